@@ -1,0 +1,121 @@
+// The byte image of the device's parameter memory: the current preset, the
+// program's copies of the six stored presets, the twenty device preset
+// records and the system records. All multi-byte values are little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---------------------------------------------------------------------------
+// Parameter block layout (5000 bytes)
+// ---------------------------------------------------------------------------
+
+constexpr int kParamBlockSize = 5000;
+constexpr int kPresetNameOffset = 0;
+constexpr int kPresetNameSize = 16;
+constexpr int kEffectBlockOffset = 32;
+constexpr int kEffectBlockSize = 152;
+constexpr int kMicBlockOffset = 184;
+constexpr int kMicBlockSize = 112;
+constexpr int kMusicBlockOffset = 296;
+constexpr int kMusicBlockSize = 288;
+constexpr int kMusicInputCount = 4;
+constexpr int kOutputBlockOffset = 1448;
+constexpr int kOutputBlockSize = 296;
+constexpr int kOutputCount = 12;
+constexpr int kItemSize = 8;
+constexpr int kStoredPresetCount = 6;
+constexpr int kDevicePresetCount = 20;
+constexpr int kDevicePresetSize = 168;
+
+static_assert(kOutputBlockOffset + kOutputCount * kOutputBlockSize <= kParamBlockSize);
+
+// Output block bytes with a meaning of their own.
+constexpr int kOutBasicOffset = 248;     // item 31
+constexpr int kOutCrossoverOffset = 256; // item 32
+constexpr int kOutMixAOffset = 264;      // item 33
+constexpr int kOutMixBOffset = 272;      // item 34
+constexpr int kOutDynamicsOffset = 280;  // item 35
+constexpr int kOutNameOffset = 288;      // item 36
+constexpr int kOutLockMarkByte = 289;    // lock marker; in output 0 also the L/R link flag
+constexpr int kOutPasswordOffset = 290;  // output 0 only: 6-character lock password
+
+extern uint8_t g_ParamImage[kParamBlockSize];
+extern uint8_t g_PcPresets[kStoredPresetCount][kParamBlockSize];
+extern uint8_t g_DevicePresets[kDevicePresetCount][kDevicePresetSize];
+
+// Views into a parameter block (the current image unless a block is given).
+inline uint8_t* EffectBlock(uint8_t* block = g_ParamImage) { return block + kEffectBlockOffset; }
+inline uint8_t* MicBlock(uint8_t* block = g_ParamImage) { return block + kMicBlockOffset; }
+inline uint8_t* MusicInBlock(int ch, uint8_t* block = g_ParamImage) {
+    return block + kMusicBlockOffset + kMusicBlockSize * ch;
+}
+inline uint8_t* OutputBlock(int ch, uint8_t* block = g_ParamImage) {
+    return block + kOutputBlockOffset + kOutputBlockSize * ch;
+}
+
+// ---------------------------------------------------------------------------
+// System records (payloads of group 9 frames; the sub-type is the record)
+// ---------------------------------------------------------------------------
+
+extern uint8_t g_SysBlock2[8];   // active source, source volumes
+extern uint8_t g_SysBlock5[8];   // master volume, master on, mix parameter
+extern uint8_t g_SysBlock6[8];   // output map, outputs 0..7
+extern uint8_t g_SysBlock7[8];   // output map, outputs 8..11
+extern uint8_t g_SysBlock8[8];   // power-on source, second source, mix parameters
+extern uint8_t g_SysBlock9[8];   // the device's own; stored and sent back unchanged
+extern uint8_t g_SysBlock52[8];  // stored preset whose data is current (byte 0)
+extern uint8_t g_SysBlock64[98]; // page table and current page
+extern uint8_t g_SysBlock97[8];  // transfer marker
+extern uint8_t g_DeviceVersionText[12];
+
+constexpr int kDeviceStatusWords = 50;
+extern int32_t g_DeviceStatus[kDeviceStatusWords];
+
+// System sub-types read at connection: the full read, then the version record.
+extern const uint8_t g_InitialReadCodes[7];
+
+// The default block of output ch (0..11), copied into the image at start-up.
+const uint8_t* DefaultOutputBlock(int ch);
+
+// Little-endian helpers.
+inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline int16_t GetS16(const uint8_t* p) { return static_cast<int16_t>(GetU16(p)); }
+inline void PutU16(uint8_t* p, unsigned v) {
+    p[0] = static_cast<uint8_t>(v & 0xFF);
+    p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+
+// ---------------------------------------------------------------------------
+// Operations
+// ---------------------------------------------------------------------------
+
+// Every start-up default of the image, the records and the shared model state.
+void InitParamModel();
+
+// Puts the crossovers of tweeter outputs back into a usable range after a load.
+void FixTweeterCrossovers();
+
+// Fixed-length text fields hold GBK bytes. FieldToString reads bytes 0..n-2
+// up to the first zero, trims blanks at both ends and returns UTF-8.
+std::string FieldToString(const uint8_t* field, size_t n);
+// The same over all n bytes.
+std::string FieldToStringAll(const uint8_t* field, size_t n);
+// Writes the UTF-8 text as GBK bytes, zero-padded, byte n-1 always 0. A text
+// of n or more bytes (or one GBK cannot hold) is refused with the program's
+// message box and leaves the field unchanged; the result says which.
+bool StringToField(uint8_t* field, size_t n, const std::string& text);
+
+// 1 when another preset has this name (compared as text up to the first zero
+// byte within the length): stored presets 0..5 with stored set, else device
+// preset records 0..19.
+int IsPresetNameUsed(int index, const uint8_t* name, int stored, int length);
+int IsBlankString(const std::string& text);
+
+int IsAnyOutputLocked();
+void SetOutputLockMarks(int flag);
+
+void ResetUsbLinkState();
+void ResetNetLinkState();
+void ResetLinkStates();

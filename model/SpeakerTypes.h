@@ -1,0 +1,51 @@
+// Speaker types of the outputs (0 none, 1..24 positions and bands), the
+// availability of each type, left/right pairs and duplicate removal.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kSpeakerTypeCount = 25;
+constexpr int kSpeakerTypeTableSize = 38;
+
+// States of a type in g_SpeakerTypeState.
+constexpr uint8_t kTypeExcluded = 1;
+constexpr uint8_t kTypeHeld = 2;
+constexpr uint8_t kTypeFree = 3;
+
+// Bytes 0..25: state of each type; bytes 26..37: the type of outputs 0..11.
+extern uint8_t g_SpeakerTypeState[kSpeakerTypeTableSize];
+extern uint8_t* const g_OutputSpeakerType; // 12 bytes
+// The table as start-up left it (the output-map reset reads it back).
+extern uint8_t g_SpeakerTypeStateDefaults[kSpeakerTypeTableSize];
+
+struct SpeakerPair {
+    int left = 0;
+    int right = 0;
+    int used = 0;
+};
+extern SpeakerPair g_SpeakerPairsLR[6];
+
+struct SpeakerTypeInfo {
+    const char* en;
+    const char* cn;
+    int mirror; // the same band on the other side, -1 for none
+};
+// Name and mirror of type t; null for a type outside 0..24.
+const SpeakerTypeInfo* GetSpeakerTypeInfo(int type);
+// The name in the current language; "" for a type outside 0..24.
+const char* SpeakerTypeName(int type);
+
+void ResetSpeakerTypeStates();
+void RecomputeSpeakerTypeStates();
+void TakeSpeakerType(int type, int unused = 0);
+void ReleaseSpeakerType(int type, int output);
+bool FindSpeakerPairs();
+bool FindSpeakerPairsLeftFirst();
+bool ClearDuplicateSpeakerTypes();
+// 0 left, 1 right, -1 no side (or an output outside 0..11).
+int GetOutputSide(int output);
+bool AnyOutputTyped();
+
+// Popup-menu command of a type, and the position of its item in its submenu.
+constexpr int kSpeakerTypeCommandBase = 4100;
+int SpeakerTypeMenuPosition(int type);
