@@ -172,9 +172,6 @@ public:
     // The connect button 1413, the link status, the transfer window, the
     // transfers and the device's data as it arrives.
     CConnectionFeature& Connection() { return m_Connection; }
-    // Reconnects with the current connection kind (the start page's commands
-    // open a new view and ask for it).
-    virtual void ConnectDevice() { m_Session.ConnectDevice(); }
 
     // ---- command senders for the pages (the session's) ---------------------
     void SendCommand(int record, int index) override { m_Session.SendCommand(record, index); }

@@ -70,6 +70,9 @@ public:
     void SetControls(const Controls& controls) { m_Controls = controls; }
 
     // ---- the connect button ------------------------------------------------
+    // Reconnects with the current connection kind (the start page's commands
+    // open a new view and ask for it).
+    void ConnectDevice() { m_Session.ConnectDevice(); }
     // Disconnects, or offers or makes a connection.
     void OnConnectButton();
     // Runs the connect button's action; the connected flag afterwards.
