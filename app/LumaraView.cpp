@@ -136,7 +136,7 @@ CLumaraView::CLumaraView(CLumaraDoc& doc, platform::SettingsStore& settings,
           env) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
-    m_Session.SetHost(this);
+    m_Session.SetHost(&m_Connection);
     m_Session.SetDeferrer([this](int ms, std::function<void()> task) {
         QTimer::singleShot(ms, this, std::move(task));
     });
@@ -248,6 +248,8 @@ void CLumaraView::CreateControls() {
     place(m_MixSourceList, IDC_MIX_SOURCE);
     bit(m_MixWarning, IDC_MIX_WARNING);
     m_MixWarning->move(kMixWarningPlace);
+    m_Connection.SetControls(
+        {m_ConnectButton, m_LinkStatus, m_Progress, m_PresetNameEdit, m_PresetNameButton});
 }
 
 CBitButton* CLumaraView::PageButton(int page) const {
@@ -616,21 +618,12 @@ void CLumaraView::OnTimer(int id) {
 
 LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     if (OnStripMessage(msg, wParam, lParam)) return 0;
-    // The link's own messages: connection, transfers, firmware update.
-    if (m_Session.OnMessage(msg, wParam, lParam)) return 0;
+    // The link's own messages and the device's data.
+    if (m_Connection.OnMessage(msg, wParam, lParam)) return 0;
     switch (msg) {
-    case WM_DEVICE_DATA_DONE:
-        return OnDeviceDataLoaded(wParam, lParam);
-    case WM_ALL_PRESETS_READ:
-        return OnAllPresetsRead(wParam, lParam);
-    case WM_OUTPUT_MAP:
-        return OnOutputMapLoaded(wParam, lParam);
-    case WM_DEVICE_STATUS:
-        return OnDeviceStatus(wParam, lParam);
     case WM_RELOAD_EFFECT:
-        return OnReloadEffect(wParam, lParam);
-    case WM_PRESET_NAME_CUSTOM:
-        return OnPresetNameChanged(wParam, lParam);
+        m_Connection.OnReloadEffect();
+        return 0;
     case WM_USER_120:
     case WM_USER_303:
         return 0;
@@ -642,10 +635,6 @@ LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_COMMAND: {
         const int id = static_cast<int>(wParam & 0xFFFF);
-        if (id >= ID_USB_DEVICE_FIRST && id <= ID_USB_DEVICE_LAST) {
-            OnUsbDeviceChosen(id);
-            return 0;
-        }
         if (OnTopBarCommand(id)) return 0;
         if (OnFileCommand(id)) return 0;
         if (m_Menus.RunCommand(id)) return 0;
@@ -666,13 +655,7 @@ LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
             m_Lock.OnLockButton();
             break;
         case IDC_CONNECT:
-            OnConnectButton();
-            break;
-        case ID_CONNECT_USB:
-            m_Session.ConnectUsb();
-            break;
-        case ID_CONNECT_NETWORK:
-            m_Session.NetConnect();
+            m_Connection.OnConnectButton();
             break;
         case IDC_PAGE1:
             OnPageButton(1);
@@ -762,10 +745,6 @@ bool CLumaraView::PreTranslateKey(QWidget* target, QKeyEvent* key) {
     default:
         return false;
     }
-}
-
-void CLumaraView::ShowUpdateRange(int range) {
-    m_Progress->SetRange(0, range);
 }
 
 void CLumaraView::OnMinimise() {

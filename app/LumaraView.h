@@ -6,14 +6,17 @@
 // link before the window goes. 300 ms after its initial update it posts
 // itself the first connection attempt (WM_FIRST_CONNECT).
 //
-// Its link, connection and transfer operations keep their names as a facade
-// over the session; the session does the work without a widget.
+// Its link operations keep their names as a facade over the session; the
+// session does the work without a widget. The connect button, what the user
+// sees of the connection and the transfers, and what happens when the
+// device's data arrives are the connection feature's (Connection()).
 #pragma once
 
 #include "model/DeviceLock.h"
 #include "model/Globals.h"
 #include "model/LinkKeys.h"
 
+#include "features/connection/ConnectionFeature.h"
 #include "features/firmware/FirmwareFeature.h"
 #include "features/presets/LockFeature.h"
 #include "features/system/ProgramMenus.h"
@@ -52,11 +55,11 @@ class QLineEdit;
 class QMenu;
 
 class CLumaraView : public platform::MessageTarget<QWidget>,
-                    public ISessionHost,
                     public IPageHost,
                     private ILockHost,
                     private ISystemHost,
-                    private IMenuHost {
+                    private IMenuHost,
+                    private IConnectionHost {
 public:
     // Controls of template 101.
     enum : int {
@@ -168,42 +171,19 @@ public:
 
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
 
-    // ---- connection life cycle (ViewConnection.cpp) ------------------------
-    // Commands of the connection popups.
-    static constexpr int ID_CONNECT_USB = 732;
-    static constexpr int ID_CONNECT_NETWORK = 733;
-    static constexpr int ID_USB_DEVICE_FIRST = 6600; // ... 6700: the free devices in order
-    static constexpr int ID_USB_DEVICE_LAST = 6700;
-
-    // Reconnects with the current connection kind (the start page's commands
-    // open a new view and ask for it).
-    virtual void ConnectDevice() { m_Session.ConnectDevice(); }
-    // Connect button 1413: disconnects, or offers or makes a connection.
-    void OnConnectButton();
-    void OnUsbDeviceChosen(int command);
-    // Runs the connect button's action; the connected flag afterwards.
-    bool ToggleConnection();
-    void SetLinkStatusDisplay(int connected);
-    // Opens a connection popup just below the connect button; the chosen
-    // command, 0 for none. Tests choose without a menu on screen.
-    virtual int TrackConnectPopup(QMenu& menu, const QPoint& at);
+    // ---- the connection (ConnectionFeature.h) -------------------------------
+    // The connect button 1413, the link status, the transfer window, the
+    // transfers and the device's data as it arrives.
+    CConnectionFeature& Connection() { return m_Connection; }
 
     // ---- command senders for the pages (the session's) ---------------------
     void SendCommand(int record, int index) override { m_Session.SendCommand(record, index); }
     void RequestDataResync() override { m_Session.RequestDataResync(); }
 
-    // ---- device-data events (ViewDeviceData.cpp) ---------------------------
-    LRESULT OnDeviceDataLoaded(WPARAM preset, LPARAM);
-    LRESULT OnAllPresetsRead(WPARAM, LPARAM);
-    LRESULT OnOutputMapLoaded(WPARAM half, LPARAM);
-    LRESULT OnDeviceStatus(WPARAM, LPARAM);
-    LRESULT OnReloadEffect(WPARAM, LPARAM);
-    LRESULT OnPresetNameChanged(WPARAM, LPARAM);
+    // ---- what the window shows of the device's data (ViewDeviceData.cpp) ----
     bool RefreshAllPages() override;
-    void ApplySpeakerTypesToOutputs();
     void ApplyMapFromDevice(int keepLink);
     void SelectModePage(int page);
-    void ShowLoadedPresetName();
 
     // ---- output strips, levels, speaker types, equalisers (ViewOutputs.cpp) --
     // Makes output n current on every page and moves the strips' marks.
@@ -302,7 +282,6 @@ public:
     // The transfers that pack the model's texts say what a field could not
     // hold once the lock is released.
     void SendPresetToDevice(int preset, bool fromModel) override;
-    void SendAllPresetsToDevice();
     void LoadDevicePreset(int preset) { m_Session.LoadDevicePreset(preset); }
     bool SaveAllDevicePresetsToFile();
     void SendInputChannelBlock(int input) override;
@@ -317,7 +296,6 @@ public:
 
     // ---- firmware update (FirmwareFeature.h) ---------------------------------
     CFirmwareFeature& Firmware() { return m_Firmware; }
-    void ShowUpdateRange(int range) override;
 
     // ---- preset names and scenes (ViewPresets.cpp) -------------------------
     // A file's title as the current preset name: shown, and its single-byte
@@ -387,19 +365,6 @@ public:
     CProgramMenus& Menus() { return m_Menus; }
     CSystemFeature& System() { return m_System; }
 
-    // ---- what the session shows (ISessionHost) -----------------------------
-    void ShowLinkState(bool connected) override { SetLinkStatusDisplay(connected ? 1 : 0); }
-    void ClearLinkDisplay(int kind) override;
-    void Say(const char* text, int ms) override;
-    void ShowTransfer(int modal) override;
-    void HideTransfer() override;
-    void ShowFactoryTransfer() override;
-    void ShowPresetTransfer() override;
-    void ResetTransferProgress(int count, bool viewBar) override;
-    void PressConnectButton() override { OnConnectButton(); }
-    bool AskToSendUnsentChanges() override;
-    void SayRefusedTexts(const TextFieldErrors& refused) override;
-
     // ---- members others reach ----------------------------------------------
     CKTV_Data* Data() const { return m_Data; }
     CDeviceSession& Session() override { return m_Session; }
@@ -447,6 +412,15 @@ private:
     void ShowPagesForLockState() override;
     void RepaintView() override { update(); }
     QWidget* DialogParent() override { return window(); }
+    // What the connection asks of the window (ViewDeviceData.cpp).
+    void FollowLinkState() override;
+    void ShowImageLockState() override;
+    void RefreshAfterLoad() override;
+    void ShowLoadedSettings() override;
+    void WriteReadPresets() override;
+    void ShowMapCaptions(int first, int last) override;
+    void ShowMapLinksAndSource() override;
+    void ShowDeviceStatus(bool source, bool volumes, bool mixSource) override;
     // The output page's controls and the position buttons from the model.
     bool RefreshOutputPage();
     // The messages of the strips, the level bar, the pages and the lists;
@@ -520,6 +494,7 @@ private:
     CDeviceSession m_Session;
     CFirmwareFeature m_Firmware{m_Session, m_ViewSettings};
     CLockFeature m_Lock{*this, *m_Data};
+    CConnectionFeature m_Connection{*this, m_Session, *m_Data};
 
     std::string m_ProgramFolder;
     std::string m_FileDialogPaths[6];

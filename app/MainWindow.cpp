@@ -57,7 +57,7 @@ void CMainWindow::OnOpenMainView(int mode) {
         m_Child->Maximize();
     }
     setWindowTitle(QString::fromUtf8(g_ProductTitle));
-    if (view) view->ConnectDevice();
+    if (view) view->Connection().ConnectDevice();
 }
 
 void CMainWindow::OnOpenStartPage() {

@@ -154,7 +154,7 @@ void CPresetPanelDialog::paintEvent(QPaintEvent*) {
 
 void CPresetPanelDialog::OnUsbButton() {
     if (!m_View) return;
-    if (m_View->ToggleConnection()) {
+    if (m_View->Connection().ToggleConnection()) {
         Button(IDC_USB)->SetCheck(1);
     } else {
         Button(IDC_USB)->SetCheck(0);

@@ -1,67 +1,70 @@
-// What the main view does with the device's data once the link has stored
-// it in the image and the system records: rebuild the model and refresh the
-// pages after a whole preset, rebuild the speaker types after the output
-// map, and take over what was changed on the device itself from its status
-// records, unless the user is changing the same controls at that moment.
+// What the main view shows of the device's data once the connection
+// (features/connection/ConnectionFeature.h) has taken it into the model: the
+// lock panel or the pages after a whole preset, every page refreshed, the
+// speaker types' captions and the links after the output map, and what the
+// device's status records changed.
 
 // Before any Qt header: Qt's "slots" keyword would take the groups' member name.
 #include "model/SpeakerGroups.h"
 
-#include "features/connection/TransferWindow.h"
-#include "files/LumaraDoc.h"
 #include "app/LumaraView.h"
-#include "app/ShellMessages.h"
-#include "controls/GradientProgressCtrl.h"
-#include "controls/MessageBox.h"
 #include "model/DataDefine.h"
-#include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
-#include "model/SourceTable.h"
 #include "model/SpeakerTypes.h"
 #include "pages/output/PositionButtons.h"
 
-#include <QLineEdit>
-
-namespace {
-
-constexpr uint8_t kMixSourceOff = 6;
-constexpr int kStatusSourceVolumeFirst = 2; // the volumes of source codes 0..5
-constexpr int kStatusMasterOn = 14;
-constexpr int kStatusMixSource = 36;
-
-} // namespace
-
 // ---------------------------------------------------------------------------
-// A whole preset has arrived
+// What the connection asks of the window
 // ---------------------------------------------------------------------------
 
-LRESULT CLumaraView::OnDeviceDataLoaded(WPARAM preset, LPARAM) {
-    const int n = static_cast<int>(preset);
-    g_StateFlags[kFlagLastDeliveredSlot] = n;
+void CLumaraView::FollowLinkState() {
+    m_System.RefreshAdvancedDialog(false);
+}
+
+void CLumaraView::ShowImageLockState() {
     m_Lock.RefreshFromImage();
     ShowPagesForLockState();
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        FixTweeterCrossovers();
-        m_Data->LoadFromImage(g_ParamImage, n);
-        g_ParamSentFlag = 0;
-    }
-    // A transfer the lost link cut short left the device muted.
-    m_Session.RestoreAfterInterruptedTransfer();
+}
+
+void CLumaraView::RefreshAfterLoad() {
     RefreshAllPages();
     ApplyLinkStateAfterLoad();
     SelectSource(g_DeviceRecords.ActiveSource(), 0);
-    ShowLoadedPresetName();
-    g_DeviceSynced = 1;
-    g_TransferRunning = 0;
-    g_ChannelFlags->Reset();
+}
+
+void CLumaraView::ShowLoadedSettings() {
     m_BridgeButton->SetCheck(g_DeviceRecords.BridgeMode());
     m_System.RefreshAdvancedDialog(true);
-    // The window shows the device's data: nothing waits to be sent.
-    m_Session.ForgetUnsentChanges();
-    return 0;
 }
+
+void CLumaraView::WriteReadPresets() {
+    WriteAllPresetsFile();
+}
+
+void CLumaraView::ShowMapCaptions(int first, int last) {
+    for (int i = first; i <= last; ++i)
+        m_Strips[i]->UpdateCaption();
+}
+
+void CLumaraView::ShowMapLinksAndSource() {
+    if (g_LRLinkOn) {
+        g_LRLinkOn = 0;
+        ApplyLRLinkState();
+    }
+    g_ActiveSource = g_DeviceRecords.ActiveSource();
+    SelectSource(g_ActiveSource, 0);
+}
+
+void CLumaraView::ShowDeviceStatus(bool source, bool volumes, bool mixSource) {
+    if (source) SelectSource(g_DeviceRecords.ActiveSource(), 0);
+    if (volumes) RefreshMasterControls();
+    if (mixSource) RefillMixSourceList();
+}
+
+// ---------------------------------------------------------------------------
+// The pages after a load
+// ---------------------------------------------------------------------------
 
 void CLumaraView::ShowPagesForLockState() {
     if (g_StateFlags[kFlagDataLocked].load() == 1) {
@@ -105,94 +108,9 @@ bool CLumaraView::RefreshOutputPage() {
     return true;
 }
 
-void CLumaraView::ShowLoadedPresetName() {
-    std::string name;
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        name = FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize);
-    }
-    if (name.empty()) {
-        m_PresetNameButton->SetCheck(0);
-        m_PresetNameButton->setText(QString());
-        return;
-    }
-    m_PresetNameButton->SetCheck(1);
-    if (g_DeviceRecords.CurrentStoredPreset() == 0 && name == g_CustomName && g_LanguageFlag.load())
-        name = g_CustomNameText.cn;
-    m_PresetNameButton->setText(QString::fromStdString(name));
-}
-
-LRESULT CLumaraView::OnPresetNameChanged(WPARAM, LPARAM) {
-    // The poller has renamed edited data "Custom". A load since then has
-    // given the data a name of its own, which reaches the device after the
-    // rename: the window keeps showing that one.
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        if (FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize) != g_CustomName)
-            return 0;
-    }
-    m_PresetNameButton->SetCheck(1);
-    m_PresetNameButton->setText(QString::fromUtf8(g_CustomNameText.Pick()));
-    g_SendCmd0Pending = 1;
-    return 0;
-}
-
-LRESULT CLumaraView::OnReloadEffect(WPARAM, LPARAM) {
-    DeviceLockGuard lock(g_DeviceLock);
-    m_Data->GetEffect()->LoadFromBlock(EffectBlock());
-    return 0;
-}
-
 // ---------------------------------------------------------------------------
-// The six stored presets have been read for a file
+// The output map from the records (after a preset file)
 // ---------------------------------------------------------------------------
-
-LRESULT CLumaraView::OnAllPresetsRead(WPARAM, LPARAM) {
-    WriteAllPresetsFile();
-    g_TransferRunning = 0;
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// The output map
-// ---------------------------------------------------------------------------
-
-// The link worker waits while this runs: it holds no lock meanwhile, so the
-// lock taken here is free.
-LRESULT CLumaraView::OnOutputMapLoaded(WPARAM half, LPARAM) {
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        g_DeviceRecords.SetInputLock(0);
-        const int second = g_DeviceRecords.SecondSource();
-        g_SourceTable->SetCurrent(second == 255 ? kMixSourceOff : second);
-        ResetSpeakerTypeStates();
-        const OutputMap map = g_DeviceRecords.GetOutputMap();
-        std::copy(map.begin(), map.begin() + (half == 1 ? 12 : 8), g_OutputSpeakerType);
-    }
-    // Strips 10 and 11 are hidden: the second half updates 8 and 9 only.
-    const int first = half == 1 ? 8 : 0;
-    const int last = half == 1 ? 9 : 7;
-    for (int i = first; i <= last; ++i)
-        m_Strips[i]->UpdateCaption();
-    ApplySpeakerTypesToOutputs();
-    RecomputeSpeakerTypeStates();
-    if (g_LRLinkOn) {
-        g_LRLinkOn = 0;
-        ApplyLRLinkState();
-    }
-    g_ActiveSource = g_DeviceRecords.ActiveSource();
-    SelectSource(g_ActiveSource, 0);
-    DeviceLockGuard lock(g_DeviceLock);
-    m_Session.Command().AddPacket(BuildSystemPacket(kRecordPresetName, 0));
-    return 0;
-}
-
-void CLumaraView::ApplySpeakerTypesToOutputs() {
-    DeviceLockGuard lock(g_DeviceLock);
-    for (int i = 0; i < kOutputCount; ++i)
-        if (CKTV_OutData* out = m_Data->GetOut(i))
-            out->SetSpeakerTypeKeepCrossover(g_OutputSpeakerType[i]);
-}
 
 void CLumaraView::ApplyMapFromDevice(int keepLink) {
     bool cleared = false;
@@ -217,48 +135,6 @@ void CLumaraView::ApplyMapFromDevice(int keepLink) {
         g_LRLinkOn = 0;
         ApplyLRLinkState();
     }
-}
-
-// ---------------------------------------------------------------------------
-// Device status
-// ---------------------------------------------------------------------------
-
-LRESULT CLumaraView::OnDeviceStatus(WPARAM, LPARAM) {
-    // While the user is changing these controls, or deciding about settings
-    // the device has not had, the device's report waits.
-    if (!IsConnected() || g_StateFlags[kFlagStatusGuard].load() ||
-        m_Session.IsAskingAboutUnsentChanges()) {
-        // The link tells only of changes: this one must come again.
-        m_Session.Command().AskForStatus();
-        return 0;
-    }
-    bool source = false, volumes = false, mixSource = false;
-    {
-        // The worker stores records under the lock; take them over under it too.
-        DeviceLockGuard lock(g_DeviceLock);
-        CDeviceRecords& rec = g_DeviceRecords;
-        const DeviceStatusWords status = rec.Status();
-        if (rec.ActiveSource() != status[0]) {
-            rec.SetActiveSource(status[0]);
-            source = true;
-        }
-        volumes = rec.MasterOn() != status[kStatusMasterOn];
-        for (int c = 0; c < 6; ++c)
-            volumes = volumes || rec.SourceVolume(c) != status[kStatusSourceVolumeFirst + c];
-        if (volumes) {
-            for (int c = 0; c < 6; ++c)
-                rec.SetSourceVolume(c, status[kStatusSourceVolumeFirst + c]);
-            rec.SetMasterOn(status[kStatusMasterOn]);
-        }
-        if (rec.SecondSource() != status[kStatusMixSource]) {
-            rec.SetSecondSource(status[kStatusMixSource]);
-            mixSource = true;
-        }
-    }
-    if (source) SelectSource(g_DeviceRecords.ActiveSource(), 0);
-    if (volumes) RefreshMasterControls();
-    if (mixSource) RefillMixSourceList();
-    return 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -236,7 +236,7 @@ bool CLumaraView::LoadAllPresetsFile() {
     ApplyLinkStateAfterLoad();
     ApplyMapFromDevice(0);
     m_Lock.RefreshFromImage(); // the file's password for output 0's blocks
-    SendAllPresetsToDevice();
+    m_Connection.SendAllPresetsToDevice();
     RefreshAllPages();
     g_ChannelFlags->Reset();
     RefreshPresetName();

@@ -541,7 +541,7 @@ TEST_F(DeviceTest, AUsbDeviceWithoutPermissionIsSaidInWords) {
     EXPECT_FALSE(view->IsConnected());
     EXPECT_TRUE(boxes.empty()); // the first attempt says nothing
     g_ConnectionKind = 1;
-    view->ConnectDevice();
+    view->Connection().ConnectDevice();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].text), g_UsbPermissionText.en);
 }

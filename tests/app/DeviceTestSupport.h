@@ -24,9 +24,14 @@
 
 class DeviceView : public ShellView {
 public:
-    using ShellView::ShellView;
+    DeviceView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
+               QWidget* parent)
+        : ShellView(doc, settings, env, parent) {
+        Connection().SetPopupRunner(
+            [this](QMenu& menu, const QPoint& at) { return TrackConnectPopup(menu, at); });
+    }
 
-    int TrackConnectPopup(QMenu& menu, const QPoint& at) override {
+    int TrackConnectPopup(QMenu& menu, const QPoint& at) {
         popupItems.clear();
         for (QAction* a : menu.actions())
             popupItems.emplace_back(a->text().toStdString(), a->data().toInt());

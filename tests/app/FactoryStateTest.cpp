@@ -45,10 +45,10 @@ protected:
     // The connect button closes the link; pressed again it opens the network link.
     void Reconnect() {
         const int loads = view->Count(WM_DEVICE_DATA_DONE);
-        ASSERT_FALSE(view->ToggleConnection());
+        ASSERT_FALSE(view->Connection().ToggleConnection());
         view->Session().Net().SetReachable(true);
-        view->popupChoice = CLumaraView::ID_CONNECT_NETWORK;
-        ASSERT_TRUE(view->ToggleConnection());
+        view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
+        ASSERT_TRUE(view->Connection().ToggleConnection());
         ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1); }, 10000));
         ASSERT_TRUE(Settled());
     }

@@ -145,8 +145,8 @@ TEST_F(FirmwareUpdateTest, ACancelledUpdateSaysSoAndTheProgramConnectsAgain) {
     // The connect button links the program to a device again.
     usbDevice.ClearFirmwareFaults();
     boxes.clear();
-    view->popupChoice = CLumaraView::ID_CONNECT_NETWORK;
-    view->OnConnectButton();
+    view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
+    view->Connection().OnConnectButton();
     ASSERT_TRUE(PumpUntil([&] { return view->IsConnected() && DataShown(view, 2); }, 10000));
 }
 

@@ -266,7 +266,7 @@ TEST_F(MenusTest, TheMenusOpenUnderTheirButtonsGreyedByTheConnection) {
     for (const MenuItem& item : menuView->shownItems)
         EXPECT_TRUE(item.enabled) << item;
 
-    ASSERT_FALSE(menuView->ToggleConnection());
+    ASSERT_FALSE(menuView->Connection().ToggleConnection());
     Press(CLumaraView::IDC_MODE_MENU);
     const std::vector<bool> enabled{true, true, true, false, false};
     std::vector<bool> shown;
@@ -607,7 +607,7 @@ TEST_F(MenusTest, TheFactoryResetGoesOutOnlyWhenConnected) {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].raw, RequestFrame(0xA1, 0, 9, kRecordFactoryReset, 0));
 
-    ASSERT_FALSE(menuView->ToggleConnection());
+    ASSERT_FALSE(menuView->Connection().ToggleConnection());
     const int queued = menuView->Session().Command().GetCount();
     boxes.clear();
     Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
@@ -798,7 +798,7 @@ TEST_F(MenusTest, TheLanguageSwitchedTwiceGivesTheFirstLanguageBack) {
         return image;
     };
     // The connection text is up, as after a link was lost.
-    menuView->SetLinkStatusDisplay(0);
+    menuView->Connection().SetLinkStatusDisplay(0);
     ASSERT_FALSE(menuView->LinkStatus()->isHidden());
     const QImage english = render();
     const std::vector<std::string> englishState = state();

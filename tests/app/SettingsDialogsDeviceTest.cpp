@@ -98,7 +98,7 @@ TEST_F(SettingsDialogDeviceTest, TheUsbButtonDisconnectsAndConnectsAgain) {
     EXPECT_EQ(boxes[0].text.toStdString(), "Connection failure!");
     // The next click connects: the button goes on.
     view->Session().Net().SetReachable(true);
-    view->popupChoice = CLumaraView::ID_CONNECT_NETWORK;
+    view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     usb->click();
     EXPECT_TRUE(view->IsConnected());
     EXPECT_EQ(usb->GetCheck(), 1);
@@ -150,13 +150,13 @@ TEST_F(SettingsDialogDeviceTest, AnOpenAdvancedSettingsDialogFollowsTheLinkAndTh
     // An address typed and not applied goes when the link changes.
     dlg.AddressEdit()->setText(QStringLiteral("127.0.0.9"));
     dlg.EnableApply(true);
-    view->OnConnectButton(); // disconnects
+    view->Connection().OnConnectButton(); // disconnects
     ASSERT_FALSE(view->IsConnected());
     EXPECT_EQ(dlg.AddressEdit()->text().toStdString(), DeviceAddress());
     EXPECT_FALSE(dlg.ApplyButton()->isEnabled());
     // Data loaded from the device reloads the values it shows.
     view->Session().Net().SetReachable(true);
-    view->OnConnectButton();
+    view->Connection().OnConnectButton();
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected(); }));
     ASSERT_TRUE(Settled());
     dlg.Edit(CAdvancedSettingsDialog::IDC_MASTER_VOLUME)->SetValue(10);

@@ -213,7 +213,7 @@ TEST_F(TransferTest, StoringAllPresetsSends137PacketsAnd118ProgressSteps) {
     SetUpTransfer();
     for (int n = 1; n <= 6; ++n)
         g_PcPresets[n - 1][kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
-    view->SendAllPresetsToDevice();
+    view->Connection().SendAllPresetsToDevice();
     std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}), Sys(97, 0, {1, 0}), Sys(6),
                               Sys(7)};
     int p = 0;
@@ -419,7 +419,7 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
              view->SendPresetToDevice(2, true);
          },
          {tooLong, invalid}},
-        {"store all", [this] { view->SendAllPresetsToDevice(); }, {invalid}},
+        {"store all", [this] { view->Connection().SendAllPresetsToDevice(); }, {invalid}},
     };
     std::vector<Queued> queued;
     for (const Case& c : cases) {
@@ -457,7 +457,7 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
 // state back and says that the transfer did not complete.
 TEST_F(TransferTest, ATransferCutShortByALostLinkIsMendedWhenTheLinkIsBack) {
     SetUpTransfer();
-    view->SendAllPresetsToDevice();
+    view->Connection().SendAllPresetsToDevice();
     ASSERT_EQ(view->Session().Command().GetCount(), 137);
     ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return TakenSince().size() >= 40; }, 20000));
@@ -508,7 +508,7 @@ TEST_F(TransferTest, TransfersWhileNotConnected) {
     const Case cases[] = {
         {"store as preset 3", [this] { view->SendPresetToDevice(3, true); }, true},
         {"store as current", [this] { view->SendPresetToDevice(0, false); }, false},
-        {"store all", [this] { view->SendAllPresetsToDevice(); }, false},
+        {"store all", [this] { view->Connection().SendAllPresetsToDevice(); }, false},
         {"load preset 2", [this] { view->LoadDevicePreset(2); }, true},
         {"read all for a file", [this] { view->SaveAllDevicePresetsToFile(); }, true},
         {"output block", [this] { view->SendOutputBlock(3); }, false},

@@ -47,7 +47,7 @@ void BM_ConnectToDeviceDataComplete(benchmark::State& state) {
         settle.start();
         while (settle.elapsed() < 50)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        view->OnConnectButton();
+        view->Connection().OnConnectButton();
     }
     state.counters["exchanges"] = exchanges / static_cast<double>(state.iterations());
     state.counters["floor_ms"] = 1000.0 * floor / static_cast<double>(state.iterations());

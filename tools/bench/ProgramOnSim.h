@@ -111,7 +111,7 @@ public:
     ~ProgramOnSim() {
         // Closes the link as the connect button does, so that the next
         // program of this process connects again.
-        if (view && view->IsConnected()) view->OnConnectButton();
+        if (view && view->IsConnected()) view->Connection().OnConnectButton();
         app.ExitInstance();
         server.Stop();
         unsetenv("LUMARA_DEVICE_ADDRESS");

@@ -5,6 +5,13 @@
 
 #include <QMenu>
 
+GalleryView::GalleryView(CLumaraDoc& doc, platform::SettingsStore& settings,
+                         const LinkEnvironment& env, QWidget* parent)
+    : CLumaraView(doc, settings, env, parent) {
+    Connection().SetPopupRunner(
+        [this](QMenu& menu, const QPoint& at) { return TrackConnectPopup(menu, at); });
+}
+
 LRESULT GalleryView::WindowProc(unsigned msg, WPARAM w, LPARAM l) {
     const LRESULT result = CLumaraView::WindowProc(msg, w, l);
     if (msg == WM_DEVICE_DATA_DONE) ++loads;
@@ -12,7 +19,7 @@ LRESULT GalleryView::WindowProc(unsigned msg, WPARAM w, LPARAM l) {
 }
 
 int GalleryView::TrackConnectPopup(QMenu& menu, const QPoint& at) {
-    if (!takePopup) return CLumaraView::TrackConnectPopup(menu, at);
+    if (!takePopup) return CConnectionFeature::ExecPopup(menu, at);
     auto take = std::move(takePopup);
     takePopup = nullptr;
     take(menu, at);
@@ -41,7 +48,7 @@ CMainWindow& ProgramGallery::Frame() {
 }
 
 bool ProgramGallery::GoOffline() {
-    if (view_->IsConnected()) view_->OnConnectButton();
+    if (view_->IsConnected()) view_->Connection().OnConnectButton();
     Settle();
     return !view_->IsConnected();
 }

@@ -21,9 +21,10 @@
 // connection popup to the shot that asked for it.
 class GalleryView : public CLumaraView {
 public:
-    using CLumaraView::CLumaraView;
+    GalleryView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
+                QWidget* parent);
     LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override;
-    int TrackConnectPopup(QMenu& menu, const QPoint& at) override;
+    int TrackConnectPopup(QMenu& menu, const QPoint& at);
 
     int loads = 0;
     std::function<void(QMenu&, QPoint)> takePopup;

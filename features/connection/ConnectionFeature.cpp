@@ -1,0 +1,406 @@
+#include "features/connection/ConnectionFeature.h"
+
+#include "features/connection/TransferWindow.h"
+#include "controls/BitButton.h"
+#include "controls/ColorMenu.h"
+#include "controls/GradientProgressCtrl.h"
+#include "controls/LinkIndicator.h"
+#include "controls/MessageBox.h"
+#include "controls/PictureButton.h"
+#include "model/DataDefine.h"
+#include "model/FrameBuilder.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+#include "model/SourceTable.h"
+#include "model/SpeakerTypes.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace {
+
+const BiText kNothingToOpenText{"没有连接可以打开", "No connection can be opened"};
+const BiText kUnsentChangesText{"未连接设备时修改的数据还没有发送到设备.\n是否把这些数据发送到设备?"
+                                "\n(否: 使用设备的数据, 这些修改将丢失)",
+                                "Settings were changed while offline.\nSend them to the "
+                                "device?\n(NO: the device's data replaces them)"};
+
+constexpr uint8_t kMixSourceOff = 6;
+constexpr int kStatusSourceVolumeFirst = 2; // the volumes of source codes 0..5
+constexpr int kStatusMasterOn = 14;
+constexpr int kStatusMixSource = 36;
+
+} // namespace
+
+CConnectionFeature::CConnectionFeature(IConnectionHost& host, CDeviceSession& session,
+                                       CKTV_Data& data)
+    : m_Host(host), m_Session(session), m_Data(data) {}
+
+// ---------------------------------------------------------------------------
+// The connect button and its popups
+// ---------------------------------------------------------------------------
+
+void CConnectionFeature::OnConnectButton() {
+    g_StateFlags[kFlagInitialRead] = 0;
+    if (m_Session.IsConnected()) {
+        m_Session.Disconnect();
+        return;
+    }
+    const std::vector<std::string> free = m_Session.FreeUsbDevices();
+    const size_t devices = free.size();
+    const bool network = m_Session.Net().IsReachable();
+
+    if (devices == 0) {
+        if (network)
+            m_Session.NetConnect();
+        else
+            Say(kNothingToOpenText.Pick(), 2000);
+        return;
+    }
+    if (devices == 1 && !network) {
+        if (!m_Session.ConnectUsbPath(free[0])) Say(m_Session.Usb().UsbFailureText(), 2000);
+        return;
+    }
+    // Just below the connect button, at its left edge.
+    CPictureButton* button = m_Controls.connectButton;
+    QWidget* window = button->parentWidget();
+    const QRect place = button->geometry();
+    const QPoint at = window->mapToGlobal(QPoint(place.left(), place.bottom() + 1 + 2));
+    CColorMenu menu(window);
+    auto add = [&menu](const QString& text, int command) {
+        menu.addAction(text)->setData(command);
+    };
+    if (devices == 1) {
+        // Menu 114 with its network item named for the module.
+        add(QStringLiteral("USB"), ID_CONNECT_USB);
+        add(QStringLiteral("WIFI"), ID_CONNECT_NETWORK);
+    } else {
+        for (size_t i = 0; i < devices; ++i)
+            add(QStringLiteral("USB%1").arg(i + 1), ID_USB_DEVICE_FIRST + static_cast<int>(i));
+        if (network) add(QString::fromStdString(DeviceAddress()), ID_CONNECT_NETWORK);
+    }
+    if (const int command = m_RunPopup ? m_RunPopup(menu, at) : ExecPopup(menu, at))
+        OnConnectCommand(command);
+}
+
+int CConnectionFeature::ExecPopup(QMenu& menu, const QPoint& at) {
+    const QAction* chosen = menu.exec(at);
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+bool CConnectionFeature::OnConnectCommand(int command) {
+    if (command >= ID_USB_DEVICE_FIRST && command <= ID_USB_DEVICE_LAST) {
+        ConnectUsbDevice(static_cast<size_t>(command - ID_USB_DEVICE_FIRST));
+        return true;
+    }
+    switch (command) {
+    case ID_CONNECT_USB:
+        m_Session.ConnectUsb();
+        return true;
+    case ID_CONNECT_NETWORK:
+        m_Session.NetConnect();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CConnectionFeature::ConnectUsbDevice(size_t index) {
+    if (index >= g_UsbDevicePathsCopy->size()) return;
+    if (!m_Session.ConnectUsbPath(g_UsbDevicePathsCopy[index]))
+        Say(m_Session.Usb().UsbFailureText(), 2000);
+}
+
+bool CConnectionFeature::ToggleConnection() {
+    OnConnectButton();
+    return m_Session.IsConnected();
+}
+
+// ---------------------------------------------------------------------------
+// What the user sees of the link
+// ---------------------------------------------------------------------------
+
+void CConnectionFeature::SetLinkStatusDisplay(int connected) {
+    const bool cn = g_LanguageFlag.load() != 0;
+    CPictureButton* button = m_Controls.connectButton;
+    CLinkStateText* status = m_Controls.linkStatus;
+    if (connected) {
+        if (cn)
+            button->SetBitmaps(8741, 8750, 8750, 0, 0, 0);
+        else
+            button->SetBitmaps(8743, 8752, 8752, 0, 0, 0);
+        status->SetText(QString::fromUtf8(g_ConnectedText.Pick()));
+        status->StopBlink();
+    } else {
+        if (cn)
+            button->SetBitmaps(8751, 8740, 8740, 0, 0, 0);
+        else
+            button->SetBitmaps(8753, 8742, 8742, 0, 0, 0);
+        status->SetText(QString::fromUtf8(g_NotConnectedText.Pick()));
+        status->StartBlink();
+    }
+    status->show();
+    m_Host.FollowLinkState();
+}
+
+void CConnectionFeature::ClearLinkDisplay(int /*kind*/) {
+    m_Controls.progress->SetPos(0);
+    m_Controls.presetNameEdit->clear();
+    m_Controls.presetNameButton->setText(QString());
+    m_Controls.presetNameButton->SetCheck(0);
+}
+
+void CConnectionFeature::Say(const char* text, int ms) {
+    ShowMessageBox(nullptr, text, g_ProductTitle, MB_OK, g_LanguageFlag.load(), ms);
+}
+
+bool CConnectionFeature::AskToSendUnsentChanges() {
+    const int chinese = g_LanguageFlag.load() ? 1 : 0;
+    return ShowMessageBox(nullptr, kUnsentChangesText.Pick(), g_ProductTitle, MB_YESNO, chinese,
+                          chinese ? -2 : -3) == IDYES;
+}
+
+void CConnectionFeature::SayRefusedTexts(const TextFieldErrors& refused) {
+    CTextFieldMessages messages;
+    *messages.Errors() = refused;
+}
+
+// ---------------------------------------------------------------------------
+// The transfer window and the progress bars
+// ---------------------------------------------------------------------------
+
+void CConnectionFeature::ShowTransfer(int modal) {
+    if (g_TransferDlg) g_TransferDlg->ShowTransfer(modal);
+}
+
+void CConnectionFeature::HideTransfer() {
+    if (g_TransferDlg) g_TransferDlg->HideTransfer();
+}
+
+void CConnectionFeature::ShowPresetTransfer() {
+    // The open device preset dialog, when the transfer comes from it, else the window, waits.
+    ShowTransfer(g_PresetDlg.Get() ? 1 : 0);
+}
+
+void CConnectionFeature::ShowFactoryTransfer() {
+    if (!g_TransferDlg) return;
+    g_TransferDlg->SetFactoryMode();
+    g_TransferDlg->ShowTransfer(1);
+}
+
+void CConnectionFeature::ResetTransferProgress(int count, bool viewBar) {
+    if (viewBar) {
+        m_Controls.progress->SetRange(0, count);
+        m_Controls.progress->SetPos(0);
+    }
+    if (!g_TransferDlg) return;
+    g_TransferDlg->Progress()->SetRange(0, count);
+    g_TransferDlg->Progress()->SetPos(0);
+}
+
+void CConnectionFeature::ShowUpdateRange(int range) {
+    m_Controls.progress->SetRange(0, range);
+}
+
+// ---------------------------------------------------------------------------
+// Transfers that pack the model's texts: the refusals are said after the
+// session has released the lock.
+// ---------------------------------------------------------------------------
+
+void CConnectionFeature::SendPresetToDevice(int preset, bool fromModel) {
+    CTextFieldMessages refused;
+    m_Session.SendPresetToDevice(preset, fromModel, refused.Errors());
+}
+
+void CConnectionFeature::SendAllPresetsToDevice() {
+    CTextFieldMessages refused;
+    m_Session.SendAllPresetsToDevice(refused.Errors());
+}
+
+void CConnectionFeature::SendInputChannelBlock(int input) {
+    CTextFieldMessages refused;
+    m_Session.SendInputChannelBlock(input, refused.Errors());
+}
+
+void CConnectionFeature::SendOutputBlock(int output) {
+    CTextFieldMessages refused;
+    m_Session.SendOutputBlock(output, refused.Errors());
+}
+
+void CConnectionFeature::CopyOutputEq(int from, int to) {
+    CTextFieldMessages refused;
+    m_Session.CopyOutputEq(from, to, refused.Errors());
+}
+
+// ---------------------------------------------------------------------------
+// The engine's messages
+// ---------------------------------------------------------------------------
+
+bool CConnectionFeature::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
+    // The link's own messages: connection, transfers, firmware update.
+    if (m_Session.OnMessage(msg, wParam, lParam)) return true;
+    switch (msg) {
+    case WM_DEVICE_DATA_DONE:
+        OnDeviceDataLoaded(static_cast<int>(wParam));
+        return true;
+    case WM_ALL_PRESETS_READ:
+        OnAllPresetsRead();
+        return true;
+    case WM_OUTPUT_MAP:
+        OnOutputMapLoaded(static_cast<int>(wParam));
+        return true;
+    case WM_DEVICE_STATUS:
+        OnDeviceStatus();
+        return true;
+    case WM_PRESET_NAME_CUSTOM:
+        OnPresetNameChanged();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A whole preset has arrived
+// ---------------------------------------------------------------------------
+
+void CConnectionFeature::OnDeviceDataLoaded(int preset) {
+    g_StateFlags[kFlagLastDeliveredSlot] = preset;
+    m_Host.ShowImageLockState();
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        FixTweeterCrossovers();
+        m_Data.LoadFromImage(g_ParamImage, preset);
+        g_ParamSentFlag = 0;
+    }
+    // A transfer the lost link cut short left the device muted.
+    m_Session.RestoreAfterInterruptedTransfer();
+    m_Host.RefreshAfterLoad();
+    ShowLoadedPresetName();
+    g_DeviceSynced = 1;
+    g_TransferRunning = 0;
+    g_ChannelFlags->Reset();
+    m_Host.ShowLoadedSettings();
+    // The window shows the device's data: nothing waits to be sent.
+    m_Session.ForgetUnsentChanges();
+}
+
+void CConnectionFeature::ShowLoadedPresetName() {
+    std::string name;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        name = FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize);
+    }
+    CBitButton* button = m_Controls.presetNameButton;
+    if (name.empty()) {
+        button->SetCheck(0);
+        button->setText(QString());
+        return;
+    }
+    button->SetCheck(1);
+    if (g_DeviceRecords.CurrentStoredPreset() == 0 && name == g_CustomName && g_LanguageFlag.load())
+        name = g_CustomNameText.cn;
+    button->setText(QString::fromStdString(name));
+}
+
+void CConnectionFeature::OnPresetNameChanged() {
+    // The poller has renamed edited data "Custom". A load since then has
+    // given the data a name of its own, which reaches the device after the
+    // rename: the window keeps showing that one.
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        if (FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize) != g_CustomName)
+            return;
+    }
+    m_Controls.presetNameButton->SetCheck(1);
+    m_Controls.presetNameButton->setText(QString::fromUtf8(g_CustomNameText.Pick()));
+    g_SendCmd0Pending = 1;
+}
+
+void CConnectionFeature::OnReloadEffect() {
+    DeviceLockGuard lock(g_DeviceLock);
+    m_Data.GetEffect()->LoadFromBlock(EffectBlock());
+}
+
+// ---------------------------------------------------------------------------
+// The six stored presets have been read for a file
+// ---------------------------------------------------------------------------
+
+void CConnectionFeature::OnAllPresetsRead() {
+    m_Host.WriteReadPresets();
+    g_TransferRunning = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The output map
+// ---------------------------------------------------------------------------
+
+// The link worker waits while this runs: it holds no lock meanwhile, so the
+// lock taken here is free.
+void CConnectionFeature::OnOutputMapLoaded(int half) {
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        g_DeviceRecords.SetInputLock(0);
+        const int second = g_DeviceRecords.SecondSource();
+        g_SourceTable->SetCurrent(second == 255 ? kMixSourceOff : second);
+        ResetSpeakerTypeStates();
+        const OutputMap map = g_DeviceRecords.GetOutputMap();
+        std::copy(map.begin(), map.begin() + (half == 1 ? 12 : 8), g_OutputSpeakerType);
+    }
+    // Strips 10 and 11 are hidden: the second half updates 8 and 9 only.
+    m_Host.ShowMapCaptions(half == 1 ? 8 : 0, half == 1 ? 9 : 7);
+    ApplySpeakerTypesToOutputs();
+    RecomputeSpeakerTypeStates();
+    m_Host.ShowMapLinksAndSource();
+    DeviceLockGuard lock(g_DeviceLock);
+    m_Session.Command().AddPacket(BuildSystemPacket(kRecordPresetName, 0));
+}
+
+void CConnectionFeature::ApplySpeakerTypesToOutputs() {
+    DeviceLockGuard lock(g_DeviceLock);
+    for (int i = 0; i < kOutputCount; ++i)
+        if (CKTV_OutData* out = m_Data.GetOut(i))
+            out->SetSpeakerTypeKeepCrossover(g_OutputSpeakerType[i]);
+}
+
+// ---------------------------------------------------------------------------
+// Device status
+// ---------------------------------------------------------------------------
+
+void CConnectionFeature::OnDeviceStatus() {
+    // While the user is changing these controls, or deciding about settings
+    // the device has not had, the device's report waits.
+    if (!m_Session.IsConnected() || g_StateFlags[kFlagStatusGuard].load() ||
+        m_Session.IsAskingAboutUnsentChanges()) {
+        // The link tells only of changes: this one must come again.
+        m_Session.Command().AskForStatus();
+        return;
+    }
+    bool source = false, volumes = false, mixSource = false;
+    {
+        // The worker stores records under the lock; take them over under it too.
+        DeviceLockGuard lock(g_DeviceLock);
+        CDeviceRecords& rec = g_DeviceRecords;
+        const DeviceStatusWords status = rec.Status();
+        if (rec.ActiveSource() != status[0]) {
+            rec.SetActiveSource(status[0]);
+            source = true;
+        }
+        volumes = rec.MasterOn() != status[kStatusMasterOn];
+        for (int c = 0; c < 6; ++c)
+            volumes = volumes || rec.SourceVolume(c) != status[kStatusSourceVolumeFirst + c];
+        if (volumes) {
+            for (int c = 0; c < 6; ++c)
+                rec.SetSourceVolume(c, status[kStatusSourceVolumeFirst + c]);
+            rec.SetMasterOn(status[kStatusMasterOn]);
+        }
+        if (rec.SecondSource() != status[kStatusMixSource]) {
+            rec.SetSecondSource(status[kStatusMixSource]);
+            mixSource = true;
+        }
+    }
+    m_Host.ShowDeviceStatus(source, volumes, mixSource);
+}

@@ -1,0 +1,143 @@
+// The connection as the user sees it, and what the window does when the
+// device's data arrives: the connect button and its popups, the link status
+// text, the transfer window and the progress bars, the messages the session
+// says and asks, the transfers that pack the model's texts, and the device's
+// whole preset, output map and status records taken into the model. The
+// session does the link work (link/DeviceSession.h); what the pages show of
+// the new data is the window's, asked through IConnectionHost.
+#pragma once
+
+#include "link/DeviceSession.h"
+#include "model/Notify.h"
+
+#include <functional>
+
+class CBitButton;
+class CGradientProgressCtrl;
+class CKTV_Data;
+class CLinkStateText;
+class CPictureButton;
+class QLineEdit;
+class QMenu;
+class QPoint;
+
+// What the connection asks of the window that shows the device's data.
+class IConnectionHost {
+public:
+    virtual ~IConnectionHost() = default;
+    // The link state has been shown: the open advanced dialog shows its
+    // address afresh.
+    virtual void FollowLinkState() = 0;
+    // A whole preset has arrived: the lock panel or the pages, as the
+    // image's lock state says ...
+    virtual void ShowImageLockState() = 0;
+    // ... then, the model rebuilt, every page, the links and the input source ...
+    virtual void RefreshAfterLoad() = 0;
+    // ... and last the bridge button and every value of the open advanced dialog.
+    virtual void ShowLoadedSettings() = 0;
+    // The six stored presets have been read: the whole-device file is written.
+    virtual void WriteReadPresets() = 0;
+    // The output map has arrived: the captions of strips first..last; then
+    // the left/right link off and the device's input source shown.
+    virtual void ShowMapCaptions(int first, int last) = 0;
+    virtual void ShowMapLinksAndSource() = 0;
+    // The device's status records changed the input source, the volumes or
+    // the mix source.
+    virtual void ShowDeviceStatus(bool source, bool volumes, bool mixSource) = 0;
+};
+
+class CConnectionFeature : public ISessionHost {
+public:
+    // Commands of the connection popups.
+    static constexpr int ID_CONNECT_USB = 732;
+    static constexpr int ID_CONNECT_NETWORK = 733;
+    static constexpr int ID_USB_DEVICE_FIRST = 6600; // ... 6700: the free devices in order
+    static constexpr int ID_USB_DEVICE_LAST = 6700;
+
+    // The window's controls the connection shows its state in.
+    struct Controls {
+        CPictureButton* connectButton = nullptr;
+        CLinkStateText* linkStatus = nullptr;
+        CGradientProgressCtrl* progress = nullptr;
+        QLineEdit* presetNameEdit = nullptr;
+        CBitButton* presetNameButton = nullptr;
+    };
+
+    CConnectionFeature(IConnectionHost& host, CDeviceSession& session, CKTV_Data& data);
+    CConnectionFeature(const CConnectionFeature&) = delete;
+    CConnectionFeature& operator=(const CConnectionFeature&) = delete;
+    // The controls are created with the window's others, after the feature.
+    void SetControls(const Controls& controls) { m_Controls = controls; }
+
+    // ---- the connect button ------------------------------------------------
+    // Reconnects with the current connection kind (the start page's commands
+    // open a new view and ask for it).
+    void ConnectDevice() { m_Session.ConnectDevice(); }
+    // Disconnects, or offers or makes a connection.
+    void OnConnectButton();
+    // Runs the connect button's action; the connected flag afterwards.
+    bool ToggleConnection();
+    void SetLinkStatusDisplay(int connected);
+    // Opens a connection popup (the window's menu just below the connect
+    // button) and returns the chosen command, 0 for none. Tests and the
+    // gallery choose without a menu on screen.
+    using PopupRunner = std::function<int(QMenu&, const QPoint&)>;
+    void SetPopupRunner(PopupRunner run) { m_RunPopup = std::move(run); }
+    // The popup on screen, as it runs without a runner.
+    static int ExecPopup(QMenu& menu, const QPoint& at);
+
+    // ---- transfers that pack the model's texts -------------------------------
+    // What a field could not hold is said once the session has released the lock.
+    void SendPresetToDevice(int preset, bool fromModel);
+    void SendAllPresetsToDevice();
+    void SendInputChannelBlock(int input);
+    void SendOutputBlock(int output);
+    void CopyOutputEq(int from, int to);
+
+    // ---- the engine's messages ---------------------------------------------
+    // The link's own messages (the session's) and the device's data; false
+    // for any other message.
+    bool OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
+    // A whole preset (0 current, 1..6 stored) is in the image.
+    void OnDeviceDataLoaded(int preset);
+    // The six stored presets have been read for a file.
+    void OnAllPresetsRead();
+    // Half 1 of the output map: outputs 0..11, else 0..7.
+    void OnOutputMapLoaded(int half);
+    // The device's status records, unless the user is changing the same
+    // controls or deciding about unsent settings.
+    void OnDeviceStatus();
+    // The effect unit again from the image.
+    void OnReloadEffect();
+    // The poller has renamed edited data "Custom".
+    void OnPresetNameChanged();
+    // The image's preset name on the preset-name button.
+    void ShowLoadedPresetName();
+
+    // ---- ISessionHost ------------------------------------------------------
+    void ShowLinkState(bool connected) override { SetLinkStatusDisplay(connected ? 1 : 0); }
+    void ClearLinkDisplay(int kind) override;
+    void Say(const char* text, int ms) override;
+    void ShowTransfer(int modal) override;
+    void HideTransfer() override;
+    void ShowPresetTransfer() override;
+    void ShowFactoryTransfer() override;
+    void ResetTransferProgress(int count, bool viewBar) override;
+    void PressConnectButton() override { OnConnectButton(); }
+    void ShowUpdateRange(int range) override;
+    bool AskToSendUnsentChanges() override;
+    void SayRefusedTexts(const TextFieldErrors& refused) override;
+
+private:
+    // A command of the connection popups; false for another id.
+    bool OnConnectCommand(int command);
+    void ConnectUsbDevice(size_t index);
+    // The speaker types of the output map into the model's outputs.
+    void ApplySpeakerTypesToOutputs();
+
+    IConnectionHost& m_Host;
+    CDeviceSession& m_Session;
+    CKTV_Data& m_Data;
+    Controls m_Controls;
+    PopupRunner m_RunPopup;
+};
