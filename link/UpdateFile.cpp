@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -27,39 +28,68 @@ uint8_t ControllerCheckByte(const std::vector<uint8_t>& controller) {
     return x;
 }
 
-UpdateFileResult ParseUpdateFile(const uint8_t* data, size_t size, UpdateImage& out) {
-    out = UpdateImage();
-    if (!data || size > kMaxUpdateFileSize) return UpdateFileResult::Refused;
-    UpdateImage image;
-    size_t counted = size; // the size the progress range counts
-    size_t controllerAt = 0;
+namespace {
+
+// Where a file's parts lie: found from its size and tags alone, before any
+// byte is copied.
+struct Layout {
+    bool hasDsp = false;
+    size_t controllerAt = 0; // 0 without a controller part
+    size_t counted = 0;      // the size the progress range counts
+};
+
+bool FindLayout(const uint8_t* data, size_t size, Layout& layout) {
+    if (!data || size > kMaxUpdateFileSize) return false;
+    layout.counted = size;
     if (size >= kFullLayoutSize) {
-        if (!HasUpdateTag(data, size, 0, kDspTag)) return UpdateFileResult::Refused;
-        image.dsp.assign(data + kUpdateTagSize, data + kUpdateTagSize + kDspImageSize);
-        image.hasDsp = true;
+        if (!HasUpdateTag(data, size, 0, kDspTag)) return false;
+        layout.hasDsp = true;
         if (HasUpdateTag(data, size, kFullLayoutSize, kMcuTag)) {
-            controllerAt = kFullLayoutSize + kUpdateTagSize;
+            layout.controllerAt = kFullLayoutSize + kUpdateTagSize;
         } else if (size != kFullLayoutSize) {
             // Bytes after the DSP image that no tag announces.
-            return UpdateFileResult::Refused;
+            return false;
         }
-        counted = size - kFullLayoutOverhead;
+        layout.counted = size - kFullLayoutOverhead;
     } else {
-        if (!HasUpdateTag(data, size, 0, kMcuTag)) return UpdateFileResult::Refused;
-        controllerAt = kUpdateTagSize;
+        if (!HasUpdateTag(data, size, 0, kMcuTag)) return false;
+        layout.controllerAt = kUpdateTagSize;
     }
-    if (controllerAt != 0) {
-        // The start step carries 4 start parameters: a shorter part cannot fill it.
-        if (size - controllerAt < kControllerStartSize) return UpdateFileResult::Refused;
-        image.controller.assign(data + controllerAt, data + size);
-        image.hasController = true;
-        image.checkByte = ControllerCheckByte(image.controller);
+    // The start step carries 4 start parameters: a shorter part cannot fill it.
+    return layout.controllerAt == 0 || size - layout.controllerAt >= kControllerStartSize;
+}
+
+// An image of no parts whose vectors keep their room, so that a caller
+// reading file after file into one image copies each into the same memory.
+void Empty(UpdateImage& image) {
+    std::vector<uint8_t> dsp = std::move(image.dsp);
+    std::vector<uint8_t> controller = std::move(image.controller);
+    image = UpdateImage();
+    dsp.clear();
+    controller.clear();
+    image.dsp = std::move(dsp);
+    image.controller = std::move(controller);
+}
+
+} // namespace
+
+UpdateFileResult ParseUpdateFile(const uint8_t* data, size_t size, UpdateImage& out) {
+    Empty(out);
+    Layout layout;
+    if (!FindLayout(data, size, layout)) return UpdateFileResult::Refused;
+    if (layout.hasDsp) {
+        out.dsp.assign(data + kUpdateTagSize, data + kUpdateTagSize + kDspImageSize);
+        out.hasDsp = true;
     }
-    image.progressRange =
-        image.hasDsp
-            ? static_cast<unsigned>((counted - kDspImageSize) / kBytesPerStep) + kDspProgressSteps
-            : static_cast<unsigned>(counted / kBytesPerStep);
-    out = std::move(image);
+    if (layout.controllerAt != 0) {
+        out.controller.assign(data + layout.controllerAt, data + size);
+        out.hasController = true;
+        out.checkByte = ControllerCheckByte(out.controller);
+    }
+    out.progressRange =
+        out.hasDsp ? static_cast<unsigned>((layout.counted - kDspImageSize) / kBytesPerStep) +
+                         kDspProgressSteps
+                   : static_cast<unsigned>(layout.counted / kBytesPerStep);
     return UpdateFileResult::Ok;
 }
 

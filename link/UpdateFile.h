@@ -46,7 +46,8 @@ enum class UpdateFileResult {
 };
 
 // Reads the bytes of a whole update file. out is emptied first and stays
-// empty unless the file is accepted.
+// empty unless the file is accepted; its vectors keep their room, so an
+// image kept for file after file takes no fresh memory for each.
 UpdateFileResult ParseUpdateFile(const uint8_t* data, size_t size, UpdateImage& out);
 UpdateFileResult ReadUpdateFile(const std::string& path, UpdateImage& out);
 

@@ -18,7 +18,7 @@ void CArchive::Double(double& v) {
     uint64_t bits = 0;
     if (loading_) {
         bits = Read<8>();
-        std::memcpy(&v, &bits, sizeof v);
+        if (!checking_) std::memcpy(&v, &bits, sizeof v);
     } else {
         std::memcpy(&bits, &v, sizeof v);
         Write<8>(bits);
@@ -149,12 +149,14 @@ void CArchive::RawString(std::string& bytes) {
         if (!bytes.empty()) std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
         return;
     }
+    std::string text;
     bool wide = false;
-    ReadText(bytes, wide);
+    ReadText(text, wide);
     if (wide) { // raw bytes are never written wide
         failed_ = true;
-        bytes.clear();
+        text.clear();
     }
+    if (!checking_) bytes = std::move(text);
 }
 
 void CArchive::String(std::string& utf8) {
@@ -171,7 +173,8 @@ void CArchive::String(std::string& utf8) {
             Write<2>(u);
         return;
     }
+    std::string text;
     bool wide = false;
-    ReadText(utf8, wide);
-    if (!wide) utf8 = GbkToUtf8(utf8);
+    ReadText(text, wide);
+    if (!checking_) utf8 = wide ? std::move(text) : GbkToUtf8(text);
 }

@@ -284,18 +284,12 @@ void CFilter::Serialize(CArchive& ar) {
         int family, slope, itemCode;
     } s{kind_, freq_,      applied_, third_, gain_,    eqBypass_,
         off_,  bandwidth_, family_,  slope_, itemCode_};
-    ar.Dword(s.kind);
-    ar.Dword(s.freq);
-    ar.Dword(s.applied);
-    ar.Dword(s.third);
-    ar.Double(s.gain);
-    ar.Dword(s.eqBypass);
-    ar.Dword(s.off);
-    ar.Double(s.bandwidth);
-    ar.Dword(s.family);
-    ar.Dword(s.slope);
-    ar.Dword(s.itemCode);
-    if (ar.IsLoading() && !ar.Failed()) {
+    {
+        const CArchive::CopiesFilled check(ar); // a check is of the values read
+        ar.Record(s.kind, s.freq, s.applied, s.third, s.gain, s.eqBypass, s.off, s.bandwidth,
+                  s.family, s.slope, s.itemCode);
+    }
+    if ((ar.IsLoading() || ar.IsChecking()) && !ar.Failed()) {
         const bool valid = InRange(s.kind, 0, kByteMax) && InRange(s.family, 0, kByteMax) &&
                            InRange(s.slope, 0, kByteMax) && InRange(s.freq, kWordMin, kWordMax) &&
                            InRange(s.applied, kWordMin, kWordMax) &&

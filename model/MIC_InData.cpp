@@ -106,7 +106,7 @@ void CMIC_InData::Serialize(CArchive& ar) {
     // The threshold is a 16-bit value in this archive.
     int16_t threshold = static_cast<int16_t>(threshold_);
     ar.Word(threshold);
-    threshold_ = threshold;
+    if (!ar.IsChecking()) threshold_ = threshold;
     ar.Dword(thresholdA_);
     ar.Dword(thresholdB_);
     ar.Dword(allBandsBypassed_);

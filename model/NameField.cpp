@@ -59,7 +59,7 @@ void CNameField::Serialize(CArchive& ar) {
     std::string text;
     bool wide = false;
     ar.ReadText(text, wide);
-    if (ar.Failed()) return;
+    if (ar.Failed() || ar.IsChecking()) return;
     if (!wide && text == TextBytes()) {
         pending_ = false;
         return;

@@ -118,6 +118,28 @@ TEST(UpdateFileTest, AFileWithoutALayoutOfItsOwnIsRefusedAndLeavesNothing) {
     }
 }
 
+// One image read file after file (as the fuzzer reads them) copies each
+// into the room the last one left, whatever was refused in between.
+TEST(UpdateFileTest, AnImageReadAgainKeepsItsRoom) {
+    const auto dsp = FirmwareBytes(kDspImageSize, 5);
+    const auto part = ControllerPart(1000);
+    const auto full = FullUpdateFile(dsp, &part);
+    const std::vector<uint8_t> refused = {'W', 'M', 'C'};
+    UpdateImage image;
+    ASSERT_EQ(ParseUpdateFile(full.data(), full.size(), image), UpdateFileResult::Ok);
+    const uint8_t* dspRoom = image.dsp.data();
+    const uint8_t* controllerRoom = image.controller.data();
+    ASSERT_EQ(ParseUpdateFile(refused.data(), refused.size(), image), UpdateFileResult::Refused);
+    EXPECT_THAT(image.dsp, IsEmpty());
+    EXPECT_GE(image.dsp.capacity(), kDspImageSize);
+    EXPECT_GE(image.controller.capacity(), part.size());
+    ASSERT_EQ(ParseUpdateFile(full.data(), full.size(), image), UpdateFileResult::Ok);
+    EXPECT_EQ(image.dsp.data(), dspRoom);
+    EXPECT_EQ(image.controller.data(), controllerRoom);
+    EXPECT_EQ(image.dsp, dsp);
+    EXPECT_EQ(image.controller, part);
+}
+
 TEST(UpdateFileTest, ReadingAFileTellsAMissingFileFromARefusedOne) {
     const std::string dir = ::testing::TempDir();
     const std::string good = dir + "/update-good.bin";

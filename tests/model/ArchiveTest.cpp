@@ -185,6 +185,25 @@ TEST_F(ArchiveTest, TruncatedPresetLosesNothing) {
     }
 }
 
+// A refused document is checked whole before the model takes any of it, so
+// the model does not change at all: not even the graph has to be drawn again.
+TEST_F(ArchiveTest, RefusedDocumentLeavesTheGraphAlone) {
+    model->SetOutputGraphRect({0, 0, 900, 300});
+    model->SetMusicGraphRect({0, 0, 900, 300});
+    CKTV_Data source;
+    source.GetOut(5)->GetFilter(3)->SetGainCode(250);
+    source.GetMusic(1)->SetName("Aux");
+    const std::vector<uint8_t> whole = Store(source);
+    const std::vector<uint8_t> before = Store(*model);
+    const std::uint64_t count = model->GetChangeCount();
+    for (const size_t cut : {size_t{1}, whole.size() / 2, whole.size() - 1}) {
+        CArchive in(whole.data(), cut);
+        EXPECT_FALSE(LoadOrRestore(*model, in)) << cut;
+        EXPECT_EQ(Store(*model), before) << cut;
+        EXPECT_EQ(model->GetChangeCount(), count) << cut;
+    }
+}
+
 namespace {
 
 // A filter's archive record: kind, frequency, applied, third (DWORDs), gain

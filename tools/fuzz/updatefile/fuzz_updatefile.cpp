@@ -58,9 +58,12 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Engine* engine = new Engine; // one engine: its probe thread starts once
     static auto* files = new updatefuzz::FileOfInput;
+    // One image for every input: each file is read into the room the last
+    // one left, as a caller reading file after file would.
+    static auto* kept = new UpdateImage;
     const auto [file, fileSize] = files->Make(data, size);
     if (!file) return 0; // the empty file is the input of one even byte
-    UpdateImage image;
+    UpdateImage& image = *kept;
     if (ParseUpdateFile(file, fileSize, image) != UpdateFileResult::Ok) {
         Check(image.dsp.empty() && image.controller.empty());
         return 0;
