@@ -8,6 +8,9 @@
 
 #include "pages/output/OutputPage.h"
 
+#include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputCrossoverPanel.h"
+
 #include "controls/BitButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/DropListButton.h"
@@ -30,15 +33,15 @@
 
 void COutputPage::OnPageCommand(int id, int code) {
     if (code == 1) {
-        if (id == IDC_HPF_LIST) OnHpfFrequencyList();
+        if (id == IDC_HPF_LIST) m_CrossoverPanel->OnThirdOctaveList();
         if (id == IDC_DELAY_UNIT) OnDelayUnitList(List(IDC_DELAY_UNIT)->GetCurSel());
         return;
     }
     switch (id) {
     case IDC_EQ_MODE:
-        return OnEqModeButton();
+        return m_BandPanel->OnEqModeButton();
     case IDC_EQ_RESET:
-        return OnEqResetButton();
+        return m_BandPanel->OnEqResetButton();
     case IDC_PAGE_BUTTON:
         return OnPageSwitchButton();
     case IDC_LEVEL:
@@ -78,7 +81,7 @@ void COutputPage::OnPageCommand(int id, int code) {
 }
 
 void COutputPage::OnPageListChoice(int listId, int index) {
-    if (listId == kListHpfFreq) OnHpfFrequencyList();
+    if (listId == kListHpfFreq) m_CrossoverPanel->OnThirdOctaveList();
     if (listId == kListDelayUnit) OnDelayUnitList(index);
 }
 
@@ -204,9 +207,9 @@ void COutputPage::OnPhaseTimer() {
     if (!out) return;
     const CFilter* top = out->GetFilter(kBandCount - 1);
     const bool phase = top->GetKind() == FilterKind::Special && top->GetDisplayFreq() != kPhaseOff;
-    m_Bands[kBandCount - 1].freqSpin->SetValueChecked(phase ? 20000 : top->GetFreq());
-    m_Bands[kBandCount - 1].qSpin->SetValueChecked(phase ? kPhaseBandwidth
-                                                         : top->GetBandwidthCode());
+    m_BandPanel->FreqSpin(kBandCount - 1)->SetValueChecked(phase ? 20000 : top->GetFreq());
+    m_BandPanel->QSpin(kBandCount - 1)
+        ->SetValueChecked(phase ? kPhaseBandwidth : top->GetBandwidthCode());
 }
 
 void COutputPage::OnPhaseFreq(bool fromSpin) {

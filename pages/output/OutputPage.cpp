@@ -3,6 +3,9 @@
 // and focus live in the neighbouring files.
 #include "pages/output/OutputPage.h"
 
+#include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputCrossoverPanel.h"
+#include "pages/output/OutputFocusOrder.h"
 #include "pages/output/PositionButtons.h"
 
 #include "controls/BitButton.h"
@@ -41,31 +44,13 @@ using platform::DluToPixels;
 using platform::kArial7;
 
 // Template 136 (Arial 7), in dialog units.
-constexpr int kBandX[COutputPage::kBandCount] = {
-    217, 242, 268, 294, 320, 345, 370, 397, 423, 449, 474, 501, 525, 552, 577, 604,
-    629, 654, 681, 706, 732, 758, 784, 809, 836, 861, 886, 912, 938, 964, 989};
-// The fields are two units wider than the template's and start one unit
-// earlier, with a slightly narrowed font, so that five digits fit.
-constexpr int kBandFieldW = 23, kBandFieldH = 9, kBandFieldShift = 1;
-constexpr int kBandFontStretch = 88;
-constexpr int kBandFreqY = 245, kBandQY = 259, kBandGainY = 273;
-constexpr int kBandLabelY = 226, kBandLabelW = 20, kBandLabelH = 10;
-constexpr int kBandSliderY = 287, kBandLampY = 384;
 const QRect kGraphDlu(187, 7, 792, 203);
-
-const QColor kLabelColour(147, 156, 171);
 
 QStringList Texts(std::initializer_list<const char*> utf8) {
     QStringList out;
     for (const char* t : utf8)
         out << QString::fromUtf8(t);
     return out;
-}
-
-const QStringList& FamilyTexts(bool chinese) {
-    static const QStringList cn = Texts({"宁克-锐", "贝塞尔", "巴特沃斯"});
-    static const QStringList en = Texts({"Link-Ril", "Bessel", "Butter-W"});
-    return chinese ? cn : en;
 }
 
 const QStringList& DelayUnitTexts(bool chinese) {
@@ -90,15 +75,15 @@ const QStringList& ThirdOctaveTexts() {
 // ---------------------------------------------------------------------------
 
 COutputPage::COutputPage(QWidget* parent)
-    : CViewPage(parent), m_PhaseTimer(std::make_unique<ControlTimer>([this] { OnPhaseTimer(); })) {
+    : CViewPage(parent), m_BandPanel(std::make_unique<COutputBandPanel>(*this)),
+      m_CrossoverPanel(std::make_unique<COutputCrossoverPanel>(*this)),
+      m_FocusOrder(std::make_unique<COutputFocusOrder>(*this)),
+      m_PhaseTimer(std::make_unique<ControlTimer>([this] { OnPhaseTimer(); })) {
     resize(DluToPixels(QSize(1037, 460), kArial7));
     // Its picture covers all of it: what lies beneath is not drawn.
     setAttribute(Qt::WA_OpaquePaintEvent);
     for (int i = 0; i < 12; ++i)
         m_Panels[i].mask = 1 << i;
-    m_HighlightedLabel = nullptr;
-    m_HighlightedField = nullptr;
-    m_FocusedSlider = nullptr;
     InitControls();
 }
 
@@ -129,10 +114,6 @@ CBitButton* COutputPage::BitButton(int id) const {
 }
 CDropListButton* COutputPage::List(int id) const {
     return dynamic_cast<CDropListButton*>(Control(id));
-}
-
-CFontStatic* COutputPage::BandLabel(int band) const {
-    return band >= 0 && band < kBandCount ? m_Bands[band].label : nullptr;
 }
 
 CPngButton* COutputPage::PositionButton(int type) const {
@@ -182,8 +163,8 @@ void COutputPage::FillList(CDropListButton* list, const std::vector<QString>& te
 void COutputPage::InitControls() {
     CreateLevelDelayPhase();
     CreateHiddenControls();
-    CreateCrossover();
-    CreateBandColumns();
+    m_CrossoverPanel->Create();
+    m_BandPanel->Create();
 
     // The graph of the outputs.
     m_Graph = new CEqGraph(this);
@@ -214,6 +195,7 @@ void COutputPage::InitControls() {
     m_DelaySelector->setGeometry(13, 241, 130, 211);
     m_DelaySelector->hide();
     m_DelaySelector->SetMsSelected(true);
+    m_DelaySelector->SetUnitHandler([this](int unit) { OnDelayUnitMessage(unit); });
 
     // The speaker-position buttons lie on the car picture in the page's
     // top-left corner, on a layer of their own that handles their clicks.
@@ -369,87 +351,6 @@ void COutputPage::CreateHiddenControls() {
     lockMark->hide();
 }
 
-void COutputPage::CreateCrossover() {
-    // Frequency fields: the type before the range, so their spins step
-    // through the frequency table.
-    for (const auto& f : {std::tuple{IDC_HPF_FREQ, IDC_HPF_SPIN, 15},
-                          std::tuple{IDC_LPF_FREQ, IDC_LPF_SPIN, 105}}) {
-        CNumEdit* field = NewField(std::get<0>(f), QRect(std::get<2>(f), 285, 60, 12));
-        field->SetType(numfield::kFrequency);
-        NewSpin(std::get<1>(f), field)->SetRange32(20, 20000);
-    }
-    const struct {
-        int id, notify;
-        QPoint dlu;
-    } lists[] = {{IDC_HPF_SLOPE, kListHpfSlope, {13, 315}},
-                 {IDC_LPF_SLOPE, kListLpfSlope, {103, 315}},
-                 {IDC_HPF_FAMILY, kListHpfFamily, {13, 347}},
-                 {IDC_LPF_FAMILY, kListLpfFamily, {103, 347}}};
-    for (const auto& l : lists) {
-        CDropListButton* list = NewList(l.id, l.notify, l.dlu, 701, 702);
-        list->EnableMoveNotify(true);
-        list->setFont(g_FontDialog14);
-    }
-}
-
-void COutputPage::CreateBandColumns() {
-    QFont bandFont = g_FontSmall12;
-    bandFont.setStretch(kBandFontStretch);
-    for (int i = 0; i < kBandCount; ++i) {
-        BandColumn& b = m_Bands[i];
-        const int x = kBandX[i];
-        const int fx = x - kBandFieldShift;
-        b.freq = NewField(kBandFreq + i, QRect(fx, kBandFreqY, kBandFieldW, kBandFieldH));
-        b.freq->setFont(bandFont);
-        // The range before the type: the spin keeps type 0 and steps 1 Hz.
-        b.freqSpin = NewSpin(kBandFreqSpin + i, b.freq);
-        b.freqSpin->SetRange32(20, 20000);
-        b.freq->SetType(numfield::kInteger);
-
-        b.q = NewField(kBandQ + i, QRect(fx, kBandQY, kBandFieldW, kBandFieldH));
-        b.q->setFont(bandFont);
-        b.q->SetType(numfield::kQ);
-        b.qSpin = NewSpin(kBandQSpin + i, b.q);
-        b.qSpin->SetRange32(0, 295);
-
-        b.gain = NewField(kBandGain + i, QRect(fx, kBandGainY, kBandFieldW, kBandFieldH));
-        b.gain->setFont(bandFont);
-        b.gainSpin = NewSpin(kBandGainSpin + i, b.gain);
-        b.gainSpin->SetRange32(80, 320);
-        b.gain->SetScale(0.1);
-        b.gain->SetOffset(20.0);
-        b.gain->SetType(numfield::kLevel);
-        b.gainSpin->SetValueChecked(200);
-
-        b.slider = new CBitmapSlider(this);
-        Register(b.slider, kBandSlider + i);
-        b.slider->SetBitmapChannel(610);
-        b.slider->SetBitmapThumb(611, 613, true);
-        b.slider->SetRange(0, kBandSliderRange);
-        b.slider->EnableMoveNotify(true);
-        b.slider->SetMargin(7, 1, 1, 1);
-        b.slider->SetValueKind(slider::kEqGain);
-        b.slider->SetBuddyEdit(b.gain);
-        b.slider->move(DluToPixels(QPoint(x - 3, kBandSliderY), kArial7));
-        b.gain->SetBuddySpin(b.slider);
-        ShowBandSlider(i, kGainCodeFlat);
-
-        b.label = new CFontStatic(this);
-        Register(b.label, kBandLabel + i);
-        b.label->setGeometry(
-            DluToPixels(QRect(x + 1, kBandLabelY, kBandLabelW, kBandLabelH), kArial7));
-        b.label->SetText(QString::number(i + 1));
-        b.label->SetFontStyle(QString(), 14, kLabelColour, 1);
-
-        b.bypass = new CPictureButton(this, kBandBypass + i);
-        Register(b.bypass, kBandBypass + i);
-        b.bypass->SetBitmaps(8832, 8833, 8833, 8830, 8831, 8831);
-        b.bypass->EnableHoverNotify(true);
-        b.bypass->move(DluToPixels(QPoint(x + 3, kBandLampY), kArial7));
-        b.bypass->SetCheck(1);
-    }
-}
-
 COutputPage::~COutputPage() = default;
 
 // ---------------------------------------------------------------------------
@@ -481,25 +382,7 @@ void COutputPage::ApplyButtonPictures() {
 
 void COutputPage::FillFilterLists() {
     const bool cn = g_LanguageFlag.load() != 0;
-    // The lists keep their choices across the new texts.
-    const auto keep = [](CDropListButton* list, int& stored) {
-        if (list->GetCurSel() >= 0) stored = list->GetCurSel();
-    };
-    keep(List(IDC_HPF_FAMILY), m_HpfFamily);
-    keep(List(IDC_LPF_FAMILY), m_LpfFamily);
-    keep(List(IDC_HPF_SLOPE), m_HpfSlope);
-    keep(List(IDC_LPF_SLOPE), m_LpfSlope);
-    for (int id : {IDC_HPF_FAMILY, IDC_LPF_FAMILY})
-        FillList(List(id), {FamilyTexts(cn).begin(), FamilyTexts(cn).end()});
-    FillHpfSlopeList();
-    List(IDC_LPF_SLOPE)->ResetContent();
-    for (int k = 0; k < 8; ++k)
-        List(IDC_LPF_SLOPE)->AddString(QStringLiteral("%1dB/Oct").arg(6 * (k + 1)));
-    List(IDC_LPF_SLOPE)->AddString(QString::fromUtf8(numfield::OffText(cn)));
-    List(IDC_HPF_FAMILY)->SetCurSel(m_HpfFamily);
-    List(IDC_LPF_FAMILY)->SetCurSel(m_LpfFamily);
-    List(IDC_HPF_SLOPE)->SetCurSel(m_HpfSlope);
-    List(IDC_LPF_SLOPE)->SetCurSel(m_LpfSlope);
+    m_CrossoverPanel->FillLists();
 
     LoadPopupMenu(cn ? kSpeakerMenuChinese : kSpeakerMenuEnglish);
     ApplyButtonPictures();
@@ -517,19 +400,6 @@ void COutputPage::FillFilterLists() {
         Field(id)->UpdateLanguage();
     ShowActiveSource();
     update();
-}
-
-void COutputPage::FillHpfSlopeList() {
-    CDropListButton* list = List(IDC_HPF_SLOPE);
-    const QString off = QString::fromUtf8(numfield::OffText(g_LanguageFlag.load() != 0));
-    // The list is the same for every output: a refill that would change nothing is left out.
-    if (list->GetCount() == kCrossoverSlopeOff + 1 && list->DropWindow() &&
-        list->DropWindow()->List()->item(kCrossoverSlopeOff)->text() == off)
-        return;
-    list->ResetContent();
-    for (int k = 0; k < 8; ++k)
-        list->AddString(QStringLiteral("%1dB/Oct").arg(6 * (k + 1)));
-    list->AddString(off);
 }
 
 void COutputPage::ShowActiveSource() {
@@ -556,36 +426,15 @@ void COutputPage::paintEvent(QPaintEvent* event) {
 }
 
 bool COutputPage::PreTranslateKey(QWidget* focus, QKeyEvent* key) {
-    // A key the focused field passed on to its parents comes here again: only
-    // the first delivery counts.
-    QWidget* focused = QApplication::focusWidget();
-    if (focus != focused) return false;
-    const bool edit = dynamic_cast<QLineEdit*>(focused) != nullptr && isAncestorOf(focused);
-    const WPARAM id = edit ? static_cast<WPARAM>(ControlId(focused)) : 0;
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (edit) {
-            if (PictureButton(IDC_EQ_MODE)->GetCheck())
-                PostMessage(WM_FOCUS_MOVE, id, kKeyRight);
-            else
-                PostMessage(WM_FOCUS_DOWN, id, 0);
-        }
-        return false;
-    case Qt::Key_Tab:
-    case Qt::Key_Right:
-        if (edit) PostMessage(WM_FOCUS_MOVE, id, kKeyRight);
-        return false;
-    case Qt::Key_Backtab:
-    case Qt::Key_Left:
-        if (edit) PostMessage(WM_FOCUS_MOVE, id, kKeyLeft);
-        return false;
-    case Qt::Key_Escape:
-        setFocus(Qt::OtherFocusReason);
-        return false;
-    default:
-        return false;
-    }
+    return m_FocusOrder->PreTranslateKey(focus, key);
+}
+
+void COutputPage::FocusFirstBand() {
+    m_FocusOrder->FocusFirstBand();
+}
+
+void COutputPage::FocusField(int id) {
+    m_FocusOrder->FocusField(id);
 }
 
 // ---------------------------------------------------------------------------
@@ -600,11 +449,6 @@ LRESULT COutputPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     case WM_DROP_CHOICE:
         OnDropListChoice(static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
-    case WM_FOCUS_MOVE:
-        return OnFocusMove(wParam, lParam);
-    case WM_FOCUS_DOWN:
-        OnFocusDown(static_cast<int>(wParam));
-        return 0;
     case WM_CONTROL_HOVER:
         return 0;
     case WM_GRAPH_BAND_CHANGED:
@@ -613,23 +457,16 @@ LRESULT COutputPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     case WM_GRAPH_FOCUS_LOST:
         return 0;
     case WM_SLIDER_MOVING:
-        return OnSlider(wParam, lParam, false);
-    case WM_SLIDER_MOVED:
-        return OnSlider(wParam, lParam, true);
-    case WM_BAND_FOCUS:
-        OnBandFocusRequest(static_cast<int>(wParam));
+        OnSlider(static_cast<int>(wParam), false);
         return 0;
-    case WM_PASTE_EQ:
-        OnPasteEq(static_cast<int>(wParam), static_cast<int>(lParam));
+    case WM_SLIDER_MOVED:
+        OnSlider(static_cast<int>(wParam), true);
         return 0;
     case WM_JOINT_DEBUG_RESULT:
         OnJointDebugResult(static_cast<int>(wParam));
         return 0;
     case WM_DELAY_SPIN_STEP:
         OnLinkedSpinDelta(static_cast<int>(wParam), static_cast<int>(lParam));
-        return 0;
-    case WM_DELAY_UNIT:
-        OnDelayUnitMessage(static_cast<int>(lParam));
         return 0;
     default:
         return 0;
@@ -641,20 +478,20 @@ void COutputPage::OnCommand(int id, int code) {
     const auto in = [id](int base) { return id >= base && id < base + kBandCount; };
     if (code == 0) {
         if (in(kBandFreq) || in(kBandFreqSpin))
-            return OnBandField((id - kBandFreq) % 40, kFieldFreq);
-        if (in(kBandQ) || in(kBandQSpin)) return OnBandField((id - kBandQ) % 40, kFieldQ);
+            return m_BandPanel->OnField((id - kBandFreq) % 40, kFieldFreq);
+        if (in(kBandQ) || in(kBandQSpin)) return m_BandPanel->OnField((id - kBandQ) % 40, kFieldQ);
         if (in(kBandGain) || in(kBandGainSpin))
-            return OnBandField((id - kBandGain) % 40, kFieldGain);
-        if (in(kBandBypass)) return OnBandBypass(id - kBandBypass);
+            return m_BandPanel->OnField((id - kBandGain) % 40, kFieldGain);
+        if (in(kBandBypass)) return m_BandPanel->OnBypass(id - kBandBypass);
         switch (id) {
         case IDC_ALL_BYPASS:
-            return ToggleAllBypass();
+            return m_BandPanel->ToggleAllBypass();
         case IDC_HPF_FREQ:
         case IDC_HPF_SPIN:
-            return OnHpfFreq();
+            return m_CrossoverPanel->OnFreq(true);
         case IDC_LPF_FREQ:
         case IDC_LPF_SPIN:
-            return OnLpfFreq();
+            return m_CrossoverPanel->OnFreq(false);
         default:
             break;
         }
@@ -662,13 +499,13 @@ void COutputPage::OnCommand(int id, int code) {
     if (code == 1) {
         switch (id) {
         case IDC_HPF_FAMILY:
-            return OnHpfFamily();
+            return m_CrossoverPanel->OnList(true, false);
         case IDC_HPF_SLOPE:
-            return OnHpfSlope();
+            return m_CrossoverPanel->OnList(true, true);
         case IDC_LPF_FAMILY:
-            return OnLpfFamily();
+            return m_CrossoverPanel->OnList(false, false);
         case IDC_LPF_SLOPE:
-            return OnLpfSlope();
+            return m_CrossoverPanel->OnList(false, true);
         default:
             break;
         }
@@ -679,20 +516,20 @@ void COutputPage::OnCommand(int id, int code) {
 void COutputPage::OnDropListChoice(int listId, int index) {
     switch (listId) {
     case kListHpfFamily:
-        OnHpfFamily();
+        m_CrossoverPanel->OnList(true, false);
         break;
     case kListHpfSlope:
-        OnHpfSlope();
+        m_CrossoverPanel->OnList(true, true);
         break;
     case kListLpfFamily:
-        OnLpfFamily();
+        m_CrossoverPanel->OnList(false, false);
         break;
     case kListLpfSlope:
-        OnLpfSlope();
+        m_CrossoverPanel->OnList(false, true);
         break;
     default:
         OnPageListChoice(listId, index);
         break;
     }
-    HighlightBandLabel(-1, false);
+    m_BandPanel->HighlightLabel(-1, false);
 }

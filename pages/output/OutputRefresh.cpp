@@ -1,10 +1,10 @@
 // The output page from the model: the refresh of every control of the
 // current output, the checks of stored values against the fields' ranges,
-// the look of the bands (bypass lamps, thumbs outside the crossover,
-// highlighted label and field), the selection of an output and the
-// speaker-position buttons.
+// the selection of an output and the speaker-position buttons.
 #include "pages/output/OutputPage.h"
 
+#include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputCrossoverPanel.h"
 #include "pages/output/PositionButtons.h"
 
 #include "controls/BitButton.h"
@@ -28,36 +28,6 @@
 #include <QPointer>
 
 #include <algorithm>
-
-namespace {
-
-const QColor kLabelColour(147, 156, 171);
-const QColor kSelectedLabelColour(255, 0, 0);
-
-// What a band tells the slider that shows it: the gain code while the graph
-// drags it, a new frequency (which a gain slider only takes as a repaint).
-// The filters keep a plain pointer to their owner, so the owners live as
-// long as the program and follow the slider only while it exists.
-class SliderOwner : public IFilterOwner {
-public:
-    void Attach(CBitmapSlider* slider) { slider_ = slider; }
-    void SetFrequency(int hz) override {
-        if (slider_) slider_->SetFrequency(hz);
-    }
-    void SetValue(int code) override {
-        if (slider_) slider_->SetValue(std::clamp(code, 80, 320));
-    }
-
-private:
-    QPointer<CBitmapSlider> slider_;
-};
-
-SliderOwner& BandSliderOwner(int band) {
-    static SliderOwner owners[COutputPage::kBandCount];
-    return owners[band];
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Model access
@@ -134,49 +104,17 @@ int COutputPage::RefreshAll() {
     return 1;
 }
 
-void COutputPage::RefreshBandColumns(RefreshCheck& check, CKTV_OutData& out) {
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        m_AllBypass = out.UpdateAllEqBypassed();
-    }
-    PictureButton(IDC_ALL_BYPASS)->SetCheck(m_AllBypass);
-    m_EqMode = out.GetEqMode();
-    PictureButton(IDC_EQ_MODE)->SetCheck(m_EqMode);
-    ShowEqMode(m_EqMode);
-    for (int i = 0; i < kBandCount; ++i) {
-        BandColumn& b = m_Bands[i];
-        CFilter* f = out.GetFilter(i);
-        if (!f) continue;
-        if (i == kBandCount - 1 && f->GetKind() == FilterKind::Special)
-            b.freqSpin->SetValueChecked(20000); // a phase band shows the top frequency
-        else
-            OfferStored(check, b.freqSpin, f->GetFreq());
-        OfferStored(check, b.qSpin, f->GetBandwidthCode());
-        const int gain = f->GetGainCode();
-        OfferStored(check, b.gainSpin, gain);
-        ShowBandSlider(i, gain);
-        BandSliderOwner(i).Attach(b.slider);
-        {
-            DeviceLockGuard lock(g_DeviceLock);
-            f->SetOwner(&BandSliderOwner(i));
-        }
-        ShowBandBypass(f->IsBypassedOrFlat() != 0, i);
-    }
-}
-
 bool COutputPage::RefreshChannelChecked() {
     CKTV_OutData* out = CurrentOut();
     if (!out) return false;
     RefreshCheck check;
     check.output = g_CurrentOutput;
 
-    RefreshBandColumns(check, *out);
-    FillHpfSlopeList();
-    ShowCrossoverSide(&check, *out->GetHighPass(), true);
-    ShowCrossoverSide(&check, *out->GetLowPass(), false);
-    MarkBandsOutsideCrossover();
-    HighlightBandLabel(0, false);
-    HighlightEdit(0, 0, false);
+    m_BandPanel->Refresh(check, *out);
+    m_CrossoverPanel->Refresh(&check);
+    m_BandPanel->MarkOutsideCrossover();
+    m_BandPanel->HighlightLabel(0, false);
+    m_BandPanel->HighlightEdit(0, 0, false);
 
     m_Level = out->GetGain();
     OfferStored(check, Spin(IDC_LEVEL_SPIN), m_Level);
@@ -220,29 +158,20 @@ void COutputPage::RefreshBands() {
     if (!out) return;
     RefreshCheck check;
     check.output = g_CurrentOutput;
-    RefreshBandColumns(check, *out);
-    HighlightBandLabel(0, false);
-    HighlightEdit(0, 0, false);
+    m_BandPanel->Refresh(check, *out);
+    m_BandPanel->HighlightLabel(0, false);
+    m_BandPanel->HighlightEdit(0, 0, false);
     // The bands alone: the other fields' values of the last full refresh stay known.
     auto& known = m_AskedOutOfRange[check.output];
     check.found.insert(known.begin(), known.end());
     FinishRefresh(check);
 }
 
-// ---------------------------------------------------------------------------
-// The look of the bands
-// ---------------------------------------------------------------------------
-
-void COutputPage::ShowBandBypass(bool bypassed, int band) {
-    if (band < 0 || band >= kBandCount) return;
-    BandColumn& b = m_Bands[band];
-    if (!bypassed) {
-        b.bypass->SetCheck(0);
-        return;
-    }
-    b.bypass->SetCheck(1);
-    b.gainSpin->SetValueChecked(200);
-    ShowBandSlider(band, kGainCodeFlat);
+void COutputPage::RefreshCrossover() {
+    if (!CurrentOut()) return;
+    m_CrossoverPanel->Refresh(nullptr);
+    m_BandPanel->MarkOutsideCrossover();
+    m_Graph->Redraw(-1);
 }
 
 void COutputPage::SelectListEntry(CDropListButton* list, int index) {
@@ -250,80 +179,8 @@ void COutputPage::SelectListEntry(CDropListButton* list, int index) {
     if (list->GetCurSel() != index || list->text().isEmpty()) list->SetCurSel(index);
 }
 
-void COutputPage::ShowBandSlider(int band, int code) {
-    // Through the position: a refresh moves 31 thumbs and repaints them once.
-    m_Bands[band].slider->SetPos(
-        slider::PositionFromValue(slider::kEqGain, kBandSliderRange, code));
-}
-
-void COutputPage::ShowEqMode(int mode) {
-    for (BandColumn& b : m_Bands) {
-        b.freq->EnableField(mode == 0);
-        b.q->EnableField(mode == 0);
-    }
-}
-
-void COutputPage::ShowAllBypass() {
-    CKTV_OutData* out = CurrentOut();
-    if (!out) return;
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        m_AllBypass = out->UpdateAllEqBypassed();
-    }
-    PictureButton(IDC_ALL_BYPASS)->SetCheck(m_AllBypass);
-}
-
-void COutputPage::MarkBandsOutsideCrossover() {
-    CKTV_OutData* out = CurrentOut();
-    if (!out) return;
-    const bool graphic = out->GetEqMode() != 0;
-    const int hpf = out->GetHighPass()->GetFreq();
-    const int lpf = out->GetLowPass()->GetFreq();
-    for (int i = 0; i < kBandCount; ++i) {
-        const bool outside =
-            graphic && (g_ThirdOctaveFreqs[i] < hpf || g_ThirdOctaveFreqs[i] > lpf);
-        if (outside == m_OutsideThumb[i]) continue; // the thumb is loaded already
-        m_OutsideThumb[i] = outside;
-        if (outside)
-            m_Bands[i].slider->SetBitmapThumb(612, 612, true);
-        else
-            m_Bands[i].slider->SetBitmapThumb(611, 613, true);
-    }
-}
-
-void COutputPage::HighlightBandLabel(int band, bool on) {
-    if (m_HighlightedLabel) m_HighlightedLabel->SetFontStyle(QString(), 14, kLabelColour, 1);
-    if (!on || band < 0 || band >= kBandCount) {
-        m_HighlightedLabel = nullptr;
-        return;
-    }
-    m_HighlightedLabel = m_Bands[band].label;
-    m_HighlightedLabel->SetFontStyle(QString(), 14, kSelectedLabelColour, 1);
-}
-
-void COutputPage::HighlightEdit(int band, int field, bool on) {
-    if (m_HighlightedField) m_HighlightedField->SetHighlight(false);
-    if (!on || band < 0 || band >= kBandCount) {
-        m_HighlightedField = nullptr;
-        if (m_FocusedSlider) m_FocusedSlider->SetFocusState(false);
-        m_FocusedSlider = nullptr;
-        return;
-    }
-    const BandColumn& b = m_Bands[band];
-    m_HighlightedField = field == kFieldFreq ? b.freq : field == kFieldQ ? b.q : b.gain;
-    m_HighlightedField->SetHighlight(true);
-}
-
-void COutputPage::SelectBand(int band) {
-    HighlightBandLabel(band, true);
-    m_Graph->Redraw(band);
-}
-
 void COutputPage::ClearBandSelection() {
-    HighlightBandLabel(0, false);
-    HighlightEdit(0, 0, false);
-    m_Graph->ClearHovered();
-    m_Graph->Redraw(-1);
+    m_BandPanel->ClearSelection();
 }
 
 void COutputPage::MarkAllBasicChanged() {

@@ -87,10 +87,10 @@ TEST_F(OutputLevelsTest, TheDelayUnitRetypesTheFieldAndLeavesTheModel) {
     EXPECT_EQ(Out(0).GetDelay(), 96);
     EXPECT_FALSE(Out(0).IsBasicDirty());
     // The selector's message retypes the field but keeps the page's unit.
-    platform::SendMessage(page.get(), WM_DELAY_UNIT, 0, 1);
+    page->OnDelayUnitMessage(1);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "2.000");
     EXPECT_EQ(g_DelayUnit, 2);
-    platform::SendMessage(page.get(), WM_DELAY_UNIT, 0, 9);
+    page->OnDelayUnitMessage(9);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "2.000");
 
     // Typed in centimetres: the code of the distance; the spin steps one shown unit.

@@ -49,7 +49,7 @@ TEST_F(OutputPageTest, EveryGraphCodeWithAndWithoutTheReleasedFlag) {
         if (code < 31) WithDeviceLock([&] { Band(0, code).SetGainCode(210 + code); });
         platform::SendMessage(&counting, WM_GRAPH_BAND_CHANGED, static_cast<WPARAM>(code), 768);
         EXPECT_EQ(focused(), COutputPage::IDC_LEVEL);
-        EXPECT_EQ(counting.HighlightedField(), counting.Field(field));
+        EXPECT_EQ(counting.Bands().HighlightedField(), counting.Field(field));
         if (code < 31) {
             EXPECT_EQ(counting.Field(field)->GetValue(), 210 + code);
         }
@@ -241,16 +241,16 @@ TEST_F(OutputPageTest, PasteBandFocusPageButtonAndTheHighPassList) {
     page->show();
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    platform::SendMessage(page.get(), WM_PASTE_EQ, 3, 0);
+    page->PasteEq(3, 0);
     EXPECT_EQ(host.Count("paste 3 0"), 1);
 
-    platform::SendMessage(page.get(), WM_BAND_FOCUS, 12, 0);
+    page->Bands().FocusBand(12);
     EXPECT_EQ(ControlId(QApplication::focusWidget()), COutputPage::kBandGain + 12);
-    EXPECT_EQ(page->HighlightedLabel(), page->BandLabel(12));
-    platform::SendMessage(page.get(), WM_BAND_FOCUS, 32, 0);
+    EXPECT_EQ(page->Bands().HighlightedLabel(), page->Bands().Label(12));
+    page->Bands().FocusBand(32);
     EXPECT_EQ(ControlId(QApplication::focusWidget()), COutputPage::IDC_LPF_FREQ);
-    EXPECT_EQ(page->HighlightedLabel(), nullptr);
-    platform::SendMessage(page.get(), WM_BAND_FOCUS, 40, 0);
+    EXPECT_EQ(page->Bands().HighlightedLabel(), nullptr);
+    page->Bands().FocusBand(40);
     EXPECT_EQ(ControlId(QApplication::focusWidget()), COutputPage::IDC_LPF_FREQ);
 
     Command(COutputPage::IDC_PAGE_BUTTON);

@@ -248,8 +248,8 @@ TEST_F(OutputPageTest, BandEditsChangeTheModelAndMarkOnlyWhileSynchronised) {
         Type(COutputPage::kBandGain + band, "0");
         EXPECT_EQ(page->PictureButton(COutputPage::kBandBypass + band)->GetCheck(), 1);
         EXPECT_EQ(page->Graph()->GetSelectedBand(), band);
-        EXPECT_EQ(page->HighlightedLabel(), page->BandLabel(band));
-        EXPECT_EQ(page->HighlightedField(), page->Field(COutputPage::kBandGain + band));
+        EXPECT_EQ(page->Bands().HighlightedLabel(), page->Bands().Label(band));
+        EXPECT_EQ(page->Bands().HighlightedField(), page->Field(COutputPage::kBandGain + band));
         EXPECT_EQ(host.modified[0], 1);
     }
 }
@@ -366,7 +366,7 @@ TEST_F(OutputPageTest, AGraphDragSpreadsTheBandButABypassedBandKeepsTheLinkedGai
     EXPECT_EQ(Band(1, 6).GetGainCode(), 250);
     EXPECT_EQ(Text(COutputPage::kBandGain + 6), "5.0");
     EXPECT_EQ(page->Slider(COutputPage::kBandSlider + 6)->GetValue(), 250);
-    EXPECT_EQ(page->HighlightedField(), page->Field(COutputPage::kBandGain + 6));
+    EXPECT_EQ(page->Bands().HighlightedField(), page->Field(COutputPage::kBandGain + 6));
 }
 
 TEST_F(OutputPageTest, ABandSliderMovesTheGainOfTheBandAndItsLinks) {
@@ -381,7 +381,7 @@ TEST_F(OutputPageTest, ABandSliderMovesTheGainOfTheBandAndItsLinks) {
     platform::SendMessage(page.get(), WM_SLIDER_MOVED, COutputPage::kBandSlider + 12, 120);
     EXPECT_EQ(Band(0, 12).GetGainCode(), 200);
     EXPECT_EQ(page->PictureButton(COutputPage::kBandBypass + 12)->GetCheck(), 1);
-    EXPECT_EQ(page->HighlightedField(), page->Field(COutputPage::kBandGain + 12));
+    EXPECT_EQ(page->Bands().HighlightedField(), page->Field(COutputPage::kBandGain + 12));
 }
 
 // ---------------------------------------------------------------------------
@@ -667,7 +667,7 @@ TEST_F(OutputFocusTest, TheBandOfTheNewFieldIsSelectedOnTheWay) {
     Key(Qt::Key_Right);
     EXPECT_EQ(Focused(), D::kBandQ);
     EXPECT_EQ(page->Graph()->GetSelectedBand(), 0);
-    EXPECT_EQ(page->HighlightedLabel(), page->BandLabel(0));
+    EXPECT_EQ(page->Bands().HighlightedLabel(), page->Bands().Label(0));
     page->FocusField(D::kBandGain + 30);
     Key(Qt::Key_Right);
     EXPECT_EQ(Focused(), D::IDC_DELAY);
@@ -675,7 +675,7 @@ TEST_F(OutputFocusTest, TheBandOfTheNewFieldIsSelectedOnTheWay) {
     page->FocusField(D::IDC_HPF_FREQ);
     Key(Qt::Key_Left);
     EXPECT_EQ(page->Graph()->GetSelectedBand(), -1);
-    EXPECT_EQ(page->HighlightedLabel(), nullptr);
+    EXPECT_EQ(page->Bands().HighlightedLabel(), nullptr);
 }
 
 TEST_F(OutputFocusTest, EnterWalksDownAColumnThenToTheNextBand) {
@@ -727,7 +727,7 @@ TEST_F(OutputFocusTest, ThePhaseFieldsKeepTheFocusAndSelectNoBand) {
                 Key(key);
                 EXPECT_EQ(Focused(), id) << id << " " << key;
                 EXPECT_EQ(page->Graph()->GetSelectedBand(), -1) << id << " " << key;
-                EXPECT_EQ(page->HighlightedLabel(), nullptr) << id << " " << key;
+                EXPECT_EQ(page->Bands().HighlightedLabel(), nullptr) << id << " " << key;
             }
         }
         page->Control(D::IDC_PHASE_FREQ)->hide();
