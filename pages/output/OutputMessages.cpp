@@ -5,7 +5,9 @@
 
 #include "pages/output/OutputBandPanel.h"
 #include "pages/output/OutputCrossoverPanel.h"
+#include "pages/output/OutputLevelPanel.h"
 
+#include "controls/BitButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/ControlNotify.h"
 #include "controls/EqGraph.h"
@@ -37,7 +39,7 @@ void COutputPage::OnSlider(int id, bool ended) {
     if (id >= kBandSlider && id < kBandSlider + kBandCount)
         m_BandPanel->ApplySlider(id - kBandSlider, ended);
     else
-        OnLevelSlider(id, ended);
+        m_LevelPanel->OnSlider(id, ended);
 }
 
 void COutputPage::OnPageSwitchButton() {
@@ -116,6 +118,24 @@ void COutputPage::RefreshMaskPanels(int output, int mask) {
 bool COutputPage::IsMaskShared(int output) const {
     if (output < 0 || output >= 12) return false;
     return (m_Panels[output].mask & ~(1 << output)) != 0;
+}
+
+void COutputPage::SetChannelOn(int output, int on) {
+    CKTV_OutData* out = m_Data ? m_Data->GetOut(output) : nullptr;
+    if (!out) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    if (out->GetOutputOn() != on) out->SetOutputOn(static_cast<uint8_t>(on));
+}
+
+void COutputPage::SetChannelPolarity(int output, int polarity) {
+    CKTV_OutData* out = m_Data ? m_Data->GetOut(output) : nullptr;
+    if (!out) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    if (out->GetPolarity() != polarity) out->SetPolarity(static_cast<uint8_t>(polarity));
+}
+
+void COutputPage::ShowMuteCheck(bool checked) {
+    BitButton(IDC_MUTE)->SetCheck(checked ? 1 : 0);
 }
 
 void COutputPage::ToggleOutputOn(int output) {

@@ -6,6 +6,7 @@
 #include "pages/output/OutputBandPanel.h"
 #include "pages/output/OutputCrossoverPanel.h"
 #include "pages/output/OutputFocusOrder.h"
+#include "pages/output/OutputLevelPanel.h"
 #include "pages/output/PositionButtons.h"
 
 #include "controls/BitButton.h"
@@ -77,8 +78,8 @@ const QStringList& ThirdOctaveTexts() {
 COutputPage::COutputPage(QWidget* parent)
     : CViewPage(parent), m_BandPanel(std::make_unique<COutputBandPanel>(*this)),
       m_CrossoverPanel(std::make_unique<COutputCrossoverPanel>(*this)),
-      m_FocusOrder(std::make_unique<COutputFocusOrder>(*this)),
-      m_PhaseTimer(std::make_unique<ControlTimer>([this] { OnPhaseTimer(); })) {
+      m_LevelPanel(std::make_unique<COutputLevelPanel>(*this)),
+      m_FocusOrder(std::make_unique<COutputFocusOrder>(*this)) {
     resize(DluToPixels(QSize(1037, 460), kArial7));
     // Its picture covers all of it: what lies beneath is not drawn.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -161,7 +162,7 @@ void COutputPage::FillList(CDropListButton* list, const std::vector<QString>& te
 }
 
 void COutputPage::InitControls() {
-    CreateLevelDelayPhase();
+    m_LevelPanel->Create();
     CreateHiddenControls();
     m_CrossoverPanel->Create();
     m_BandPanel->Create();
@@ -189,13 +190,7 @@ void COutputPage::InitControls() {
     m_CurveBar->setGeometry(1225, 15, 40, 290);
     m_CurveBar->show();
 
-    // The delay unit selector: the page's drop list offers the same choice,
-    // so it stays hidden.
-    m_DelaySelector = new CDelayUnitStrip(this);
-    m_DelaySelector->setGeometry(13, 241, 130, 211);
-    m_DelaySelector->hide();
-    m_DelaySelector->SetMsSelected(true);
-    m_DelaySelector->SetUnitHandler([this](int unit) { OnDelayUnitMessage(unit); });
+    m_LevelPanel->CreateDelaySelector();
 
     // The speaker-position buttons lie on the car picture in the page's
     // top-left corner, on a layer of their own that handles their clicks.
@@ -203,57 +198,6 @@ void COutputPage::InitControls() {
     m_Positions->setGeometry(CPositionButtons::Area());
     ApplyButtonPictures();
     FillFilterLists();
-}
-
-void COutputPage::CreateLevelDelayPhase() {
-    // Phase field with its spin: 20..200, shown as 0..360 degrees.
-    CNumEdit* phase = NewField(IDC_PHASE, QRect(141, 209, 36, 12));
-    CNumSpin* phaseSpin = NewSpin(IDC_PHASE_SPIN, phase);
-    phaseSpin->SetRange32(20, 200);
-    phase->SetScale(1.0);
-    phase->SetOffset(20.0);
-    phase->SetType(numfield::kPhase);
-    phaseSpin->SetValueChecked(kPhaseOff);
-
-    // Polarity button (pictures by language).
-    auto* polarity = new CBitButton(this, IDC_POLARITY);
-    Register(polarity, IDC_POLARITY);
-    polarity->move(DluToPixels(QPoint(95, 208), kArial7));
-
-    // Level field, spin and slider: 0..600, shown in dB with "OFF" at 0.
-    CNumEdit* level = NewField(IDC_LEVEL, QRect(12, 209, 36, 12));
-    auto* levelSlider = new CBitmapSlider(this);
-    Register(levelSlider, IDC_LEVEL_SLIDER);
-    level->SetScale(0.1);
-    level->SetOffset(60.0);
-    level->SetType(numfield::kThreshold);
-    level->SetBuddySpin(levelSlider);
-    CNumSpin* levelSpin = NewSpin(IDC_LEVEL_SPIN, level);
-    levelSpin->SetRange32(0, 600);
-    levelSlider->SetBitmapChannel(281);
-    levelSlider->SetBitmapThumb(358, 280, true);
-    levelSlider->SetRange(0, 600);
-    levelSlider->SetMargin(1, 6, 1, 5);
-    levelSlider->SetVertical(false);
-    levelSlider->SetBuddyEdit(level);
-    levelSlider->move(DluToPixels(QPoint(14, 224), kArial7));
-
-    // Delay field and spin: 0..720 steps of 1/48 ms, shown in the page's unit.
-    CNumEdit* delay = NewField(IDC_DELAY, QRect(39, 174, 50, 12));
-    delay->SetType(numfield::kDelayMs);
-    CNumSpin* delaySpin = NewSpin(IDC_DELAY_SPIN, delay);
-    delaySpin->SetRange32(0, 720);
-    // One arrow step moves the shown delay by one shown unit, whatever the unit.
-    delaySpin->SetValueType(2);
-    delaySpin->SetValueChecked(0);
-
-    auto* mute = new CBitButton(this, IDC_MUTE);
-    Register(mute, IDC_MUTE);
-    mute->move(DluToPixels(QPoint(54, 208), kArial7));
-    mute->SetBitmaps(526, 530, 528, 528, 528, 526);
-
-    CDropListButton* unit = NewList(IDC_DELAY_UNIT, kListDelayUnit, QPoint(124, 173), 870, 872);
-    unit->EnableMoveNotify(true);
 }
 
 void COutputPage::CreateHiddenControls() {
@@ -392,9 +336,7 @@ void COutputPage::FillFilterLists() {
     FillList(unit, {DelayUnitTexts(cn).begin(), DelayUnitTexts(cn).end()});
     unit->SetCurSel(unitSel);
 
-    if (m_DelaySelector)
-        m_DelaySelector->SetUnits(m_DelaySelector->IsMsSelected(), m_DelaySelector->IsCmSelected(),
-                                  m_DelaySelector->IsInchSelected());
+    m_LevelPanel->ApplyLanguage();
     BitButton(IDC_LANGUAGE)->SetCheck(cn ? 1 : 0);
     for (int id : {IDC_DELAY_MS, IDC_DELAY_CM, IDC_DELAY_INCH, IDC_LEVEL2, IDC_LEVEL})
         Field(id)->UpdateLanguage();
@@ -466,7 +408,7 @@ LRESULT COutputPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
         OnJointDebugResult(static_cast<int>(wParam));
         return 0;
     case WM_DELAY_SPIN_STEP:
-        OnLinkedSpinDelta(static_cast<int>(wParam), static_cast<int>(lParam));
+        m_LevelPanel->OnLinkedSpinDelta(static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
     default:
         return 0;
@@ -532,4 +474,27 @@ void COutputPage::OnDropListChoice(int listId, int index) {
         break;
     }
     m_BandPanel->HighlightLabel(-1, false);
+}
+
+void COutputPage::OnPageCommand(int id, int code) {
+    if (code == 1) {
+        if (id == IDC_HPF_LIST) m_CrossoverPanel->OnThirdOctaveList();
+        if (id == IDC_DELAY_UNIT) m_LevelPanel->OnDelayUnitList(List(IDC_DELAY_UNIT)->GetCurSel());
+        return;
+    }
+    switch (id) {
+    case IDC_EQ_MODE:
+        return m_BandPanel->OnEqModeButton();
+    case IDC_EQ_RESET:
+        return m_BandPanel->OnEqResetButton();
+    case IDC_PAGE_BUTTON:
+        return OnPageSwitchButton();
+    default:
+        return m_LevelPanel->OnCommand(id);
+    }
+}
+
+void COutputPage::OnPageListChoice(int listId, int index) {
+    if (listId == kListHpfFreq) m_CrossoverPanel->OnThirdOctaveList();
+    if (listId == kListDelayUnit) m_LevelPanel->OnDelayUnitList(index);
 }

@@ -8,8 +8,9 @@
 //
 // Edits of the current output are repeated on every output that shares its
 // link key (g_LinkKey). The page reaches the main view only through IPageHost.
-// The band columns, the crossover and the focus ring are parts of their own
-// (COutputBandPanel, COutputCrossoverPanel, COutputFocusOrder).
+// The band columns, the crossover, the level/delay/phase controls and the
+// focus ring are parts of their own (COutputBandPanel, COutputCrossoverPanel,
+// COutputLevelPanel, COutputFocusOrder).
 #pragma once
 
 #include "model/LinkedEdits.h"
@@ -43,6 +44,7 @@ class CPictureButton;
 class COutputBandPanel;
 class COutputCrossoverPanel;
 class COutputFocusOrder;
+class COutputLevelPanel;
 
 // What the page keeps of an output panel: the panels of the page have no
 // window; they carry each output's joint-debug link mask and the states the
@@ -178,11 +180,6 @@ public:
     void MarkAllBasicChanged();
     void ShowWindow(int command) { setVisible(command != 0); }
 
-    // The state of the current output's speaker-type group, and the lock of
-    // the delay fields that follows it.
-    void RefreshSpeakerGroupState();
-    void UpdateDelayFieldsLock();
-
     // ---- speaker-position buttons ---------------------------------------
     void ShowPositionButtons();
     void ShowPositionButton(int type, bool checked, int output);
@@ -204,37 +201,15 @@ public:
     void SetChannelGain(int output, int code);
     bool IsMaskShared(int output) const;
 
-    // ---- level, mute, polarity, phase, delay ----------------------------
-    void OnGainField();
-    void OnLevelField();
-    void OnMuteButton();
-    void OnPolarityButton();
-    void OnPhaseField() { OnPhase(false); }
-    void OnPhaseSpin() { OnPhase(true); }
-    // Timer 84559: the top band's fields shown again after a phase change.
-    void OnPhaseTimer();
-    void OnPhaseFreqField() { OnPhaseFreq(false); }
-    void OnPhaseFreqSpin() { OnPhaseFreq(true); }
-    void OnDelayField();
-    void OnDelaySpin();
-    void OnDelayUnitList(int unit);
-    void OnDelayUnitMessage(int unit);
-    // The delay field of one unit of the hidden triplet (0 ms, 1 cm, 2 inch).
-    void OnDelayTriplet(int unit);
-    // WM_USER+1100: a delay step spreads over the linked speaker-type group.
-    void OnLinkedSpinDelta(int spinId, int step);
-    void StepLinkedDelay(int output, int step, int spinId);
+    // ---- the view's output operations -------------------------------------
     void SetChannelOn(int output, int on) override;
     void SetChannelPolarity(int output, int polarity) override;
     void ShowMuteCheck(bool checked) override;
-    void ShowSpeakerGroupState(int) {}
-    void LoadDelayFromModeTable();
-    CDelayUnitStrip* DelaySelector() const { return m_DelaySelector; }
-    ControlTimer& PhaseTimer() { return *m_PhaseTimer; }
 
     // ---- the parts ------------------------------------------------------
     COutputBandPanel& Bands() const { return *m_BandPanel; }
     COutputCrossoverPanel& Crossover() const { return *m_CrossoverPanel; }
+    COutputLevelPanel& Levels() const { return *m_LevelPanel; }
     COutputFocusOrder& Focus() const { return *m_FocusOrder; }
 
     // ---- state, for the view and the tests ------------------------------
@@ -251,7 +226,6 @@ public:
     CPngButton* PositionButton(int type) const;
     CCurveToggleStrip* CurveBar() const { return m_CurveBar; }
     COutPanelState& Panel(int output) { return m_Panels[output]; }
-    int PhaseValue() const { return m_PhaseValue; }
     int LastPositionOutput() const;
     // The layer of the speaker-position buttons (the view marks them too).
     CPositionButtons* PositionLayer() const { return m_Positions; }
@@ -276,6 +250,7 @@ private:
     friend class COutputBandPanel;
     friend class COutputCrossoverPanel;
     friend class COutputFocusOrder;
+    friend class COutputLevelPanel;
 
     // One refresh's meeting with values outside their fields' ranges.
     struct RefreshCheck {
@@ -289,7 +264,6 @@ private:
     void FinishRefresh(RefreshCheck& check);
 
     void InitControls();
-    void CreateLevelDelayPhase();
     void CreateHiddenControls();
     void Register(QWidget* control, int id);
     CNumEdit* NewField(int id, const QRect& dlu);
@@ -310,28 +284,21 @@ private:
     void ApplyGraphBand(int code);
     void OnPageSwitchButton();
     void OnSlider(int id, bool ended);
-    void OnLevelSlider(int id, bool ended);
-    void OnPhase(bool fromSpin);
-    void OnPhaseFreq(bool fromSpin);
 
     std::unique_ptr<COutputBandPanel> m_BandPanel;
     std::unique_ptr<COutputCrossoverPanel> m_CrossoverPanel;
+    std::unique_ptr<COutputLevelPanel> m_LevelPanel;
     std::unique_ptr<COutputFocusOrder> m_FocusOrder;
     std::unordered_map<int, QWidget*> m_Controls;
     CPositionButtons* m_Positions = nullptr;
 
     CEqGraph* m_Graph = nullptr;
-    CDelayUnitStrip* m_DelaySelector = nullptr;
-    std::unique_ptr<ControlTimer> m_PhaseTimer;
     int m_SavedOn[12] = {};
     CCurveToggleStrip* m_CurveBar = nullptr;
     // The graph covers a third of it: kept only where it shows.
     skin::PartedPixmap m_Background{286, 287};
     std::array<COutPanelState, 12> m_Panels;
 
-    // Values last shown or taken.
-    int m_Level = 0, m_Delay = 0, m_Polarity = 0;
-    int m_PhaseValue = kPhaseOff;
     bool m_PhasePictureLit = false;
     // Per output, the out-of-range values the last refresh met: the same
     // values coming back (the device's data read again) are not asked about.

@@ -5,6 +5,7 @@
 
 #include "pages/output/OutputBandPanel.h"
 #include "pages/output/OutputCrossoverPanel.h"
+#include "pages/output/OutputLevelPanel.h"
 #include "pages/output/PositionButtons.h"
 
 #include "controls/BitButton.h"
@@ -116,37 +117,11 @@ bool COutputPage::RefreshChannelChecked() {
     m_BandPanel->HighlightLabel(0, false);
     m_BandPanel->HighlightEdit(0, 0, false);
 
-    m_Level = out->GetGain();
-    OfferStored(check, Spin(IDC_LEVEL_SPIN), m_Level);
-    Slider(IDC_LEVEL_SLIDER)->SetPos(std::clamp(m_Level, 0, 600));
-
-    const int unit = std::clamp<int>(g_DelayUnit, 0, 2);
-    SelectListEntry(List(IDC_DELAY_UNIT), unit);
-    m_Delay = out->GetDelay();
-    Field(IDC_DELAY)->SetValue(m_Delay);
-    OfferStored(check, Spin(IDC_DELAY_SPIN), m_Delay);
-    Field(IDC_DELAY)->SetType(unit);
-
-    m_Polarity = out->GetPolarity();
-    BitButton(IDC_POLARITY)->SetCheck(m_Polarity);
-    Slider(IDC_POLARITY_PICTURE)->SetBitmapThumb(0);
-    Slider(IDC_POLARITY_PICTURE)->SetBitmapThumb(m_Polarity ? 1179 : 1178);
-    BitButton(IDC_MUTE)->SetCheck(out->GetOutputOn() ? 0 : 1);
-
-    CFilter* top = out->GetFilter(kBandCount - 1);
-    m_PhaseValue = top && top->GetKind() == FilterKind::Special ? top->GetDisplayFreq() : kPhaseOff;
-    Field(IDC_PHASE)->SetValue(m_PhaseValue);
-    OfferStored(check, Spin(IDC_PHASE_SPIN), m_PhaseValue);
-
-    // The phase frequency shares its word with the limiter's release time,
-    // which the system page sets in milliseconds: shown, never checked.
-    int lo = 0, hi = 0;
-    Spin(IDC_PHASE_FREQ_SPIN)->GetRange32(lo, hi);
-    Spin(IDC_PHASE_FREQ_SPIN)->SetValueChecked(std::clamp<int>(out->GetReleaseTime(), lo, hi));
+    m_LevelPanel->Refresh(check, *out);
 
     m_Graph->ShowOutput(g_CurrentOutput);
     ShowActiveSource();
-    RefreshSpeakerGroupState();
+    m_LevelPanel->UpdateDelayFieldsLock();
     if (auto* caption = dynamic_cast<CFontStatic*>(Control(IDC_CAPTION)))
         caption->SetText(QStringLiteral("CH%1").arg(g_CurrentOutput + 1));
     FinishRefresh(check);
@@ -199,9 +174,7 @@ void COutputPage::CheckTopBand(int band) {
         DeviceLockGuard lock(g_DeviceLock);
         if (top->GetKind() != FilterKind::Peaking) top->SetKind(FilterKind::Peaking);
     }
-    m_PhaseValue = kPhaseOff;
-    Field(IDC_PHASE)->SetValue(kPhaseOff);
-    Spin(IDC_PHASE_SPIN)->SetValueChecked(kPhaseOff);
+    m_LevelPanel->ShowPhaseOff();
 }
 
 // ---------------------------------------------------------------------------

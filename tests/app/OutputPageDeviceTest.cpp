@@ -11,6 +11,7 @@
 #include "model/ModelLock.h"
 #include "pages/output/DelayUnitStrip.h"
 #include "features/outputs/OutputStrip.h"
+#include "pages/output/OutputLevelPanel.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PhaseSettingsDialog.h"
 
@@ -157,7 +158,7 @@ TEST_F(OutputPageDeviceTest, ALevelChangeReachesEveryOutputOfTheLinkGroupClamped
 TEST_F(OutputPageDeviceTest, NothingInTheMainViewOpensTheDelaySelectorOrThePhasePopUp) {
     StartConnected();
     COutputPage* page = Page();
-    ASSERT_NE(page->DelaySelector(), nullptr);
+    ASSERT_NE(page->Levels().DelaySelector(), nullptr);
     const auto phasePopUps = [] {
         int n = 0;
         for (QWidget* w : QApplication::allWidgets())
@@ -170,7 +171,7 @@ TEST_F(OutputPageDeviceTest, NothingInTheMainViewOpensTheDelaySelectorOrThePhase
     view->RefreshAllPages();
     view->SwitchLanguage(true);
     QApplication::processEvents();
-    EXPECT_TRUE(page->DelaySelector()->isHidden());
+    EXPECT_TRUE(page->Levels().DelaySelector()->isHidden());
     EXPECT_EQ(phasePopUps(), 0);
 }
 

@@ -42,18 +42,18 @@ TEST_F(OutputLevelsTest, APhaseOf100And20IsKeptInTheTopBandAndShownAgainAfter500
         EXPECT_EQ(Band(n, 30).GetBandwidthCode(), COutputPage::kPhaseBandwidth);
         EXPECT_TRUE(Band(n, 30).IsChanged());
     }
-    EXPECT_EQ(page->PhaseValue(), 100);
-    ASSERT_TRUE(page->PhaseTimer().IsActive());
-    EXPECT_EQ(page->PhaseTimer().Period(), COutputPage::kPhaseRedisplayMs);
+    EXPECT_EQ(page->Levels().PhaseValue(), 100);
+    ASSERT_TRUE(page->Levels().PhaseTimer().IsActive());
+    EXPECT_EQ(page->Levels().PhaseTimer().Period(), COutputPage::kPhaseRedisplayMs);
     EXPECT_EQ(Text(COutputPage::kBandQ + 30), QText(60)); // not yet
-    page->PhaseTimer().Fire();
-    EXPECT_FALSE(page->PhaseTimer().IsActive());
+    page->Levels().PhaseTimer().Fire();
+    EXPECT_FALSE(page->Levels().PhaseTimer().IsActive());
     EXPECT_EQ(Text(COutputPage::kBandFreq + 30), "20000");
     EXPECT_EQ(Text(COutputPage::kBandQ + 30), QText(COutputPage::kPhaseBandwidth));
 
     // The same value again does nothing.
     Type(COutputPage::IDC_PHASE, Utf8Text("160"));
-    EXPECT_FALSE(page->PhaseTimer().IsActive());
+    EXPECT_FALSE(page->Levels().PhaseTimer().IsActive());
 
     // 20 (0 degrees): an ordinary band at 20 kHz again, here and linked.
     page->Spin(COutputPage::IDC_PHASE_SPIN)->SetValueChecked(21);
@@ -62,8 +62,8 @@ TEST_F(OutputLevelsTest, APhaseOf100And20IsKeptInTheTopBandAndShownAgainAfter500
         EXPECT_EQ(Band(n, 30).GetKind(), FilterKind::Peaking) << n;
         EXPECT_EQ(Band(n, 30).GetFreq(), 20000) << n;
     }
-    ASSERT_TRUE(page->PhaseTimer().IsActive());
-    page->PhaseTimer().Fire();
+    ASSERT_TRUE(page->Levels().PhaseTimer().IsActive());
+    page->Levels().PhaseTimer().Fire();
     EXPECT_EQ(Text(COutputPage::kBandFreq + 30), "20000");
     EXPECT_EQ(Text(COutputPage::kBandQ + 30), QText(Band(0, 30).GetBandwidthCode()));
     EXPECT_EQ(Text(COutputPage::IDC_PHASE), Utf8Text("0°"));
@@ -87,10 +87,10 @@ TEST_F(OutputLevelsTest, TheDelayUnitRetypesTheFieldAndLeavesTheModel) {
     EXPECT_EQ(Out(0).GetDelay(), 96);
     EXPECT_FALSE(Out(0).IsBasicDirty());
     // The selector's message retypes the field but keeps the page's unit.
-    page->OnDelayUnitMessage(1);
+    page->Levels().OnDelayUnitChoice(1);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "2.000");
     EXPECT_EQ(g_DelayUnit, 2);
-    page->OnDelayUnitMessage(9);
+    page->Levels().OnDelayUnitChoice(9);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "2.000");
 
     // Typed in centimetres: the code of the distance; the spin steps one shown unit.

@@ -266,7 +266,7 @@ TEST_F(OutputPageTest, TheTopBandLeavesItsPhaseSettingOnAFrequencyOrQEdit) {
     makePhase(0);
     makePhase(1);
     page->RefreshChannel();
-    EXPECT_EQ(page->PhaseValue(), 100);
+    EXPECT_EQ(page->Levels().PhaseValue(), 100);
     // The top frequency again changes nothing.
     Type(COutputPage::kBandFreq + 30, "20000");
     EXPECT_EQ(Band(0, 30).GetKind(), FilterKind::Special);
