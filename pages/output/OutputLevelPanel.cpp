@@ -153,46 +153,35 @@ void COutputLevelPanel::OnCommand(int id) {
     switch (id) {
     case P::IDC_LEVEL:
     case P::IDC_LEVEL_SPIN:
-        OnGainField();
-        break;
+        return OnGainField();
     case P::IDC_LEVEL2:
     case P::IDC_LEVEL2_SPIN:
-        OnLevelField();
-        break;
+        return OnLevelField();
     case P::IDC_MUTE:
-        OnMuteButton();
-        break;
+        return OnMuteButton();
     case P::IDC_POLARITY:
-        OnPolarityButton();
-        break;
+        return OnPolarityButton();
     case P::IDC_PHASE:
     case P::IDC_PHASE_SPIN:
-        OnPhase(id == P::IDC_PHASE_SPIN);
-        break;
+        return OnPhase(id == P::IDC_PHASE_SPIN);
     case P::IDC_PHASE_FREQ:
     case P::IDC_PHASE_FREQ_SPIN:
-        OnPhaseFreq(id == P::IDC_PHASE_FREQ_SPIN);
-        break;
+        return OnPhaseFreq(id == P::IDC_PHASE_FREQ_SPIN);
     case P::IDC_DELAY:
-        OnDelayField();
-        break;
+        return OnDelayField();
     case P::IDC_DELAY_SPIN:
-        OnDelaySpin();
-        break;
+        return OnDelaySpin();
     case P::IDC_DELAY_MS:
     case P::IDC_DELAY_MS_SPIN:
-        OnDelayTriplet(0);
-        break;
+        return OnDelayTriplet(0);
     case P::IDC_DELAY_CM:
     case P::IDC_DELAY_CM_SPIN:
-        OnDelayTriplet(1);
-        break;
+        return OnDelayTriplet(1);
     case P::IDC_DELAY_INCH:
     case P::IDC_DELAY_INCH_SPIN:
-        OnDelayTriplet(2);
-        break;
+        return OnDelayTriplet(2);
     default:
-        break;
+        return;
     }
 }
 
