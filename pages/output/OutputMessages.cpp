@@ -138,23 +138,6 @@ void COutputPage::ShowMuteCheck(bool checked) {
     BitButton(IDC_MUTE)->SetCheck(checked ? 1 : 0);
 }
 
-void COutputPage::ToggleOutputOn(int output) {
-    CKTV_OutData* out = m_Data ? m_Data->GetOut(output) : nullptr;
-    if (!out) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    out->SetOutputOn(out->GetOutputOn() ? 0 : 1);
-}
-
-void COutputPage::SetChannelGain(int output, int code) {
-    CKTV_OutData* out = m_Data ? m_Data->GetOut(output) : nullptr;
-    if (!out || code == out->GetGain()) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    out->SetGain(static_cast<int16_t>(code));
-    out->SetOutputOn(1);
-    for (int k : LinkedOutputIndexes(output))
-        if (CKTV_OutData* o = m_Data->GetOut(k)) m_Panels[k].gain = o->GetGain();
-}
-
 // ---------------------------------------------------------------------------
 // Paste
 // ---------------------------------------------------------------------------

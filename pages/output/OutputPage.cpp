@@ -117,10 +117,6 @@ CDropListButton* COutputPage::List(int id) const {
     return dynamic_cast<CDropListButton*>(Control(id));
 }
 
-CPngButton* COutputPage::PositionButton(int type) const {
-    return m_Positions->Button(type);
-}
-
 void COutputPage::SetView(IPageHost* view) {
     CViewPage::SetView(view);
     m_Positions->SetView(view);
@@ -352,10 +348,6 @@ void COutputPage::ShowSourcePicture(int source) {
     const unsigned base = g_LanguageFlag.load() ? 459 : 452;
     BitButton(IDC_SOURCE)
         ->SetDisabledBitmaps(base + static_cast<unsigned>(std::clamp(source, 0, 6)), 0);
-}
-
-void COutputPage::ShowPhasePicture(bool on) {
-    m_PhasePictureLit = on;
 }
 
 // ---------------------------------------------------------------------------

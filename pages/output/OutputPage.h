@@ -176,15 +176,6 @@ public:
     // ---- helpers of the other operations ---------------------------------
     void ShowActiveSource();
     void ShowSourcePicture(int source);
-    void ShowPhasePicture(bool on);
-    void MarkAllBasicChanged();
-    void ShowWindow(int command) { setVisible(command != 0); }
-
-    // ---- speaker-position buttons ---------------------------------------
-    void ShowPositionButtons();
-    void ShowPositionButton(int type, bool checked, int output);
-    void HidePositionButton(int type);
-    void CheckPositionButton(int type, bool checked);
 
     // ---- joint editing and paste ----------------------------------------
     // WM_USER+302: the panel masks become link keys and output o's settings
@@ -197,8 +188,6 @@ public:
     virtual void RefreshMaskPanels(int output, int mask);
     // Output from's equaliser pasted onto output to.
     void PasteEq(int from, int to);
-    void ToggleOutputOn(int output);
-    void SetChannelGain(int output, int code);
     bool IsMaskShared(int output) const;
 
     // ---- the view's output operations -------------------------------------
@@ -223,10 +212,8 @@ public:
     CDropListButton* List(int id) const;
     // The page and its position buttons reach the view through it.
     void SetView(IPageHost* view) override;
-    CPngButton* PositionButton(int type) const;
     CCurveToggleStrip* CurveBar() const { return m_CurveBar; }
     COutPanelState& Panel(int output) { return m_Panels[output]; }
-    int LastPositionOutput() const;
     // The layer of the speaker-position buttons (the view marks them too).
     CPositionButtons* PositionLayer() const { return m_Positions; }
     // The speaker type the page works with: a stored type above 24 counts as none.
@@ -299,7 +286,6 @@ private:
     skin::PartedPixmap m_Background{286, 287};
     std::array<COutPanelState, 12> m_Panels;
 
-    bool m_PhasePictureLit = false;
     // Per output, the out-of-range values the last refresh met: the same
     // values coming back (the device's data read again) are not asked about.
     std::map<int, std::set<std::pair<int, int>>> m_AskedOutOfRange;

@@ -101,7 +101,7 @@ void COutputPage::FinishRefresh(RefreshCheck& check) {
 
 int COutputPage::RefreshAll() {
     if (!RefreshChannelChecked()) return 0;
-    ShowPositionButtons();
+    m_Positions->ShowPositionButtons();
     return 1;
 }
 
@@ -158,13 +158,6 @@ void COutputPage::ClearBandSelection() {
     m_BandPanel->ClearSelection();
 }
 
-void COutputPage::MarkAllBasicChanged() {
-    if (!m_Data) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    for (int k = 0; k < 12; ++k)
-        if (CKTV_OutData* o = m_Data->GetOut(k)) o->SetBasicDirty(1);
-}
-
 void COutputPage::CheckTopBand(int band) {
     if (band != kBandCount - 1) return;
     CKTV_OutData* out = CurrentOut();
@@ -189,14 +182,14 @@ void COutputPage::SelectOutput(int output) {
         m_Panels[k].captionChecked = false;
         m_Panels[k].selected = false;
     }
-    CheckPositionButton(PageSpeakerType(old), false);
+    m_Positions->CheckPositionButton(PageSpeakerType(old), false);
     g_CurrentOutput = output;
     for (int k = 0; k < 12; ++k) {
         if (!(m_Panels[output].mask & (1 << k))) continue;
         m_Panels[k].captionChecked = true;
         m_Panels[k].selected = true;
     }
-    CheckPositionButton(PageSpeakerType(output), true);
+    m_Positions->CheckPositionButton(PageSpeakerType(output), true);
     // Once, whichever output and whatever its mask holds.
     RefreshChannel();
 }
@@ -207,30 +200,5 @@ void COutputPage::RedrawGraph() {
 
 void COutputPage::MarkGroupMember(int output, bool on) {
     m_Graph->Redraw(-1);
-    CheckPositionButton(PageSpeakerType(output), on);
-}
-
-// ---------------------------------------------------------------------------
-// Speaker-position buttons
-// ---------------------------------------------------------------------------
-
-// The position buttons are the layer's; the page's names reach them.
-void COutputPage::ShowPositionButtons() {
-    m_Positions->ShowPositionButtons();
-}
-
-void COutputPage::ShowPositionButton(int type, bool checked, int output) {
-    m_Positions->ShowPositionButton(type, checked, output);
-}
-
-void COutputPage::HidePositionButton(int type) {
-    m_Positions->HidePositionButton(type);
-}
-
-void COutputPage::CheckPositionButton(int type, bool checked) {
-    m_Positions->CheckPositionButton(type, checked);
-}
-
-int COutputPage::LastPositionOutput() const {
-    return m_Positions->LastChosenOutput();
+    m_Positions->CheckPositionButton(PageSpeakerType(output), on);
 }

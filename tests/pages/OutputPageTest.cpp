@@ -143,10 +143,10 @@ TEST_F(OutputPageTest, AStoredSpeakerTypeAbove24ActsAsNoneAndStaysStored) {
         page->SelectOutput(3);
         page->SelectOutput(0);
         for (int t = 1; t <= 24; ++t)
-            if (!page->PositionButton(t)->isHidden()) {
-                EXPECT_NE(page->PositionButton(t)->GetUserData(), 0) << t;
+            if (!page->PositionLayer()->Button(t)->isHidden()) {
+                EXPECT_NE(page->PositionLayer()->Button(t)->GetUserData(), 0) << t;
             }
-        EXPECT_FALSE(page->PositionButton(7)->isHidden());
+        EXPECT_FALSE(page->PositionLayer()->Button(7)->isHidden());
         EXPECT_EQ(g_OutputSpeakerType[0], type);
     }
 }

@@ -28,6 +28,7 @@
 #include "model/ValueScale.h"
 #include "pages/output/OutputBandPanel.h"
 #include "pages/output/OutputLevelPanel.h"
+#include "pages/output/PositionButtons.h"
 #include "pages/output/OutputPage.h"
 #include "platform/UiGlobals.h"
 #include "tests/link/LinkTestSupport.h"
