@@ -1,6 +1,8 @@
 // The output page's band columns (see the header).
 #include "pages/output/OutputBandPanel.h"
 
+#include "pages/output/OutputControls.h"
+
 #include "controls/BitmapSlider.h"
 #include "controls/EqGraph.h"
 #include "controls/FontStatic.h"
@@ -88,22 +90,25 @@ void COutputBandPanel::Create() {
         BandColumn& b = m_Bands[i];
         const int x = kBandX[i];
         const int fx = x - kBandFieldShift;
-        b.freq = m_Page.NewField(P::kBandFreq + i, QRect(fx, kBandFreqY, kBandFieldW, kBandFieldH));
+        b.freq = m_Page.Controls().NewField(P::kBandFreq + i,
+                                            QRect(fx, kBandFreqY, kBandFieldW, kBandFieldH));
         b.freq->setFont(bandFont);
         // The range before the type: the spin keeps type 0 and steps 1 Hz.
-        b.freqSpin = m_Page.NewSpin(P::kBandFreqSpin + i, b.freq);
+        b.freqSpin = m_Page.Controls().NewSpin(P::kBandFreqSpin + i, b.freq);
         b.freqSpin->SetRange32(20, 20000);
         b.freq->SetType(numfield::kInteger);
 
-        b.q = m_Page.NewField(P::kBandQ + i, QRect(fx, kBandQY, kBandFieldW, kBandFieldH));
+        b.q =
+            m_Page.Controls().NewField(P::kBandQ + i, QRect(fx, kBandQY, kBandFieldW, kBandFieldH));
         b.q->setFont(bandFont);
         b.q->SetType(numfield::kQ);
-        b.qSpin = m_Page.NewSpin(P::kBandQSpin + i, b.q);
+        b.qSpin = m_Page.Controls().NewSpin(P::kBandQSpin + i, b.q);
         b.qSpin->SetRange32(0, 295);
 
-        b.gain = m_Page.NewField(P::kBandGain + i, QRect(fx, kBandGainY, kBandFieldW, kBandFieldH));
+        b.gain = m_Page.Controls().NewField(P::kBandGain + i,
+                                            QRect(fx, kBandGainY, kBandFieldW, kBandFieldH));
         b.gain->setFont(bandFont);
-        b.gainSpin = m_Page.NewSpin(P::kBandGainSpin + i, b.gain);
+        b.gainSpin = m_Page.Controls().NewSpin(P::kBandGainSpin + i, b.gain);
         b.gainSpin->SetRange32(80, 320);
         b.gain->SetScale(0.1);
         b.gain->SetOffset(20.0);
@@ -111,7 +116,7 @@ void COutputBandPanel::Create() {
         b.gainSpin->SetValueChecked(200);
 
         b.slider = new CBitmapSlider(&m_Page);
-        m_Page.Register(b.slider, P::kBandSlider + i);
+        m_Page.Controls().Register(b.slider, P::kBandSlider + i);
         b.slider->SetBitmapChannel(610);
         b.slider->SetBitmapThumb(611, 613, true);
         b.slider->SetRange(0, P::kBandSliderRange);
@@ -124,14 +129,14 @@ void COutputBandPanel::Create() {
         ShowSlider(i, kGainCodeFlat);
 
         b.label = new CFontStatic(&m_Page);
-        m_Page.Register(b.label, P::kBandLabel + i);
+        m_Page.Controls().Register(b.label, P::kBandLabel + i);
         b.label->setGeometry(
             DluToPixels(QRect(x + 1, kBandLabelY, kBandLabelW, kBandLabelH), kArial7));
         b.label->SetText(QString::number(i + 1));
         b.label->SetFontStyle(QString(), 14, kLabelColour, 1);
 
         b.bypass = new CPictureButton(&m_Page, P::kBandBypass + i);
-        m_Page.Register(b.bypass, P::kBandBypass + i);
+        m_Page.Controls().Register(b.bypass, P::kBandBypass + i);
         b.bypass->SetBitmaps(8832, 8833, 8833, 8830, 8831, 8831);
         b.bypass->EnableHoverNotify(true);
         b.bypass->move(DluToPixels(QPoint(x + 3, kBandLampY), kArial7));
@@ -148,9 +153,9 @@ void COutputBandPanel::Refresh(COutputPage::RefreshCheck& check, CKTV_OutData& o
         DeviceLockGuard lock(g_DeviceLock);
         m_AllBypass = out.UpdateAllEqBypassed();
     }
-    m_Page.PictureButton(P::IDC_ALL_BYPASS)->SetCheck(m_AllBypass);
+    m_Page.Controls().PictureButton(P::IDC_ALL_BYPASS)->SetCheck(m_AllBypass);
     m_EqMode = out.GetEqMode();
-    m_Page.PictureButton(P::IDC_EQ_MODE)->SetCheck(m_EqMode);
+    m_Page.Controls().PictureButton(P::IDC_EQ_MODE)->SetCheck(m_EqMode);
     ShowEqMode(m_EqMode);
     for (int i = 0; i < kBandCount; ++i) {
         BandColumn& b = m_Bands[i];
@@ -279,7 +284,7 @@ void COutputBandPanel::ToggleAllBypass() {
 
     CKTV_OutData* out = m_Page.CurrentOut();
     if (!out) return;
-    CPictureButton* button = m_Page.PictureButton(P::IDC_ALL_BYPASS);
+    CPictureButton* button = m_Page.Controls().PictureButton(P::IDC_ALL_BYPASS);
     const int wanted = button->GetCheck() ? 0 : 1;
     m_AllBypass = wanted;
     AllBypassStep step;
@@ -404,7 +409,7 @@ void COutputBandPanel::ApplySlider(int band, bool ended) {
 void COutputBandPanel::OnEqModeButton() {
     CKTV_OutData* out = m_Page.CurrentOut();
     if (!out) return;
-    CPictureButton* button = m_Page.PictureButton(P::IDC_EQ_MODE);
+    CPictureButton* button = m_Page.Controls().PictureButton(P::IDC_EQ_MODE);
     const int mode = button->GetCheck() ? 0 : 1;
     if (!AskYesNo(&m_Page, mode ? g_PeqToGeqText : g_GeqToPeqText)) return;
     button->SetCheck(mode);
@@ -461,7 +466,7 @@ void COutputBandPanel::ShowAllBypass() {
         DeviceLockGuard lock(g_DeviceLock);
         m_AllBypass = out->UpdateAllEqBypassed();
     }
-    m_Page.PictureButton(P::IDC_ALL_BYPASS)->SetCheck(m_AllBypass);
+    m_Page.Controls().PictureButton(P::IDC_ALL_BYPASS)->SetCheck(m_AllBypass);
 }
 
 void COutputBandPanel::MarkOutsideCrossover() {
@@ -530,7 +535,8 @@ void COutputBandPanel::FocusBand(int code) {
         if (m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
     } else if (code == 31 || code == 32) {
         HighlightLabel(-1, false);
-        m_Page.Field(code == 31 ? P::IDC_HPF_FREQ : P::IDC_LPF_FREQ)
+        m_Page.Controls()
+            .Field(code == 31 ? P::IDC_HPF_FREQ : P::IDC_LPF_FREQ)
             ->setFocus(Qt::OtherFocusReason);
     }
 }

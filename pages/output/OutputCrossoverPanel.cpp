@@ -3,6 +3,8 @@
 
 #include "pages/output/OutputBandPanel.h"
 
+#include "pages/output/OutputControls.h"
+
 #include "controls/DropListButton.h"
 #include "controls/EqGraph.h"
 #include "controls/NumEdit.h"
@@ -56,9 +58,10 @@ void COutputCrossoverPanel::Create() {
     // through the frequency table.
     for (const auto& f : {std::tuple{P::IDC_HPF_FREQ, P::IDC_HPF_SPIN, 15},
                           std::tuple{P::IDC_LPF_FREQ, P::IDC_LPF_SPIN, 105}}) {
-        CNumEdit* field = m_Page.NewField(std::get<0>(f), QRect(std::get<2>(f), 285, 60, 12));
+        CNumEdit* field =
+            m_Page.Controls().NewField(std::get<0>(f), QRect(std::get<2>(f), 285, 60, 12));
         field->SetType(numfield::kFrequency);
-        m_Page.NewSpin(std::get<1>(f), field)->SetRange32(20, 20000);
+        m_Page.Controls().NewSpin(std::get<1>(f), field)->SetRange32(20, 20000);
     }
     const struct {
         int id, notify;
@@ -68,7 +71,7 @@ void COutputCrossoverPanel::Create() {
                  {P::IDC_HPF_FAMILY, P::kListHpfFamily, {13, 347}},
                  {P::IDC_LPF_FAMILY, P::kListLpfFamily, {103, 347}}};
     for (const auto& l : lists) {
-        CDropListButton* list = m_Page.NewList(l.id, l.notify, l.dlu, 701, 702);
+        CDropListButton* list = m_Page.Controls().NewList(l.id, l.notify, l.dlu, 701, 702);
         list->EnableMoveNotify(true);
         list->setFont(g_FontDialog14);
     }
@@ -80,26 +83,27 @@ void COutputCrossoverPanel::FillLists() {
     const auto keep = [](CDropListButton* list, int& stored) {
         if (list->GetCurSel() >= 0) stored = list->GetCurSel();
     };
-    keep(m_Page.List(P::IDC_HPF_FAMILY), m_HpfFamily);
-    keep(m_Page.List(P::IDC_LPF_FAMILY), m_LpfFamily);
-    keep(m_Page.List(P::IDC_HPF_SLOPE), m_HpfSlope);
-    keep(m_Page.List(P::IDC_LPF_SLOPE), m_LpfSlope);
+    keep(m_Page.Controls().List(P::IDC_HPF_FAMILY), m_HpfFamily);
+    keep(m_Page.Controls().List(P::IDC_LPF_FAMILY), m_LpfFamily);
+    keep(m_Page.Controls().List(P::IDC_HPF_SLOPE), m_HpfSlope);
+    keep(m_Page.Controls().List(P::IDC_LPF_SLOPE), m_LpfSlope);
     for (int id : {P::IDC_HPF_FAMILY, P::IDC_LPF_FAMILY})
-        m_Page.FillList(m_Page.List(id), {FamilyTexts(cn).begin(), FamilyTexts(cn).end()});
+        COutputControls::FillList(m_Page.Controls().List(id),
+                                  {FamilyTexts(cn).begin(), FamilyTexts(cn).end()});
     FillHpfSlopeList();
-    CDropListButton* lpfSlope = m_Page.List(P::IDC_LPF_SLOPE);
+    CDropListButton* lpfSlope = m_Page.Controls().List(P::IDC_LPF_SLOPE);
     lpfSlope->ResetContent();
     for (int k = 0; k < 8; ++k)
         lpfSlope->AddString(QStringLiteral("%1dB/Oct").arg(6 * (k + 1)));
     lpfSlope->AddString(QString::fromUtf8(numfield::OffText(cn)));
-    m_Page.List(P::IDC_HPF_FAMILY)->SetCurSel(m_HpfFamily);
-    m_Page.List(P::IDC_LPF_FAMILY)->SetCurSel(m_LpfFamily);
-    m_Page.List(P::IDC_HPF_SLOPE)->SetCurSel(m_HpfSlope);
+    m_Page.Controls().List(P::IDC_HPF_FAMILY)->SetCurSel(m_HpfFamily);
+    m_Page.Controls().List(P::IDC_LPF_FAMILY)->SetCurSel(m_LpfFamily);
+    m_Page.Controls().List(P::IDC_HPF_SLOPE)->SetCurSel(m_HpfSlope);
     lpfSlope->SetCurSel(m_LpfSlope);
 }
 
 void COutputCrossoverPanel::FillHpfSlopeList() {
-    CDropListButton* list = m_Page.List(P::IDC_HPF_SLOPE);
+    CDropListButton* list = m_Page.Controls().List(P::IDC_HPF_SLOPE);
     const QString off = QString::fromUtf8(numfield::OffText(g_LanguageFlag.load() != 0));
     // The list is the same for every output: a refill that would change nothing is left out.
     if (list->GetCount() == kCrossoverSlopeOff + 1 && list->DropWindow() &&
@@ -112,9 +116,9 @@ void COutputCrossoverPanel::FillHpfSlopeList() {
 }
 
 void COutputCrossoverPanel::ShowSide(COutputPage::RefreshCheck* check, CFilter& filter, bool high) {
-    CNumSpin* spin = m_Page.Spin(SpinOf(high));
-    CDropListButton* family = m_Page.List(FamilyOf(high));
-    CDropListButton* slope = m_Page.List(SlopeOf(high));
+    CNumSpin* spin = m_Page.Controls().Spin(SpinOf(high));
+    CDropListButton* family = m_Page.Controls().List(FamilyOf(high));
+    CDropListButton* slope = m_Page.Controls().List(SlopeOf(high));
     const int freq = filter.GetFreq();
     if (check)
         m_Page.OfferStored(*check, spin, freq);
@@ -123,8 +127,8 @@ void COutputCrossoverPanel::ShowSide(COutputPage::RefreshCheck* check, CFilter& 
     // A stored family or slope outside its list shows its first or last entry.
     const int f = std::clamp(filter.GetFamily(), 0, std::max(0, family->GetCount() - 1));
     const int s = std::clamp(filter.GetSlope(), 0, std::max(0, slope->GetCount() - 1));
-    COutputPage::SelectListEntry(family, f);
-    COutputPage::SelectListEntry(slope, s);
+    COutputControls::SelectListEntry(family, f);
+    COutputControls::SelectListEntry(slope, s);
     family->setVisible(s != 0);
     (high ? m_HpfFreq : m_LpfFreq) = freq;
     (high ? m_HpfFamily : m_LpfFamily) = f;
@@ -144,7 +148,7 @@ void COutputCrossoverPanel::OnFreq(bool high) {
     if (!out) return;
     CFilter* edited = Side(*out, high);
     CFilter* other = Side(*out, !high);
-    CNumSpin* spin = m_Page.Spin(SpinOf(high));
+    CNumSpin* spin = m_Page.Controls().Spin(SpinOf(high));
     int freq = spin->GetBuddyValue();
     if (high && IsTweeterSpeakerType(OutputSpeakerType(g_CurrentOutput)) &&
         freq < kTweeterFloorHz) {
@@ -176,10 +180,10 @@ void COutputCrossoverPanel::OnList(bool high, bool slope) {
     CKTV_OutData* out = m_Page.CurrentOut();
     if (!out) return;
     CFilter* filter = Side(*out, high);
-    CDropListButton* list = m_Page.List(slope ? SlopeOf(high) : FamilyOf(high));
+    CDropListButton* list = m_Page.Controls().List(slope ? SlopeOf(high) : FamilyOf(high));
     const int choice = list->GetCurSel();
     if (choice >= 0 && choice != (slope ? filter->GetSlope() : filter->GetFamily())) {
-        if (slope) m_Page.List(FamilyOf(high))->setVisible(choice != 0);
+        if (slope) m_Page.Controls().List(FamilyOf(high))->setVisible(choice != 0);
         {
             DeviceLockGuard lock(g_DeviceLock);
             if (slope)
@@ -196,7 +200,7 @@ void COutputCrossoverPanel::OnList(bool high, bool slope) {
 
 void COutputCrossoverPanel::OnThirdOctaveList() {
     CKTV_OutData* out = m_Page.CurrentOut();
-    const int choice = m_Page.List(P::IDC_HPF_LIST)->GetCurSel();
+    const int choice = m_Page.Controls().List(P::IDC_HPF_LIST)->GetCurSel();
     if (!out || choice < 0 || choice >= P::kBandCount) return;
     int freq = g_ThirdOctaveFreqs[choice];
     CFilter* hp = out->GetHighPass();
@@ -208,7 +212,7 @@ void COutputCrossoverPanel::OnThirdOctaveList() {
             CopyCrossoverEdit(true, CrossoverEdit::Freq, freq, m_Page.LinkedOutputs());
         }
         m_HpfFreq = freq;
-        m_Page.Spin(P::IDC_HPF_SPIN)->SetValueChecked(freq);
+        m_Page.Controls().Spin(P::IDC_HPF_SPIN)->SetValueChecked(freq);
         m_Page.Bands().MarkOutsideCrossover();
     }
     m_Page.m_Graph->Redraw(31);
@@ -221,7 +225,7 @@ void COutputCrossoverPanel::ApplyGraphEdit(bool high) {
     if (!out) return;
     m_Page.Bands().HighlightLabel(-1, false);
     const int freq = Side(*out, high)->GetFreq();
-    if (!m_Page.Offer(m_Page.Spin(SpinOf(high)), freq)) return;
+    if (!m_Page.Offer(m_Page.Controls().Spin(SpinOf(high)), freq)) return;
     {
         DeviceLockGuard lock(g_DeviceLock);
         CopyCrossoverEdit(high, CrossoverEdit::Freq, freq, m_Page.LinkedOutputs());
@@ -230,7 +234,7 @@ void COutputCrossoverPanel::ApplyGraphEdit(bool high) {
     m_Page.Bands().MarkOutsideCrossover();
     CEqGraph* graph = m_Page.m_Graph;
     graph->Redraw(high ? 31 : 32);
-    CNumEdit* field = m_Page.Field(high ? P::IDC_HPF_FREQ : P::IDC_LPF_FREQ);
+    CNumEdit* field = m_Page.Controls().Field(high ? P::IDC_HPF_FREQ : P::IDC_LPF_FREQ);
     m_Page.Bands().HighlightField(field);
     if (graph->IsReleased()) {
         graph->ClearReleased();

@@ -4,6 +4,8 @@
 #include "pages/output/OutputBandPanel.h"
 #include "pages/output/OutputPage.h"
 
+#include "pages/output/OutputControls.h"
+
 #include "controls/EqGraph.h"
 #include "controls/NumEdit.h"
 #include "controls/PictureButton.h"
@@ -37,7 +39,7 @@ constexpr int kMasterField = COutputPage::kMasterField;
 } // namespace
 
 bool COutputFocusOrder::GraphicMode() const {
-    return m_Page.PictureButton(COutputPage::IDC_EQ_MODE)->GetCheck() != 0;
+    return m_Page.Controls().PictureButton(COutputPage::IDC_EQ_MODE)->GetCheck() != 0;
 }
 
 void COutputFocusOrder::MoveFocus(int id, int band) {
@@ -46,7 +48,7 @@ void COutputFocusOrder::MoveFocus(int id, int band) {
         if (m_Page.m_View) m_Page.m_View->FocusMasterVolumeField();
         return;
     }
-    if (QWidget* w = m_Page.Control(id)) w->setFocus(Qt::TabFocusReason);
+    if (QWidget* w = m_Page.Controls().Control(id)) w->setFocus(Qt::TabFocusReason);
 }
 
 void COutputFocusOrder::FocusNext(int id) {

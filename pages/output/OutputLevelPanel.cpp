@@ -8,6 +8,8 @@
 #include "pages/output/OutputBandPanel.h"
 #include "pages/output/DelayUnitStrip.h"
 
+#include "pages/output/OutputControls.h"
+
 #include "controls/BitButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/DropListButton.h"
@@ -46,8 +48,8 @@ void COutputLevelPanel::Create() {
     using platform::DluToPixels;
     using platform::kArial7;
     // Phase field with its spin: 20..200, shown as 0..360 degrees.
-    CNumEdit* phase = m_Page.NewField(P::IDC_PHASE, QRect(141, 209, 36, 12));
-    CNumSpin* phaseSpin = m_Page.NewSpin(P::IDC_PHASE_SPIN, phase);
+    CNumEdit* phase = m_Page.Controls().NewField(P::IDC_PHASE, QRect(141, 209, 36, 12));
+    CNumSpin* phaseSpin = m_Page.Controls().NewSpin(P::IDC_PHASE_SPIN, phase);
     phaseSpin->SetRange32(20, 200);
     phase->SetScale(1.0);
     phase->SetOffset(20.0);
@@ -56,18 +58,18 @@ void COutputLevelPanel::Create() {
 
     // Polarity button (pictures by language).
     auto* polarity = new CBitButton(&m_Page, P::IDC_POLARITY);
-    m_Page.Register(polarity, P::IDC_POLARITY);
+    m_Page.Controls().Register(polarity, P::IDC_POLARITY);
     polarity->move(DluToPixels(QPoint(95, 208), kArial7));
 
     // Level field, spin and slider: 0..600, shown in dB with "OFF" at 0.
-    CNumEdit* level = m_Page.NewField(P::IDC_LEVEL, QRect(12, 209, 36, 12));
+    CNumEdit* level = m_Page.Controls().NewField(P::IDC_LEVEL, QRect(12, 209, 36, 12));
     auto* levelSlider = new CBitmapSlider(&m_Page);
-    m_Page.Register(levelSlider, P::IDC_LEVEL_SLIDER);
+    m_Page.Controls().Register(levelSlider, P::IDC_LEVEL_SLIDER);
     level->SetScale(0.1);
     level->SetOffset(60.0);
     level->SetType(numfield::kThreshold);
     level->SetBuddySpin(levelSlider);
-    CNumSpin* levelSpin = m_Page.NewSpin(P::IDC_LEVEL_SPIN, level);
+    CNumSpin* levelSpin = m_Page.Controls().NewSpin(P::IDC_LEVEL_SPIN, level);
     levelSpin->SetRange32(0, 600);
     levelSlider->SetBitmapChannel(281);
     levelSlider->SetBitmapThumb(358, 280, true);
@@ -78,21 +80,21 @@ void COutputLevelPanel::Create() {
     levelSlider->move(DluToPixels(QPoint(14, 224), kArial7));
 
     // Delay field and spin: 0..720 steps of 1/48 ms, shown in the page's unit.
-    CNumEdit* delay = m_Page.NewField(P::IDC_DELAY, QRect(39, 174, 50, 12));
+    CNumEdit* delay = m_Page.Controls().NewField(P::IDC_DELAY, QRect(39, 174, 50, 12));
     delay->SetType(numfield::kDelayMs);
-    CNumSpin* delaySpin = m_Page.NewSpin(P::IDC_DELAY_SPIN, delay);
+    CNumSpin* delaySpin = m_Page.Controls().NewSpin(P::IDC_DELAY_SPIN, delay);
     delaySpin->SetRange32(0, 720);
     // One arrow step moves the shown delay by one shown unit, whatever the unit.
     delaySpin->SetValueType(2);
     delaySpin->SetValueChecked(0);
 
     auto* mute = new CBitButton(&m_Page, P::IDC_MUTE);
-    m_Page.Register(mute, P::IDC_MUTE);
+    m_Page.Controls().Register(mute, P::IDC_MUTE);
     mute->move(DluToPixels(QPoint(54, 208), kArial7));
     mute->SetBitmaps(526, 530, 528, 528, 528, 526);
 
     CDropListButton* unit =
-        m_Page.NewList(P::IDC_DELAY_UNIT, P::kListDelayUnit, QPoint(124, 173), 870, 872);
+        m_Page.Controls().NewList(P::IDC_DELAY_UNIT, P::kListDelayUnit, QPoint(124, 173), 870, 872);
     unit->EnableMoveNotify(true);
 }
 
@@ -113,33 +115,33 @@ void COutputLevelPanel::ApplyLanguage() {
 
 void COutputLevelPanel::Refresh(COutputPage::RefreshCheck& check, CKTV_OutData& out) {
     m_Level = out.GetGain();
-    m_Page.OfferStored(check, m_Page.Spin(P::IDC_LEVEL_SPIN), m_Level);
-    m_Page.Slider(P::IDC_LEVEL_SLIDER)->SetPos(std::clamp(m_Level, 0, 600));
+    m_Page.OfferStored(check, m_Page.Controls().Spin(P::IDC_LEVEL_SPIN), m_Level);
+    m_Page.Controls().Slider(P::IDC_LEVEL_SLIDER)->SetPos(std::clamp(m_Level, 0, 600));
 
     const int unit = std::clamp<int>(g_DelayUnit, 0, 2);
-    COutputPage::SelectListEntry(m_Page.List(P::IDC_DELAY_UNIT), unit);
+    COutputControls::SelectListEntry(m_Page.Controls().List(P::IDC_DELAY_UNIT), unit);
     m_Delay = out.GetDelay();
-    CNumEdit* delay = m_Page.Field(P::IDC_DELAY);
+    CNumEdit* delay = m_Page.Controls().Field(P::IDC_DELAY);
     delay->SetValue(m_Delay);
-    m_Page.OfferStored(check, m_Page.Spin(P::IDC_DELAY_SPIN), m_Delay);
+    m_Page.OfferStored(check, m_Page.Controls().Spin(P::IDC_DELAY_SPIN), m_Delay);
     delay->SetType(unit);
 
     m_Polarity = out.GetPolarity();
-    m_Page.BitButton(P::IDC_POLARITY)->SetCheck(m_Polarity);
-    CBitmapSlider* polarityPicture = m_Page.Slider(P::IDC_POLARITY_PICTURE);
+    m_Page.Controls().BitButton(P::IDC_POLARITY)->SetCheck(m_Polarity);
+    CBitmapSlider* polarityPicture = m_Page.Controls().Slider(P::IDC_POLARITY_PICTURE);
     polarityPicture->SetBitmapThumb(0);
     polarityPicture->SetBitmapThumb(m_Polarity ? 1179 : 1178);
-    m_Page.BitButton(P::IDC_MUTE)->SetCheck(out.GetOutputOn() ? 0 : 1);
+    m_Page.Controls().BitButton(P::IDC_MUTE)->SetCheck(out.GetOutputOn() ? 0 : 1);
 
     CFilter* top = out.GetFilter(P::kBandCount - 1);
     m_PhaseValue =
         top && top->GetKind() == FilterKind::Special ? top->GetDisplayFreq() : P::kPhaseOff;
-    m_Page.Field(P::IDC_PHASE)->SetValue(m_PhaseValue);
-    m_Page.OfferStored(check, m_Page.Spin(P::IDC_PHASE_SPIN), m_PhaseValue);
+    m_Page.Controls().Field(P::IDC_PHASE)->SetValue(m_PhaseValue);
+    m_Page.OfferStored(check, m_Page.Controls().Spin(P::IDC_PHASE_SPIN), m_PhaseValue);
 
     // The phase frequency shares its word with the limiter's release time,
     // which the system page sets in milliseconds: shown, never checked.
-    CNumSpin* phaseFreq = m_Page.Spin(P::IDC_PHASE_FREQ_SPIN);
+    CNumSpin* phaseFreq = m_Page.Controls().Spin(P::IDC_PHASE_FREQ_SPIN);
     int lo = 0, hi = 0;
     phaseFreq->GetRange32(lo, hi);
     phaseFreq->SetValueChecked(std::clamp<int>(out.GetReleaseTime(), lo, hi));
@@ -190,9 +192,9 @@ void COutputLevelPanel::OnCommand(int id) {
 // ---------------------------------------------------------------------------
 
 void COutputLevelPanel::OnGainField() {
-    const int v = m_Page.Spin(P::IDC_LEVEL_SPIN)->GetBuddyValue();
-    m_Page.Slider(P::IDC_LEVEL_SLIDER)->SetPos(v);
-    m_Page.Spin(P::IDC_LEVEL_SPIN)->SetValueChecked(v);
+    const int v = m_Page.Controls().Spin(P::IDC_LEVEL_SPIN)->GetBuddyValue();
+    m_Page.Controls().Slider(P::IDC_LEVEL_SLIDER)->SetPos(v);
+    m_Page.Controls().Spin(P::IDC_LEVEL_SPIN)->SetValueChecked(v);
     m_Level = v;
     // The view stores it, switches the output on and moves the link group alike.
     if (m_Page.m_View) {
@@ -206,25 +208,25 @@ void COutputLevelPanel::OnSlider(int id, bool ended) {
     CKTV_OutData* out = m_Page.CurrentOut();
     if (!out) return;
     if (id == P::IDC_LEVEL_SLIDER) {
-        const int v = m_Page.Slider(P::IDC_LEVEL_SLIDER)->GetPos();
-        if (!m_Page.Offer(m_Page.Spin(P::IDC_LEVEL_SPIN), v)) return;
-        m_Page.Field(P::IDC_LEVEL)->setFocus(Qt::OtherFocusReason);
+        const int v = m_Page.Controls().Slider(P::IDC_LEVEL_SLIDER)->GetPos();
+        if (!m_Page.Offer(m_Page.Controls().Spin(P::IDC_LEVEL_SPIN), v)) return;
+        m_Page.Controls().Field(P::IDC_LEVEL)->setFocus(Qt::OtherFocusReason);
         m_Level = v;
         if (m_Page.m_View)
             m_Page.m_View->PostViewMessage(WM_PAGE_OUTPUT_LEVEL,
                                            static_cast<WPARAM>(g_CurrentOutput), v);
     } else if (id == P::IDC_LEVEL2_SLIDER) {
-        const int v = m_Page.Slider(P::IDC_LEVEL2_SLIDER)->GetValue();
+        const int v = m_Page.Controls().Slider(P::IDC_LEVEL2_SLIDER)->GetValue();
         if (v != out->GetGain()) {
             {
                 DeviceLockGuard lock(g_DeviceLock);
                 out->SetGain(static_cast<int16_t>(v));
             }
-            if (!m_Page.Offer(m_Page.Spin(P::IDC_LEVEL2_SPIN), v)) return;
+            if (!m_Page.Offer(m_Page.Controls().Spin(P::IDC_LEVEL2_SPIN), v)) return;
             DeviceLockGuard lock(g_DeviceLock);
             if (!out->GetOutputOn()) out->SetOutputOn(1);
         }
-        if (ended) m_Page.Field(P::IDC_LEVEL2)->setFocus(Qt::OtherFocusReason);
+        if (ended) m_Page.Controls().Field(P::IDC_LEVEL2)->setFocus(Qt::OtherFocusReason);
     }
     if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
 }
@@ -232,19 +234,19 @@ void COutputLevelPanel::OnSlider(int id, bool ended) {
 void COutputLevelPanel::OnLevelField() {
     CKTV_OutData* out = m_Page.CurrentOut();
     if (!out) return;
-    const int v = m_Page.Spin(P::IDC_LEVEL2_SPIN)->GetBuddyValue();
+    const int v = m_Page.Controls().Spin(P::IDC_LEVEL2_SPIN)->GetBuddyValue();
     if (v == out->GetGain()) return;
     {
         DeviceLockGuard lock(g_DeviceLock);
         out->SetGain(static_cast<int16_t>(v));
         if (!out->GetOutputOn()) out->SetOutputOn(1);
     }
-    m_Page.Slider(P::IDC_LEVEL2_SLIDER)->SetValue(v);
+    m_Page.Controls().Slider(P::IDC_LEVEL2_SLIDER)->SetValue(v);
 }
 
 void COutputLevelPanel::OnMuteButton() {
     // Checked while the output is off: the click asks for the other state.
-    CBitButton* mute = m_Page.BitButton(P::IDC_MUTE);
+    CBitButton* mute = m_Page.Controls().BitButton(P::IDC_MUTE);
     const int before = mute->GetCheck() ? 1 : 0;
     mute->SetCheck(before ? 0 : 1);
     if (m_Page.m_View)
@@ -256,10 +258,10 @@ void COutputLevelPanel::OnPolarityButton() {
     CKTV_OutData* out = m_Page.CurrentOut();
     if (!out) return;
     const int p = out->GetPolarity() ? 0 : 1;
-    CBitmapSlider* picture = m_Page.Slider(P::IDC_POLARITY_PICTURE);
+    CBitmapSlider* picture = m_Page.Controls().Slider(P::IDC_POLARITY_PICTURE);
     picture->SetBitmapThumb(0);
     picture->SetBitmapThumb(p ? 1179 : 1178);
-    m_Page.BitButton(P::IDC_POLARITY)->SetCheck(p);
+    m_Page.Controls().BitButton(P::IDC_POLARITY)->SetCheck(p);
     m_Polarity = p;
     DeviceLockGuard lock(g_DeviceLock);
     out->SetPolarity(static_cast<uint8_t>(p));
@@ -272,11 +274,11 @@ void COutputLevelPanel::OnPolarityButton() {
 void COutputLevelPanel::OnPhase(bool fromSpin) {
     CKTV_OutData* out = m_Page.CurrentOut();
     if (!out) return;
-    const int v = fromSpin ? m_Page.Spin(P::IDC_PHASE_SPIN)->GetBuddyValue()
-                           : m_Page.Field(P::IDC_PHASE)->GetValue();
+    const int v = fromSpin ? m_Page.Controls().Spin(P::IDC_PHASE_SPIN)->GetBuddyValue()
+                           : m_Page.Controls().Field(P::IDC_PHASE)->GetValue();
     if (v == m_PhaseValue) return;
     m_PhaseValue = v;
-    if (!fromSpin) m_Page.Spin(P::IDC_PHASE_SPIN)->SetValueChecked(v);
+    if (!fromSpin) m_Page.Controls().Spin(P::IDC_PHASE_SPIN)->SetValueChecked(v);
     {
         DeviceLockGuard lock(g_DeviceLock);
         ApplyPhaseToTopBand(*out, v);
@@ -302,16 +304,16 @@ void COutputLevelPanel::OnPhaseTimer() {
 
 void COutputLevelPanel::ShowPhaseOff() {
     m_PhaseValue = P::kPhaseOff;
-    m_Page.Field(P::IDC_PHASE)->SetValue(P::kPhaseOff);
-    m_Page.Spin(P::IDC_PHASE_SPIN)->SetValueChecked(P::kPhaseOff);
+    m_Page.Controls().Field(P::IDC_PHASE)->SetValue(P::kPhaseOff);
+    m_Page.Controls().Spin(P::IDC_PHASE_SPIN)->SetValueChecked(P::kPhaseOff);
 }
 
 void COutputLevelPanel::OnPhaseFreq(bool fromSpin) {
     // The word is the limiter's release time (the system page writes it in
     // milliseconds): the field shows a value and never writes the word.
-    const int v = fromSpin ? m_Page.Spin(P::IDC_PHASE_FREQ_SPIN)->GetBuddyValue()
-                           : m_Page.Field(P::IDC_PHASE_FREQ)->GetValue();
-    m_Page.Spin(P::IDC_PHASE_FREQ_SPIN)->SetValueChecked(v);
+    const int v = fromSpin ? m_Page.Controls().Spin(P::IDC_PHASE_FREQ_SPIN)->GetBuddyValue()
+                           : m_Page.Controls().Field(P::IDC_PHASE_FREQ)->GetValue();
+    m_Page.Controls().Spin(P::IDC_PHASE_FREQ_SPIN)->SetValueChecked(v);
 }
 
 // ---------------------------------------------------------------------------
@@ -321,9 +323,9 @@ void COutputLevelPanel::OnPhaseFreq(bool fromSpin) {
 void COutputLevelPanel::OnDelayField() {
     CKTV_OutData* out = m_Page.CurrentOut();
     if (!out) return;
-    const int v = m_Page.Field(P::IDC_DELAY)->GetValue();
+    const int v = m_Page.Controls().Field(P::IDC_DELAY)->GetValue();
     if (v == out->GetDelay()) return;
-    if (!m_Page.Offer(m_Page.Spin(P::IDC_DELAY_SPIN), v)) return;
+    if (!m_Page.Offer(m_Page.Controls().Spin(P::IDC_DELAY_SPIN), v)) return;
     m_Delay = v;
     DeviceLockGuard lock(g_DeviceLock);
     out->SetDelay(static_cast<int16_t>(v));
@@ -332,7 +334,7 @@ void COutputLevelPanel::OnDelayField() {
 void COutputLevelPanel::OnDelaySpin() {
     CKTV_OutData* out = m_Page.CurrentOut();
     if (!out) return;
-    const int v = m_Page.Spin(P::IDC_DELAY_SPIN)->GetBuddyValue();
+    const int v = m_Page.Controls().Spin(P::IDC_DELAY_SPIN)->GetBuddyValue();
     if (v == out->GetDelay()) return;
     m_Delay = v;
     DeviceLockGuard lock(g_DeviceLock);
@@ -342,12 +344,12 @@ void COutputLevelPanel::OnDelaySpin() {
 void COutputLevelPanel::OnDelayUnitList(int unit) {
     if (unit < 0 || unit > 2) return;
     // Only the display changes: the delay code stays.
-    m_Page.Field(P::IDC_DELAY)->SetType(unit, QString());
+    m_Page.Controls().Field(P::IDC_DELAY)->SetType(unit, QString());
     g_DelayUnit = unit;
 }
 
 void COutputLevelPanel::OnDelayUnitChoice(int unit) {
-    if (unit >= 1 && unit <= 3) m_Page.Field(P::IDC_DELAY)->SetType(unit - 1, QString());
+    if (unit >= 1 && unit <= 3) m_Page.Controls().Field(P::IDC_DELAY)->SetType(unit - 1, QString());
 }
 
 void COutputLevelPanel::OnDelayTriplet(int unit) {
@@ -355,9 +357,9 @@ void COutputLevelPanel::OnDelayTriplet(int unit) {
     if (!out) return;
     static constexpr int kSpins[3] = {P::IDC_DELAY_MS_SPIN, P::IDC_DELAY_CM_SPIN,
                                       P::IDC_DELAY_INCH_SPIN};
-    const int v = m_Page.Spin(kSpins[unit])->GetBuddyValue();
+    const int v = m_Page.Controls().Spin(kSpins[unit])->GetBuddyValue();
     for (int other = 0; other < 3; ++other)
-        if (other != unit && !m_Page.Offer(m_Page.Spin(kSpins[other]), v)) return;
+        if (other != unit && !m_Page.Offer(m_Page.Controls().Spin(kSpins[other]), v)) return;
     if (v == out->GetDelay()) return;
     DeviceLockGuard lock(g_DeviceLock);
     out->SetDelay(static_cast<int16_t>(v));
@@ -408,7 +410,7 @@ void COutputLevelPanel::LoadDelayFromModeTable() {
         word = g_DeviceRecords.ModePageWord(page, g_CurrentOutput);
     }
     for (int id : {P::IDC_DELAY_MS_SPIN, P::IDC_DELAY_CM_SPIN, P::IDC_DELAY_INCH_SPIN})
-        if (!m_Page.Offer(m_Page.Spin(id), word)) return;
+        if (!m_Page.Offer(m_Page.Controls().Spin(id), word)) return;
 }
 
 // ---------------------------------------------------------------------------
@@ -417,7 +419,7 @@ void COutputLevelPanel::LoadDelayFromModeTable() {
 
 void COutputLevelPanel::UpdateDelayFieldsLock() {
     // The lock mark is never shown, so the fields stay editable.
-    const bool locked = m_Page.Control(P::IDC_DELAY_LOCK_MARK)->isVisible();
+    const bool locked = m_Page.Controls().Control(P::IDC_DELAY_LOCK_MARK)->isVisible();
     for (int id : {P::IDC_DELAY_CM, P::IDC_DELAY_MS, P::IDC_DELAY_INCH})
-        m_Page.Field(id)->SetLocked(locked);
+        m_Page.Controls().Field(id)->SetLocked(locked);
 }

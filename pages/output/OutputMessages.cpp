@@ -4,6 +4,7 @@
 #include "pages/output/OutputPage.h"
 
 #include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputControls.h"
 #include "pages/output/OutputCrossoverPanel.h"
 #include "pages/output/OutputLevelPanel.h"
 
@@ -135,7 +136,7 @@ void COutputPage::SetChannelPolarity(int output, int polarity) {
 }
 
 void COutputPage::ShowMuteCheck(bool checked) {
-    BitButton(IDC_MUTE)->SetCheck(checked ? 1 : 0);
+    m_ControlMap->BitButton(IDC_MUTE)->SetCheck(checked ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "pages/output/OutputPage.h"
 
 #include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputControls.h"
 #include "pages/output/OutputCrossoverPanel.h"
 #include "pages/output/OutputFocusOrder.h"
 #include "pages/output/OutputLevelPanel.h"
@@ -76,7 +77,8 @@ const QStringList& ThirdOctaveTexts() {
 // ---------------------------------------------------------------------------
 
 COutputPage::COutputPage(QWidget* parent)
-    : CViewPage(parent), m_BandPanel(std::make_unique<COutputBandPanel>(*this)),
+    : CViewPage(parent), m_ControlMap(std::make_unique<COutputControls>(*this)),
+      m_BandPanel(std::make_unique<COutputBandPanel>(*this)),
       m_CrossoverPanel(std::make_unique<COutputCrossoverPanel>(*this)),
       m_LevelPanel(std::make_unique<COutputLevelPanel>(*this)),
       m_FocusOrder(std::make_unique<COutputFocusOrder>(*this)) {
@@ -88,73 +90,9 @@ COutputPage::COutputPage(QWidget* parent)
     InitControls();
 }
 
-void COutputPage::Register(QWidget* control, int id) {
-    SetControlId(control, id);
-    m_Controls[id] = control;
-}
-
-QWidget* COutputPage::Control(int id) const {
-    const auto it = m_Controls.find(id);
-    return it == m_Controls.end() ? nullptr : it->second;
-}
-
-CNumEdit* COutputPage::Field(int id) const {
-    return dynamic_cast<CNumEdit*>(Control(id));
-}
-CNumSpin* COutputPage::Spin(int id) const {
-    return dynamic_cast<CNumSpin*>(Control(id));
-}
-CBitmapSlider* COutputPage::Slider(int id) const {
-    return dynamic_cast<CBitmapSlider*>(Control(id));
-}
-CPictureButton* COutputPage::PictureButton(int id) const {
-    return dynamic_cast<CPictureButton*>(Control(id));
-}
-CBitButton* COutputPage::BitButton(int id) const {
-    return dynamic_cast<CBitButton*>(Control(id));
-}
-CDropListButton* COutputPage::List(int id) const {
-    return dynamic_cast<CDropListButton*>(Control(id));
-}
-
 void COutputPage::SetView(IPageHost* view) {
     CViewPage::SetView(view);
     m_Positions->SetView(view);
-}
-
-CNumEdit* COutputPage::NewField(int id, const QRect& dlu) {
-    auto* field = new CNumEdit(this);
-    Register(field, id);
-    field->setGeometry(DluToPixels(dlu, kArial7));
-    field->setAlignment(Qt::AlignCenter);
-    field->setFont(g_FontDialog14);
-    return field;
-}
-
-CNumSpin* COutputPage::NewSpin(int id, CNumEdit* field) {
-    // The arrows stay hidden: the field's Up and Down keys step it.
-    auto* spin = new CNumSpin(this);
-    Register(spin, id);
-    spin->hide();
-    spin->SetBuddy(field);
-    return spin;
-}
-
-CDropListButton* COutputPage::NewList(int id, int notifyId, const QPoint& dlu, unsigned normal,
-                                      unsigned hover) {
-    auto* list = new CDropListButton(this, id);
-    Register(list, id);
-    list->SetBitmaps(normal, hover);
-    list->move(DluToPixels(dlu, kArial7));
-    list->CreateDropList(this, notifyId);
-    list->ResetContent();
-    return list;
-}
-
-void COutputPage::FillList(CDropListButton* list, const std::vector<QString>& texts) {
-    list->ResetContent();
-    for (const QString& t : texts)
-        list->AddString(t);
 }
 
 void COutputPage::InitControls() {
@@ -165,7 +103,7 @@ void COutputPage::InitControls() {
 
     // The graph of the outputs.
     m_Graph = new CEqGraph(this);
-    Register(m_Graph, IDC_GRAPH);
+    m_ControlMap->Register(m_Graph, IDC_GRAPH);
     m_Graph->setGeometry(DluToPixels(kGraphDlu, kArial7));
     m_Background.SetCovered(m_Graph->geometry());
 
@@ -177,7 +115,7 @@ void COutputPage::InitControls() {
         {IDC_ALL_BYPASS, {63, 377}}, {IDC_EQ_MODE, {116, 377}}, {IDC_EQ_RESET, {10, 377}}};
     for (const auto& b : eqButtons) {
         auto* button = new CPictureButton(this, b.id);
-        Register(button, b.id);
+        m_ControlMap->Register(button, b.id);
         button->move(DluToPixels(b.dlu, kArial7));
         button->SetCheck(0);
     }
@@ -198,8 +136,8 @@ void COutputPage::InitControls() {
 
 void COutputPage::CreateHiddenControls() {
     // The phase frequency (it shares the word of the limiter's release time).
-    CNumEdit* phaseFreq = NewField(IDC_PHASE_FREQ, QRect(141, 190, 36, 12));
-    CNumSpin* phaseFreqSpin = NewSpin(IDC_PHASE_FREQ_SPIN, phaseFreq);
+    CNumEdit* phaseFreq = m_ControlMap->NewField(IDC_PHASE_FREQ, QRect(141, 190, 36, 12));
+    CNumSpin* phaseFreqSpin = m_ControlMap->NewSpin(IDC_PHASE_FREQ_SPIN, phaseFreq);
     phaseFreqSpin->SetRange32(20, 20000);
     phaseFreq->SetScale(20.0);
     phaseFreq->SetOffset(20.0);
@@ -207,7 +145,7 @@ void COutputPage::CreateHiddenControls() {
     phaseFreq->hide();
 
     auto* polarityPicture = new CBitmapSlider(this);
-    Register(polarityPicture, IDC_POLARITY_PICTURE);
+    m_ControlMap->Register(polarityPicture, IDC_POLARITY_PICTURE);
     polarityPicture->SetBitmapChannel(1175);
     polarityPicture->SetBitmapThumb(1178);
     polarityPicture->SetVertical(false);
@@ -215,15 +153,15 @@ void COutputPage::CreateHiddenControls() {
     polarityPicture->hide();
 
     // A second level field, spin and slider.
-    CNumEdit* level2 = NewField(IDC_LEVEL2, QRect(12, 150, 36, 12));
+    CNumEdit* level2 = m_ControlMap->NewField(IDC_LEVEL2, QRect(12, 150, 36, 12));
     level2->SetScale(0.1);
     level2->SetOffset(60.0);
     level2->SetType(numfield::kThreshold);
     level2->EnableField(false);
-    CNumSpin* level2Spin = NewSpin(IDC_LEVEL2_SPIN, level2);
+    CNumSpin* level2Spin = m_ControlMap->NewSpin(IDC_LEVEL2_SPIN, level2);
     level2Spin->SetRange32(0, 600);
     auto* level2Slider = new CBitmapSlider(this);
-    Register(level2Slider, IDC_LEVEL2_SLIDER);
+    m_ControlMap->Register(level2Slider, IDC_LEVEL2_SLIDER);
     level2Slider->SetBitmapChannel(281, 283);
     level2Slider->SetBitmapThumb(280, 282, true);
     level2Slider->SetRange(0, 600);
@@ -247,9 +185,9 @@ void COutputPage::CreateHiddenControls() {
          "INCH"}};
     int y = 100;
     for (const auto& t : triplet) {
-        CNumEdit* field = NewField(t.field, QRect(200, y, 75, 12));
+        CNumEdit* field = m_ControlMap->NewField(t.field, QRect(200, y, 75, 12));
         field->SetType(t.type, QString::fromLatin1(t.unit));
-        CNumSpin* spin = NewSpin(t.spin, field);
+        CNumSpin* spin = m_ControlMap->NewSpin(t.spin, field);
         spin->SetRange32(0, 720);
         spin->SetValueType(2);
         field->SetValue(0);
@@ -262,32 +200,32 @@ void COutputPage::CreateHiddenControls() {
     // The third-octave lists of the crossover frequencies.
     for (const auto& l :
          {std::pair{IDC_HPF_LIST, kListHpfFreq}, std::pair{IDC_LPF_LIST, kListLpfFreq}}) {
-        CDropListButton* list = NewList(l.first, l.second, QPoint(200, 60), 701, 702);
-        FillList(list, {ThirdOctaveTexts().begin(), ThirdOctaveTexts().end()});
+        CDropListButton* list = m_ControlMap->NewList(l.first, l.second, QPoint(200, 60), 701, 702);
+        COutputControls::FillList(list, {ThirdOctaveTexts().begin(), ThirdOctaveTexts().end()});
         list->EnableMoveNotify(true);
         list->hide();
     }
 
     auto* language = new CBitButton(this, IDC_LANGUAGE);
-    Register(language, IDC_LANGUAGE);
+    m_ControlMap->Register(language, IDC_LANGUAGE);
     language->SetDisabledBitmaps(797, 796);
     language->setEnabled(false);
     language->hide();
     auto* source = new CBitButton(this, IDC_SOURCE);
-    Register(source, IDC_SOURCE);
+    m_ControlMap->Register(source, IDC_SOURCE);
     source->setEnabled(false);
     source->hide();
     auto* pageButton = new CBitButton(this, IDC_PAGE_BUTTON);
-    Register(pageButton, IDC_PAGE_BUTTON);
+    m_ControlMap->Register(pageButton, IDC_PAGE_BUTTON);
     pageButton->hide();
 
     auto* caption = new CFontStatic(this);
-    Register(caption, IDC_CAPTION);
+    m_ControlMap->Register(caption, IDC_CAPTION);
     caption->SetFontStyle(QString(), 16, QColor(201, 209, 220), 0);
     caption->hide();
     // The lock mark of the delay fields: never shown.
     auto* lockMark = new QWidget(this);
-    Register(lockMark, IDC_DELAY_LOCK_MARK);
+    m_ControlMap->Register(lockMark, IDC_DELAY_LOCK_MARK);
     lockMark->hide();
 }
 
@@ -308,15 +246,15 @@ void COutputPage::SetChannelArray(CKTV_Data* data) {
 void COutputPage::ApplyButtonPictures() {
     const bool cn = g_LanguageFlag.load() != 0;
     if (cn) {
-        BitButton(IDC_POLARITY)->SetBitmaps(4380, 4381, 4383, 4383, 4384, 4380);
-        PictureButton(IDC_EQ_RESET)->SetBitmaps(7004, 7003, 7003, 7004, 7003, 7003);
-        PictureButton(IDC_ALL_BYPASS)->SetBitmaps(7002, 7001, 7001, 7000, 7005, 7005);
-        PictureButton(IDC_EQ_MODE)->SetBitmaps(746, 745, 745, 744, 747, 747);
+        m_ControlMap->BitButton(IDC_POLARITY)->SetBitmaps(4380, 4381, 4383, 4383, 4384, 4380);
+        m_ControlMap->PictureButton(IDC_EQ_RESET)->SetBitmaps(7004, 7003, 7003, 7004, 7003, 7003);
+        m_ControlMap->PictureButton(IDC_ALL_BYPASS)->SetBitmaps(7002, 7001, 7001, 7000, 7005, 7005);
+        m_ControlMap->PictureButton(IDC_EQ_MODE)->SetBitmaps(746, 745, 745, 744, 747, 747);
     } else {
-        BitButton(IDC_POLARITY)->SetBitmaps(4370, 4371, 4373, 4373, 4374, 4370);
-        PictureButton(IDC_EQ_RESET)->SetBitmaps(359, 360, 360, 359, 360, 360);
-        PictureButton(IDC_ALL_BYPASS)->SetBitmaps(8822, 8823, 8823, 8820, 8821, 8821);
-        PictureButton(IDC_EQ_MODE)->SetBitmaps(742, 741, 741, 740, 743, 743);
+        m_ControlMap->BitButton(IDC_POLARITY)->SetBitmaps(4370, 4371, 4373, 4373, 4374, 4370);
+        m_ControlMap->PictureButton(IDC_EQ_RESET)->SetBitmaps(359, 360, 360, 359, 360, 360);
+        m_ControlMap->PictureButton(IDC_ALL_BYPASS)->SetBitmaps(8822, 8823, 8823, 8820, 8821, 8821);
+        m_ControlMap->PictureButton(IDC_EQ_MODE)->SetBitmaps(742, 741, 741, 740, 743, 743);
     }
 }
 
@@ -327,15 +265,15 @@ void COutputPage::FillFilterLists() {
     LoadPopupMenu(cn ? kSpeakerMenuChinese : kSpeakerMenuEnglish);
     ApplyButtonPictures();
 
-    CDropListButton* unit = List(IDC_DELAY_UNIT);
+    CDropListButton* unit = m_ControlMap->List(IDC_DELAY_UNIT);
     const int unitSel = std::max(0, unit->GetCurSel());
-    FillList(unit, {DelayUnitTexts(cn).begin(), DelayUnitTexts(cn).end()});
+    COutputControls::FillList(unit, {DelayUnitTexts(cn).begin(), DelayUnitTexts(cn).end()});
     unit->SetCurSel(unitSel);
 
     m_LevelPanel->ApplyLanguage();
-    BitButton(IDC_LANGUAGE)->SetCheck(cn ? 1 : 0);
+    m_ControlMap->BitButton(IDC_LANGUAGE)->SetCheck(cn ? 1 : 0);
     for (int id : {IDC_DELAY_MS, IDC_DELAY_CM, IDC_DELAY_INCH, IDC_LEVEL2, IDC_LEVEL})
-        Field(id)->UpdateLanguage();
+        m_ControlMap->Field(id)->UpdateLanguage();
     ShowActiveSource();
     update();
 }
@@ -346,7 +284,7 @@ void COutputPage::ShowActiveSource() {
 
 void COutputPage::ShowSourcePicture(int source) {
     const unsigned base = g_LanguageFlag.load() ? 459 : 452;
-    BitButton(IDC_SOURCE)
+    m_ControlMap->BitButton(IDC_SOURCE)
         ->SetDisabledBitmaps(base + static_cast<unsigned>(std::clamp(source, 0, 6)), 0);
 }
 
@@ -471,7 +409,8 @@ void COutputPage::OnDropListChoice(int listId, int index) {
 void COutputPage::OnPageCommand(int id, int code) {
     if (code == 1) {
         if (id == IDC_HPF_LIST) m_CrossoverPanel->OnThirdOctaveList();
-        if (id == IDC_DELAY_UNIT) m_LevelPanel->OnDelayUnitList(List(IDC_DELAY_UNIT)->GetCurSel());
+        if (id == IDC_DELAY_UNIT)
+            m_LevelPanel->OnDelayUnitList(m_ControlMap->List(IDC_DELAY_UNIT)->GetCurSel());
         return;
     }
     switch (id) {

@@ -23,7 +23,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,6 +41,7 @@ class CNumEdit;
 class CNumSpin;
 class CPictureButton;
 class COutputBandPanel;
+class COutputControls;
 class COutputCrossoverPanel;
 class COutputFocusOrder;
 class COutputLevelPanel;
@@ -203,13 +203,8 @@ public:
 
     // ---- state, for the view and the tests ------------------------------
     CEqGraph* Graph() const { return m_Graph; }
-    QWidget* Control(int id) const;
-    CNumEdit* Field(int id) const;
-    CNumSpin* Spin(int id) const;
-    CBitmapSlider* Slider(int id) const;
-    CPictureButton* PictureButton(int id) const;
-    CBitButton* BitButton(int id) const;
-    CDropListButton* List(int id) const;
+    // The controls by their ids.
+    COutputControls& Controls() const { return *m_ControlMap; }
     // The page and its position buttons reach the view through it.
     void SetView(IPageHost* view) override;
     CCurveToggleStrip* CurveBar() const { return m_CurveBar; }
@@ -252,14 +247,7 @@ private:
 
     void InitControls();
     void CreateHiddenControls();
-    void Register(QWidget* control, int id);
-    CNumEdit* NewField(int id, const QRect& dlu);
-    CNumSpin* NewSpin(int id, CNumEdit* field);
-    CDropListButton* NewList(int id, int notifyId, const QPoint& dlu, unsigned normal,
-                             unsigned hover);
     void ApplyButtonPictures();
-    void FillList(CDropListButton* list, const std::vector<QString>& texts);
-    static void SelectListEntry(CDropListButton* list, int index);
 
     void OnCommand(int id, int code);
     void OnDropListChoice(int listId, int index);
@@ -272,11 +260,11 @@ private:
     void OnPageSwitchButton();
     void OnSlider(int id, bool ended);
 
+    std::unique_ptr<COutputControls> m_ControlMap;
     std::unique_ptr<COutputBandPanel> m_BandPanel;
     std::unique_ptr<COutputCrossoverPanel> m_CrossoverPanel;
     std::unique_ptr<COutputLevelPanel> m_LevelPanel;
     std::unique_ptr<COutputFocusOrder> m_FocusOrder;
-    std::unordered_map<int, QWidget*> m_Controls;
     CPositionButtons* m_Positions = nullptr;
 
     CEqGraph* m_Graph = nullptr;

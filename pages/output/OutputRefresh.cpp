@@ -4,6 +4,7 @@
 #include "pages/output/OutputPage.h"
 
 #include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputControls.h"
 #include "pages/output/OutputCrossoverPanel.h"
 #include "pages/output/OutputLevelPanel.h"
 #include "pages/output/PositionButtons.h"
@@ -122,7 +123,7 @@ bool COutputPage::RefreshChannelChecked() {
     m_Graph->ShowOutput(g_CurrentOutput);
     ShowActiveSource();
     m_LevelPanel->UpdateDelayFieldsLock();
-    if (auto* caption = dynamic_cast<CFontStatic*>(Control(IDC_CAPTION)))
+    if (auto* caption = dynamic_cast<CFontStatic*>(m_ControlMap->Control(IDC_CAPTION)))
         caption->SetText(QStringLiteral("CH%1").arg(g_CurrentOutput + 1));
     FinishRefresh(check);
     return !check.refused;
@@ -147,11 +148,6 @@ void COutputPage::RefreshCrossover() {
     m_CrossoverPanel->Refresh(nullptr);
     m_BandPanel->MarkOutsideCrossover();
     m_Graph->Redraw(-1);
-}
-
-void COutputPage::SelectListEntry(CDropListButton* list, int index) {
-    // A list repaints at once when told its choice: only a new one is told.
-    if (list->GetCurSel() != index || list->text().isEmpty()) list->SetCurSel(index);
 }
 
 void COutputPage::ClearBandSelection() {

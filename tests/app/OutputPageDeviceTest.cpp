@@ -11,6 +11,7 @@
 #include "model/ModelLock.h"
 #include "pages/output/DelayUnitStrip.h"
 #include "features/outputs/OutputStrip.h"
+#include "pages/output/OutputControls.h"
 #include "pages/output/OutputLevelPanel.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PhaseSettingsDialog.h"
@@ -26,7 +27,7 @@ protected:
 
     // Types text into a field of the page and leaves it.
     void Type(int id, const QString& text) {
-        CNumEdit* f = Page()->Field(id);
+        CNumEdit* f = Page()->Controls().Field(id);
         ASSERT_NE(f, nullptr);
         f->setText(text);
         f->SetModified(true);
