@@ -7,6 +7,7 @@
 #include "pages/output/DialogKeys.h"
 #include "platform/Skin.h"
 
+#include <QMetaObject>
 #include <QPainter>
 
 namespace {
@@ -129,8 +130,9 @@ void CDelayUnitStrip::OnUnitButton(int unit) {
         SetInchSelected(true);
     else if (m_Inch)
         SetInchSelected(false);
-    if (QWidget* parent = parentWidget())
-        platform::PostMessage(parent, WM_DELAY_UNIT, static_cast<WPARAM>(ControlId(this)), unit);
+    if (m_OnUnit)
+        QMetaObject::invokeMethod(
+            this, [this, unit] { m_OnUnit(unit); }, Qt::QueuedConnection);
 }
 
 LRESULT CDelayUnitStrip::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {

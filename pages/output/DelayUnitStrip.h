@@ -1,7 +1,7 @@
 // CDelayUnitStrip: the delay unit selector (template 103), a narrow child of the
 // output page with three exclusive buttons, milliseconds, centimetres and
-// inches. A choice posts WM_USER+8025 (own id, 1 ms / 2 cm / 3 inch) to the
-// parent, which shows the delay in that unit. Its reset, lock-output and link
+// inches. A choice goes to its unit handler (1 ms / 2 cm / 3 inch) once the
+// click is over; the page shows the delay in that unit. Its reset, lock-output and link
 // buttons have no action; the lock-output button mirrors the left/right link.
 // The output page keeps it hidden: its drop list offers the same choice.
 #pragma once
@@ -12,11 +12,10 @@
 #include <QPixmap>
 #include <QWidget>
 
-class CBitButton;
+#include <functional>
+#include <utility>
 
-enum : unsigned {
-    WM_DELAY_UNIT = WM_USER + 8025, // (sender id, 1 ms, 2 cm, 3 inch)
-};
+class CBitButton;
 
 class CDelayUnitStrip : public platform::MessageTarget<QWidget> {
 public:
@@ -41,6 +40,8 @@ public:
 
     // A click of a unit button (1 ms, 2 cm, 3 inch).
     void OnUnitButton(int unit);
+    // Told each chosen unit, queued after the click.
+    void SetUnitHandler(std::function<void(int unit)> handler) { m_OnUnit = std::move(handler); }
 
     bool IsMsSelected() const { return m_Ms; }
     bool IsCmSelected() const { return m_Cm; }
@@ -61,4 +62,5 @@ private:
     bool m_Ms = false;
     bool m_Cm = false;
     bool m_Inch = false;
+    std::function<void(int)> m_OnUnit;
 };

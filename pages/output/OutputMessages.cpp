@@ -1,9 +1,14 @@
-// The output page's messages from its graph and its band sliders: a band or
-// crossover dragged on the graph, a gain slider moving or let go. The page
-// takes the values into its fields and spreads them to the outputs that
-// share the current output's link key.
+// The output page's notices from its graph and its sliders, handed to the
+// part that shows the band, crossover or level; the page button; joint
+// editing with the panel masks as link groups; paste.
 #include "pages/output/OutputPage.h"
 
+#include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputControls.h"
+#include "pages/output/OutputCrossoverPanel.h"
+#include "pages/output/OutputLevelPanel.h"
+
+#include "controls/BitButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/ControlNotify.h"
 #include "controls/EqGraph.h"
@@ -25,161 +30,21 @@
 #include <string>
 
 void COutputPage::ApplyGraphBand(int code) {
-    CKTV_OutData* out = CurrentOut();
-    if (!out) return;
-    if (code >= 0 && code < kBandCount) {
-        CheckTopBand(code);
-        CFilter* f = out->GetFilter(code);
-        const int freq = f->GetFreq();
-        const int bandwidth = f->GetBandwidthCode();
-        const int gain = f->GetGainCode();
-        const bool bypassed = f->IsBypassedOrFlat() != 0;
-        BandColumn& b = m_Bands[code];
-        if (!Offer(b.freqSpin, freq) || !Offer(b.qSpin, bandwidth) || !Offer(b.gainSpin, gain))
-            return;
-        ShowBandSlider(code, gain);
-        ShowBandBypass(bypassed, code);
-        PropagateBandToLinked(code);
-        ShowAllBypass();
-        HighlightBandLabel(code, true);
-        HighlightEdit(code, kFieldGain, true);
-        if (m_Graph->IsReleased()) {
-            // The release's one further notice: the edited field takes the focus.
-            m_Graph->ClearReleased();
-            if (m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
-        }
-        if (m_View) m_View->SetChannelModified(g_CurrentOutput);
-        return;
-    }
-    if (code != 31 && code != 32) return;
-    const bool high = code == 31;
-    HighlightBandLabel(-1, false);
-    CFilter* filter = high ? out->GetHighPass() : out->GetLowPass();
-    const int freq = filter->GetFreq();
-    if (!Offer(Spin(high ? IDC_HPF_SPIN : IDC_LPF_SPIN), freq)) return;
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        CopyCrossoverEdit(high, CrossoverEdit::Freq, freq, LinkedOutputs());
-    }
-    (high ? m_HpfFreq : m_LpfFreq) = freq;
-    MarkBandsOutsideCrossover();
-    m_Graph->Redraw(code);
-    CNumEdit* field = Field(high ? IDC_HPF_FREQ : IDC_LPF_FREQ);
-    if (m_HighlightedField && m_HighlightedField != field) m_HighlightedField->SetHighlight(false);
-    field->SetHighlight(true);
-    m_HighlightedField = field;
-    if (m_Graph->IsReleased()) {
-        m_Graph->ClearReleased();
-        field->setFocus(Qt::OtherFocusReason);
-    }
+    if (code >= 0 && code < kBandCount)
+        m_BandPanel->ApplyGraphBand(code);
+    else if (code == 31 || code == 32)
+        m_CrossoverPanel->ApplyGraphEdit(code == 31);
 }
 
-void COutputPage::PropagateBandToLinked(int band) {
-    CKTV_OutData* out = CurrentOut();
-    if (!out) return;
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        CopyDraggedBand(*out, band, LinkedOutputs());
-    }
-    m_Graph->Redraw(-1);
-}
-
-void COutputPage::ApplyBandSlider(int band, bool ended) {
-    CKTV_OutData* out = CurrentOut();
-    if (!out || band < 0 || band >= kBandCount) return;
-    BandColumn& b = m_Bands[band];
-    const int code = b.slider->GetValue();
-    if (!Offer(b.gainSpin, code)) return;
-    CFilter* f = out->GetFilter(band);
-    if (code != f->GetGainCode()) {
-        {
-            DeviceLockGuard lock(g_DeviceLock);
-            f->SetGainCode(code);
-            CopyBandGainToLinked(band);
-        }
-        ShowBandBypass(f->IsBypassedOrFlat() != 0, band);
-        ShowAllBypass();
-    }
-    m_Graph->Redraw(band);
-    HighlightBandLabel(band, true);
-    HighlightEdit(band, kFieldGain, true);
-    m_FocusedSlider = b.slider;
-    if (ended && m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
-    if (m_View) m_View->SetChannelModified(g_CurrentOutput);
-}
-
-LRESULT COutputPage::OnSlider(WPARAM id, LPARAM, bool ended) {
-    const int slider = static_cast<int>(id);
-    if (slider >= kBandSlider && slider < kBandSlider + kBandCount) {
-        ApplyBandSlider(slider - kBandSlider, ended);
-        return 0;
-    }
-    OnLevelSlider(slider, ended);
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// EQ mode, EQ reset, the page button and the high-pass frequency list
-// ---------------------------------------------------------------------------
-
-namespace {
-
-bool AskYesNo(QWidget* owner, const BiText& question) {
-    const bool chinese = g_LanguageFlag.load() != 0;
-    return ShowMessageBox(owner, question.Pick(), std::string(), MB_YESNO, chinese ? 1 : 0,
-                          chinese ? -2 : -3) == IDYES;
-}
-
-} // namespace
-
-void COutputPage::OnEqModeButton() {
-    CKTV_OutData* out = CurrentOut();
-    if (!out) return;
-    CPictureButton* button = PictureButton(IDC_EQ_MODE);
-    const int mode = button->GetCheck() ? 0 : 1;
-    if (!AskYesNo(this, mode ? g_PeqToGeqText : g_GeqToPeqText)) return;
-    button->SetCheck(mode);
-    m_EqMode = mode;
-    ShowEqMode(mode);
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        out->SetEqMode(static_cast<uint8_t>(mode));
-    }
-    MarkBandsOutsideCrossover();
-    if (m_View) m_View->ResetOutputEq();
-    m_Graph->Redraw(-1);
-}
-
-void COutputPage::OnEqResetButton() {
-    if (!AskYesNo(this, g_ResetEqText)) return;
-    if (m_View) m_View->ResetOutputEq();
-    m_Graph->Redraw(-1);
+void COutputPage::OnSlider(int id, bool ended) {
+    if (id >= kBandSlider && id < kBandSlider + kBandCount)
+        m_BandPanel->ApplySlider(id - kBandSlider, ended);
+    else
+        m_LevelPanel->OnSlider(id, ended);
 }
 
 void COutputPage::OnPageSwitchButton() {
     if (m_View) m_View->PostViewMessage(WM_PAGE_REQUEST, 0, 0);
-}
-
-void COutputPage::OnHpfFrequencyList() {
-    CKTV_OutData* out = CurrentOut();
-    const int choice = List(IDC_HPF_LIST)->GetCurSel();
-    if (!out || choice < 0 || choice >= kBandCount) return;
-    int freq = g_ThirdOctaveFreqs[choice];
-    CFilter* hp = out->GetHighPass();
-    if (freq != hp->GetFreq()) {
-        freq = std::min(freq, out->GetLowPass()->GetDisplayFreq());
-        {
-            DeviceLockGuard lock(g_DeviceLock);
-            hp->SetFreq(freq, 1);
-            CopyCrossoverEdit(true, CrossoverEdit::Freq, freq, LinkedOutputs());
-        }
-        m_HpfFreq = freq;
-        Spin(IDC_HPF_SPIN)->SetValueChecked(freq);
-        MarkBandsOutsideCrossover();
-    }
-    m_Graph->Redraw(31);
-    HighlightBandLabel(-1, false);
-    if (m_View) m_View->SetChannelModified(g_CurrentOutput);
 }
 
 // ---------------------------------------------------------------------------
@@ -256,39 +121,29 @@ bool COutputPage::IsMaskShared(int output) const {
     return (m_Panels[output].mask & ~(1 << output)) != 0;
 }
 
-void COutputPage::ToggleOutputOn(int output) {
+void COutputPage::SetChannelOn(int output, int on) {
     CKTV_OutData* out = m_Data ? m_Data->GetOut(output) : nullptr;
     if (!out) return;
     DeviceLockGuard lock(g_DeviceLock);
-    out->SetOutputOn(out->GetOutputOn() ? 0 : 1);
+    if (out->GetOutputOn() != on) out->SetOutputOn(static_cast<uint8_t>(on));
 }
 
-void COutputPage::SetChannelGain(int output, int code) {
+void COutputPage::SetChannelPolarity(int output, int polarity) {
     CKTV_OutData* out = m_Data ? m_Data->GetOut(output) : nullptr;
-    if (!out || code == out->GetGain()) return;
+    if (!out) return;
     DeviceLockGuard lock(g_DeviceLock);
-    out->SetGain(static_cast<int16_t>(code));
-    out->SetOutputOn(1);
-    for (int k : LinkedOutputIndexes(output))
-        if (CKTV_OutData* o = m_Data->GetOut(k)) m_Panels[k].gain = o->GetGain();
+    if (out->GetPolarity() != polarity) out->SetPolarity(static_cast<uint8_t>(polarity));
+}
+
+void COutputPage::ShowMuteCheck(bool checked) {
+    m_ControlMap->BitButton(IDC_MUTE)->SetCheck(checked ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------
-// Paste and the band focus request
+// Paste
 // ---------------------------------------------------------------------------
 
-void COutputPage::OnPasteEq(int from, int to) {
+void COutputPage::PasteEq(int from, int to) {
     if (m_View) m_View->PasteOutputEq(from, to);
     RefreshChannel();
-}
-
-void COutputPage::OnBandFocusRequest(int code) {
-    if (code >= 0 && code < kBandCount) {
-        HighlightBandLabel(code, true);
-        HighlightEdit(code, kFieldGain, true);
-        if (m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
-    } else if (code == 31 || code == 32) {
-        HighlightBandLabel(-1, false);
-        Field(code == 31 ? IDC_HPF_FREQ : IDC_LPF_FREQ)->setFocus(Qt::OtherFocusReason);
-    }
 }

@@ -3,6 +3,11 @@
 // and focus live in the neighbouring files.
 #include "pages/output/OutputPage.h"
 
+#include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputControls.h"
+#include "pages/output/OutputCrossoverPanel.h"
+#include "pages/output/OutputFocusOrder.h"
+#include "pages/output/OutputLevelPanel.h"
 #include "pages/output/PositionButtons.h"
 
 #include "controls/BitButton.h"
@@ -41,31 +46,13 @@ using platform::DluToPixels;
 using platform::kArial7;
 
 // Template 136 (Arial 7), in dialog units.
-constexpr int kBandX[COutputPage::kBandCount] = {
-    217, 242, 268, 294, 320, 345, 370, 397, 423, 449, 474, 501, 525, 552, 577, 604,
-    629, 654, 681, 706, 732, 758, 784, 809, 836, 861, 886, 912, 938, 964, 989};
-// The fields are two units wider than the template's and start one unit
-// earlier, with a slightly narrowed font, so that five digits fit.
-constexpr int kBandFieldW = 23, kBandFieldH = 9, kBandFieldShift = 1;
-constexpr int kBandFontStretch = 88;
-constexpr int kBandFreqY = 245, kBandQY = 259, kBandGainY = 273;
-constexpr int kBandLabelY = 226, kBandLabelW = 20, kBandLabelH = 10;
-constexpr int kBandSliderY = 287, kBandLampY = 384;
 const QRect kGraphDlu(187, 7, 792, 203);
-
-const QColor kLabelColour(147, 156, 171);
 
 QStringList Texts(std::initializer_list<const char*> utf8) {
     QStringList out;
     for (const char* t : utf8)
         out << QString::fromUtf8(t);
     return out;
-}
-
-const QStringList& FamilyTexts(bool chinese) {
-    static const QStringList cn = Texts({"宁克-锐", "贝塞尔", "巴特沃斯"});
-    static const QStringList en = Texts({"Link-Ril", "Bessel", "Butter-W"});
-    return chinese ? cn : en;
 }
 
 const QStringList& DelayUnitTexts(bool chinese) {
@@ -90,53 +77,17 @@ const QStringList& ThirdOctaveTexts() {
 // ---------------------------------------------------------------------------
 
 COutputPage::COutputPage(QWidget* parent)
-    : CViewPage(parent), m_PhaseTimer(std::make_unique<ControlTimer>([this] { OnPhaseTimer(); })) {
+    : CViewPage(parent), m_ControlMap(std::make_unique<COutputControls>(*this)),
+      m_BandPanel(std::make_unique<COutputBandPanel>(*this)),
+      m_CrossoverPanel(std::make_unique<COutputCrossoverPanel>(*this)),
+      m_LevelPanel(std::make_unique<COutputLevelPanel>(*this)),
+      m_FocusOrder(std::make_unique<COutputFocusOrder>(*this)) {
     resize(DluToPixels(QSize(1037, 460), kArial7));
     // Its picture covers all of it: what lies beneath is not drawn.
     setAttribute(Qt::WA_OpaquePaintEvent);
     for (int i = 0; i < 12; ++i)
         m_Panels[i].mask = 1 << i;
-    m_HighlightedLabel = nullptr;
-    m_HighlightedField = nullptr;
-    m_FocusedSlider = nullptr;
     InitControls();
-}
-
-void COutputPage::Register(QWidget* control, int id) {
-    SetControlId(control, id);
-    m_Controls[id] = control;
-}
-
-QWidget* COutputPage::Control(int id) const {
-    const auto it = m_Controls.find(id);
-    return it == m_Controls.end() ? nullptr : it->second;
-}
-
-CNumEdit* COutputPage::Field(int id) const {
-    return dynamic_cast<CNumEdit*>(Control(id));
-}
-CNumSpin* COutputPage::Spin(int id) const {
-    return dynamic_cast<CNumSpin*>(Control(id));
-}
-CBitmapSlider* COutputPage::Slider(int id) const {
-    return dynamic_cast<CBitmapSlider*>(Control(id));
-}
-CPictureButton* COutputPage::PictureButton(int id) const {
-    return dynamic_cast<CPictureButton*>(Control(id));
-}
-CBitButton* COutputPage::BitButton(int id) const {
-    return dynamic_cast<CBitButton*>(Control(id));
-}
-CDropListButton* COutputPage::List(int id) const {
-    return dynamic_cast<CDropListButton*>(Control(id));
-}
-
-CFontStatic* COutputPage::BandLabel(int band) const {
-    return band >= 0 && band < kBandCount ? m_Bands[band].label : nullptr;
-}
-
-CPngButton* COutputPage::PositionButton(int type) const {
-    return m_Positions->Button(type);
 }
 
 void COutputPage::SetView(IPageHost* view) {
@@ -144,50 +95,15 @@ void COutputPage::SetView(IPageHost* view) {
     m_Positions->SetView(view);
 }
 
-CNumEdit* COutputPage::NewField(int id, const QRect& dlu) {
-    auto* field = new CNumEdit(this);
-    Register(field, id);
-    field->setGeometry(DluToPixels(dlu, kArial7));
-    field->setAlignment(Qt::AlignCenter);
-    field->setFont(g_FontDialog14);
-    return field;
-}
-
-CNumSpin* COutputPage::NewSpin(int id, CNumEdit* field) {
-    // The arrows stay hidden: the field's Up and Down keys step it.
-    auto* spin = new CNumSpin(this);
-    Register(spin, id);
-    spin->hide();
-    spin->SetBuddy(field);
-    return spin;
-}
-
-CDropListButton* COutputPage::NewList(int id, int notifyId, const QPoint& dlu, unsigned normal,
-                                      unsigned hover) {
-    auto* list = new CDropListButton(this, id);
-    Register(list, id);
-    list->SetBitmaps(normal, hover);
-    list->move(DluToPixels(dlu, kArial7));
-    list->CreateDropList(this, notifyId);
-    list->ResetContent();
-    return list;
-}
-
-void COutputPage::FillList(CDropListButton* list, const std::vector<QString>& texts) {
-    list->ResetContent();
-    for (const QString& t : texts)
-        list->AddString(t);
-}
-
 void COutputPage::InitControls() {
-    CreateLevelDelayPhase();
+    m_LevelPanel->Create();
     CreateHiddenControls();
-    CreateCrossover();
-    CreateBandColumns();
+    m_CrossoverPanel->Create();
+    m_BandPanel->Create();
 
     // The graph of the outputs.
     m_Graph = new CEqGraph(this);
-    Register(m_Graph, IDC_GRAPH);
+    m_ControlMap->Register(m_Graph, IDC_GRAPH);
     m_Graph->setGeometry(DluToPixels(kGraphDlu, kArial7));
     m_Background.SetCovered(m_Graph->geometry());
 
@@ -199,7 +115,7 @@ void COutputPage::InitControls() {
         {IDC_ALL_BYPASS, {63, 377}}, {IDC_EQ_MODE, {116, 377}}, {IDC_EQ_RESET, {10, 377}}};
     for (const auto& b : eqButtons) {
         auto* button = new CPictureButton(this, b.id);
-        Register(button, b.id);
+        m_ControlMap->Register(button, b.id);
         button->move(DluToPixels(b.dlu, kArial7));
         button->SetCheck(0);
     }
@@ -208,12 +124,7 @@ void COutputPage::InitControls() {
     m_CurveBar->setGeometry(1225, 15, 40, 290);
     m_CurveBar->show();
 
-    // The delay unit selector: the page's drop list offers the same choice,
-    // so it stays hidden.
-    m_DelaySelector = new CDelayUnitStrip(this);
-    m_DelaySelector->setGeometry(13, 241, 130, 211);
-    m_DelaySelector->hide();
-    m_DelaySelector->SetMsSelected(true);
+    m_LevelPanel->CreateDelaySelector();
 
     // The speaker-position buttons lie on the car picture in the page's
     // top-left corner, on a layer of their own that handles their clicks.
@@ -223,61 +134,10 @@ void COutputPage::InitControls() {
     FillFilterLists();
 }
 
-void COutputPage::CreateLevelDelayPhase() {
-    // Phase field with its spin: 20..200, shown as 0..360 degrees.
-    CNumEdit* phase = NewField(IDC_PHASE, QRect(141, 209, 36, 12));
-    CNumSpin* phaseSpin = NewSpin(IDC_PHASE_SPIN, phase);
-    phaseSpin->SetRange32(20, 200);
-    phase->SetScale(1.0);
-    phase->SetOffset(20.0);
-    phase->SetType(numfield::kPhase);
-    phaseSpin->SetValueChecked(kPhaseOff);
-
-    // Polarity button (pictures by language).
-    auto* polarity = new CBitButton(this, IDC_POLARITY);
-    Register(polarity, IDC_POLARITY);
-    polarity->move(DluToPixels(QPoint(95, 208), kArial7));
-
-    // Level field, spin and slider: 0..600, shown in dB with "OFF" at 0.
-    CNumEdit* level = NewField(IDC_LEVEL, QRect(12, 209, 36, 12));
-    auto* levelSlider = new CBitmapSlider(this);
-    Register(levelSlider, IDC_LEVEL_SLIDER);
-    level->SetScale(0.1);
-    level->SetOffset(60.0);
-    level->SetType(numfield::kThreshold);
-    level->SetBuddySpin(levelSlider);
-    CNumSpin* levelSpin = NewSpin(IDC_LEVEL_SPIN, level);
-    levelSpin->SetRange32(0, 600);
-    levelSlider->SetBitmapChannel(281);
-    levelSlider->SetBitmapThumb(358, 280, true);
-    levelSlider->SetRange(0, 600);
-    levelSlider->SetMargin(1, 6, 1, 5);
-    levelSlider->SetVertical(false);
-    levelSlider->SetBuddyEdit(level);
-    levelSlider->move(DluToPixels(QPoint(14, 224), kArial7));
-
-    // Delay field and spin: 0..720 steps of 1/48 ms, shown in the page's unit.
-    CNumEdit* delay = NewField(IDC_DELAY, QRect(39, 174, 50, 12));
-    delay->SetType(numfield::kDelayMs);
-    CNumSpin* delaySpin = NewSpin(IDC_DELAY_SPIN, delay);
-    delaySpin->SetRange32(0, 720);
-    // One arrow step moves the shown delay by one shown unit, whatever the unit.
-    delaySpin->SetValueType(2);
-    delaySpin->SetValueChecked(0);
-
-    auto* mute = new CBitButton(this, IDC_MUTE);
-    Register(mute, IDC_MUTE);
-    mute->move(DluToPixels(QPoint(54, 208), kArial7));
-    mute->SetBitmaps(526, 530, 528, 528, 528, 526);
-
-    CDropListButton* unit = NewList(IDC_DELAY_UNIT, kListDelayUnit, QPoint(124, 173), 870, 872);
-    unit->EnableMoveNotify(true);
-}
-
 void COutputPage::CreateHiddenControls() {
     // The phase frequency (it shares the word of the limiter's release time).
-    CNumEdit* phaseFreq = NewField(IDC_PHASE_FREQ, QRect(141, 190, 36, 12));
-    CNumSpin* phaseFreqSpin = NewSpin(IDC_PHASE_FREQ_SPIN, phaseFreq);
+    CNumEdit* phaseFreq = m_ControlMap->NewField(IDC_PHASE_FREQ, QRect(141, 190, 36, 12));
+    CNumSpin* phaseFreqSpin = m_ControlMap->NewSpin(IDC_PHASE_FREQ_SPIN, phaseFreq);
     phaseFreqSpin->SetRange32(20, 20000);
     phaseFreq->SetScale(20.0);
     phaseFreq->SetOffset(20.0);
@@ -285,7 +145,7 @@ void COutputPage::CreateHiddenControls() {
     phaseFreq->hide();
 
     auto* polarityPicture = new CBitmapSlider(this);
-    Register(polarityPicture, IDC_POLARITY_PICTURE);
+    m_ControlMap->Register(polarityPicture, IDC_POLARITY_PICTURE);
     polarityPicture->SetBitmapChannel(1175);
     polarityPicture->SetBitmapThumb(1178);
     polarityPicture->SetVertical(false);
@@ -293,15 +153,15 @@ void COutputPage::CreateHiddenControls() {
     polarityPicture->hide();
 
     // A second level field, spin and slider.
-    CNumEdit* level2 = NewField(IDC_LEVEL2, QRect(12, 150, 36, 12));
+    CNumEdit* level2 = m_ControlMap->NewField(IDC_LEVEL2, QRect(12, 150, 36, 12));
     level2->SetScale(0.1);
     level2->SetOffset(60.0);
     level2->SetType(numfield::kThreshold);
     level2->EnableField(false);
-    CNumSpin* level2Spin = NewSpin(IDC_LEVEL2_SPIN, level2);
+    CNumSpin* level2Spin = m_ControlMap->NewSpin(IDC_LEVEL2_SPIN, level2);
     level2Spin->SetRange32(0, 600);
     auto* level2Slider = new CBitmapSlider(this);
-    Register(level2Slider, IDC_LEVEL2_SLIDER);
+    m_ControlMap->Register(level2Slider, IDC_LEVEL2_SLIDER);
     level2Slider->SetBitmapChannel(281, 283);
     level2Slider->SetBitmapThumb(280, 282, true);
     level2Slider->SetRange(0, 600);
@@ -325,9 +185,9 @@ void COutputPage::CreateHiddenControls() {
          "INCH"}};
     int y = 100;
     for (const auto& t : triplet) {
-        CNumEdit* field = NewField(t.field, QRect(200, y, 75, 12));
+        CNumEdit* field = m_ControlMap->NewField(t.field, QRect(200, y, 75, 12));
         field->SetType(t.type, QString::fromLatin1(t.unit));
-        CNumSpin* spin = NewSpin(t.spin, field);
+        CNumSpin* spin = m_ControlMap->NewSpin(t.spin, field);
         spin->SetRange32(0, 720);
         spin->SetValueType(2);
         field->SetValue(0);
@@ -340,114 +200,33 @@ void COutputPage::CreateHiddenControls() {
     // The third-octave lists of the crossover frequencies.
     for (const auto& l :
          {std::pair{IDC_HPF_LIST, kListHpfFreq}, std::pair{IDC_LPF_LIST, kListLpfFreq}}) {
-        CDropListButton* list = NewList(l.first, l.second, QPoint(200, 60), 701, 702);
-        FillList(list, {ThirdOctaveTexts().begin(), ThirdOctaveTexts().end()});
+        CDropListButton* list = m_ControlMap->NewList(l.first, l.second, QPoint(200, 60), 701, 702);
+        COutputControls::FillList(list, {ThirdOctaveTexts().begin(), ThirdOctaveTexts().end()});
         list->EnableMoveNotify(true);
         list->hide();
     }
 
     auto* language = new CBitButton(this, IDC_LANGUAGE);
-    Register(language, IDC_LANGUAGE);
+    m_ControlMap->Register(language, IDC_LANGUAGE);
     language->SetDisabledBitmaps(797, 796);
     language->setEnabled(false);
     language->hide();
     auto* source = new CBitButton(this, IDC_SOURCE);
-    Register(source, IDC_SOURCE);
+    m_ControlMap->Register(source, IDC_SOURCE);
     source->setEnabled(false);
     source->hide();
     auto* pageButton = new CBitButton(this, IDC_PAGE_BUTTON);
-    Register(pageButton, IDC_PAGE_BUTTON);
+    m_ControlMap->Register(pageButton, IDC_PAGE_BUTTON);
     pageButton->hide();
 
     auto* caption = new CFontStatic(this);
-    Register(caption, IDC_CAPTION);
+    m_ControlMap->Register(caption, IDC_CAPTION);
     caption->SetFontStyle(QString(), 16, QColor(201, 209, 220), 0);
     caption->hide();
     // The lock mark of the delay fields: never shown.
     auto* lockMark = new QWidget(this);
-    Register(lockMark, IDC_DELAY_LOCK_MARK);
+    m_ControlMap->Register(lockMark, IDC_DELAY_LOCK_MARK);
     lockMark->hide();
-}
-
-void COutputPage::CreateCrossover() {
-    // Frequency fields: the type before the range, so their spins step
-    // through the frequency table.
-    for (const auto& f : {std::tuple{IDC_HPF_FREQ, IDC_HPF_SPIN, 15},
-                          std::tuple{IDC_LPF_FREQ, IDC_LPF_SPIN, 105}}) {
-        CNumEdit* field = NewField(std::get<0>(f), QRect(std::get<2>(f), 285, 60, 12));
-        field->SetType(numfield::kFrequency);
-        NewSpin(std::get<1>(f), field)->SetRange32(20, 20000);
-    }
-    const struct {
-        int id, notify;
-        QPoint dlu;
-    } lists[] = {{IDC_HPF_SLOPE, kListHpfSlope, {13, 315}},
-                 {IDC_LPF_SLOPE, kListLpfSlope, {103, 315}},
-                 {IDC_HPF_FAMILY, kListHpfFamily, {13, 347}},
-                 {IDC_LPF_FAMILY, kListLpfFamily, {103, 347}}};
-    for (const auto& l : lists) {
-        CDropListButton* list = NewList(l.id, l.notify, l.dlu, 701, 702);
-        list->EnableMoveNotify(true);
-        list->setFont(g_FontDialog14);
-    }
-}
-
-void COutputPage::CreateBandColumns() {
-    QFont bandFont = g_FontSmall12;
-    bandFont.setStretch(kBandFontStretch);
-    for (int i = 0; i < kBandCount; ++i) {
-        BandColumn& b = m_Bands[i];
-        const int x = kBandX[i];
-        const int fx = x - kBandFieldShift;
-        b.freq = NewField(kBandFreq + i, QRect(fx, kBandFreqY, kBandFieldW, kBandFieldH));
-        b.freq->setFont(bandFont);
-        // The range before the type: the spin keeps type 0 and steps 1 Hz.
-        b.freqSpin = NewSpin(kBandFreqSpin + i, b.freq);
-        b.freqSpin->SetRange32(20, 20000);
-        b.freq->SetType(numfield::kInteger);
-
-        b.q = NewField(kBandQ + i, QRect(fx, kBandQY, kBandFieldW, kBandFieldH));
-        b.q->setFont(bandFont);
-        b.q->SetType(numfield::kQ);
-        b.qSpin = NewSpin(kBandQSpin + i, b.q);
-        b.qSpin->SetRange32(0, 295);
-
-        b.gain = NewField(kBandGain + i, QRect(fx, kBandGainY, kBandFieldW, kBandFieldH));
-        b.gain->setFont(bandFont);
-        b.gainSpin = NewSpin(kBandGainSpin + i, b.gain);
-        b.gainSpin->SetRange32(80, 320);
-        b.gain->SetScale(0.1);
-        b.gain->SetOffset(20.0);
-        b.gain->SetType(numfield::kLevel);
-        b.gainSpin->SetValueChecked(200);
-
-        b.slider = new CBitmapSlider(this);
-        Register(b.slider, kBandSlider + i);
-        b.slider->SetBitmapChannel(610);
-        b.slider->SetBitmapThumb(611, 613, true);
-        b.slider->SetRange(0, kBandSliderRange);
-        b.slider->EnableMoveNotify(true);
-        b.slider->SetMargin(7, 1, 1, 1);
-        b.slider->SetValueKind(slider::kEqGain);
-        b.slider->SetBuddyEdit(b.gain);
-        b.slider->move(DluToPixels(QPoint(x - 3, kBandSliderY), kArial7));
-        b.gain->SetBuddySpin(b.slider);
-        ShowBandSlider(i, kGainCodeFlat);
-
-        b.label = new CFontStatic(this);
-        Register(b.label, kBandLabel + i);
-        b.label->setGeometry(
-            DluToPixels(QRect(x + 1, kBandLabelY, kBandLabelW, kBandLabelH), kArial7));
-        b.label->SetText(QString::number(i + 1));
-        b.label->SetFontStyle(QString(), 14, kLabelColour, 1);
-
-        b.bypass = new CPictureButton(this, kBandBypass + i);
-        Register(b.bypass, kBandBypass + i);
-        b.bypass->SetBitmaps(8832, 8833, 8833, 8830, 8831, 8831);
-        b.bypass->EnableHoverNotify(true);
-        b.bypass->move(DluToPixels(QPoint(x + 3, kBandLampY), kArial7));
-        b.bypass->SetCheck(1);
-    }
 }
 
 COutputPage::~COutputPage() = default;
@@ -467,69 +246,36 @@ void COutputPage::SetChannelArray(CKTV_Data* data) {
 void COutputPage::ApplyButtonPictures() {
     const bool cn = g_LanguageFlag.load() != 0;
     if (cn) {
-        BitButton(IDC_POLARITY)->SetBitmaps(4380, 4381, 4383, 4383, 4384, 4380);
-        PictureButton(IDC_EQ_RESET)->SetBitmaps(7004, 7003, 7003, 7004, 7003, 7003);
-        PictureButton(IDC_ALL_BYPASS)->SetBitmaps(7002, 7001, 7001, 7000, 7005, 7005);
-        PictureButton(IDC_EQ_MODE)->SetBitmaps(746, 745, 745, 744, 747, 747);
+        m_ControlMap->BitButton(IDC_POLARITY)->SetBitmaps(4380, 4381, 4383, 4383, 4384, 4380);
+        m_ControlMap->PictureButton(IDC_EQ_RESET)->SetBitmaps(7004, 7003, 7003, 7004, 7003, 7003);
+        m_ControlMap->PictureButton(IDC_ALL_BYPASS)->SetBitmaps(7002, 7001, 7001, 7000, 7005, 7005);
+        m_ControlMap->PictureButton(IDC_EQ_MODE)->SetBitmaps(746, 745, 745, 744, 747, 747);
     } else {
-        BitButton(IDC_POLARITY)->SetBitmaps(4370, 4371, 4373, 4373, 4374, 4370);
-        PictureButton(IDC_EQ_RESET)->SetBitmaps(359, 360, 360, 359, 360, 360);
-        PictureButton(IDC_ALL_BYPASS)->SetBitmaps(8822, 8823, 8823, 8820, 8821, 8821);
-        PictureButton(IDC_EQ_MODE)->SetBitmaps(742, 741, 741, 740, 743, 743);
+        m_ControlMap->BitButton(IDC_POLARITY)->SetBitmaps(4370, 4371, 4373, 4373, 4374, 4370);
+        m_ControlMap->PictureButton(IDC_EQ_RESET)->SetBitmaps(359, 360, 360, 359, 360, 360);
+        m_ControlMap->PictureButton(IDC_ALL_BYPASS)->SetBitmaps(8822, 8823, 8823, 8820, 8821, 8821);
+        m_ControlMap->PictureButton(IDC_EQ_MODE)->SetBitmaps(742, 741, 741, 740, 743, 743);
     }
 }
 
 void COutputPage::FillFilterLists() {
     const bool cn = g_LanguageFlag.load() != 0;
-    // The lists keep their choices across the new texts.
-    const auto keep = [](CDropListButton* list, int& stored) {
-        if (list->GetCurSel() >= 0) stored = list->GetCurSel();
-    };
-    keep(List(IDC_HPF_FAMILY), m_HpfFamily);
-    keep(List(IDC_LPF_FAMILY), m_LpfFamily);
-    keep(List(IDC_HPF_SLOPE), m_HpfSlope);
-    keep(List(IDC_LPF_SLOPE), m_LpfSlope);
-    for (int id : {IDC_HPF_FAMILY, IDC_LPF_FAMILY})
-        FillList(List(id), {FamilyTexts(cn).begin(), FamilyTexts(cn).end()});
-    FillHpfSlopeList();
-    List(IDC_LPF_SLOPE)->ResetContent();
-    for (int k = 0; k < 8; ++k)
-        List(IDC_LPF_SLOPE)->AddString(QStringLiteral("%1dB/Oct").arg(6 * (k + 1)));
-    List(IDC_LPF_SLOPE)->AddString(QString::fromUtf8(numfield::OffText(cn)));
-    List(IDC_HPF_FAMILY)->SetCurSel(m_HpfFamily);
-    List(IDC_LPF_FAMILY)->SetCurSel(m_LpfFamily);
-    List(IDC_HPF_SLOPE)->SetCurSel(m_HpfSlope);
-    List(IDC_LPF_SLOPE)->SetCurSel(m_LpfSlope);
+    m_CrossoverPanel->FillLists();
 
     LoadPopupMenu(cn ? kSpeakerMenuChinese : kSpeakerMenuEnglish);
     ApplyButtonPictures();
 
-    CDropListButton* unit = List(IDC_DELAY_UNIT);
+    CDropListButton* unit = m_ControlMap->List(IDC_DELAY_UNIT);
     const int unitSel = std::max(0, unit->GetCurSel());
-    FillList(unit, {DelayUnitTexts(cn).begin(), DelayUnitTexts(cn).end()});
+    COutputControls::FillList(unit, {DelayUnitTexts(cn).begin(), DelayUnitTexts(cn).end()});
     unit->SetCurSel(unitSel);
 
-    if (m_DelaySelector)
-        m_DelaySelector->SetUnits(m_DelaySelector->IsMsSelected(), m_DelaySelector->IsCmSelected(),
-                                  m_DelaySelector->IsInchSelected());
-    BitButton(IDC_LANGUAGE)->SetCheck(cn ? 1 : 0);
+    m_LevelPanel->ApplyLanguage();
+    m_ControlMap->BitButton(IDC_LANGUAGE)->SetCheck(cn ? 1 : 0);
     for (int id : {IDC_DELAY_MS, IDC_DELAY_CM, IDC_DELAY_INCH, IDC_LEVEL2, IDC_LEVEL})
-        Field(id)->UpdateLanguage();
+        m_ControlMap->Field(id)->UpdateLanguage();
     ShowActiveSource();
     update();
-}
-
-void COutputPage::FillHpfSlopeList() {
-    CDropListButton* list = List(IDC_HPF_SLOPE);
-    const QString off = QString::fromUtf8(numfield::OffText(g_LanguageFlag.load() != 0));
-    // The list is the same for every output: a refill that would change nothing is left out.
-    if (list->GetCount() == kCrossoverSlopeOff + 1 && list->DropWindow() &&
-        list->DropWindow()->List()->item(kCrossoverSlopeOff)->text() == off)
-        return;
-    list->ResetContent();
-    for (int k = 0; k < 8; ++k)
-        list->AddString(QStringLiteral("%1dB/Oct").arg(6 * (k + 1)));
-    list->AddString(off);
 }
 
 void COutputPage::ShowActiveSource() {
@@ -538,12 +284,8 @@ void COutputPage::ShowActiveSource() {
 
 void COutputPage::ShowSourcePicture(int source) {
     const unsigned base = g_LanguageFlag.load() ? 459 : 452;
-    BitButton(IDC_SOURCE)
+    m_ControlMap->BitButton(IDC_SOURCE)
         ->SetDisabledBitmaps(base + static_cast<unsigned>(std::clamp(source, 0, 6)), 0);
-}
-
-void COutputPage::ShowPhasePicture(bool on) {
-    m_PhasePictureLit = on;
 }
 
 // ---------------------------------------------------------------------------
@@ -556,36 +298,15 @@ void COutputPage::paintEvent(QPaintEvent* event) {
 }
 
 bool COutputPage::PreTranslateKey(QWidget* focus, QKeyEvent* key) {
-    // A key the focused field passed on to its parents comes here again: only
-    // the first delivery counts.
-    QWidget* focused = QApplication::focusWidget();
-    if (focus != focused) return false;
-    const bool edit = dynamic_cast<QLineEdit*>(focused) != nullptr && isAncestorOf(focused);
-    const WPARAM id = edit ? static_cast<WPARAM>(ControlId(focused)) : 0;
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (edit) {
-            if (PictureButton(IDC_EQ_MODE)->GetCheck())
-                PostMessage(WM_FOCUS_MOVE, id, kKeyRight);
-            else
-                PostMessage(WM_FOCUS_DOWN, id, 0);
-        }
-        return false;
-    case Qt::Key_Tab:
-    case Qt::Key_Right:
-        if (edit) PostMessage(WM_FOCUS_MOVE, id, kKeyRight);
-        return false;
-    case Qt::Key_Backtab:
-    case Qt::Key_Left:
-        if (edit) PostMessage(WM_FOCUS_MOVE, id, kKeyLeft);
-        return false;
-    case Qt::Key_Escape:
-        setFocus(Qt::OtherFocusReason);
-        return false;
-    default:
-        return false;
-    }
+    return m_FocusOrder->PreTranslateKey(focus, key);
+}
+
+void COutputPage::FocusFirstBand() {
+    m_FocusOrder->FocusFirstBand();
+}
+
+void COutputPage::FocusField(int id) {
+    m_FocusOrder->FocusField(id);
 }
 
 // ---------------------------------------------------------------------------
@@ -600,11 +321,6 @@ LRESULT COutputPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     case WM_DROP_CHOICE:
         OnDropListChoice(static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
-    case WM_FOCUS_MOVE:
-        return OnFocusMove(wParam, lParam);
-    case WM_FOCUS_DOWN:
-        OnFocusDown(static_cast<int>(wParam));
-        return 0;
     case WM_CONTROL_HOVER:
         return 0;
     case WM_GRAPH_BAND_CHANGED:
@@ -613,23 +329,16 @@ LRESULT COutputPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     case WM_GRAPH_FOCUS_LOST:
         return 0;
     case WM_SLIDER_MOVING:
-        return OnSlider(wParam, lParam, false);
-    case WM_SLIDER_MOVED:
-        return OnSlider(wParam, lParam, true);
-    case WM_BAND_FOCUS:
-        OnBandFocusRequest(static_cast<int>(wParam));
+        OnSlider(static_cast<int>(wParam), false);
         return 0;
-    case WM_PASTE_EQ:
-        OnPasteEq(static_cast<int>(wParam), static_cast<int>(lParam));
+    case WM_SLIDER_MOVED:
+        OnSlider(static_cast<int>(wParam), true);
         return 0;
     case WM_JOINT_DEBUG_RESULT:
         OnJointDebugResult(static_cast<int>(wParam));
         return 0;
     case WM_DELAY_SPIN_STEP:
-        OnLinkedSpinDelta(static_cast<int>(wParam), static_cast<int>(lParam));
-        return 0;
-    case WM_DELAY_UNIT:
-        OnDelayUnitMessage(static_cast<int>(lParam));
+        m_LevelPanel->OnLinkedSpinDelta(static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
     default:
         return 0;
@@ -641,20 +350,20 @@ void COutputPage::OnCommand(int id, int code) {
     const auto in = [id](int base) { return id >= base && id < base + kBandCount; };
     if (code == 0) {
         if (in(kBandFreq) || in(kBandFreqSpin))
-            return OnBandField((id - kBandFreq) % 40, kFieldFreq);
-        if (in(kBandQ) || in(kBandQSpin)) return OnBandField((id - kBandQ) % 40, kFieldQ);
+            return m_BandPanel->OnField((id - kBandFreq) % 40, kFieldFreq);
+        if (in(kBandQ) || in(kBandQSpin)) return m_BandPanel->OnField((id - kBandQ) % 40, kFieldQ);
         if (in(kBandGain) || in(kBandGainSpin))
-            return OnBandField((id - kBandGain) % 40, kFieldGain);
-        if (in(kBandBypass)) return OnBandBypass(id - kBandBypass);
+            return m_BandPanel->OnField((id - kBandGain) % 40, kFieldGain);
+        if (in(kBandBypass)) return m_BandPanel->OnBypass(id - kBandBypass);
         switch (id) {
         case IDC_ALL_BYPASS:
-            return ToggleAllBypass();
+            return m_BandPanel->ToggleAllBypass();
         case IDC_HPF_FREQ:
         case IDC_HPF_SPIN:
-            return OnHpfFreq();
+            return m_CrossoverPanel->OnFreq(true);
         case IDC_LPF_FREQ:
         case IDC_LPF_SPIN:
-            return OnLpfFreq();
+            return m_CrossoverPanel->OnFreq(false);
         default:
             break;
         }
@@ -662,13 +371,13 @@ void COutputPage::OnCommand(int id, int code) {
     if (code == 1) {
         switch (id) {
         case IDC_HPF_FAMILY:
-            return OnHpfFamily();
+            return m_CrossoverPanel->OnList(true, false);
         case IDC_HPF_SLOPE:
-            return OnHpfSlope();
+            return m_CrossoverPanel->OnList(true, true);
         case IDC_LPF_FAMILY:
-            return OnLpfFamily();
+            return m_CrossoverPanel->OnList(false, false);
         case IDC_LPF_SLOPE:
-            return OnLpfSlope();
+            return m_CrossoverPanel->OnList(false, true);
         default:
             break;
         }
@@ -679,20 +388,44 @@ void COutputPage::OnCommand(int id, int code) {
 void COutputPage::OnDropListChoice(int listId, int index) {
     switch (listId) {
     case kListHpfFamily:
-        OnHpfFamily();
+        m_CrossoverPanel->OnList(true, false);
         break;
     case kListHpfSlope:
-        OnHpfSlope();
+        m_CrossoverPanel->OnList(true, true);
         break;
     case kListLpfFamily:
-        OnLpfFamily();
+        m_CrossoverPanel->OnList(false, false);
         break;
     case kListLpfSlope:
-        OnLpfSlope();
+        m_CrossoverPanel->OnList(false, true);
         break;
     default:
         OnPageListChoice(listId, index);
         break;
     }
-    HighlightBandLabel(-1, false);
+    m_BandPanel->HighlightLabel(-1, false);
+}
+
+void COutputPage::OnPageCommand(int id, int code) {
+    if (code == 1) {
+        if (id == IDC_HPF_LIST) m_CrossoverPanel->OnThirdOctaveList();
+        if (id == IDC_DELAY_UNIT)
+            m_LevelPanel->OnDelayUnitList(m_ControlMap->List(IDC_DELAY_UNIT)->GetCurSel());
+        return;
+    }
+    switch (id) {
+    case IDC_EQ_MODE:
+        return m_BandPanel->OnEqModeButton();
+    case IDC_EQ_RESET:
+        return m_BandPanel->OnEqResetButton();
+    case IDC_PAGE_BUTTON:
+        return OnPageSwitchButton();
+    default:
+        return m_LevelPanel->OnCommand(id);
+    }
+}
+
+void COutputPage::OnPageListChoice(int listId, int index) {
+    if (listId == kListHpfFreq) m_CrossoverPanel->OnThirdOctaveList();
+    if (listId == kListDelayUnit) m_LevelPanel->OnDelayUnitList(index);
 }

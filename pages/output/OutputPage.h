@@ -8,6 +8,9 @@
 //
 // Edits of the current output are repeated on every output that shares its
 // link key (g_LinkKey). The page reaches the main view only through IPageHost.
+// The band columns, the crossover, the level/delay/phase controls and the
+// focus ring are parts of their own (COutputBandPanel, COutputCrossoverPanel,
+// COutputLevelPanel, COutputFocusOrder).
 #pragma once
 
 #include "model/LinkedEdits.h"
@@ -20,7 +23,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,11 @@ class CFontStatic;
 class CNumEdit;
 class CNumSpin;
 class CPictureButton;
+class COutputBandPanel;
+class COutputControls;
+class COutputCrossoverPanel;
+class COutputFocusOrder;
+class COutputLevelPanel;
 
 // What the page keeps of an output panel: the panels of the page have no
 // window; they carry each output's joint-debug link mask and the states the
@@ -53,17 +60,10 @@ struct COutPanelState {
     int toggles[16] = {};
 };
 
-// Focus moves the page posts itself (wParam the focused field's id), and
-// the requests other windows may send it.
+// Posted by the joint-groups dialog once it has stored the panel masks.
 enum : unsigned {
-    WM_FOCUS_MOVE = WM_USER + 700,         // lParam: the key, 37 left or 39 right
-    WM_FOCUS_DOWN = WM_USER + 701,         // Enter in parametric mode
-    WM_BAND_FOCUS = WM_USER + 102,         // (band code 0..32): select it and focus its field
-    WM_PASTE_EQ = WM_USER + 205,           // (source output, target output)
     WM_JOINT_DEBUG_RESULT = WM_USER + 302, // (output): the panel masks became link groups
 };
-constexpr LPARAM kKeyLeft = 37;
-constexpr LPARAM kKeyRight = 39;
 
 class COutputPage : public CViewPage {
 public:
@@ -166,6 +166,7 @@ public:
     void FocusFirstBand() override;
     void FocusField(int id) override;
     void ClearBandSelection() override;
+    void RefreshCrossover() override;
     void SelectOutput(int output) override;
     void CheckTopBand(int band) override;
     bool PreTranslateKey(QWidget* focus, QKeyEvent* key) override;
@@ -173,78 +174,10 @@ public:
     void RedrawGraph() override;
 
     // ---- helpers of the other operations ---------------------------------
-    void ShowBandBypass(bool bypassed, int band);
-    // The band's slider at a gain code.
-    void ShowBandSlider(int band, int code);
-    void ShowEqMode(int mode);
-    void ShowAllBypass();
-    void MarkBandsOutsideCrossover();
-    void HighlightBandLabel(int band, bool on);
-    void HighlightEdit(int band, int field, bool on);
-    void SelectBand(int band);
     void ShowActiveSource();
     void ShowSourcePicture(int source);
-    void ShowPhasePicture(bool on);
-    void MarkAllBasicChanged();
-    void ShowWindow(int command) { setVisible(command != 0); }
 
-    // The state of the current output's speaker-type group, and the lock of
-    // the delay fields that follows it.
-    void RefreshSpeakerGroupState();
-    void UpdateDelayFieldsLock();
-
-    // ---- speaker-position buttons ---------------------------------------
-    void ShowPositionButtons();
-    void ShowPositionButton(int type, bool checked, int output);
-    void HidePositionButton(int type);
-    void CheckPositionButton(int type, bool checked);
-
-    // ---- band editing ---------------------------------------------------
-    // The worker of one field kind for band i (fields and spins of a column).
-    void OnBandField(int band, int field);
-    void OnBandFreq(int band) { OnBandField(band, kFieldFreq); }
-    void OnBandQ(int band) { OnBandField(band, kFieldQ); }
-    void OnBandGain(int band) { OnBandField(band, kFieldGain); }
-    void OnBandBypass(int band);
-    void OnAllBypass() { ToggleAllBypass(); }
-    void ToggleAllBypass();
-    void CopyBandFreqToLinked(int band);
-    void CopyBandQToLinked(int band);
-    void CopyBandGainToLinked(int band);
-    void CopyBandBypassToLinked(int band);
-    void ApplyAllBypassToLinked();
-
-    // ---- the graph and the band sliders ---------------------------------
-    // A band (0..30) or crossover (31, 32) the graph has moved in the model.
-    void ApplyGraphBand(int code);
-    void PropagateBandToLinked(int band);
-    // A band's gain slider moved (ended: let go).
-    void ApplyBandSlider(int band, bool ended);
-
-    // ---- crossover editing ----------------------------------------------
-    void OnHpfFreq() { OnCrossoverFreq(true); }
-    void OnLpfFreq() { OnCrossoverFreq(false); }
-    void OnHpfFamily() { OnCrossoverList(true, false); }
-    void OnHpfSlope() { OnCrossoverList(true, true); }
-    void OnLpfFamily() { OnCrossoverList(false, false); }
-    void OnLpfSlope() { OnCrossoverList(false, true); }
-    void CopyHpfFreqToLinked() { CopyCrossoverToLinked(true, kCopyFreq); }
-    void CopyLpfFreqToLinked() { CopyCrossoverToLinked(false, kCopyFreq); }
-    void CopyHpfFamilyToLinked() { CopyCrossoverToLinked(true, kCopyFamily); }
-    void CopyLpfFamilyToLinked() { CopyCrossoverToLinked(false, kCopyFamily); }
-    void CopyHpfSlopeToLinked() { CopyCrossoverToLinked(true, kCopySlope); }
-    void CopyLpfSlopeToLinked() { CopyCrossoverToLinked(false, kCopySlope); }
-    void RefreshCrossover() override;
-    void FillHpfSlopeList();
-
-    // ---- EQ mode, reset, page button, frequency lists --------------------
-    void OnEqModeButton();
-    void OnEqResetButton();
-    void OnPageSwitchButton();
-    void OnHpfFrequencyList();
-    void OnLpfFrequencyList() {}
-
-    // ---- joint editing, paste, focus requests ---------------------------
+    // ---- joint editing and paste ----------------------------------------
     // WM_USER+302: the panel masks become link keys and output o's settings
     // go to the outputs of its group, with their on flags off meanwhile.
     void OnJointDebugResult(int output);
@@ -253,64 +186,29 @@ public:
     virtual void MuteMaskOutputs(int output, bool begin);
     virtual void CopyToLinkedOutputs(int output);
     virtual void RefreshMaskPanels(int output, int mask);
-    void OnPasteEq(int from, int to);
-    void OnBandFocusRequest(int code);
-    void ToggleOutputOn(int output);
-    void SetChannelGain(int output, int code);
+    // Output from's equaliser pasted onto output to.
+    void PasteEq(int from, int to);
     bool IsMaskShared(int output) const;
 
-    // ---- level, mute, polarity, phase, delay ----------------------------
-    void OnGainField();
-    void OnLevelField();
-    void OnMuteButton();
-    void OnPolarityButton();
-    void OnPhaseField() { OnPhase(false); }
-    void OnPhaseSpin() { OnPhase(true); }
-    // Timer 84559: the top band's fields shown again after a phase change.
-    void OnPhaseTimer();
-    void OnPhaseFreqField() { OnPhaseFreq(false); }
-    void OnPhaseFreqSpin() { OnPhaseFreq(true); }
-    void OnDelayField();
-    void OnDelaySpin();
-    void OnDelayUnitList(int unit);
-    void OnDelayUnitMessage(int unit);
-    // The delay field of one unit of the hidden triplet (0 ms, 1 cm, 2 inch).
-    void OnDelayTriplet(int unit);
-    // WM_USER+1100: a delay step spreads over the linked speaker-type group.
-    void OnLinkedSpinDelta(int spinId, int step);
-    void StepLinkedDelay(int output, int step, int spinId);
+    // ---- the view's output operations -------------------------------------
     void SetChannelOn(int output, int on) override;
     void SetChannelPolarity(int output, int polarity) override;
     void ShowMuteCheck(bool checked) override;
-    void ShowSpeakerGroupState(int) {}
-    void LoadDelayFromModeTable();
-    CDelayUnitStrip* DelaySelector() const { return m_DelaySelector; }
-    ControlTimer& PhaseTimer() { return *m_PhaseTimer; }
 
-    // ---- focus order ----------------------------------------------------
-    void FocusNext(int id);
-    void FocusPrevious(int id);
-    void OnFocusDown(int id);
+    // ---- the parts ------------------------------------------------------
+    COutputBandPanel& Bands() const { return *m_BandPanel; }
+    COutputCrossoverPanel& Crossover() const { return *m_CrossoverPanel; }
+    COutputLevelPanel& Levels() const { return *m_LevelPanel; }
+    COutputFocusOrder& Focus() const { return *m_FocusOrder; }
 
     // ---- state, for the view and the tests ------------------------------
     CEqGraph* Graph() const { return m_Graph; }
-    QWidget* Control(int id) const;
-    CNumEdit* Field(int id) const;
-    CNumSpin* Spin(int id) const;
-    CBitmapSlider* Slider(int id) const;
-    CPictureButton* PictureButton(int id) const;
-    CBitButton* BitButton(int id) const;
-    CDropListButton* List(int id) const;
-    CFontStatic* BandLabel(int band) const;
+    // The controls by their ids.
+    COutputControls& Controls() const { return *m_ControlMap; }
     // The page and its position buttons reach the view through it.
     void SetView(IPageHost* view) override;
-    CPngButton* PositionButton(int type) const;
     CCurveToggleStrip* CurveBar() const { return m_CurveBar; }
-    CFontStatic* HighlightedLabel() const { return m_HighlightedLabel; }
-    CNumEdit* HighlightedField() const { return m_HighlightedField; }
     COutPanelState& Panel(int output) { return m_Panels[output]; }
-    int PhaseValue() const { return m_PhaseValue; }
-    int LastPositionOutput() const;
     // The layer of the speaker-position buttons (the view marks them too).
     CPositionButtons* PositionLayer() const { return m_Positions; }
     // The speaker type the page works with: a stored type above 24 counts as none.
@@ -331,6 +229,11 @@ protected:
     void RequestResync();
 
 private:
+    friend class COutputBandPanel;
+    friend class COutputCrossoverPanel;
+    friend class COutputFocusOrder;
+    friend class COutputLevelPanel;
+
     // One refresh's meeting with values outside their fields' ranges.
     struct RefreshCheck {
         int output = 0;
@@ -341,22 +244,10 @@ private:
     // Shows a stored value through a spin during a refresh (see the .cpp).
     void OfferStored(RefreshCheck& check, CNumSpin* spin, int value);
     void FinishRefresh(RefreshCheck& check);
-    void RefreshBandColumns(RefreshCheck& check, CKTV_OutData& out);
-    void ShowCrossoverSide(RefreshCheck* check, CFilter& filter, bool high);
 
     void InitControls();
-    void CreateBandColumns();
-    void CreateCrossover();
-    void CreateLevelDelayPhase();
     void CreateHiddenControls();
-    void Register(QWidget* control, int id);
-    CNumEdit* NewField(int id, const QRect& dlu);
-    CNumSpin* NewSpin(int id, CNumEdit* field);
-    CDropListButton* NewList(int id, int notifyId, const QPoint& dlu, unsigned normal,
-                             unsigned hover);
     void ApplyButtonPictures();
-    void FillList(CDropListButton* list, const std::vector<QString>& texts);
-    static void SelectListEntry(CDropListButton* list, int index);
 
     void OnCommand(int id, int code);
     void OnDropListChoice(int listId, int index);
@@ -364,57 +255,25 @@ private:
     // EQ-reset controls and of the page's other buttons.
     void OnPageCommand(int id, int code);
     void OnPageListChoice(int listId, int index);
-    LRESULT OnSlider(WPARAM id, LPARAM position, bool ended);
-    void OnLevelSlider(int id, bool ended);
-    void OnPhase(bool fromSpin);
-    void OnPhaseFreq(bool fromSpin);
-    LRESULT OnFocusMove(WPARAM id, LPARAM key);
+    // A band (0..30) or crossover (31, 32) the graph has moved in the model.
+    void ApplyGraphBand(int code);
+    void OnPageSwitchButton();
+    void OnSlider(int id, bool ended);
 
-    enum CopyKind { kCopyFreq, kCopyFamily, kCopySlope };
-    void OnCrossoverFreq(bool high);
-    void OnCrossoverList(bool high, bool slope);
-    void CopyCrossoverToLinked(bool high, CopyKind kind);
-    void CopyBandToLinked(int band, int field);
-    // The focus to a field; band >= 0 also selects that band.
-    void MoveFocus(int id, int band);
-
-    struct BandColumn {
-        CFontStatic* label = nullptr;
-        CNumEdit* freq = nullptr;
-        CNumSpin* freqSpin = nullptr;
-        CNumEdit* q = nullptr;
-        CNumSpin* qSpin = nullptr;
-        CNumEdit* gain = nullptr;
-        CNumSpin* gainSpin = nullptr;
-        CBitmapSlider* slider = nullptr;
-        CPictureButton* bypass = nullptr;
-    };
-    std::array<BandColumn, kBandCount> m_Bands;
-    std::unordered_map<int, QWidget*> m_Controls;
+    std::unique_ptr<COutputControls> m_ControlMap;
+    std::unique_ptr<COutputBandPanel> m_BandPanel;
+    std::unique_ptr<COutputCrossoverPanel> m_CrossoverPanel;
+    std::unique_ptr<COutputLevelPanel> m_LevelPanel;
+    std::unique_ptr<COutputFocusOrder> m_FocusOrder;
     CPositionButtons* m_Positions = nullptr;
 
     CEqGraph* m_Graph = nullptr;
-    CDelayUnitStrip* m_DelaySelector = nullptr;
-    std::unique_ptr<ControlTimer> m_PhaseTimer;
     int m_SavedOn[12] = {};
     CCurveToggleStrip* m_CurveBar = nullptr;
-    CFontStatic* m_HighlightedLabel = nullptr;
-    CNumEdit* m_HighlightedField = nullptr;
-    CBitmapSlider* m_FocusedSlider = nullptr;
     // The graph covers a third of it: kept only where it shows.
     skin::PartedPixmap m_Background{286, 287};
     std::array<COutPanelState, 12> m_Panels;
 
-    // Values last shown or taken.
-    int m_AllBypass = 0;
-    int m_EqMode = 0;
-    int m_BandBypass = 0;
-    int m_HpfFamily = 0, m_HpfSlope = 0, m_LpfFamily = 0, m_LpfSlope = 0;
-    int m_HpfFreq = 20, m_LpfFreq = 20000;
-    int m_Level = 0, m_Delay = 0, m_Polarity = 0;
-    int m_PhaseValue = kPhaseOff;
-    bool m_PhasePictureLit = false;
-    std::array<bool, kBandCount> m_OutsideThumb{}; // the band's slider shows the outside thumb
     // Per output, the out-of-range values the last refresh met: the same
     // values coming back (the device's data read again) are not asked about.
     std::map<int, std::set<std::pair<int, int>>> m_AskedOutOfRange;

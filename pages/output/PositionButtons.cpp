@@ -4,6 +4,7 @@
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/LinkKeys.h"
+#include "model/LinkedEdits.h"
 #include "model/SpeakerTypes.h"
 
 namespace {
@@ -49,12 +50,6 @@ const PositionLayout kPositions[24] = {
 constexpr QPoint kTweeterAlonePlace(96, 8);
 
 constexpr int kCentreTweeter = 19, kCentreWoofer = 20;
-
-template <class F> void ForOthersOfGroup(int output, F f) {
-    if (output < 0 || output >= kOutputCount) return;
-    for (int i = 0; i < kOutputCount; ++i)
-        if (i != output && SameLinkKey(i, output)) f(i);
-}
 
 } // namespace
 
@@ -145,22 +140,22 @@ void CPositionButtons::SetPositionButtonVisible(int type, bool show) {
 }
 
 void CPositionButtons::ClearLinkedPanels(int output) {
-    ForOthersOfGroup(output, [this](int i) {
+    for (int i : LinkedOutputIndexes(output)) {
         if (CViewPage* page = m_View ? m_View->OutputPageWindow() : nullptr)
             page->ClearBandSelection();
         CheckPositionButton(OutputSpeakerType(i), false);
-    });
+    }
 }
 
 void CPositionButtons::MarkLinkedPanels(int output) {
-    ForOthersOfGroup(output, [this](int i) {
+    for (int i : LinkedOutputIndexes(output)) {
         if (CStripBase* strip = m_View ? m_View->OutputStrip(i) : nullptr) {
             strip->SetCaptionChecked(true);
             strip->SetSelected(true);
         }
         if (CViewPage* page = m_View ? m_View->OutputPageWindow() : nullptr) page->RedrawGraph();
         CheckPositionButton(OutputSpeakerType(i), true);
-    });
+    }
 }
 
 void CPositionButtons::OnPositionButton(int type) {

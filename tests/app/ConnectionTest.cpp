@@ -14,6 +14,7 @@
 #include "model/ModelLock.h"
 #include "model/SpeakerTypes.h"
 #include "features/outputs/MasterStrip.h"
+#include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 
 #include <QFocusEvent>
@@ -702,7 +703,7 @@ protected:
         view->SelectOutput(2);
         auto* page = dynamic_cast<COutputPage*>(view->OutputPage());
         ASSERT_NE(page, nullptr);
-        CNumEdit* field = page->Field(COutputPage::kBandGain + 5);
+        CNumEdit* field = page->Controls().Field(COutputPage::kBandGain + 5);
         ASSERT_NE(field, nullptr);
         field->setText(QStringLiteral("4.5"));
         field->SetModified(true);

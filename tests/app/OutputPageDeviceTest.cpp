@@ -11,6 +11,8 @@
 #include "model/ModelLock.h"
 #include "pages/output/DelayUnitStrip.h"
 #include "features/outputs/OutputStrip.h"
+#include "pages/output/OutputControls.h"
+#include "pages/output/OutputLevelPanel.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PhaseSettingsDialog.h"
 
@@ -25,7 +27,7 @@ protected:
 
     // Types text into a field of the page and leaves it.
     void Type(int id, const QString& text) {
-        CNumEdit* f = Page()->Field(id);
+        CNumEdit* f = Page()->Controls().Field(id);
         ASSERT_NE(f, nullptr);
         f->setText(text);
         f->SetModified(true);
@@ -157,7 +159,7 @@ TEST_F(OutputPageDeviceTest, ALevelChangeReachesEveryOutputOfTheLinkGroupClamped
 TEST_F(OutputPageDeviceTest, NothingInTheMainViewOpensTheDelaySelectorOrThePhasePopUp) {
     StartConnected();
     COutputPage* page = Page();
-    ASSERT_NE(page->DelaySelector(), nullptr);
+    ASSERT_NE(page->Levels().DelaySelector(), nullptr);
     const auto phasePopUps = [] {
         int n = 0;
         for (QWidget* w : QApplication::allWidgets())
@@ -170,7 +172,7 @@ TEST_F(OutputPageDeviceTest, NothingInTheMainViewOpensTheDelaySelectorOrThePhase
     view->RefreshAllPages();
     view->SwitchLanguage(true);
     QApplication::processEvents();
-    EXPECT_TRUE(page->DelaySelector()->isHidden());
+    EXPECT_TRUE(page->Levels().DelaySelector()->isHidden());
     EXPECT_EQ(phasePopUps(), 0);
 }
 

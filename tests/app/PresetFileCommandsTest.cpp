@@ -10,6 +10,7 @@
 #include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
 #include "model/ModelLock.h"
+#include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 #include "tests/model/ModelFixture.h"
 
@@ -202,7 +203,7 @@ TEST_F(PresetFileCommandsTest, AFileLoadedRightAfterAnEditShowsTheNameTheDeviceE
     // A band gain typed, then Return (the field gives up the focus and takes its value).
     auto* page = dynamic_cast<COutputPage*>(view->OutputPage());
     ASSERT_NE(page, nullptr);
-    CNumEdit* field = page->Field(COutputPage::kBandGain + 5);
+    CNumEdit* field = page->Controls().Field(COutputPage::kBandGain + 5);
     ASSERT_NE(field, nullptr);
     const size_t first = device.FrameCount();
     field->setText(QStringLiteral("3.5"));

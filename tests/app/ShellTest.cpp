@@ -4,6 +4,7 @@
 #include "tests/app/ShellTestSupport.h"
 
 #include "controls/NumEdit.h"
+#include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 
 #include "app/StartPage.h"
@@ -348,7 +349,7 @@ TEST_F(ShellTest, EnterAndEscapeMoveTheFocusToTheViewTabToTheFirstBand) {
     QApplication::processEvents();
     auto* page = dynamic_cast<COutputPage*>(view->OutputPage());
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->Field(COutputPage::kBandFreq)->hasFocus());
+    EXPECT_TRUE(page->Controls().Field(COutputPage::kBandFreq)->hasFocus());
     // On page 2 Tab moves nothing.
     view->SendMessage(WM_SELECT_PAGE2);
     field->setParent(view);

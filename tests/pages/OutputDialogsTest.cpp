@@ -23,7 +23,7 @@ unsigned Picture(CBitButton* b) {
 }
 
 TEST_F(OutputPageTest, TheDelaySelectorChoosesAUnitForThePage) {
-    CDelayUnitStrip* selector = page->DelaySelector();
+    CDelayUnitStrip* selector = page->Levels().DelaySelector();
     ASSERT_NE(selector, nullptr);
     EXPECT_TRUE(selector->isHidden());
     EXPECT_EQ(selector->geometry(), QRect(13, 241, 130, 211));

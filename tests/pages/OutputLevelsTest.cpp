@@ -42,28 +42,28 @@ TEST_F(OutputLevelsTest, APhaseOf100And20IsKeptInTheTopBandAndShownAgainAfter500
         EXPECT_EQ(Band(n, 30).GetBandwidthCode(), COutputPage::kPhaseBandwidth);
         EXPECT_TRUE(Band(n, 30).IsChanged());
     }
-    EXPECT_EQ(page->PhaseValue(), 100);
-    ASSERT_TRUE(page->PhaseTimer().IsActive());
-    EXPECT_EQ(page->PhaseTimer().Period(), COutputPage::kPhaseRedisplayMs);
+    EXPECT_EQ(page->Levels().PhaseValue(), 100);
+    ASSERT_TRUE(page->Levels().PhaseTimer().IsActive());
+    EXPECT_EQ(page->Levels().PhaseTimer().Period(), COutputPage::kPhaseRedisplayMs);
     EXPECT_EQ(Text(COutputPage::kBandQ + 30), QText(60)); // not yet
-    page->PhaseTimer().Fire();
-    EXPECT_FALSE(page->PhaseTimer().IsActive());
+    page->Levels().PhaseTimer().Fire();
+    EXPECT_FALSE(page->Levels().PhaseTimer().IsActive());
     EXPECT_EQ(Text(COutputPage::kBandFreq + 30), "20000");
     EXPECT_EQ(Text(COutputPage::kBandQ + 30), QText(COutputPage::kPhaseBandwidth));
 
     // The same value again does nothing.
     Type(COutputPage::IDC_PHASE, Utf8Text("160"));
-    EXPECT_FALSE(page->PhaseTimer().IsActive());
+    EXPECT_FALSE(page->Levels().PhaseTimer().IsActive());
 
     // 20 (0 degrees): an ordinary band at 20 kHz again, here and linked.
-    page->Spin(COutputPage::IDC_PHASE_SPIN)->SetValueChecked(21);
-    page->Spin(COutputPage::IDC_PHASE_SPIN)->ArrowStep(-1, false);
+    page->Controls().Spin(COutputPage::IDC_PHASE_SPIN)->SetValueChecked(21);
+    page->Controls().Spin(COutputPage::IDC_PHASE_SPIN)->ArrowStep(-1, false);
     for (int n : {0, 3}) {
         EXPECT_EQ(Band(n, 30).GetKind(), FilterKind::Peaking) << n;
         EXPECT_EQ(Band(n, 30).GetFreq(), 20000) << n;
     }
-    ASSERT_TRUE(page->PhaseTimer().IsActive());
-    page->PhaseTimer().Fire();
+    ASSERT_TRUE(page->Levels().PhaseTimer().IsActive());
+    page->Levels().PhaseTimer().Fire();
     EXPECT_EQ(Text(COutputPage::kBandFreq + 30), "20000");
     EXPECT_EQ(Text(COutputPage::kBandQ + 30), QText(Band(0, 30).GetBandwidthCode()));
     EXPECT_EQ(Text(COutputPage::IDC_PHASE), Utf8Text("0°"));
@@ -77,20 +77,20 @@ TEST_F(OutputLevelsTest, TheDelayUnitRetypesTheFieldAndLeavesTheModel) {
     });
     page->RefreshChannel();
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "2.000");
-    page->List(COutputPage::IDC_DELAY_UNIT)->SetCurSel(1);
+    page->Controls().List(COutputPage::IDC_DELAY_UNIT)->SetCurSel(1);
     platform::SendMessage(page.get(), WM_DROP_CHOICE, COutputPage::kListDelayUnit, 1);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "69");
     EXPECT_EQ(g_DelayUnit, 1);
-    page->List(COutputPage::IDC_DELAY_UNIT)->SetCurSel(2);
+    page->Controls().List(COutputPage::IDC_DELAY_UNIT)->SetCurSel(2);
     platform::SendMessage(page.get(), WM_DROP_CHOICE, COutputPage::kListDelayUnit, 2);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "27"); // 69.2 cm is 27.2 inches
     EXPECT_EQ(Out(0).GetDelay(), 96);
     EXPECT_FALSE(Out(0).IsBasicDirty());
     // The selector's message retypes the field but keeps the page's unit.
-    platform::SendMessage(page.get(), WM_DELAY_UNIT, 0, 1);
+    page->Levels().OnDelayUnitChoice(1);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "2.000");
     EXPECT_EQ(g_DelayUnit, 2);
-    platform::SendMessage(page.get(), WM_DELAY_UNIT, 0, 9);
+    page->Levels().OnDelayUnitChoice(9);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "2.000");
 
     // Typed in centimetres: the code of the distance; the spin steps one shown unit.
@@ -99,9 +99,9 @@ TEST_F(OutputLevelsTest, TheDelayUnitRetypesTheFieldAndLeavesTheModel) {
     Type(COutputPage::IDC_DELAY, "87");
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "87");
     EXPECT_TRUE(Out(0).IsBasicDirty());
-    page->Spin(COutputPage::IDC_DELAY_SPIN)->ArrowStep(-1, false);
+    page->Controls().Spin(COutputPage::IDC_DELAY_SPIN)->ArrowStep(-1, false);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "86");
-    EXPECT_EQ(Out(0).GetDelay(), page->Field(COutputPage::IDC_DELAY)->GetValue());
+    EXPECT_EQ(Out(0).GetDelay(), page->Controls().Field(COutputPage::IDC_DELAY)->GetValue());
 }
 
 TEST_F(OutputLevelsTest, AGroupDelayStepReachesEveryMemberInEachUnit) {
@@ -142,7 +142,7 @@ TEST_F(OutputLevelsTest, AGroupDelayStepReachesEveryMemberInEachUnit) {
 
     // Through the spin itself: its step posts the message.
     const int before = Out(1).GetDelay();
-    page->Spin(COutputPage::IDC_DELAY_MS_SPIN)->ArrowStep(1, false);
+    page->Controls().Spin(COutputPage::IDC_DELAY_MS_SPIN)->ArrowStep(1, false);
     QApplication::processEvents();
     EXPECT_EQ(Out(1).GetDelay(), before + 1);
 
@@ -160,10 +160,10 @@ TEST_F(OutputLevelsTest, MuteAndPolarityAndTheViewsAnswers) {
     g_DeviceSynced = 1;
     WithDeviceLock([&] { Out(0).SetOutputOn(0); });
     page->RefreshChannel();
-    ASSERT_EQ(page->BitButton(COutputPage::IDC_MUTE)->GetCheck(), 1);
+    ASSERT_EQ(page->Controls().BitButton(COutputPage::IDC_MUTE)->GetCheck(), 1);
     // A click on the checked button: unchecked, and the view switches the output on.
     Command(COutputPage::IDC_MUTE);
-    EXPECT_EQ(page->BitButton(COutputPage::IDC_MUTE)->GetCheck(), 0);
+    EXPECT_EQ(page->Controls().BitButton(COutputPage::IDC_MUTE)->GetCheck(), 0);
     ASSERT_EQ(host.posted.size(), 1u);
     EXPECT_EQ(host.posted[0], std::make_tuple(unsigned(WM_PAGE_OUTPUT_ON), WPARAM(0), LPARAM(1)));
     page->SetChannelOn(0, 1);
@@ -174,7 +174,7 @@ TEST_F(OutputLevelsTest, MuteAndPolarityAndTheViewsAnswers) {
     WithDeviceLock([&] { data->ClearChangeFlags(0); });
     Command(COutputPage::IDC_POLARITY);
     EXPECT_EQ(Out(0).GetPolarity(), 1);
-    EXPECT_EQ(page->BitButton(COutputPage::IDC_POLARITY)->GetCheck(), 1);
+    EXPECT_EQ(page->Controls().BitButton(COutputPage::IDC_POLARITY)->GetCheck(), 1);
     EXPECT_TRUE(Out(0).IsBasicDirty());
     Command(COutputPage::IDC_POLARITY);
     EXPECT_EQ(Out(0).GetPolarity(), 0);
@@ -190,7 +190,7 @@ TEST_F(OutputLevelsTest, ThePhaseFrequencyFieldNeverWritesTheLimiterReleaseWord)
     });
     page->RefreshChannel();
     Type(COutputPage::IDC_PHASE_FREQ, "5000");
-    page->Spin(COutputPage::IDC_PHASE_FREQ_SPIN)->ArrowStep(1, false);
+    page->Controls().Spin(COutputPage::IDC_PHASE_FREQ_SPIN)->ArrowStep(1, false);
     EXPECT_EQ(Out(0).GetReleaseTime(), 15);
     EXPECT_FALSE(Out(0).IsDynamicsDirty());
     EXPECT_EQ(host.resyncs, 0);
@@ -198,11 +198,11 @@ TEST_F(OutputLevelsTest, ThePhaseFrequencyFieldNeverWritesTheLimiterReleaseWord)
 
 TEST_F(OutputLevelsTest, TheHiddenDelayFieldsAgreeAndSetTheDelay) {
     g_DeviceSynced = 1;
-    page->Spin(COutputPage::IDC_DELAY_CM_SPIN)->SetValueChecked(121);
+    page->Controls().Spin(COutputPage::IDC_DELAY_CM_SPIN)->SetValueChecked(121);
     platform::SendMessage(page.get(), WM_COMMAND, CommandWParam(COutputPage::IDC_DELAY_CM, 0), 0);
     EXPECT_EQ(Out(0).GetDelay(), 121);
-    EXPECT_EQ(page->Field(COutputPage::IDC_DELAY_MS)->GetValue(), 121);
-    EXPECT_EQ(page->Field(COutputPage::IDC_DELAY_INCH)->GetValue(), 121);
+    EXPECT_EQ(page->Controls().Field(COutputPage::IDC_DELAY_MS)->GetValue(), 121);
+    EXPECT_EQ(page->Controls().Field(COutputPage::IDC_DELAY_INCH)->GetValue(), 121);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY_CM), "87CM");
 }
 

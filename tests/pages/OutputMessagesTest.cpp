@@ -49,9 +49,9 @@ TEST_F(OutputPageTest, EveryGraphCodeWithAndWithoutTheReleasedFlag) {
         if (code < 31) WithDeviceLock([&] { Band(0, code).SetGainCode(210 + code); });
         platform::SendMessage(&counting, WM_GRAPH_BAND_CHANGED, static_cast<WPARAM>(code), 768);
         EXPECT_EQ(focused(), COutputPage::IDC_LEVEL);
-        EXPECT_EQ(counting.HighlightedField(), counting.Field(field));
+        EXPECT_EQ(counting.Bands().HighlightedField(), counting.Controls().Field(field));
         if (code < 31) {
-            EXPECT_EQ(counting.Field(field)->GetValue(), 210 + code);
+            EXPECT_EQ(counting.Controls().Field(field)->GetValue(), 210 + code);
         }
         // A release: exactly one more notice, which moves the focus to the field.
         graph->Redraw(code);
@@ -96,9 +96,9 @@ TEST_F(OutputPageTest, TheLevelSliderMovingAndMovedPostsTheLevelToTheView) {
     page->show();
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    page->Slider(COutputPage::IDC_LEVEL_SLIDER)->SetPos(450);
+    page->Controls().Slider(COutputPage::IDC_LEVEL_SLIDER)->SetPos(450);
     platform::SendMessage(page.get(), WM_SLIDER_MOVING, COutputPage::IDC_LEVEL_SLIDER, 450);
-    page->Slider(COutputPage::IDC_LEVEL_SLIDER)->SetPos(600);
+    page->Controls().Slider(COutputPage::IDC_LEVEL_SLIDER)->SetPos(600);
     platform::SendMessage(page.get(), WM_SLIDER_MOVED, COutputPage::IDC_LEVEL_SLIDER, 600);
     ASSERT_EQ(host.posted.size(), 2u);
     EXPECT_EQ(host.posted[0],
@@ -110,7 +110,7 @@ TEST_F(OutputPageTest, TheLevelSliderMovingAndMovedPostsTheLevelToTheView) {
     EXPECT_EQ(host.modified[0], 1);
     // The field: the slider follows and the view hears of it.
     Type(COutputPage::IDC_LEVEL, "-20.0");
-    EXPECT_EQ(page->Slider(COutputPage::IDC_LEVEL_SLIDER)->GetPos(), 400);
+    EXPECT_EQ(page->Controls().Slider(COutputPage::IDC_LEVEL_SLIDER)->GetPos(), 400);
     EXPECT_EQ(host.posted.back(),
               std::make_tuple(unsigned(WM_PAGE_OUTPUT_LEVEL), WPARAM(0), LPARAM(400)));
 }
@@ -125,15 +125,15 @@ TEST_F(OutputPageTest, TheEqModeQuestionAnsweredBothWays) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Whether the P.EQ Mode convert to G.EQ Mode?"));
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Prompting"));
-    EXPECT_EQ(page->PictureButton(COutputPage::IDC_EQ_MODE)->GetCheck(), 0);
+    EXPECT_EQ(page->Controls().PictureButton(COutputPage::IDC_EQ_MODE)->GetCheck(), 0);
     EXPECT_EQ(Out(0).GetEqMode(), 0);
     EXPECT_EQ(host.Count("reset eq"), 0);
 
     boxes.AnswerYes();
     Command(COutputPage::IDC_EQ_MODE);
-    EXPECT_EQ(page->PictureButton(COutputPage::IDC_EQ_MODE)->GetCheck(), 1);
+    EXPECT_EQ(page->Controls().PictureButton(COutputPage::IDC_EQ_MODE)->GetCheck(), 1);
     EXPECT_EQ(Out(0).GetEqMode(), 1);
-    EXPECT_FALSE(page->Field(COutputPage::kBandFreq + 3)->isEnabled());
+    EXPECT_FALSE(page->Controls().Field(COutputPage::kBandFreq + 3)->isEnabled());
     EXPECT_EQ(host.Count("reset eq"), 1);
 
     g_LanguageFlag = 1;
@@ -145,7 +145,7 @@ TEST_F(OutputPageTest, TheEqModeQuestionAnsweredBothWays) {
     boxes.AnswerYes();
     Command(COutputPage::IDC_EQ_MODE);
     EXPECT_EQ(Out(0).GetEqMode(), 0);
-    EXPECT_TRUE(page->Field(COutputPage::kBandFreq + 3)->isEnabled());
+    EXPECT_TRUE(page->Controls().Field(COutputPage::kBandFreq + 3)->isEnabled());
     EXPECT_EQ(host.Count("reset eq"), 2);
 }
 
@@ -241,16 +241,16 @@ TEST_F(OutputPageTest, PasteBandFocusPageButtonAndTheHighPassList) {
     page->show();
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    platform::SendMessage(page.get(), WM_PASTE_EQ, 3, 0);
+    page->PasteEq(3, 0);
     EXPECT_EQ(host.Count("paste 3 0"), 1);
 
-    platform::SendMessage(page.get(), WM_BAND_FOCUS, 12, 0);
+    page->Bands().FocusBand(12);
     EXPECT_EQ(ControlId(QApplication::focusWidget()), COutputPage::kBandGain + 12);
-    EXPECT_EQ(page->HighlightedLabel(), page->BandLabel(12));
-    platform::SendMessage(page.get(), WM_BAND_FOCUS, 32, 0);
+    EXPECT_EQ(page->Bands().HighlightedLabel(), page->Bands().Label(12));
+    page->Bands().FocusBand(32);
     EXPECT_EQ(ControlId(QApplication::focusWidget()), COutputPage::IDC_LPF_FREQ);
-    EXPECT_EQ(page->HighlightedLabel(), nullptr);
-    platform::SendMessage(page.get(), WM_BAND_FOCUS, 40, 0);
+    EXPECT_EQ(page->Bands().HighlightedLabel(), nullptr);
+    page->Bands().FocusBand(40);
     EXPECT_EQ(ControlId(QApplication::focusWidget()), COutputPage::IDC_LPF_FREQ);
 
     Command(COutputPage::IDC_PAGE_BUTTON);
@@ -260,11 +260,11 @@ TEST_F(OutputPageTest, PasteBandFocusPageButtonAndTheHighPassList) {
     // The third-octave list: 1 kHz, but never above the low-pass.
     g_LinkKey[6] = 0;
     WithDeviceLock([&] { Out(0).GetLowPass()->SetFreq(800, 0); });
-    page->List(COutputPage::IDC_HPF_LIST)->SetCurSel(17);
+    page->Controls().List(COutputPage::IDC_HPF_LIST)->SetCurSel(17);
     platform::SendMessage(page.get(), WM_DROP_CHOICE, COutputPage::kListHpfFreq, 17);
     EXPECT_EQ(Out(0).GetHighPass()->GetFreq(), 800);
     EXPECT_EQ(Out(6).GetHighPass()->GetFreq(), 800);
-    page->List(COutputPage::IDC_HPF_LIST)->SetCurSel(7);
+    page->Controls().List(COutputPage::IDC_HPF_LIST)->SetCurSel(7);
     platform::SendMessage(page.get(), WM_DROP_CHOICE, COutputPage::kListHpfFreq, 7);
     EXPECT_EQ(Out(0).GetHighPass()->GetFreq(), 100);
     EXPECT_EQ(page->Graph()->GetSelectedBand(), 31);

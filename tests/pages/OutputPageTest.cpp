@@ -76,29 +76,32 @@ TEST_F(OutputPageTest, ARefreshShowsEveryFieldKindOfTheOutputInBothLanguages) {
         EXPECT_EQ(Text(COutputPage::kBandFreq + 5), "1234");
         EXPECT_EQ(Text(COutputPage::kBandQ + 5), QText(40));
         EXPECT_EQ(Text(COutputPage::kBandGain + 5), "3.5");
-        EXPECT_EQ(page->Slider(COutputPage::kBandSlider + 5)->GetValue(), 235);
-        EXPECT_EQ(page->PictureButton(COutputPage::kBandBypass + 5)->GetCheck(), 0);
-        EXPECT_EQ(page->PictureButton(COutputPage::kBandBypass + 7)->GetCheck(),
+        EXPECT_EQ(page->Controls().Slider(COutputPage::kBandSlider + 5)->GetValue(), 235);
+        EXPECT_EQ(page->Controls().PictureButton(COutputPage::kBandBypass + 5)->GetCheck(), 0);
+        EXPECT_EQ(page->Controls().PictureButton(COutputPage::kBandBypass + 7)->GetCheck(),
                   1); // flat counts as bypassed
-        EXPECT_EQ(page->PictureButton(COutputPage::kBandBypass + 9)->GetCheck(), 1);
+        EXPECT_EQ(page->Controls().PictureButton(COutputPage::kBandBypass + 9)->GetCheck(), 1);
         EXPECT_EQ(Text(COutputPage::kBandGain + 9), "0.0");
-        EXPECT_EQ(page->Slider(COutputPage::kBandSlider + 9)->GetValue(), 200);
+        EXPECT_EQ(page->Controls().Slider(COutputPage::kBandSlider + 9)->GetValue(), 200);
         // The phase band shows the top frequency; the phase field its degrees.
         EXPECT_EQ(Text(COutputPage::kBandFreq + 30), "20000");
         EXPECT_EQ(Text(COutputPage::IDC_PHASE), Utf8Text("160°"));
         EXPECT_EQ(Text(COutputPage::IDC_HPF_FREQ), "80Hz");
-        EXPECT_EQ(page->List(COutputPage::IDC_HPF_SLOPE)->text(), "24dB/Oct");
-        EXPECT_EQ(page->List(COutputPage::IDC_HPF_FAMILY)->text(), Utf8Text(l.family));
-        EXPECT_FALSE(page->List(COutputPage::IDC_HPF_FAMILY)->isHidden());
+        EXPECT_EQ(page->Controls().List(COutputPage::IDC_HPF_SLOPE)->text(), "24dB/Oct");
+        EXPECT_EQ(page->Controls().List(COutputPage::IDC_HPF_FAMILY)->text(), Utf8Text(l.family));
+        EXPECT_FALSE(page->Controls().List(COutputPage::IDC_HPF_FAMILY)->isHidden());
         EXPECT_EQ(Text(COutputPage::IDC_LPF_FREQ), "5000Hz");
-        EXPECT_EQ(page->List(COutputPage::IDC_LPF_SLOPE)->text(), "6dB/Oct");
-        EXPECT_TRUE(page->List(COutputPage::IDC_LPF_FAMILY)->isHidden()); // 6 dB/Oct has no family
+        EXPECT_EQ(page->Controls().List(COutputPage::IDC_LPF_SLOPE)->text(), "6dB/Oct");
+        EXPECT_TRUE(page->Controls()
+                        .List(COutputPage::IDC_LPF_FAMILY)
+                        ->isHidden()); // 6 dB/Oct has no family
         EXPECT_EQ(Text(COutputPage::IDC_LEVEL), "-15.0dB");
-        EXPECT_EQ(page->Slider(COutputPage::IDC_LEVEL_SLIDER)->GetPos(), 450);
+        EXPECT_EQ(page->Controls().Slider(COutputPage::IDC_LEVEL_SLIDER)->GetPos(), 450);
         EXPECT_EQ(Text(COutputPage::IDC_DELAY), "2.000");
-        EXPECT_EQ(page->List(COutputPage::IDC_DELAY_UNIT)->text(), Utf8Text(l.unit));
-        EXPECT_EQ(page->BitButton(COutputPage::IDC_POLARITY)->GetCheck(), 1);
-        EXPECT_EQ(page->BitButton(COutputPage::IDC_MUTE)->GetCheck(), 1); // checked while off
+        EXPECT_EQ(page->Controls().List(COutputPage::IDC_DELAY_UNIT)->text(), Utf8Text(l.unit));
+        EXPECT_EQ(page->Controls().BitButton(COutputPage::IDC_POLARITY)->GetCheck(), 1);
+        EXPECT_EQ(page->Controls().BitButton(COutputPage::IDC_MUTE)->GetCheck(),
+                  1); // checked while off
         EXPECT_EQ(page->Graph()->GetOutputIndex(), 2);
 
         g_DelayUnit = 1;
@@ -127,7 +130,7 @@ TEST_F(OutputPageTest, SelectingAnyOutputRefreshesThePageExactlyOnce) {
         counting.SelectOutput(n);
         EXPECT_EQ(counting.refreshes, 1) << n;
         EXPECT_EQ(g_CurrentOutput, n);
-        EXPECT_EQ(counting.Field(COutputPage::IDC_LEVEL)->GetValue(), 100 + 10 * n);
+        EXPECT_EQ(counting.Controls().Field(COutputPage::IDC_LEVEL)->GetValue(), 100 + 10 * n);
         EXPECT_TRUE(counting.Panel(n).selected);
         counting.SelectOutput(n); // the current output: nothing
         EXPECT_EQ(counting.refreshes, 1) << n;
@@ -143,10 +146,10 @@ TEST_F(OutputPageTest, AStoredSpeakerTypeAbove24ActsAsNoneAndStaysStored) {
         page->SelectOutput(3);
         page->SelectOutput(0);
         for (int t = 1; t <= 24; ++t)
-            if (!page->PositionButton(t)->isHidden()) {
-                EXPECT_NE(page->PositionButton(t)->GetUserData(), 0) << t;
+            if (!page->PositionLayer()->Button(t)->isHidden()) {
+                EXPECT_NE(page->PositionLayer()->Button(t)->GetUserData(), 0) << t;
             }
-        EXPECT_FALSE(page->PositionButton(7)->isHidden());
+        EXPECT_FALSE(page->PositionLayer()->Button(7)->isHidden());
         EXPECT_EQ(g_OutputSpeakerType[0], type);
     }
 }
@@ -219,8 +222,8 @@ TEST_F(OutputPageTest, BandEditsChangeTheModelAndMarkOnlyWhileSynchronised) {
         Type(COutputPage::kBandGain + band, "4.5");
         EXPECT_EQ(Band(0, band).GetGainCode(), 245);
         EXPECT_EQ(Band(0, band).IsChanged(), synced);
-        EXPECT_EQ(page->PictureButton(COutputPage::kBandBypass + band)->GetCheck(), 0);
-        EXPECT_EQ(page->Slider(COutputPage::kBandSlider + band)->GetValue(), 245);
+        EXPECT_EQ(page->Controls().PictureButton(COutputPage::kBandBypass + band)->GetCheck(), 0);
+        EXPECT_EQ(page->Controls().Slider(COutputPage::kBandSlider + band)->GetValue(), 245);
 
         WithDeviceLock([&] { data->ClearChangeFlags(0); });
         Type(COutputPage::kBandFreq + band, "1500");
@@ -229,7 +232,8 @@ TEST_F(OutputPageTest, BandEditsChangeTheModelAndMarkOnlyWhileSynchronised) {
 
         WithDeviceLock([&] { data->ClearChangeFlags(0); });
         const int q = Band(0, band).GetBandwidthCode();
-        page->Spin(COutputPage::kBandQSpin + band)
+        page->Controls()
+            .Spin(COutputPage::kBandQSpin + band)
             ->ArrowStep(1, false); // the spin shares the worker
         EXPECT_EQ(Band(0, band).GetBandwidthCode(), q + 1);
         EXPECT_EQ(Band(0, band).IsChanged(), synced);
@@ -242,14 +246,15 @@ TEST_F(OutputPageTest, BandEditsChangeTheModelAndMarkOnlyWhileSynchronised) {
         EXPECT_EQ(Text(COutputPage::kBandGain + band), "0.0");
         Command(COutputPage::kBandBypass + band);
         EXPECT_EQ(Text(COutputPage::kBandGain + band), "4.5");
-        EXPECT_EQ(page->Slider(COutputPage::kBandSlider + band)->GetValue(), 245);
+        EXPECT_EQ(page->Controls().Slider(COutputPage::kBandSlider + band)->GetValue(), 245);
 
         // Exactly 0 dB lights the lamp.
         Type(COutputPage::kBandGain + band, "0");
-        EXPECT_EQ(page->PictureButton(COutputPage::kBandBypass + band)->GetCheck(), 1);
+        EXPECT_EQ(page->Controls().PictureButton(COutputPage::kBandBypass + band)->GetCheck(), 1);
         EXPECT_EQ(page->Graph()->GetSelectedBand(), band);
-        EXPECT_EQ(page->HighlightedLabel(), page->BandLabel(band));
-        EXPECT_EQ(page->HighlightedField(), page->Field(COutputPage::kBandGain + band));
+        EXPECT_EQ(page->Bands().HighlightedLabel(), page->Bands().Label(band));
+        EXPECT_EQ(page->Bands().HighlightedField(),
+                  page->Controls().Field(COutputPage::kBandGain + band));
         EXPECT_EQ(host.modified[0], 1);
     }
 }
@@ -266,7 +271,7 @@ TEST_F(OutputPageTest, TheTopBandLeavesItsPhaseSettingOnAFrequencyOrQEdit) {
     makePhase(0);
     makePhase(1);
     page->RefreshChannel();
-    EXPECT_EQ(page->PhaseValue(), 100);
+    EXPECT_EQ(page->Levels().PhaseValue(), 100);
     // The top frequency again changes nothing.
     Type(COutputPage::kBandFreq + 30, "20000");
     EXPECT_EQ(Band(0, 30).GetKind(), FilterKind::Special);
@@ -308,9 +313,9 @@ TEST_F(OutputPageTest, EditsReachTheOutputsWithTheSameLinkKeyAndNoOther) {
     Type(COutputPage::kBandQ + 7, "1.0");
     Command(COutputPage::kBandBypass + 8);
     Type(COutputPage::IDC_HPF_FREQ, "5000");
-    page->List(COutputPage::IDC_LPF_SLOPE)->SetCurSel(4);
+    page->Controls().List(COutputPage::IDC_LPF_SLOPE)->SetCurSel(4);
     platform::SendMessage(page.get(), WM_DROP_CHOICE, COutputPage::kListLpfSlope, 4);
-    page->List(COutputPage::IDC_HPF_FAMILY)->SetCurSel(1);
+    page->Controls().List(COutputPage::IDC_HPF_FAMILY)->SetCurSel(1);
     platform::SendMessage(page.get(), WM_DROP_CHOICE, COutputPage::kListHpfFamily, 1);
     for (int n : {1, 3}) {
         SCOPED_TRACE(n);
@@ -360,28 +365,29 @@ TEST_F(OutputPageTest, AGraphDragSpreadsTheBandButABypassedBandKeepsTheLinkedGai
     EXPECT_EQ(Band(1, 4).GetGainCode(), 260); // not the 0 dB it draws with
     EXPECT_EQ(Text(COutputPage::kBandFreq + 4), "2000");
     EXPECT_EQ(Text(COutputPage::kBandGain + 4), "0.0");
-    EXPECT_EQ(page->PictureButton(COutputPage::kBandBypass + 4)->GetCheck(), 1);
+    EXPECT_EQ(page->Controls().PictureButton(COutputPage::kBandBypass + 4)->GetCheck(), 1);
     platform::SendMessage(page.get(), WM_GRAPH_BAND_CHANGED, 6, 768);
     EXPECT_EQ(Band(1, 6).GetFreq(), 3000);
     EXPECT_EQ(Band(1, 6).GetGainCode(), 250);
     EXPECT_EQ(Text(COutputPage::kBandGain + 6), "5.0");
-    EXPECT_EQ(page->Slider(COutputPage::kBandSlider + 6)->GetValue(), 250);
-    EXPECT_EQ(page->HighlightedField(), page->Field(COutputPage::kBandGain + 6));
+    EXPECT_EQ(page->Controls().Slider(COutputPage::kBandSlider + 6)->GetValue(), 250);
+    EXPECT_EQ(page->Bands().HighlightedField(), page->Controls().Field(COutputPage::kBandGain + 6));
 }
 
 TEST_F(OutputPageTest, ABandSliderMovesTheGainOfTheBandAndItsLinks) {
     g_LinkKey[2] = 0;
-    page->Slider(COutputPage::kBandSlider + 12)->SetValue(290);
+    page->Controls().Slider(COutputPage::kBandSlider + 12)->SetValue(290);
     platform::SendMessage(page.get(), WM_SLIDER_MOVING, COutputPage::kBandSlider + 12, 30);
     EXPECT_EQ(Band(0, 12).GetGainCode(), 290);
     EXPECT_EQ(Band(2, 12).GetGainCode(), 290);
     EXPECT_EQ(Text(COutputPage::kBandGain + 12), "9.0");
     EXPECT_EQ(page->Graph()->GetSelectedBand(), 12);
-    page->Slider(COutputPage::kBandSlider + 12)->SetValue(200);
+    page->Controls().Slider(COutputPage::kBandSlider + 12)->SetValue(200);
     platform::SendMessage(page.get(), WM_SLIDER_MOVED, COutputPage::kBandSlider + 12, 120);
     EXPECT_EQ(Band(0, 12).GetGainCode(), 200);
-    EXPECT_EQ(page->PictureButton(COutputPage::kBandBypass + 12)->GetCheck(), 1);
-    EXPECT_EQ(page->HighlightedField(), page->Field(COutputPage::kBandGain + 12));
+    EXPECT_EQ(page->Controls().PictureButton(COutputPage::kBandBypass + 12)->GetCheck(), 1);
+    EXPECT_EQ(page->Bands().HighlightedField(),
+              page->Controls().Field(COutputPage::kBandGain + 12));
 }
 
 // ---------------------------------------------------------------------------
@@ -397,7 +403,7 @@ TEST_F(OutputPageTest, BypassAllQueuesItsFramesInOnePieceUnderTheLock) {
         Band(1, 5).SetGainCode(260);
     });
     page->RefreshChannel();
-    ASSERT_EQ(page->PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 0);
+    ASSERT_EQ(page->Controls().PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 0);
     Command(COutputPage::IDC_ALL_BYPASS);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Whether ByPass All EQ?"));
@@ -418,7 +424,7 @@ TEST_F(OutputPageTest, BypassAllQueuesItsFramesInOnePieceUnderTheLock) {
     // Band 5 of both outputs goes out flat, and keeps its gain.
     EXPECT_EQ(GetU16(&frames[5].payload[5 * 8 + 2]), 600);
     EXPECT_EQ(GetU16(&frames[8].payload[5 * 8 + 2]), 600);
-    EXPECT_EQ(page->PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 1);
+    EXPECT_EQ(page->Controls().PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 1);
     EXPECT_EQ(Text(COutputPage::kBandGain + 5), "0.0");
     EXPECT_NEAR(Band(1, 5).GetGain(), 6.0, 1e-9);
 
@@ -435,17 +441,17 @@ TEST_F(OutputPageTest, BypassAllAnsweredNoOrWithNothingToRestoreChangesNothing) 
     Connect();
     Boxes boxes(CMessageBox::Action::Cancel);
     // Every band flat: the button shows "restore", and a click has nothing to do.
-    ASSERT_EQ(page->PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 1);
+    ASSERT_EQ(page->Controls().PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 1);
     Command(COutputPage::IDC_ALL_BYPASS);
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(page->PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 1);
+    EXPECT_EQ(page->Controls().PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 1);
     EXPECT_TRUE(Queued(session->Command()).empty());
 
     WithDeviceLock([&] { Band(0, 5).SetGainCode(230); });
     page->RefreshChannel();
     Command(COutputPage::IDC_ALL_BYPASS);
     EXPECT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(page->PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 0);
+    EXPECT_EQ(page->Controls().PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 0);
     EXPECT_EQ(Band(0, 5).GetGainCode(), 230);
     EXPECT_FALSE(Band(0, 5).IsBypassedOrFlat());
     EXPECT_TRUE(Queued(session->Command()).empty());
@@ -486,24 +492,24 @@ TEST_F(OutputPageTest, TheCrossoverFrequenciesMeetButNeverCross) {
 
 TEST_F(OutputPageTest, TheSlopeShowsOrHidesTheFamilyAndActsOnTheCurrentOutput) {
     auto choose = [&](int id, int notify, int index) {
-        page->List(id)->SetCurSel(index);
+        page->Controls().List(id)->SetCurSel(index);
         platform::SendMessage(page.get(), WM_DROP_CHOICE, static_cast<WPARAM>(notify), index);
     };
     choose(COutputPage::IDC_HPF_SLOPE, COutputPage::kListHpfSlope, 0);
     EXPECT_EQ(Out(0).GetHighPass()->GetSlope(), 0);
-    EXPECT_TRUE(page->List(COutputPage::IDC_HPF_FAMILY)->isHidden());
+    EXPECT_TRUE(page->Controls().List(COutputPage::IDC_HPF_FAMILY)->isHidden());
     choose(COutputPage::IDC_HPF_SLOPE, COutputPage::kListHpfSlope, kCrossoverSlopeOff);
     EXPECT_EQ(Out(0).GetHighPass()->GetSlope(), kCrossoverSlopeOff);
-    EXPECT_FALSE(page->List(COutputPage::IDC_HPF_FAMILY)->isHidden());
+    EXPECT_FALSE(page->Controls().List(COutputPage::IDC_HPF_FAMILY)->isHidden());
     choose(COutputPage::IDC_LPF_SLOPE, COutputPage::kListLpfSlope, 0);
-    EXPECT_TRUE(page->List(COutputPage::IDC_LPF_FAMILY)->isHidden());
+    EXPECT_TRUE(page->Controls().List(COutputPage::IDC_LPF_FAMILY)->isHidden());
 
     // The slope already set: nothing shown or hidden, but redrawn and marked edited.
     host.modified[0] = 0;
     page->Graph()->Redraw(-1);
-    page->List(COutputPage::IDC_LPF_FAMILY)->show();
+    page->Controls().List(COutputPage::IDC_LPF_FAMILY)->show();
     choose(COutputPage::IDC_LPF_SLOPE, COutputPage::kListLpfSlope, 0);
-    EXPECT_FALSE(page->List(COutputPage::IDC_LPF_FAMILY)->isHidden());
+    EXPECT_FALSE(page->Controls().List(COutputPage::IDC_LPF_FAMILY)->isHidden());
     EXPECT_EQ(page->Graph()->GetSelectedBand(), 32);
     EXPECT_EQ(host.modified[0], 1);
 
@@ -525,7 +531,7 @@ TEST_F(OutputPageTest, ATweetersHighPassNeverGoesBelow20Hz) {
     Type(COutputPage::IDC_HPF_FREQ, "5");
     EXPECT_EQ(Out(0).GetHighPass()->GetFreq(), 20);
     EXPECT_EQ(Text(COutputPage::IDC_HPF_FREQ), "20Hz");
-    page->Spin(COutputPage::IDC_HPF_SPIN)->ArrowStep(-1, false);
+    page->Controls().Spin(COutputPage::IDC_HPF_SPIN)->ArrowStep(-1, false);
     EXPECT_GE(Out(0).GetHighPass()->GetFreq(), 20);
 }
 
@@ -536,24 +542,27 @@ TEST_F(OutputPageTest, StoredFamilyAndSlopeOutsideTheirListsShowTheEnds) {
         Out(0).GetLowPass()->SetFamily(-1, 0);
     });
     page->RefreshChannel();
-    EXPECT_EQ(page->List(COutputPage::IDC_HPF_FAMILY)->GetCurSel(), 2);
-    EXPECT_EQ(page->List(COutputPage::IDC_HPF_SLOPE)->GetCurSel(), kCrossoverSlopeOff);
-    EXPECT_EQ(page->List(COutputPage::IDC_LPF_FAMILY)->GetCurSel(), 0);
+    EXPECT_EQ(page->Controls().List(COutputPage::IDC_HPF_FAMILY)->GetCurSel(), 2);
+    EXPECT_EQ(page->Controls().List(COutputPage::IDC_HPF_SLOPE)->GetCurSel(), kCrossoverSlopeOff);
+    EXPECT_EQ(page->Controls().List(COutputPage::IDC_LPF_FAMILY)->GetCurSel(), 0);
 }
 
 TEST_F(OutputPageTest, TheCrossoverRefreshAfterASpeakerTypeChange) {
     WithDeviceLock([&] { Out(0).SetSpeakerType(1); }); // a tweeter's crossover
     page->Graph()->Redraw(12);
     page->RefreshCrossover();
-    EXPECT_EQ(page->Field(COutputPage::IDC_HPF_FREQ)->GetValue(), Out(0).GetHighPass()->GetFreq());
-    EXPECT_EQ(page->Field(COutputPage::IDC_LPF_FREQ)->GetValue(), Out(0).GetLowPass()->GetFreq());
-    EXPECT_EQ(page->List(COutputPage::IDC_HPF_SLOPE)->GetCurSel(),
+    EXPECT_EQ(page->Controls().Field(COutputPage::IDC_HPF_FREQ)->GetValue(),
+              Out(0).GetHighPass()->GetFreq());
+    EXPECT_EQ(page->Controls().Field(COutputPage::IDC_LPF_FREQ)->GetValue(),
+              Out(0).GetLowPass()->GetFreq());
+    EXPECT_EQ(page->Controls().List(COutputPage::IDC_HPF_SLOPE)->GetCurSel(),
               Out(0).GetHighPass()->GetSlope());
-    EXPECT_EQ(page->List(COutputPage::IDC_LPF_FAMILY)->GetCurSel(),
+    EXPECT_EQ(page->Controls().List(COutputPage::IDC_LPF_FAMILY)->GetCurSel(),
               Out(0).GetLowPass()->GetFamily());
-    EXPECT_EQ(page->List(COutputPage::IDC_HPF_FAMILY)->isHidden(),
+    EXPECT_EQ(page->Controls().List(COutputPage::IDC_HPF_FAMILY)->isHidden(),
               Out(0).GetHighPass()->GetSlope() == 0);
-    EXPECT_EQ(page->List(COutputPage::IDC_HPF_SLOPE)->GetCount(), kCrossoverSlopeOff + 1);
+    EXPECT_EQ(page->Controls().List(COutputPage::IDC_HPF_SLOPE)->GetCount(),
+              kCrossoverSlopeOff + 1);
     EXPECT_EQ(page->Graph()->GetSelectedBand(), -1);
 }
 
@@ -564,15 +573,20 @@ TEST_F(OutputPageTest, InGraphicModeTheBandsOutsideTheCrossoverGetTheOtherThumb)
         Out(0).GetLowPass()->SetFreq(5000, 0);
     });
     page->RefreshChannel();
-    EXPECT_FALSE(page->Field(COutputPage::kBandFreq)->isEnabled()); // graphic mode: gains only
-    const QImage inside = page->Slider(COutputPage::kBandSlider + 10)->grab().toImage();
+    EXPECT_FALSE(
+        page->Controls().Field(COutputPage::kBandFreq)->isEnabled()); // graphic mode: gains only
+    const QImage inside = page->Controls().Slider(COutputPage::kBandSlider + 10)->grab().toImage();
     for (int band : {0, 3, 6, 25, 30}) // 20..80 Hz and 6.3..20 kHz
-        EXPECT_NE(page->Slider(COutputPage::kBandSlider + band)->grab().toImage(), inside) << band;
+        EXPECT_NE(page->Controls().Slider(COutputPage::kBandSlider + band)->grab().toImage(),
+                  inside)
+            << band;
     for (int band : {7, 15, 24}) // 100 Hz .. 5 kHz
-        EXPECT_EQ(page->Slider(COutputPage::kBandSlider + band)->grab().toImage(), inside) << band;
+        EXPECT_EQ(page->Controls().Slider(COutputPage::kBandSlider + band)->grab().toImage(),
+                  inside)
+            << band;
     WithDeviceLock([&] { Out(0).SetEqMode(0); });
     page->RefreshChannel();
-    EXPECT_EQ(page->Slider(COutputPage::kBandSlider)->grab().toImage(), inside);
+    EXPECT_EQ(page->Controls().Slider(COutputPage::kBandSlider)->grab().toImage(), inside);
 }
 
 // ---------------------------------------------------------------------------
@@ -609,7 +623,9 @@ protected:
         page->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     }
-    void SetMode(int graphic) { page->PictureButton(COutputPage::IDC_EQ_MODE)->SetCheck(graphic); }
+    void SetMode(int graphic) {
+        page->Controls().PictureButton(COutputPage::IDC_EQ_MODE)->SetCheck(graphic);
+    }
     int Focused() const { return ControlId(QApplication::focusWidget()); }
     // The key in the focused field, as the view's key filter hands it over.
     void Key(int key) {
@@ -667,7 +683,7 @@ TEST_F(OutputFocusTest, TheBandOfTheNewFieldIsSelectedOnTheWay) {
     Key(Qt::Key_Right);
     EXPECT_EQ(Focused(), D::kBandQ);
     EXPECT_EQ(page->Graph()->GetSelectedBand(), 0);
-    EXPECT_EQ(page->HighlightedLabel(), page->BandLabel(0));
+    EXPECT_EQ(page->Bands().HighlightedLabel(), page->Bands().Label(0));
     page->FocusField(D::kBandGain + 30);
     Key(Qt::Key_Right);
     EXPECT_EQ(Focused(), D::IDC_DELAY);
@@ -675,7 +691,7 @@ TEST_F(OutputFocusTest, TheBandOfTheNewFieldIsSelectedOnTheWay) {
     page->FocusField(D::IDC_HPF_FREQ);
     Key(Qt::Key_Left);
     EXPECT_EQ(page->Graph()->GetSelectedBand(), -1);
-    EXPECT_EQ(page->HighlightedLabel(), nullptr);
+    EXPECT_EQ(page->Bands().HighlightedLabel(), nullptr);
 }
 
 TEST_F(OutputFocusTest, EnterWalksDownAColumnThenToTheNextBand) {
@@ -721,16 +737,16 @@ TEST_F(OutputFocusTest, ThePhaseFieldsKeepTheFocusAndSelectNoBand) {
         SetMode(graphic);
         for (int id : {D::IDC_PHASE, D::IDC_PHASE_FREQ}) {
             page->ClearBandSelection();
-            page->Control(id)->show();
+            page->Controls().Control(id)->show();
             for (int key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Return}) {
                 page->FocusField(id);
                 Key(key);
                 EXPECT_EQ(Focused(), id) << id << " " << key;
                 EXPECT_EQ(page->Graph()->GetSelectedBand(), -1) << id << " " << key;
-                EXPECT_EQ(page->HighlightedLabel(), nullptr) << id << " " << key;
+                EXPECT_EQ(page->Bands().HighlightedLabel(), nullptr) << id << " " << key;
             }
         }
-        page->Control(D::IDC_PHASE_FREQ)->hide();
+        page->Controls().Control(D::IDC_PHASE_FREQ)->hide();
     }
 }
 

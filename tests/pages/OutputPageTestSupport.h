@@ -26,6 +26,10 @@
 #include "model/ModelLock.h"
 #include "model/SpeakerTypes.h"
 #include "model/ValueScale.h"
+#include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputControls.h"
+#include "pages/output/OutputLevelPanel.h"
+#include "pages/output/PositionButtons.h"
 #include "pages/output/OutputPage.h"
 #include "platform/UiGlobals.h"
 #include "tests/link/LinkTestSupport.h"
@@ -277,12 +281,12 @@ protected:
 
     void Type(int id, const QString& text) {
         SCOPED_TRACE(id);
-        TypeInto(page->Field(id), text);
+        TypeInto(page->Controls().Field(id), text);
     }
     void Command(int id, int code = 0) {
         platform::SendMessage(page.get(), WM_COMMAND, CommandWParam(id, code), 0);
     }
-    QString Text(int id) { return page->Field(id)->text(); }
+    QString Text(int id) { return page->Controls().Field(id)->text(); }
 
     std::unique_ptr<CKTV_Data> data;
     std::unique_ptr<COutputPage> page;

@@ -12,6 +12,7 @@
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/ModelLock.h"
+#include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 #include "platform/UiGlobals.h"
 #include "tools/bench/QtBenchMain.h"
@@ -115,7 +116,7 @@ void BM_TypedBandValueToDevice(benchmark::State& state) {
     };
     auto* page = dynamic_cast<COutputPage*>(view->OutputPage());
     view->SelectOutput(2);
-    CNumEdit* field = page->Field(COutputPage::kBandGain + 5);
+    CNumEdit* field = page->Controls().Field(COutputPage::kBandGain + 5);
 
     waitFor([] { return false; }, 300);
     const double exchangeMs = program.ExchangeMs();

@@ -1,0 +1,542 @@
+// The output page's band columns (see the header).
+#include "pages/output/OutputBandPanel.h"
+
+#include "pages/output/OutputControls.h"
+
+#include "controls/BitmapSlider.h"
+#include "controls/EqGraph.h"
+#include "controls/FontStatic.h"
+#include "controls/MessageBox.h"
+#include "controls/NumEdit.h"
+#include "controls/NumSpin.h"
+#include "controls/PictureButton.h"
+#include "controls/core/NumValue.h"
+#include "controls/core/SliderCore.h"
+#include "model/Filter.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+#include "model/LinkedEdits.h"
+#include "model/ModelLock.h"
+#include "platform/DialogUnits.h"
+#include "platform/UiGlobals.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using P = COutputPage;
+using platform::DluToPixels;
+using platform::kArial7;
+
+constexpr int kBandCount = P::kBandCount;
+
+// Template 136 (Arial 7), in dialog units.
+constexpr int kBandX[kBandCount] = {217, 242, 268, 294, 320, 345, 370, 397, 423, 449, 474,
+                                    501, 525, 552, 577, 604, 629, 654, 681, 706, 732, 758,
+                                    784, 809, 836, 861, 886, 912, 938, 964, 989};
+// The fields are two units wider than the template's and start one unit
+// earlier, with a slightly narrowed font, so that five digits fit.
+constexpr int kBandFieldW = 23, kBandFieldH = 9, kBandFieldShift = 1;
+constexpr int kBandFontStretch = 88;
+constexpr int kBandFreqY = 245, kBandQY = 259, kBandGainY = 273;
+constexpr int kBandLabelY = 226, kBandLabelW = 20, kBandLabelH = 10;
+constexpr int kBandSliderY = 287, kBandLampY = 384;
+
+const QColor kLabelColour(147, 156, 171);
+const QColor kSelectedLabelColour(255, 0, 0);
+
+// What a band tells the slider that shows it: the gain code while the graph
+// drags it, a new frequency (which a gain slider only takes as a repaint).
+// The filters keep a plain pointer to their owner, so the owners live as
+// long as the program and follow the slider only while it exists.
+class SliderOwner : public IFilterOwner {
+public:
+    void Attach(CBitmapSlider* slider) { slider_ = slider; }
+    void SetFrequency(int hz) override {
+        if (slider_) slider_->SetFrequency(hz);
+    }
+    void SetValue(int code) override {
+        if (slider_) slider_->SetValue(std::clamp(code, 80, 320));
+    }
+
+private:
+    QPointer<CBitmapSlider> slider_;
+};
+
+SliderOwner& BandSliderOwner(int band) {
+    static SliderOwner owners[kBandCount];
+    return owners[band];
+}
+
+bool AskYesNo(QWidget* owner, const BiText& question) {
+    const bool chinese = g_LanguageFlag.load() != 0;
+    return ShowMessageBox(owner, question.Pick(), std::string(), MB_YESNO, chinese ? 1 : 0,
+                          chinese ? -2 : -3) == IDYES;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The columns
+// ---------------------------------------------------------------------------
+
+void COutputBandPanel::Create() {
+    QFont bandFont = g_FontSmall12;
+    bandFont.setStretch(kBandFontStretch);
+    for (int i = 0; i < kBandCount; ++i) {
+        BandColumn& b = m_Bands[i];
+        const int x = kBandX[i];
+        const int fx = x - kBandFieldShift;
+        b.freq = m_Page.Controls().NewField(P::kBandFreq + i,
+                                            QRect(fx, kBandFreqY, kBandFieldW, kBandFieldH));
+        b.freq->setFont(bandFont);
+        // The range before the type: the spin keeps type 0 and steps 1 Hz.
+        b.freqSpin = m_Page.Controls().NewSpin(P::kBandFreqSpin + i, b.freq);
+        b.freqSpin->SetRange32(20, 20000);
+        b.freq->SetType(numfield::kInteger);
+
+        b.q =
+            m_Page.Controls().NewField(P::kBandQ + i, QRect(fx, kBandQY, kBandFieldW, kBandFieldH));
+        b.q->setFont(bandFont);
+        b.q->SetType(numfield::kQ);
+        b.qSpin = m_Page.Controls().NewSpin(P::kBandQSpin + i, b.q);
+        b.qSpin->SetRange32(0, 295);
+
+        b.gain = m_Page.Controls().NewField(P::kBandGain + i,
+                                            QRect(fx, kBandGainY, kBandFieldW, kBandFieldH));
+        b.gain->setFont(bandFont);
+        b.gainSpin = m_Page.Controls().NewSpin(P::kBandGainSpin + i, b.gain);
+        b.gainSpin->SetRange32(80, 320);
+        b.gain->SetScale(0.1);
+        b.gain->SetOffset(20.0);
+        b.gain->SetType(numfield::kLevel);
+        b.gainSpin->SetValueChecked(200);
+
+        b.slider = new CBitmapSlider(&m_Page);
+        m_Page.Controls().Register(b.slider, P::kBandSlider + i);
+        b.slider->SetBitmapChannel(610);
+        b.slider->SetBitmapThumb(611, 613, true);
+        b.slider->SetRange(0, P::kBandSliderRange);
+        b.slider->EnableMoveNotify(true);
+        b.slider->SetMargin(7, 1, 1, 1);
+        b.slider->SetValueKind(slider::kEqGain);
+        b.slider->SetBuddyEdit(b.gain);
+        b.slider->move(DluToPixels(QPoint(x - 3, kBandSliderY), kArial7));
+        b.gain->SetBuddySpin(b.slider);
+        ShowSlider(i, kGainCodeFlat);
+
+        b.label = new CFontStatic(&m_Page);
+        m_Page.Controls().Register(b.label, P::kBandLabel + i);
+        b.label->setGeometry(
+            DluToPixels(QRect(x + 1, kBandLabelY, kBandLabelW, kBandLabelH), kArial7));
+        b.label->SetText(QString::number(i + 1));
+        b.label->SetFontStyle(QString(), 14, kLabelColour, 1);
+
+        b.bypass = new CPictureButton(&m_Page, P::kBandBypass + i);
+        m_Page.Controls().Register(b.bypass, P::kBandBypass + i);
+        b.bypass->SetBitmaps(8832, 8833, 8833, 8830, 8831, 8831);
+        b.bypass->EnableHoverNotify(true);
+        b.bypass->move(DluToPixels(QPoint(x + 3, kBandLampY), kArial7));
+        b.bypass->SetCheck(1);
+    }
+}
+
+CFontStatic* COutputBandPanel::Label(int band) const {
+    return band >= 0 && band < kBandCount ? m_Bands[band].label : nullptr;
+}
+
+void COutputBandPanel::Refresh(COutputPage::RefreshCheck& check, CKTV_OutData& out) {
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        m_AllBypass = out.UpdateAllEqBypassed();
+    }
+    m_Page.Controls().PictureButton(P::IDC_ALL_BYPASS)->SetCheck(m_AllBypass);
+    m_EqMode = out.GetEqMode();
+    m_Page.Controls().PictureButton(P::IDC_EQ_MODE)->SetCheck(m_EqMode);
+    ShowEqMode(m_EqMode);
+    for (int i = 0; i < kBandCount; ++i) {
+        BandColumn& b = m_Bands[i];
+        CFilter* f = out.GetFilter(i);
+        if (!f) continue;
+        if (i == kBandCount - 1 && f->GetKind() == FilterKind::Special)
+            b.freqSpin->SetValueChecked(20000); // a phase band shows the top frequency
+        else
+            m_Page.OfferStored(check, b.freqSpin, f->GetFreq());
+        m_Page.OfferStored(check, b.qSpin, f->GetBandwidthCode());
+        const int gain = f->GetGainCode();
+        m_Page.OfferStored(check, b.gainSpin, gain);
+        ShowSlider(i, gain);
+        BandSliderOwner(i).Attach(b.slider);
+        {
+            DeviceLockGuard lock(g_DeviceLock);
+            f->SetOwner(&BandSliderOwner(i));
+        }
+        ShowBypass(f->IsBypassedOrFlat() != 0, i);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Band editing
+// ---------------------------------------------------------------------------
+
+void COutputBandPanel::OnField(int band, int field) {
+    CKTV_OutData* out = m_Page.CurrentOut();
+    if (!out || band < 0 || band >= kBandCount) return;
+    BandColumn& b = m_Bands[band];
+    CFilter* f = out->GetFilter(band);
+    const bool phaseBand = band == kBandCount - 1 && f->GetKind() == FilterKind::Special;
+    switch (field) {
+    case P::kFieldFreq: {
+        const int freq = b.freqSpin->GetBuddyValue();
+        if (freq != (phaseBand ? 20000 : f->GetFreq())) {
+            m_Page.CheckTopBand(band);
+            DeviceLockGuard lock(g_DeviceLock);
+            f->SetFreq(freq, 1); // the device follows in steps of at most an octave
+            CopyToLinked(band, BandEdit::Freq);
+        }
+        break;
+    }
+    case P::kFieldQ: {
+        const int code = b.qSpin->GetBuddyValue();
+        if (code != f->GetBandwidthCode()) {
+            if (phaseBand) m_Page.CheckTopBand(band);
+            DeviceLockGuard lock(g_DeviceLock);
+            if (phaseBand) f->SetFreq(20000, 1);
+            f->SetBandwidthCode(code);
+            CopyToLinked(band, BandEdit::Q);
+        }
+        break;
+    }
+    default: {
+        const int code = b.gainSpin->GetBuddyValue();
+        ShowSlider(band, code);
+        if (code != f->GetGainCode()) {
+            {
+                DeviceLockGuard lock(g_DeviceLock);
+                f->SetGainCode(code); // 0 dB counts as bypassed, any other gain clears it
+                CopyToLinked(band, BandEdit::Gain);
+            }
+            ShowBypass(f->IsBypassedOrFlat() != 0, band);
+            ShowAllBypass();
+        }
+        break;
+    }
+    }
+    m_Page.m_Graph->Redraw(band);
+    HighlightLabel(band, true);
+    HighlightEdit(band, field, true);
+    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+}
+
+void COutputBandPanel::OnBypass(int band) {
+    CKTV_OutData* out = m_Page.CurrentOut();
+    if (!out || band < 0 || band >= kBandCount) return;
+    BandColumn& b = m_Bands[band];
+    // The lamp does not toggle itself: the click asks for the other state.
+    const int wanted = b.bypass->GetCheck() ? 0 : 1;
+    CFilter* f = out->GetFilter(band);
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        f->SetBypass(wanted);
+    }
+    m_BandBypass = f->IsBypassedOrFlat();
+    if (m_BandBypass) {
+        ShowBypass(true, band);
+    } else {
+        // The stored gain comes back.
+        const int code = f->GetGainCode();
+        if (!m_Page.Offer(b.gainSpin, code)) return;
+        ShowSlider(band, code);
+        b.bypass->SetCheck(0);
+    }
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        CopyToLinked(band, BandEdit::Bypass);
+    }
+    ShowAllBypass();
+    m_Page.m_Graph->Redraw(band);
+    HighlightLabel(band, true);
+    HighlightEdit(band, P::kFieldGain, true);
+    b.gain->setFocus(Qt::OtherFocusReason);
+    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+}
+
+void COutputBandPanel::CopyToLinked(int band, BandEdit edit) {
+    CKTV_OutData* out = m_Page.CurrentOut();
+    if (!out) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    CopyBandEdit(*out, band, edit, m_BandBypass, m_Page.LinkedOutputs());
+}
+
+// ---------------------------------------------------------------------------
+// Bypass all
+// ---------------------------------------------------------------------------
+
+void COutputBandPanel::ToggleAllBypass() {
+    HighlightLabel(0, false);
+    HighlightEdit(0, 0, false);
+    CEqGraph* graph = m_Page.m_Graph;
+    graph->ClearHovered();
+    graph->Redraw(-1);
+
+    CKTV_OutData* out = m_Page.CurrentOut();
+    if (!out) return;
+    CPictureButton* button = m_Page.Controls().PictureButton(P::IDC_ALL_BYPASS);
+    const int wanted = button->GetCheck() ? 0 : 1;
+    m_AllBypass = wanted;
+    AllBypassStep step;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        step = SwitchAllBandsBypass(*out, wanted);
+    }
+    if (step.allFlat) {
+        button->SetCheck(1);
+        return;
+    }
+    const int state = step.state;
+    m_AllBypass = state;
+    if (!AskYesNo(&m_Page, state ? g_BypassEqText : g_RestoreEqText)) {
+        {
+            DeviceLockGuard lock(g_DeviceLock);
+            out->SetFiltersOption(state ? 0 : 1);
+        }
+        button->SetCheck(state ? 0 : 1);
+        return;
+    }
+    for (int i = 0; i < kBandCount; ++i) {
+        CFilter* f = out->GetFilter(i);
+        if (!state) {
+            const int code = f->GetGainCode();
+            if (!m_Page.Offer(m_Bands[i].gainSpin, code)) return;
+            ShowSlider(i, code);
+        }
+        ShowBypass(f->IsBypassedOrFlat() != 0, i);
+    }
+    IPageHost* view = m_Page.m_View;
+    if (view) {
+        // Built and queued in one piece: the worker never sends a block
+        // between the off frame and the blocks of the link group.
+        DeviceLockGuard lock(g_DeviceLock);
+        view->SendOutputOffFrame(g_CurrentOutput);
+        view->SendOutputBlock(g_CurrentOutput);
+        ApplyAllBypassToLinked();
+    }
+    button->SetCheck(state);
+    graph->Redraw(-1);
+    if (view) view->SetChannelModified(g_CurrentOutput);
+}
+
+void COutputBandPanel::ApplyAllBypassToLinked() {
+    if (!m_Page.m_Data) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    for (int k : ApplyAllBypassToGroup(*m_Page.m_Data, g_CurrentOutput, m_AllBypass))
+        if (m_Page.m_View) m_Page.m_View->SendOutputBlockLocked(k);
+}
+
+// ---------------------------------------------------------------------------
+// The graph and the gain sliders
+// ---------------------------------------------------------------------------
+
+void COutputBandPanel::ApplyGraphBand(int band) {
+    CKTV_OutData* out = m_Page.CurrentOut();
+    if (!out || band < 0 || band >= kBandCount) return;
+    m_Page.CheckTopBand(band);
+    CFilter* f = out->GetFilter(band);
+    const int freq = f->GetFreq();
+    const int bandwidth = f->GetBandwidthCode();
+    const int gain = f->GetGainCode();
+    const bool bypassed = f->IsBypassedOrFlat() != 0;
+    BandColumn& b = m_Bands[band];
+    if (!m_Page.Offer(b.freqSpin, freq) || !m_Page.Offer(b.qSpin, bandwidth) ||
+        !m_Page.Offer(b.gainSpin, gain))
+        return;
+    ShowSlider(band, gain);
+    ShowBypass(bypassed, band);
+    PropagateToLinked(band);
+    ShowAllBypass();
+    HighlightLabel(band, true);
+    HighlightEdit(band, P::kFieldGain, true);
+    CEqGraph* graph = m_Page.m_Graph;
+    if (graph->IsReleased()) {
+        // The release's one further notice: the edited field takes the focus.
+        graph->ClearReleased();
+        if (m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
+    }
+    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+}
+
+void COutputBandPanel::PropagateToLinked(int band) {
+    CKTV_OutData* out = m_Page.CurrentOut();
+    if (!out) return;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        CopyDraggedBand(*out, band, m_Page.LinkedOutputs());
+    }
+    m_Page.m_Graph->Redraw(-1);
+}
+
+void COutputBandPanel::ApplySlider(int band, bool ended) {
+    CKTV_OutData* out = m_Page.CurrentOut();
+    if (!out || band < 0 || band >= kBandCount) return;
+    BandColumn& b = m_Bands[band];
+    const int code = b.slider->GetValue();
+    if (!m_Page.Offer(b.gainSpin, code)) return;
+    CFilter* f = out->GetFilter(band);
+    if (code != f->GetGainCode()) {
+        {
+            DeviceLockGuard lock(g_DeviceLock);
+            f->SetGainCode(code);
+            CopyToLinked(band, BandEdit::Gain);
+        }
+        ShowBypass(f->IsBypassedOrFlat() != 0, band);
+        ShowAllBypass();
+    }
+    m_Page.m_Graph->Redraw(band);
+    HighlightLabel(band, true);
+    HighlightEdit(band, P::kFieldGain, true);
+    m_FocusedSlider = b.slider;
+    if (ended && m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
+    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+}
+
+// ---------------------------------------------------------------------------
+// EQ mode and EQ reset
+// ---------------------------------------------------------------------------
+
+void COutputBandPanel::OnEqModeButton() {
+    CKTV_OutData* out = m_Page.CurrentOut();
+    if (!out) return;
+    CPictureButton* button = m_Page.Controls().PictureButton(P::IDC_EQ_MODE);
+    const int mode = button->GetCheck() ? 0 : 1;
+    if (!AskYesNo(&m_Page, mode ? g_PeqToGeqText : g_GeqToPeqText)) return;
+    button->SetCheck(mode);
+    m_EqMode = mode;
+    ShowEqMode(mode);
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        out->SetEqMode(static_cast<uint8_t>(mode));
+    }
+    MarkOutsideCrossover();
+    if (m_Page.m_View) m_Page.m_View->ResetOutputEq();
+    m_Page.m_Graph->Redraw(-1);
+}
+
+void COutputBandPanel::OnEqResetButton() {
+    if (!AskYesNo(&m_Page, g_ResetEqText)) return;
+    if (m_Page.m_View) m_Page.m_View->ResetOutputEq();
+    m_Page.m_Graph->Redraw(-1);
+}
+
+// ---------------------------------------------------------------------------
+// The look of the bands
+// ---------------------------------------------------------------------------
+
+void COutputBandPanel::ShowBypass(bool bypassed, int band) {
+    if (band < 0 || band >= kBandCount) return;
+    BandColumn& b = m_Bands[band];
+    if (!bypassed) {
+        b.bypass->SetCheck(0);
+        return;
+    }
+    b.bypass->SetCheck(1);
+    b.gainSpin->SetValueChecked(200);
+    ShowSlider(band, kGainCodeFlat);
+}
+
+void COutputBandPanel::ShowSlider(int band, int code) {
+    // Through the position: a refresh moves 31 thumbs and repaints them once.
+    m_Bands[band].slider->SetPos(
+        slider::PositionFromValue(slider::kEqGain, P::kBandSliderRange, code));
+}
+
+void COutputBandPanel::ShowEqMode(int mode) {
+    for (BandColumn& b : m_Bands) {
+        b.freq->EnableField(mode == 0);
+        b.q->EnableField(mode == 0);
+    }
+}
+
+void COutputBandPanel::ShowAllBypass() {
+    CKTV_OutData* out = m_Page.CurrentOut();
+    if (!out) return;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        m_AllBypass = out->UpdateAllEqBypassed();
+    }
+    m_Page.Controls().PictureButton(P::IDC_ALL_BYPASS)->SetCheck(m_AllBypass);
+}
+
+void COutputBandPanel::MarkOutsideCrossover() {
+    CKTV_OutData* out = m_Page.CurrentOut();
+    if (!out) return;
+    const bool graphic = out->GetEqMode() != 0;
+    const int hpf = out->GetHighPass()->GetFreq();
+    const int lpf = out->GetLowPass()->GetFreq();
+    for (int i = 0; i < kBandCount; ++i) {
+        const bool outside =
+            graphic && (g_ThirdOctaveFreqs[i] < hpf || g_ThirdOctaveFreqs[i] > lpf);
+        if (outside == m_OutsideThumb[i]) continue; // the thumb is loaded already
+        m_OutsideThumb[i] = outside;
+        if (outside)
+            m_Bands[i].slider->SetBitmapThumb(612, 612, true);
+        else
+            m_Bands[i].slider->SetBitmapThumb(611, 613, true);
+    }
+}
+
+void COutputBandPanel::HighlightLabel(int band, bool on) {
+    if (m_HighlightedLabel) m_HighlightedLabel->SetFontStyle(QString(), 14, kLabelColour, 1);
+    if (!on || band < 0 || band >= kBandCount) {
+        m_HighlightedLabel = nullptr;
+        return;
+    }
+    m_HighlightedLabel = m_Bands[band].label;
+    m_HighlightedLabel->SetFontStyle(QString(), 14, kSelectedLabelColour, 1);
+}
+
+void COutputBandPanel::HighlightEdit(int band, int field, bool on) {
+    if (m_HighlightedField) m_HighlightedField->SetHighlight(false);
+    if (!on || band < 0 || band >= kBandCount) {
+        m_HighlightedField = nullptr;
+        if (m_FocusedSlider) m_FocusedSlider->SetFocusState(false);
+        m_FocusedSlider = nullptr;
+        return;
+    }
+    const BandColumn& b = m_Bands[band];
+    m_HighlightedField = field == P::kFieldFreq ? b.freq : field == P::kFieldQ ? b.q : b.gain;
+    m_HighlightedField->SetHighlight(true);
+}
+
+void COutputBandPanel::HighlightField(CNumEdit* field) {
+    if (m_HighlightedField && m_HighlightedField != field) m_HighlightedField->SetHighlight(false);
+    field->SetHighlight(true);
+    m_HighlightedField = field;
+}
+
+void COutputBandPanel::Select(int band) {
+    HighlightLabel(band, true);
+    m_Page.m_Graph->Redraw(band);
+}
+
+void COutputBandPanel::ClearSelection() {
+    HighlightLabel(0, false);
+    HighlightEdit(0, 0, false);
+    m_Page.m_Graph->ClearHovered();
+    m_Page.m_Graph->Redraw(-1);
+}
+
+void COutputBandPanel::FocusBand(int code) {
+    if (code >= 0 && code < kBandCount) {
+        HighlightLabel(code, true);
+        HighlightEdit(code, P::kFieldGain, true);
+        if (m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
+    } else if (code == 31 || code == 32) {
+        HighlightLabel(-1, false);
+        m_Page.Controls()
+            .Field(code == 31 ? P::IDC_HPF_FREQ : P::IDC_LPF_FREQ)
+            ->setFocus(Qt::OtherFocusReason);
+    }
+}
