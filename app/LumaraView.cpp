@@ -237,6 +237,7 @@ void CLumaraView::CreateControls() {
     bit(m_SceneSlot1, IDC_SCENE_SLOT1);
     bit(m_LockButton, IDC_LOCK);
     m_Lock.SetButton(m_LockButton);
+    m_Presets.SetNameControls(m_PresetNameEdit, m_PresetNameButton);
     bit(m_MixToggle, IDC_MIX_TOGGLE);
     bit(m_BridgeButton, IDC_BRIDGE);
     bit(m_LRLinkButton, IDC_LR_LINK);
@@ -648,7 +649,7 @@ LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         if (OnTopBarCommand(id)) return 0;
-        if (OnFileCommand(id)) return 0;
+        if (m_Presets.OnFileCommand(id)) return 0;
         if (OnMenuCommand(id)) return 0;
         switch (id) {
         case IDC_LOCK:

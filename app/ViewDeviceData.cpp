@@ -75,6 +75,11 @@ void CLumaraView::ShowPagesForLockState() {
     ShowMixPage(0, m_MixToggle->GetCheck() != 0);
 }
 
+// Posted, so that the pages the load rebuilt are handled first.
+void CLumaraView::PostLockStateAfterFileLoad() {
+    PostMessage(WM_LOCK_STATE_AFTER_LOAD, 0, 0);
+}
+
 bool CLumaraView::RefreshAllPages() {
     g_SpeakerGroups->Analyse();
     if (!RefreshOutputPage()) return false;
@@ -148,7 +153,7 @@ LRESULT CLumaraView::OnReloadEffect(WPARAM, LPARAM) {
 // ---------------------------------------------------------------------------
 
 LRESULT CLumaraView::OnAllPresetsRead(WPARAM, LPARAM) {
-    WriteAllPresetsFile();
+    m_Presets.WriteAllPresetsFile();
     g_TransferRunning = 0;
     return 0;
 }

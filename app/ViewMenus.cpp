@@ -185,7 +185,7 @@ bool CLumaraView::OnMenuCommand(int id) {
     case kCmdSaveDevicePreset:
     case kCmdDeleteDevicePreset:
         // Their items are gone; the commands still open the machine-preset dialog.
-        OpenMachinePresetDialog(id - kCmdLoadDevicePreset);
+        m_Presets.OpenMachinePresetDialog(id - kCmdLoadDevicePreset);
         return true;
     case kCmdFirmwareUpdate:
         m_Firmware.OnUpdateCommand();

@@ -1,7 +1,6 @@
 // The main view's side of the device preset transfers: the transfer window
-// the session opens and moves, and the read of the six stored presets for a
-// whole-device file (its name is chosen and the file written in
-// ViewPresetFiles.cpp).
+// the session opens and moves, and the transfers that pack the model's texts
+// (the whole-device file is the presets', features/presets/PresetsFeature.h).
 #include "features/connection/TransferWindow.h"
 #include "app/LumaraView.h"
 #include "controls/GradientProgressCtrl.h"
@@ -69,18 +68,4 @@ void CLumaraView::SendOutputBlock(int output) {
 void CLumaraView::CopyOutputEq(int from, int to) {
     CTextFieldMessages refused;
     m_Session.CopyOutputEq(from, to, refused.Errors());
-}
-
-// ---------------------------------------------------------------------------
-// The whole-device file
-// ---------------------------------------------------------------------------
-
-bool CLumaraView::SaveAllDevicePresetsToFile() {
-    if (!IsConnected()) {
-        m_Session.ShowConnectionFailure();
-        return false;
-    }
-    if (!ChooseAllPresetsFile()) return false;
-    m_Session.ReadAllPresetsForFile();
-    return true;
 }
