@@ -33,8 +33,6 @@
 UiThreadOnly<CLumaraView*> g_ActiveView{nullptr};
 UiThreadOnly<CKTVCommand*> g_CommandEngine{nullptr};
 UiThreadOnly<std::string> g_StartDirectory;
-UiThreadOnly<std::string> g_HelpFileCn;
-UiThreadOnly<std::string> g_HelpFileEn;
 
 namespace {
 
@@ -241,6 +239,7 @@ void CLumaraView::CreateControls() {
     bit(m_MixToggle, IDC_MIX_TOGGLE);
     bit(m_BridgeButton, IDC_BRIDGE);
     bit(m_LRLinkButton, IDC_LR_LINK);
+    m_System.SetLRLinkButton(m_LRLinkButton);
     bit(m_MapResetButton, IDC_MAP_RESET);
     bit(m_SceneLoadButton, IDC_SCENE_LOAD);
     bit(m_SceneStoreButton, IDC_SCENE_STORE);
@@ -336,7 +335,7 @@ void CLumaraView::LayoutControls() {
     for (const ButtonBitmaps& b : kButtonBitmaps)
         if (b.inLayout) ApplyBitmaps(BitButton(b.id), cn ? b.chinese : b.english);
     m_LinkStatus->StartBlink();
-    CreateMenus();
+    m_Menus.Create(m_ModeMenuButton, m_SystemMenuButton, m_SystemDialogButton);
     m_MinimiseButton->SetBitmaps(4946, 4947, 4947, 0, 0, 0);
     m_CloseButton->SetBitmaps(4948, 4949, 4949, 0, 0, 0);
     m_Tab->SetBkgndColor(QColor(227, 228, 238));
@@ -491,7 +490,7 @@ void CLumaraView::ApplyLanguage() {
         m_LinkStatus->SetText(cn ? QStringLiteral("未连接设备")
                                  : QStringLiteral("Not connected devices"));
     }
-    ApplyMenuLanguage();
+    m_Menus.ApplyLanguage();
 
     // The default preset name follows the language; any other name stays.
     if (g_DeviceSynced.load() && g_DeviceRecords.CurrentStoredPreset() == 0) {
@@ -650,8 +649,20 @@ LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
         }
         if (OnTopBarCommand(id)) return 0;
         if (m_Presets.OnFileCommand(id)) return 0;
-        if (OnMenuCommand(id)) return 0;
+        if (m_Menus.RunCommand(id)) return 0;
         switch (id) {
+        case IDC_MODE_MENU:
+            m_Menus.OnModeMenuButton();
+            break;
+        case IDC_SYSTEM_MENU:
+            m_Menus.OnSystemMenuButton();
+            break;
+        case IDC_SYSTEM_DIALOG:
+            m_System.OnSystemButton();
+            break;
+        case IDC_MAP_RESET:
+            m_System.OnOutputMapReset();
+            break;
         case IDC_LOCK:
             m_Lock.OnLockButton();
             break;

@@ -17,6 +17,8 @@
 #include "features/firmware/FirmwareFeature.h"
 #include "features/presets/LockFeature.h"
 #include "features/presets/PresetsFeature.h"
+#include "features/system/ProgramMenus.h"
+#include "features/system/SystemFeature.h"
 #include "app/ViewPages.h"
 #include "controls/BitButton.h"
 #include "controls/DropListButton.h"
@@ -42,7 +44,6 @@
 #include <string>
 
 class CGradientProgressCtrl;
-class CMixParametersDialog;
 class CKTV_Data;
 class CKTV_OutData;
 class CLumaraDoc;
@@ -54,7 +55,9 @@ class CLumaraView : public platform::MessageTarget<QWidget>,
                     public ISessionHost,
                     public IPageHost,
                     private ILockHost,
-                    private IPresetsHost {
+                    private IPresetsHost,
+                    private ISystemHost,
+                    private IMenuHost {
 public:
     // Controls of template 101.
     enum : int {
@@ -217,7 +220,7 @@ public:
     // Outputs 0..9 take their types with the types' crossovers and mix presets.
     void ApplySpeakerTypesAtStart();
     // The mix page's default levels of a speaker type for an output.
-    virtual void ApplyMixPresetForType(int output, int type);
+    void ApplyMixPresetForType(int output, int type) override;
     // A source of an output switched in the mix (sources 1..16 show on the strip).
     void OnMixSwitch(int output, int source, int level);
     // The level bar's new volume into the master record.
@@ -332,80 +335,10 @@ public:
     void MarkSourceChanged(int flag) override;
     void SaveLineSetting() override;
     void OnAdvancedSettingChanged() override {}
-    // The open advanced settings dialog follows the link state (its address
-    // shown afresh) or, with reload, every value it shows.
-    void RefreshAdvancedDialog(bool reload);
 
-    // ---- the mode and system menus (ViewMenus.cpp) -------------------------
-    // Commands of the two menus.
-    enum MenuCommand : int {
-        kCmdLoadDevicePreset = 720,   // removed from the mode menu at start
-        kCmdSaveDevicePreset = 721,   // removed
-        kCmdDeleteDevicePreset = 722, // removed
-        kCmdLoadPresetFile = CPresetsFeature::ID_FILE_LOAD_PRESET,
-        kCmdLoadAllPresetsFile = CPresetsFeature::ID_FILE_LOAD_ALL_PRESETS,
-        kCmdSavePresetFile = CPresetsFeature::ID_FILE_SAVE_PRESET,
-        kCmdSaveAllPresetsFile = CPresetsFeature::ID_FILE_SAVE_ALL_PRESETS,
-        kCmdFirmwareUpdate = 727,
-        kCmdAdvanced = 728,
-        kCmdLanguage = 729,
-        kCmdHelp = 730,
-        kCmdAbout = 731,
-        kCmdFactoryReset = 32775,
-        kCmdPlayerVolume = 32776,  // removed from the system menu at start
-        kCmdDefaultSource = 32777, // removed
-        kCmdSourcePresets = 32778,
-        kCmdSourceVolumes = 32779,
-    };
-    // The two menus as the user sees them (built and trimmed at layout; their
-    // items carry their commands as data).
-    QMenu* ModeMenu() const { return m_ModeMenu; }
-    QMenu* SystemMenu() const { return m_SystemMenu; }
-    // Button 8801: the single-preset items usable, the whole-device ones only
-    // while connected; then the menu under the button.
-    void OnModeMenuButton();
-    // Button 8802: the system menu under the button.
-    void OnSystemMenuButton();
-    // Greys the mode menu's whole-device items while no device is connected.
-    void PrepareModeMenu();
-    // Where a menu opens under its button: its left edge, 2 pixels below it.
-    QPoint MenuPopupPoint(const QWidget* button) const;
-    // Shows a menu and returns the chosen command, 0 for none. Tests choose
-    // without a menu on screen.
-    virtual int TrackMenuPopup(QMenu& menu, const QPoint& at);
-    // Runs a command of the system menu and of the top bar's menu, system and
-    // map-reset buttons (the file commands are the presets'); false for any other id.
-    bool OnMenuCommand(int id);
-    // The menus' texts in the language (the language item names the other one).
-    void ApplyMenuLanguage();
-    static QString LanguageItemText(bool chinese, bool chineseSystem);
-    // Command 730: the help file of the language from the program's folder,
-    // with the desktop's handler; a message box when it cannot be opened.
-    void OnHelpCommand();
-    const std::string& HelpFile() const;
-    // Command 731: the version dialog.
-    void OnAboutCommand();
-
-    // ---- the system dialogs and resets (ViewSystem.cpp) ----------------------
-    // Button 8803: the system dialog.
-    void OnSystemButton();
-    // Command 728: the access-code prompt (once per view), then the mix
-    // parameter settings.
-    void OnAdvancedCommand();
-    bool IsAccessGranted() const { return m_AccessGranted != 0; }
-    // The open mix-parameter dialog shows the records again (after a load).
-    void RefreshMixParamDialog();
-    CMixParametersDialog* MixParamDialog() const;
-    void OnSourceVolumeCommand();
-    void OnSourcePresetCommand();
-    void OnDefaultSourceCommand();
-    // Command 32775: after the warning, the device restarts with its factory settings.
-    void OnFactoryResetCommand();
-    // Button 4702: the output map emptied or its default restored, sent, and
-    // every link of the outputs undone.
-    void OnOutputMapReset();
-    // Every output gives its speaker type back.
-    void ReleaseAllSpeakerTypes();
+    // ---- the menus, the system dialogs and resets (features/system) --------
+    CProgramMenus& Menus() { return m_Menus; }
+    CSystemFeature& System() { return m_System; }
 
     // ---- what the session shows (ISessionHost) -----------------------------
     void ShowLinkState(bool connected) override { SetLinkStatusDisplay(connected ? 1 : 0); }
@@ -429,7 +362,7 @@ public:
     CViewPage* LockPanel() const { return m_LockPanel; }
     CLevelBarBase* LevelBar() const { return m_LevelBar; }
     CStripBase* Strip(int i) const { return i >= 0 && i < kStripCount ? m_Strips[i] : nullptr; }
-    CPositionButtons* PositionButtons() const { return m_PositionButtons; }
+    CPositionButtons* PositionButtons() const override { return m_PositionButtons; }
     CStripBase* OutputStrip(int output) override { return Strip(output); }
     CViewPage* OutputPageWindow() override { return m_OutputPage; }
     CViewPage* MixPageWindow() override { return m_MixPage; }
@@ -555,19 +488,15 @@ private:
 
     std::map<int, int> m_Timers; // program id -> Qt timer id
 
-    // Menus and the system dialogs.
-    void CreateMenus();
-    // An output takes a speaker type of the output-map reset.
-    void ResetOutputSpeakerType(int output, int type, bool refreshCrossover);
-    QMenu* m_ModeMenu = nullptr; // children of the view
-    QMenu* m_SystemMenu = nullptr;
-    int m_AccessGranted = 0;
-    QPointer<CMixParametersDialog> m_MixParamDlg; // the open mix-parameter dialog
+    // The menus' way to the preset commands and the language.
+    bool RunFileCommand(int id) override { return m_Presets.OnFileCommand(id); }
+    void OpenDevicePresets(int mode) override { m_Presets.OpenMachinePresetDialog(mode); }
+    void ToggleLanguage() override { SwitchLanguage(true); }
+    CSystemFeature m_System{*this, *this, *this, *m_Data};
+    CProgramMenus m_Menus{*this, *this, m_System, m_Firmware};
 };
 
 // The main view for the pages and dialogs.
 extern UiThreadOnly<CLumaraView*> g_ActiveView;
 extern UiThreadOnly<CKTVCommand*> g_CommandEngine;
 extern UiThreadOnly<std::string> g_StartDirectory;
-extern UiThreadOnly<std::string> g_HelpFileCn;
-extern UiThreadOnly<std::string> g_HelpFileEn;

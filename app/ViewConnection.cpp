@@ -106,7 +106,7 @@ void CLumaraView::SetLinkStatusDisplay(int connected) {
         m_LinkStatus->StartBlink();
     }
     m_LinkStatus->show();
-    RefreshAdvancedDialog(false);
+    m_System.RefreshAdvancedDialog(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -57,7 +57,7 @@ LRESULT CLumaraView::OnDeviceDataLoaded(WPARAM preset, LPARAM) {
     g_TransferRunning = 0;
     g_ChannelFlags->Reset();
     m_BridgeButton->SetCheck(g_DeviceRecords.BridgeMode());
-    RefreshAdvancedDialog(true);
+    m_System.RefreshAdvancedDialog(true);
     // The window shows the device's data: nothing waits to be sent.
     m_Session.ForgetUnsentChanges();
     return 0;
@@ -100,7 +100,7 @@ bool CLumaraView::RefreshAllPages() {
         m_OutputPage->SetPanelLevel(i, out->GetGain());
     }
     m_BridgeButton->SetCheck(g_DeviceRecords.BridgeMode());
-    RefreshMixParamDialog();
+    m_System.RefreshMixParamDialog();
     return true;
 }
 

@@ -95,7 +95,7 @@ protected:
         }
         // The system dialog (left open: the script rejects it).
         const int opened = user.opened;
-        view->OnSystemButton();
+        view->System().OnSystemButton();
         EXPECT_EQ(user.opened, opened + 1);
         // The advanced settings on every channel.
         {
@@ -151,7 +151,7 @@ TEST_F(FactoryStateTest, AfterTheFactoryResetTheNextConnectionAsksNothing) {
     ASSERT_NO_FATAL_FAILURE(StartSettled());
     user.Then<CFactoryResetPrompt>([](CFactoryResetPrompt& d) { d.OkButton()->click(); });
     Mark();
-    view->OnFactoryResetCommand();
+    view->System().OnFactoryResetCommand();
     ASSERT_TRUE(Settled());
     ExpectFramesStartWith(SinceMark(), {{0xA1, 0, 9, kRecordFactoryReset, 0}});
     EXPECT_EQ(device.Image(), sim::SimDevice().Image());

@@ -68,12 +68,6 @@ class MenuView : public DeviceView {
 public:
     using DeviceView::DeviceView;
 
-    int TrackMenuPopup(QMenu& menu, const QPoint& at) override {
-        shownItems = Items(&menu);
-        shownAt = at;
-        ++menusShown;
-        return menuChoice;
-    }
     LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override {
         if (msg == WM_COMMAND) commands.push_back(static_cast<int>(w & 0xFFFF));
         return DeviceView::WindowProc(msg, w, l);
@@ -111,6 +105,12 @@ protected:
         DeviceTest::SetUp();
         app.m_ViewFactory = [this](CLumaraDoc& doc, QWidget* parent) {
             menuView = new MenuView(doc, app.Settings(), app.m_LinkEnvironment, parent);
+            menuView->Menus().SetPopupRunner([view = menuView](QMenu& menu, const QPoint& at) {
+                view->shownItems = Items(&menu);
+                view->shownAt = at;
+                ++view->menusShown;
+                return view->menuChoice;
+            });
             ShellTest::view = DeviceTest::view = menuView;
             return menuView;
         };
@@ -210,8 +210,8 @@ private:
 // whole-device items are grey.
 TEST_F(MenusTest, TheMenusHoldTheirItemsInOrder) {
     StartAlone();
-    menuView->PrepareModeMenu();
-    EXPECT_EQ(Items(menuView->ModeMenu()),
+    menuView->Menus().PrepareModeMenu();
+    EXPECT_EQ(Items(menuView->Menus().ModeMenu()),
               (std::vector<MenuItem>{{"Load PC Presets File(&O)", 723, true},
                                      {"Save As PC Presets File(&S)", 725, true},
                                      {"", 0, true},
@@ -225,29 +225,29 @@ TEST_F(MenusTest, TheMenusHoldTheirItemsInOrder) {
                                               {"Restore factory settings", 32775},
                                               {"Help(&F)", 730},
                                               {"About(&A)", 731}};
-    EXPECT_EQ(Items(menuView->SystemMenu()), englishSystem);
+    EXPECT_EQ(Items(menuView->Menus().SystemMenu()), englishSystem);
 
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdLanguage);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
     ASSERT_EQ(g_LanguageFlag.load(), 1);
-    EXPECT_EQ(Items(menuView->ModeMenu()),
+    EXPECT_EQ(Items(menuView->Menus().ModeMenu()),
               (std::vector<MenuItem>{{"加载 电脑上场景文件(&O)", 723, true},
                                      {"另存为 电脑上场景文件(&S)", 725, true},
                                      {"", 0, true},
                                      {"加载 整机场景", 724, false},
                                      {"保存 整机场景", 726, false}}));
-    EXPECT_EQ(Items(menuView->SystemMenu()), (std::vector<MenuItem>{{"English", 729},
-                                                                    {"高级", 728},
-                                                                    {"固件更新", 727},
-                                                                    {"输入音源音量", 32779},
-                                                                    {"音源联动音效", 32778},
-                                                                    {"恢复出厂设置", 32775},
-                                                                    {"帮助(&F)", 730},
-                                                                    {"关于(&A)...", 731}}));
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdLanguage);
-    EXPECT_EQ(Items(menuView->SystemMenu()), englishSystem);
+    EXPECT_EQ(Items(menuView->Menus().SystemMenu()), (std::vector<MenuItem>{{"English", 729},
+                                                                            {"高级", 728},
+                                                                            {"固件更新", 727},
+                                                                            {"输入音源音量", 32779},
+                                                                            {"音源联动音效", 32778},
+                                                                            {"恢复出厂设置", 32775},
+                                                                            {"帮助(&F)", 730},
+                                                                            {"关于(&A)...", 731}}));
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
+    EXPECT_EQ(Items(menuView->Menus().SystemMenu()), englishSystem);
     // On a system of the Chinese locale the language item says so in Chinese.
-    EXPECT_EQ(CLumaraView::LanguageItemText(false, true).toStdString(), "中文");
-    EXPECT_EQ(CLumaraView::LanguageItemText(true, true).toStdString(), "English");
+    EXPECT_EQ(CProgramMenus::LanguageItemText(false, true).toStdString(), "中文");
+    EXPECT_EQ(CProgramMenus::LanguageItemText(true, true).toStdString(), "English");
 }
 
 // Each menu opens with its top-left corner at its button's left edge, two
@@ -303,7 +303,7 @@ TEST_F(MenusTest, EachCommandOpensItsDialog) {
     }
     // The power-on source has no item; its command still opens its dialog.
     opened.clear();
-    Press(CLumaraView::kCmdDefaultSource);
+    Press(CProgramMenus::kCmdDefaultSource);
     EXPECT_EQ(opened, std::vector<std::type_index>{typeid(CDefaultSourceDialog)});
 
     // So do the three device-preset commands: the machine-preset dialog in
@@ -320,20 +320,21 @@ TEST_F(MenusTest, EachCommandOpensItsDialog) {
     EXPECT_EQ(modes, (std::vector<int>{CMachinePresetDialog::kLoad, CMachinePresetDialog::kSaveAs,
                                        CMachinePresetDialog::kDelete}));
 
-    // The preset-file commands reach the view and ask for their files.
+    // The preset-file commands run straight from the menu (no window message
+    // of their own) and ask for their files.
     menuView->commands.clear();
     for (int command : {723, 725})
         Choose(CLumaraView::IDC_MODE_MENU, command);
     EXPECT_EQ(menuView->commands,
-              (std::vector<int>{CLumaraView::IDC_MODE_MENU, 723, CLumaraView::IDC_MODE_MENU, 725}));
+              (std::vector<int>{CLumaraView::IDC_MODE_MENU, CLumaraView::IDC_MODE_MENU}));
     ASSERT_EQ(chooser.asked.size(), 2u);
     EXPECT_EQ(chooser.asked[0].kind, platform::FileRequest::Open);
     EXPECT_EQ(chooser.asked[1].kind, platform::FileRequest::Save);
 
     // Nothing else opens for the language item and the removed player volume.
     opened.clear();
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdPlayerVolume);
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdLanguage);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdPlayerVolume);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(g_LanguageFlag.load(), 1);
 }
@@ -344,7 +345,7 @@ TEST_F(MenusTest, EachCommandOpensItsDialog) {
 TEST_F(MenusTest, HelpOpensTheLanguagesFileOrSaysItIsMissing) {
     StartAlone();
     boxes.clear();
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdHelp);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].caption), "Help");
     EXPECT_EQ(Text(boxes[0].text), "Not find help file!");
@@ -357,15 +358,15 @@ TEST_F(MenusTest, HelpOpensTheLanguagesFileOrSaysItIsMissing) {
         return true;
     });
     boxes.clear();
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdHelp);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
     g_LanguageFlag = 1;
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdHelp);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(openedFiles, (std::vector<std::string>{menuView->ProgramFolder() + "/EN_Help.chm",
                                                      menuView->ProgramFolder() + "/CH_Help.chm"}));
 
     platform::SetDesktopOpener([](const QString&) { return false; });
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdHelp);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].caption), "帮助");
     EXPECT_EQ(Text(boxes[0].text), "没有发现帮助文件!");
@@ -394,14 +395,14 @@ TEST_F(MenusTest, TheAccessCodeGuardsTheMixParameters) {
         prompt->CancelButton()->click();
     };
     // Cancel: nothing.
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdAdvanced);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     EXPECT_EQ(opened, std::vector<std::type_index>{typeid(CMixAccessCodePrompt)});
-    EXPECT_FALSE(menuView->IsAccessGranted());
+    EXPECT_FALSE(menuView->System().IsAccessGranted());
 
     boxes.clear();
     opened.clear();
     tried = {"6039715", "60397151"};
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdAdvanced);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(Text(boxes[0].text),
               "The password length is incorrect! Please enter a 8-digit password!");
@@ -409,17 +410,17 @@ TEST_F(MenusTest, TheAccessCodeGuardsTheMixParameters) {
     EXPECT_EQ(Text(boxes[1].text), "Validation failure,password error");
     EXPECT_EQ(boxes[1].autoCloseMs, 2000);
     EXPECT_EQ(opened, std::vector<std::type_index>{typeid(CMixAccessCodePrompt)});
-    EXPECT_FALSE(menuView->IsAccessGranted());
+    EXPECT_FALSE(menuView->System().IsAccessGranted());
 
     opened.clear();
     tried = {"60397150"};
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdAdvanced);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     EXPECT_EQ(opened, (std::vector<std::type_index>{typeid(CMixAccessCodePrompt),
                                                     typeid(CMixParametersDialog)}));
-    EXPECT_TRUE(menuView->IsAccessGranted());
+    EXPECT_TRUE(menuView->System().IsAccessGranted());
 
     opened.clear();
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdAdvanced);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     EXPECT_EQ(opened, std::vector<std::type_index>{typeid(CMixParametersDialog)});
 }
 
@@ -443,7 +444,7 @@ TEST_F(MenusTest, TheMixParametersReachTheDevice) {
         }
         auto* mix = dynamic_cast<CMixParametersDialog*>(&d);
         ASSERT_NE(mix, nullptr);
-        EXPECT_EQ(menuView->MixParamDialog(), mix);
+        EXPECT_EQ(menuView->System().MixParamDialog(), mix);
         Type(mix->AttenuationEdit(), "0");
         Type(mix->GateEdit(), "-50");
         EXPECT_EQ(WithDeviceLock([] { return g_DeviceRecords.Bytes().master[3]; }), 70);
@@ -452,8 +453,8 @@ TEST_F(MenusTest, TheMixParametersReachTheDevice) {
         EXPECT_EQ(mix->AttenuationEdit()->text().toStdString(), "90%");
         WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 100; });
     };
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdAdvanced);
-    EXPECT_EQ(menuView->MixParamDialog(), nullptr);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
+    EXPECT_EQ(menuView->System().MixParamDialog(), nullptr);
     EXPECT_EQ(g_StateFlags[kFlagMixParamDlg].load(), 0);
     ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordMaster).empty(); }, 10000));
     WaitIdle();
@@ -526,7 +527,7 @@ TEST_F(MenusTest, ASourceVolumeReachesTheDevice) {
         ASSERT_NE(volumes, nullptr);
         Type(volumes->Edit(2), "-20"); // SPDIF
     };
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdSourceVolumes);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdSourceVolumes);
     ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordSources).empty(); }, 10000));
     WaitIdle();
     const auto frames = RecordFrames(before, kRecordSources);
@@ -559,7 +560,7 @@ TEST_F(MenusTest, SourceLinkedPresetsAndThePowerOnSourceReachTheDevice) {
         QTest::keyClick(presets, Qt::Key_Escape);
         EXPECT_TRUE(presets->isVisible());
     };
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdSourcePresets);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdSourcePresets);
     ASSERT_TRUE(
         PumpUntil([&] { return RecordFrames(before, kRecordDeviceKept).size() >= 2; }, 10000));
     const auto nines = RecordFrames(before, kRecordDeviceKept);
@@ -577,7 +578,7 @@ TEST_F(MenusTest, SourceLinkedPresetsAndThePowerOnSourceReachTheDevice) {
         source->SourceList()->SendMessage(WM_DROP_CHOICE, 1); // the same again
         QApplication::processEvents();
     };
-    Press(CLumaraView::kCmdDefaultSource);
+    Press(CProgramMenus::kCmdDefaultSource);
     ASSERT_TRUE(
         PumpUntil([&] { return !RecordFrames(before, kRecordSourceSetup).empty(); }, 10000));
     WaitIdle();
@@ -596,9 +597,9 @@ TEST_F(MenusTest, TheFactoryResetGoesOutOnlyWhenConnected) {
     StartReady();
     const size_t before = device.FrameCount();
     play = [](QDialog& d) { static_cast<CFactoryResetPrompt&>(d).CancelButton()->click(); };
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdFactoryReset);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
     play = [](QDialog& d) { static_cast<CFactoryResetPrompt&>(d).OkButton()->click(); };
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdFactoryReset);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
     ASSERT_TRUE(
         PumpUntil([&] { return !RecordFrames(before, kRecordFactoryReset).empty(); }, 10000));
     WaitIdle();
@@ -609,7 +610,7 @@ TEST_F(MenusTest, TheFactoryResetGoesOutOnlyWhenConnected) {
     ASSERT_FALSE(menuView->ToggleConnection());
     const int queued = menuView->Session().Command().GetCount();
     boxes.clear();
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdFactoryReset);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
     EXPECT_EQ(menuView->Session().Command().GetCount(), queued);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].text), "No connection can be opened");
@@ -779,7 +780,7 @@ TEST_F(MenusTest, TheLanguageSwitchedTwiceGivesTheFirstLanguageBack) {
     QApplication::processEvents();
     auto state = [&] {
         std::vector<std::string> s;
-        for (QMenu* m : {menuView->ModeMenu(), menuView->SystemMenu()})
+        for (QMenu* m : {menuView->Menus().ModeMenu(), menuView->Menus().SystemMenu()})
             for (const MenuItem& item : Items(m))
                 s.push_back(item.text);
         for (int i = 0; i < 12; ++i)
@@ -805,13 +806,13 @@ TEST_F(MenusTest, TheLanguageSwitchedTwiceGivesTheFirstLanguageBack) {
     EXPECT_EQ(LinkPictures(menuView->Strip(4)).second, 1108); // group 12
     EXPECT_EQ(LinkPictures(menuView->Strip(5)).first, 1019);
 
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdLanguage);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
     ASSERT_EQ(g_LanguageFlag.load(), 1);
     EXPECT_NE(render(), english);
     EXPECT_EQ(LinkPictures(menuView->Strip(4)).second, 1104);
     EXPECT_EQ(LinkPictures(menuView->Strip(5)).first, 1018);
 
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CLumaraView::kCmdLanguage);
+    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
     ASSERT_EQ(g_LanguageFlag.load(), 0);
     EXPECT_EQ(state(), englishState);
     EXPECT_TRUE(render() == english);

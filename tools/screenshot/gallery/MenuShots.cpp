@@ -29,21 +29,21 @@ namespace {
 // A menu open under its button, over the main window.
 Pose MenuUnder(Gallery& g, QMenu* menu, int buttonId) {
     CLumaraView& view = g.View();
-    if (buttonId == CLumaraView::IDC_MODE_MENU) view.PrepareModeMenu();
+    if (buttonId == CLumaraView::IDC_MODE_MENU) view.Menus().PrepareModeMenu();
     const QWidget* button = view.findChild<QWidget*>(QString::number(buttonId));
-    menu->popup(view.MenuPopupPoint(button));
+    menu->popup(view.Menus().MenuPopupPoint(button));
     g.Settle();
     return Pose{&g.Frame(), {menu}, {}, [menu] { menu->hide(); }};
 }
 
 const ShotRegistration kModeMenu("mode-menu", [](Gallery& g) {
-    return MenuUnder(g, g.View().ModeMenu(), CLumaraView::IDC_MODE_MENU);
+    return MenuUnder(g, g.View().Menus().ModeMenu(), CLumaraView::IDC_MODE_MENU);
 });
 
 // Without a device the whole-device items are greyed.
 const ShotRegistration kModeMenuOffline("mode-menu-offline", [](Gallery& g) {
     g.GoOffline();
-    Pose pose = MenuUnder(g, g.View().ModeMenu(), CLumaraView::IDC_MODE_MENU);
+    Pose pose = MenuUnder(g, g.View().Menus().ModeMenu(), CLumaraView::IDC_MODE_MENU);
     QImage picture = Gallery::Compose(pose.window, pose.over);
     pose.undo();
     g.GoOnline();
@@ -51,7 +51,7 @@ const ShotRegistration kModeMenuOffline("mode-menu-offline", [](Gallery& g) {
 });
 
 const ShotRegistration kSystemMenu("system-menu", [](Gallery& g) {
-    return MenuUnder(g, g.View().SystemMenu(), CLumaraView::IDC_SYSTEM_MENU);
+    return MenuUnder(g, g.View().Menus().SystemMenu(), CLumaraView::IDC_SYSTEM_MENU);
 });
 
 // A dialog shown as its command opens it, without its modal loop.
@@ -118,7 +118,7 @@ const ShotRegistration kAccessCodeWrong("message-access-code-wrong", [](Gallery&
         prompt.CodeEdit()->setText(QStringLiteral("12345678"));
         prompt.OnOK();
     };
-    QImage picture = MessageAfter(g, wrongCode, [&g] { g.View().OnAdvancedCommand(); });
+    QImage picture = MessageAfter(g, wrongCode, [&g] { g.View().System().OnAdvancedCommand(); });
     return Pose{nullptr, {}, picture, {}};
 });
 
@@ -126,7 +126,7 @@ const ShotRegistration kAccessCodeWrong("message-access-code-wrong", [](Gallery&
 const ShotRegistration kFactoryResetOffline("message-factory-reset-offline", [](Gallery& g) {
     g.GoOffline();
     QImage picture = MessageAfter(
-        g, [](QDialog& d) { d.accept(); }, [&g] { g.View().OnFactoryResetCommand(); });
+        g, [](QDialog& d) { d.accept(); }, [&g] { g.View().System().OnFactoryResetCommand(); });
     g.GoOnline();
     return Pose{nullptr, {}, picture, {}};
 });
@@ -149,7 +149,7 @@ const ShotRegistration kMapReset("map-reset", [](Gallery& g) {
 
 // The help file is not installed next to the gallery.
 const ShotRegistration kHelpMissing("message-help-missing", [](Gallery& g) {
-    QImage picture = g.WhileModal([&g] { g.View().OnHelpCommand(); });
+    QImage picture = g.WhileModal([&g] { g.View().Menus().OnHelpCommand(); });
     return Pose{nullptr, {}, picture, {}};
 });
 

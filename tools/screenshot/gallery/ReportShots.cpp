@@ -3,7 +3,7 @@
 // coloured report list.
 #include "tools/screenshot/gallery/Gallery.h"
 
-#include "app/ParameterReportDialog.h"
+#include "features/system/ParameterReportDialog.h"
 #include "controls/ListCtrlCl.h"
 #include "controls/PrinterJob.h"
 
@@ -13,7 +13,6 @@ namespace {
 
 CParameterReportDialog* OpenReport(Gallery& g) {
     auto* dlg = new CParameterReportDialog();
-    dlg->m_pView = &g.View();
     dlg->m_pData = g.View().Data();
     dlg->show(); // fills the table
     return dlg;

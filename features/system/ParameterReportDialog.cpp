@@ -1,6 +1,5 @@
-#include "app/ParameterReportDialog.h"
+#include "features/system/ParameterReportDialog.h"
 
-#include "app/LumaraView.h"
 #include "files/SpreadsheetExport.h"
 #include "controls/ListCtrl.h"
 #include "controls/ListCtrlPrint.h"
@@ -389,7 +388,7 @@ bool CParameterReportDialog::PromptExportFile(QString& file) {
     request.parent = this;
     request.caption = cn ? QStringLiteral("导出") : QStringLiteral("Load");
     // Every export starts from the same place under the program's folder.
-    request.folder = QString::fromStdString(g_StartDirectory) + QStringLiteral("/MusicFile/Rivak");
+    request.folder = m_StartFolder + QStringLiteral("/MusicFile/Rivak");
     request.filter = QStringLiteral("Excel(*.xls)");
     const std::optional<QString> chosen = ctl::ChooseSaveFile(request);
     if (!chosen) return false;
@@ -406,9 +405,9 @@ bool CParameterReportDialog::MakeFolders(const QString& path, bool namesFile) {
     return QFileInfo::exists(path);
 }
 
-int RunParameterReport(CLumaraView* view, CKTV_Data* data) {
+int RunParameterReport(CKTV_Data* data, const QString& startFolder) {
     CParameterReportDialog dialog;
-    dialog.m_pView = view;
     dialog.m_pData = data;
+    dialog.SetStartFolder(startFolder);
     return ctl::RunModal(dialog);
 }

@@ -2,9 +2,8 @@
 // value stands, the table filled from the model, printing it, and the
 // spreadsheet export (driver lookup, file prompt, connection string and SQL)
 // against a stand-in for ODBC.
-#include "app/ParameterReportDialog.h"
+#include "features/system/ParameterReportDialog.h"
 
-#include "app/LumaraView.h"
 #include "files/SpreadsheetExport.h"
 #include "controls/ListCtrl.h"
 #include "controls/MessageBox.h"
@@ -208,7 +207,7 @@ TEST_F(ReportDialogTest, WithoutDataTheTableIsEmptyAndCommand1368EndsItWithOk) {
         EXPECT_FALSE(report.OnCommand(1));
         EXPECT_TRUE(report.OnCommand(CParameterReportDialog::IDC_CLOSE));
     });
-    result = RunParameterReport(nullptr, nullptr);
+    result = RunParameterReport(nullptr, QString());
     ctl::SetModalScript(previous);
     EXPECT_EQ(result, QDialog::Accepted);
 }
@@ -402,7 +401,7 @@ class ReportExportTest : public ReportDialogTest {
 protected:
     void SetUp() override {
         ReportDialogTest::SetUp();
-        g_StartDirectory = dir.path().toStdString();
+        dlg.SetStartFolder(dir.path());
         dlg.SetOdbc(&odbc);
         odbc.drivers = {"Microsoft Excel Driver (*.xls)"};
         dlg.m_pData = data.get();
@@ -494,7 +493,6 @@ TEST_F(ReportExportTest, EveryExportProposesTheSameFolder) {
         EXPECT_EQ(r.filter, QStringLiteral("Excel(*.xls)"));
         EXPECT_EQ(r.caption, QStringLiteral("Load"));
     }
-    EXPECT_EQ(g_StartDirectory, dir.path().toStdString());
     g_LanguageFlag = 1;
     chooser.Cancel();
     dlg.PromptExportFile(file);

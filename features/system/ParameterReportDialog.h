@@ -20,7 +20,6 @@
 
 class CKTV_Data;
 class CListCtrl;
-class CLumaraView;
 class QPushButton;
 
 namespace report {
@@ -67,8 +66,9 @@ public:
     ~CParameterReportDialog() override;
 
     // Set by the opener.
-    CLumaraView* m_pView = nullptr;
     CKTV_Data* m_pData = nullptr; // not owned
+    // The program's folder: every export is proposed under it.
+    void SetStartFolder(const QString& folder) { m_StartFolder = folder; }
 
     // Runs once, when the dialog is first shown (or by FillReport).
     void OnInitDialog();
@@ -114,10 +114,11 @@ private:
     CListCtrl* m_List = nullptr;
     QStringList m_ShowNames;
     QString m_PrintCaption, m_ExportCaption;
+    QString m_StartFolder;
     int m_Language = 0;
     bool m_Initialised = false;
     report::IOdbc* odbc_ = nullptr;
 };
 
-// The view's report operation: the dialog over the device data, modal.
-int RunParameterReport(CLumaraView* view, CKTV_Data* data);
+// The report operation: the dialog over the device data, modal.
+int RunParameterReport(CKTV_Data* data, const QString& startFolder);

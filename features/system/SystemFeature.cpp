@@ -1,27 +1,27 @@
-// The main view's system dialogs and resets: the system dialog of its system
-// button, the mix parameters behind the access code, the source volumes, the
-// source-linked presets and the power-on source, the factory reset, and the
-// output-map reset of its Map reset button with what it undoes.
-#include "app/LumaraView.h"
+#include "features/system/SystemFeature.h"
 
-#include "features/sources/DefaultSourceDialog.h"
-#include "features/system/FactoryResetPrompt.h"
-#include "features/system/MixAccessCodePrompt.h"
-#include "features/outputs/OutputMapResetPrompt.h"
-#include "features/presets/SourcePresetsDialog.h"
+#include "controls/BitButton.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
-#include "model/LinkGroups.h"
+#include "features/connection/TransferWindow.h"
+#include "features/outputs/OutputMapResetPrompt.h"
+#include "features/presets/SourcePresetsDialog.h"
+#include "features/sources/DefaultSourceDialog.h"
+#include "features/sources/SourceVolumesDialog.h"
+#include "features/system/AdvancedSettingsDialog.h"
+#include "features/system/FactoryResetPrompt.h"
+#include "features/system/MixAccessCodePrompt.h"
+#include "features/system/MixParametersDialog.h"
+#include "features/system/SystemSettingsDialog.h"
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
+#include "model/LinkGroups.h"
 #include "model/LinkKeys.h"
 #include "model/SpeakerTypes.h"
-#include "features/system/SystemSettingsDialog.h"
-#include "features/system/MixParametersDialog.h"
-#include "features/sources/SourceVolumesDialog.h"
+#include "pages/PageHost.h"
 #include "pages/output/PositionButtons.h"
 
 namespace {
@@ -41,52 +41,56 @@ void SetMapByte(int output, int type) {
 
 } // namespace
 
+CSystemFeature::CSystemFeature(ISystemHost& host, IPageHost& pages, QWidget& owner, CKTV_Data& data)
+    : m_Host(host), m_Pages(pages), m_Owner(owner), m_Data(data) {}
+
 // ---------------------------------------------------------------------------
 // Dialogs
 // ---------------------------------------------------------------------------
 
-void CLumaraView::OnSystemButton() {
-    CSystemSettingsDialog dialog(this);
-    dialog.SetData(m_Data);
+void CSystemFeature::OnSystemButton() {
+    CSystemSettingsDialog dialog(&m_Owner);
+    dialog.SetData(&m_Data);
     ctl::RunModal(dialog);
 }
 
-void CLumaraView::OnAdvancedCommand() {
+void CSystemFeature::OnAdvancedCommand() {
     if (!m_AccessGranted) {
-        CMixAccessCodePrompt prompt(this);
+        CMixAccessCodePrompt prompt(&m_Owner);
         if (ctl::RunModal(prompt) != QDialog::Accepted || !prompt.EntryGiven()) return;
         if (prompt.Entered() != QString::fromLatin1(g_AccessCode)) {
-            CMessageBox::Show(QString::fromUtf8(kWrongCodeText.Pick()), MB_OK, kAutoCloseMs, this);
+            CMessageBox::Show(QString::fromUtf8(kWrongCodeText.Pick()), MB_OK, kAutoCloseMs,
+                              &m_Owner);
             return;
         }
-        m_AccessGranted = 1;
+        m_AccessGranted = true;
     }
-    CMixParametersDialog dialog(this, this);
-    dialog.SetData(m_Data);
+    CMixParametersDialog dialog(&m_Pages, &m_Owner);
+    dialog.SetData(&m_Data);
     m_MixParamDlg = &dialog;
     ctl::RunModal(dialog);
 }
 
-CMixParametersDialog* CLumaraView::MixParamDialog() const {
+CMixParametersDialog* CSystemFeature::MixParamDialog() const {
     return m_MixParamDlg.data();
 }
 
-void CLumaraView::RefreshMixParamDialog() {
+void CSystemFeature::RefreshMixParamDialog() {
     if (CMixParametersDialog* dialog = m_MixParamDlg.data()) dialog->Refresh();
 }
 
-void CLumaraView::OnSourceVolumeCommand() {
-    CSourceVolumesDialog dialog(this, this);
+void CSystemFeature::OnSourceVolumeCommand() {
+    CSourceVolumesDialog dialog(&m_Pages, &m_Owner);
     ctl::RunModal(dialog);
 }
 
-void CLumaraView::OnSourcePresetCommand() {
-    CSourcePresetsDialog dialog(this, this);
+void CSystemFeature::OnSourcePresetCommand() {
+    CSourcePresetsDialog dialog(&m_Pages, &m_Owner);
     ctl::RunModal(dialog);
 }
 
-void CLumaraView::OnDefaultSourceCommand() {
-    CDefaultSourceDialog dialog(this, this);
+void CSystemFeature::OnDefaultSourceCommand() {
+    CDefaultSourceDialog dialog(&m_Pages, &m_Owner);
     ctl::RunModal(dialog);
 }
 
@@ -94,48 +98,52 @@ void CLumaraView::OnDefaultSourceCommand() {
 // Factory reset
 // ---------------------------------------------------------------------------
 
-void CLumaraView::OnFactoryResetCommand() {
-    CFactoryResetPrompt warning(this);
+void CSystemFeature::OnFactoryResetCommand() {
+    CFactoryResetPrompt warning(&m_Owner);
     if (ctl::RunModal(warning) != QDialog::Accepted) return;
     // Sent only while a device is connected; the image stays as it is until
     // the device's new state is read.
-    SendCommand(kRecordFactoryReset, 0);
-    if (!IsConnected())
-        CMessageBox::Show(QString::fromUtf8(kNoConnectionText.Pick()), MB_OK, kAutoCloseMs, this);
+    m_Pages.SendCommand(kRecordFactoryReset, 0);
+    if (!m_Pages.IsConnected())
+        CMessageBox::Show(QString::fromUtf8(kNoConnectionText.Pick()), MB_OK, kAutoCloseMs,
+                          &m_Owner);
 }
 
 // ---------------------------------------------------------------------------
 // Output-map reset
 // ---------------------------------------------------------------------------
 
-void CLumaraView::ReleaseAllSpeakerTypes() {
+void CSystemFeature::ReleaseAllSpeakerTypes() {
     DeviceLockGuard lock(g_DeviceLock);
+    CPositionButtons* positions = m_Host.PositionButtons();
     for (int i = 0; i < kOutputCount; ++i) {
         const int type = g_OutputSpeakerType[i];
         ReleaseSpeakerType(type, i);
-        m_PositionButtons->HidePositionButton(EffectiveSpeakerType(type));
-        m_PositionButtons->ShowPositionButton(0, i == g_CurrentOutput, i);
+        positions->HidePositionButton(EffectiveSpeakerType(type));
+        positions->ShowPositionButton(0, i == g_CurrentOutput, i);
     }
 }
 
-void CLumaraView::ResetOutputSpeakerType(int output, int type, bool refreshCrossover) {
+void CSystemFeature::ResetOutputSpeakerType(int output, int type, bool refreshCrossover) {
+    CPositionButtons* positions = m_Host.PositionButtons();
     const int old = g_OutputSpeakerType[output];
     ReleaseSpeakerType(old, output);
-    m_PositionButtons->HidePositionButton(EffectiveSpeakerType(old));
+    positions->HidePositionButton(EffectiveSpeakerType(old));
     g_OutputSpeakerType[output] = static_cast<uint8_t>(type);
-    m_PositionButtons->ShowPositionButton(type, output == g_CurrentOutput, output);
+    positions->ShowPositionButton(type, output == g_CurrentOutput, output);
     TakeSpeakerType(type, 0);
-    if (CStripBase* strip = Strip(output)) {
+    if (CStripBase* strip = m_Pages.OutputStrip(output)) {
         strip->m_OutputIndex = output;
         strip->UpdateCaption();
     }
-    if (CKTV_OutData* out = m_Data->GetOut(output)) out->SetSpeakerType(type);
+    if (CKTV_OutData* out = m_Data.GetOut(output)) out->SetSpeakerType(type);
     SetMapByte(output, type);
-    if (refreshCrossover && output == g_CurrentOutput) m_OutputPage->RefreshCrossover();
+    if (refreshCrossover && output == g_CurrentOutput)
+        m_Pages.OutputPageWindow()->RefreshCrossover();
 }
 
-void CLumaraView::OnOutputMapReset() {
-    COutputMapResetPrompt question(this);
+void CSystemFeature::OnOutputMapReset() {
+    COutputMapResetPrompt question(&m_Owner);
     ctl::RunModal(question);
     const int choice = question.Choice();
     if (choice != COutputMapResetPrompt::kEmpty && choice != COutputMapResetPrompt::kDefault)
@@ -147,7 +155,7 @@ void CLumaraView::OnOutputMapReset() {
     if (choice == COutputMapResetPrompt::kEmpty) {
         g_MixItemsFirst = 1; // the silenced mix goes out before the crossovers
         for (int i = 0; i < kOutputCount; ++i)
-            ApplyMixPresetForType(i, 0);
+            m_Host.ApplyMixPresetForType(i, 0);
         ReleaseAllSpeakerTypes();
         for (int i = 0; i < kOutputCount; ++i)
             ResetOutputSpeakerType(i, 0, true);
@@ -157,30 +165,45 @@ void CLumaraView::OnOutputMapReset() {
         for (int i = 0; i < kOutputCount; ++i)
             ResetOutputSpeakerType(i, DefaultSpeakerType(i), false);
         for (int i = 0; i < kOutputCount; ++i)
-            ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
+            m_Host.ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
     }
-    m_Session.Command().AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
-    m_Session.Command().AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
-    ApplyMixPresetForType(g_CurrentOutput, g_OutputSpeakerType[g_CurrentOutput]);
+    m_Pages.QueuePacket(BuildSystemPacket(kRecordOutputMapA, 0));
+    m_Pages.QueuePacket(BuildSystemPacket(kRecordOutputMapB, 0));
+    m_Host.ApplyMixPresetForType(g_CurrentOutput, g_OutputSpeakerType[g_CurrentOutput]);
 
     // Every link of the outputs is undone.
-    m_OutputPage->RefreshCrossover();
+    CViewPage* outputPage = m_Pages.OutputPageWindow();
+    outputPage->RefreshCrossover();
     if (g_LRLinkOn) {
         g_LRLinkOn = 0;
-        for (CStripBase* s : m_Strips)
-            s->EnableSpeakerTypeButton(true);
+        for (int i = 0; i < kOutputCount; ++i)
+            m_Pages.OutputStrip(i)->EnableSpeakerTypeButton(true);
     }
     m_LRLinkButton->SetCheck(0);
-    m_OutputPage->RedrawGraph();
+    outputPage->RedrawGraph();
     OutputBlock(0)[kOutLockMarkByte] = 0; // the L/R link state the device keeps
     g_LinkActive = 0;
     // Output 0's name item carries that byte to the device.
-    if (CKTV_OutData* out = m_Data->GetOut(0)) out->SetName(g_ProductTitle);
+    if (CKTV_OutData* out = m_Data.GetOut(0)) out->SetName(g_ProductTitle);
     for (int i = 0; i < kOutputCount; ++i) {
         SetLinkKey(i, OutputLinkKey(i));
-        CStripBase* s = m_Strips[i];
+        CStripBase* s = m_Pages.OutputStrip(i);
         s->SetCaptionChecked(i == g_CurrentOutput);
         s->SetSelected(i == g_CurrentOutput);
         s->ShowLinkGroup(i);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The advanced settings dialog
+// ---------------------------------------------------------------------------
+
+void CSystemFeature::RefreshAdvancedDialog(bool reload) {
+    // Nothing opens the dialog by default: without one there is nothing to do.
+    auto* dialog = dynamic_cast<CAdvancedSettingsDialog*>(g_AdvancedDlg.Get().data());
+    if (!dialog) return;
+    if (reload)
+        dialog->RefreshFromGlobals();
+    else
+        dialog->RefreshNetworkAddress();
 }

@@ -1,18 +1,19 @@
-// The main view's two menus and its top bar's system button: the mode menu
-// (File: preset files) under button 8801 and the system menu (Options) under
-// button 8802, built once and trimmed as the program ships them, their texts
-// in the language, and the commands they and the top bar's buttons run.
-#include "app/LumaraView.h"
+#include "features/system/ProgramMenus.h"
 
-#include "features/connection/VersionWindow.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "controls/PictureButton.h"
+#include "features/connection/VersionWindow.h"
+#include "features/firmware/FirmwareFeature.h"
+#include "features/system/SystemFeature.h"
 #include "model/Globals.h"
 #include "platform/DesktopOpener.h"
 
 #include <QAction>
 #include <QLocale>
 #include <QMenu>
+
+#include <utility>
 
 namespace {
 
@@ -95,15 +96,36 @@ bool IsChineseSystem() {
     return system.language() == QLocale::Chinese && system.territory() == QLocale::China;
 }
 
+int RunPopupMenu(QMenu& menu, const QPoint& at) {
+    QAction* chosen = menu.exec(at);
+    return chosen ? chosen->data().toInt() : 0;
+}
+
 } // namespace
+
+UiThreadOnly<std::string> g_HelpFileCn;
+UiThreadOnly<std::string> g_HelpFileEn;
+
+CProgramMenus::CProgramMenus(IMenuHost& host, QWidget& owner, CSystemFeature& system,
+                             CFirmwareFeature& firmware)
+    : m_Host(host), m_Owner(owner), m_System(system), m_Firmware(firmware),
+      m_RunPopup(RunPopupMenu) {}
+
+void CProgramMenus::SetPopupRunner(PopupRunner run) {
+    m_RunPopup = run ? std::move(run) : PopupRunner(RunPopupMenu);
+}
 
 // ---------------------------------------------------------------------------
 // Building and showing
 // ---------------------------------------------------------------------------
 
-void CLumaraView::CreateMenus() {
-    m_ModeMenu = BuildMenu(this, kModeMenuResource, std::size(kModeMenuResource));
-    m_SystemMenu = BuildMenu(this, kSystemMenuResource, std::size(kSystemMenuResource));
+void CProgramMenus::Create(CPictureButton* modeButton, CPictureButton* systemButton,
+                           CPictureButton* systemDialogButton) {
+    m_ModeButton = modeButton;
+    m_SystemButton = systemButton;
+    m_SystemDialogButton = systemDialogButton;
+    m_ModeMenu = BuildMenu(&m_Owner, kModeMenuResource, std::size(kModeMenuResource));
+    m_SystemMenu = BuildMenu(&m_Owner, kSystemMenuResource, std::size(kSystemMenuResource));
     // The device-preset items and the separator after them go.
     for (int i = 0; i < 4; ++i)
         RemoveItemAt(*m_ModeMenu, 0);
@@ -115,44 +137,39 @@ void CLumaraView::CreateMenus() {
     m_SystemDialogButton->show();
 }
 
-void CLumaraView::PrepareModeMenu() {
+void CProgramMenus::PrepareModeMenu() {
     const QList<QAction*> items = m_ModeMenu->actions();
-    const bool connected = IsConnected();
+    const bool connected = m_Host.IsConnected();
     for (int position = 0; position < items.size(); ++position)
         items[position]->setEnabled(position < 3 || connected);
 }
 
-QPoint CLumaraView::MenuPopupPoint(const QWidget* button) const {
+QPoint CProgramMenus::MenuPopupPoint(const QWidget* button) const {
     const QRect r = button->geometry();
-    return mapToGlobal(QPoint(r.left(), r.top() + r.height() + 2));
+    return m_Owner.mapToGlobal(QPoint(r.left(), r.top() + r.height() + 2));
 }
 
-int CLumaraView::TrackMenuPopup(QMenu& menu, const QPoint& at) {
-    QAction* chosen = menu.exec(at);
-    return chosen ? chosen->data().toInt() : 0;
-}
-
-void CLumaraView::OnModeMenuButton() {
+void CProgramMenus::OnModeMenuButton() {
     PrepareModeMenu();
-    if (const int command = TrackMenuPopup(*m_ModeMenu, MenuPopupPoint(m_ModeMenuButton)))
-        SendMessage(WM_COMMAND, CommandWParam(command, 0));
+    if (const int command = m_RunPopup(*m_ModeMenu, MenuPopupPoint(m_ModeButton)))
+        RunCommand(command);
 }
 
-void CLumaraView::OnSystemMenuButton() {
-    if (const int command = TrackMenuPopup(*m_SystemMenu, MenuPopupPoint(m_SystemMenuButton)))
-        SendMessage(WM_COMMAND, CommandWParam(command, 0));
+void CProgramMenus::OnSystemMenuButton() {
+    if (const int command = m_RunPopup(*m_SystemMenu, MenuPopupPoint(m_SystemButton)))
+        RunCommand(command);
 }
 
 // ---------------------------------------------------------------------------
 // Language
 // ---------------------------------------------------------------------------
 
-QString CLumaraView::LanguageItemText(bool chinese, bool chineseSystem) {
+QString CProgramMenus::LanguageItemText(bool chinese, bool chineseSystem) {
     if (chinese) return QStringLiteral("English");
     return chineseSystem ? QStringLiteral("中文") : QStringLiteral("Chinese");
 }
 
-void CLumaraView::ApplyMenuLanguage() {
+void CProgramMenus::ApplyLanguage() {
     const bool cn = g_LanguageFlag.load() != 0;
     for (const MenuText& t : kMenuTexts) {
         const char* text = cn ? t.cn : t.en;
@@ -167,34 +184,27 @@ void CLumaraView::ApplyMenuLanguage() {
 // Commands
 // ---------------------------------------------------------------------------
 
-bool CLumaraView::OnMenuCommand(int id) {
+bool CProgramMenus::RunCommand(int id) {
     switch (id) {
-    case IDC_MODE_MENU:
-        OnModeMenuButton();
-        return true;
-    case IDC_SYSTEM_MENU:
-        OnSystemMenuButton();
-        return true;
-    case IDC_SYSTEM_DIALOG:
-        OnSystemButton();
-        return true;
-    case IDC_MAP_RESET:
-        OnOutputMapReset();
-        return true;
     case kCmdLoadDevicePreset:
     case kCmdSaveDevicePreset:
     case kCmdDeleteDevicePreset:
         // Their items are gone; the commands still open the machine-preset dialog.
-        m_Presets.OpenMachinePresetDialog(id - kCmdLoadDevicePreset);
+        m_Host.OpenDevicePresets(id - kCmdLoadDevicePreset);
         return true;
+    case kCmdLoadPresetFile:
+    case kCmdLoadAllPresetsFile:
+    case kCmdSavePresetFile:
+    case kCmdSaveAllPresetsFile:
+        return m_Host.RunFileCommand(id);
     case kCmdFirmwareUpdate:
         m_Firmware.OnUpdateCommand();
         return true;
     case kCmdAdvanced:
-        OnAdvancedCommand();
+        m_System.OnAdvancedCommand();
         return true;
     case kCmdLanguage:
-        SwitchLanguage(true);
+        m_Host.ToggleLanguage();
         return true;
     case kCmdHelp:
         OnHelpCommand();
@@ -203,36 +213,36 @@ bool CLumaraView::OnMenuCommand(int id) {
         OnAboutCommand();
         return true;
     case kCmdFactoryReset:
-        OnFactoryResetCommand();
+        m_System.OnFactoryResetCommand();
         return true;
     case kCmdPlayerVolume:
         return true; // its item is gone; the command does nothing
     case kCmdDefaultSource:
-        OnDefaultSourceCommand();
+        m_System.OnDefaultSourceCommand();
         return true;
     case kCmdSourcePresets:
-        OnSourcePresetCommand();
+        m_System.OnSourcePresetCommand();
         return true;
     case kCmdSourceVolumes:
-        OnSourceVolumeCommand();
+        m_System.OnSourceVolumeCommand();
         return true;
     default:
         return false;
     }
 }
 
-const std::string& CLumaraView::HelpFile() const {
+const std::string& CProgramMenus::HelpFile() {
     return g_LanguageFlag.load() ? g_HelpFileCn : g_HelpFileEn;
 }
 
-void CLumaraView::OnHelpCommand() {
+void CProgramMenus::OnHelpCommand() {
     if (platform::OpenWithDesktop(QString::fromStdString(HelpFile()))) return;
     CMessageBox box(QString::fromUtf8(kHelpMissingText.Pick()), kQuitOnly,
-                    QString::fromUtf8(kHelpCaption.Pick()), 0, this);
+                    QString::fromUtf8(kHelpCaption.Pick()), 0, &m_Owner);
     box.DoModal();
 }
 
-void CLumaraView::OnAboutCommand() {
-    CVersionWindow dialog(this);
+void CProgramMenus::OnAboutCommand() {
+    CVersionWindow dialog(&m_Owner);
     ctl::RunModal(dialog);
 }

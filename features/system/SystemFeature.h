@@ -1,0 +1,70 @@
+// The system dialogs and resets: the system dialog of the top bar's system
+// button, the mix parameters behind the access code (asked once per view),
+// the source volumes, the source-linked presets and the power-on source, the
+// factory reset, and the output-map reset of the Map reset button with every
+// link of the outputs it undoes. The feature holds the access grant and the
+// open mix-parameter dialog, and keeps an open advanced settings dialog
+// current.
+#pragma once
+
+#include <QPointer>
+
+class CBitButton;
+class CKTV_Data;
+class CMixParametersDialog;
+class CPositionButtons;
+class IPageHost;
+class QWidget;
+
+// What the resets ask of the window that shows the outputs, beyond the pages' host.
+class ISystemHost {
+public:
+    virtual ~ISystemHost() = default;
+    // The mix page's default levels of a speaker type for an output.
+    virtual void ApplyMixPresetForType(int output, int type) = 0;
+    // The output page's position buttons (made with the page, after the feature).
+    virtual CPositionButtons* PositionButtons() const = 0;
+};
+
+class CSystemFeature {
+public:
+    // owner parents the dialogs; pages is what the dialogs work through.
+    CSystemFeature(ISystemHost& host, IPageHost& pages, QWidget& owner, CKTV_Data& data);
+    // The left/right link button is created with the other top-bar controls, after the feature.
+    void SetLRLinkButton(CBitButton* button) { m_LRLinkButton = button; }
+
+    // Button 8803: the system dialog.
+    void OnSystemButton();
+    // Command 728: the access-code prompt (once per view), then the mix
+    // parameter settings.
+    void OnAdvancedCommand();
+    bool IsAccessGranted() const { return m_AccessGranted; }
+    // The open mix-parameter dialog shows the records again (after a load).
+    void RefreshMixParamDialog();
+    CMixParametersDialog* MixParamDialog() const;
+    void OnSourceVolumeCommand();
+    void OnSourcePresetCommand();
+    void OnDefaultSourceCommand();
+    // Command 32775: after the warning, the device restarts with its factory settings.
+    void OnFactoryResetCommand();
+    // Button 4702: the output map emptied or its default restored, sent, and
+    // every link of the outputs undone.
+    void OnOutputMapReset();
+    // Every output gives its speaker type back.
+    void ReleaseAllSpeakerTypes();
+    // The open advanced settings dialog follows the link state (its address
+    // shown afresh) or, with reload, every value it shows.
+    void RefreshAdvancedDialog(bool reload);
+
+private:
+    // An output takes a speaker type of the output-map reset.
+    void ResetOutputSpeakerType(int output, int type, bool refreshCrossover);
+
+    ISystemHost& m_Host;
+    IPageHost& m_Pages;
+    QWidget& m_Owner;
+    CKTV_Data& m_Data;
+    CBitButton* m_LRLinkButton = nullptr;
+    bool m_AccessGranted = false;
+    QPointer<CMixParametersDialog> m_MixParamDlg; // the open mix-parameter dialog
+};
