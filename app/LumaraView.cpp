@@ -235,6 +235,7 @@ void CLumaraView::CreateControls() {
     bit(m_SceneSlot1, IDC_SCENE_SLOT1);
     bit(m_LockButton, IDC_LOCK);
     m_Lock.SetButton(m_LockButton);
+    m_Presets.SetNameControls(m_PresetNameEdit, m_PresetNameButton);
     bit(m_MixToggle, IDC_MIX_TOGGLE);
     bit(m_BridgeButton, IDC_BRIDGE);
     bit(m_LRLinkButton, IDC_LR_LINK);
@@ -636,7 +637,7 @@ LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
         const int id = static_cast<int>(wParam & 0xFFFF);
         if (OnTopBarCommand(id)) return 0;
-        if (OnFileCommand(id)) return 0;
+        if (m_Presets.OnFileCommand(id)) return 0;
         if (m_Menus.RunCommand(id)) return 0;
         switch (id) {
         case IDC_MODE_MENU:

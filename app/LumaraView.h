@@ -19,9 +19,9 @@
 #include "features/connection/ConnectionFeature.h"
 #include "features/firmware/FirmwareFeature.h"
 #include "features/presets/LockFeature.h"
+#include "features/presets/PresetsFeature.h"
 #include "features/system/ProgramMenus.h"
 #include "features/system/SystemFeature.h"
-#include "files/PresetJson.h"
 #include "app/ViewPages.h"
 #include "controls/BitButton.h"
 #include "controls/DropListButton.h"
@@ -57,6 +57,7 @@ class QMenu;
 class CLumaraView : public platform::MessageTarget<QWidget>,
                     public IPageHost,
                     private ILockHost,
+                    private IPresetsHost,
                     private ISystemHost,
                     private IMenuHost,
                     private IConnectionHost {
@@ -129,7 +130,7 @@ public:
     // Applies the language (toggle: switch it first) to the view's own
     // pictures and texts and to the windows it holds.
     void SwitchLanguage(bool toggle);
-    void ApplyLanguage();
+    void ApplyLanguage() override;
 
     // Output-mode page buttons: set 0 unchecks the current page's button;
     // otherwise a different page becomes current.
@@ -182,7 +183,7 @@ public:
 
     // ---- what the window shows of the device's data (ViewDeviceData.cpp) ----
     bool RefreshAllPages() override;
-    void ApplyMapFromDevice(int keepLink);
+    void ApplyMapFromDevice(int keepLink) override;
     void SelectModePage(int page);
 
     // ---- output strips, levels, speaker types, equalisers (ViewOutputs.cpp) --
@@ -245,7 +246,7 @@ public:
 
     // ---- sources, bridge mode, left/right link (ViewSources.cpp) ----------
     // The input-source list shows a source (send 0: nothing is sent).
-    void SelectSource(int source, int send);
+    void SelectSource(int source, int send) override;
     // 1 when the mix source cannot go with the input source (codes; 6 off).
     static int MixSourceUnavailable(int input, int mix);
     // The input-source list's entries in the language, the source selected.
@@ -278,70 +279,23 @@ public:
     // typed output current when the current one has no type.
     void ValidateLRLink();
 
-    // ---- device preset transfer (the session's; files in ViewTransfer.cpp) --
+    // ---- device preset transfer (the session's) ------------------------------
     // The transfers that pack the model's texts say what a field could not
     // hold once the lock is released.
     void SendPresetToDevice(int preset, bool fromModel) override;
+    void SendAllPresetsToDevice() override { m_Connection.SendAllPresetsToDevice(); }
     void LoadDevicePreset(int preset) { m_Session.LoadDevicePreset(preset); }
-    bool SaveAllDevicePresetsToFile();
     void SendInputChannelBlock(int input) override;
     void SendOutputBlockLocked(int output) override { SendOutputBlock(output); }
     void SendOutputBlock(int output) override;
     void SendOutputOffFrame(int output) override { m_Session.SendOutputOffFrame(output); }
-    // The whole-device file: chosen before the read, written when the last
-    // block has arrived (ViewPresetFiles.cpp).
-    virtual bool ChooseAllPresetsFile();
-    bool WriteAllPresetsFile();
-    const std::string& AllPresetsFilePath() const { return m_AllPresetsFilePath; }
 
     // ---- firmware update (FirmwareFeature.h) ---------------------------------
     CFirmwareFeature& Firmware() { return m_Firmware; }
 
-    // ---- preset names and scenes (ViewPresets.cpp) -------------------------
-    // A file's title as the current preset name: shown, and its single-byte
-    // characters (or "Custom") in the image's name, queued for the device.
-    void SetCurrentPresetName(const std::string& title);
-    // The image's name on the preset-name button; sendName queues it.
-    void ShowPresetName(int sendName);
-    // After a whole-device file: the image's name shown and queued.
-    void RefreshPresetName();
-    // Scene n (1..6): load makes the device's stored preset current; else
-    // the user names it and the current settings are stored under the name.
-    // The new name, or empty when nothing was named.
-    std::string LoadOrSaveScene(bool load, int n);
-    // Clears stored preset n's name after a question; false when nothing
-    // was deleted.
-    bool DeleteScene(const std::string& name, int n);
-    // Stored preset n's name emptied in the program's copy and at the device
-    // (no preset is current any more when it was): what a delete does once
-    // the user said Yes.
-    void EraseStoredPresetName(int n);
-    // Buttons 4703 (mode 1, recall a scene) and 4704 (mode 0, store one).
-    void OpenScenePicker(int mode);
-    // The machine-preset dialog, modally: mode 0 load, 1 save as, 2 delete
-    // (the mode menu's commands 720, 721 and 722, whose items the view takes
-    // out at start).
-    void OpenMachinePresetDialog(int mode);
+    // ---- preset names, scenes and preset files (PresetsFeature.h) -------------
+    CPresetsFeature& Presets() { return m_Presets; }
     QLineEdit* PresetNameEdit() const { return m_PresetNameEdit; }
-
-    // ---- preset files (ViewPresetFiles.cpp) --------------------------------
-    // Commands of the mode menu.
-    static constexpr int ID_FILE_LOAD_PRESET = 723;
-    static constexpr int ID_FILE_LOAD_ALL_PRESETS = 724;
-    static constexpr int ID_FILE_SAVE_PRESET = 725;
-    static constexpr int ID_FILE_SAVE_ALL_PRESETS = 726;
-    // Runs a file command; false for another id.
-    bool OnFileCommand(int id);
-    void OnFileLoadPreset() { LoadPresetFile(); }
-    void OnFileLoadAllPresets() { LoadAllPresetsFile(); }
-    void OnFileSavePreset() { SavePresetFile(); }
-    void OnFileSaveAllPresets() { SaveAllDevicePresetsToFile(); }
-    // Each is done (true) or cancelled or failed (false, said).
-    bool SavePresetFile();
-    bool LoadPresetFile();
-    bool LoadAllPresetsFile();
-    bool SaveOutputMapFile();
-    bool LoadOutputMapFile();
 
     // ---- preset lock (LockFeature.h) -----------------------------------------
     CLockFeature& Lock() { return m_Lock; }
@@ -369,7 +323,6 @@ public:
     CKTV_Data* Data() const { return m_Data; }
     CDeviceSession& Session() override { return m_Session; }
     platform::ViewSettings& Settings() { return m_ViewSettings; }
-    CPresetJson& PresetJson() { return m_PresetJson; }
     CViewPage* OutputPage() const { return m_OutputPage; }
     CViewPage* MixPage() const { return m_MixPage; }
     CViewPage* LockPanel() const { return m_LockPanel; }
@@ -396,7 +349,6 @@ public:
     const std::string& FileDialogPath(int i) const { return m_FileDialogPaths[i]; }
 
     CKTV_OutData* m_CurrentOutput = nullptr;
-    std::string m_AllPresetsFilePath; // the whole-device file being read
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -421,6 +373,9 @@ private:
     void ShowMapCaptions(int first, int last) override;
     void ShowMapLinksAndSource() override;
     void ShowDeviceStatus(bool source, bool volumes, bool mixSource) override;
+    QWidget* FileDialogParent() override { return this; }
+    void PostLockStateAfterFileLoad() override;
+    bool ToggleConnection() override { return m_Connection.ToggleConnection(); }
     // The output page's controls and the position buttons from the model.
     bool RefreshOutputPage();
     // The messages of the strips, the level bar, the pages and the lists;
@@ -495,6 +450,7 @@ private:
     CFirmwareFeature m_Firmware{m_Session, m_ViewSettings};
     CLockFeature m_Lock{*this, *m_Data};
     CConnectionFeature m_Connection{*this, m_Session, *m_Data};
+    CPresetsFeature m_Presets{*this, m_Session, *m_Data, m_Doc, m_ViewSettings, m_Lock};
 
     std::string m_ProgramFolder;
     std::string m_FileDialogPaths[6];
@@ -502,7 +458,6 @@ private:
     QFont m_BoldEditFont;
     int m_Closing = 0;
     bool m_LinkShutDown = false;
-    CPresetJson m_PresetJson; // the preset files
 
     QRect m_DragRect;
     bool m_Dragging = false;
@@ -511,8 +466,8 @@ private:
     std::map<int, int> m_Timers; // program id -> Qt timer id
 
     // The menus' way to the preset commands and the language.
-    bool RunFileCommand(int id) override { return OnFileCommand(id); }
-    void OpenDevicePresets(int mode) override { OpenMachinePresetDialog(mode); }
+    bool RunFileCommand(int id) override { return m_Presets.OnFileCommand(id); }
+    void OpenDevicePresets(int mode) override { m_Presets.OpenMachinePresetDialog(mode); }
     void ToggleLanguage() override { SwitchLanguage(true); }
     CSystemFeature m_System{*this, *this, *this, *m_Data};
     CProgramMenus m_Menus{*this, *this, m_System, m_Firmware};

@@ -8,6 +8,7 @@
 #include "model/SpeakerGroups.h"
 
 #include "app/LumaraView.h"
+#include "app/ShellMessages.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
@@ -39,7 +40,7 @@ void CLumaraView::ShowLoadedSettings() {
 }
 
 void CLumaraView::WriteReadPresets() {
-    WriteAllPresetsFile();
+    m_Presets.WriteAllPresetsFile();
 }
 
 void CLumaraView::ShowMapCaptions(int first, int last) {
@@ -76,6 +77,11 @@ void CLumaraView::ShowPagesForLockState() {
     g_StateFlags[kFlagLockPanelShown] = 0;
     m_LockButton->SetCheck(0);
     ShowMixPage(0, m_MixToggle->GetCheck() != 0);
+}
+
+// Posted, so that the pages the load rebuilt are handled first.
+void CLumaraView::PostLockStateAfterFileLoad() {
+    PostMessage(WM_LOCK_STATE_AFTER_LOAD, 0, 0);
 }
 
 bool CLumaraView::RefreshAllPages() {

@@ -137,10 +137,10 @@ bool CLumaraView::OnTopBarCommand(int id) {
         OnLRLinkButton();
         return true;
     case IDC_SCENE_LOAD:
-        OpenScenePicker(1);
+        m_Presets.OpenScenePicker(1);
         return true;
     case IDC_SCENE_STORE:
-        OpenScenePicker(0);
+        m_Presets.OpenScenePicker(0);
         return true;
     default:
         break;

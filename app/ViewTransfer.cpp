@@ -1,7 +1,6 @@
 // The main view's side of the device preset transfers: the pages' transfers
-// go to the connection (features/connection/ConnectionFeature.h), and the
-// read of the six stored presets for a whole-device file (its name is chosen
-// and the file written in ViewPresetFiles.cpp).
+// go to the connection (features/connection/ConnectionFeature.h); the
+// whole-device file is the presets' (features/presets/PresetsFeature.h).
 #include "app/LumaraView.h"
 #include "model/Globals.h"
 
@@ -23,18 +22,4 @@ void CLumaraView::SendOutputBlock(int output) {
 
 void CLumaraView::CopyOutputEq(int from, int to) {
     m_Connection.CopyOutputEq(from, to);
-}
-
-// ---------------------------------------------------------------------------
-// The whole-device file
-// ---------------------------------------------------------------------------
-
-bool CLumaraView::SaveAllDevicePresetsToFile() {
-    if (!IsConnected()) {
-        m_Session.ShowConnectionFailure();
-        return false;
-    }
-    if (!ChooseAllPresetsFile()) return false;
-    m_Session.ReadAllPresetsForFile();
-    return true;
 }

@@ -5,7 +5,7 @@
 // with the Delete key (a No puts the name back).
 #include "tests/app/PresetTestSupport.h"
 
-#include "app/MachinePresetDialog.h"
+#include "features/presets/MachinePresetDialog.h"
 #include "controls/grid/GridCtrl.h"
 
 #include <gmock/gmock.h>
@@ -41,7 +41,7 @@ protected:
     void InDialog(int mode, std::function<void(CMachinePresetDialog&)> step) {
         ASSERT_TRUE(PumpUntil([this] { return Ready(); }));
         user.Then<CMachinePresetDialog>(std::move(step));
-        view->OpenMachinePresetDialog(mode);
+        view->Presets().OpenMachinePresetDialog(mode);
         EXPECT_TRUE(user.steps.empty());
         EXPECT_EQ(g_PresetDlg.Get().data(), nullptr);
     }

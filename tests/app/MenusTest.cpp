@@ -8,7 +8,7 @@
 #include "features/sources/DefaultSourceDialog.h"
 #include "features/system/FactoryResetPrompt.h"
 #include "features/system/MixAccessCodePrompt.h"
-#include "app/MachinePresetDialog.h"
+#include "features/presets/MachinePresetDialog.h"
 #include "features/outputs/OutputMapResetPrompt.h"
 #include "features/presets/SourcePresetsDialog.h"
 #include "features/connection/VersionWindow.h"

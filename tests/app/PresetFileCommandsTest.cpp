@@ -137,7 +137,7 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileSavedAndLoadedRestoresTheImageAndRe
     const QString saved = Folder("saved");
     const QString loaded = Folder("loaded");
     chooser.Answer(saved + QStringLiteral("/Club night"));
-    Command(CLumaraView::ID_FILE_SAVE_PRESET);
+    Command(CPresetsFeature::ID_FILE_SAVE_PRESET);
     const QString file = saved + QStringLiteral("/Club night.jssh");
     ASSERT_TRUE(QFileInfo::exists(file));
     ASSERT_EQ(chooser.requests.size(), 1u);
@@ -159,7 +159,7 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileSavedAndLoadedRestoresTheImageAndRe
     ASSERT_TRUE(QFile::copy(file, loaded + QStringLiteral("/Late set.jssh")));
     Mark();
     chooser.Answer(loaded + QStringLiteral("/Late set.jssh"));
-    CommandParked(CLumaraView::ID_FILE_LOAD_PRESET);
+    CommandParked(CPresetsFeature::ID_FILE_LOAD_PRESET);
     WaitForLockState();
     ASSERT_EQ(chooser.requests.size(), 2u);
     EXPECT_EQ(chooser.requests[1].kind, platform::FileRequest::Open);
@@ -196,7 +196,7 @@ TEST_F(PresetFileCommandsTest, AFileLoadedRightAfterAnEditShowsTheNameTheDeviceE
     ASSERT_TRUE(Settled());
     const QString folder = Folder("quick");
     chooser.Answer(folder + QStringLiteral("/Stage"));
-    Command(CLumaraView::ID_FILE_SAVE_PRESET);
+    Command(CPresetsFeature::ID_FILE_SAVE_PRESET);
     ASSERT_TRUE(Settled());
     ASSERT_EQ(FieldToString(device.Image().data(), 16), "Stage");
 
@@ -225,7 +225,7 @@ TEST_F(PresetFileCommandsTest, AFileLoadedRightAfterAnEditShowsTheNameTheDeviceE
     ASSERT_EQ(namesSince().front(), "Custom");
 
     chooser.Answer(folder + QStringLiteral("/Stage.jssh"));
-    Command(CLumaraView::ID_FILE_LOAD_PRESET);
+    Command(CPresetsFeature::ID_FILE_LOAD_PRESET);
     WaitForLockState();
     ASSERT_TRUE(Settled());
     PumpUntil([] { return false; }, 300);
@@ -243,7 +243,7 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileLoadedWhileNotConnectedStillReloads
     Start();
     const QString folder = Folder("files");
     chooser.Answer(folder + QStringLiteral("/Base"));
-    ASSERT_TRUE(view->SavePresetFile());
+    ASSERT_TRUE(view->Presets().SavePresetFile());
     const int gain = view->Data()->GetOut(3)->GetFilter(5)->GetGainCode();
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -251,7 +251,7 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileLoadedWhileNotConnectedStillReloads
         view->Data()->WriteAllToImage();
     }
     chooser.Answer(folder + QStringLiteral("/Base.jssh"));
-    ASSERT_TRUE(view->LoadPresetFile());
+    ASSERT_TRUE(view->Presets().LoadPresetFile());
     WaitForLockState();
     EXPECT_EQ(view->Data()->GetOut(3)->GetFilter(5)->GetGainCode(), gain);
     EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), "Base");
@@ -272,7 +272,7 @@ TEST_F(PresetFileCommandsTest,
     ASSERT_TRUE(Settled());
     const QString folder = Folder("device files");
     chooser.Answer(folder + QStringLiteral("/car"));
-    Command(CLumaraView::ID_FILE_SAVE_ALL_PRESETS);
+    Command(CPresetsFeature::ID_FILE_SAVE_ALL_PRESETS);
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, 20000));
     const QString file = folder + QStringLiteral("/car.jsah");
     ASSERT_TRUE(QFileInfo::exists(file));
@@ -297,7 +297,7 @@ TEST_F(PresetFileCommandsTest,
     ChangeOutput3(333);
     Mark();
     chooser.Answer(file);
-    CommandParked(CLumaraView::ID_FILE_LOAD_ALL_PRESETS);
+    CommandParked(CPresetsFeature::ID_FILE_LOAD_ALL_PRESETS);
     WaitForLockState();
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -347,8 +347,8 @@ TEST_F(PresetFileCommandsTest, ARefusedFileChangesNothingAndSaysWhy) {
     const QString folder = Folder("refused");
     // A whole-device file, and damaged text.
     chooser.Answer(folder + QStringLiteral("/whole"));
-    ASSERT_TRUE(view->ChooseAllPresetsFile());
-    ASSERT_TRUE(view->WriteAllPresetsFile());
+    ASSERT_TRUE(view->Presets().ChooseAllPresetsFile());
+    ASSERT_TRUE(view->Presets().WriteAllPresetsFile());
     {
         QFile bad(folder + QStringLiteral("/bad.jssh"));
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -365,17 +365,17 @@ TEST_F(PresetFileCommandsTest, ARefusedFileChangesNothingAndSaysWhy) {
         const char* text;
     };
     const Case cases[] = {
-        {"damaged", CLumaraView::ID_FILE_LOAD_PRESET, "bad.jssh",
+        {"damaged", CPresetsFeature::ID_FILE_LOAD_PRESET, "bad.jssh",
          "Read presets file  error!\nThe file is damaged. at byte 0"},
-        {"whole-device file as one preset", CLumaraView::ID_FILE_LOAD_PRESET, "whole.jsah",
+        {"whole-device file as one preset", CPresetsFeature::ID_FILE_LOAD_PRESET, "whole.jsah",
          "Read presets file  error!\nThe file holds the other kind of presets (one preset / whole "
          "device). "
          "fileType = \"complete\""},
-        {"one preset as a whole device", CLumaraView::ID_FILE_LOAD_ALL_PRESETS, "single.jssh",
+        {"one preset as a whole device", CPresetsFeature::ID_FILE_LOAD_ALL_PRESETS, "single.jssh",
          "Read all presets file error!\nThe file holds the other kind of presets (one preset / "
          "whole device). "
          "fileType = \"single\""},
-        {"missing", CLumaraView::ID_FILE_LOAD_PRESET, "gone.jssh",
+        {"missing", CPresetsFeature::ID_FILE_LOAD_PRESET, "gone.jssh",
          "Read presets file  error!\nThe file cannot be opened. No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -429,7 +429,7 @@ TEST_F(PresetFileCommandsTest, ASaveCompletesTheNameFirstAndAsksBeforeReplacingT
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
         chooser.Answer(folder + QLatin1Char('/') + QString::fromUtf8(c.chosen));
-        ASSERT_TRUE(view->SavePresetFile());
+        ASSERT_TRUE(view->Presets().SavePresetFile());
         EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + QString::fromUtf8(c.written)));
     }
     EXPECT_TRUE(boxes.empty());
@@ -450,7 +450,7 @@ TEST_F(PresetFileCommandsTest, ASaveCompletesTheNameFirstAndAsksBeforeReplacingT
     chooser.requests.clear();
     chooser.Answer(folder + QStringLiteral("/plain"));
     chooser.Cancel();
-    EXPECT_FALSE(view->SavePresetFile());
+    EXPECT_FALSE(view->Presets().SavePresetFile());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].text), "plain.jssh already exists.\nDo you want to replace it?");
     EXPECT_EQ(boxes[0].buttons, (QStringList{QStringLiteral("YES"), QStringLiteral("NO")}));
@@ -465,7 +465,7 @@ TEST_F(PresetFileCommandsTest, ASaveCompletesTheNameFirstAndAsksBeforeReplacingT
         return CMessageBox::Action::Ok;
     });
     chooser.Answer(folder + QStringLiteral("/plain"));
-    EXPECT_TRUE(view->SavePresetFile());
+    EXPECT_TRUE(view->Presets().SavePresetFile());
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_NE(ReadAll(target), "old");
     CPresetJson codec;
@@ -487,9 +487,9 @@ TEST_F(PresetFileCommandsTest, AFolderThatCannotBeWrittenIsSaidAndThePreviousFil
     {
         WithoutPermissionOverride unprivileged;
         chooser.Answer(folder + QStringLiteral("/keep"));
-        EXPECT_FALSE(view->SavePresetFile());
+        EXPECT_FALSE(view->Presets().SavePresetFile());
         chooser.Answer(folder + QStringLiteral("/new"));
-        EXPECT_FALSE(view->SavePresetFile());
+        EXPECT_FALSE(view->Presets().SavePresetFile());
     }
     ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0755), 0);
     // The question about replacing, then the failure with its reason; twice.
@@ -521,7 +521,7 @@ TEST_F(PresetFileCommandsTest, TheOutputMapGoesToAFileAndComesBack) {
         std::memcpy(map + 8, g_DeviceRecords.Bytes().outputMapB, 8);
     }
     chooser.Answer(folder + QStringLiteral("/car"));
-    ASSERT_TRUE(view->SaveOutputMapFile());
+    ASSERT_TRUE(view->Presets().SaveOutputMapFile());
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/car.jssh")));
     EXPECT_EQ(Setting("Map_Path"), QDir::toNativeSeparators(folder).toStdString());
     {
@@ -530,7 +530,7 @@ TEST_F(PresetFileCommandsTest, TheOutputMapGoesToAFileAndComesBack) {
         std::memset(g_DeviceRecords.Bytes().outputMapB, 0, 8);
     }
     chooser.Answer(folder + QStringLiteral("/car.jssh"));
-    ASSERT_TRUE(view->LoadOutputMapFile());
+    ASSERT_TRUE(view->Presets().LoadOutputMapFile());
     {
         DeviceLockGuard lock(g_DeviceLock);
         EXPECT_EQ(0, std::memcmp(map, g_DeviceRecords.Bytes().outputMapA, 8));
@@ -543,7 +543,7 @@ TEST_F(PresetFileCommandsTest, TheOutputMapGoesToAFileAndComesBack) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("Tolvern_Map?");
     }
-    EXPECT_FALSE(view->LoadOutputMapFile());
+    EXPECT_FALSE(view->Presets().LoadOutputMapFile());
     EXPECT_THAT(BoxTexts(), ElementsAre("Read output map error!"));
 }
 

@@ -244,7 +244,7 @@ TEST_F(PresetLockTest, ALockedFileLoadedShowsThePanelAndSendsItsOwnPassword) {
     ExpectLockedView(false);
     Mark();
     chooser.Answer(file);
-    ASSERT_TRUE(view->LoadPresetFile());
+    ASSERT_TRUE(view->Presets().LoadPresetFile());
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_LOCK_STATE_AFTER_LOAD) > 0; }));
     ExpectLockedView(true);
     EXPECT_EQ(g_LockPassword, "k7Pw#2");

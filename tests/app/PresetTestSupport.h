@@ -5,7 +5,7 @@
 
 #include "tests/app/DeviceTestSupport.h"
 
-#include "app/ScenePickerDialog.h"
+#include "features/presets/ScenePickerDialog.h"
 #include "features/presets/PresetNamePrompt.h"
 #include "app/ShellMessages.h"
 #include "features/presets/LockPasswordDialog.h"

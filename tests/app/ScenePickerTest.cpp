@@ -306,7 +306,7 @@ TEST_F(ScenePickerTest, EnterEscapeAndTabLeaveThePickerOpenAndItsFlagGoesHowever
             c.end(p);
         });
         CScenePickerDialog picker(view);
-        picker.m_View = view;
+        picker.m_Presets = &view->Presets();
         picker.SetMode(CScenePickerDialog::kLoad);
         result = ctl::RunModal(picker);
         EXPECT_EQ(result, c.result);

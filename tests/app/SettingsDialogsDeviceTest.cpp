@@ -6,7 +6,7 @@
 // device's data.
 #include "tests/app/PresetTestSupport.h"
 
-#include "app/PresetPanelDialog.h"
+#include "features/presets/PresetPanelDialog.h"
 #include "features/system/AdvancedSettingsDialog.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/NumEdit.h"
@@ -23,7 +23,7 @@ protected:
     }
     // The dialog on the program's view, shown.
     void OpenOnView(CPresetPanelDialog& panel) {
-        panel.m_View = view;
+        panel.m_Presets = &view->Presets();
         panel.show();
     }
     void OpenOnView(CAdvancedSettingsDialog& dlg) {

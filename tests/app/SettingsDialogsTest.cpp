@@ -4,7 +4,7 @@
 #include "tests/app/PresetTestSupport.h"
 
 #include "features/system/AboutDialog.h"
-#include "app/PresetPanelDialog.h"
+#include "features/presets/PresetPanelDialog.h"
 #include "features/presets/PanelPasswordPrompt.h"
 #include "features/system/AdvancedSettingsDialog.h"
 #include "features/connection/ConnectionDialog.h"
@@ -326,7 +326,7 @@ TEST_F(PanelTest, OpensOnTheFirstPageAndEachPageShowsItsButtonsAndBackground) {
     for (int language : {0, 1}) {
         g_LanguageFlag = language;
         CPresetPanelDialog panel;
-        panel.m_View = nullptr;
+        panel.m_Presets = nullptr;
         panel.show();
         EXPECT_EQ(panel.PageFlag(), CPresetPanelDialog::kFirstPage);
         EXPECT_EQ(panel.size(), skin::Size(875));
@@ -351,7 +351,7 @@ TEST_F(PanelTest, PresetRecallWithoutALinkSaysSoAndKeepsTheSelection) {
         g_LanguageFlag = language;
         boxes.clear();
         CPresetPanelDialog panel;
-        panel.m_View = nullptr;
+        panel.m_Presets = nullptr;
         panel.show();
         panel.SetPage(CPresetPanelDialog::kPresetPage);
         panel.PresetButton(3)->click();
@@ -367,7 +367,7 @@ TEST_F(PanelTest, PresetRecallWithoutALinkSaysSoAndKeepsTheSelection) {
 
 TEST_F(PanelTest, DeviceDataMessagesMoveTheSelectionOnlyForPresetsOneToTen) {
     CPresetPanelDialog panel;
-    panel.m_View = nullptr;
+    panel.m_Presets = nullptr;
     panel.show();
     panel.SendMessage(WM_DEVICE_DATA_DONE, 4, 0);
     EXPECT_EQ(panel.CurrentPreset(), 3);
@@ -391,7 +391,7 @@ TEST_F(PanelTest, DeviceDataMessagesMoveTheSelectionOnlyForPresetsOneToTen) {
 TEST_F(PanelTest, AnAcceptedPasswordEndsThePanelUnlockedAndARefusedOneKeepsItOpen) {
     ModalUser user;
     CPresetPanelDialog panel;
-    panel.m_View = nullptr;
+    panel.m_Presets = nullptr;
     panel.show();
     user.Then<CPanelPasswordPrompt>([](CPanelPasswordPrompt& d) {
         TypeKeys(d.PasswordEdit(), QStringLiteral("123456"));
@@ -414,7 +414,7 @@ TEST_F(PanelTest, AnAcceptedPasswordEndsThePanelUnlockedAndARefusedOneKeepsItOpe
 
 TEST_F(PanelTest, EnterEscapeAndTabNeverEndThePanel) {
     CPresetPanelDialog panel;
-    panel.m_View = nullptr;
+    panel.m_Presets = nullptr;
     panel.show();
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Tab})
         SendKey(&panel, key);
@@ -423,7 +423,7 @@ TEST_F(PanelTest, EnterEscapeAndTabNeverEndThePanel) {
 
 TEST_F(PanelTest, DraggingThePanelAnywhereOffItsButtonsMovesIt) {
     CPresetPanelDialog panel;
-    panel.m_View = nullptr;
+    panel.m_Presets = nullptr;
     panel.show();
     panel.move(100, 100);
     const QPoint start = panel.pos();
@@ -446,7 +446,7 @@ TEST_F(PanelTest, DraggingThePanelAnywhereOffItsButtonsMovesIt) {
 TEST_F(PanelTest, LanguageSwitchGivesTheButtonsTheNewLanguagesPicturesAtOnce) {
     g_LanguageFlag = 0;
     CPresetPanelDialog panel;
-    panel.m_View = nullptr;
+    panel.m_Presets = nullptr;
     panel.show();
     struct Want {
         int id;

@@ -325,8 +325,8 @@ TEST_F(TransferTest, ReadingAllPresetsForAFileWritesTheFileWhenTheLastBlockArriv
     SetUpTransfer();
     const std::string file = dir.filePath(QStringLiteral("device.jsah")).toStdString();
     chooser.Answer(dir.filePath(QStringLiteral("device")));
-    EXPECT_TRUE(view->SaveAllDevicePresetsToFile());
-    EXPECT_EQ(view->AllPresetsFilePath(), file);
+    EXPECT_TRUE(view->Presets().SaveAllDevicePresetsToFile());
+    EXPECT_EQ(view->Presets().AllPresetsFilePath(), file);
     std::vector<Want> want;
     int p = 0;
     for (int n = 1; n <= 6; ++n) {
@@ -364,7 +364,8 @@ TEST_F(TransferTest, ReadingAllPresetsForAFileWritesTheFileWhenTheLastBlockArriv
 TEST_F(TransferTest, AFileThatCannotBeWrittenIsSaidAndTheTransferEnds) {
     NetworkModuleAway();
     Start();
-    view->m_AllPresetsFilePath = dir.filePath(QStringLiteral("missing/device.jsah")).toStdString();
+    chooser.Answer(dir.filePath(QStringLiteral("missing/device.jsah")));
+    ASSERT_TRUE(view->Presets().ChooseAllPresetsFile());
     g_TransferRunning = 1;
     view->SendMessage(WM_ALL_PRESETS_READ, 6, 0);
     EXPECT_EQ(g_TransferRunning.load(), 0);
@@ -510,7 +511,7 @@ TEST_F(TransferTest, TransfersWhileNotConnected) {
         {"store as current", [this] { view->SendPresetToDevice(0, false); }, false},
         {"store all", [this] { view->Connection().SendAllPresetsToDevice(); }, false},
         {"load preset 2", [this] { view->LoadDevicePreset(2); }, true},
-        {"read all for a file", [this] { view->SaveAllDevicePresetsToFile(); }, true},
+        {"read all for a file", [this] { view->Presets().SaveAllDevicePresetsToFile(); }, true},
         {"output block", [this] { view->SendOutputBlock(3); }, false},
         {"input block", [this] { view->SendInputChannelBlock(1); }, false},
         {"output off", [this] { view->SendOutputOffFrame(3); }, false},

@@ -3,7 +3,7 @@
 #include "tools/screenshot/gallery/Gallery.h"
 
 #include "tools/screenshot/snapshots/PresetSnapshots.h"
-#include "app/MachinePresetDialog.h"
+#include "features/presets/MachinePresetDialog.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "tools/screenshot/gallery/Gallery.h"
 
 #include "features/system/AboutDialog.h"
-#include "app/PresetPanelDialog.h"
+#include "features/presets/PresetPanelDialog.h"
 #include "features/presets/PanelPasswordPrompt.h"
 #include "features/system/AdvancedSettingsDialog.h"
 #include "features/connection/ConnectionDialog.h"
@@ -58,14 +58,14 @@ const ShotRegistration kAdvanced("advanced-settings", [](Gallery& g) {
 
 const ShotRegistration kPanelFirst("preset-panel", [](Gallery& g) {
     auto* dlg = new CPresetPanelDialog(&g.View());
-    dlg->m_View = &g.View();
+    dlg->m_Presets = &g.View().Presets();
     return Shown(dlg);
 });
 
 // The preset page, connected, with preset 2 recalled last.
 const ShotRegistration kPanelPresets("preset-panel-presets", [](Gallery& g) {
     auto* dlg = new CPresetPanelDialog(&g.View());
-    dlg->m_View = &g.View();
+    dlg->m_Presets = &g.View().Presets();
     dlg->show();
     dlg->SetPage(CPresetPanelDialog::kPresetPage);
     dlg->Button(CPresetPanelDialog::IDC_USB)->SetCheck(1);

@@ -3,8 +3,8 @@
 #include "tools/screenshot/snapshots/SnapshotFiles.h"
 
 #include "features/presets/LockPanelPage.h"
-#include "app/ScenePickerDialog.h"
-#include "app/MachinePresetDialog.h"
+#include "features/presets/ScenePickerDialog.h"
+#include "features/presets/MachinePresetDialog.h"
 #include "features/presets/PresetNamePrompt.h"
 #include "features/presets/LockPasswordDialog.h"
 #include "model/Globals.h"

@@ -1,15 +1,18 @@
-// The main view's preset names and scenes: the current preset's name on the
+// The preset names and scenes: the current preset's name on the
 // preset-name button, a file's title taken as that name, and the scene
 // picker's operations (recall a stored preset, store the current settings
 // under a new name, delete a stored preset's name) with the naming rules.
-#include "features/connection/TransferWindow.h"
-#include "app/ScenePickerDialog.h"
-#include "app/LumaraView.h"
-#include "files/PresetNames.h"
-#include "app/MachinePresetDialog.h"
-#include "features/presets/PresetNamePrompt.h"
+#include "features/presets/PresetsFeature.h"
+
+#include "controls/BitButton.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "features/connection/TransferWindow.h"
+#include "features/presets/MachinePresetDialog.h"
+#include "features/presets/PresetNamePrompt.h"
+#include "features/presets/ScenePickerDialog.h"
+#include "files/PresetNames.h"
+#include "link/DeviceSession.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 
@@ -35,16 +38,30 @@ std::string ImageName() {
 
 } // namespace
 
+CPresetsFeature::CPresetsFeature(IPresetsHost& host, CDeviceSession& session, CKTV_Data& data,
+                                 CLumaraDoc& doc, platform::ViewSettings& settings,
+                                 CLockFeature& lock)
+    : m_Host(host), m_Session(session), m_Data(data), m_Doc(doc), m_Settings(settings),
+      m_Lock(lock) {}
+
+bool CPresetsFeature::IsConnected() const {
+    return m_Session.IsConnected();
+}
+
+void CPresetsFeature::LoadDevicePreset(int preset) {
+    m_Session.LoadDevicePreset(preset);
+}
+
 // ---------------------------------------------------------------------------
 // The current preset's name
 // ---------------------------------------------------------------------------
 
-void CLumaraView::SetCurrentPresetName(const std::string& title) {
+void CPresetsFeature::SetCurrentPresetName(const std::string& title) {
     const TitleName name = PresetNameFromTitle(title);
     const QString shown = QString::fromStdString(name.shown);
-    m_PresetNameEdit->setText(shown);
-    m_PresetNameButton->SetCheck(name.shown.empty() ? 0 : 1);
-    m_PresetNameButton->setText(shown);
+    m_NameEdit->setText(shown);
+    m_NameButton->SetCheck(name.shown.empty() ? 0 : 1);
+    m_NameButton->setText(shown);
     {
         DeviceLockGuard lock(g_DeviceLock);
         // Single-byte characters only, at most 13: the field always takes them.
@@ -55,19 +72,19 @@ void CLumaraView::SetCurrentPresetName(const std::string& title) {
     g_SendCmd0Pending = 1;
 }
 
-void CLumaraView::ShowPresetName(int sendName) {
+void CPresetsFeature::ShowPresetName(int sendName) {
     const QString name = QString::fromStdString(ImageName());
-    m_PresetNameButton->SetCheck(name.isEmpty() ? 0 : 1);
-    m_PresetNameEdit->setText(name);
-    m_PresetNameButton->setText(name);
+    m_NameButton->SetCheck(name.isEmpty() ? 0 : 1);
+    m_NameEdit->setText(name);
+    m_NameButton->setText(name);
     g_SendCmd0Pending = sendName;
 }
 
-void CLumaraView::RefreshPresetName() {
+void CPresetsFeature::RefreshPresetName() {
     std::string name = ImageName();
-    m_PresetNameButton->SetCheck(name.empty() ? 0 : 1);
+    m_NameButton->SetCheck(name.empty() ? 0 : 1);
     if (name == g_CustomName) name = g_CustomNameText.Pick();
-    m_PresetNameButton->setText(QString::fromStdString(name));
+    m_NameButton->setText(QString::fromStdString(name));
     g_SendCmd0Pending = 1;
 }
 
@@ -75,21 +92,21 @@ void CLumaraView::RefreshPresetName() {
 // Scenes
 // ---------------------------------------------------------------------------
 
-void CLumaraView::OpenScenePicker(int mode) {
-    CScenePickerDialog picker(window());
-    picker.m_View = this;
+void CPresetsFeature::OpenScenePicker(int mode) {
+    CScenePickerDialog picker(m_Host.DialogParent());
+    picker.m_Presets = this;
     picker.SetMode(mode);
     ctl::RunModal(picker);
 }
 
-void CLumaraView::OpenMachinePresetDialog(int mode) {
-    CMachinePresetDialog dialog(this, window());
+void CPresetsFeature::OpenMachinePresetDialog(int mode) {
+    CMachinePresetDialog dialog(this, m_Host.DialogParent());
     dialog.SetMode(mode);
     ctl::RunModal(dialog);
     g_PresetDlg = nullptr;
 }
 
-std::string CLumaraView::LoadOrSaveScene(bool load, int n) {
+std::string CPresetsFeature::LoadOrSaveScene(bool load, int n) {
     if (n < 1 || n > kStoredPresetCount) return {};
     if (!g_DeviceSynced.load()) {
         ShowMessageBox(nullptr, kNotConnectedText.Pick(), g_ProductTitle, MB_OK,
@@ -105,7 +122,7 @@ std::string CLumaraView::LoadOrSaveScene(bool load, int n) {
         LoadDevicePreset(n);
         return {};
     }
-    CPresetNamePrompt prompt(window());
+    CPresetNamePrompt prompt(m_Host.DialogParent());
     prompt.SetPresetNumber(n);
     if (ctl::RunModal(prompt) != QDialog::Accepted) return {};
     const std::string name = prompt.Name();
@@ -126,12 +143,12 @@ std::string CLumaraView::LoadOrSaveScene(bool load, int n) {
     }
     // The transfer is queued before the name is asked for, so that the
     // device takes the whole preset first and the current name after it.
-    SendPresetToDevice(n, true);
+    m_Host.SendPresetToDevice(n, true);
     ShowPresetName(1);
     return name;
 }
 
-bool CLumaraView::DeleteScene(const std::string& /*name*/, int n) {
+bool CPresetsFeature::DeleteScene(const std::string& /*name*/, int n) {
     if (n < 1 || n > kStoredPresetCount) return false;
     // Without the device's data there is nothing to delete: say so rather
     // than ask, and leave the caption.
@@ -148,7 +165,7 @@ bool CLumaraView::DeleteScene(const std::string& /*name*/, int n) {
     return true;
 }
 
-void CLumaraView::EraseStoredPresetName(int n) {
+void CPresetsFeature::EraseStoredPresetName(int n) {
     if (n < 1 || n > kStoredPresetCount) return;
     // The emptied name and its packets under one hold of the lock, so the
     // link worker never sends the name half changed.
@@ -157,5 +174,5 @@ void CLumaraView::EraseStoredPresetName(int n) {
     if (g_DeviceRecords.CurrentStoredPreset() == n)
         m_Session.SendPresetSelect(n); // the empty name, and no preset current any more
     else
-        SendCommand(kRecordPresetName, n);
+        m_Session.SendCommand(kRecordPresetName, n);
 }

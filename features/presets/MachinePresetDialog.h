@@ -3,8 +3,8 @@
 // as one under a new name, or to delete one's name. Its opener sets the mode
 // (load, save as, delete), which gives the caption and the action button;
 // the grid's right-click menu loads, saves as or deletes in any mode, a
-// double click does what the mode says, and the Delete key deletes. The view
-// does the device work (LoadDevicePreset, SendPresetToDevice, the name
+// double click does what the mode says, and the Delete key deletes. The
+// presets do the device work (LoadDevicePreset, SendPresetToDevice, the name
 // commands). Enter and Escape move the focus to the dialog and close
 // nothing; Quit closes it.
 #pragma once
@@ -18,26 +18,20 @@
 #include <string>
 
 class CComboGridCtrl;
-class CLumaraView;
+class CPresetsFeature;
 class QPushButton;
 
 class CMachinePresetDialog : public platform::MessageTarget<QDialog> {
 public:
     enum : int { IDC_GRID = 2724, IDC_ACTION = 2727, IDC_QUIT = 2 };
     enum Mode : int { kLoad = 0, kSaveAs = 1, kDelete = 2 };
-    // Requests the dialog posts itself.
-    enum : unsigned {
-        WM_SAVE_AS_REQUEST = WM_USER + 400,
-        WM_LOAD_REQUEST = WM_USER + 401,
-        WM_DELETE_REQUEST = WM_USER + 402,
-    };
     // The grid: 7 rows and 2 columns, one of each fixed; the name column's width.
     static constexpr int kRows = 7;
     static constexpr int kColumns = 2;
     static constexpr int kNameColumnWidth = 262;
 
-    // view: the owner of the preset actions (none: the dialog only shows).
-    explicit CMachinePresetDialog(CLumaraView* view, QWidget* parent = nullptr);
+    // presets: the owner of the preset actions (none: the dialog only shows).
+    explicit CMachinePresetDialog(CPresetsFeature* presets, QWidget* parent = nullptr);
     ~CMachinePresetDialog() override;
 
     void SetMode(int mode) { m_Mode = mode; }
@@ -81,12 +75,14 @@ private:
     void LoadFrom(const CellId& cell);
     void SaveAsFrom(const CellId& cell);
     void DeleteFrom(const CellId& cell);
+    // An action on a kept cell once the grid's notification has returned.
+    void Later(void (CMachinePresetDialog::*action)(const CellId&), const CellId& cell);
     // Says a refused name in the language of the moment.
     static void Prompt(const std::string& text);
     // The stored name of a preset as the grid shows it.
     static std::string StoredName(int preset);
 
-    CLumaraView* m_View;
+    CPresetsFeature* m_Presets;
     QPushButton* m_Quit = nullptr;
     QPushButton* m_Action = nullptr;
     int m_Mode = kLoad;

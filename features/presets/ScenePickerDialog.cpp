@@ -1,6 +1,6 @@
-#include "app/ScenePickerDialog.h"
+#include "features/presets/ScenePickerDialog.h"
 
-#include "app/LumaraView.h"
+#include "features/presets/PresetsFeature.h"
 #include "files/PresetNames.h"
 #include "controls/BitButton.h"
 #include "controls/SkinControl.h"
@@ -115,8 +115,8 @@ void CScenePickerDialog::paintEvent(QPaintEvent*) {
 }
 
 void CScenePickerDialog::OnSceneButton(int n) {
-    if (!m_View || !SceneButton(n)) return;
-    const std::string name = m_View->LoadOrSaveScene(m_Mode == kLoad, n);
+    if (!m_Presets || !SceneButton(n)) return;
+    const std::string name = m_Presets->LoadOrSaveScene(m_Mode == kLoad, n);
     m_LastName = name;
     // Nothing named (a load, or a name refused or cancelled): the caption stays.
     if (name.empty()) return;
@@ -127,8 +127,8 @@ void CScenePickerDialog::OnSceneButton(int n) {
 void CScenePickerDialog::OnDeleteScene(int id) {
     const int n = id - (IDC_SCENE1 - 1);
     CBitButton* b = SceneButton(n);
-    if (!m_View || !b) return;
-    if (!m_View->DeleteScene(b->text().toStdString(), n)) return;
+    if (!m_Presets || !b) return;
+    if (!m_Presets->DeleteScene(b->text().toStdString(), n)) return;
     b->setText(Text(WrapText(DefaultCaption(n), m_WrapWidth)));
 }
 

@@ -1,9 +1,9 @@
-#include "app/MachinePresetDialog.h"
+#include "features/presets/MachinePresetDialog.h"
 
 #include "features/connection/TransferWindow.h"
-#include "app/LumaraView.h"
 #include "files/PresetNames.h"
 #include "features/presets/PresetNamePrompt.h"
+#include "features/presets/PresetsFeature.h"
 #include "controls/ControlNotify.h"
 #include "controls/grid/GridCtrl.h"
 #include "controls/MessageBox.h"
@@ -48,10 +48,10 @@ QString Text(const char* utf8) {
 
 } // namespace
 
-CMachinePresetDialog::CMachinePresetDialog(CLumaraView* view, QWidget* parent)
+CMachinePresetDialog::CMachinePresetDialog(CPresetsFeature* presets, QWidget* parent)
     : MessageTarget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowCloseButtonHint),
-      m_View(view) {
+      m_Presets(presets) {
     SetUpTemplateDialog(*this, kFont, kSize);
     m_Grid = new CComboGridCtrl(this);
     m_Grid->setObjectName(QString::number(IDC_GRID));
@@ -211,11 +211,11 @@ void CMachinePresetDialog::SavePresetName() {
         return;
     }
     m_Grid->SetItemText(m_SaveAsCell.row, 1, StoredName(n));
-    if (!m_View) return;
+    if (!m_Presets) return;
     // The whole preset is queued before the current name is asked for, so
     // the device takes the preset first and its name after it.
-    m_View->SendPresetToDevice(n, true);
-    m_View->ShowPresetName(1);
+    m_Presets->SendPresetToDevice(n, true);
+    m_Presets->ShowPresetName(1);
 }
 
 void CMachinePresetDialog::LoadPreset() {
@@ -226,7 +226,7 @@ void CMachinePresetDialog::LoadPreset() {
         const PresetNameField name = g_DeviceRecords.StoredPresetNameField(n);
         std::memcpy(g_ParamImage + kPresetNameOffset, name.data(), name.size());
     }
-    if (m_View) m_View->LoadDevicePreset(n);
+    if (m_Presets) m_Presets->LoadDevicePreset(n);
 }
 
 void CMachinePresetDialog::DeletePreset() {
@@ -235,7 +235,7 @@ void CMachinePresetDialog::DeletePreset() {
     const bool cn = g_LanguageFlag.load() != 0;
     const int answer = ShowMessageBox(nullptr, DeletePresetQuestion(n, cn), g_ProductTitle,
                                       MB_YESNO, cn ? 1 : 0, cn ? -2 : -3);
-    if (answer == IDYES && g_DeviceSynced.load() && m_View) m_View->EraseStoredPresetName(n);
+    if (answer == IDYES && g_DeviceSynced.load() && m_Presets) m_Presets->EraseStoredPresetName(n);
     // The row shows the stored name: empty once deleted, and back again when
     // the Delete key emptied the cell but nothing was deleted.
     if (IsPresetRow(m_DeleteCell.row)) m_Grid->SetItemText(m_DeleteCell.row, 1, StoredName(n));
@@ -245,21 +245,28 @@ void CMachinePresetDialog::DeletePreset() {
 // Messages
 // ---------------------------------------------------------------------------
 
+void CMachinePresetDialog::Later(void (CMachinePresetDialog::*action)(const CellId&),
+                                 const CellId& cell) {
+    // Queued behind the events already waiting, and with the cell as it is then.
+    QMetaObject::invokeMethod(
+        this, [this, action, &cell] { (this->*action)(cell); }, Qt::QueuedConnection);
+}
+
 void CMachinePresetDialog::OnGridNotify(int code, const CellId& cell) {
     switch (code) {
     case NM_DBLCLK:
         switch (m_Mode) {
         case kLoad:
             m_LoadCell = cell;
-            PostMessage(WM_LOAD_REQUEST);
+            Later(&CMachinePresetDialog::LoadFrom, m_LoadCell);
             break;
         case kSaveAs:
             m_SaveAsCell = cell;
-            PostMessage(WM_SAVE_AS_REQUEST);
+            Later(&CMachinePresetDialog::SaveAsFrom, m_SaveAsCell);
             break;
         case kDelete:
             m_DeleteCell = cell;
-            PostMessage(WM_DELETE_REQUEST);
+            Later(&CMachinePresetDialog::DeleteFrom, m_DeleteCell);
             break;
         default:
             break;
@@ -267,7 +274,7 @@ void CMachinePresetDialog::OnGridNotify(int code, const CellId& cell) {
         break;
     case GRIDN_END_EDIT:
         m_SaveAsCell = cell;
-        PostMessage(WM_SAVE_AS_REQUEST);
+        Later(&CMachinePresetDialog::SaveAsFrom, m_SaveAsCell);
         break;
     case GRIDN_TEXT_DELETED:
         DeleteFrom(cell);
@@ -303,15 +310,6 @@ LRESULT CMachinePresetDialog::WindowProc(unsigned msg, WPARAM wParam, LPARAM lPa
     }
     case WM_COMMAND:
         OnMenuCommand(static_cast<int>(wParam & 0xFFFF));
-        return 0;
-    case WM_SAVE_AS_REQUEST:
-        SaveAsFrom(m_SaveAsCell);
-        return 0;
-    case WM_LOAD_REQUEST:
-        LoadFrom(m_LoadCell);
-        return 0;
-    case WM_DELETE_REQUEST:
-        DeleteFrom(m_DeleteCell);
         return 0;
     default:
         return 0;

@@ -1,20 +1,20 @@
-// The main view's preset-file commands: one preset (".jssh") or the whole
-// device (".jsah") saved to and loaded from the computer, and the output map
-// through the document's archive. Every file dialog goes through the chooser
-// seam; the last folder of each kind is kept in the settings. A load rebuilds
-// the model and the pages from what was read, sends it all to the device and
-// takes the lock state from the loaded blocks.
-#include "files/LumaraDoc.h"
-#include "app/LumaraView.h"
-#include "app/ShellMessages.h"
+// The preset-file commands: one preset (".jssh") or the whole device
+// (".jsah") saved to and loaded from the computer, and the output map
+// through the document's archive.
+#include "features/presets/PresetsFeature.h"
+
 #include "controls/MessageBox.h"
 #include "controls/SaveFileChooser.h"
+#include "features/presets/LockFeature.h"
+#include "files/LumaraDoc.h"
+#include "link/DeviceSession.h"
 #include "model/Archive.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/SourceTable.h"
 #include "platform/FileChooser.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,19 +108,19 @@ std::optional<QString> AskForFile(QWidget* parent, ViewSettings& settings, int k
 // The commands
 // ---------------------------------------------------------------------------
 
-bool CLumaraView::OnFileCommand(int id) {
+bool CPresetsFeature::OnFileCommand(int id) {
     switch (id) {
     case ID_FILE_LOAD_PRESET:
-        OnFileLoadPreset();
+        LoadPresetFile();
         return true;
     case ID_FILE_LOAD_ALL_PRESETS:
-        OnFileLoadAllPresets();
+        LoadAllPresetsFile();
         return true;
     case ID_FILE_SAVE_PRESET:
-        OnFileSavePreset();
+        SavePresetFile();
         return true;
     case ID_FILE_SAVE_ALL_PRESETS:
-        OnFileSaveAllPresets();
+        SaveAllDevicePresetsToFile();
         return true;
     default:
         return false;
@@ -131,16 +131,16 @@ bool CLumaraView::OnFileCommand(int id) {
 // One preset
 // ---------------------------------------------------------------------------
 
-bool CLumaraView::SavePresetFile() {
+bool CPresetsFeature::SavePresetFile() {
     // The folder of a saved preset is not kept.
     const std::optional<QString> path =
-        AskForFile(this, m_ViewSettings, ViewSettings::kPresetFolder, g_PresetFileExt, Dialog::Save,
-                   Folder::Leave);
+        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kPresetFolder,
+                   g_PresetFileExt, Dialog::Save, Folder::Leave);
     if (!path) return false;
     bool saved;
     {
         CTextFieldMessages refused; // said once the lock below is released
-        refused.Add(m_Data->WriteAllToImage());
+        refused.Add(m_Data.WriteAllToImage());
         DeviceLockGuard lock(g_DeviceLock);
         saved = m_PresetJson.SavePresetFile(FileSystemName(*path));
     }
@@ -153,10 +153,10 @@ bool CLumaraView::SavePresetFile() {
     return true;
 }
 
-bool CLumaraView::LoadPresetFile() {
+bool CPresetsFeature::LoadPresetFile() {
     const std::optional<QString> path =
-        AskForFile(this, m_ViewSettings, ViewSettings::kPresetFolder, g_PresetFileExt, Dialog::Open,
-                   Folder::Keep);
+        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kPresetFolder,
+                   g_PresetFileExt, Dialog::Open, Folder::Keep);
     if (!path) return false;
     bool loaded;
     {
@@ -171,17 +171,17 @@ bool CLumaraView::LoadPresetFile() {
         SayFileError(kReadPresetErrorText, m_PresetJson.ErrorText());
         return false;
     }
-    m_Data->LoadFromImage(g_ParamImage, -1);
-    ApplyLinkStateAfterLoad();
-    ApplyMapFromDevice(0);
-    SelectSource(g_DeviceRecords.ActiveSource(), 0);
+    m_Data.LoadFromImage(g_ParamImage, -1);
+    m_Host.RebuildLinks();
+    m_Host.ApplyMapFromDevice(0);
+    m_Host.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     SetCurrentPresetName(TitleOf(*path));
     // The transfer packs the lock password into output 0's block: the file's,
     // not the one of the data it replaces.
     m_Lock.RefreshFromImage();
-    SendPresetToDevice(0, false);
+    m_Host.SendPresetToDevice(0, false);
     g_ChannelFlags->Reset();
-    PostMessage(WM_LOCK_STATE_AFTER_LOAD, 0, 0);
+    m_Host.PostLockStateAfterFileLoad();
     return true;
 }
 
@@ -189,16 +189,26 @@ bool CLumaraView::LoadPresetFile() {
 // The whole device
 // ---------------------------------------------------------------------------
 
-bool CLumaraView::ChooseAllPresetsFile() {
+bool CPresetsFeature::SaveAllDevicePresetsToFile() {
+    if (!IsConnected()) {
+        m_Session.ShowConnectionFailure();
+        return false;
+    }
+    if (!ChooseAllPresetsFile()) return false;
+    m_Session.ReadAllPresetsForFile();
+    return true;
+}
+
+bool CPresetsFeature::ChooseAllPresetsFile() {
     const std::optional<QString> path =
-        AskForFile(this, m_ViewSettings, ViewSettings::kAllPresetsFolder, g_AllPresetsFileExt,
-                   Dialog::Save, Folder::Keep);
+        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kAllPresetsFolder,
+                   g_AllPresetsFileExt, Dialog::Save, Folder::Keep);
     if (!path) return false;
     m_AllPresetsFilePath = FileSystemName(*path);
     return true;
 }
 
-bool CLumaraView::WriteAllPresetsFile() {
+bool CPresetsFeature::WriteAllPresetsFile() {
     bool saved;
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -209,10 +219,10 @@ bool CLumaraView::WriteAllPresetsFile() {
     return false;
 }
 
-bool CLumaraView::LoadAllPresetsFile() {
+bool CPresetsFeature::LoadAllPresetsFile() {
     const std::optional<QString> path =
-        AskForFile(this, m_ViewSettings, ViewSettings::kAllPresetsFolder, g_AllPresetsFileExt,
-                   Dialog::Open, Folder::Keep);
+        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kAllPresetsFolder,
+                   g_AllPresetsFileExt, Dialog::Open, Folder::Keep);
     if (!path) return false;
     bool loaded;
     {
@@ -231,16 +241,16 @@ bool CLumaraView::LoadAllPresetsFile() {
         mixSource = g_DeviceRecords.SecondSource();
     }
     g_SourceTable->SetCurrent(mixSource == 0xFF ? 6 : mixSource);
-    m_Data->LoadFromImage(g_ParamImage, -1);
-    SelectSource(g_DeviceRecords.ActiveSource(), 0);
-    ApplyLinkStateAfterLoad();
-    ApplyMapFromDevice(0);
+    m_Data.LoadFromImage(g_ParamImage, -1);
+    m_Host.SelectSource(g_DeviceRecords.ActiveSource(), 0);
+    m_Host.RebuildLinks();
+    m_Host.ApplyMapFromDevice(0);
     m_Lock.RefreshFromImage(); // the file's password for output 0's blocks
-    m_Connection.SendAllPresetsToDevice();
-    RefreshAllPages();
+    m_Host.SendAllPresetsToDevice();
+    m_Host.RefreshAllPages();
     g_ChannelFlags->Reset();
     RefreshPresetName();
-    PostMessage(WM_LOCK_STATE_AFTER_LOAD, 0, 0);
+    m_Host.PostLockStateAfterFileLoad();
     return true;
 }
 
@@ -248,9 +258,10 @@ bool CLumaraView::LoadAllPresetsFile() {
 // The output map (no command of the program uses these)
 // ---------------------------------------------------------------------------
 
-bool CLumaraView::SaveOutputMapFile() {
-    const std::optional<QString> path = AskForFile(this, m_ViewSettings, ViewSettings::kMapFolder,
-                                                   kOutputMapFileExt, Dialog::Save, Folder::Keep);
+bool CPresetsFeature::SaveOutputMapFile() {
+    const std::optional<QString> path =
+        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kMapFolder,
+                   kOutputMapFileExt, Dialog::Save, Folder::Keep);
     if (!path) return false;
     CArchive ar;
     m_Doc.SerializeOutputMap(ar);
@@ -269,9 +280,10 @@ bool CLumaraView::SaveOutputMapFile() {
     return true;
 }
 
-bool CLumaraView::LoadOutputMapFile() {
-    const std::optional<QString> path = AskForFile(this, m_ViewSettings, ViewSettings::kMapFolder,
-                                                   kOutputMapFileExt, Dialog::Open, Folder::Keep);
+bool CPresetsFeature::LoadOutputMapFile() {
+    const std::optional<QString> path =
+        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kMapFolder,
+                   kOutputMapFileExt, Dialog::Open, Folder::Keep);
     if (!path) return false;
     QFile file(*path);
     // The map file is a few hundred bytes: anything far larger is not one.

@@ -3,7 +3,7 @@
 // password, the way to the preset page and the language switch; the preset
 // page recalls device presets 1 to 6 and leads back. The USB button connects
 // and disconnects, and the window moves when dragged anywhere off its
-// buttons. The view does the work (ToggleConnection, LoadDevicePreset,
+// buttons. The presets do the work (ToggleConnection, LoadDevicePreset,
 // ApplyLanguage). An accepted password ends the panel accepted and unlocked;
 // only its close button ends it otherwise. Enter, Escape and Tab do nothing.
 #pragma once
@@ -14,7 +14,7 @@
 #include <QPoint>
 
 class CBitButton;
-class CLumaraView;
+class CPresetsFeature;
 
 class CPresetPanelDialog : public platform::MessageTarget<QDialog> {
 public:
@@ -34,7 +34,7 @@ public:
 
     explicit CPresetPanelDialog(QWidget* parent = nullptr);
 
-    CLumaraView* m_View = nullptr; // the main view (the opener may set another)
+    CPresetsFeature* m_Presets = nullptr; // set by the opener
 
     // Runs once, when the panel is first shown.
     void OnInitDialog();

@@ -2,7 +2,7 @@
 // button for each of the device's six stored presets. In load mode a click
 // makes that scene current; in save mode it asks for a name and stores the
 // current settings as that scene; a right click deletes the scene's name
-// after a question. The view does the work (LoadOrSaveScene, DeleteScene);
+// after a question. The presets do the work (LoadOrSaveScene, DeleteScene);
 // the dialog forwards the choice and relabels its buttons. Only its close
 // button ends it: Enter and Escape are swallowed, Tab moves nothing.
 #pragma once
@@ -14,7 +14,7 @@
 #include <string>
 
 class CBitButton;
-class CLumaraView;
+class CPresetsFeature;
 
 class CScenePickerDialog : public platform::MessageTarget<QDialog> {
 public:
@@ -24,7 +24,7 @@ public:
     explicit CScenePickerDialog(QWidget* parent = nullptr);
     ~CScenePickerDialog() override;
 
-    CLumaraView* m_View = nullptr; // set by the opener
+    CPresetsFeature* m_Presets = nullptr; // set by the opener
     void SetMode(int mode) { m_Mode = mode; }
     int Mode() const { return m_Mode; }
 

@@ -1,8 +1,8 @@
-#include "app/PresetPanelDialog.h"
+#include "features/presets/PresetPanelDialog.h"
 
 #include "features/presets/PanelPasswordPrompt.h"
+#include "features/presets/PresetsFeature.h"
 #include "features/connection/TransferWindow.h"
-#include "app/LumaraView.h"
 #include "controls/BitButton.h"
 #include "controls/ControlNotify.h"
 #include "controls/MessageBox.h"
@@ -82,7 +82,6 @@ CPresetPanelDialog::CPresetPanelDialog(QWidget* parent)
     : MessageTarget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint) {
     setFixedSize(platform::DluToPixels(kSize, kFont));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_View = g_ActiveView;
     for (const ButtonPlace& place : kPlaces) {
         auto* b = new CBitButton(this, place.id);
         b->setObjectName(QString::number(place.id));
@@ -153,8 +152,8 @@ void CPresetPanelDialog::paintEvent(QPaintEvent*) {
 }
 
 void CPresetPanelDialog::OnUsbButton() {
-    if (!m_View) return;
-    if (m_View->Connection().ToggleConnection()) {
+    if (!m_Presets) return;
+    if (m_Presets->ToggleConnection()) {
         Button(IDC_USB)->SetCheck(1);
     } else {
         Button(IDC_USB)->SetCheck(0);
@@ -170,11 +169,11 @@ void CPresetPanelDialog::MarkPreset(int n) {
 
 void CPresetPanelDialog::SelectPreset(int n) {
     if (n < 1 || n > kPresetCount) return;
-    if (!m_View || !m_View->IsConnected()) {
+    if (!m_Presets || !m_Presets->IsConnected()) {
         CMessageBox::Show(QString::fromUtf8(kConnectionFailure.Pick()), MB_OK, 0, this);
         return;
     }
-    m_View->LoadDevicePreset(n);
+    m_Presets->LoadDevicePreset(n);
     MarkPreset(n);
 }
 
@@ -192,7 +191,7 @@ void CPresetPanelDialog::OnLanguageButton() {
     Button(IDC_LANGUAGE)->SetCheck(cn ? 1 : 0);
     for (const ButtonPlace& place : kPlaces)
         if (HasPictures(place)) ApplyPictures(Button(place.id), cn ? place.cn : place.en);
-    if (m_View) m_View->ApplyLanguage();
+    if (m_Presets) m_Presets->ApplyLanguage();
     update();
 }
 

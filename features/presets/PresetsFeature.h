@@ -1,0 +1,131 @@
+// The presets: the current preset's name on the top bar, the device's six
+// stored presets (scenes) recalled, stored under a name or emptied through
+// the scene picker and the machine-preset dialog, and the preset files of
+// the mode menu: one preset (".jssh"), the whole device (".jsah") and the
+// output map. Every file dialog goes through the chooser seam; the last
+// folder of each kind is kept in the settings. A load rebuilds the model and
+// the pages from what was read, sends it all to the device and takes the
+// lock state from the loaded blocks.
+#pragma once
+
+#include "files/PresetJson.h"
+
+#include <string>
+
+class CBitButton;
+class CDeviceSession;
+class CKTV_Data;
+class CLockFeature;
+class CLumaraDoc;
+class QLineEdit;
+class QWidget;
+
+namespace platform {
+class ViewSettings;
+}
+
+// What the presets ask of the window that shows the data.
+class IPresetsHost {
+public:
+    virtual ~IPresetsHost() = default;
+    // Every link key back to its own output, then the left/right link.
+    virtual void RebuildLinks() = 0;
+    virtual void ApplyMapFromDevice(int keepLink) = 0;
+    // The input-source list shows a source (send 0: nothing is sent).
+    virtual void SelectSource(int source, int send) = 0;
+    virtual bool RefreshAllPages() = 0;
+    // The transfers that pack the model's texts, saying what a field could not hold.
+    virtual void SendPresetToDevice(int preset, bool fromModel) = 0;
+    virtual void SendAllPresetsToDevice() = 0;
+    // After a preset file, once the events queued before it are handled:
+    // the lock state of the loaded blocks.
+    virtual void PostLockStateAfterFileLoad() = 0;
+    // The connect button's action; the connected flag afterwards.
+    virtual bool ToggleConnection() = 0;
+    // The language of the moment on the window and the ones it holds.
+    virtual void ApplyLanguage() = 0;
+    // The parent of the dialogs, and of the file dialogs.
+    virtual QWidget* DialogParent() = 0;
+    virtual QWidget* FileDialogParent() = 0;
+};
+
+class CPresetsFeature {
+public:
+    // Commands of the mode menu.
+    static constexpr int ID_FILE_LOAD_PRESET = 723;
+    static constexpr int ID_FILE_LOAD_ALL_PRESETS = 724;
+    static constexpr int ID_FILE_SAVE_PRESET = 725;
+    static constexpr int ID_FILE_SAVE_ALL_PRESETS = 726;
+
+    CPresetsFeature(IPresetsHost& host, CDeviceSession& session, CKTV_Data& data, CLumaraDoc& doc,
+                    platform::ViewSettings& settings, CLockFeature& lock);
+    // The name field and button are created with the other top-bar controls, after the feature.
+    void SetNameControls(QLineEdit* edit, CBitButton* button) {
+        m_NameEdit = edit;
+        m_NameButton = button;
+    }
+
+    // ---- preset names and scenes ----------------------------------------------
+    // A file's title as the current preset name: shown, and its single-byte
+    // characters (or "Custom") in the image's name, queued for the device.
+    void SetCurrentPresetName(const std::string& title);
+    // The image's name on the preset-name button; sendName queues it.
+    void ShowPresetName(int sendName);
+    // After a whole-device file: the image's name shown and queued.
+    void RefreshPresetName();
+    // Scene n (1..6): load makes the device's stored preset current; else
+    // the user names it and the current settings are stored under the name.
+    // The new name, or empty when nothing was named.
+    std::string LoadOrSaveScene(bool load, int n);
+    // Clears stored preset n's name after a question; false when nothing
+    // was deleted.
+    bool DeleteScene(const std::string& name, int n);
+    // Stored preset n's name emptied in the program's copy and at the device
+    // (no preset is current any more when it was): what a delete does once
+    // the user said Yes.
+    void EraseStoredPresetName(int n);
+    // Buttons 4703 (mode 1, recall a scene) and 4704 (mode 0, store one).
+    void OpenScenePicker(int mode);
+    // The machine-preset dialog, modally: mode 0 load, 1 save as, 2 delete
+    // (the mode menu's commands 720, 721 and 722, whose items the view takes
+    // out at start).
+    void OpenMachinePresetDialog(int mode);
+
+    // ---- what the preset dialogs ask ------------------------------------------
+    bool IsConnected() const;
+    void LoadDevicePreset(int preset);
+    void SendPresetToDevice(int preset, bool fromModel) {
+        m_Host.SendPresetToDevice(preset, fromModel);
+    }
+    bool ToggleConnection() { return m_Host.ToggleConnection(); }
+    void ApplyLanguage() { m_Host.ApplyLanguage(); }
+
+    // ---- preset files -------------------------------------------------------
+    // Runs a file command; false for another id.
+    bool OnFileCommand(int id);
+    // Each is done (true) or cancelled or failed (false, said).
+    bool SavePresetFile();
+    bool LoadPresetFile();
+    bool LoadAllPresetsFile();
+    bool SaveOutputMapFile();
+    bool LoadOutputMapFile();
+    // The whole-device file: chosen before the device's six presets are
+    // read, written when the last block has arrived.
+    bool SaveAllDevicePresetsToFile();
+    bool ChooseAllPresetsFile();
+    bool WriteAllPresetsFile();
+    const std::string& AllPresetsFilePath() const { return m_AllPresetsFilePath; }
+    CPresetJson& PresetJson() { return m_PresetJson; }
+
+private:
+    IPresetsHost& m_Host;
+    CDeviceSession& m_Session;
+    CKTV_Data& m_Data;
+    CLumaraDoc& m_Doc;
+    platform::ViewSettings& m_Settings;
+    CLockFeature& m_Lock;
+    QLineEdit* m_NameEdit = nullptr;
+    CBitButton* m_NameButton = nullptr;
+    CPresetJson m_PresetJson;         // the preset files
+    std::string m_AllPresetsFilePath; // the whole-device file being read
+};
