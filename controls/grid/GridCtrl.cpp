@@ -1,6 +1,8 @@
 #include "controls/grid/GridCtrl.h"
 
 #include "controls/ControlNotify.h"
+#include "controls/core/GridClipboardText.h"
+#include "controls/core/GridTextFile.h"
 #include "controls/grid/GridDropTarget.h"
 #include "controls/grid/InPlaceEdit.h"
 #include "controls/grid/InPlaceList.h"
@@ -96,9 +98,9 @@ CGridCtrl::CGridCtrl(QWidget* parent, int rows, int cols, int fixedRows, int fix
     viewport()->setCursor(Qt::ArrowCursor);
     ConnectScrollBar(sb::kHorz);
     ConnectScrollBar(sb::kVert);
-    InitColours(SystemColours());
-    m_WheelLines = QApplication::wheelScrollLines();
-    SetClientSize(viewport()->width(), viewport()->height());
+    m_Colours.Init(SystemColours());
+    m_Options.wheelLines = QApplication::wheelScrollLines();
+    View().SetClientSize(viewport()->width(), viewport()->height());
     SetRowCount(rows);
     SetColumnCount(cols);
     SetFixedRowCount(fixedRows);
@@ -162,14 +164,14 @@ void CGridCtrl::ConnectScrollBar(int bar) {
         default:
             return;
         }
-        OnScroll(bar, code, s->sliderPosition());
+        View().OnScroll(bar, code, s->sliderPosition());
         // The grid's step wins over the bar's own.
         const QSignalBlocker block(s);
-        s->setSliderPosition(GetScrollPos32(bar));
+        s->setSliderPosition(View().GetScrollPos32(bar));
     });
     connect(s, &QAbstractSlider::valueChanged, this, [this, bar](int value) {
-        if (!m_SyncingBars && value != GetScrollPos32(bar))
-            OnScroll(bar, sb::kThumbPosition, value);
+        if (!m_SyncingBars && value != View().GetScrollPos32(bar))
+            View().OnScroll(bar, sb::kThumbPosition, value);
     });
 }
 
@@ -184,15 +186,15 @@ bool CGridCtrl::Create(const QRect& rect, QWidget* parent, int id) {
 
 bool CGridCtrl::SubclassWindow() {
     m_DropTarget->Register(this);
-    if (m_TitleTips && !m_TitleTip) m_TitleTip = new CTitleTip(this);
+    if (m_Options.titleTips && !m_TitleTip) m_TitleTip = new CTitleTip(this);
     // The font description becomes the grid's font, without a redraw.
     const bool allow = IsRedrawAllowed();
     SetRedraw(false);
     ApplyFont(GetFont());
     SetRedraw(allow);
     setFont(GetGridQFont()); // the editors and the title tip take it
-    SetClientSize(viewport()->width(), viewport()->height());
-    ResetScrollBars();
+    View().SetClientSize(viewport()->width(), viewport()->height());
+    View().ResetScrollBars();
     return true;
 }
 
@@ -266,9 +268,9 @@ intptr_t CGridCtrl::SendMessageToParent(int row, int col, int code) {
 }
 
 bool CGridCtrl::RedrawCell(int row, int col) {
-    if (!IsRedrawAllowed() || !IsCellVisible(row, col)) return false;
+    if (!IsRedrawAllowed() || !View().IsCellVisible(row, col)) return false;
     GridRect r;
-    if (!GetCellRect(row, col, &r)) return false;
+    if (!View().GetCellRect(row, col, &r)) return false;
     // The cell with the grid lines on its last pixel row and column.
     viewport()->update(QRect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1));
     return true;
@@ -286,9 +288,9 @@ void CGridCtrl::ScrollBarsChanged() {
     m_SyncingBars = true;
     for (int bar : {sb::kHorz, sb::kVert}) {
         QScrollBar* s = bar == sb::kHorz ? horizontalScrollBar() : verticalScrollBar();
-        s->setRange(0, GetScrollLimit(bar));
-        s->setPageStep(std::max(1, GetScrollPage(bar)));
-        s->setValue(GetScrollPos32(bar));
+        s->setRange(0, View().GetScrollLimit(bar));
+        s->setPageStep(std::max(1, View().GetScrollPage(bar)));
+        s->setValue(View().GetScrollPos32(bar));
     }
     m_SyncingBars = false;
 }
@@ -312,15 +314,15 @@ bool CGridCtrl::event(QEvent* e) {
     case QEvent::KeyPress: {
         // The grid takes Tab for itself unless Ctrl is held.
         auto* key = static_cast<QKeyEvent*>(e);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && GetHandleTabKey() &&
-            !(key->modifiers() & Qt::ControlModifier)) {
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            m_Options.handleTabKey && !(key->modifiers() & Qt::ControlModifier)) {
             keyPressEvent(key);
             return true;
         }
         break;
     }
     case QEvent::ApplicationPaletteChange:
-        OnSysColourChange(SystemColours());
+        m_Colours.OnSysColourChange(SystemColours());
         viewport()->update();
         break;
     default:
@@ -341,8 +343,8 @@ void CGridCtrl::resizeEvent(QResizeEvent* e) {
     // A resize ends an in-place edit.
     QWidget* f = QApplication::focusWidget();
     if (f && f != this && isAncestorOf(f)) setFocus(Qt::OtherFocusReason);
-    SetClientSize(viewport()->width(), viewport()->height());
-    ResetScrollBars();
+    View().SetClientSize(viewport()->width(), viewport()->height());
+    View().ResetScrollBars();
     g_InGridResize = false;
 }
 
@@ -444,8 +446,8 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e) {
 
 void CGridCtrl::OnChar(int ch, bool ctrl) {
     if (ctrl || m_MouseMode != MOUSEMODE_NONE) return;
-    if (ch == vk::kTab && GetHandleTabKey()) return;
-    const CellId focus = GetFocusCell();
+    if (ch == vk::kTab && m_Options.handleTabKey) return;
+    const CellId focus = Selection().GetFocusCell();
     OnEditCell(focus.row, focus.col, ch);
 }
 
@@ -459,8 +461,9 @@ LRESULT CGridCtrl::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_HSCROLL:
     case WM_VSCROLL:
-        OnScroll(msg == WM_HSCROLL ? sb::kHorz : sb::kVert, static_cast<int>(wParam & 0xFFFF),
-                 static_cast<int>((wParam >> 16) & 0xFFFF));
+        View().OnScroll(msg == WM_HSCROLL ? sb::kHorz : sb::kVert,
+                        static_cast<int>(wParam & 0xFFFF),
+                        static_cast<int>((wParam >> 16) & 0xFFFF));
         return 0;
     default:
         return 0;
@@ -497,41 +500,41 @@ void CGridCtrl::OnLButtonDown(bool shift, bool ctrl, GridPoint point) {
     const bool hadFocus = hasFocus();
     m_MouseMode = MOUSEMODE_SELECT_ROWS;
     m_LeftClickDownPoint = point;
-    m_LeftClickDownCell = GetCellFromPoint(point, true);
+    m_LeftClickDownCell = View().GetCellFromPoint(point, true);
     CellId& cell = m_LeftClickDownCell;
     if (cell.row == 0) return;
     if (cell.col == 0) cell.col = 1; // a press in the first column acts on the second
     if (!IsValid(cell)) return;
-    m_SelectionStartCell = shift ? GetFocusCell() : cell;
+    Selection().SetSelectionStartCell(shift ? Selection().GetFocusCell() : cell);
     setFocus(Qt::MouseFocusReason);
-    SetFocusCellAt(-1, -1);
-    SetFocusCell(cell);
+    Selection().SetFocusCellAt(-1, -1);
+    Selection().SetFocusCell(cell);
     // Only the selected and focused bits change: the cell stays read-only
     // or modified as it was.
     SetItemState(cell.row, cell.col,
                  (GetItemState(cell.row, cell.col) & ~CELLSTATE_FOCUSED) | CELLSTATE_SELECTED);
     Invalidate();
-    if (m_AllowDragAndDrop && hadFocus) {
+    if (m_Options.dragAndDrop && hadFocus) {
         m_MouseMode = MOUSEMODE_PREPARE_DRAG;
         return;
     }
-    KeepSelectionForNext(ctrl);
+    Selection().KeepSelectionForNext(ctrl);
     if (cell.row < GetFixedRowCount()) {
         OnFixedRowClick(cell);
         return;
     }
     if (cell.col < GetFixedColumnCount()) return;
-    m_MouseMode = m_ListMode ? MOUSEMODE_SELECT_ROWS : MOUSEMODE_SELECT_CELLS;
-    OnSelecting(cell);
+    m_MouseMode = m_Options.listMode ? MOUSEMODE_SELECT_ROWS : MOUSEMODE_SELECT_CELLS;
+    Selection().OnSelecting(cell);
 }
 
 void CGridCtrl::OnLButtonUp(GridPoint point) {
     m_LastMousePoint = point;
     if (m_MouseMode == MOUSEMODE_PREPARE_EDIT) {
-        const CellId focus = GetFocusCell();
+        const CellId focus = Selection().GetFocusCell();
         OnEditCell(focus.row, focus.col, vk::kLButton);
     } else if (m_MouseMode == MOUSEMODE_PREPARE_DRAG) {
-        ClearSelection();
+        Selection().ClearSelection();
     }
     m_MouseMode = MOUSEMODE_NONE;
     UpdateCursor();
@@ -542,7 +545,7 @@ void CGridCtrl::OnLButtonUp(GridPoint point) {
 }
 
 void CGridCtrl::OnLButtonDblClk(GridPoint point) {
-    const CellId cell = GetCellFromPoint(point, true);
+    const CellId cell = View().GetCellFromPoint(point, true);
     if (!IsValid(cell) || m_MouseMode != MOUSEMODE_NONE) return;
     const int fr = GetFixedRowCount();
     const int fc = GetFixedColumnCount();
@@ -550,14 +553,14 @@ void CGridCtrl::OnLButtonDblClk(GridPoint point) {
         const CellId& down = m_LeftClickDownCell;
         if (down.row >= fr && IsValid(down) && down.col >= fc) {
             setFocus(Qt::MouseFocusReason);
-            SetFocusCellAt(std::max(cell.row, fr), std::max(cell.col, fc));
+            Selection().SetFocusCellAt(std::max(cell.row, fr), std::max(cell.col, fc));
             m_MouseMode = MOUSEMODE_PREPARE_EDIT;
         }
         return;
     }
     if (cell.row >= fr && cell.col <= fc) {
         OnEditCell(cell.row, cell.col, vk::kLButton);
-        SetFocusCellQuietly(m_LeftClickDownCell);
+        Selection().SetFocusCellQuietly(m_LeftClickDownCell);
         SendMessageToParent(cell.row, cell.col, NM_DBLCLK);
     }
 }
@@ -565,16 +568,16 @@ void CGridCtrl::OnLButtonDblClk(GridPoint point) {
 void CGridCtrl::OnRButtonDown(bool shift, GridPoint point, const QPoint& screen) {
     m_MouseMode = MOUSEMODE_SELECT_ROWS;
     m_LeftClickDownPoint = point;
-    m_LeftClickDownCell = GetCellFromPoint(point, true);
+    m_LeftClickDownCell = View().GetCellFromPoint(point, true);
     const CellId cell = m_LeftClickDownCell;
     if (cell.row == 0 || !IsValid(cell)) return; // no menu over the headings or outside
-    m_SelectionStartCell = shift ? GetFocusCell() : cell;
+    Selection().SetSelectionStartCell(shift ? Selection().GetFocusCell() : cell);
     setFocus(Qt::MouseFocusReason);
-    if (cell == GetFocusCell()) {
+    if (cell == Selection().GetFocusCell()) {
         m_MouseMode = MOUSEMODE_PREPARE_EDIT;
     } else {
-        SetFocusCellAt(-1, -1);
-        OnSelecting(cell);
+        Selection().SetFocusCellAt(-1, -1);
+        Selection().OnSelecting(cell);
     }
     m_RightClickCell = cell;
     // The delete text follows the language of each press.
@@ -595,7 +598,7 @@ void CGridCtrl::OnRButtonDown(bool shift, GridPoint point, const QPoint& screen)
 }
 
 void CGridCtrl::OnMouseWheel(int delta) {
-    const int lines = GetWheelScrollLines();
+    const int lines = m_Options.wheelLines;
     int n;
     int up, down;
     if (lines == -1) {
@@ -613,22 +616,22 @@ void CGridCtrl::OnMouseWheel(int delta) {
 
 void CGridCtrl::OnFixedRowClick(const CellId& cell) {
     if (!IsValid(cell)) return;
-    if (GetListMode()) {
-        if (!GetSortOnClick()) return;
+    if (m_Options.listMode) {
+        if (!m_Options.sortOnClick) return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        SortOnHeading(cell.col);
+        Sorting().SortOnHeading(cell.col);
         QApplication::restoreOverrideCursor();
         return;
     }
     m_MouseMode =
         cell.col < GetFixedColumnCount() ? MOUSEMODE_SELECT_ALL : MOUSEMODE_SELECT_COLUMNS;
-    OnSelecting(cell);
+    Selection().OnSelecting(cell);
 }
 
 void CGridCtrl::OnFixedColumnClick(const CellId& cell) {
     if (!IsValid(cell)) return;
     m_MouseMode = cell.row < GetFixedRowCount() ? MOUSEMODE_SELECT_ALL : MOUSEMODE_SELECT_ROWS;
-    OnSelecting(cell);
+    Selection().OnSelecting(cell);
 }
 
 // ---------------------------------------------------------------------------
@@ -637,10 +640,10 @@ void CGridCtrl::OnFixedColumnClick(const CellId& cell) {
 
 void CGridCtrl::OnEditCell(int row, int col, int ch) {
     if (!IsValid(row, col)) return;
-    EnsureVisible(row, col);
-    if (!IsCellEditable(row, col) || !IsCellVisible(row, col)) return;
+    View().EnsureVisible(row, col);
+    if (!IsCellEditable(row, col) || !View().IsCellVisible(row, col)) return;
     GridRect rect;
-    if (!GetCellRect(row, col, &rect)) return;
+    if (!View().GetCellRect(row, col, &rect)) return;
     SendMessageToParent(row, col, GRIDN_BEGIN_EDIT);
     GridItem item;
     item.row = row;
@@ -670,7 +673,7 @@ void CGridCtrl::OnEndInPlaceEdit(const GridEditNotify& record) {
     const int row = record.item.row;
     const int col = record.item.col;
     OnEndEditCell(row, col, record.item.text);
-    InvalidateCell({row, col});
+    View().InvalidateCell({row, col});
     SendMessageToParent(row, col, GRIDN_END_EDIT);
     const int key = static_cast<int>(record.item.lParam);
     if (key != vk::kTab && (key < vk::kPrior || key > vk::kDown)) return;
@@ -682,7 +685,7 @@ void CGridCtrl::OnEndInPlaceEdit(const GridEditNotify& record) {
             if (!self) return;
             const bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
             self->OnKeyDown(key, false, shift);
-            const CellId focus = self->GetFocusCell();
+            const CellId focus = self->Selection().GetFocusCell();
             self->OnEditCell(focus.row, focus.col, key);
         },
         Qt::QueuedConnection);
@@ -693,7 +696,7 @@ void CGridCtrl::OnEndInPlaceEdit(const GridEditNotify& record) {
 // ---------------------------------------------------------------------------
 
 std::unique_ptr<QMimeData> CGridCtrl::CopyDataFromGrid() const {
-    std::optional<std::string> bytes = CopyTextFromGrid();
+    std::optional<std::string> bytes = GridClipboardText::Copy(*this);
     if (!bytes) return nullptr;
     bytes->pop_back(); // the NUL that ends the block
     auto data = std::make_unique<QMimeData>();
@@ -703,7 +706,7 @@ std::unique_ptr<QMimeData> CGridCtrl::CopyDataFromGrid() const {
 
 bool CGridCtrl::PasteDataToGrid(int row, int col, const QMimeData* data) {
     if (!data || !data->hasText()) return false;
-    return PasteTextToGrid(row, col, data->text().toStdString());
+    return GridClipboardText::Paste(*this, row, col, data->text().toStdString());
 }
 
 void CGridCtrl::OnEditCopy() {
@@ -716,23 +719,23 @@ void CGridCtrl::OnEditCut() {
     std::unique_ptr<QMimeData> data = CopyDataFromGrid();
     if (!data) return;
     QApplication::clipboard()->setMimeData(data.release());
-    CutSelectedText();
+    GridClipboardText::Cut(*this);
 }
 
 void CGridCtrl::OnEditPaste() {
     if (!IsEditable()) return;
-    CellId cell = GetFocusCell();
-    if (!IsValid(cell)) cell = GetTopLeftScrolledCell();
+    CellId cell = Selection().GetFocusCell();
+    if (!IsValid(cell)) cell = View().GetTopLeftScrolledCell();
     if (!IsValid(cell)) return;
     PasteDataToGrid(cell.row, cell.col, QApplication::clipboard()->mimeData());
 }
 
 void CGridCtrl::OnEditSelectAll() {
-    SelectAllCells();
+    Selection().SelectAllCells();
 }
 
 bool CGridCtrl::CanCopy() const {
-    const CellRange r = GetSelectionBounds();
+    const CellRange r = Selection().GetSelectionBounds();
     return IsValid(r) && r.Count() > 0;
 }
 
@@ -741,7 +744,7 @@ bool CGridCtrl::CanCut() const {
 }
 
 bool CGridCtrl::CanPaste() const {
-    const CellId focus = GetFocusCell();
+    const CellId focus = Selection().GetFocusCell();
     const QMimeData* data = QApplication::clipboard()->mimeData();
     return IsValid(focus) && IsCellEditable(focus) && data && data->hasText();
 }
@@ -751,8 +754,8 @@ bool CGridCtrl::CanPaste() const {
 // ---------------------------------------------------------------------------
 
 CGridCtrl::DropEffect CGridCtrl::OnDragEnter(const QMimeData* data, bool ctrl, GridPoint point) {
-    if (!m_AllowDragAndDrop || !data || !data->hasText()) return DROPEFFECT_NONE;
-    m_LastDragOverCell = GetCellFromPoint(point, false);
+    if (!m_Options.dragAndDrop || !data || !data->hasText()) return DROPEFFECT_NONE;
+    m_LastDragOverCell = View().GetCellFromPoint(point, false);
     const CellId cell = m_LastDragOverCell;
     if (!IsValid(cell) || !IsCellEditable(cell)) return DROPEFFECT_NONE;
     SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
@@ -761,8 +764,9 @@ CGridCtrl::DropEffect CGridCtrl::OnDragEnter(const QMimeData* data, bool ctrl, G
 }
 
 CGridCtrl::DropEffect CGridCtrl::OnDragOver(const QMimeData* data, bool ctrl, GridPoint point) {
-    if (!m_AllowDragAndDrop || !IsEditable() || !data || !data->hasText()) return DROPEFFECT_NONE;
-    const CellId cell = GetCellFromPoint(point, false);
+    if (!m_Options.dragAndDrop || !IsEditable() || !data || !data->hasText())
+        return DROPEFFECT_NONE;
+    const CellId cell = View().GetCellFromPoint(point, false);
     if (!IsValid(cell)) {
         OnDragLeave();
         m_LastDragOverCell = CellId();
@@ -790,7 +794,8 @@ void CGridCtrl::OnDragLeave() {
 }
 
 bool CGridCtrl::OnDrop(const QMimeData* data) {
-    if (!m_AllowDragAndDrop || !IsValid(m_LastDragOverCell) || !IsCellEditable(m_LastDragOverCell))
+    if (!m_Options.dragAndDrop || !IsValid(m_LastDragOverCell) ||
+        !IsCellEditable(m_LastDragOverCell))
         return false;
     m_MouseMode = MOUSEMODE_NONE;
     OnDragLeave();
@@ -798,17 +803,17 @@ bool CGridCtrl::OnDrop(const QMimeData* data) {
 }
 
 void CGridCtrl::OnBeginDrag() {
-    if (!m_AllowDragAndDrop) return;
+    if (!m_Options.dragAndDrop) return;
     std::unique_ptr<QMimeData> data = CopyDataFromGrid();
     if (!data) return;
-    const CellId corner = GetSelectionBounds().GetTopLeft();
+    const CellId corner = Selection().GetSelectionBounds().GetTopLeft();
     SendMessageToParent(corner.row, corner.col, GRIDN_BEGIN_DRAG);
     m_MouseMode = MOUSEMODE_DRAGGING;
     QPointer<CGridCtrl> alive(this);
     auto* drag = new QDrag(this);
     drag->setMimeData(data.release());
     const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction);
-    if (alive && result == Qt::MoveAction) CutSelectedText();
+    if (alive && result == Qt::MoveAction) GridClipboardText::Cut(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -849,19 +854,19 @@ void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
     if (clip.isEmpty()) return;
     const GridRect C{clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1};
     GridRect V;
-    const CellRange vis = GetVisibleScrolledRange(&V);
+    const CellRange vis = View().GetVisibleScrolledRange(&V);
     const int W = GetFixedColumnWidth();
     const int H = GetFixedRowHeight();
-    if (C.left < W && C.top < V.bottom) Fill(dc, {C.left, C.top, W, V.bottom}, m_FixedBkColour);
+    if (C.left < W && C.top < V.bottom) Fill(dc, {C.left, C.top, W, V.bottom}, m_Colours.fixedBk);
     if (C.top < H && C.right > W && C.left < V.right)
-        Fill(dc, {W - 1, C.top, V.right, H}, m_FixedBkColour);
+        Fill(dc, {W - 1, C.top, V.right, H}, m_Colours.fixedBk);
     const GridRect I{std::max(V.left, C.left), std::max(V.top, C.top), std::min(V.right, C.right),
                      std::min(V.bottom, C.bottom)};
     if (!I.IsEmpty())
-        Fill(dc, {std::max(W, I.left), std::max(H, I.top), I.right, I.bottom}, m_TextBkColour);
-    if (V.right < C.right) Fill(dc, {V.right, C.top, C.right, C.bottom}, m_BkColour);
+        Fill(dc, {std::max(W, I.left), std::max(H, I.top), I.right, I.bottom}, m_Colours.textBk);
+    if (V.right < C.right) Fill(dc, {V.right, C.top, C.right, C.bottom}, m_Colours.bk);
     if (V.bottom < C.bottom && C.left < V.right)
-        Fill(dc, {C.left, V.bottom, V.right, C.bottom}, m_BkColour);
+        Fill(dc, {C.left, V.bottom, V.right, C.bottom}, m_Colours.bk);
 
     const int fr = GetFixedRowCount();
     const int fc = GetFixedColumnCount();
@@ -912,8 +917,8 @@ void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
     band(T.row, R, H, T.col, K, W, false); // the cells
 
     dc.save();
-    dc.setPen(QPen(ToQColor(m_GridColour), 0));
-    const int lines = GetGridLines();
+    dc.setPen(QPen(ToQColor(m_Colours.gridLine), 0));
+    const int lines = m_Colours.gridLines;
     if (lines == 3 || lines == 2) {
         int x = W;
         for (int c = T.col; c <= K; ++c) {
@@ -940,11 +945,13 @@ bool CGridCtrl::DrawFixedCell(QPainter& dc, int row, int col, GridRect rect, boo
     if (!GetItem(&item)) return false;
     // The cell's rectangle names its last pixel; fills run one short of it,
     // as the system's do.
-    if (!m_Printing) Fill(dc, rect, item.bkColour == CLR_DEFAULT ? m_FixedBkColour : item.bkColour);
-    const QColor text = ToQColor(item.fgColour == CLR_DEFAULT ? m_FixedTextColour : item.fgColour);
+    if (!m_Printing)
+        Fill(dc, rect, item.bkColour == CLR_DEFAULT ? m_Colours.fixedBk : item.bkColour);
+    const QColor text =
+        ToQColor(item.fgColour == CLR_DEFAULT ? m_Colours.fixedText : item.fgColour);
     dc.save();
     dc.setFont(ToQFont(GetItemFont(row, col)));
-    const CellId focus = GetFocusCell();
+    const CellId focus = Selection().GetFocusCell();
     if (IsValid(focus) && (focus.row == row || focus.col == col)) {
         // Pressed: a sunken inner edge.
         const GridRect e{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
@@ -980,8 +987,8 @@ bool CGridCtrl::DrawCell(QPainter& dc, int row, int col, GridRect rect, bool) {
     item.col = col;
     item.mask = GIM_TEXT | GIM_IMAGE | GIM_STATE | GIM_FORMAT | GIM_BKCOLOUR | GIM_FGCOLOUR;
     if (!GetItem(&item)) return false;
-    const COLORREF bk = item.bkColour == CLR_DEFAULT ? m_TextBkColour : item.bkColour;
-    const COLORREF fg = item.fgColour == CLR_DEFAULT ? m_TextColour : item.fgColour;
+    const COLORREF bk = item.bkColour == CLR_DEFAULT ? m_Colours.textBk : item.bkColour;
+    const COLORREF fg = item.fgColour == CLR_DEFAULT ? m_Colours.text : item.fgColour;
     dc.save();
     const GridRect wide{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
     QColor text = ToQColor(fg);
@@ -1029,11 +1036,11 @@ bool FileDone(GridFileResult result, const QString& path, bool writing) {
 } // namespace
 
 bool CGridCtrl::Save(const QString& path) {
-    return FileDone(WriteTextFile(path.toStdString()), path, true);
+    return FileDone(WriteGridTextFile(*this, path.toStdString()), path, true);
 }
 
 bool CGridCtrl::Load(const QString& path) {
-    return FileDone(ReadTextFile(path.toStdString()), path, false);
+    return FileDone(ReadGridTextFile(*this, path.toStdString()), path, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "controls/core/GridCore.h"
+#include "controls/core/GridPrintLayout.h"
 #include "platform/Message.h"
 
 #include <QAbstractScrollArea>
@@ -128,7 +129,7 @@ public:
     bool CanCopy() const;
     bool CanCut() const;
     bool CanPaste() const;
-    bool CanSelectAll() const { return IsSelectable(); }
+    bool CanSelectAll() const { return Options().selectable; }
 
     // ---- drag and drop ---------------------------------------------------------
     DropEffect OnDragEnter(const QMimeData* data, bool ctrl, GridPoint point);

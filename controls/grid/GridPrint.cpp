@@ -139,7 +139,7 @@ void CGridCtrl::OnBeginPrinting(QPainter& dc, GridPrintInfo& info) {
     const int cw = fm.horizontalAdvance(letters.left(52)) / 52;
     const int ch = fm.height();
     const QPaintDevice* device = dc.device();
-    m_PrintLayout = LayoutPrint(cw, ch, device->width(), device->height());
+    m_PrintLayout = LayoutPrint(*this, cw, ch, device->width(), device->height());
     if (m_PrintLayout.pages <= 0) return;
     info.maxPage = m_PrintLayout.pages;
     info.currentPage = 1;
@@ -167,7 +167,7 @@ void CGridCtrl::OnPrint(QPainter& dc, GridPrintInfo& info) {
     originY += GetFixedRowHeight();
     origin(originY);
 
-    const std::vector<int> rows = RowsOnPrintPage(info.currentPage, l.pageRowHeight);
+    const std::vector<int> rows = RowsOnPrintPage(*this, info.currentPage, l.pageRowHeight);
     if (rows.empty()) {
         dc.restore();
         return;
@@ -189,7 +189,7 @@ void CGridCtrl::PrintColumnHeadings(QPainter& dc, GridPrintInfo&) {
 }
 
 int CGridCtrl::PrintRowOfCells(QPainter& dc, int row, int top, bool headings, bool firstLine) {
-    const int lines = GetGridLines();
+    const int lines = m_Colours.gridLines;
     const int bottom = top + GetRowHeight(row) - 1;
     int left = 0;
     for (int col = 0; col < GetColumnCount(); ++col) {

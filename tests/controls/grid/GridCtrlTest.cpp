@@ -97,14 +97,14 @@ protected:
         g->SetColumnWidth(0, 40);
         for (int c = 1; c < cols; ++c)
             g->SetColumnWidth(c, 60);
-        g->ResetScrollBars();
+        g->View().ResetScrollBars();
         owner->show();
         QApplication::processEvents();
         return g;
     }
     static QPoint CellPoint(CGridCtrl* g, int row, int col) {
         GridRect r;
-        EXPECT_TRUE(g->GetCellRect(row, col, &r));
+        EXPECT_TRUE(g->View().GetCellRect(row, col, &r));
         return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
     static void Mouse(CGridCtrl* g, QEvent::Type type, Qt::MouseButton button, QPoint at,
@@ -148,14 +148,14 @@ TEST_F(GridCtrlTest, HeadingsOfTheFocusCellArePressedAndItsCellFramedOrHighlight
         SCOPED_TRACE(editable ? "editable" : "read-only");
         auto* g = MakeGrid(5, 3);
         g->SetEditable(editable);
-        g->SetGridLines(3);
-        g->SetFocusCellAt(3, 1);
+        g->Colours().gridLines = 3;
+        g->Selection().SetFocusCellAt(3, 1);
         const QImage img = Picture(g);
         GridRect focus, rowHeading, colHeading, otherHeading;
-        ASSERT_TRUE(g->GetCellRect(3, 1, &focus));
-        ASSERT_TRUE(g->GetCellRect(3, 0, &rowHeading));
-        ASSERT_TRUE(g->GetCellRect(0, 1, &colHeading));
-        ASSERT_TRUE(g->GetCellRect(2, 0, &otherHeading));
+        ASSERT_TRUE(g->View().GetCellRect(3, 1, &focus));
+        ASSERT_TRUE(g->View().GetCellRect(3, 0, &rowHeading));
+        ASSERT_TRUE(g->View().GetCellRect(0, 1, &colHeading));
+        ASSERT_TRUE(g->View().GetCellRect(2, 0, &otherHeading));
         // Pressed: a dark edge at the top left; raised: a light one.
         EXPECT_EQ(At(img, rowHeading.left, rowHeading.top), Sys(QPalette::Shadow));
         EXPECT_EQ(At(img, colHeading.left, colHeading.top), Sys(QPalette::Shadow));
@@ -178,12 +178,12 @@ TEST_F(GridCtrlTest, ColoursLinesAndTheAreaBelowTheRows) {
     g->SetItemBkColour(1, 1, RgbColor(255, 0, 0));
     g->SetItemBkColour(2, 1, RgbColor(255, 0, 0));
     g->SetItemState(2, 1, CELLSTATE_SELECTED);
-    g->SetGridLineColour(RgbColor(51, 154, 255));
-    g->SetGridLines(1);
+    g->Colours().gridLine = RgbColor(51, 154, 255);
+    g->Colours().gridLines = 1;
     QImage img = Picture(g);
     GridRect red, selected;
-    ASSERT_TRUE(g->GetCellRect(1, 1, &red));
-    ASSERT_TRUE(g->GetCellRect(2, 1, &selected));
+    ASSERT_TRUE(g->View().GetCellRect(1, 1, &red));
+    ASSERT_TRUE(g->View().GetCellRect(2, 1, &selected));
     EXPECT_EQ(At(img, red.left + 3, red.top + 3), qRgb(255, 0, 0));
     EXPECT_EQ(At(img, selected.left + 3, selected.top + 3), Sys(QPalette::Highlight));
     // Horizontal lines only: the bottom row of a cell is a line, its right column is not.
@@ -191,7 +191,7 @@ TEST_F(GridCtrlTest, ColoursLinesAndTheAreaBelowTheRows) {
     EXPECT_EQ(At(img, red.right, red.top + 3), qRgb(255, 0, 0));
     // Below the last row: the grid's background (the system's button shadow).
     EXPECT_EQ(At(img, 100, 4 * 20 + 10), Sys(QPalette::Dark));
-    g->SetGridLines(0);
+    g->Colours().gridLines = 0;
     img = Picture(g);
     EXPECT_EQ(At(img, red.left + 3, red.bottom), qRgb(255, 0, 0));
 }
@@ -203,13 +203,13 @@ TEST_F(GridCtrlTest, ColoursLinesAndTheAreaBelowTheRows) {
 TEST_F(GridCtrlTest, APressFocusesAndSelectsAndTheReleaseTellsTheOwner) {
     auto* g = MakeGrid(7, 2);
     g->SetEditable(false);
-    g->SetSingleSelection(true);
+    g->Options().singleSelection = true;
     g->SetItemState(3, 1, CELLSTATE_READONLY | CELLSTATE_MODIFIED);
     // A press in the first column acts on the second.
     Mouse(g, QEvent::MouseButtonPress, Qt::LeftButton, CellPoint(g, 3, 0));
-    EXPECT_EQ(g->GetFocusCell(), CellId(3, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(3, 1));
     EXPECT_EQ(g->GetItemState(3, 1), CELLSTATE_SELECTED | CELLSTATE_READONLY | CELLSTATE_MODIFIED);
-    EXPECT_EQ(g->SelectedCells().size(), 1u);
+    EXPECT_EQ(g->Selection().SelectedCells().size(), 1u);
     EXPECT_TRUE(g->hasFocus() || !owner->isActiveWindow());
     Mouse(g, QEvent::MouseButtonRelease, Qt::LeftButton, CellPoint(g, 3, 0));
     EXPECT_EQ(owner->Count(WM_COMMAND, kGridId), 0); // posted
@@ -220,14 +220,14 @@ TEST_F(GridCtrlTest, APressFocusesAndSelectsAndTheReleaseTellsTheOwner) {
     owner->got.clear();
     Click(g, CellPoint(g, 0, 1));
     QApplication::processEvents();
-    EXPECT_EQ(g->GetFocusCell(), CellId(3, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(3, 1));
     EXPECT_THAT(owner->got, ElementsAre(Owner::Msg{WM_COMMAND, kGridId, 0, 0}));
     // Moving with the button held selects nothing more.
     Mouse(g, QEvent::MouseButtonPress, Qt::LeftButton, CellPoint(g, 2, 1));
     Mouse(g, QEvent::MouseMove, Qt::LeftButton, CellPoint(g, 5, 1));
     Mouse(g, QEvent::MouseButtonRelease, Qt::LeftButton, CellPoint(g, 5, 1));
-    EXPECT_EQ(g->GetFocusCell(), CellId(2, 1));
-    EXPECT_EQ(g->SelectedCells().size(), 1u);
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(2, 1));
+    EXPECT_EQ(g->Selection().SelectedCells().size(), 1u);
 }
 
 TEST_F(GridCtrlTest, ACtrlPressKeepsTheEarlierSelection) {
@@ -235,11 +235,11 @@ TEST_F(GridCtrlTest, ACtrlPressKeepsTheEarlierSelection) {
     Click(g, CellPoint(g, 1, 1));
     Click(g, CellPoint(g, 3, 2), Qt::ControlModifier);
     // Kept: the selection so far with the pressed cell.
-    EXPECT_EQ(g->PreviousSelection().size(), 2u);
-    EXPECT_EQ(g->SelectedCells().size(), 2u);
+    EXPECT_EQ(g->Selection().PreviousSelection().size(), 2u);
+    EXPECT_EQ(g->Selection().SelectedCells().size(), 2u);
     Click(g, CellPoint(g, 4, 3));
-    EXPECT_TRUE(g->PreviousSelection().empty());
-    EXPECT_EQ(g->SelectedCells().size(), 1u);
+    EXPECT_TRUE(g->Selection().PreviousSelection().empty());
+    EXPECT_EQ(g->Selection().SelectedCells().size(), 1u);
 }
 
 TEST_F(GridCtrlTest, DoubleClicks) {
@@ -250,7 +250,7 @@ TEST_F(GridCtrlTest, DoubleClicks) {
     QApplication::processEvents();
     EXPECT_EQ(owner->Count(WM_NOTIFY, NM_DBLCLK), 1);
     EXPECT_EQ(owner->Count(WM_COMMAND, kGridId), 2);
-    EXPECT_EQ(g->GetFocusCell(), CellId(4, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(4, 1));
     EXPECT_EQ(g->viewport()->findChild<CInPlaceEdit*>(), nullptr);
     delete g;
     // Editable: the editor opens at the second release, after the owner was told.
@@ -288,7 +288,7 @@ TEST_F(GridCtrlTest, TheRightButtonOpensThePresetMenuInTheLanguages) {
         g_LanguageFlag = c.languageAtConstruction;
         auto* g = MakeGrid(7, 2);
         g->SetEditable(false);
-        g->SetSingleSelection(true);
+        g->Options().singleSelection = true;
         g_LanguageFlag = c.languageAtPress;
         std::vector<std::string> texts;
         std::vector<int> commands;
@@ -313,7 +313,7 @@ TEST_F(GridCtrlTest, TheRightButtonOpensThePresetMenuInTheLanguages) {
         EXPECT_THAT(commands, ElementsAre(714, 713, 715));
         EXPECT_EQ(g->GetRightClickCell(), CellId(4, 1));
         EXPECT_EQ(g->GetItemState(4, 1) & CELLSTATE_SELECTED, CELLSTATE_SELECTED);
-        EXPECT_EQ(g->GetFocusCell(), CellId()); // the focus went with the row change
+        EXPECT_EQ(g->Selection().GetFocusCell(), CellId()); // the focus went with the row change
         QApplication::processEvents();
         EXPECT_EQ(owner->Count(WM_COMMAND, CGridCtrl::ID_GRID_LOAD_PRESET), 1);
         delete g;
@@ -323,7 +323,7 @@ TEST_F(GridCtrlTest, TheRightButtonOpensThePresetMenuInTheLanguages) {
     CGridCtrl::SetMenuChooser([](QMenu&, const QPoint&) { return 0; });
     Click(g, CellPoint(g, 2, 1));
     Mouse(g, QEvent::MouseButtonPress, Qt::RightButton, CellPoint(g, 2, 1));
-    EXPECT_EQ(g->GetFocusCell(), CellId(2, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(2, 1));
     EXPECT_EQ(g->GetMouseMode(), MOUSEMODE_PREPARE_EDIT);
 }
 
@@ -339,20 +339,20 @@ TEST_F(GridCtrlTest, TheWheelScrollsByLinesOrPages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.lines) + " " + std::to_string(c.delta));
         auto* g = MakeGrid(60, 3);
-        g->SetWheelScrollLines(c.lines);
-        g->SetScrollPos32(sb::kVert, 20 * 20);
-        const int before = g->GetTopLeftScrolledCell().row;
+        g->Options().wheelLines = c.lines;
+        g->View().SetScrollPos32(sb::kVert, 20 * 20);
+        const int before = g->View().GetTopLeftScrolledCell().row;
         QWheelEvent wheel(QPointF(50, 50), g->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
                           QPoint(0, c.delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                           false);
         QApplication::sendEvent(g->viewport(), &wheel);
         QApplication::processEvents();
-        const int moved = g->GetTopLeftScrolledCell().row - before;
+        const int moved = g->View().GetTopLeftScrolledCell().row - before;
         if (c.lines == -1 && c.rowsScrolled != 0)
             EXPECT_GT(moved, 0);
         else
             EXPECT_EQ(moved, c.rowsScrolled);
-        EXPECT_EQ(g->verticalScrollBar()->value(), g->GetScrollPos32(sb::kVert));
+        EXPECT_EQ(g->verticalScrollBar()->value(), g->View().GetScrollPos32(sb::kVert));
         delete g;
     }
 }
@@ -363,16 +363,16 @@ TEST_F(GridCtrlTest, TheWheelScrollsByLinesOrPages) {
 
 TEST_F(GridCtrlTest, KeysWalkTheFocusAndTabStaysInTheGrid) {
     auto* g = MakeGrid(5, 3);
-    g->SetFocusCellAt(1, 1);
+    g->Selection().SetFocusCellAt(1, 1);
     g->setFocus();
     Key(g, Qt::Key_Tab);
-    EXPECT_EQ(g->GetFocusCell(), CellId(1, 2));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(1, 2));
     Key(g, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(g->GetFocusCell(), CellId(1, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(1, 1));
     Key(g, Qt::Key_Up);
-    EXPECT_EQ(g->GetFocusCell(), CellId(4, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(4, 1));
     Key(g, Qt::Key_Down);
-    EXPECT_EQ(g->GetFocusCell(), CellId(1, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(1, 1));
     // Delete empties the cell and tells the owner.
     g->SetItemText(1, 1, "x");
     Key(g, Qt::Key_Delete);
@@ -385,7 +385,7 @@ TEST_F(GridCtrlTest, KeysWalkTheFocusAndTabStaysInTheGrid) {
     EXPECT_EQ(g->viewport()->findChild<CInPlaceEdit*>(), nullptr);
     // Ctrl+A selects everything.
     Key(g, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
-    EXPECT_EQ(g->SelectedCells().size(), 4u * 2u);
+    EXPECT_EQ(g->Selection().SelectedCells().size(), 4u * 2u);
     EXPECT_EQ(g->viewport()->findChild<CInPlaceEdit*>(), nullptr);
 }
 
@@ -407,7 +407,7 @@ TEST_F(GridCtrlTest, TheEditorsStartKeys) {
         SCOPED_TRACE(c.what);
         auto* g = MakeGrid(4, 3);
         g->SetItemText(2, 2, "abc");
-        g->SetFocusCellAt(2, 2);
+        g->Selection().SetFocusCellAt(2, 2);
         Key(g, c.key, Qt::NoModifier, c.text);
         auto* edit = g->viewport()->findChild<CInPlaceEdit*>();
         ASSERT_NE(edit, nullptr);
@@ -423,7 +423,7 @@ TEST_F(GridCtrlTest, EscapeEndsTheEditWithItsFirstTextAndTabWalksOn) {
     auto* g = MakeGrid(4, 4);
     g->SetItemText(1, 1, "old");
     g->SetItemText(1, 2, "next");
-    g->SetFocusCellAt(1, 1);
+    g->Selection().SetFocusCellAt(1, 1);
     g->OnEditCell(1, 1, 'n');
     auto* edit = g->viewport()->findChild<CInPlaceEdit*>();
     ASSERT_NE(edit, nullptr);
@@ -444,7 +444,7 @@ TEST_F(GridCtrlTest, EscapeEndsTheEditWithItsFirstTextAndTabWalksOn) {
     EXPECT_EQ(g->GetItemText(1, 1), "x");
     EXPECT_TRUE(g->GetModified(1, 1));
     QApplication::processEvents();
-    EXPECT_EQ(g->GetFocusCell(), CellId(1, 2));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(1, 2));
     edit = g->viewport()->findChild<CInPlaceEdit*>();
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text().toStdString(), "next");
@@ -454,7 +454,7 @@ TEST_F(GridCtrlTest, EscapeEndsTheEditWithItsFirstTextAndTabWalksOn) {
 TEST_F(GridCtrlTest, ArrowsEndAnEditStartedByAKeyButNotOneStartedByAClick) {
     auto* g = MakeGrid(4, 4);
     g->SetItemText(2, 2, "abc");
-    g->SetFocusCellAt(2, 2);
+    g->Selection().SetFocusCellAt(2, 2);
     g->OnEditCell(2, 2, vk::kLButton);
     auto* edit = g->viewport()->findChild<CInPlaceEdit*>();
     ASSERT_NE(edit, nullptr);
@@ -465,7 +465,7 @@ TEST_F(GridCtrlTest, ArrowsEndAnEditStartedByAKeyButNotOneStartedByAClick) {
     Key(edit, Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(edit->EndKey(), vk::kLeft);
     QApplication::processEvents();
-    EXPECT_EQ(g->GetFocusCell(), CellId(2, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(2, 1));
     // The walk started an edit on the new cell with the arrow: it ends on the next arrow.
     edit = g->viewport()->findChild<CInPlaceEdit*>();
     ASSERT_NE(edit, nullptr);
@@ -477,7 +477,7 @@ TEST_F(GridCtrlTest, ArrowsEndAnEditStartedByAKeyButNotOneStartedByAClick) {
 TEST_F(GridCtrlTest, TheEditorKeepsToEightCharactersGrowsToTheRightEdgeAndIgnoresAlt) {
     auto* g = MakeGrid(3, 4);
     g->SetColumnWidth(3, 30);
-    g->SetFocusCellAt(1, 3);
+    g->Selection().SetFocusCellAt(1, 3);
     g->OnEditCell(1, 3, 'W');
     auto* edit = g->viewport()->findChild<CInPlaceEdit*>();
     ASSERT_NE(edit, nullptr);
@@ -523,7 +523,7 @@ TEST_F(GridCtrlTest, AColumnWithAListTakesOnlyItsTextsAndEditsWithTheList) {
     EXPECT_EQ(g->GetItemText(3, 1), "Low");
     EXPECT_FALSE(g->SetItemTextFromChoice(3, 1, 2));
     // The list editor for that column, the edit field elsewhere.
-    g->SetFocusCellAt(2, 1);
+    g->Selection().SetFocusCellAt(2, 1);
     g->OnEditCell(2, 1, vk::kReturn);
     auto* list = g->viewport()->findChild<CInPlaceList*>();
     ASSERT_NE(list, nullptr);
@@ -554,7 +554,7 @@ TEST_F(GridCtrlTest, TheTitleTipShowsOnlyForTextThatDoesNotFit) {
     CTitleTip* tip = g->TitleTip();
     ASSERT_NE(tip, nullptr);
     GridRect r;
-    ASSERT_TRUE(g->GetCellRect(1, 1, &r));
+    ASSERT_TRUE(g->View().GetCellRect(1, 1, &r));
     const QRect cell(r.left, r.top, r.right - r.left, r.bottom - r.top);
     tip->Show(cell, QStringLiteral("ab"));
     EXPECT_FALSE(tip->isVisible());
@@ -586,7 +586,7 @@ TEST_F(GridCtrlTest, TheTitleTipShowsOnlyForTextThatDoesNotFit) {
 
 TEST_F(GridCtrlTest, DropsPasteAndReadOnlyCellsTakeNone) {
     auto* g = MakeGrid(5, 4);
-    g->EnableDragAndDrop(true);
+    g->Options().dragAndDrop = true;
     g->SetItemState(2, 2, CELLSTATE_READONLY);
     g->SetItemText(2, 2, "locked");
     ASSERT_TRUE(g->DropTarget()->IsRegistered());
@@ -633,7 +633,7 @@ TEST_F(GridCtrlTest, DropsPasteAndReadOnlyCellsTakeNone) {
     EXPECT_EQ(g->GetLastDragOverCell(), CellId());
     EXPECT_EQ(g->GetItemState(3, 1) & CELLSTATE_DROPTARGET, 0u);
     // A grid that takes no drops shows no effect.
-    g->EnableDragAndDrop(false);
+    g->Options().dragAndDrop = false;
     EXPECT_FALSE(send(QEvent::DragEnter, CellPoint(g, 1, 1)).first);
 }
 
@@ -641,16 +641,16 @@ TEST_F(GridCtrlTest, CopyCutAndPasteThroughTheClipboard) {
     auto* g = MakeGrid(4, 4);
     g->SetItemText(1, 1, "a");
     g->SetItemText(1, 2, "b");
-    g->SetSelectedRange(1, 1, 1, 2);
+    g->Selection().SetSelectedRange(1, 1, 1, 2);
     EXPECT_TRUE(g->CanCopy());
     g->OnEditCopy();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a\tb");
-    g->SetFocusCellAt(3, 1);
+    g->Selection().SetFocusCellAt(3, 1);
     EXPECT_TRUE(g->CanPaste());
     g->OnEditPaste();
     EXPECT_EQ(g->GetItemText(3, 1), "a");
     EXPECT_EQ(g->GetItemText(3, 2), "b");
-    g->SetSelectedRange(1, 1, 1, 1);
+    g->Selection().SetSelectedRange(1, 1, 1, 1);
     g->OnEditCut();
     EXPECT_EQ(g->GetItemText(1, 1), "");
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a");
@@ -740,7 +740,7 @@ TEST_F(GridPrintTest, TheGridLinesSettingGivesThePrintedLines) {
     g->SetFixedColumnCount(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
-        g->SetGridLines(c.setting);
+        g->Colours().gridLines = c.setting;
         PrintOn(g, 3000, 4000);
         ASSERT_FALSE(pages.empty());
         for (const RecordedPage& page : pages) {
