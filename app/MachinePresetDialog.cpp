@@ -88,7 +88,7 @@ void CMachinePresetDialog::SetupGrid() {
     g.SetFixedRowCount(1);
     g.SetColumnCount(kColumns);
     g.SetFixedColumnCount(1);
-    g.SetColumnWidth(1, kNameColumnWidth);
+    g.Sizes().SetColumnWidth(1, kNameColumnWidth);
     g.View().ResetScrollBars();
     g.Options().rowResize = false;
     g.Options().singleSelection = true;

@@ -161,9 +161,9 @@ bool CGridCore::SetRowCount(int n) {
     }
     const int old = m_Rows;
     m_Rows = n;
-    m_RowHeights.resize(static_cast<size_t>(n), m_DefRowHeight);
+    m_Sizes.rowHeights_.resize(static_cast<size_t>(n), m_Sizes.defRowHeight_);
     for (int k = old; k < n; ++k) {
-        m_RowHeights[static_cast<size_t>(k)] = m_DefRowHeight;
+        m_Sizes.rowHeights_[static_cast<size_t>(k)] = m_Sizes.defRowHeight_;
         m_RowData.push_back(std::make_unique<CellRow>());
         CellRow& row = *m_RowData.back();
         row.reserve(static_cast<size_t>(m_Cols));
@@ -186,11 +186,11 @@ bool CGridCore::SetColumnCount(int n) {
                 RemoveCell(GetCell(r, c), r, c);
     const int old = m_Cols;
     m_Cols = n;
-    m_ColWidths.resize(static_cast<size_t>(n), m_DefColWidth);
+    m_Sizes.colWidths_.resize(static_cast<size_t>(n), m_Sizes.defColWidth_);
     for (auto& row : m_RowData)
         row->resize(static_cast<size_t>(n));
     for (int c = old; c < n; ++c)
-        m_ColWidths[static_cast<size_t>(c)] = m_DefColWidth;
+        m_Sizes.colWidths_[static_cast<size_t>(c)] = m_Sizes.defColWidth_;
     for (int r = 0; r < m_Rows; ++r)
         for (int c = old; c < n; ++c)
             (*m_RowData[static_cast<size_t>(r)])[static_cast<size_t>(c)] = CreateCell(r, c);
@@ -224,17 +224,17 @@ int CGridCore::InsertRow(const std::string& heading, int before) {
     if (before < 0) {
         before = m_Rows;
         m_RowData.push_back(std::make_unique<CellRow>());
-        m_RowHeights.push_back(0);
+        m_Sizes.rowHeights_.push_back(0);
     } else {
         m_RowData.insert(m_RowData.begin() + before, std::make_unique<CellRow>());
-        m_RowHeights.insert(m_RowHeights.begin() + before, 0);
+        m_Sizes.rowHeights_.insert(m_Sizes.rowHeights_.begin() + before, 0);
     }
     ++m_Rows;
     CellRow& row = *m_RowData[static_cast<size_t>(before)];
     for (int c = 0; c < m_Cols; ++c)
         row.push_back(CreateCell(before, c));
     SetItemText(before, 0, heading);
-    m_RowHeights[static_cast<size_t>(before)] = GetTextExtent(heading).cy;
+    m_Sizes.rowHeights_[static_cast<size_t>(before)] = m_Sizes.GetTextExtent(heading).cy;
     m_View.ResetScrollBars();
     return before;
 }
@@ -245,7 +245,7 @@ int CGridCore::InsertColumn(const std::string& heading, uint32_t format, int bef
     if (m_Rows < 1) SetRowCount(1);
     const bool append = before < 0;
     if (append) before = m_Cols;
-    m_ColWidths.insert(m_ColWidths.begin() + before, 0);
+    m_Sizes.colWidths_.insert(m_Sizes.colWidths_.begin() + before, 0);
     for (int r = 0; r < m_Rows; ++r) {
         CellRow& row = *m_RowData[static_cast<size_t>(r)];
         row.insert(row.begin() + before, CreateCell(r, before));
@@ -254,7 +254,7 @@ int CGridCore::InsertColumn(const std::string& heading, uint32_t format, int bef
     SetItemText(0, before, heading);
     for (int r = 0; r < m_Rows; ++r)
         SetItemFormat(r, before, format);
-    m_ColWidths[static_cast<size_t>(before)] = GetTextExtent(heading).cx;
+    m_Sizes.colWidths_[static_cast<size_t>(before)] = m_Sizes.GetTextExtent(heading).cx;
     m_View.ResetScrollBars();
     return before;
 }
@@ -445,7 +445,7 @@ bool CGridCore::DeleteColumn(int col) {
         RemoveCell(GetCell(r, col), r, col);
         row->erase(row->begin() + col);
     }
-    m_ColWidths.erase(m_ColWidths.begin() + col);
+    m_Sizes.colWidths_.erase(m_Sizes.colWidths_.begin() + col);
     --m_Cols;
     if (col < m_FixedCols) --m_FixedCols;
     m_View.ResetScrollBars();
@@ -458,7 +458,7 @@ bool CGridCore::DeleteRow(int row) {
     for (int c = 0; c < m_Cols; ++c)
         RemoveCell(GetCell(row, c), row, c);
     m_RowData.erase(m_RowData.begin() + row);
-    m_RowHeights.erase(m_RowHeights.begin() + row);
+    m_Sizes.rowHeights_.erase(m_Sizes.rowHeights_.begin() + row);
     --m_Rows;
     if (row < m_FixedRows) --m_FixedRows;
     m_View.ResetScrollBars();
@@ -473,8 +473,8 @@ bool CGridCore::DeleteNonFixedRows() {
 
 bool CGridCore::DeleteAllItems() {
     m_Selection.ClearSelection();
-    m_ColWidths.clear();
-    m_RowHeights.clear();
+    m_Sizes.colWidths_.clear();
+    m_Sizes.rowHeights_.clear();
     for (int r = 0; r < m_Rows; ++r)
         for (int c = 0; c < m_Cols; ++c)
             RemoveCell(GetCell(r, c), r, c);
@@ -487,7 +487,8 @@ bool CGridCore::DeleteAllItems() {
 
 void CGridCore::SwapRows(int a, int b) {
     std::swap(m_RowData[static_cast<size_t>(a)], m_RowData[static_cast<size_t>(b)]);
-    std::swap(m_RowHeights[static_cast<size_t>(a)], m_RowHeights[static_cast<size_t>(b)]);
+    std::swap(m_Sizes.rowHeights_[static_cast<size_t>(a)],
+              m_Sizes.rowHeights_[static_cast<size_t>(b)]);
 }
 
 CellId CGridCore::GetNextItem(const CellId& start, uint32_t flags) const {
@@ -521,177 +522,18 @@ CellId CGridCore::GetNextItem(const CellId& start, uint32_t flags) const {
 }
 
 // ---------------------------------------------------------------------------
-// Sizes
+// Fonts and extents
 // ---------------------------------------------------------------------------
-
-int CGridCore::GetRowHeight(int row) const {
-    if (row < 0 || row >= m_Rows) return -1;
-    return m_RowHeights[static_cast<size_t>(row)];
-}
-
-int CGridCore::GetColumnWidth(int col) const {
-    if (col < 0 || col >= m_Cols) return -1;
-    return m_ColWidths[static_cast<size_t>(col)];
-}
-
-bool CGridCore::SetRowHeight(int row, int height) {
-    if (row < 0 || row >= m_Rows || height < 0) return false;
-    m_RowHeights[static_cast<size_t>(row)] = height;
-    return true;
-}
-
-bool CGridCore::SetColumnWidth(int col, int width) {
-    if (col < 0 || col >= m_Cols || width < 0) return false;
-    m_ColWidths[static_cast<size_t>(col)] = width;
-    return true;
-}
-
-int CGridCore::GetVirtualWidth() const {
-    int w = 0;
-    for (int c = 0; c < m_Cols; ++c)
-        w += GetColumnWidth(c);
-    return w;
-}
-
-int CGridCore::GetVirtualHeight() const {
-    int h = 0;
-    for (int r = 0; r < m_Rows; ++r)
-        h += GetRowHeight(r);
-    return h;
-}
-
-int CGridCore::GetFixedColumnWidth() const {
-    int w = 0;
-    for (int c = 0; c < m_FixedCols; ++c)
-        w += GetColumnWidth(c);
-    return w;
-}
-
-int CGridCore::GetFixedRowHeight() const {
-    int h = 0;
-    for (int r = 0; r < m_FixedRows; ++r)
-        h += GetRowHeight(r);
-    return h;
-}
-
-GridSize CGridCore::GetTextExtent(const std::string& text, bool bold) const {
-    if (!m_View.HasWindow()) return {0, 0};
-    GridFont font = m_Font;
-    if (bold) font.weight = 600;
-    const GridSize size = MeasureText(text, font);
-    return {size.cx + 2 * m_Margin, size.cy + 2 * m_Margin};
-}
 
 GridSize CGridCore::GetCellExtent(int row, int col) const {
     GridFont font = GetItemFont(row, col);
     if (IsCellFixed(row, col)) font.weight = 600;
     GridSize size = MeasureText(GetItemText(row, col), font);
-    size.cx += 4 * m_Margin;
-    size.cy += 2 * m_Margin;
+    size.cx += 4 * m_Sizes.GetMargin();
+    size.cy += 2 * m_Sizes.GetMargin();
     const int image = GetItemImage(row, col);
     const GridSize img = image >= 0 ? ImageSize(image) : GridSize{0, 0};
     return {size.cx + img.cx, std::max(size.cy, img.cy)};
-}
-
-bool CGridCore::AutoSizeColumn(int col) {
-    if (col < 0 || col >= m_Cols || !m_View.HasWindow()) return false;
-    int width = 0;
-    for (int r = 0; r < m_Rows; ++r)
-        width = std::max(width, GetCellExtent(r, col).cx);
-    m_ColWidths[static_cast<size_t>(col)] = width;
-    m_View.ResetScrollBars();
-    return true;
-}
-
-bool CGridCore::AutoSizeRow(int row) {
-    if (row < 0 || row >= m_Rows || !m_View.HasWindow()) return false;
-    int height = 0;
-    for (int c = 0; c < m_Cols; ++c)
-        height = std::max(height, GetCellExtent(row, c).cy);
-    m_RowHeights[static_cast<size_t>(row)] = height;
-    m_View.ResetScrollBars();
-    return true;
-}
-
-void CGridCore::AutoSizeColumns() {
-    for (int c = 0; c < m_Cols; ++c)
-        AutoSizeColumn(c);
-}
-
-void CGridCore::AutoSizeRows() {
-    for (int r = 0; r < m_Rows; ++r)
-        AutoSizeRow(r);
-}
-
-void CGridCore::AutoSize() {
-    if (!m_View.HasWindow()) return;
-    std::fill(m_ColWidths.begin(), m_ColWidths.end(), 0);
-    std::fill(m_RowHeights.begin(), m_RowHeights.end(), 0);
-    for (int r = 0; r < m_Rows; ++r)
-        for (int c = 0; c < m_Cols; ++c) {
-            const GridSize e = GetCellExtent(r, c);
-            int& w = m_ColWidths[static_cast<size_t>(c)];
-            int& h = m_RowHeights[static_cast<size_t>(r)];
-            w = std::max(w, e.cx);
-            h = std::max(h, e.cy);
-        }
-    if (m_AllowDraw) {
-        m_View.ResetScrollBars();
-        Invalidate();
-    }
-}
-
-std::vector<int> CGridCore::FitSizes(std::vector<int> sizes, int total) {
-    if (sizes.empty()) return sizes;
-    int sum = 0;
-    for (int s : sizes)
-        sum += s;
-    int remaining = total - sum;
-    std::vector<size_t> active(sizes.size());
-    for (size_t i = 0; i < active.size(); ++i)
-        active[i] = i;
-    // Spread evenly; a size that would go below zero stops at zero and its
-    // share goes to the others in the next round.
-    while (remaining != 0 && !active.empty()) {
-        const int n = static_cast<int>(active.size());
-        const int each = remaining / n;
-        const int extra = std::abs(remaining) % n;
-        for (size_t k = 0; k < active.size(); ++k) {
-            int& s = sizes[active[k]];
-            s += each;
-            if (static_cast<int>(k) < extra) s += remaining < 0 ? -1 : 1;
-        }
-        remaining = 0;
-        std::vector<size_t> still;
-        for (size_t i : active) {
-            if (sizes[i] < 0) {
-                remaining += sizes[i];
-                sizes[i] = 0;
-            } else {
-                still.push_back(i);
-            }
-        }
-        active = std::move(still);
-    }
-    return sizes;
-}
-
-void CGridCore::ExpandColumnsToFit() {
-    if (m_Cols == 0) return;
-    m_ColWidths = FitSizes(m_ColWidths, m_View.GetClientSize().cx);
-    if (m_AllowDraw) Invalidate();
-}
-
-void CGridCore::ExpandRowsToFit() {
-    if (m_Rows == 0) return;
-    m_RowHeights = FitSizes(m_RowHeights, m_View.GetClientSize().cy);
-    if (m_AllowDraw) Invalidate();
-}
-
-void CGridCore::ExpandToFit() {
-    ExpandColumnsToFit();
-    ExpandRowsToFit();
-    ExpandColumnsToFit();
 }
 
 void CGridCore::ApplyFont(const GridFont& font) {
@@ -700,9 +542,7 @@ void CGridCore::ApplyFont(const GridFont& font) {
         for (auto& cell : *row)
             if (cell) cell->font = font;
     const GridFontMetrics m = MeasureFont(font);
-    m_Margin = m.spaceWidth;
-    m_DefRowHeight = m.height + m.externalLeading + 2 * m_Margin;
-    m_DefColWidth = 12 * m.aveCharWidth + 2 * m_Margin;
+    m_Sizes.SetFontMetrics(m);
     Invalidate();
 }
 

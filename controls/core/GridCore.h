@@ -18,6 +18,7 @@
 #include "controls/core/GridColours.h"
 #include "controls/core/GridOptions.h"
 #include "controls/core/GridSelection.h"
+#include "controls/core/GridSizes.h"
 #include "controls/core/GridSorting.h"
 #include "controls/core/GridTypes.h"
 #include "controls/core/GridView.h"
@@ -151,35 +152,11 @@ public:
     CGridView& View() { return m_View; }
     const CGridView& View() const { return m_View; }
 
-    // ---- sizes ----------------------------------------------------------------
-    int GetRowHeight(int row) const;
-    int GetColumnWidth(int col) const;
-    // False for an index outside the counts or a negative size.
-    bool SetRowHeight(int row, int height);
-    bool SetColumnWidth(int col, int width);
-    int GetVirtualWidth() const;
-    int GetVirtualHeight() const;
-    int GetFixedColumnWidth() const;
-    int GetFixedRowHeight() const;
-    int GetDefaultRowHeight() const { return m_DefRowHeight; }
-    int GetDefaultColumnWidth() const { return m_DefColWidth; }
-    int GetMargin() const { return m_Margin; }
-    // A text in the grid font (bold: weight 600) plus twice the margin.
-    GridSize GetTextExtent(const std::string& text, bool bold = false) const;
+    // ---- row heights and column widths ---------------------------------------
+    CGridSizes& Sizes() { return m_Sizes; }
+    const CGridSizes& Sizes() const { return m_Sizes; }
     // What a cell's text and image need; headings measure bold.
     virtual GridSize GetCellExtent(int row, int col) const;
-    bool AutoSizeColumn(int col);
-    bool AutoSizeRow(int row);
-    void AutoSizeColumns();
-    void AutoSizeRows();
-    void AutoSize();
-    // Spread the difference to the client size over the columns (rows);
-    // never below zero.
-    void ExpandColumnsToFit();
-    void ExpandRowsToFit();
-    void ExpandToFit();
-    // The sizes grown or shrunk evenly to total, as the fitting does.
-    static std::vector<int> FitSizes(std::vector<int> sizes, int total);
 
     // ---- font -----------------------------------------------------------------
     // The grid's font: into every cell; margin and default sizes from its metrics.
@@ -194,6 +171,7 @@ protected:
     friend class CGridSelection;
     friend class CGridSorting;
     friend class CGridView;
+    friend class CGridSizes;
     friend struct GridClipboardText;
 
     // ---- the window's side (nothing without a window) ------------------------
@@ -244,11 +222,6 @@ private:
     int m_FixedRows = 0;
     int m_Cols = 0;
     int m_FixedCols = 0;
-    std::vector<int> m_RowHeights;
-    std::vector<int> m_ColWidths;
-    int m_DefRowHeight = 10;
-    int m_DefColWidth = 30;
-    int m_Margin = 0;
     GridFont m_Font;
     std::vector<std::unique_ptr<CellRow>> m_RowData;
 
@@ -256,4 +229,5 @@ private:
     CGridSorting m_Sorting{*this};
 
     CGridView m_View{*this};
+    CGridSizes m_Sizes{*this};
 };

@@ -50,12 +50,12 @@ GridPrintLayout LayoutPrint(const CGridCore& grid, int cw, int ch, int paperWidt
     l.paperHeight = paperHeight;
     if (grid.GetRowCount() <= grid.GetFixedRowCount() || paperWidth <= 0 || paperHeight <= 0)
         return l;
-    l.pageWidth = grid.GetVirtualWidth() + 8 * cw;
+    l.pageWidth = grid.Sizes().GetVirtualWidth() + 8 * cw;
     l.pageHeight = MulDivRound(l.pageWidth, paperHeight, paperWidth);
-    l.pageRowHeight = l.pageHeight - grid.GetFixedRowHeight() - 6 * ch;
+    l.pageRowHeight = l.pageHeight - grid.Sizes().GetFixedRowHeight() - 6 * ch;
     std::vector<int> heights;
     for (int r = grid.GetFixedRowCount(); r < grid.GetRowCount(); ++r)
-        heights.push_back(grid.GetRowHeight(r));
+        heights.push_back(grid.Sizes().GetRowHeight(r));
     const std::vector<int> pages = PaginateRows(heights, l.pageRowHeight);
     l.pages = pages.empty() ? 0 : pages.back();
     return l;
@@ -64,7 +64,7 @@ GridPrintLayout LayoutPrint(const CGridCore& grid, int cw, int ch, int paperWidt
 std::vector<int> RowsOnPrintPage(const CGridCore& grid, int page, int pageRowHeight) {
     std::vector<int> heights;
     for (int r = grid.GetFixedRowCount(); r < grid.GetRowCount(); ++r)
-        heights.push_back(grid.GetRowHeight(r));
+        heights.push_back(grid.Sizes().GetRowHeight(r));
     const std::vector<int> pages = PaginateRows(heights, pageRowHeight);
     std::vector<int> rows;
     for (size_t i = 0; i < pages.size(); ++i)

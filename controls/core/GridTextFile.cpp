@@ -60,6 +60,6 @@ GridFileResult ReadGridTextFile(CGridCore& grid, const std::string& path) {
         }
     }
     if (file.bad()) return GridFileResult::IoFailed;
-    grid.AutoSizeColumns();
+    grid.Sizes().AutoSizeColumns();
     return GridFileResult::Ok;
 }

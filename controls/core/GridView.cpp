@@ -24,8 +24,8 @@ void CGridView::SetScrollPos32(int bar, int pos) {
 
 void CGridView::ResetScrollBars() {
     if (!grid_.IsRedrawAllowed() || !hasWindow_) return;
-    const int fixedW = grid_.GetFixedColumnWidth();
-    const int fixedH = grid_.GetFixedRowHeight();
+    const int fixedW = grid_.Sizes().GetFixedColumnWidth();
+    const int fixedH = grid_.Sizes().GetFixedRowHeight();
     const int visibleW = clientWidth_ - fixedW;
     const int visibleH = clientHeight_ - fixedH;
     if (visibleW <= 0 || visibleH <= 0) return;
@@ -35,8 +35,8 @@ void CGridView::ResetScrollBars() {
     if (grid_.GetRowCount() <= grid_.GetFixedRowCount() ||
         grid_.GetColumnCount() <= grid_.GetFixedColumnCount())
         return;
-    const int virtualW = grid_.GetVirtualWidth() - fixedW;
-    const int virtualH = grid_.GetVirtualHeight() - fixedH;
+    const int virtualW = grid_.Sizes().GetVirtualWidth() - fixedW;
+    const int virtualH = grid_.Sizes().GetVirtualHeight() - fixedH;
     hPage_ = visibleW;
     vPage_ = visibleH;
     vMax_ = visibleH < virtualH ? virtualH - 1 : 0;
@@ -50,10 +50,10 @@ CellId CGridView::GetTopLeftScrolledCell() const {
     CellId cell(grid_.GetFixedRowCount(), grid_.GetFixedColumnCount());
     int x = 0;
     while (x < hPos_ && cell.col < grid_.GetColumnCount() - 1)
-        x += grid_.GetColumnWidth(cell.col++);
+        x += grid_.Sizes().GetColumnWidth(cell.col++);
     int y = 0;
     while (y < vPos_ && cell.row < grid_.GetRowCount() - 1)
-        y += grid_.GetRowHeight(cell.row++);
+        y += grid_.Sizes().GetRowHeight(cell.row++);
     return cell;
 }
 
@@ -67,20 +67,20 @@ bool CGridView::GetCellOrigin(int row, int col, GridPoint* p) const {
     int x = 0;
     if (col < grid_.GetFixedColumnCount()) {
         for (int c = 0; c < col; ++c)
-            x += grid_.GetColumnWidth(c);
+            x += grid_.Sizes().GetColumnWidth(c);
     } else {
-        x = grid_.GetFixedColumnWidth();
+        x = grid_.Sizes().GetFixedColumnWidth();
         for (int c = tl.col; c < col; ++c)
-            x += grid_.GetColumnWidth(c);
+            x += grid_.Sizes().GetColumnWidth(c);
     }
     int y = 0;
     if (row < grid_.GetFixedRowCount()) {
         for (int r = 0; r < row; ++r)
-            y += grid_.GetRowHeight(r);
+            y += grid_.Sizes().GetRowHeight(r);
     } else {
-        y = grid_.GetFixedRowHeight();
+        y = grid_.Sizes().GetFixedRowHeight();
         for (int r = tl.row; r < row; ++r)
-            y += grid_.GetRowHeight(r);
+            y += grid_.Sizes().GetRowHeight(r);
     }
     if (p) *p = {x, y};
     return true;
@@ -90,7 +90,8 @@ bool CGridView::GetCellRect(int row, int col, GridRect* rect) const {
     GridPoint o;
     if (!GetCellOrigin(row, col, &o)) return false;
     if (rect)
-        *rect = {o.x, o.y, o.x + grid_.GetColumnWidth(col) - 1, o.y + grid_.GetRowHeight(row) - 1};
+        *rect = {o.x, o.y, o.x + grid_.Sizes().GetColumnWidth(col) - 1,
+                 o.y + grid_.Sizes().GetRowHeight(row) - 1};
     return true;
 }
 
@@ -104,7 +105,7 @@ bool CGridView::GetTextRect(int row, int col, GridRect* rect) const {
     if (!GetCellRect(row, col, &r)) return false;
     if (item.image >= 0) {
         const GridSize image = grid_.ImageSize(item.image);
-        if (image.cx > 0) r.left += image.cx + grid_.GetMargin();
+        if (image.cx > 0) r.left += image.cx + grid_.Sizes().GetMargin();
     }
     if (rect) *rect = r;
     return true;
@@ -143,28 +144,28 @@ CellId CGridView::GetCellFromPoint(GridPoint p, bool includeFixed) const {
     };
     CellId cell;
     cell.col = find(p.x, grid_.GetFixedColumnCount(), grid_.GetColumnCount(), tl.col,
-                    [this](int c) { return grid_.GetColumnWidth(c); });
+                    [this](int c) { return grid_.Sizes().GetColumnWidth(c); });
     cell.row = find(p.y, grid_.GetFixedRowCount(), grid_.GetRowCount(), tl.row,
-                    [this](int r) { return grid_.GetRowHeight(r); });
+                    [this](int r) { return grid_.Sizes().GetRowHeight(r); });
     return cell;
 }
 
 CellRange CGridView::GetVisibleScrolledRange(GridRect* rect) const {
     const CellId tl = GetTopLeftScrolledCell();
-    int bottom = grid_.GetFixedRowHeight();
+    int bottom = grid_.Sizes().GetFixedRowHeight();
     int i = tl.row;
     for (; i < grid_.GetRowCount(); ++i) {
-        bottom += grid_.GetRowHeight(i);
+        bottom += grid_.Sizes().GetRowHeight(i);
         if (bottom >= clientHeight_) {
             bottom = clientHeight_;
             break;
         }
     }
     const int maxRow = std::min(i, grid_.GetRowCount() - 1);
-    int right = grid_.GetFixedColumnWidth();
+    int right = grid_.Sizes().GetFixedColumnWidth();
     int j = tl.col;
     for (; j < grid_.GetColumnCount(); ++j) {
-        right += grid_.GetColumnWidth(j);
+        right += grid_.Sizes().GetColumnWidth(j);
         if (right >= clientWidth_) {
             right = clientWidth_;
             break;
@@ -177,18 +178,18 @@ CellRange CGridView::GetVisibleScrolledRange(GridRect* rect) const {
 
 CellRange CGridView::GetFullyVisibleScrolledRange() const {
     const CellId tl = GetTopLeftScrolledCell();
-    int bottom = grid_.GetFixedRowHeight();
+    int bottom = grid_.Sizes().GetFixedRowHeight();
     int i = tl.row;
     for (; i < grid_.GetRowCount(); ++i) {
-        bottom += grid_.GetRowHeight(i);
+        bottom += grid_.Sizes().GetRowHeight(i);
         if (bottom >= clientHeight_) break;
     }
     int maxRow = std::min(i, grid_.GetRowCount() - 1);
     if (maxRow > 0 && bottom > clientHeight_) --maxRow;
-    int right = grid_.GetFixedColumnWidth();
+    int right = grid_.Sizes().GetFixedColumnWidth();
     int j = tl.col;
     for (; j < grid_.GetColumnCount(); ++j) {
-        right += grid_.GetColumnWidth(j);
+        right += grid_.Sizes().GetColumnWidth(j);
         if (right >= clientWidth_) break;
     }
     int maxCol = std::min(j, grid_.GetColumnCount() - 1);
@@ -197,21 +198,21 @@ CellRange CGridView::GetFullyVisibleScrolledRange() const {
 }
 
 bool CGridView::IsOnRowResizeBorder(GridPoint p) const {
-    if (p.x >= grid_.GetFixedColumnWidth()) return false;
+    if (p.x >= grid_.Sizes().GetFixedColumnWidth()) return false;
     const CellId cell = GetCellFromPoint(p, true);
     GridPoint o;
     if (!GetCellOrigin(cell.row, cell.col, &o)) return false;
     if (p.y - o.y <= grid_.Options().resizeCaptureRange && cell.row != 0) return true;
-    return o.y + grid_.GetRowHeight(cell.row) - p.y <= grid_.Options().resizeCaptureRange;
+    return o.y + grid_.Sizes().GetRowHeight(cell.row) - p.y <= grid_.Options().resizeCaptureRange;
 }
 
 bool CGridView::IsOnColumnResizeBorder(GridPoint p) const {
-    if (p.y >= grid_.GetFixedRowHeight()) return false;
+    if (p.y >= grid_.Sizes().GetFixedRowHeight()) return false;
     const CellId cell = GetCellFromPoint(p, true);
     GridPoint o;
     if (!GetCellOrigin(cell.row, cell.col, &o)) return false;
     if (p.x - o.x <= grid_.Options().resizeCaptureRange && cell.col != 0) return true;
-    return o.x + grid_.GetColumnWidth(cell.col) - p.x <= grid_.Options().resizeCaptureRange;
+    return o.x + grid_.Sizes().GetColumnWidth(cell.col) - p.x <= grid_.Options().resizeCaptureRange;
 }
 
 bool CGridView::IsCellVisible(int row, int col) const {
@@ -225,22 +226,22 @@ bool CGridView::IsCellVisible(int row, int col) const {
     int x = 0;
     int first = 0;
     if (col >= grid_.GetFixedColumnCount()) {
-        x = grid_.GetFixedColumnWidth();
+        x = grid_.Sizes().GetFixedColumnWidth();
         first = tl.col;
     }
     for (int c = first; c <= col; ++c) {
         if (x >= clientWidth_) return false;
-        x += grid_.GetColumnWidth(c);
+        x += grid_.Sizes().GetColumnWidth(c);
     }
     int y = 0;
     first = 0;
     if (row >= grid_.GetFixedRowCount()) {
-        y = grid_.GetFixedRowHeight();
+        y = grid_.Sizes().GetFixedRowHeight();
         first = tl.row;
     }
     for (int r = first; r <= row; ++r) {
         if (y >= clientHeight_) return false;
-        y += grid_.GetRowHeight(r);
+        y += grid_.Sizes().GetRowHeight(r);
     }
     return true;
 }
@@ -285,11 +286,13 @@ void CGridView::OnScroll(int bar, int code, int track) {
     const int p = GetScrollPos32(bar);
     const int range = GetScrollMax(bar);
     const CellId tl = GetTopLeftScrolledCell();
-    const int page = horz ? clientWidth_ - grid_.GetFixedColumnWidth()
-                          : clientHeight_ - grid_.GetFixedRowHeight();
+    const int page = horz ? clientWidth_ - grid_.Sizes().GetFixedColumnWidth()
+                          : clientHeight_ - grid_.Sizes().GetFixedRowHeight();
     const int first = horz ? tl.col : tl.row;
     const int fixedCount = horz ? grid_.GetFixedColumnCount() : grid_.GetFixedRowCount();
-    auto size = [&](int i) { return horz ? grid_.GetColumnWidth(i) : grid_.GetRowHeight(i); };
+    auto size = [&](int i) {
+        return horz ? grid_.Sizes().GetColumnWidth(i) : grid_.Sizes().GetRowHeight(i);
+    };
     int pos = p;
     switch (code) {
     case sb::kLineUp:

@@ -855,8 +855,8 @@ void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
     const GridRect C{clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1};
     GridRect V;
     const CellRange vis = View().GetVisibleScrolledRange(&V);
-    const int W = GetFixedColumnWidth();
-    const int H = GetFixedRowHeight();
+    const int W = Sizes().GetFixedColumnWidth();
+    const int H = Sizes().GetFixedRowHeight();
     if (C.left < W && C.top < V.bottom) Fill(dc, {C.left, C.top, W, V.bottom}, m_Colours.fixedBk);
     if (C.top < H && C.right > W && C.left < V.right)
         Fill(dc, {W - 1, C.top, V.right, H}, m_Colours.fixedBk);
@@ -877,10 +877,10 @@ void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
     // The corner, with no clip test.
     int top = 0;
     for (int r = 0; r < fr; ++r) {
-        const int bottom = top + GetRowHeight(r) - 1;
+        const int bottom = top + Sizes().GetRowHeight(r) - 1;
         int left = 0;
         for (int c = 0; c < fc; ++c) {
-            const int right = left + GetColumnWidth(c) - 1;
+            const int right = left + Sizes().GetColumnWidth(c) - 1;
             DrawFixedCell(dc, r, c, {left, top, right, bottom}, false);
             left = right + 1;
         }
@@ -891,7 +891,7 @@ void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
                     bool fixed) {
         int y = rowTop;
         for (int r = firstRow; r <= lastRow; ++r) {
-            const int bottom = y + GetRowHeight(r) - 1;
+            const int bottom = y + Sizes().GetRowHeight(r) - 1;
             if (y > C.bottom) break;
             if (bottom < C.top) {
                 y = bottom + 1;
@@ -899,7 +899,7 @@ void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
             }
             int x = colLeft;
             for (int c = firstCol; c <= lastCol; ++c) {
-                const int right = x + GetColumnWidth(c) - 1;
+                const int right = x + Sizes().GetColumnWidth(c) - 1;
                 if (x > C.right) break;
                 if (right >= C.left) {
                     if (fixed)
@@ -922,14 +922,14 @@ void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
     if (lines == 3 || lines == 2) {
         int x = W;
         for (int c = T.col; c <= K; ++c) {
-            x += GetColumnWidth(c);
+            x += Sizes().GetColumnWidth(c);
             Line(dc, x - 1, H, x - 1, V.bottom);
         }
     }
     if (lines == 3 || lines == 1) {
         int y = H;
         for (int r = T.row; r <= R; ++r) {
-            y += GetRowHeight(r);
+            y += Sizes().GetRowHeight(r);
             Line(dc, W, y - 1, V.right, y - 1);
         }
     }
@@ -973,8 +973,8 @@ bool CGridCtrl::DrawFixedCell(QPainter& dc, int row, int col, GridRect rect, boo
         rect = Deflated(rect, 1);
     }
     dc.setPen(text);
-    rect.left += GetMargin();
-    rect.right -= GetMargin();
+    rect.left += Sizes().GetMargin();
+    rect.right -= Sizes().GetMargin();
     DrawGridText(dc, rect, item.format, QString::fromStdString(item.text));
     dc.restore();
     return true;
@@ -1005,8 +1005,8 @@ bool CGridCtrl::DrawCell(QPainter& dc, int row, int col, GridRect rect, bool) {
     if (!m_Printing && (item.state & CELLSTATE_DROPTARGET)) Frame(dc, rect, Qt::black);
     dc.setFont(ToQFont(GetItemFont(row, col)));
     dc.setPen(text);
-    rect.left += GetMargin();
-    rect.right -= GetMargin();
+    rect.left += Sizes().GetMargin();
+    rect.right -= Sizes().GetMargin();
     DrawGridText(dc, rect, item.format, QString::fromStdString(item.text));
     dc.restore();
     return true;

@@ -162,9 +162,9 @@ void CGridCtrl::OnPrint(QPainter& dc, GridPrintInfo& info) {
     PrintHeader(dc, info);
     originY += (kHeaderLines + kGapLines) * ch;
     origin(originY);
-    info.drawRect.bottom = GetFixedRowHeight();
+    info.drawRect.bottom = Sizes().GetFixedRowHeight();
     PrintColumnHeadings(dc, info);
-    originY += GetFixedRowHeight();
+    originY += Sizes().GetFixedRowHeight();
     origin(originY);
 
     const std::vector<int> rows = RowsOnPrintPage(*this, info.currentPage, l.pageRowHeight);
@@ -190,10 +190,10 @@ void CGridCtrl::PrintColumnHeadings(QPainter& dc, GridPrintInfo&) {
 
 int CGridCtrl::PrintRowOfCells(QPainter& dc, int row, int top, bool headings, bool firstLine) {
     const int lines = m_Colours.gridLines;
-    const int bottom = top + GetRowHeight(row) - 1;
+    const int bottom = top + Sizes().GetRowHeight(row) - 1;
     int left = 0;
     for (int col = 0; col < GetColumnCount(); ++col) {
-        const int right = left + GetColumnWidth(col) - 1;
+        const int right = left + Sizes().GetColumnWidth(col) - 1;
         const GridRect rect{left, top, right, bottom};
         if (headings)
             DrawFixedCell(dc, row, col, rect, false);

@@ -161,13 +161,13 @@ TEST_F(MachinePresetDialogTest, TheGridIsSetUpAndDrawnWithThePressedHeadingsOfTh
         EXPECT_EQ(g->GetFixedRowCount(), 1);
         EXPECT_EQ(g->GetColumnCount(), 2);
         EXPECT_EQ(g->GetFixedColumnCount(), 1);
-        EXPECT_EQ(g->GetColumnWidth(1), 262);
+        EXPECT_EQ(g->Sizes().GetColumnWidth(1), 262);
         // Column 0 and the rows keep the sizes of the system font the grid
         // started with; the dialog's font changes only the cells' font.
         const QFontMetrics system(CGridCtrl::ToQFont(GridFont()));
         const int space = system.horizontalAdvance(QLatin1Char(' '));
-        EXPECT_EQ(g->GetColumnWidth(0), 12 * system.averageCharWidth() + 2 * space);
-        EXPECT_EQ(g->GetRowHeight(3), system.height() + 2 * space);
+        EXPECT_EQ(g->Sizes().GetColumnWidth(0), 12 * system.averageCharWidth() + 2 * space);
+        EXPECT_EQ(g->Sizes().GetRowHeight(3), system.height() + 2 * space);
         EXPECT_FALSE(g->IsEditable());
         EXPECT_TRUE(g->Options().singleSelection);
         EXPECT_FALSE(g->Options().rowResize);

@@ -76,7 +76,7 @@ std::vector<std::vector<std::string>> Texts(const CGridCore& g) {
 std::vector<int> Widths(const CGridCore& g) {
     std::vector<int> out;
     for (int c = 0; c < g.GetColumnCount(); ++c)
-        out.push_back(g.GetColumnWidth(c));
+        out.push_back(g.Sizes().GetColumnWidth(c));
     return out;
 }
 
@@ -102,7 +102,7 @@ TEST(GridCounts, SettersGrowShrinkAndKeepTheFixedCountsWithin) {
     // Growing again gives empty cells of the default height.
     EXPECT_TRUE(g.SetRowCount(3));
     EXPECT_EQ(g.GetItemText(2, 2), "");
-    EXPECT_EQ(g.GetRowHeight(2), g.GetDefaultRowHeight());
+    EXPECT_EQ(g.Sizes().GetRowHeight(2), g.Sizes().GetDefaultRowHeight());
 
     CGridCore empty;
     EXPECT_TRUE(empty.SetFixedRowCount(1));
@@ -339,14 +339,15 @@ TEST(GridSort, TextsSortByCharacterCodeAndRowsTravelWhole) {
         for (int i = 0; i < n; ++i) {
             g.SetItemText(i + 1, 1, c.texts[static_cast<size_t>(i)]);
             g.SetItemText(i + 1, 2, c.texts[static_cast<size_t>(i)] + "!");
-            g.SetRowHeight(i + 1, 10 + static_cast<int>(c.texts[static_cast<size_t>(i)][0]));
+            g.Sizes().SetRowHeight(i + 1,
+                                   10 + static_cast<int>(c.texts[static_cast<size_t>(i)][0]));
         }
         EXPECT_EQ(g.Sorting().SortTextItems(1, c.ascending), n > 1);
         std::vector<std::string> got, partner;
         for (int i = 1; i <= n; ++i) {
             got.push_back(g.GetItemText(i, 1));
             partner.push_back(g.GetItemText(i, 2));
-            EXPECT_EQ(g.GetRowHeight(i), 10 + static_cast<int>(g.GetItemText(i, 1)[0]));
+            EXPECT_EQ(g.Sizes().GetRowHeight(i), 10 + static_cast<int>(g.GetItemText(i, 1)[0]));
         }
         EXPECT_EQ(got, c.sorted);
         for (size_t i = 0; i < got.size(); ++i)
@@ -655,10 +656,10 @@ TEST(GridClipboard, CutEmptiesTheEditableSelectedCells) {
 void Shape(CGridCore& g, int clientW, int clientH) {
     g.View().SetClientSize(clientW, clientH);
     for (int r = 0; r < g.GetRowCount(); ++r)
-        g.SetRowHeight(r, 20);
-    g.SetColumnWidth(0, 40);
+        g.Sizes().SetRowHeight(r, 20);
+    g.Sizes().SetColumnWidth(0, 40);
     for (int c = 1; c < g.GetColumnCount(); ++c)
-        g.SetColumnWidth(c, 30);
+        g.Sizes().SetColumnWidth(c, 30);
     g.View().ResetScrollBars();
 }
 
@@ -718,7 +719,7 @@ TEST(GridGeometry, ScrollRangesVisibleRangesAndVisibility) {
     EXPECT_EQ(g.View().GetScrollMax(sb::kHorz), 0);
     g.SetRowCount(12);
     for (int r = 0; r < 12; ++r)
-        g.SetRowHeight(r, 20);
+        g.Sizes().SetRowHeight(r, 20);
     g.View().ResetScrollBars();
     EXPECT_EQ(g.View().GetScrollMax(sb::kVert), 11 * 20 - 1);
     EXPECT_EQ(g.View().GetScrollPage(sb::kVert), 180);
@@ -731,14 +732,14 @@ TEST(GridGeometry, ScrollRangesVisibleRangesAndVisibility) {
     CGridCore headings(2, 3, 2, 1);
     Shape(headings, 50, 20);
     EXPECT_EQ(headings.View().GetScrollMax(sb::kHorz), 0);
-    headings.SetColumnWidth(2, 500);
+    headings.Sizes().SetColumnWidth(2, 500);
     headings.View().ResetScrollBars();
     EXPECT_EQ(headings.View().GetScrollMax(sb::kHorz), 0);
 
     // One column wider than the view can still be scrolled to its end.
     CGridCore wide(7, 2, 1, 1);
     Shape(wide, 300, 100);
-    wide.SetColumnWidth(1, 262);
+    wide.Sizes().SetColumnWidth(1, 262);
     wide.View().ResetScrollBars();
     EXPECT_EQ(wide.View().GetScrollMax(sb::kHorz), 262 - 1);
     EXPECT_EQ(wide.View().GetScrollLimit(sb::kHorz), 262 - 260);
@@ -787,14 +788,14 @@ TEST(GridGeometry, LineAndPageScrollsAndEnsureVisible) {
 
 TEST(GridSizes, SettersRefuseBadIndicesAndSizes) {
     CGridCore g(7, 2, 1, 1);
-    EXPECT_TRUE(g.SetColumnWidth(1, 262));
-    EXPECT_EQ(g.GetColumnWidth(1), 262);
-    EXPECT_FALSE(g.SetColumnWidth(2, 10));
-    EXPECT_FALSE(g.SetColumnWidth(1, -1));
-    EXPECT_EQ(g.GetColumnWidth(1), 262);
-    EXPECT_EQ(g.GetRowHeight(-1), -1);
-    EXPECT_EQ(g.GetColumnWidth(2), -1);
-    EXPECT_FALSE(g.SetRowHeight(7, 5));
+    EXPECT_TRUE(g.Sizes().SetColumnWidth(1, 262));
+    EXPECT_EQ(g.Sizes().GetColumnWidth(1), 262);
+    EXPECT_FALSE(g.Sizes().SetColumnWidth(2, 10));
+    EXPECT_FALSE(g.Sizes().SetColumnWidth(1, -1));
+    EXPECT_EQ(g.Sizes().GetColumnWidth(1), 262);
+    EXPECT_EQ(g.Sizes().GetRowHeight(-1), -1);
+    EXPECT_EQ(g.Sizes().GetColumnWidth(2), -1);
+    EXPECT_FALSE(g.Sizes().SetRowHeight(7, 5));
 }
 
 TEST(GridSizes, FittingSpreadsTheDifferenceAndNeverGoesBelowZero) {
@@ -809,35 +810,35 @@ TEST(GridSizes, FittingSpreadsTheDifferenceAndNeverGoesBelowZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.sizes) + " to " + std::to_string(c.total));
-        const std::vector<int> got = CGridCore::FitSizes(c.sizes, c.total);
+        const std::vector<int> got = CGridSizes::FitSizes(c.sizes, c.total);
         EXPECT_EQ(got, c.fitted);
     }
     CGridCore g(3, 3);
     g.View().SetClientSize(40, 5);
-    g.SetColumnWidth(0, 1);
-    g.SetColumnWidth(1, 30);
-    g.SetColumnWidth(2, 30);
-    g.ExpandToFit();
+    g.Sizes().SetColumnWidth(0, 1);
+    g.Sizes().SetColumnWidth(1, 30);
+    g.Sizes().SetColumnWidth(2, 30);
+    g.Sizes().ExpandToFit();
     EXPECT_THAT(Widths(g), ElementsAre(0, 20, 20));
     for (int r = 0; r < 3; ++r)
-        EXPECT_GE(g.GetRowHeight(r), 0);
-    EXPECT_EQ(g.GetVirtualHeight(), 5);
+        EXPECT_GE(g.Sizes().GetRowHeight(r), 0);
+    EXPECT_EQ(g.Sizes().GetVirtualHeight(), 5);
 }
 
 TEST(GridSizes, TheFontGivesTheMarginAndTheDefaultsButNotTheSizesOfExistingRows) {
     CGridCore g(3, 3);
-    const int before = g.GetRowHeight(1);
+    const int before = g.Sizes().GetRowHeight(1);
     GridFont big;
     big.face = "Arial";
     big.height = 32;
     big.weight = 400;
     g.ApplyFont(big);
-    EXPECT_EQ(g.GetRowHeight(1), before);
+    EXPECT_EQ(g.Sizes().GetRowHeight(1), before);
     EXPECT_EQ(g.GetItemFont(2, 2), big);
-    EXPECT_EQ(g.GetDefaultRowHeight(), 32 + 2 * g.GetMargin());
-    EXPECT_GT(g.GetMargin(), 0);
+    EXPECT_EQ(g.Sizes().GetDefaultRowHeight(), 32 + 2 * g.Sizes().GetMargin());
+    EXPECT_GT(g.Sizes().GetMargin(), 0);
     g.SetRowCount(4);
-    EXPECT_EQ(g.GetRowHeight(3), g.GetDefaultRowHeight());
+    EXPECT_EQ(g.Sizes().GetRowHeight(3), g.Sizes().GetDefaultRowHeight());
 }
 
 TEST(GridSizes, HeadingsMeasureBoldAndACellWithoutAnImageAddsNothingForIt) {
@@ -859,7 +860,7 @@ TEST(GridSizes, HeadingsMeasureBoldAndACellWithoutAnImageAddsNothingForIt) {
     normal.height = 16;
     normal.weight = 400;
     g.ApplyFont(normal);
-    const int m = g.GetMargin();
+    const int m = g.Sizes().GetMargin();
     struct Case {
         int row, col;
         int weight;
@@ -979,7 +980,7 @@ TEST(GridPrintLayout, RowsArePaginatedWithoutBlankPages) {
     }
     CGridCore g(11, 2, 1, 1);
     for (int r = 0; r < 11; ++r)
-        g.SetRowHeight(r, 20);
+        g.Sizes().SetRowHeight(r, 20);
     EXPECT_THAT(RowsOnPrintPage(g, 2, 95), ElementsAre(5, 6, 7, 8));
     EXPECT_THAT(RowsOnPrintPage(g, 3, 95), ElementsAre(9, 10));
     EXPECT_TRUE(RowsOnPrintPage(g, 4, 95).empty());
@@ -988,9 +989,9 @@ TEST(GridPrintLayout, RowsArePaginatedWithoutBlankPages) {
 TEST(GridPrintLayout, ThePageKeepsThePapersProportions) {
     CGridCore g(11, 2, 1, 1);
     for (int r = 0; r < 11; ++r)
-        g.SetRowHeight(r, 20);
-    g.SetColumnWidth(0, 60);
-    g.SetColumnWidth(1, 200);
+        g.Sizes().SetRowHeight(r, 20);
+    g.Sizes().SetColumnWidth(0, 60);
+    g.Sizes().SetColumnWidth(1, 200);
     // W = 260 + 8 x 5 = 300; H = 300 x 1100 / 1500 = 220; U = 220 - 20 - 6 x 10 = 140.
     const GridPrintLayout l = LayoutPrint(g, 5, 10, 1500, 1100);
     EXPECT_EQ(l.pageWidth, 300);

@@ -93,10 +93,10 @@ protected:
         g->SetFixedRowCount(1);
         g->SetFixedColumnCount(1);
         for (int r = 0; r < rows; ++r)
-            g->SetRowHeight(r, 20);
-        g->SetColumnWidth(0, 40);
+            g->Sizes().SetRowHeight(r, 20);
+        g->Sizes().SetColumnWidth(0, 40);
         for (int c = 1; c < cols; ++c)
-            g->SetColumnWidth(c, 60);
+            g->Sizes().SetColumnWidth(c, 60);
         g->View().ResetScrollBars();
         owner->show();
         QApplication::processEvents();
@@ -476,7 +476,7 @@ TEST_F(GridCtrlTest, ArrowsEndAnEditStartedByAKeyButNotOneStartedByAClick) {
 
 TEST_F(GridCtrlTest, TheEditorKeepsToEightCharactersGrowsToTheRightEdgeAndIgnoresAlt) {
     auto* g = MakeGrid(3, 4);
-    g->SetColumnWidth(3, 30);
+    g->Sizes().SetColumnWidth(3, 30);
     g->Selection().SetFocusCellAt(1, 3);
     g->OnEditCell(1, 3, 'W');
     auto* edit = g->viewport()->findChild<CInPlaceEdit*>();
@@ -809,7 +809,7 @@ TEST_F(GridCtrlTest, TextFilesRoundTripAndSayWhenAFileCannotBeOpened) {
         for (int c = 0; c < 2; ++c)
             EXPECT_EQ(loaded->GetItemText(r, c), g->GetItemText(r, c)) << r << "," << c;
     // Columns sized to their texts.
-    EXPECT_GT(loaded->GetColumnWidth(1), loaded->GetColumnWidth(0));
+    EXPECT_GT(loaded->Sizes().GetColumnWidth(1), loaded->Sizes().GetColumnWidth(0));
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(g->Save(dir.filePath(QStringLiteral("missing/grid.csv"))));
     EXPECT_FALSE(loaded->Load(dir.filePath(QStringLiteral("missing.csv"))));
