@@ -945,7 +945,7 @@ bool CGridCtrl::DrawFixedCell(QPainter& dc, int row, int col, GridRect rect, boo
     if (!GetItem(&item)) return false;
     // The cell's rectangle names its last pixel; fills run one short of it,
     // as the system's do.
-    if (!m_Printing)
+    if (!m_Printer.IsPrinting())
         Fill(dc, rect, item.bkColour == CLR_DEFAULT ? m_Colours.fixedBk : item.bkColour);
     const QColor text =
         ToQColor(item.fgColour == CLR_DEFAULT ? m_Colours.fixedText : item.fgColour);
@@ -992,17 +992,17 @@ bool CGridCtrl::DrawCell(QPainter& dc, int row, int col, GridRect rect, bool) {
     dc.save();
     const GridRect wide{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
     QColor text = ToQColor(fg);
-    if (!m_Printing && (item.state & CELLSTATE_FOCUSED)) {
+    if (!m_Printer.IsPrinting() && (item.state & CELLSTATE_FOCUSED)) {
         Fill(dc, wide, bk);
         Frame(dc, rect, Qt::black);
         rect = Deflated(rect, 1);
-    } else if (!m_Printing && (item.state & CELLSTATE_SELECTED)) {
+    } else if (!m_Printer.IsPrinting() && (item.state & CELLSTATE_SELECTED)) {
         dc.fillRect(Area(wide), SysColour(QPalette::Highlight));
         text = SysColour(QPalette::HighlightedText);
     } else {
         Fill(dc, wide, bk);
     }
-    if (!m_Printing && (item.state & CELLSTATE_DROPTARGET)) Frame(dc, rect, Qt::black);
+    if (!m_Printer.IsPrinting() && (item.state & CELLSTATE_DROPTARGET)) Frame(dc, rect, Qt::black);
     dc.setFont(ToQFont(GetItemFont(row, col)));
     dc.setPen(text);
     rect.left += Sizes().GetMargin();

@@ -78,7 +78,7 @@ protected:
     }
     void TearDown() override {
         CGridCtrl::SetMenuChooser({});
-        CGridCtrl::SetPrintTargetChooser({});
+        CGridPrinter::SetPrintTargetChooser({});
         CMessageBox::SetResponder({});
         owner.reset();
         g_LanguageFlag = 0;
@@ -674,12 +674,12 @@ protected:
         return g;
     }
     void PrintOn(CGridCtrl* g, int width, int height) {
-        CGridCtrl::SetPrintTargetChooser([&, width, height](QWidget*) {
+        CGridPrinter::SetPrintTargetChooser([&, width, height](QWidget*) {
             auto t = std::make_unique<RecordingPrintTarget>(width, height, &pages, &aborted);
             documentName = &t->documentName;
             return t;
         });
-        g->Print();
+        g->Printer().Print();
     }
     std::vector<RecordedPage> pages;
     bool aborted = false;
@@ -692,12 +692,12 @@ TEST_F(GridPrintTest, TenRowsOnThreePagesEachPrintedOnceWithPageNOfThree) {
     // Learn the printer font's size from a first layout, then choose paper
     // that leaves 95 units for rows: pages of 4, 4 and 2 rows.
     PrintOn(g, 10000, 20000);
-    const GridPrintLayout first = g->PrintLayout();
+    const GridPrintLayout first = g->Printer().Layout();
     ASSERT_GT(first.charHeight, 0);
     const int pageHeight = 95 + 20 + 6 * first.charHeight;
     PrintOn(g, first.pageWidth * 10, pageHeight * 10);
     EXPECT_FALSE(aborted);
-    EXPECT_EQ(g->PrintLayout().pageRowHeight, 95);
+    EXPECT_EQ(g->Printer().Layout().pageRowHeight, 95);
     ASSERT_EQ(pages.size(), 3u);
     const std::vector<std::vector<int>> rowsOn = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10}};
     for (size_t p = 0; p < 3; ++p) {
@@ -758,28 +758,28 @@ TEST_F(GridPrintTest, AGridWithNothingToLayOutPrintsNothing) {
     EXPECT_TRUE(aborted);
     EXPECT_TRUE(pages.empty());
     // Cancelling the print dialog prints nothing either.
-    CGridCtrl::SetPrintTargetChooser([](QWidget*) { return nullptr; });
-    g->Print();
+    CGridPrinter::SetPrintTargetChooser([](QWidget*) { return nullptr; });
+    g->Printer().Print();
 }
 
 TEST_F(GridPrintTest, APdfFileOfThePages) {
     auto* g = TenRows();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grid.pdf"));
-    CGridCtrl::SetPrintTargetChooser([&](QWidget*) { return MakePdfPrintTarget(path); });
-    g->Print();
+    CGridPrinter::SetPrintTargetChooser([&](QWidget*) { return MakePdfPrintTarget(path); });
+    g->Printer().Print();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
                   bytes.count("/Type /Page "),
-              g->PrintLayout().pages);
+              g->Printer().Layout().pages);
     // Nothing to lay out: no file is left.
     auto* empty = MakeGrid(1, 2);
     const QString none = dir.filePath(QStringLiteral("none.pdf"));
-    CGridCtrl::SetPrintTargetChooser([&](QWidget*) { return MakePdfPrintTarget(none); });
-    empty->Print();
+    CGridPrinter::SetPrintTargetChooser([&](QWidget*) { return MakePdfPrintTarget(none); });
+    empty->Printer().Print();
     EXPECT_FALSE(QFile::exists(none));
 }
 
