@@ -44,7 +44,7 @@ std::optional<std::string> GridClipboardText::Copy(const CGridCore& grid) {
     std::string out;
     for (int r = range.minRow; r <= range.maxRow; ++r) {
         for (int c = range.minCol; c <= range.maxCol; ++c) {
-            if (grid.GetItemState(r, c) & CELLSTATE_SELECTED) {
+            if (grid.Cells().GetItemState(r, c) & CELLSTATE_SELECTED) {
                 const std::string text = grid.GetItemText(r, c);
                 out += text.empty() ? std::string(" ") : text;
             }
@@ -62,8 +62,8 @@ bool GridClipboardText::Cut(CGridCore& grid) {
     for (const auto& [key, cell] : selected) {
         if (!grid.IsCellEditable(cell)) continue;
         grid.SendMessageToParent(cell.row, cell.col, GRIDN_BEGIN_EDIT);
-        grid.EmptyCell(grid.GetCell(cell.row, cell.col), cell.row, cell.col);
-        grid.SetModified(true, cell.row, cell.col);
+        grid.Cells().EmptyCell(grid.Cells().GetCell(cell.row, cell.col), cell.row, cell.col);
+        grid.Cells().SetModified(true, cell.row, cell.col);
         grid.SendMessageToParent(cell.row, cell.col, GRIDN_END_EDIT);
     }
     grid.Invalidate();
@@ -84,12 +84,13 @@ bool GridClipboardText::Paste(CGridCore& grid, int row, int col, const std::stri
             const int r = row + line;
             const int c = col + static_cast<int>(j);
             // A read-only cell keeps its text; the next field goes one further on.
-            if (!grid.IsValid(r, c) || (grid.GetItemState(r, c) & CELLSTATE_READONLY)) continue;
+            if (!grid.IsValid(r, c) || (grid.Cells().GetItemState(r, c) & CELLSTATE_READONLY))
+                continue;
             grid.SendMessageToParent(r, c, GRIDN_BEGIN_EDIT);
             grid.SetItemText(r, c, Trimmed(fields[j]));
-            grid.SetModified(true, r, c);
+            grid.Cells().SetModified(true, r, c);
             grid.SendMessageToParent(r, c, GRIDN_END_EDIT);
-            grid.SetItemState(r, c, grid.GetItemState(r, c) & ~CELLSTATE_SELECTED);
+            grid.Cells().SetItemState(r, c, grid.Cells().GetItemState(r, c) & ~CELLSTATE_SELECTED);
         }
         if (lf == std::string::npos) break;
         at = lf + 1;

@@ -103,35 +103,9 @@ GridSize CGridCore::ImageSize(int) const {
     return {0, 0};
 }
 
-std::unique_ptr<CellRecord> CGridCore::CreateCell(int row, int col) {
-    auto cell = std::make_unique<CellRecord>();
-    if (row > 0 && col >= 0 && col < m_Cols)
-        if (const CellRecord* above = GetCell(row - 1, col)) cell->format = above->format;
-    cell->font = m_Font;
-    return cell;
-}
-
-void CGridCore::EmptyCell(CellRecord* cell, int row, int col) {
-    if (!cell) return;
-    if (cell->state & CELLSTATE_SELECTED) m_Selection.Forget(row, col);
-    cell->state = 0;
-    cell->text.clear();
-}
-
 // ---------------------------------------------------------------------------
 // Counts
 // ---------------------------------------------------------------------------
-
-CGridCore::CellRow* CGridCore::Row(int row) const {
-    if (row < 0 || row >= m_Rows || static_cast<size_t>(row) >= m_RowData.size()) return nullptr;
-    return m_RowData[static_cast<size_t>(row)].get();
-}
-
-CellRecord* CGridCore::GetCell(int row, int col) const {
-    const CellRow* r = Row(row);
-    if (!r || col < 0 || col >= m_Cols || static_cast<size_t>(col) >= r->size()) return nullptr;
-    return (*r)[static_cast<size_t>(col)].get();
-}
 
 bool CGridCore::IsValid(int row, int col) const {
     return row >= 0 && row < m_Rows && col >= 0 && col < m_Cols;
@@ -143,7 +117,7 @@ bool CGridCore::IsValid(const CellRange& r) const {
 }
 
 void CGridCore::RemoveCell(CellRecord* cell, int row, int col) {
-    EmptyCell(cell, row, col);
+    m_Cells.EmptyCell(cell, row, col);
     // A selected cell that was emptied elsewhere leaves no key behind either.
     m_Selection.Forget(row, col);
 }
@@ -156,19 +130,19 @@ bool CGridCore::SetRowCount(int n) {
     if (n < m_Rows) {
         for (int r = n; r < m_Rows; ++r)
             for (int c = 0; c < m_Cols; ++c)
-                RemoveCell(GetCell(r, c), r, c);
-        m_RowData.resize(static_cast<size_t>(n));
+                RemoveCell(m_Cells.GetCell(r, c), r, c);
+        m_Cells.rows_.resize(static_cast<size_t>(n));
     }
     const int old = m_Rows;
     m_Rows = n;
     m_Sizes.rowHeights_.resize(static_cast<size_t>(n), m_Sizes.defRowHeight_);
     for (int k = old; k < n; ++k) {
         m_Sizes.rowHeights_[static_cast<size_t>(k)] = m_Sizes.defRowHeight_;
-        m_RowData.push_back(std::make_unique<CellRow>());
-        CellRow& row = *m_RowData.back();
+        m_Cells.rows_.push_back(std::make_unique<CGridCells::CellRow>());
+        CGridCells::CellRow& row = *m_Cells.rows_.back();
         row.reserve(static_cast<size_t>(m_Cols));
         for (int l = 0; l < m_Cols; ++l)
-            row.push_back(CreateCell(k, l));
+            row.push_back(m_Cells.CreateCell(k, l));
     }
     m_View.ResetScrollBars();
     Invalidate();
@@ -183,17 +157,18 @@ bool CGridCore::SetColumnCount(int n) {
     if (n < m_Cols)
         for (int r = 0; r < m_Rows; ++r)
             for (int c = n; c < m_Cols; ++c)
-                RemoveCell(GetCell(r, c), r, c);
+                RemoveCell(m_Cells.GetCell(r, c), r, c);
     const int old = m_Cols;
     m_Cols = n;
     m_Sizes.colWidths_.resize(static_cast<size_t>(n), m_Sizes.defColWidth_);
-    for (auto& row : m_RowData)
+    for (auto& row : m_Cells.rows_)
         row->resize(static_cast<size_t>(n));
     for (int c = old; c < n; ++c)
         m_Sizes.colWidths_[static_cast<size_t>(c)] = m_Sizes.defColWidth_;
     for (int r = 0; r < m_Rows; ++r)
         for (int c = old; c < n; ++c)
-            (*m_RowData[static_cast<size_t>(r)])[static_cast<size_t>(c)] = CreateCell(r, c);
+            (*m_Cells.rows_[static_cast<size_t>(r)])[static_cast<size_t>(c)] =
+                m_Cells.CreateCell(r, c);
     m_View.ResetScrollBars();
     Invalidate();
     return true;
@@ -223,16 +198,17 @@ int CGridCore::InsertRow(const std::string& heading, int before) {
     if (m_Cols < 1) SetColumnCount(1);
     if (before < 0) {
         before = m_Rows;
-        m_RowData.push_back(std::make_unique<CellRow>());
+        m_Cells.rows_.push_back(std::make_unique<CGridCells::CellRow>());
         m_Sizes.rowHeights_.push_back(0);
     } else {
-        m_RowData.insert(m_RowData.begin() + before, std::make_unique<CellRow>());
+        m_Cells.rows_.insert(m_Cells.rows_.begin() + before,
+                             std::make_unique<CGridCells::CellRow>());
         m_Sizes.rowHeights_.insert(m_Sizes.rowHeights_.begin() + before, 0);
     }
     ++m_Rows;
-    CellRow& row = *m_RowData[static_cast<size_t>(before)];
+    CGridCells::CellRow& row = *m_Cells.rows_[static_cast<size_t>(before)];
     for (int c = 0; c < m_Cols; ++c)
-        row.push_back(CreateCell(before, c));
+        row.push_back(m_Cells.CreateCell(before, c));
     SetItemText(before, 0, heading);
     m_Sizes.rowHeights_[static_cast<size_t>(before)] = m_Sizes.GetTextExtent(heading).cy;
     m_View.ResetScrollBars();
@@ -247,13 +223,13 @@ int CGridCore::InsertColumn(const std::string& heading, uint32_t format, int bef
     if (append) before = m_Cols;
     m_Sizes.colWidths_.insert(m_Sizes.colWidths_.begin() + before, 0);
     for (int r = 0; r < m_Rows; ++r) {
-        CellRow& row = *m_RowData[static_cast<size_t>(r)];
-        row.insert(row.begin() + before, CreateCell(r, before));
+        CGridCells::CellRow& row = *m_Cells.rows_[static_cast<size_t>(r)];
+        row.insert(row.begin() + before, m_Cells.CreateCell(r, before));
     }
     ++m_Cols;
     SetItemText(0, before, heading);
     for (int r = 0; r < m_Rows; ++r)
-        SetItemFormat(r, before, format);
+        m_Cells.SetItemFormat(r, before, format);
     m_Sizes.colWidths_[static_cast<size_t>(before)] = m_Sizes.GetTextExtent(heading).cx;
     m_View.ResetScrollBars();
     return before;
@@ -265,12 +241,12 @@ int CGridCore::InsertColumn(const std::string& heading, uint32_t format, int bef
 
 bool CGridCore::SetItem(const GridItem* item) {
     if (!item) return false;
-    CellRecord* cell = GetCell(item->row, item->col);
+    CellRecord* cell = m_Cells.GetCell(item->row, item->col);
     if (!cell) return false;
     if (item->mask & GIM_TEXT) cell->text = item->text;
     if (item->mask & GIM_PARAM) cell->lParam = item->lParam;
     if (item->mask & GIM_IMAGE) cell->image = item->image;
-    if (item->mask & GIM_STATE) SetItemState(item->row, item->col, item->state);
+    if (item->mask & GIM_STATE) m_Cells.SetItemState(item->row, item->col, item->state);
     if (item->mask & GIM_FORMAT) cell->format = item->format;
     if (item->mask & GIM_BKCOLOUR) cell->bkColour = item->bkColour;
     if (item->mask & GIM_FGCOLOUR) cell->fgColour = item->fgColour;
@@ -278,23 +254,8 @@ bool CGridCore::SetItem(const GridItem* item) {
     return true;
 }
 
-bool CGridCore::GetItem(GridItem* item) const {
-    if (!item) return false;
-    const CellRecord* cell = GetCell(item->row, item->col);
-    if (!cell) return false;
-    if (item->mask & GIM_TEXT) item->text = GetItemText(item->row, item->col);
-    if (item->mask & GIM_PARAM) item->lParam = cell->lParam;
-    if (item->mask & GIM_IMAGE) item->image = cell->image;
-    if (item->mask & GIM_STATE) item->state = cell->state;
-    if (item->mask & GIM_FORMAT) item->format = cell->format;
-    if (item->mask & GIM_BKCOLOUR) item->bkColour = cell->bkColour;
-    if (item->mask & GIM_FGCOLOUR) item->fgColour = cell->fgColour;
-    if (item->mask & GIM_FONT) item->font = cell->font;
-    return true;
-}
-
 bool CGridCore::SetItemText(int row, int col, const std::string& text) {
-    CellRecord* cell = GetCell(row, col);
+    CellRecord* cell = m_Cells.GetCell(row, col);
     if (!cell) return false;
     cell->text = text;
     cell->secondText = text;
@@ -303,105 +264,8 @@ bool CGridCore::SetItemText(int row, int col, const std::string& text) {
 }
 
 std::string CGridCore::GetItemText(int row, int col) const {
-    const CellRecord* cell = GetCell(row, col);
+    const CellRecord* cell = m_Cells.GetCell(row, col);
     return cell ? cell->text : std::string();
-}
-
-bool CGridCore::SetItemSecondText(int row, int col, const std::string& text) {
-    CellRecord* cell = GetCell(row, col);
-    if (!cell) return false;
-    cell->secondText = text;
-    return true;
-}
-
-std::string CGridCore::GetItemSecondText(int row, int col) const {
-    const CellRecord* cell = GetCell(row, col);
-    return cell ? cell->secondText : std::string();
-}
-
-bool CGridCore::SetItemData(int row, int col, intptr_t data) {
-    CellRecord* cell = GetCell(row, col);
-    if (!cell) return false;
-    cell->lParam = data;
-    return true;
-}
-
-intptr_t CGridCore::GetItemData(int row, int col) const {
-    const CellRecord* cell = GetCell(row, col);
-    return cell ? cell->lParam : 0;
-}
-
-bool CGridCore::SetItemImage(int row, int col, int image) {
-    CellRecord* cell = GetCell(row, col);
-    if (!cell) return false;
-    cell->image = image;
-    return true;
-}
-
-int CGridCore::GetItemImage(int row, int col) const {
-    const CellRecord* cell = GetCell(row, col);
-    return cell ? cell->image : -1;
-}
-
-bool CGridCore::SetItemState(int row, int col, uint32_t state) {
-    CellRecord* cell = GetCell(row, col);
-    if (!cell) return false;
-    m_Selection.OnStateChange(row, col, cell->state, state);
-    cell->state = state;
-    return true;
-}
-
-uint32_t CGridCore::GetItemState(int row, int col) const {
-    const CellRecord* cell = GetCell(row, col);
-    return cell ? cell->state : 0;
-}
-
-bool CGridCore::SetItemFormat(int row, int col, uint32_t format) {
-    CellRecord* cell = GetCell(row, col);
-    if (!cell) return false;
-    cell->format = format;
-    return true;
-}
-
-uint32_t CGridCore::GetItemFormat(int row, int col) const {
-    const CellRecord* cell = GetCell(row, col);
-    return cell ? cell->format : 0;
-}
-
-bool CGridCore::SetItemBkColour(int row, int col, COLORREF colour) {
-    CellRecord* cell = GetCell(row, col);
-    if (!cell) return false;
-    cell->bkColour = colour;
-    return true;
-}
-
-COLORREF CGridCore::GetItemBkColour(int row, int col) const {
-    const CellRecord* cell = GetCell(row, col);
-    return cell ? cell->bkColour : 0;
-}
-
-bool CGridCore::SetItemFgColour(int row, int col, COLORREF colour) {
-    CellRecord* cell = GetCell(row, col);
-    if (!cell) return false;
-    cell->fgColour = colour;
-    return true;
-}
-
-COLORREF CGridCore::GetItemFgColour(int row, int col) const {
-    const CellRecord* cell = GetCell(row, col);
-    return cell ? cell->fgColour : 0;
-}
-
-bool CGridCore::SetItemFont(int row, int col, const GridFont& font) {
-    CellRecord* cell = GetCell(row, col);
-    if (!cell) return false;
-    cell->font = font;
-    return true;
-}
-
-const GridFont& CGridCore::GetItemFont(int row, int col) const {
-    const CellRecord* cell = GetCell(row, col);
-    return cell ? cell->font : m_Font;
 }
 
 bool CGridCore::IsCellFixed(int row, int col) const {
@@ -409,27 +273,7 @@ bool CGridCore::IsCellFixed(int row, int col) const {
 }
 
 bool CGridCore::IsCellEditable(int row, int col) const {
-    return m_Editable && !(GetItemState(row, col) & CELLSTATE_READONLY);
-}
-
-void CGridCore::SetModified(bool modified, int row, int col) {
-    if (row <= 0 || col <= 0) {
-        m_Modified = modified;
-    } else if (modified) {
-        SetItemState(row, col, GetItemState(row, col) | CELLSTATE_MODIFIED);
-        m_Modified = true;
-    } else {
-        SetItemState(row, col, GetItemState(row, col) & ~CELLSTATE_MODIFIED);
-    }
-    if (!m_Modified)
-        for (auto& r : m_RowData)
-            for (auto& cell : *r)
-                if (cell) cell->state &= ~CELLSTATE_MODIFIED;
-}
-
-bool CGridCore::GetModified(int row, int col) const {
-    if (row <= 0 || col <= 0) return m_Modified;
-    return (GetItemState(row, col) & CELLSTATE_MODIFIED) != 0;
+    return m_Editable && !(m_Cells.GetItemState(row, col) & CELLSTATE_READONLY);
 }
 
 // ---------------------------------------------------------------------------
@@ -440,9 +284,9 @@ bool CGridCore::DeleteColumn(int col) {
     if (col < 0 || col >= m_Cols) return false;
     m_Selection.ClearSelection();
     for (int r = 0; r < m_Rows; ++r) {
-        CellRow* row = Row(r);
+        CGridCells::CellRow* row = m_Cells.Row(r);
         if (!row) return false;
-        RemoveCell(GetCell(r, col), r, col);
+        RemoveCell(m_Cells.GetCell(r, col), r, col);
         row->erase(row->begin() + col);
     }
     m_Sizes.colWidths_.erase(m_Sizes.colWidths_.begin() + col);
@@ -453,11 +297,11 @@ bool CGridCore::DeleteColumn(int col) {
 }
 
 bool CGridCore::DeleteRow(int row) {
-    if (row < 0 || row >= m_Rows || !Row(row)) return false;
+    if (row < 0 || row >= m_Rows || !m_Cells.Row(row)) return false;
     m_Selection.ClearSelection();
     for (int c = 0; c < m_Cols; ++c)
-        RemoveCell(GetCell(row, c), row, c);
-    m_RowData.erase(m_RowData.begin() + row);
+        RemoveCell(m_Cells.GetCell(row, c), row, c);
+    m_Cells.rows_.erase(m_Cells.rows_.begin() + row);
     m_Sizes.rowHeights_.erase(m_Sizes.rowHeights_.begin() + row);
     --m_Rows;
     if (row < m_FixedRows) --m_FixedRows;
@@ -477,8 +321,8 @@ bool CGridCore::DeleteAllItems() {
     m_Sizes.rowHeights_.clear();
     for (int r = 0; r < m_Rows; ++r)
         for (int c = 0; c < m_Cols; ++c)
-            RemoveCell(GetCell(r, c), r, c);
-    m_RowData.clear();
+            RemoveCell(m_Cells.GetCell(r, c), r, c);
+    m_Cells.rows_.clear();
     m_Rows = m_FixedRows = m_Cols = m_FixedCols = 0;
     m_Selection.ForgetAll();
     m_View.ResetScrollBars();
@@ -486,39 +330,9 @@ bool CGridCore::DeleteAllItems() {
 }
 
 void CGridCore::SwapRows(int a, int b) {
-    std::swap(m_RowData[static_cast<size_t>(a)], m_RowData[static_cast<size_t>(b)]);
+    std::swap(m_Cells.rows_[static_cast<size_t>(a)], m_Cells.rows_[static_cast<size_t>(b)]);
     std::swap(m_Sizes.rowHeights_[static_cast<size_t>(a)],
               m_Sizes.rowHeights_[static_cast<size_t>(b)]);
-}
-
-CellId CGridCore::GetNextItem(const CellId& start, uint32_t flags) const {
-    const uint32_t wanted = flags & (CELLSTATE_DROPTARGET | CELLSTATE_FOCUSED | CELLSTATE_SELECTED |
-                                     CELLSTATE_READONLY | CELLSTATE_MODIFIED);
-    auto matches = [&](int r, int c) { return (GetItemState(r, c) & wanted) != 0; };
-    const int firstRow = start.row <= 0 ? m_FixedRows : start.row;
-    const int firstCol = start.col + 1 <= 0 ? m_FixedCols : start.col + 1;
-    if ((flags & NEXT_BELOW) && (flags & NEXT_LEFT) && (flags & NEXT_RIGHT)) {
-        for (int r = firstRow; r < m_Rows; ++r)
-            for (int c = r == firstRow ? firstCol : m_FixedCols; c < m_Cols; ++c)
-                if (matches(r, c)) return {r, c};
-    } else if ((flags & NEXT_BELOW) && (flags & NEXT_RIGHT)) {
-        for (int r = firstRow; r < m_Rows; ++r)
-            for (int c = firstCol; c < m_Cols; ++c)
-                if (matches(r, c)) return {r, c};
-    } else if (flags & NEXT_ABOVE) {
-        for (int r = start.row - 1; r >= m_FixedRows; --r)
-            if (matches(r, start.col)) return {r, start.col};
-    } else if (flags & NEXT_BELOW) {
-        for (int r = start.row + 1; r < m_Rows; ++r)
-            if (matches(r, start.col)) return {r, start.col};
-    } else if (flags & NEXT_LEFT) {
-        for (int c = start.col - 1; c >= m_FixedCols; --c)
-            if (matches(start.row, c)) return {start.row, c};
-    } else if (flags & NEXT_RIGHT) {
-        for (int c = start.col + 1; c < m_Cols; ++c)
-            if (matches(start.row, c)) return {start.row, c};
-    }
-    return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -526,19 +340,19 @@ CellId CGridCore::GetNextItem(const CellId& start, uint32_t flags) const {
 // ---------------------------------------------------------------------------
 
 GridSize CGridCore::GetCellExtent(int row, int col) const {
-    GridFont font = GetItemFont(row, col);
+    GridFont font = m_Cells.GetItemFont(row, col);
     if (IsCellFixed(row, col)) font.weight = 600;
     GridSize size = MeasureText(GetItemText(row, col), font);
     size.cx += 4 * m_Sizes.GetMargin();
     size.cy += 2 * m_Sizes.GetMargin();
-    const int image = GetItemImage(row, col);
+    const int image = m_Cells.GetItemImage(row, col);
     const GridSize img = image >= 0 ? ImageSize(image) : GridSize{0, 0};
     return {size.cx + img.cx, std::max(size.cy, img.cy)};
 }
 
 void CGridCore::ApplyFont(const GridFont& font) {
     m_Font = font;
-    for (auto& row : m_RowData)
+    for (auto& row : m_Cells.rows_)
         for (auto& cell : *row)
             if (cell) cell->font = font;
     const GridFontMetrics m = MeasureFont(font);
@@ -627,9 +441,9 @@ void CGridCore::OnKeyDown(int key, bool ctrl, bool shift) {
         next.row = next.row < m_Rows - 1 ? next.row + 1 : 1;
         break;
     case vk::kDelete:
-        if (!(GetItemState(next.row, next.col) & CELLSTATE_READONLY)) {
+        if (!(m_Cells.GetItemState(next.row, next.col) & CELLSTATE_READONLY)) {
             SetItemText(next.row, next.col, std::string());
-            SetModified(true, next.row, next.col);
+            m_Cells.SetModified(true, next.row, next.col);
             SendMessageToParent(next.row, next.col, GRIDN_TEXT_DELETED);
             RedrawCell(next.row, next.col);
         }

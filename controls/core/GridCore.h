@@ -15,6 +15,7 @@
 // the next cell's origin is one pixel beyond it.
 #pragma once
 
+#include "controls/core/GridCells.h"
 #include "controls/core/GridColours.h"
 #include "controls/core/GridOptions.h"
 #include "controls/core/GridSelection.h"
@@ -55,8 +56,6 @@ private:
 
 class CGridCore {
 public:
-    using CellRow = std::vector<std::unique_ptr<CellRecord>>;
-
     // Counts are set in this order: rows, columns, fixed rows, fixed columns.
     explicit CGridCore(int rows = 0, int cols = 0, int fixedRows = 0, int fixedCols = 0);
     virtual ~CGridCore();
@@ -93,42 +92,21 @@ public:
                      uint32_t format = dt::kCenter | dt::kVCenter | dt::kSingleLine,
                      int before = -1);
 
-    CellRecord* GetCell(int row, int col) const;
     bool IsValid(int row, int col) const;
     bool IsValid(const CellId& cell) const { return IsValid(cell.row, cell.col); }
     bool IsValid(const CellRange& range) const;
 
     // ---- item access ----------------------------------------------------------
+    CGridCells& Cells() { return m_Cells; }
+    const CGridCells& Cells() const { return m_Cells; }
     virtual bool SetItem(const GridItem* item);
-    bool GetItem(GridItem* item) const;
     // Both texts; the whole grid is invalidated. False for no cell.
     virtual bool SetItemText(int row, int col, const std::string& text);
     virtual std::string GetItemText(int row, int col) const;
-    bool SetItemSecondText(int row, int col, const std::string& text);
-    std::string GetItemSecondText(int row, int col) const;
-    bool SetItemData(int row, int col, intptr_t data);
-    intptr_t GetItemData(int row, int col) const;
-    bool SetItemImage(int row, int col, int image);
-    int GetItemImage(int row, int col) const;
-    // Keeps the selected-cell map in step with the selected bit.
-    bool SetItemState(int row, int col, uint32_t state);
-    uint32_t GetItemState(int row, int col) const;
-    bool SetItemFormat(int row, int col, uint32_t format);
-    uint32_t GetItemFormat(int row, int col) const;
-    bool SetItemBkColour(int row, int col, COLORREF colour);
-    COLORREF GetItemBkColour(int row, int col) const;
-    bool SetItemFgColour(int row, int col, COLORREF colour);
-    COLORREF GetItemFgColour(int row, int col) const;
-    bool SetItemFont(int row, int col, const GridFont& font);
-    // The grid's font description for a position outside the grid.
-    const GridFont& GetItemFont(int row, int col) const;
     bool IsCellFixed(int row, int col) const;
     // The grid is editable and the cell is not read-only (outside: editable).
     bool IsCellEditable(int row, int col) const;
     bool IsCellEditable(const CellId& c) const { return IsCellEditable(c.row, c.col); }
-    // Row or column <= 0 addresses the grid as a whole.
-    void SetModified(bool modified = true, int row = -1, int col = -1);
-    bool GetModified(int row = -1, int col = -1) const;
 
     // ---- deleting, swapping, searching -----------------------------------------
     bool DeleteColumn(int col);
@@ -139,7 +117,6 @@ public:
     void SwapRows(int a, int b);
     CGridSorting& Sorting() { return m_Sorting; }
     const CGridSorting& Sorting() const { return m_Sorting; }
-    CellId GetNextItem(const CellId& start, uint32_t flags) const;
 
     // ---- focus and selection --------------------------------------------------
     CGridSelection& Selection() { return m_Selection; }
@@ -168,6 +145,7 @@ public:
     void OnKeyDown(int key, bool ctrl, bool shift);
 
 protected:
+    friend class CGridCells;
     friend class CGridSelection;
     friend class CGridSorting;
     friend class CGridView;
@@ -196,14 +174,9 @@ protected:
     virtual void OnEditPaste() {}
     virtual void OnEditCut() {}
 
-    virtual std::unique_ptr<CellRecord> CreateCell(int row, int col);
-    // Before a cell is deleted, and by cut: state 0 and no text.
-    virtual void EmptyCell(CellRecord* cell, int row, int col);
-
     GridColours m_Colours;
     GridOptions m_Options;
     bool m_Editable = true;
-    bool m_Modified = false;
     bool m_AllowDraw = true;
 
     // Mouse.
@@ -215,7 +188,6 @@ protected:
     CellId m_LastDragOverCell;
 
 private:
-    CellRow* Row(int row) const;
     void RemoveCell(CellRecord* cell, int row, int col);
 
     int m_Rows = 0;
@@ -223,8 +195,8 @@ private:
     int m_Cols = 0;
     int m_FixedCols = 0;
     GridFont m_Font;
-    std::vector<std::unique_ptr<CellRow>> m_RowData;
 
+    CGridCells m_Cells{*this};
     CGridSelection m_Selection{*this};
     CGridSorting m_Sorting{*this};
 

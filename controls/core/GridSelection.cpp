@@ -22,8 +22,8 @@ void CGridSelection::RedrawFixedColumnCells(int row) {
 CellId CGridSelection::SetFocusCell(const CellId& cell) {
     if (cell == focus_) {
         if (grid_.IsValid(cell)) {
-            grid_.SetItemState(cell.row, cell.col,
-                               FocusState(grid_.GetItemState(cell.row, cell.col)));
+            grid_.Cells().SetItemState(cell.row, cell.col,
+                                       FocusState(grid_.Cells().GetItemState(cell.row, cell.col)));
             grid_.RedrawCell(cell.row, cell.col);
             RedrawFixedRowCells(cell.col);
             RedrawFixedColumnCells(cell.row);
@@ -34,14 +34,16 @@ CellId CGridSelection::SetFocusCell(const CellId& cell) {
     focus_ = cell;
     if (grid_.IsValid(prev)) {
         grid_.SendMessageToParent(prev.row, prev.col, GRIDN_FOCUS_CHANGING);
-        grid_.SetItemState(prev.row, prev.col,
-                           grid_.GetItemState(prev.row, prev.col) & ~CELLSTATE_FOCUSED);
+        grid_.Cells().SetItemState(prev.row, prev.col,
+                                   grid_.Cells().GetItemState(prev.row, prev.col) &
+                                       ~CELLSTATE_FOCUSED);
         grid_.RedrawCell(prev.row, prev.col);
         if (prev.col != cell.col) RedrawFixedRowCells(prev.col);
         if (prev.row != cell.row) RedrawFixedColumnCells(prev.row);
     }
     if (grid_.IsValid(cell)) {
-        grid_.SetItemState(cell.row, cell.col, FocusState(grid_.GetItemState(cell.row, cell.col)));
+        grid_.Cells().SetItemState(cell.row, cell.col,
+                                   FocusState(grid_.Cells().GetItemState(cell.row, cell.col)));
         grid_.RedrawCell(cell.row, cell.col);
         if (prev.col != cell.col) RedrawFixedRowCells(cell.col);
         if (prev.row != cell.row) RedrawFixedColumnCells(cell.row);
@@ -66,15 +68,17 @@ void CGridSelection::SetSelectedRange(int minRow, int minCol, int maxRow, int ma
             selected_.erase(key);
             continue;
         }
-        grid_.SetItemState(cell.row, cell.col,
-                           grid_.GetItemState(cell.row, cell.col) & ~CELLSTATE_SELECTED);
+        grid_.Cells().SetItemState(cell.row, cell.col,
+                                   grid_.Cells().GetItemState(cell.row, cell.col) &
+                                       ~CELLSTATE_SELECTED);
         if (!range.InRange(cell)) redraw(cell.row, cell.col);
     }
     if (!grid_.Options().singleSelection) {
         for (const auto& [key, cell] : previous_) {
             if (!grid_.IsValid(cell)) continue;
-            grid_.SetItemState(cell.row, cell.col,
-                               grid_.GetItemState(cell.row, cell.col) | CELLSTATE_SELECTED);
+            grid_.Cells().SetItemState(cell.row, cell.col,
+                                       grid_.Cells().GetItemState(cell.row, cell.col) |
+                                           CELLSTATE_SELECTED);
             redraw(cell.row, cell.col);
         }
     }
@@ -84,9 +88,9 @@ void CGridSelection::SetSelectedRange(int minRow, int minCol, int maxRow, int ma
         return;
     for (int r = minRow; r <= maxRow; ++r)
         for (int c = minCol; c <= maxCol; ++c) {
-            const uint32_t state = grid_.GetItemState(r, c);
+            const uint32_t state = grid_.Cells().GetItemState(r, c);
             if (state & CELLSTATE_SELECTED) continue;
-            grid_.SetItemState(r, c, state | CELLSTATE_SELECTED);
+            grid_.Cells().SetItemState(r, c, state | CELLSTATE_SELECTED);
             redraw(r, c);
         }
 }

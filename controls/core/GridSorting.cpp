@@ -51,21 +51,22 @@ bool CGridSorting::SortItemsRange(const CompareFn& compare, int col, bool ascend
     if (high <= low) return false;
     int lo = low;
     int hi = high;
-    const intptr_t pivot = grid_.GetItemData((low + high) / 2, col);
+    const intptr_t pivot = grid_.Cells().GetItemData((low + high) / 2, col);
     while (lo <= hi) {
         if (ascending) {
-            while (lo < high && compare(grid_.GetItemData(lo, col), pivot, data) < 0)
+            while (lo < high && compare(grid_.Cells().GetItemData(lo, col), pivot, data) < 0)
                 ++lo;
-            while (hi > low && compare(grid_.GetItemData(hi, col), pivot, data) > 0)
+            while (hi > low && compare(grid_.Cells().GetItemData(hi, col), pivot, data) > 0)
                 --hi;
         } else {
-            while (lo < high && compare(grid_.GetItemData(lo, col), pivot, data) > 0)
+            while (lo < high && compare(grid_.Cells().GetItemData(lo, col), pivot, data) > 0)
                 ++lo;
-            while (hi > low && compare(grid_.GetItemData(hi, col), pivot, data) < 0)
+            while (hi > low && compare(grid_.Cells().GetItemData(hi, col), pivot, data) < 0)
                 --hi;
         }
         if (lo <= hi) {
-            if (compare(grid_.GetItemData(lo, col), grid_.GetItemData(hi, col), data) != 0)
+            if (compare(grid_.Cells().GetItemData(lo, col), grid_.Cells().GetItemData(hi, col),
+                        data) != 0)
                 grid_.SwapRows(lo, hi);
             ++lo;
             --hi;

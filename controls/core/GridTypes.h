@@ -117,7 +117,7 @@ enum : uint32_t {
     GIM_FONT = 0x80,
 };
 
-// Direction flags of CGridCore::GetNextItem, combined with state bits.
+// Direction flags of CGridCells::GetNextItem, combined with state bits.
 enum : uint32_t {
     NEXT_ABOVE = 0x100,
     NEXT_BELOW = 0x200,

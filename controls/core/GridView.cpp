@@ -100,7 +100,7 @@ bool CGridView::GetTextRect(int row, int col, GridRect* rect) const {
     item.row = row;
     item.col = col;
     item.mask = GIM_IMAGE;
-    if (!grid_.GetItem(&item)) return false;
+    if (!grid_.Cells().GetItem(&item)) return false;
     GridRect r;
     if (!GetCellRect(row, col, &r)) return false;
     if (item.image >= 0) {

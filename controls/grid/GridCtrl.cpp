@@ -511,8 +511,9 @@ void CGridCtrl::OnLButtonDown(bool shift, bool ctrl, GridPoint point) {
     Selection().SetFocusCell(cell);
     // Only the selected and focused bits change: the cell stays read-only
     // or modified as it was.
-    SetItemState(cell.row, cell.col,
-                 (GetItemState(cell.row, cell.col) & ~CELLSTATE_FOCUSED) | CELLSTATE_SELECTED);
+    Cells().SetItemState(cell.row, cell.col,
+                         (Cells().GetItemState(cell.row, cell.col) & ~CELLSTATE_FOCUSED) |
+                             CELLSTATE_SELECTED);
     Invalidate();
     if (m_Options.dragAndDrop && hadFocus) {
         m_MouseMode = MOUSEMODE_PREPARE_DRAG;
@@ -649,7 +650,7 @@ void CGridCtrl::OnEditCell(int row, int col, int ch) {
     item.row = row;
     item.col = col;
     item.mask = GIM_TEXT | GIM_FORMAT;
-    if (!GetItem(&item)) return;
+    if (!Cells().GetItem(&item)) return;
     uint32_t style = 0;
     if (item.format & dt::kRight)
         style = ES_RIGHT;
@@ -665,7 +666,7 @@ QWidget* CGridCtrl::CreateInPlaceEditControl(const GridRect& rect, uint32_t styl
 
 void CGridCtrl::OnEndEditCell(int row, int col, const std::string& text) {
     if (text == GetItemText(row, col)) return;
-    SetModified(true, row, col);
+    Cells().SetModified(true, row, col);
     SetItemText(row, col, text);
 }
 
@@ -758,7 +759,8 @@ CGridCtrl::DropEffect CGridCtrl::OnDragEnter(const QMimeData* data, bool ctrl, G
     m_LastDragOverCell = View().GetCellFromPoint(point, false);
     const CellId cell = m_LastDragOverCell;
     if (!IsValid(cell) || !IsCellEditable(cell)) return DROPEFFECT_NONE;
-    SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
+    Cells().SetItemState(cell.row, cell.col,
+                         Cells().GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
     RedrawCell(cell.row, cell.col);
     return ctrl ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
 }
@@ -776,11 +778,13 @@ CGridCtrl::DropEffect CGridCtrl::OnDragOver(const QMimeData* data, bool ctrl, Gr
     if (cell != m_LastDragOverCell) {
         const CellId old = m_LastDragOverCell;
         if (IsValid(old)) {
-            SetItemState(old.row, old.col, GetItemState(old.row, old.col) & ~CELLSTATE_DROPTARGET);
+            Cells().SetItemState(old.row, old.col,
+                                 Cells().GetItemState(old.row, old.col) & ~CELLSTATE_DROPTARGET);
             RedrawCell(old.row, old.col);
         }
         m_LastDragOverCell = cell;
-        SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
+        Cells().SetItemState(cell.row, cell.col,
+                             Cells().GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
         RedrawCell(cell.row, cell.col);
     }
     return ctrl ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
@@ -789,7 +793,8 @@ CGridCtrl::DropEffect CGridCtrl::OnDragOver(const QMimeData* data, bool ctrl, Gr
 void CGridCtrl::OnDragLeave() {
     const CellId cell = m_LastDragOverCell;
     if (!IsValid(cell)) return;
-    SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) & ~CELLSTATE_DROPTARGET);
+    Cells().SetItemState(cell.row, cell.col,
+                         Cells().GetItemState(cell.row, cell.col) & ~CELLSTATE_DROPTARGET);
     RedrawCell(cell.row, cell.col);
 }
 
@@ -942,7 +947,7 @@ bool CGridCtrl::DrawFixedCell(QPainter& dc, int row, int col, GridRect rect, boo
     item.row = row;
     item.col = col;
     item.mask = GIM_TEXT | GIM_IMAGE | GIM_FORMAT | GIM_BKCOLOUR | GIM_FGCOLOUR;
-    if (!GetItem(&item)) return false;
+    if (!Cells().GetItem(&item)) return false;
     // The cell's rectangle names its last pixel; fills run one short of it,
     // as the system's do.
     if (!m_Printer.IsPrinting())
@@ -950,7 +955,7 @@ bool CGridCtrl::DrawFixedCell(QPainter& dc, int row, int col, GridRect rect, boo
     const QColor text =
         ToQColor(item.fgColour == CLR_DEFAULT ? m_Colours.fixedText : item.fgColour);
     dc.save();
-    dc.setFont(ToQFont(GetItemFont(row, col)));
+    dc.setFont(ToQFont(Cells().GetItemFont(row, col)));
     const CellId focus = Selection().GetFocusCell();
     if (IsValid(focus) && (focus.row == row || focus.col == col)) {
         // Pressed: a sunken inner edge.
@@ -986,7 +991,7 @@ bool CGridCtrl::DrawCell(QPainter& dc, int row, int col, GridRect rect, bool) {
     item.row = row;
     item.col = col;
     item.mask = GIM_TEXT | GIM_IMAGE | GIM_STATE | GIM_FORMAT | GIM_BKCOLOUR | GIM_FGCOLOUR;
-    if (!GetItem(&item)) return false;
+    if (!Cells().GetItem(&item)) return false;
     const COLORREF bk = item.bkColour == CLR_DEFAULT ? m_Colours.textBk : item.bkColour;
     const COLORREF fg = item.fgColour == CLR_DEFAULT ? m_Colours.text : item.fgColour;
     dc.save();
@@ -1003,7 +1008,7 @@ bool CGridCtrl::DrawCell(QPainter& dc, int row, int col, GridRect rect, bool) {
         Fill(dc, wide, bk);
     }
     if (!m_Printer.IsPrinting() && (item.state & CELLSTATE_DROPTARGET)) Frame(dc, rect, Qt::black);
-    dc.setFont(ToQFont(GetItemFont(row, col)));
+    dc.setFont(ToQFont(Cells().GetItemFont(row, col)));
     dc.setPen(text);
     rect.left += Sizes().GetMargin();
     rect.right -= Sizes().GetMargin();
@@ -1067,7 +1072,7 @@ bool CComboGridCtrl::SetItemText(int row, int col, const std::string& text) {
 }
 
 bool CComboGridCtrl::SetItem(const GridItem* item) {
-    if (!item || !GetCell(item->row, item->col)) return false;
+    if (!item || !Cells().GetCell(item->row, item->col)) return false;
     // A refused text refuses the whole item.
     if ((item->mask & GIM_TEXT) && item->row >= GetFixedRowCount() &&
         !m_Choices.Accepts(item->col, item->text))

@@ -146,7 +146,7 @@ TEST_F(MachinePresetDialogTest, TextsOfEachModeInBothLanguagesWithTheStoredNames
             // Row 1 selected, its name cell the focus cell.
             EXPECT_EQ(g->Selection().GetFocusCell(), CellId(1, 1));
             EXPECT_EQ(g->Selection().SelectedCells().size(), 2u);
-            EXPECT_NE(g->GetItemState(1, 0) & CELLSTATE_SELECTED, 0u);
+            EXPECT_NE(g->Cells().GetItemState(1, 0) & CELLSTATE_SELECTED, 0u);
             d.QuitButton()->click();
         });
     }
@@ -172,8 +172,8 @@ TEST_F(MachinePresetDialogTest, TheGridIsSetUpAndDrawnWithThePressedHeadingsOfTh
         EXPECT_TRUE(g->Options().singleSelection);
         EXPECT_FALSE(g->Options().rowResize);
         EXPECT_EQ(g->Colours().gridLine, RgbColor(51, 154, 255));
-        EXPECT_EQ(g->GetItemFormat(4, 1), 0x8025u);
-        EXPECT_EQ(g->GetItemFont(4, 1).face, "Arial");
+        EXPECT_EQ(g->Cells().GetItemFormat(4, 1), 0x8025u);
+        EXPECT_EQ(g->Cells().GetItemFont(4, 1).face, "Arial");
 
         Click(g, 3, 0); // a press in the number column focuses the name
         ASSERT_EQ(g->Selection().GetFocusCell(), CellId(3, 1));

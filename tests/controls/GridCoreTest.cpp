@@ -98,7 +98,7 @@ TEST(GridCounts, SettersGrowShrinkAndKeepTheFixedCountsWithin) {
     EXPECT_TRUE(g.SetRowCount(1));
     EXPECT_EQ(g.GetRowCount(), 1);
     EXPECT_EQ(g.GetFixedRowCount(), 1);
-    EXPECT_EQ(g.GetCell(4, 2), nullptr);
+    EXPECT_EQ(g.Cells().GetCell(4, 2), nullptr);
     // Growing again gives empty cells of the default height.
     EXPECT_TRUE(g.SetRowCount(3));
     EXPECT_EQ(g.GetItemText(2, 2), "");
@@ -145,23 +145,23 @@ TEST(GridCounts, ShrinkingPastTheFocusAndTheSelectionForgetsThem) {
 
 TEST(GridCounts, NewCellsTakeTheFormatOfTheCellAboveAndInsertsGiveTheirOwn) {
     CGridCore g(3, 2, 1, 1);
-    g.SetItemFormat(2, 1, 0x25);
+    g.Cells().SetItemFormat(2, 1, 0x25);
     g.SetRowCount(6);
     for (int r = 3; r < 6; ++r)
-        EXPECT_EQ(g.GetItemFormat(r, 1), 0x25u) << r;
-    EXPECT_EQ(g.GetItemFormat(5, 0), 0u);
+        EXPECT_EQ(g.Cells().GetItemFormat(r, 1), 0x25u) << r;
+    EXPECT_EQ(g.Cells().GetItemFormat(5, 0), 0u);
     // A new column has format 0 all the way down.
     g.SetColumnCount(3);
     for (int r = 0; r < 6; ++r)
-        EXPECT_EQ(g.GetItemFormat(r, 2), 0u) << r;
+        EXPECT_EQ(g.Cells().GetItemFormat(r, 2), 0u) << r;
     // An inserted column takes the given format, its heading too.
     EXPECT_EQ(g.InsertColumn("H", 0x8025, 1), 1);
     for (int r = 0; r < 6; ++r)
-        EXPECT_EQ(g.GetItemFormat(r, 1), 0x8025u) << r;
+        EXPECT_EQ(g.Cells().GetItemFormat(r, 1), 0x8025u) << r;
     EXPECT_EQ(g.GetItemText(0, 1), "H");
     // The old column 1 moved right with its formats.
-    EXPECT_EQ(g.GetItemFormat(0, 2), 0u);
-    EXPECT_EQ(g.GetItemFormat(2, 2), 0x25u);
+    EXPECT_EQ(g.Cells().GetItemFormat(0, 2), 0u);
+    EXPECT_EQ(g.Cells().GetItemFormat(2, 2), 0x25u);
 }
 
 TEST(GridCounts, InsertingRowsChecksThePlaceAndAppendsWithTheHeading) {
@@ -193,8 +193,8 @@ TEST(GridItems, TextsStatesAndDefaultsOutsideTheGrid) {
     EXPECT_FALSE(g.SetItemText(7, 0, "x"));
     EXPECT_EQ(g.GetItemText(7, 0), "");
     EXPECT_TRUE(g.SetItemText(1, 1, "abc"));
-    EXPECT_EQ(g.GetItemSecondText(1, 1), "abc");
-    EXPECT_TRUE(g.SetItemSecondText(1, 1, "other"));
+    EXPECT_EQ(g.Cells().GetItemSecondText(1, 1), "abc");
+    EXPECT_TRUE(g.Cells().SetItemSecondText(1, 1, "other"));
     EXPECT_EQ(g.GetItemText(1, 1), "abc");
 
     struct Outside {
@@ -202,29 +202,29 @@ TEST(GridItems, TextsStatesAndDefaultsOutsideTheGrid) {
     } outside[] = {{-1, 0}, {0, -1}, {7, 1}, {1, 2}};
     for (const Outside& o : outside) {
         SCOPED_TRACE(std::to_string(o.row) + "," + std::to_string(o.col));
-        EXPECT_EQ(g.GetCell(o.row, o.col), nullptr);
-        EXPECT_EQ(g.GetItemData(o.row, o.col), 0);
-        EXPECT_EQ(g.GetItemImage(o.row, o.col), -1);
-        EXPECT_EQ(g.GetItemState(o.row, o.col), 0u);
-        EXPECT_EQ(g.GetItemFormat(o.row, o.col), 0u);
-        EXPECT_EQ(g.GetItemBkColour(o.row, o.col), 0u);
-        EXPECT_EQ(g.GetItemFgColour(o.row, o.col), 0u);
-        EXPECT_EQ(&g.GetItemFont(o.row, o.col), &g.GetFont());
-        EXPECT_FALSE(g.SetItemState(o.row, o.col, CELLSTATE_SELECTED));
+        EXPECT_EQ(g.Cells().GetCell(o.row, o.col), nullptr);
+        EXPECT_EQ(g.Cells().GetItemData(o.row, o.col), 0);
+        EXPECT_EQ(g.Cells().GetItemImage(o.row, o.col), -1);
+        EXPECT_EQ(g.Cells().GetItemState(o.row, o.col), 0u);
+        EXPECT_EQ(g.Cells().GetItemFormat(o.row, o.col), 0u);
+        EXPECT_EQ(g.Cells().GetItemBkColour(o.row, o.col), 0u);
+        EXPECT_EQ(g.Cells().GetItemFgColour(o.row, o.col), 0u);
+        EXPECT_EQ(&g.Cells().GetItemFont(o.row, o.col), &g.GetFont());
+        EXPECT_FALSE(g.Cells().SetItemState(o.row, o.col, CELLSTATE_SELECTED));
         EXPECT_TRUE(g.IsCellEditable(o.row, o.col));
     }
     EXPECT_TRUE(g.Selection().SelectedCells().empty());
-    EXPECT_EQ(g.GetItemBkColour(1, 1), CLR_DEFAULT);
-    EXPECT_EQ(g.GetItemImage(1, 1), -1);
+    EXPECT_EQ(g.Cells().GetItemBkColour(1, 1), CLR_DEFAULT);
+    EXPECT_EQ(g.Cells().GetItemImage(1, 1), -1);
 }
 
 TEST(GridItems, TheSelectedBitKeepsTheSelectedCellMap) {
     CGridCore g(3, 3, 1, 1);
-    g.SetItemState(2, 1, CELLSTATE_SELECTED);
-    g.SetItemState(2, 1, CELLSTATE_SELECTED | CELLSTATE_READONLY);
+    g.Cells().SetItemState(2, 1, CELLSTATE_SELECTED);
+    g.Cells().SetItemState(2, 1, CELLSTATE_SELECTED | CELLSTATE_READONLY);
     ASSERT_EQ(g.Selection().SelectedCells().size(), 1u);
     EXPECT_EQ(g.Selection().SelectedCells().count(CGridSelection::CellKey(2, 1)), 1u);
-    g.SetItemState(2, 1, 0);
+    g.Cells().SetItemState(2, 1, 0);
     EXPECT_TRUE(g.Selection().SelectedCells().empty());
     // The item setter keeps it the same way, in one go with other fields.
     GridItem item;
@@ -237,12 +237,12 @@ TEST(GridItems, TheSelectedBitKeepsTheSelectedCellMap) {
     EXPECT_TRUE(g.SetItem(&item));
     EXPECT_EQ(g.Selection().SelectedCells().count(CGridSelection::CellKey(1, 2)), 1u);
     EXPECT_EQ(g.GetItemText(1, 2), "t");
-    EXPECT_EQ(g.GetItemSecondText(1, 2), ""); // the item setter writes the text only
+    EXPECT_EQ(g.Cells().GetItemSecondText(1, 2), ""); // the item setter writes the text only
     GridItem read;
     read.row = 1;
     read.col = 2;
     read.mask = GIM_TEXT | GIM_STATE | GIM_BKCOLOUR;
-    EXPECT_TRUE(g.GetItem(&read));
+    EXPECT_TRUE(g.Cells().GetItem(&read));
     EXPECT_EQ(read.text, "t");
     EXPECT_EQ(read.state, CELLSTATE_SELECTED);
     EXPECT_EQ(read.bkColour, RgbColor(255, 0, 0));
@@ -253,18 +253,18 @@ TEST(GridItems, TheSelectedBitKeepsTheSelectedCellMap) {
 
 TEST(GridItems, ModifiedFlagsOfTheGridAndOfCells) {
     CGridCore g(4, 4, 1, 1);
-    g.SetModified(true, 0, 3);
-    EXPECT_TRUE(g.GetModified());
-    EXPECT_EQ(g.GetItemState(0, 3) & CELLSTATE_MODIFIED, 0u);
-    g.SetModified(true, 2, 2);
-    g.SetModified(true, 3, 1);
-    EXPECT_TRUE(g.GetModified(2, 2));
-    g.SetModified(false, 2, 2);
-    EXPECT_FALSE(g.GetModified(2, 2));
-    EXPECT_TRUE(g.GetModified()); // a cell's flag leaves the grid's
-    g.SetModified(false);
-    EXPECT_FALSE(g.GetModified());
-    EXPECT_FALSE(g.GetModified(3, 1));
+    g.Cells().SetModified(true, 0, 3);
+    EXPECT_TRUE(g.Cells().GetModified());
+    EXPECT_EQ(g.Cells().GetItemState(0, 3) & CELLSTATE_MODIFIED, 0u);
+    g.Cells().SetModified(true, 2, 2);
+    g.Cells().SetModified(true, 3, 1);
+    EXPECT_TRUE(g.Cells().GetModified(2, 2));
+    g.Cells().SetModified(false, 2, 2);
+    EXPECT_FALSE(g.Cells().GetModified(2, 2));
+    EXPECT_TRUE(g.Cells().GetModified()); // a cell's flag leaves the grid's
+    g.Cells().SetModified(false);
+    EXPECT_FALSE(g.Cells().GetModified());
+    EXPECT_FALSE(g.Cells().GetModified(3, 1));
 }
 
 TEST(GridItems, ChoiceListsTakeOnlyTheirOwnTexts) {
@@ -363,7 +363,7 @@ TEST(GridSort, HeadingClicksTurnTheOrderAndComparisonsSortByValue) {
     const char* texts[] = {"m", "z", "a"};
     for (int i = 0; i < 3; ++i) {
         g.SetItemText(i + 1, 1, texts[i]);
-        g.SetItemData(i + 1, 1, 30 - 10 * i);
+        g.Cells().SetItemData(i + 1, 1, 30 - 10 * i);
     }
     g.Selection().SelectAllCells();
     g.Sorting().SortOnHeading(1);
@@ -380,9 +380,9 @@ TEST(GridSort, HeadingClicksTurnTheOrderAndComparisonsSortByValue) {
 
 TEST(GridSearch, NextItemInEachDirection) {
     CGridCore g(5, 4, 1, 1);
-    g.SetItemState(2, 3, CELLSTATE_SELECTED);
-    g.SetItemState(3, 1, CELLSTATE_SELECTED);
-    g.SetItemState(4, 2, CELLSTATE_MODIFIED);
+    g.Cells().SetItemState(2, 3, CELLSTATE_SELECTED);
+    g.Cells().SetItemState(3, 1, CELLSTATE_SELECTED);
+    g.Cells().SetItemState(4, 2, CELLSTATE_MODIFIED);
     struct Case {
         CellId start;
         uint32_t flags;
@@ -403,7 +403,7 @@ TEST(GridSearch, NextItemInEachDirection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start.row) + "," + std::to_string(c.start.col) + " " +
                      std::to_string(c.flags));
-        EXPECT_EQ(g.GetNextItem(c.start, c.flags), c.found);
+        EXPECT_EQ(g.Cells().GetNextItem(c.start, c.flags), c.found);
     }
 }
 
@@ -429,7 +429,7 @@ TEST(GridFocus, OrderOfNotificationsAndTheHeadingsRedrawn) {
     // No cell: only the change away.
     g.Selection().SetFocusCellAt(-1, -1);
     EXPECT_THAT(g.notes, ElementsAre(RecordingGrid::Note{GRIDN_FOCUS_CHANGING, 1, 2}));
-    EXPECT_EQ(g.GetItemState(1, 2) & CELLSTATE_FOCUSED, 0u);
+    EXPECT_EQ(g.Cells().GetItemState(1, 2) & CELLSTATE_FOCUSED, 0u);
 }
 
 TEST(GridFocus, FocusingChangesOnlyTheSelectedAndFocusedBits) {
@@ -453,18 +453,18 @@ TEST(GridFocus, FocusingChangesOnlyTheSelectedAndFocusedBits) {
         SCOPED_TRACE(c.what);
         CGridCore g(3, 3, 1, 1);
         g.SetEditable(c.editable);
-        g.SetItemState(2, 2, c.before);
+        g.Cells().SetItemState(2, 2, c.before);
         g.Selection().SetFocusCellAt(2, 2);
-        EXPECT_EQ(g.GetItemState(2, 2), c.focused);
+        EXPECT_EQ(g.Cells().GetItemState(2, 2), c.focused);
         g.Selection().SetFocusCellAt(1, 1);
-        EXPECT_EQ(g.GetItemState(2, 2), c.after);
+        EXPECT_EQ(g.Cells().GetItemState(2, 2), c.after);
     }
     // Switching the grid to editable puts the focus bit on the focus cell.
     CGridCore g(3, 3, 1, 1);
     g.SetEditable(false);
     g.Selection().SetFocusCellAt(1, 2);
     g.SetEditable(true);
-    EXPECT_EQ(g.GetItemState(1, 2), CELLSTATE_SELECTED | CELLSTATE_FOCUSED);
+    EXPECT_EQ(g.Cells().GetItemState(1, 2), CELLSTATE_SELECTED | CELLSTATE_FOCUSED);
 }
 
 TEST(GridSelection, RangesByExtentAndTheSelectionStart) {
@@ -473,7 +473,7 @@ TEST(GridSelection, RangesByExtentAndTheSelectionStart) {
         std::vector<std::pair<int, int>> out;
         for (int r = 0; r < g.GetRowCount(); ++r)
             for (int c = 0; c < g.GetColumnCount(); ++c)
-                if (g.GetItemState(r, c) & CELLSTATE_SELECTED) out.emplace_back(r, c);
+                if (g.Cells().GetItemState(r, c) & CELLSTATE_SELECTED) out.emplace_back(r, c);
         return out;
     };
     g.Selection().SetSelectionStartCell({2, 2});
@@ -532,7 +532,7 @@ TEST(GridSelection, ClearingForgetsWhatACtrlClickKept) {
         EXPECT_TRUE(x.Selection().PreviousSelection().empty());
         x.Selection().SetSelectedRange(3, 2, 3, 2);
         EXPECT_EQ(x.Selection().SelectedCells().size(), 1u);
-        EXPECT_EQ(x.GetItemState(1, 1) & CELLSTATE_SELECTED, 0u);
+        EXPECT_EQ(x.Cells().GetItemState(1, 1) & CELLSTATE_SELECTED, 0u);
     }
 }
 
@@ -544,12 +544,12 @@ TEST(GridClipboard, CopyGivesTabAndLineSeparatedBytes) {
     CGridCore g(3, 3, 1, 1);
     g.SetItemText(1, 1, "a");
     g.SetItemText(1, 2, "not selected");
-    g.SetItemState(1, 1, CELLSTATE_SELECTED);
-    g.SetItemState(2, 2, CELLSTATE_SELECTED);
+    g.Cells().SetItemState(1, 1, CELLSTATE_SELECTED);
+    g.Cells().SetItemState(2, 2, CELLSTATE_SELECTED);
     EXPECT_EQ(GridClipboardText::Copy(g), std::string("a\t\n\t \0", 6));
     CGridCore one(3, 3, 1, 1);
     one.SetItemText(2, 1, "x");
-    one.SetItemState(2, 1, CELLSTATE_SELECTED);
+    one.Cells().SetItemState(2, 1, CELLSTATE_SELECTED);
     EXPECT_EQ(GridClipboardText::Copy(one), std::string("x\0", 2));
     CGridCore none(3, 3, 1, 1);
     EXPECT_EQ(GridClipboardText::Copy(none), std::nullopt);
@@ -593,7 +593,7 @@ TEST(GridClipboard, PasteCases) {
         for (int r = 1; r < 4; ++r)
             for (int col = 1; col < 4; ++col)
                 g.SetItemText(r, col, "o");
-        g.SetItemState(1, 1, CELLSTATE_SELECTED);
+        g.Cells().SetItemState(1, 1, CELLSTATE_SELECTED);
         ASSERT_TRUE(GridClipboardText::Paste(g, 1, 1, c.block));
         Rows got;
         for (int r = 1; r < 4; ++r) {
@@ -607,21 +607,21 @@ TEST(GridClipboard, PasteCases) {
         for (size_t i = 0; i + 1 < g.notes.size(); i += 2) {
             EXPECT_EQ(g.notes[i].code, GRIDN_BEGIN_EDIT);
             EXPECT_EQ(g.notes[i + 1].code, GRIDN_END_EDIT);
-            EXPECT_TRUE(g.GetModified(g.notes[i].row, g.notes[i].col));
+            EXPECT_TRUE(g.Cells().GetModified(g.notes[i].row, g.notes[i].col));
         }
-        EXPECT_EQ(g.GetItemState(1, 1) & CELLSTATE_SELECTED, 0u);
+        EXPECT_EQ(g.Cells().GetItemState(1, 1) & CELLSTATE_SELECTED, 0u);
     }
 }
 
 TEST(GridClipboard, PasteSkipsReadOnlyCellsWhichKeepTheirPlace) {
     RecordingGrid g(3, 5, 1, 1);
     g.SetItemText(1, 2, "locked");
-    g.SetItemState(1, 2, CELLSTATE_READONLY);
+    g.Cells().SetItemState(1, 2, CELLSTATE_READONLY);
     ASSERT_TRUE(GridClipboardText::Paste(g, 1, 1, std::string("a\tb\tc\0", 6)));
     EXPECT_EQ(g.GetItemText(1, 1), "a");
     EXPECT_EQ(g.GetItemText(1, 2), "locked");
     EXPECT_EQ(g.GetItemText(1, 3), "c");
-    EXPECT_FALSE(g.GetModified(1, 2));
+    EXPECT_FALSE(g.Cells().GetModified(1, 2));
     for (const auto& n : g.notes)
         EXPECT_NE(n.col, 2);
     // A read-only or missing first cell refuses the whole paste.
@@ -636,8 +636,8 @@ TEST(GridClipboard, CutEmptiesTheEditableSelectedCells) {
     RecordingGrid g(3, 3, 1, 1);
     g.SetItemText(1, 1, "a");
     g.SetItemText(1, 2, "b");
-    g.SetItemState(1, 1, CELLSTATE_SELECTED);
-    g.SetItemState(1, 2, CELLSTATE_SELECTED | CELLSTATE_READONLY);
+    g.Cells().SetItemState(1, 1, CELLSTATE_SELECTED);
+    g.Cells().SetItemState(1, 2, CELLSTATE_SELECTED | CELLSTATE_READONLY);
     EXPECT_TRUE(GridClipboardText::Cut(g));
     EXPECT_EQ(g.GetItemText(1, 1), "");
     EXPECT_EQ(g.GetItemText(1, 2), "b");
@@ -834,7 +834,7 @@ TEST(GridSizes, TheFontGivesTheMarginAndTheDefaultsButNotTheSizesOfExistingRows)
     big.weight = 400;
     g.ApplyFont(big);
     EXPECT_EQ(g.Sizes().GetRowHeight(1), before);
-    EXPECT_EQ(g.GetItemFont(2, 2), big);
+    EXPECT_EQ(g.Cells().GetItemFont(2, 2), big);
     EXPECT_EQ(g.Sizes().GetDefaultRowHeight(), 32 + 2 * g.Sizes().GetMargin());
     EXPECT_GT(g.Sizes().GetMargin(), 0);
     g.SetRowCount(4);
@@ -871,7 +871,7 @@ TEST(GridSizes, HeadingsMeasureBoldAndACellWithoutAnImageAddsNothingForIt) {
         g.weights.clear();
         EXPECT_EQ(g.GetCellExtent(c.row, c.col), (GridSize{40 + 4 * m, 20 + 2 * m}));
         EXPECT_THAT(g.weights, ElementsAre(c.weight));
-        EXPECT_EQ(g.GetItemFont(c.row, c.col).weight, 400); // the cell's own font stays
+        EXPECT_EQ(g.Cells().GetItemFont(c.row, c.col).weight, 400); // the cell's own font stays
     }
 }
 
@@ -911,7 +911,7 @@ TEST(GridKeys, TheFocusWalksAndWraps) {
         g.OnKeyDown(c.key, false, c.shift);
         EXPECT_EQ(g.Selection().GetFocusCell(), c.to);
         if (c.to != c.from) {
-            EXPECT_NE(g.GetItemState(c.to.row, c.to.col) & CELLSTATE_SELECTED, 0u);
+            EXPECT_NE(g.Cells().GetItemState(c.to.row, c.to.col) & CELLSTATE_SELECTED, 0u);
             EXPECT_EQ(g.Selection().SelectedCells().size(), 1u);
         }
     }
@@ -934,12 +934,12 @@ TEST(GridKeys, DeleteEmptiesAnEditableFocusCellOnly) {
     g.SetEditable(false); // the Delete key looks at the cell alone
     g.SetItemText(1, 1, "name");
     g.SetItemText(2, 1, "locked");
-    g.SetItemState(2, 1, CELLSTATE_READONLY);
+    g.Cells().SetItemState(2, 1, CELLSTATE_READONLY);
     g.Selection().SetFocusCellAt(1, 1);
     g.ClearRecords();
     g.OnKeyDown(vk::kDelete, false, false);
     EXPECT_EQ(g.GetItemText(1, 1), "");
-    EXPECT_TRUE(g.GetModified(1, 1));
+    EXPECT_TRUE(g.Cells().GetModified(1, 1));
     EXPECT_THAT(g.notes, ElementsAre(RecordingGrid::Note{GRIDN_TEXT_DELETED, 1, 1}));
     g.Selection().SetFocusCellAt(2, 1);
     g.ClearRecords();
@@ -1041,7 +1041,7 @@ TEST_F(GridFileTest, SaveAndLoadRoundTripWithALongRow) {
     EXPECT_EQ(Texts(loaded), Texts(g));
     EXPECT_EQ(loaded.GetFixedRowCount(), 0);
     EXPECT_EQ(loaded.GetFixedColumnCount(), 0);
-    EXPECT_EQ(loaded.GetItemFormat(1, 1), dt::kCenter | dt::kVCenter | dt::kSingleLine);
+    EXPECT_EQ(loaded.Cells().GetItemFormat(1, 1), dt::kCenter | dt::kVCenter | dt::kSingleLine);
 }
 
 TEST_F(GridFileTest, LinesAndFields) {

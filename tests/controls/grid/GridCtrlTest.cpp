@@ -175,9 +175,9 @@ TEST_F(GridCtrlTest, HeadingsOfTheFocusCellArePressedAndItsCellFramedOrHighlight
 
 TEST_F(GridCtrlTest, ColoursLinesAndTheAreaBelowTheRows) {
     auto* g = MakeGrid(4, 3);
-    g->SetItemBkColour(1, 1, RgbColor(255, 0, 0));
-    g->SetItemBkColour(2, 1, RgbColor(255, 0, 0));
-    g->SetItemState(2, 1, CELLSTATE_SELECTED);
+    g->Cells().SetItemBkColour(1, 1, RgbColor(255, 0, 0));
+    g->Cells().SetItemBkColour(2, 1, RgbColor(255, 0, 0));
+    g->Cells().SetItemState(2, 1, CELLSTATE_SELECTED);
     g->Colours().gridLine = RgbColor(51, 154, 255);
     g->Colours().gridLines = 1;
     QImage img = Picture(g);
@@ -204,11 +204,12 @@ TEST_F(GridCtrlTest, APressFocusesAndSelectsAndTheReleaseTellsTheOwner) {
     auto* g = MakeGrid(7, 2);
     g->SetEditable(false);
     g->Options().singleSelection = true;
-    g->SetItemState(3, 1, CELLSTATE_READONLY | CELLSTATE_MODIFIED);
+    g->Cells().SetItemState(3, 1, CELLSTATE_READONLY | CELLSTATE_MODIFIED);
     // A press in the first column acts on the second.
     Mouse(g, QEvent::MouseButtonPress, Qt::LeftButton, CellPoint(g, 3, 0));
     EXPECT_EQ(g->Selection().GetFocusCell(), CellId(3, 1));
-    EXPECT_EQ(g->GetItemState(3, 1), CELLSTATE_SELECTED | CELLSTATE_READONLY | CELLSTATE_MODIFIED);
+    EXPECT_EQ(g->Cells().GetItemState(3, 1),
+              CELLSTATE_SELECTED | CELLSTATE_READONLY | CELLSTATE_MODIFIED);
     EXPECT_EQ(g->Selection().SelectedCells().size(), 1u);
     EXPECT_TRUE(g->hasFocus() || !owner->isActiveWindow());
     Mouse(g, QEvent::MouseButtonRelease, Qt::LeftButton, CellPoint(g, 3, 0));
@@ -312,7 +313,7 @@ TEST_F(GridCtrlTest, TheRightButtonOpensThePresetMenuInTheLanguages) {
         EXPECT_EQ(texts, c.texts);
         EXPECT_THAT(commands, ElementsAre(714, 713, 715));
         EXPECT_EQ(g->GetRightClickCell(), CellId(4, 1));
-        EXPECT_EQ(g->GetItemState(4, 1) & CELLSTATE_SELECTED, CELLSTATE_SELECTED);
+        EXPECT_EQ(g->Cells().GetItemState(4, 1) & CELLSTATE_SELECTED, CELLSTATE_SELECTED);
         EXPECT_EQ(g->Selection().GetFocusCell(), CellId()); // the focus went with the row change
         QApplication::processEvents();
         EXPECT_EQ(owner->Count(WM_COMMAND, CGridCtrl::ID_GRID_LOAD_PRESET), 1);
@@ -432,7 +433,7 @@ TEST_F(GridCtrlTest, EscapeEndsTheEditWithItsFirstTextAndTabWalksOn) {
     Key(edit, Qt::Key_Escape);
     EXPECT_EQ(edit->EndKey(), 27);
     EXPECT_EQ(g->GetItemText(1, 1), "old");
-    EXPECT_FALSE(g->GetModified(1, 1));
+    EXPECT_FALSE(g->Cells().GetModified(1, 1));
     EXPECT_EQ(owner->Count(WM_NOTIFY, GRIDN_END_EDIT), 1);
     QApplication::processEvents(); // the editor goes
     EXPECT_EQ(g->viewport()->findChild<CInPlaceEdit*>(), nullptr);
@@ -442,7 +443,7 @@ TEST_F(GridCtrlTest, EscapeEndsTheEditWithItsFirstTextAndTabWalksOn) {
     ASSERT_NE(edit, nullptr);
     Key(edit, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
     EXPECT_EQ(g->GetItemText(1, 1), "x");
-    EXPECT_TRUE(g->GetModified(1, 1));
+    EXPECT_TRUE(g->Cells().GetModified(1, 1));
     QApplication::processEvents();
     EXPECT_EQ(g->Selection().GetFocusCell(), CellId(1, 2));
     edit = g->viewport()->findChild<CInPlaceEdit*>();
@@ -518,7 +519,7 @@ TEST_F(GridCtrlTest, AColumnWithAListTakesOnlyItsTextsAndEditsWithTheList) {
     item.bkColour = RgbColor(1, 2, 3);
     EXPECT_FALSE(g->SetItem(&item));
     EXPECT_EQ(g->GetItemText(3, 1), "");
-    EXPECT_EQ(g->GetItemBkColour(3, 1), CLR_DEFAULT);
+    EXPECT_EQ(g->Cells().GetItemBkColour(3, 1), CLR_DEFAULT);
     EXPECT_TRUE(g->SetItemTextFromChoice(3, 1, 0));
     EXPECT_EQ(g->GetItemText(3, 1), "Low");
     EXPECT_FALSE(g->SetItemTextFromChoice(3, 1, 2));
@@ -587,7 +588,7 @@ TEST_F(GridCtrlTest, TheTitleTipShowsOnlyForTextThatDoesNotFit) {
 TEST_F(GridCtrlTest, DropsPasteAndReadOnlyCellsTakeNone) {
     auto* g = MakeGrid(5, 4);
     g->Options().dragAndDrop = true;
-    g->SetItemState(2, 2, CELLSTATE_READONLY);
+    g->Cells().SetItemState(2, 2, CELLSTATE_READONLY);
     g->SetItemText(2, 2, "locked");
     ASSERT_TRUE(g->DropTarget()->IsRegistered());
     EXPECT_FALSE(g->DropTarget()->Register(g)); // once only
@@ -609,29 +610,29 @@ TEST_F(GridCtrlTest, DropsPasteAndReadOnlyCellsTakeNone) {
         return std::pair(e.isAccepted(), e.dropAction());
     };
     EXPECT_TRUE(send(QEvent::DragEnter, CellPoint(g, 1, 1)).first);
-    EXPECT_NE(g->GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
+    EXPECT_NE(g->Cells().GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
     // Over a read-only cell: no effect, and the mark stays where it was.
     const auto overLocked = send(QEvent::DragMove, CellPoint(g, 2, 2));
     EXPECT_FALSE(overLocked.first);
-    EXPECT_NE(g->GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
-    EXPECT_EQ(g->GetItemState(2, 2) & CELLSTATE_DROPTARGET, 0u);
+    EXPECT_NE(g->Cells().GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
+    EXPECT_EQ(g->Cells().GetItemState(2, 2) & CELLSTATE_DROPTARGET, 0u);
     EXPECT_EQ(g->GetLastDragOverCell(), CellId(1, 1));
     // Ctrl gives a copy, otherwise a move.
     EXPECT_EQ(send(QEvent::DragMove, CellPoint(g, 1, 2), Qt::ControlModifier).second,
               Qt::CopyAction);
-    EXPECT_EQ(g->GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
+    EXPECT_EQ(g->Cells().GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
     EXPECT_EQ(send(QEvent::DragMove, CellPoint(g, 1, 1)).second, Qt::MoveAction);
     // The drop pastes from the cell on; the read-only cell keeps its text.
     EXPECT_TRUE(send(QEvent::Drop, CellPoint(g, 1, 1)).first);
     EXPECT_EQ(g->GetItemText(1, 1), "x");
     EXPECT_EQ(g->GetItemText(1, 2), "y");
     EXPECT_EQ(g->GetItemText(2, 1), "z");
-    EXPECT_EQ(g->GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
+    EXPECT_EQ(g->Cells().GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
     // Off the cells: the mark goes and the cell is forgotten.
     send(QEvent::DragEnter, CellPoint(g, 3, 1));
     send(QEvent::DragMove, QPoint(290, 190));
     EXPECT_EQ(g->GetLastDragOverCell(), CellId());
-    EXPECT_EQ(g->GetItemState(3, 1) & CELLSTATE_DROPTARGET, 0u);
+    EXPECT_EQ(g->Cells().GetItemState(3, 1) & CELLSTATE_DROPTARGET, 0u);
     // A grid that takes no drops shows no effect.
     g->Options().dragAndDrop = false;
     EXPECT_FALSE(send(QEvent::DragEnter, CellPoint(g, 1, 1)).first);
