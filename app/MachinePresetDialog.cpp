@@ -278,7 +278,7 @@ void CMachinePresetDialog::OnGridNotify(int code, const CellId& cell) {
 }
 
 void CMachinePresetDialog::OnMenuCommand(int command) {
-    const CellId cell = m_Grid->GetRightClickCell();
+    const CellId cell = m_Grid->Mouse().rightClickCell;
     switch (command) {
     case CGridCtrl::ID_GRID_SAVE_AS_PRESET:
         SaveAsFrom(cell);

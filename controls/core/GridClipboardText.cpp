@@ -60,7 +60,7 @@ bool GridClipboardText::Cut(CGridCore& grid) {
     if (!grid.IsEditable()) return false;
     const std::map<uint32_t, CellId> selected = grid.Selection().SelectedCells();
     for (const auto& [key, cell] : selected) {
-        if (!grid.IsCellEditable(cell)) continue;
+        if (!grid.IsCellEditable(cell.row, cell.col)) continue;
         grid.SendMessageToParent(cell.row, cell.col, GRIDN_BEGIN_EDIT);
         grid.Cells().EmptyCell(grid.Cells().GetCell(cell.row, cell.col), cell.row, cell.col);
         grid.Cells().SetModified(true, cell.row, cell.col);

@@ -452,14 +452,14 @@ void CGridCore::OnKeyDown(int key, bool ctrl, bool shift) {
         break;
     }
     if (next == m_Selection.GetFocusCell()) return;
-    if (m_MouseMode == MOUSEMODE_NONE) {
+    if (m_Mouse.mode == MOUSEMODE_NONE) {
         m_Selection.KeepSelectionForNext(false);
-        m_MouseMode = m_Options.listMode ? MOUSEMODE_SELECT_ROWS : MOUSEMODE_SELECT_CELLS;
+        m_Mouse.mode = m_Options.listMode ? MOUSEMODE_SELECT_ROWS : MOUSEMODE_SELECT_CELLS;
         m_Selection.SetSelectionStartCell(next);
         m_Selection.SetFocusCellAt(-1, -1);
         m_Selection.SetFocusCell(next);
         m_Selection.OnSelecting(next);
-        m_MouseMode = MOUSEMODE_NONE;
+        m_Mouse.mode = MOUSEMODE_NONE;
     }
     if (m_View.GetFullyVisibleScrolledRange().InRange(next)) return;
     m_View.EnsureVisible(next.row, next.col);

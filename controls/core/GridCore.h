@@ -106,7 +106,6 @@ public:
     bool IsCellFixed(int row, int col) const;
     // The grid is editable and the cell is not read-only (outside: editable).
     bool IsCellEditable(int row, int col) const;
-    bool IsCellEditable(const CellId& c) const { return IsCellEditable(c.row, c.col); }
 
     // ---- deleting, swapping, searching -----------------------------------------
     bool DeleteColumn(int col);
@@ -121,9 +120,9 @@ public:
     // ---- focus and selection --------------------------------------------------
     CGridSelection& Selection() { return m_Selection; }
     const CGridSelection& Selection() const { return m_Selection; }
-    int GetMouseMode() const { return m_MouseMode; }
-    void SetMouseMode(int mode) { m_MouseMode = mode; }
-    CellId GetRightClickCell() const { return m_RightClickCell; }
+    // What the left button is doing and where the mouse was.
+    GridMouse& Mouse() { return m_Mouse; }
+    const GridMouse& Mouse() const { return m_Mouse; }
 
     // ---- the view: client area, scrolling, where cells lie ---------------------
     CGridView& View() { return m_View; }
@@ -179,13 +178,7 @@ protected:
     bool m_Editable = true;
     bool m_AllowDraw = true;
 
-    // Mouse.
-    int m_MouseMode = MOUSEMODE_NONE;
-    GridPoint m_LeftClickDownPoint;
-    GridPoint m_LastMousePoint;
-    CellId m_LeftClickDownCell;
-    CellId m_RightClickCell;
-    CellId m_LastDragOverCell;
+    GridMouse m_Mouse;
 
 private:
     void RemoveCell(CellRecord* cell, int row, int col);

@@ -129,7 +129,7 @@ void CGridSelection::SelectCells(const CellId& cell) {
 }
 
 void CGridSelection::OnSelecting(const CellId& cell) {
-    switch (grid_.GetMouseMode()) {
+    switch (grid_.Mouse().mode) {
     case MOUSEMODE_SELECT_ALL:
         SelectAllCells();
         break;

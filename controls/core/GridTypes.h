@@ -141,6 +141,17 @@ enum : int {
     MOUSEMODE_DRAGGING = 12,
 };
 
+// The mouse as the grid follows it: the left button's mode, where it went
+// down, the last point, the cells pressed and last dragged over.
+struct GridMouse {
+    int mode = MOUSEMODE_NONE;
+    GridPoint leftDownPoint;
+    GridPoint lastPoint;
+    CellId leftDownCell;
+    CellId rightClickCell;
+    CellId lastDragOverCell;
+};
+
 // Notification codes the grid sends its owner.
 enum : int {
     NM_DBLCLK = -3,

@@ -445,7 +445,7 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e) {
 }
 
 void CGridCtrl::OnChar(int ch, bool ctrl) {
-    if (ctrl || m_MouseMode != MOUSEMODE_NONE) return;
+    if (ctrl || m_Mouse.mode != MOUSEMODE_NONE) return;
     if (ch == vk::kTab && m_Options.handleTabKey) return;
     const CellId focus = Selection().GetFocusCell();
     OnEditCell(focus.row, focus.col, ch);
@@ -481,7 +481,7 @@ CGridCtrl::MenuChooser CGridCtrl::SetMenuChooser(MenuChooser chooser) {
 }
 
 void CGridCtrl::UpdateCursor() {
-    switch (m_MouseMode) {
+    switch (m_Mouse.mode) {
     case MOUSEMODE_OVER_ROW_BORDER:
         viewport()->setCursor(Qt::SizeVerCursor);
         break;
@@ -498,10 +498,10 @@ void CGridCtrl::UpdateCursor() {
 
 void CGridCtrl::OnLButtonDown(bool shift, bool ctrl, GridPoint point) {
     const bool hadFocus = hasFocus();
-    m_MouseMode = MOUSEMODE_SELECT_ROWS;
-    m_LeftClickDownPoint = point;
-    m_LeftClickDownCell = View().GetCellFromPoint(point, true);
-    CellId& cell = m_LeftClickDownCell;
+    m_Mouse.mode = MOUSEMODE_SELECT_ROWS;
+    m_Mouse.leftDownPoint = point;
+    m_Mouse.leftDownCell = View().GetCellFromPoint(point, true);
+    CellId& cell = m_Mouse.leftDownCell;
     if (cell.row == 0) return;
     if (cell.col == 0) cell.col = 1; // a press in the first column acts on the second
     if (!IsValid(cell)) return;
@@ -516,7 +516,7 @@ void CGridCtrl::OnLButtonDown(bool shift, bool ctrl, GridPoint point) {
                              CELLSTATE_SELECTED);
     Invalidate();
     if (m_Options.dragAndDrop && hadFocus) {
-        m_MouseMode = MOUSEMODE_PREPARE_DRAG;
+        m_Mouse.mode = MOUSEMODE_PREPARE_DRAG;
         return;
     }
     Selection().KeepSelectionForNext(ctrl);
@@ -525,21 +525,21 @@ void CGridCtrl::OnLButtonDown(bool shift, bool ctrl, GridPoint point) {
         return;
     }
     if (cell.col < GetFixedColumnCount()) return;
-    m_MouseMode = m_Options.listMode ? MOUSEMODE_SELECT_ROWS : MOUSEMODE_SELECT_CELLS;
+    m_Mouse.mode = m_Options.listMode ? MOUSEMODE_SELECT_ROWS : MOUSEMODE_SELECT_CELLS;
     Selection().OnSelecting(cell);
 }
 
 void CGridCtrl::OnLButtonUp(GridPoint point) {
-    m_LastMousePoint = point;
-    if (m_MouseMode == MOUSEMODE_PREPARE_EDIT) {
+    m_Mouse.lastPoint = point;
+    if (m_Mouse.mode == MOUSEMODE_PREPARE_EDIT) {
         const CellId focus = Selection().GetFocusCell();
         OnEditCell(focus.row, focus.col, vk::kLButton);
-    } else if (m_MouseMode == MOUSEMODE_PREPARE_DRAG) {
+    } else if (m_Mouse.mode == MOUSEMODE_PREPARE_DRAG) {
         Selection().ClearSelection();
     }
-    m_MouseMode = MOUSEMODE_NONE;
+    m_Mouse.mode = MOUSEMODE_NONE;
     UpdateCursor();
-    if (IsValid(m_LeftClickDownCell))
+    if (IsValid(m_Mouse.leftDownCell))
         if (QWidget* owner = parentWidget())
             platform::PostMessage(owner, WM_COMMAND, CommandWParam(GetDlgCtrlID(), 0),
                                   reinterpret_cast<LPARAM>(this));
@@ -547,40 +547,40 @@ void CGridCtrl::OnLButtonUp(GridPoint point) {
 
 void CGridCtrl::OnLButtonDblClk(GridPoint point) {
     const CellId cell = View().GetCellFromPoint(point, true);
-    if (!IsValid(cell) || m_MouseMode != MOUSEMODE_NONE) return;
+    if (!IsValid(cell) || m_Mouse.mode != MOUSEMODE_NONE) return;
     const int fr = GetFixedRowCount();
     const int fc = GetFixedColumnCount();
     if (IsEditable()) {
-        const CellId& down = m_LeftClickDownCell;
+        const CellId& down = m_Mouse.leftDownCell;
         if (down.row >= fr && IsValid(down) && down.col >= fc) {
             setFocus(Qt::MouseFocusReason);
             Selection().SetFocusCellAt(std::max(cell.row, fr), std::max(cell.col, fc));
-            m_MouseMode = MOUSEMODE_PREPARE_EDIT;
+            m_Mouse.mode = MOUSEMODE_PREPARE_EDIT;
         }
         return;
     }
     if (cell.row >= fr && cell.col <= fc) {
         OnEditCell(cell.row, cell.col, vk::kLButton);
-        Selection().SetFocusCellQuietly(m_LeftClickDownCell);
+        Selection().SetFocusCellQuietly(m_Mouse.leftDownCell);
         SendMessageToParent(cell.row, cell.col, NM_DBLCLK);
     }
 }
 
 void CGridCtrl::OnRButtonDown(bool shift, GridPoint point, const QPoint& screen) {
-    m_MouseMode = MOUSEMODE_SELECT_ROWS;
-    m_LeftClickDownPoint = point;
-    m_LeftClickDownCell = View().GetCellFromPoint(point, true);
-    const CellId cell = m_LeftClickDownCell;
+    m_Mouse.mode = MOUSEMODE_SELECT_ROWS;
+    m_Mouse.leftDownPoint = point;
+    m_Mouse.leftDownCell = View().GetCellFromPoint(point, true);
+    const CellId cell = m_Mouse.leftDownCell;
     if (cell.row == 0 || !IsValid(cell)) return; // no menu over the headings or outside
     Selection().SetSelectionStartCell(shift ? Selection().GetFocusCell() : cell);
     setFocus(Qt::MouseFocusReason);
     if (cell == Selection().GetFocusCell()) {
-        m_MouseMode = MOUSEMODE_PREPARE_EDIT;
+        m_Mouse.mode = MOUSEMODE_PREPARE_EDIT;
     } else {
         Selection().SetFocusCellAt(-1, -1);
         Selection().OnSelecting(cell);
     }
-    m_RightClickCell = cell;
+    m_Mouse.rightClickCell = cell;
     // The delete text follows the language of each press.
     for (QAction* a : m_PresetMenu->actions())
         if (a->data().toInt() == ID_GRID_DELETE_PRESET)
@@ -624,14 +624,14 @@ void CGridCtrl::OnFixedRowClick(const CellId& cell) {
         QApplication::restoreOverrideCursor();
         return;
     }
-    m_MouseMode =
+    m_Mouse.mode =
         cell.col < GetFixedColumnCount() ? MOUSEMODE_SELECT_ALL : MOUSEMODE_SELECT_COLUMNS;
     Selection().OnSelecting(cell);
 }
 
 void CGridCtrl::OnFixedColumnClick(const CellId& cell) {
     if (!IsValid(cell)) return;
-    m_MouseMode = cell.row < GetFixedRowCount() ? MOUSEMODE_SELECT_ALL : MOUSEMODE_SELECT_ROWS;
+    m_Mouse.mode = cell.row < GetFixedRowCount() ? MOUSEMODE_SELECT_ALL : MOUSEMODE_SELECT_ROWS;
     Selection().OnSelecting(cell);
 }
 
@@ -747,7 +747,7 @@ bool CGridCtrl::CanCut() const {
 bool CGridCtrl::CanPaste() const {
     const CellId focus = Selection().GetFocusCell();
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    return IsValid(focus) && IsCellEditable(focus) && data && data->hasText();
+    return IsValid(focus) && IsCellEditable(focus.row, focus.col) && data && data->hasText();
 }
 
 // ---------------------------------------------------------------------------
@@ -756,9 +756,9 @@ bool CGridCtrl::CanPaste() const {
 
 CGridCtrl::DropEffect CGridCtrl::OnDragEnter(const QMimeData* data, bool ctrl, GridPoint point) {
     if (!m_Options.dragAndDrop || !data || !data->hasText()) return DROPEFFECT_NONE;
-    m_LastDragOverCell = View().GetCellFromPoint(point, false);
-    const CellId cell = m_LastDragOverCell;
-    if (!IsValid(cell) || !IsCellEditable(cell)) return DROPEFFECT_NONE;
+    m_Mouse.lastDragOverCell = View().GetCellFromPoint(point, false);
+    const CellId cell = m_Mouse.lastDragOverCell;
+    if (!IsValid(cell) || !IsCellEditable(cell.row, cell.col)) return DROPEFFECT_NONE;
     Cells().SetItemState(cell.row, cell.col,
                          Cells().GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
     RedrawCell(cell.row, cell.col);
@@ -771,18 +771,18 @@ CGridCtrl::DropEffect CGridCtrl::OnDragOver(const QMimeData* data, bool ctrl, Gr
     const CellId cell = View().GetCellFromPoint(point, false);
     if (!IsValid(cell)) {
         OnDragLeave();
-        m_LastDragOverCell = CellId();
+        m_Mouse.lastDragOverCell = CellId();
         return DROPEFFECT_NONE;
     }
-    if (!IsCellEditable(cell)) return DROPEFFECT_NONE;
-    if (cell != m_LastDragOverCell) {
-        const CellId old = m_LastDragOverCell;
+    if (!IsCellEditable(cell.row, cell.col)) return DROPEFFECT_NONE;
+    if (cell != m_Mouse.lastDragOverCell) {
+        const CellId old = m_Mouse.lastDragOverCell;
         if (IsValid(old)) {
             Cells().SetItemState(old.row, old.col,
                                  Cells().GetItemState(old.row, old.col) & ~CELLSTATE_DROPTARGET);
             RedrawCell(old.row, old.col);
         }
-        m_LastDragOverCell = cell;
+        m_Mouse.lastDragOverCell = cell;
         Cells().SetItemState(cell.row, cell.col,
                              Cells().GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
         RedrawCell(cell.row, cell.col);
@@ -791,7 +791,7 @@ CGridCtrl::DropEffect CGridCtrl::OnDragOver(const QMimeData* data, bool ctrl, Gr
 }
 
 void CGridCtrl::OnDragLeave() {
-    const CellId cell = m_LastDragOverCell;
+    const CellId cell = m_Mouse.lastDragOverCell;
     if (!IsValid(cell)) return;
     Cells().SetItemState(cell.row, cell.col,
                          Cells().GetItemState(cell.row, cell.col) & ~CELLSTATE_DROPTARGET);
@@ -799,12 +799,12 @@ void CGridCtrl::OnDragLeave() {
 }
 
 bool CGridCtrl::OnDrop(const QMimeData* data) {
-    if (!m_Options.dragAndDrop || !IsValid(m_LastDragOverCell) ||
-        !IsCellEditable(m_LastDragOverCell))
+    if (!m_Options.dragAndDrop || !IsValid(m_Mouse.lastDragOverCell) ||
+        !IsCellEditable(m_Mouse.lastDragOverCell.row, m_Mouse.lastDragOverCell.col))
         return false;
-    m_MouseMode = MOUSEMODE_NONE;
+    m_Mouse.mode = MOUSEMODE_NONE;
     OnDragLeave();
-    return PasteDataToGrid(m_LastDragOverCell.row, m_LastDragOverCell.col, data);
+    return PasteDataToGrid(m_Mouse.lastDragOverCell.row, m_Mouse.lastDragOverCell.col, data);
 }
 
 void CGridCtrl::OnBeginDrag() {
@@ -813,7 +813,7 @@ void CGridCtrl::OnBeginDrag() {
     if (!data) return;
     const CellId corner = Selection().GetSelectionBounds().GetTopLeft();
     SendMessageToParent(corner.row, corner.col, GRIDN_BEGIN_DRAG);
-    m_MouseMode = MOUSEMODE_DRAGGING;
+    m_Mouse.mode = MOUSEMODE_DRAGGING;
     QPointer<CGridCtrl> alive(this);
     auto* drag = new QDrag(this);
     drag->setMimeData(data.release());

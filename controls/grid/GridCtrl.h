@@ -112,7 +112,6 @@ public:
     bool OnDrop(const QMimeData* data);
     void OnBeginDrag();
     CGridDropTarget* DropTarget() const { return m_DropTarget.get(); }
-    CellId GetLastDragOverCell() const { return m_LastDragOverCell; }
 
     // ---- drawing ------------------------------------------------------------------
     virtual void OnDraw(QPainter& dc, const QRect& clip);

@@ -477,22 +477,22 @@ TEST(GridSelection, RangesByExtentAndTheSelectionStart) {
         return out;
     };
     g.Selection().SetSelectionStartCell({2, 2});
-    g.SetMouseMode(MOUSEMODE_SELECT_CELLS);
+    g.Mouse().mode = MOUSEMODE_SELECT_CELLS;
     g.Selection().OnSelecting({3, 1});
     EXPECT_THAT(selected(),
                 ElementsAre(std::pair(2, 1), std::pair(2, 2), std::pair(3, 1), std::pair(3, 2)));
-    g.SetMouseMode(MOUSEMODE_SELECT_ROWS);
+    g.Mouse().mode = MOUSEMODE_SELECT_ROWS;
     g.Selection().OnSelecting({2, 3});
     EXPECT_EQ(selected().size(), 4u); // row 2, non-fixed columns
-    g.SetMouseMode(MOUSEMODE_SELECT_COLUMNS);
+    g.Mouse().mode = MOUSEMODE_SELECT_COLUMNS;
     g.Selection().OnSelecting({5, 4});
     EXPECT_EQ(selected().size(), 5u * 3u);
-    g.SetMouseMode(MOUSEMODE_SELECT_ALL);
+    g.Mouse().mode = MOUSEMODE_SELECT_ALL;
     g.Selection().OnSelecting({});
     EXPECT_EQ(selected().size(), 5u * 4u);
     EXPECT_EQ(g.Selection().GetSelectionBounds(), CellRange(1, 1, 5, 4));
     // Headings are never selected by extent.
-    g.SetMouseMode(MOUSEMODE_SELECT_CELLS);
+    g.Mouse().mode = MOUSEMODE_SELECT_CELLS;
     g.Selection().OnSelecting({0, 2});
     EXPECT_EQ(selected().size(), 5u * 4u);
     // Nothing selected: a range that is not valid.

@@ -307,12 +307,12 @@ TEST_F(GridCtrlTest, TheRightButtonOpensThePresetMenuInTheLanguages) {
         Mouse(g, QEvent::MouseButtonPress, Qt::RightButton, CellPoint(g, 0, 1));
         Mouse(g, QEvent::MouseButtonPress, Qt::RightButton, QPoint(200, 190));
         EXPECT_EQ(opened, 0);
-        EXPECT_EQ(g->GetRightClickCell(), CellId());
+        EXPECT_EQ(g->Mouse().rightClickCell, CellId());
         Mouse(g, QEvent::MouseButtonPress, Qt::RightButton, CellPoint(g, 4, 1));
         EXPECT_EQ(opened, 1);
         EXPECT_EQ(texts, c.texts);
         EXPECT_THAT(commands, ElementsAre(714, 713, 715));
-        EXPECT_EQ(g->GetRightClickCell(), CellId(4, 1));
+        EXPECT_EQ(g->Mouse().rightClickCell, CellId(4, 1));
         EXPECT_EQ(g->Cells().GetItemState(4, 1) & CELLSTATE_SELECTED, CELLSTATE_SELECTED);
         EXPECT_EQ(g->Selection().GetFocusCell(), CellId()); // the focus went with the row change
         QApplication::processEvents();
@@ -325,7 +325,7 @@ TEST_F(GridCtrlTest, TheRightButtonOpensThePresetMenuInTheLanguages) {
     Click(g, CellPoint(g, 2, 1));
     Mouse(g, QEvent::MouseButtonPress, Qt::RightButton, CellPoint(g, 2, 1));
     EXPECT_EQ(g->Selection().GetFocusCell(), CellId(2, 1));
-    EXPECT_EQ(g->GetMouseMode(), MOUSEMODE_PREPARE_EDIT);
+    EXPECT_EQ(g->Mouse().mode, MOUSEMODE_PREPARE_EDIT);
 }
 
 TEST_F(GridCtrlTest, TheWheelScrollsByLinesOrPages) {
@@ -616,7 +616,7 @@ TEST_F(GridCtrlTest, DropsPasteAndReadOnlyCellsTakeNone) {
     EXPECT_FALSE(overLocked.first);
     EXPECT_NE(g->Cells().GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
     EXPECT_EQ(g->Cells().GetItemState(2, 2) & CELLSTATE_DROPTARGET, 0u);
-    EXPECT_EQ(g->GetLastDragOverCell(), CellId(1, 1));
+    EXPECT_EQ(g->Mouse().lastDragOverCell, CellId(1, 1));
     // Ctrl gives a copy, otherwise a move.
     EXPECT_EQ(send(QEvent::DragMove, CellPoint(g, 1, 2), Qt::ControlModifier).second,
               Qt::CopyAction);
@@ -631,7 +631,7 @@ TEST_F(GridCtrlTest, DropsPasteAndReadOnlyCellsTakeNone) {
     // Off the cells: the mark goes and the cell is forgotten.
     send(QEvent::DragEnter, CellPoint(g, 3, 1));
     send(QEvent::DragMove, QPoint(290, 190));
-    EXPECT_EQ(g->GetLastDragOverCell(), CellId());
+    EXPECT_EQ(g->Mouse().lastDragOverCell, CellId());
     EXPECT_EQ(g->Cells().GetItemState(3, 1) & CELLSTATE_DROPTARGET, 0u);
     // A grid that takes no drops shows no effect.
     g->Options().dragAndDrop = false;
