@@ -1,6 +1,8 @@
 #include "controls/grid/GridCtrl.h"
 
 #include "controls/ControlNotify.h"
+#include "controls/core/GridClipboardText.h"
+#include "controls/core/GridTextFile.h"
 #include "controls/grid/GridDropTarget.h"
 #include "controls/grid/InPlaceEdit.h"
 #include "controls/grid/InPlaceList.h"
@@ -96,9 +98,9 @@ CGridCtrl::CGridCtrl(QWidget* parent, int rows, int cols, int fixedRows, int fix
     viewport()->setCursor(Qt::ArrowCursor);
     ConnectScrollBar(sb::kHorz);
     ConnectScrollBar(sb::kVert);
-    InitColours(SystemColours());
-    m_WheelLines = QApplication::wheelScrollLines();
-    SetClientSize(viewport()->width(), viewport()->height());
+    m_Colours.Init(SystemColours());
+    m_Options.wheelLines = QApplication::wheelScrollLines();
+    View().SetClientSize(viewport()->width(), viewport()->height());
     SetRowCount(rows);
     SetColumnCount(cols);
     SetFixedRowCount(fixedRows);
@@ -162,14 +164,14 @@ void CGridCtrl::ConnectScrollBar(int bar) {
         default:
             return;
         }
-        OnScroll(bar, code, s->sliderPosition());
+        View().OnScroll(bar, code, s->sliderPosition());
         // The grid's step wins over the bar's own.
         const QSignalBlocker block(s);
-        s->setSliderPosition(GetScrollPos32(bar));
+        s->setSliderPosition(View().GetScrollPos32(bar));
     });
     connect(s, &QAbstractSlider::valueChanged, this, [this, bar](int value) {
-        if (!m_SyncingBars && value != GetScrollPos32(bar))
-            OnScroll(bar, sb::kThumbPosition, value);
+        if (!m_SyncingBars && value != View().GetScrollPos32(bar))
+            View().OnScroll(bar, sb::kThumbPosition, value);
     });
 }
 
@@ -184,15 +186,15 @@ bool CGridCtrl::Create(const QRect& rect, QWidget* parent, int id) {
 
 bool CGridCtrl::SubclassWindow() {
     m_DropTarget->Register(this);
-    if (m_TitleTips && !m_TitleTip) m_TitleTip = new CTitleTip(this);
+    if (m_Options.titleTips && !m_TitleTip) m_TitleTip = new CTitleTip(this);
     // The font description becomes the grid's font, without a redraw.
     const bool allow = IsRedrawAllowed();
     SetRedraw(false);
     ApplyFont(GetFont());
     SetRedraw(allow);
     setFont(GetGridQFont()); // the editors and the title tip take it
-    SetClientSize(viewport()->width(), viewport()->height());
-    ResetScrollBars();
+    View().SetClientSize(viewport()->width(), viewport()->height());
+    View().ResetScrollBars();
     return true;
 }
 
@@ -266,9 +268,9 @@ intptr_t CGridCtrl::SendMessageToParent(int row, int col, int code) {
 }
 
 bool CGridCtrl::RedrawCell(int row, int col) {
-    if (!IsRedrawAllowed() || !IsCellVisible(row, col)) return false;
+    if (!IsRedrawAllowed() || !View().IsCellVisible(row, col)) return false;
     GridRect r;
-    if (!GetCellRect(row, col, &r)) return false;
+    if (!View().GetCellRect(row, col, &r)) return false;
     // The cell with the grid lines on its last pixel row and column.
     viewport()->update(QRect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1));
     return true;
@@ -286,9 +288,9 @@ void CGridCtrl::ScrollBarsChanged() {
     m_SyncingBars = true;
     for (int bar : {sb::kHorz, sb::kVert}) {
         QScrollBar* s = bar == sb::kHorz ? horizontalScrollBar() : verticalScrollBar();
-        s->setRange(0, GetScrollLimit(bar));
-        s->setPageStep(std::max(1, GetScrollPage(bar)));
-        s->setValue(GetScrollPos32(bar));
+        s->setRange(0, View().GetScrollLimit(bar));
+        s->setPageStep(std::max(1, View().GetScrollPage(bar)));
+        s->setValue(View().GetScrollPos32(bar));
     }
     m_SyncingBars = false;
 }
@@ -312,15 +314,15 @@ bool CGridCtrl::event(QEvent* e) {
     case QEvent::KeyPress: {
         // The grid takes Tab for itself unless Ctrl is held.
         auto* key = static_cast<QKeyEvent*>(e);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && GetHandleTabKey() &&
-            !(key->modifiers() & Qt::ControlModifier)) {
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            m_Options.handleTabKey && !(key->modifiers() & Qt::ControlModifier)) {
             keyPressEvent(key);
             return true;
         }
         break;
     }
     case QEvent::ApplicationPaletteChange:
-        OnSysColourChange(SystemColours());
+        m_Colours.OnSysColourChange(SystemColours());
         viewport()->update();
         break;
     default:
@@ -341,8 +343,8 @@ void CGridCtrl::resizeEvent(QResizeEvent* e) {
     // A resize ends an in-place edit.
     QWidget* f = QApplication::focusWidget();
     if (f && f != this && isAncestorOf(f)) setFocus(Qt::OtherFocusReason);
-    SetClientSize(viewport()->width(), viewport()->height());
-    ResetScrollBars();
+    View().SetClientSize(viewport()->width(), viewport()->height());
+    View().ResetScrollBars();
     g_InGridResize = false;
 }
 
@@ -443,9 +445,9 @@ void CGridCtrl::keyPressEvent(QKeyEvent* e) {
 }
 
 void CGridCtrl::OnChar(int ch, bool ctrl) {
-    if (ctrl || m_MouseMode != MOUSEMODE_NONE) return;
-    if (ch == vk::kTab && GetHandleTabKey()) return;
-    const CellId focus = GetFocusCell();
+    if (ctrl || m_Mouse.mode != MOUSEMODE_NONE) return;
+    if (ch == vk::kTab && m_Options.handleTabKey) return;
+    const CellId focus = Selection().GetFocusCell();
     OnEditCell(focus.row, focus.col, ch);
 }
 
@@ -459,8 +461,9 @@ LRESULT CGridCtrl::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_HSCROLL:
     case WM_VSCROLL:
-        OnScroll(msg == WM_HSCROLL ? sb::kHorz : sb::kVert, static_cast<int>(wParam & 0xFFFF),
-                 static_cast<int>((wParam >> 16) & 0xFFFF));
+        View().OnScroll(msg == WM_HSCROLL ? sb::kHorz : sb::kVert,
+                        static_cast<int>(wParam & 0xFFFF),
+                        static_cast<int>((wParam >> 16) & 0xFFFF));
         return 0;
     default:
         return 0;
@@ -478,7 +481,7 @@ CGridCtrl::MenuChooser CGridCtrl::SetMenuChooser(MenuChooser chooser) {
 }
 
 void CGridCtrl::UpdateCursor() {
-    switch (m_MouseMode) {
+    switch (m_Mouse.mode) {
     case MOUSEMODE_OVER_ROW_BORDER:
         viewport()->setCursor(Qt::SizeVerCursor);
         break;
@@ -495,88 +498,89 @@ void CGridCtrl::UpdateCursor() {
 
 void CGridCtrl::OnLButtonDown(bool shift, bool ctrl, GridPoint point) {
     const bool hadFocus = hasFocus();
-    m_MouseMode = MOUSEMODE_SELECT_ROWS;
-    m_LeftClickDownPoint = point;
-    m_LeftClickDownCell = GetCellFromPoint(point, true);
-    CellId& cell = m_LeftClickDownCell;
+    m_Mouse.mode = MOUSEMODE_SELECT_ROWS;
+    m_Mouse.leftDownPoint = point;
+    m_Mouse.leftDownCell = View().GetCellFromPoint(point, true);
+    CellId& cell = m_Mouse.leftDownCell;
     if (cell.row == 0) return;
     if (cell.col == 0) cell.col = 1; // a press in the first column acts on the second
     if (!IsValid(cell)) return;
-    m_SelectionStartCell = shift ? GetFocusCell() : cell;
+    Selection().SetSelectionStartCell(shift ? Selection().GetFocusCell() : cell);
     setFocus(Qt::MouseFocusReason);
-    SetFocusCellAt(-1, -1);
-    SetFocusCell(cell);
+    Selection().SetFocusCellAt(-1, -1);
+    Selection().SetFocusCell(cell);
     // Only the selected and focused bits change: the cell stays read-only
     // or modified as it was.
-    SetItemState(cell.row, cell.col,
-                 (GetItemState(cell.row, cell.col) & ~CELLSTATE_FOCUSED) | CELLSTATE_SELECTED);
+    Cells().SetItemState(cell.row, cell.col,
+                         (Cells().GetItemState(cell.row, cell.col) & ~CELLSTATE_FOCUSED) |
+                             CELLSTATE_SELECTED);
     Invalidate();
-    if (m_AllowDragAndDrop && hadFocus) {
-        m_MouseMode = MOUSEMODE_PREPARE_DRAG;
+    if (m_Options.dragAndDrop && hadFocus) {
+        m_Mouse.mode = MOUSEMODE_PREPARE_DRAG;
         return;
     }
-    KeepSelectionForNext(ctrl);
+    Selection().KeepSelectionForNext(ctrl);
     if (cell.row < GetFixedRowCount()) {
         OnFixedRowClick(cell);
         return;
     }
     if (cell.col < GetFixedColumnCount()) return;
-    m_MouseMode = m_ListMode ? MOUSEMODE_SELECT_ROWS : MOUSEMODE_SELECT_CELLS;
-    OnSelecting(cell);
+    m_Mouse.mode = m_Options.listMode ? MOUSEMODE_SELECT_ROWS : MOUSEMODE_SELECT_CELLS;
+    Selection().OnSelecting(cell);
 }
 
 void CGridCtrl::OnLButtonUp(GridPoint point) {
-    m_LastMousePoint = point;
-    if (m_MouseMode == MOUSEMODE_PREPARE_EDIT) {
-        const CellId focus = GetFocusCell();
+    m_Mouse.lastPoint = point;
+    if (m_Mouse.mode == MOUSEMODE_PREPARE_EDIT) {
+        const CellId focus = Selection().GetFocusCell();
         OnEditCell(focus.row, focus.col, vk::kLButton);
-    } else if (m_MouseMode == MOUSEMODE_PREPARE_DRAG) {
-        ClearSelection();
+    } else if (m_Mouse.mode == MOUSEMODE_PREPARE_DRAG) {
+        Selection().ClearSelection();
     }
-    m_MouseMode = MOUSEMODE_NONE;
+    m_Mouse.mode = MOUSEMODE_NONE;
     UpdateCursor();
-    if (IsValid(m_LeftClickDownCell))
+    if (IsValid(m_Mouse.leftDownCell))
         if (QWidget* owner = parentWidget())
             platform::PostMessage(owner, WM_COMMAND, CommandWParam(GetDlgCtrlID(), 0),
                                   reinterpret_cast<LPARAM>(this));
 }
 
 void CGridCtrl::OnLButtonDblClk(GridPoint point) {
-    const CellId cell = GetCellFromPoint(point, true);
-    if (!IsValid(cell) || m_MouseMode != MOUSEMODE_NONE) return;
+    const CellId cell = View().GetCellFromPoint(point, true);
+    if (!IsValid(cell) || m_Mouse.mode != MOUSEMODE_NONE) return;
     const int fr = GetFixedRowCount();
     const int fc = GetFixedColumnCount();
     if (IsEditable()) {
-        const CellId& down = m_LeftClickDownCell;
+        const CellId& down = m_Mouse.leftDownCell;
         if (down.row >= fr && IsValid(down) && down.col >= fc) {
             setFocus(Qt::MouseFocusReason);
-            SetFocusCellAt(std::max(cell.row, fr), std::max(cell.col, fc));
-            m_MouseMode = MOUSEMODE_PREPARE_EDIT;
+            Selection().SetFocusCellAt(std::max(cell.row, fr), std::max(cell.col, fc));
+            m_Mouse.mode = MOUSEMODE_PREPARE_EDIT;
         }
         return;
     }
     if (cell.row >= fr && cell.col <= fc) {
         OnEditCell(cell.row, cell.col, vk::kLButton);
-        SetFocusCellQuietly(m_LeftClickDownCell);
+        Selection().SetFocusCellQuietly(m_Mouse.leftDownCell);
         SendMessageToParent(cell.row, cell.col, NM_DBLCLK);
     }
 }
 
 void CGridCtrl::OnRButtonDown(bool shift, GridPoint point, const QPoint& screen) {
-    m_MouseMode = MOUSEMODE_SELECT_ROWS;
-    m_LeftClickDownPoint = point;
-    m_LeftClickDownCell = GetCellFromPoint(point, true);
-    const CellId cell = m_LeftClickDownCell;
+    m_Mouse.mode = MOUSEMODE_SELECT_ROWS;
+    m_Mouse.leftDownPoint = point;
+    m_Mouse.leftDownCell = View().GetCellFromPoint(point, true);
+    const CellId cell = m_Mouse.leftDownCell;
     if (cell.row == 0 || !IsValid(cell)) return; // no menu over the headings or outside
-    m_SelectionStartCell = shift ? GetFocusCell() : cell;
+    Selection().SetSelectionStartCell(shift ? Selection().GetFocusCell() : cell);
     setFocus(Qt::MouseFocusReason);
-    if (cell == GetFocusCell()) {
-        m_MouseMode = MOUSEMODE_PREPARE_EDIT;
+    if (cell == Selection().GetFocusCell()) {
+        m_Mouse.mode = MOUSEMODE_PREPARE_EDIT;
     } else {
-        SetFocusCellAt(-1, -1);
-        OnSelecting(cell);
+        Selection().SetFocusCellAt(-1, -1);
+        Selection().OnSelecting(cell);
     }
-    m_RightClickCell = cell;
+    m_Mouse.rightClickCell = cell;
     // The delete text follows the language of each press.
     for (QAction* a : m_PresetMenu->actions())
         if (a->data().toInt() == ID_GRID_DELETE_PRESET)
@@ -595,7 +599,7 @@ void CGridCtrl::OnRButtonDown(bool shift, GridPoint point, const QPoint& screen)
 }
 
 void CGridCtrl::OnMouseWheel(int delta) {
-    const int lines = GetWheelScrollLines();
+    const int lines = m_Options.wheelLines;
     int n;
     int up, down;
     if (lines == -1) {
@@ -613,22 +617,22 @@ void CGridCtrl::OnMouseWheel(int delta) {
 
 void CGridCtrl::OnFixedRowClick(const CellId& cell) {
     if (!IsValid(cell)) return;
-    if (GetListMode()) {
-        if (!GetSortOnClick()) return;
+    if (m_Options.listMode) {
+        if (!m_Options.sortOnClick) return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        SortOnHeading(cell.col);
+        Sorting().SortOnHeading(cell.col);
         QApplication::restoreOverrideCursor();
         return;
     }
-    m_MouseMode =
+    m_Mouse.mode =
         cell.col < GetFixedColumnCount() ? MOUSEMODE_SELECT_ALL : MOUSEMODE_SELECT_COLUMNS;
-    OnSelecting(cell);
+    Selection().OnSelecting(cell);
 }
 
 void CGridCtrl::OnFixedColumnClick(const CellId& cell) {
     if (!IsValid(cell)) return;
-    m_MouseMode = cell.row < GetFixedRowCount() ? MOUSEMODE_SELECT_ALL : MOUSEMODE_SELECT_ROWS;
-    OnSelecting(cell);
+    m_Mouse.mode = cell.row < GetFixedRowCount() ? MOUSEMODE_SELECT_ALL : MOUSEMODE_SELECT_ROWS;
+    Selection().OnSelecting(cell);
 }
 
 // ---------------------------------------------------------------------------
@@ -637,16 +641,16 @@ void CGridCtrl::OnFixedColumnClick(const CellId& cell) {
 
 void CGridCtrl::OnEditCell(int row, int col, int ch) {
     if (!IsValid(row, col)) return;
-    EnsureVisible(row, col);
-    if (!IsCellEditable(row, col) || !IsCellVisible(row, col)) return;
+    View().EnsureVisible(row, col);
+    if (!IsCellEditable(row, col) || !View().IsCellVisible(row, col)) return;
     GridRect rect;
-    if (!GetCellRect(row, col, &rect)) return;
+    if (!View().GetCellRect(row, col, &rect)) return;
     SendMessageToParent(row, col, GRIDN_BEGIN_EDIT);
     GridItem item;
     item.row = row;
     item.col = col;
     item.mask = GIM_TEXT | GIM_FORMAT;
-    if (!GetItem(&item)) return;
+    if (!Cells().GetItem(&item)) return;
     uint32_t style = 0;
     if (item.format & dt::kRight)
         style = ES_RIGHT;
@@ -662,7 +666,7 @@ QWidget* CGridCtrl::CreateInPlaceEditControl(const GridRect& rect, uint32_t styl
 
 void CGridCtrl::OnEndEditCell(int row, int col, const std::string& text) {
     if (text == GetItemText(row, col)) return;
-    SetModified(true, row, col);
+    Cells().SetModified(true, row, col);
     SetItemText(row, col, text);
 }
 
@@ -670,7 +674,7 @@ void CGridCtrl::OnEndInPlaceEdit(const GridEditNotify& record) {
     const int row = record.item.row;
     const int col = record.item.col;
     OnEndEditCell(row, col, record.item.text);
-    InvalidateCell({row, col});
+    View().InvalidateCell({row, col});
     SendMessageToParent(row, col, GRIDN_END_EDIT);
     const int key = static_cast<int>(record.item.lParam);
     if (key != vk::kTab && (key < vk::kPrior || key > vk::kDown)) return;
@@ -682,7 +686,7 @@ void CGridCtrl::OnEndInPlaceEdit(const GridEditNotify& record) {
             if (!self) return;
             const bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
             self->OnKeyDown(key, false, shift);
-            const CellId focus = self->GetFocusCell();
+            const CellId focus = self->Selection().GetFocusCell();
             self->OnEditCell(focus.row, focus.col, key);
         },
         Qt::QueuedConnection);
@@ -693,7 +697,7 @@ void CGridCtrl::OnEndInPlaceEdit(const GridEditNotify& record) {
 // ---------------------------------------------------------------------------
 
 std::unique_ptr<QMimeData> CGridCtrl::CopyDataFromGrid() const {
-    std::optional<std::string> bytes = CopyTextFromGrid();
+    std::optional<std::string> bytes = GridClipboardText::Copy(*this);
     if (!bytes) return nullptr;
     bytes->pop_back(); // the NUL that ends the block
     auto data = std::make_unique<QMimeData>();
@@ -703,7 +707,7 @@ std::unique_ptr<QMimeData> CGridCtrl::CopyDataFromGrid() const {
 
 bool CGridCtrl::PasteDataToGrid(int row, int col, const QMimeData* data) {
     if (!data || !data->hasText()) return false;
-    return PasteTextToGrid(row, col, data->text().toStdString());
+    return GridClipboardText::Paste(*this, row, col, data->text().toStdString());
 }
 
 void CGridCtrl::OnEditCopy() {
@@ -716,23 +720,23 @@ void CGridCtrl::OnEditCut() {
     std::unique_ptr<QMimeData> data = CopyDataFromGrid();
     if (!data) return;
     QApplication::clipboard()->setMimeData(data.release());
-    CutSelectedText();
+    GridClipboardText::Cut(*this);
 }
 
 void CGridCtrl::OnEditPaste() {
     if (!IsEditable()) return;
-    CellId cell = GetFocusCell();
-    if (!IsValid(cell)) cell = GetTopLeftScrolledCell();
+    CellId cell = Selection().GetFocusCell();
+    if (!IsValid(cell)) cell = View().GetTopLeftScrolledCell();
     if (!IsValid(cell)) return;
     PasteDataToGrid(cell.row, cell.col, QApplication::clipboard()->mimeData());
 }
 
 void CGridCtrl::OnEditSelectAll() {
-    SelectAllCells();
+    Selection().SelectAllCells();
 }
 
 bool CGridCtrl::CanCopy() const {
-    const CellRange r = GetSelectionBounds();
+    const CellRange r = Selection().GetSelectionBounds();
     return IsValid(r) && r.Count() > 0;
 }
 
@@ -741,9 +745,9 @@ bool CGridCtrl::CanCut() const {
 }
 
 bool CGridCtrl::CanPaste() const {
-    const CellId focus = GetFocusCell();
+    const CellId focus = Selection().GetFocusCell();
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    return IsValid(focus) && IsCellEditable(focus) && data && data->hasText();
+    return IsValid(focus) && IsCellEditable(focus.row, focus.col) && data && data->hasText();
 }
 
 // ---------------------------------------------------------------------------
@@ -751,64 +755,70 @@ bool CGridCtrl::CanPaste() const {
 // ---------------------------------------------------------------------------
 
 CGridCtrl::DropEffect CGridCtrl::OnDragEnter(const QMimeData* data, bool ctrl, GridPoint point) {
-    if (!m_AllowDragAndDrop || !data || !data->hasText()) return DROPEFFECT_NONE;
-    m_LastDragOverCell = GetCellFromPoint(point, false);
-    const CellId cell = m_LastDragOverCell;
-    if (!IsValid(cell) || !IsCellEditable(cell)) return DROPEFFECT_NONE;
-    SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
+    if (!m_Options.dragAndDrop || !data || !data->hasText()) return DROPEFFECT_NONE;
+    m_Mouse.lastDragOverCell = View().GetCellFromPoint(point, false);
+    const CellId cell = m_Mouse.lastDragOverCell;
+    if (!IsValid(cell) || !IsCellEditable(cell.row, cell.col)) return DROPEFFECT_NONE;
+    Cells().SetItemState(cell.row, cell.col,
+                         Cells().GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
     RedrawCell(cell.row, cell.col);
     return ctrl ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
 }
 
 CGridCtrl::DropEffect CGridCtrl::OnDragOver(const QMimeData* data, bool ctrl, GridPoint point) {
-    if (!m_AllowDragAndDrop || !IsEditable() || !data || !data->hasText()) return DROPEFFECT_NONE;
-    const CellId cell = GetCellFromPoint(point, false);
+    if (!m_Options.dragAndDrop || !IsEditable() || !data || !data->hasText())
+        return DROPEFFECT_NONE;
+    const CellId cell = View().GetCellFromPoint(point, false);
     if (!IsValid(cell)) {
         OnDragLeave();
-        m_LastDragOverCell = CellId();
+        m_Mouse.lastDragOverCell = CellId();
         return DROPEFFECT_NONE;
     }
-    if (!IsCellEditable(cell)) return DROPEFFECT_NONE;
-    if (cell != m_LastDragOverCell) {
-        const CellId old = m_LastDragOverCell;
+    if (!IsCellEditable(cell.row, cell.col)) return DROPEFFECT_NONE;
+    if (cell != m_Mouse.lastDragOverCell) {
+        const CellId old = m_Mouse.lastDragOverCell;
         if (IsValid(old)) {
-            SetItemState(old.row, old.col, GetItemState(old.row, old.col) & ~CELLSTATE_DROPTARGET);
+            Cells().SetItemState(old.row, old.col,
+                                 Cells().GetItemState(old.row, old.col) & ~CELLSTATE_DROPTARGET);
             RedrawCell(old.row, old.col);
         }
-        m_LastDragOverCell = cell;
-        SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
+        m_Mouse.lastDragOverCell = cell;
+        Cells().SetItemState(cell.row, cell.col,
+                             Cells().GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
         RedrawCell(cell.row, cell.col);
     }
     return ctrl ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
 }
 
 void CGridCtrl::OnDragLeave() {
-    const CellId cell = m_LastDragOverCell;
+    const CellId cell = m_Mouse.lastDragOverCell;
     if (!IsValid(cell)) return;
-    SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) & ~CELLSTATE_DROPTARGET);
+    Cells().SetItemState(cell.row, cell.col,
+                         Cells().GetItemState(cell.row, cell.col) & ~CELLSTATE_DROPTARGET);
     RedrawCell(cell.row, cell.col);
 }
 
 bool CGridCtrl::OnDrop(const QMimeData* data) {
-    if (!m_AllowDragAndDrop || !IsValid(m_LastDragOverCell) || !IsCellEditable(m_LastDragOverCell))
+    if (!m_Options.dragAndDrop || !IsValid(m_Mouse.lastDragOverCell) ||
+        !IsCellEditable(m_Mouse.lastDragOverCell.row, m_Mouse.lastDragOverCell.col))
         return false;
-    m_MouseMode = MOUSEMODE_NONE;
+    m_Mouse.mode = MOUSEMODE_NONE;
     OnDragLeave();
-    return PasteDataToGrid(m_LastDragOverCell.row, m_LastDragOverCell.col, data);
+    return PasteDataToGrid(m_Mouse.lastDragOverCell.row, m_Mouse.lastDragOverCell.col, data);
 }
 
 void CGridCtrl::OnBeginDrag() {
-    if (!m_AllowDragAndDrop) return;
+    if (!m_Options.dragAndDrop) return;
     std::unique_ptr<QMimeData> data = CopyDataFromGrid();
     if (!data) return;
-    const CellId corner = GetSelectionBounds().GetTopLeft();
+    const CellId corner = Selection().GetSelectionBounds().GetTopLeft();
     SendMessageToParent(corner.row, corner.col, GRIDN_BEGIN_DRAG);
-    m_MouseMode = MOUSEMODE_DRAGGING;
+    m_Mouse.mode = MOUSEMODE_DRAGGING;
     QPointer<CGridCtrl> alive(this);
     auto* drag = new QDrag(this);
     drag->setMimeData(data.release());
     const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction);
-    if (alive && result == Qt::MoveAction) CutSelectedText();
+    if (alive && result == Qt::MoveAction) GridClipboardText::Cut(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -849,19 +859,19 @@ void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
     if (clip.isEmpty()) return;
     const GridRect C{clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1};
     GridRect V;
-    const CellRange vis = GetVisibleScrolledRange(&V);
-    const int W = GetFixedColumnWidth();
-    const int H = GetFixedRowHeight();
-    if (C.left < W && C.top < V.bottom) Fill(dc, {C.left, C.top, W, V.bottom}, m_FixedBkColour);
+    const CellRange vis = View().GetVisibleScrolledRange(&V);
+    const int W = Sizes().GetFixedColumnWidth();
+    const int H = Sizes().GetFixedRowHeight();
+    if (C.left < W && C.top < V.bottom) Fill(dc, {C.left, C.top, W, V.bottom}, m_Colours.fixedBk);
     if (C.top < H && C.right > W && C.left < V.right)
-        Fill(dc, {W - 1, C.top, V.right, H}, m_FixedBkColour);
+        Fill(dc, {W - 1, C.top, V.right, H}, m_Colours.fixedBk);
     const GridRect I{std::max(V.left, C.left), std::max(V.top, C.top), std::min(V.right, C.right),
                      std::min(V.bottom, C.bottom)};
     if (!I.IsEmpty())
-        Fill(dc, {std::max(W, I.left), std::max(H, I.top), I.right, I.bottom}, m_TextBkColour);
-    if (V.right < C.right) Fill(dc, {V.right, C.top, C.right, C.bottom}, m_BkColour);
+        Fill(dc, {std::max(W, I.left), std::max(H, I.top), I.right, I.bottom}, m_Colours.textBk);
+    if (V.right < C.right) Fill(dc, {V.right, C.top, C.right, C.bottom}, m_Colours.bk);
     if (V.bottom < C.bottom && C.left < V.right)
-        Fill(dc, {C.left, V.bottom, V.right, C.bottom}, m_BkColour);
+        Fill(dc, {C.left, V.bottom, V.right, C.bottom}, m_Colours.bk);
 
     const int fr = GetFixedRowCount();
     const int fc = GetFixedColumnCount();
@@ -872,10 +882,10 @@ void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
     // The corner, with no clip test.
     int top = 0;
     for (int r = 0; r < fr; ++r) {
-        const int bottom = top + GetRowHeight(r) - 1;
+        const int bottom = top + Sizes().GetRowHeight(r) - 1;
         int left = 0;
         for (int c = 0; c < fc; ++c) {
-            const int right = left + GetColumnWidth(c) - 1;
+            const int right = left + Sizes().GetColumnWidth(c) - 1;
             DrawFixedCell(dc, r, c, {left, top, right, bottom}, false);
             left = right + 1;
         }
@@ -886,7 +896,7 @@ void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
                     bool fixed) {
         int y = rowTop;
         for (int r = firstRow; r <= lastRow; ++r) {
-            const int bottom = y + GetRowHeight(r) - 1;
+            const int bottom = y + Sizes().GetRowHeight(r) - 1;
             if (y > C.bottom) break;
             if (bottom < C.top) {
                 y = bottom + 1;
@@ -894,7 +904,7 @@ void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
             }
             int x = colLeft;
             for (int c = firstCol; c <= lastCol; ++c) {
-                const int right = x + GetColumnWidth(c) - 1;
+                const int right = x + Sizes().GetColumnWidth(c) - 1;
                 if (x > C.right) break;
                 if (right >= C.left) {
                     if (fixed)
@@ -912,19 +922,19 @@ void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
     band(T.row, R, H, T.col, K, W, false); // the cells
 
     dc.save();
-    dc.setPen(QPen(ToQColor(m_GridColour), 0));
-    const int lines = GetGridLines();
+    dc.setPen(QPen(ToQColor(m_Colours.gridLine), 0));
+    const int lines = m_Colours.gridLines;
     if (lines == 3 || lines == 2) {
         int x = W;
         for (int c = T.col; c <= K; ++c) {
-            x += GetColumnWidth(c);
+            x += Sizes().GetColumnWidth(c);
             Line(dc, x - 1, H, x - 1, V.bottom);
         }
     }
     if (lines == 3 || lines == 1) {
         int y = H;
         for (int r = T.row; r <= R; ++r) {
-            y += GetRowHeight(r);
+            y += Sizes().GetRowHeight(r);
             Line(dc, W, y - 1, V.right, y - 1);
         }
     }
@@ -937,14 +947,16 @@ bool CGridCtrl::DrawFixedCell(QPainter& dc, int row, int col, GridRect rect, boo
     item.row = row;
     item.col = col;
     item.mask = GIM_TEXT | GIM_IMAGE | GIM_FORMAT | GIM_BKCOLOUR | GIM_FGCOLOUR;
-    if (!GetItem(&item)) return false;
+    if (!Cells().GetItem(&item)) return false;
     // The cell's rectangle names its last pixel; fills run one short of it,
     // as the system's do.
-    if (!m_Printing) Fill(dc, rect, item.bkColour == CLR_DEFAULT ? m_FixedBkColour : item.bkColour);
-    const QColor text = ToQColor(item.fgColour == CLR_DEFAULT ? m_FixedTextColour : item.fgColour);
+    if (!m_Printer.IsPrinting())
+        Fill(dc, rect, item.bkColour == CLR_DEFAULT ? m_Colours.fixedBk : item.bkColour);
+    const QColor text =
+        ToQColor(item.fgColour == CLR_DEFAULT ? m_Colours.fixedText : item.fgColour);
     dc.save();
-    dc.setFont(ToQFont(GetItemFont(row, col)));
-    const CellId focus = GetFocusCell();
+    dc.setFont(ToQFont(Cells().GetItemFont(row, col)));
+    const CellId focus = Selection().GetFocusCell();
     if (IsValid(focus) && (focus.row == row || focus.col == col)) {
         // Pressed: a sunken inner edge.
         const GridRect e{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
@@ -966,8 +978,8 @@ bool CGridCtrl::DrawFixedCell(QPainter& dc, int row, int col, GridRect rect, boo
         rect = Deflated(rect, 1);
     }
     dc.setPen(text);
-    rect.left += GetMargin();
-    rect.right -= GetMargin();
+    rect.left += Sizes().GetMargin();
+    rect.right -= Sizes().GetMargin();
     DrawGridText(dc, rect, item.format, QString::fromStdString(item.text));
     dc.restore();
     return true;
@@ -979,27 +991,27 @@ bool CGridCtrl::DrawCell(QPainter& dc, int row, int col, GridRect rect, bool) {
     item.row = row;
     item.col = col;
     item.mask = GIM_TEXT | GIM_IMAGE | GIM_STATE | GIM_FORMAT | GIM_BKCOLOUR | GIM_FGCOLOUR;
-    if (!GetItem(&item)) return false;
-    const COLORREF bk = item.bkColour == CLR_DEFAULT ? m_TextBkColour : item.bkColour;
-    const COLORREF fg = item.fgColour == CLR_DEFAULT ? m_TextColour : item.fgColour;
+    if (!Cells().GetItem(&item)) return false;
+    const COLORREF bk = item.bkColour == CLR_DEFAULT ? m_Colours.textBk : item.bkColour;
+    const COLORREF fg = item.fgColour == CLR_DEFAULT ? m_Colours.text : item.fgColour;
     dc.save();
     const GridRect wide{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
     QColor text = ToQColor(fg);
-    if (!m_Printing && (item.state & CELLSTATE_FOCUSED)) {
+    if (!m_Printer.IsPrinting() && (item.state & CELLSTATE_FOCUSED)) {
         Fill(dc, wide, bk);
         Frame(dc, rect, Qt::black);
         rect = Deflated(rect, 1);
-    } else if (!m_Printing && (item.state & CELLSTATE_SELECTED)) {
+    } else if (!m_Printer.IsPrinting() && (item.state & CELLSTATE_SELECTED)) {
         dc.fillRect(Area(wide), SysColour(QPalette::Highlight));
         text = SysColour(QPalette::HighlightedText);
     } else {
         Fill(dc, wide, bk);
     }
-    if (!m_Printing && (item.state & CELLSTATE_DROPTARGET)) Frame(dc, rect, Qt::black);
-    dc.setFont(ToQFont(GetItemFont(row, col)));
+    if (!m_Printer.IsPrinting() && (item.state & CELLSTATE_DROPTARGET)) Frame(dc, rect, Qt::black);
+    dc.setFont(ToQFont(Cells().GetItemFont(row, col)));
     dc.setPen(text);
-    rect.left += GetMargin();
-    rect.right -= GetMargin();
+    rect.left += Sizes().GetMargin();
+    rect.right -= Sizes().GetMargin();
     DrawGridText(dc, rect, item.format, QString::fromStdString(item.text));
     dc.restore();
     return true;
@@ -1029,11 +1041,11 @@ bool FileDone(GridFileResult result, const QString& path, bool writing) {
 } // namespace
 
 bool CGridCtrl::Save(const QString& path) {
-    return FileDone(WriteTextFile(path.toStdString()), path, true);
+    return FileDone(WriteGridTextFile(*this, path.toStdString()), path, true);
 }
 
 bool CGridCtrl::Load(const QString& path) {
-    return FileDone(ReadTextFile(path.toStdString()), path, false);
+    return FileDone(ReadGridTextFile(*this, path.toStdString()), path, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -1060,7 +1072,7 @@ bool CComboGridCtrl::SetItemText(int row, int col, const std::string& text) {
 }
 
 bool CComboGridCtrl::SetItem(const GridItem* item) {
-    if (!item || !GetCell(item->row, item->col)) return false;
+    if (!item || !Cells().GetCell(item->row, item->col)) return false;
     // A refused text refuses the whole item.
     if ((item->mask & GIM_TEXT) && item->row >= GetFixedRowCount() &&
         !m_Choices.Accepts(item->col, item->text))

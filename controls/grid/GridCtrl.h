@@ -17,6 +17,7 @@
 #pragma once
 
 #include "controls/core/GridCore.h"
+#include "controls/grid/GridPrinter.h"
 #include "platform/Message.h"
 
 #include <QAbstractScrollArea>
@@ -34,32 +35,6 @@ class QMenu;
 class QMimeData;
 class QPaintDevice;
 class QPainter;
-
-// Where a printout goes: a printer, a PDF file, or a test's recorder.
-class CGridPrintTarget {
-public:
-    virtual ~CGridPrintTarget() = default;
-    // The device of the printable area (its width and height in device pixels).
-    virtual QPaintDevice* Device() = 0;
-    virtual void SetDocumentName(const QString& name) { (void)name; }
-    // Ends a page and starts the next; false when printing cannot go on.
-    virtual bool NewPage() = 0;
-    // Drops the document (after the painter has ended).
-    virtual void Abort() {}
-};
-
-// A PDF file as the print target.
-std::unique_ptr<CGridPrintTarget> MakePdfPrintTarget(const QString& path);
-
-// The print information of one printout: the pages, the page being printed
-// and the rectangle a part of the page is drawn in.
-struct GridPrintInfo {
-    static constexpr int kUnsetLastPage = 65535;
-    int minPage = 1;
-    int maxPage = kUnsetLastPage;
-    int currentPage = 1;
-    GridRect drawRect;
-};
 
 class CGridCtrl : public platform::MessageTarget<QAbstractScrollArea>, public CGridCore {
 public:
@@ -128,7 +103,7 @@ public:
     bool CanCopy() const;
     bool CanCut() const;
     bool CanPaste() const;
-    bool CanSelectAll() const { return IsSelectable(); }
+    bool CanSelectAll() const { return Options().selectable; }
 
     // ---- drag and drop ---------------------------------------------------------
     DropEffect OnDragEnter(const QMimeData* data, bool ctrl, GridPoint point);
@@ -137,7 +112,6 @@ public:
     bool OnDrop(const QMimeData* data);
     void OnBeginDrag();
     CGridDropTarget* DropTarget() const { return m_DropTarget.get(); }
-    CellId GetLastDragOverCell() const { return m_LastDragOverCell; }
 
     // ---- drawing ------------------------------------------------------------------
     virtual void OnDraw(QPainter& dc, const QRect& clip);
@@ -150,18 +124,7 @@ public:
     CTitleTip* TitleTip() const { return m_TitleTip; }
 
     // ---- printing -----------------------------------------------------------------
-    // Chooses where a printout goes (the print dialog by default); none: no printout.
-    using PrintTargetChooser = std::function<std::unique_ptr<CGridPrintTarget>(QWidget* parent)>;
-    static PrintTargetChooser SetPrintTargetChooser(PrintTargetChooser chooser);
-    void Print();
-    virtual void OnBeginPrinting(QPainter& dc, GridPrintInfo& info);
-    virtual void OnPrint(QPainter& dc, GridPrintInfo& info);
-    virtual void OnEndPrinting(QPainter& dc, GridPrintInfo& info);
-    virtual void PrintColumnHeadings(QPainter& dc, GridPrintInfo& info);
-    virtual void PrintHeader(QPainter& dc, GridPrintInfo& info);
-    virtual void PrintFooter(QPainter& dc, GridPrintInfo& info);
-    const GridPrintLayout& PrintLayout() const { return m_PrintLayout; }
-    bool IsPrinting() const { return m_Printing; }
+    CGridPrinter& Printer() { return m_Printer; }
 
     // ---- text files ---------------------------------------------------------------
     // False after saying why when the file cannot be opened; false without a
@@ -197,9 +160,6 @@ private:
     void BuildPresetMenu();
     void ConnectScrollBar(int bar);
     void OnEndInPlaceEdit(const GridEditNotify& record);
-    // Prints one row of cells (headings drawn as headings) from top with
-    // their grid lines; the next row's top.
-    int PrintRowOfCells(QPainter& dc, int row, int top, bool headings, bool firstLine);
     void UpdateCursor();
     GridSystemColours SystemColours() const;
 
@@ -207,9 +167,7 @@ private:
     CTitleTip* m_TitleTip = nullptr;
     std::unique_ptr<CGridDropTarget> m_DropTarget;
     bool m_SyncingBars = false;
-    bool m_Printing = false;
-    QFont m_PrinterFont;
-    GridPrintLayout m_PrintLayout;
+    CGridPrinter m_Printer{*this};
 };
 
 // The grid with lists of allowed texts per column: a column with a list

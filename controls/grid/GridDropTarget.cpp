@@ -57,7 +57,7 @@ bool CGridDropTarget::eventFilter(QObject* watched, QEvent* e) {
         const Qt::DropAction action = ToAction(m_Grid->OnDragEnter(d->mimeData(), Ctrl(d), At(d)));
         // Taken in, so that the moves over other cells keep coming; a cell
         // that takes nothing shows no effect.
-        if (m_Grid->IsDragAndDropEnabled() && d->mimeData() && d->mimeData()->hasText()) {
+        if (m_Grid->Options().dragAndDrop && d->mimeData() && d->mimeData()->hasText()) {
             d->setDropAction(action);
             d->accept();
         } else {

@@ -88,10 +88,10 @@ void CMachinePresetDialog::SetupGrid() {
     g.SetFixedRowCount(1);
     g.SetColumnCount(kColumns);
     g.SetFixedColumnCount(1);
-    g.SetColumnWidth(1, kNameColumnWidth);
-    g.ResetScrollBars();
-    g.SetRowResize(false);
-    g.SetSingleSelection(true);
+    g.Sizes().SetColumnWidth(1, kNameColumnWidth);
+    g.View().ResetScrollBars();
+    g.Options().rowResize = false;
+    g.Options().singleSelection = true;
     g.SetEditable(false);
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kColumns; ++c) {
@@ -104,9 +104,9 @@ void CMachinePresetDialog::SetupGrid() {
         }
     g.SetItemText(0, 0, "No.");
     g.SetItemText(0, 1, "Name");
-    g.SetSelectedRange(1, 0, 1, 1);
-    g.EnsureVisible(1, 0);
-    g.SetGridLineColour(RgbColor(51, 154, 255));
+    g.Selection().SetSelectedRange(1, 0, 1, 1);
+    g.View().EnsureVisible(1, 0);
+    g.Colours().gridLine = RgbColor(51, 154, 255);
     g.SetGridFont(g_FontDialog16);
 }
 
@@ -119,7 +119,7 @@ void CMachinePresetDialog::FillPresetNames() {
         m_Grid->SetItemText(n, 1, StoredName(n));
         m_Grid->SetItemText(n, 0, std::to_string(n));
     }
-    m_Grid->SetFocusCellAt(1, 1);
+    m_Grid->Selection().SetFocusCellAt(1, 1);
     ApplyModeTexts();
     update();
 }
@@ -146,7 +146,7 @@ bool CMachinePresetDialog::IsPresetRow(int row) const {
 // ---------------------------------------------------------------------------
 
 void CMachinePresetDialog::OnAction() {
-    const CellId focus = m_Grid->GetFocusCell();
+    const CellId focus = m_Grid->Selection().GetFocusCell();
     switch (m_Mode) {
     case kLoad:
         LoadFrom(focus);
@@ -285,7 +285,7 @@ void CMachinePresetDialog::OnGridNotify(int code, const CellId& cell) {
 }
 
 void CMachinePresetDialog::OnMenuCommand(int command) {
-    const CellId cell = m_Grid->GetRightClickCell();
+    const CellId cell = m_Grid->Mouse().rightClickCell;
     switch (command) {
     case CGridCtrl::ID_GRID_SAVE_AS_PRESET:
         SaveAsFrom(cell);

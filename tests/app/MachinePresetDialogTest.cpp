@@ -47,7 +47,7 @@ protected:
     }
     static QPoint CellPoint(CGridCtrl* g, int row, int col) {
         GridRect r;
-        EXPECT_TRUE(g->GetCellRect(row, col, &r)) << row << "," << col;
+        EXPECT_TRUE(g->View().GetCellRect(row, col, &r)) << row << "," << col;
         return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
     static void Mouse(CGridCtrl* g, QEvent::Type type, Qt::MouseButton button, QPoint at) {
@@ -144,9 +144,9 @@ TEST_F(MachinePresetDialogTest, TextsOfEachModeInBothLanguagesWithTheStoredNames
             for (int r = 1; r <= 6; ++r)
                 EXPECT_EQ(g->GetItemText(r, 0), std::to_string(r));
             // Row 1 selected, its name cell the focus cell.
-            EXPECT_EQ(g->GetFocusCell(), CellId(1, 1));
-            EXPECT_EQ(g->SelectedCells().size(), 2u);
-            EXPECT_NE(g->GetItemState(1, 0) & CELLSTATE_SELECTED, 0u);
+            EXPECT_EQ(g->Selection().GetFocusCell(), CellId(1, 1));
+            EXPECT_EQ(g->Selection().SelectedCells().size(), 2u);
+            EXPECT_NE(g->Cells().GetItemState(1, 0) & CELLSTATE_SELECTED, 0u);
             d.QuitButton()->click();
         });
     }
@@ -161,32 +161,32 @@ TEST_F(MachinePresetDialogTest, TheGridIsSetUpAndDrawnWithThePressedHeadingsOfTh
         EXPECT_EQ(g->GetFixedRowCount(), 1);
         EXPECT_EQ(g->GetColumnCount(), 2);
         EXPECT_EQ(g->GetFixedColumnCount(), 1);
-        EXPECT_EQ(g->GetColumnWidth(1), 262);
+        EXPECT_EQ(g->Sizes().GetColumnWidth(1), 262);
         // Column 0 and the rows keep the sizes of the system font the grid
         // started with; the dialog's font changes only the cells' font.
         const QFontMetrics system(CGridCtrl::ToQFont(GridFont()));
         const int space = system.horizontalAdvance(QLatin1Char(' '));
-        EXPECT_EQ(g->GetColumnWidth(0), 12 * system.averageCharWidth() + 2 * space);
-        EXPECT_EQ(g->GetRowHeight(3), system.height() + 2 * space);
+        EXPECT_EQ(g->Sizes().GetColumnWidth(0), 12 * system.averageCharWidth() + 2 * space);
+        EXPECT_EQ(g->Sizes().GetRowHeight(3), system.height() + 2 * space);
         EXPECT_FALSE(g->IsEditable());
-        EXPECT_TRUE(g->GetSingleSelection());
-        EXPECT_FALSE(g->GetRowResize());
-        EXPECT_EQ(g->GetGridLineColour(), RgbColor(51, 154, 255));
-        EXPECT_EQ(g->GetItemFormat(4, 1), 0x8025u);
-        EXPECT_EQ(g->GetItemFont(4, 1).face, "Arial");
+        EXPECT_TRUE(g->Options().singleSelection);
+        EXPECT_FALSE(g->Options().rowResize);
+        EXPECT_EQ(g->Colours().gridLine, RgbColor(51, 154, 255));
+        EXPECT_EQ(g->Cells().GetItemFormat(4, 1), 0x8025u);
+        EXPECT_EQ(g->Cells().GetItemFont(4, 1).face, "Arial");
 
         Click(g, 3, 0); // a press in the number column focuses the name
-        ASSERT_EQ(g->GetFocusCell(), CellId(3, 1));
+        ASSERT_EQ(g->Selection().GetFocusCell(), CellId(3, 1));
         auto colour = [](QPalette::ColorRole role) {
             return QApplication::palette().color(QPalette::Active, role).rgb();
         };
         auto at = [](const QImage& img, int x, int y) { return img.pixelColor(x, y).rgb(); };
         GridRect focus, rowHeading, colHeading, otherHeading, otherCell;
-        ASSERT_TRUE(g->GetCellRect(3, 1, &focus));
-        ASSERT_TRUE(g->GetCellRect(3, 0, &rowHeading));
-        ASSERT_TRUE(g->GetCellRect(0, 1, &colHeading));
-        ASSERT_TRUE(g->GetCellRect(2, 0, &otherHeading));
-        ASSERT_TRUE(g->GetCellRect(2, 1, &otherCell));
+        ASSERT_TRUE(g->View().GetCellRect(3, 1, &focus));
+        ASSERT_TRUE(g->View().GetCellRect(3, 0, &rowHeading));
+        ASSERT_TRUE(g->View().GetCellRect(0, 1, &colHeading));
+        ASSERT_TRUE(g->View().GetCellRect(2, 0, &otherHeading));
+        ASSERT_TRUE(g->View().GetCellRect(2, 1, &otherCell));
         QImage img = g->viewport()->grab().toImage();
         EXPECT_EQ(at(img, rowHeading.left, rowHeading.top), colour(QPalette::Shadow));
         EXPECT_EQ(at(img, colHeading.left, colHeading.top), colour(QPalette::Shadow));
@@ -250,7 +250,7 @@ TEST_F(MachinePresetDialogTest, TheMenusLoadInAnyModeAndTheActionButtonFollowsTh
         ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_DEVICE_DATA_DONE) > loads; }, 20000));
         ASSERT_TRUE(TransferDone(d));
         // The right press on another row took the focus away: the button does nothing.
-        EXPECT_EQ(g->GetFocusCell(), CellId());
+        EXPECT_EQ(g->Selection().GetFocusCell(), CellId());
         boxes.clear();
         d.ActionButton()->click();
         QApplication::processEvents();
@@ -397,9 +397,9 @@ TEST_F(MachinePresetDialogTest, EnterAndEscapeCloseNothing) {
             }
         }
         // Tab walks the grid's cells and the arrows its rows.
-        d.Grid()->SetFocusCellAt(2, 1);
+        d.Grid()->Selection().SetFocusCellAt(2, 1);
         SendKey(d.Grid(), Qt::Key_Down);
-        EXPECT_EQ(d.Grid()->GetFocusCell(), CellId(3, 1));
+        EXPECT_EQ(d.Grid()->Selection().GetFocusCell(), CellId(3, 1));
         EXPECT_TRUE(boxes.empty());
         d.QuitButton()->click();
     });

@@ -3,6 +3,9 @@
 // bytes, geometry and scrolling, sizes and fitting, the keyboard's walk, the
 // page layout of a printout and the text files.
 #include "controls/core/GridCore.h"
+#include "controls/core/GridClipboardText.h"
+#include "controls/core/GridPrintLayout.h"
+#include "controls/core/GridTextFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,7 +48,7 @@ public:
 protected:
     intptr_t SendMessageToParent(int row, int col, int code) override {
         notes.push_back({code, row, col});
-        focusAtNote.push_back(GetFocusCell());
+        focusAtNote.push_back(Selection().GetFocusCell());
         return 0;
     }
     bool RedrawCell(int row, int col) override {
@@ -73,7 +76,7 @@ std::vector<std::vector<std::string>> Texts(const CGridCore& g) {
 std::vector<int> Widths(const CGridCore& g) {
     std::vector<int> out;
     for (int c = 0; c < g.GetColumnCount(); ++c)
-        out.push_back(g.GetColumnWidth(c));
+        out.push_back(g.Sizes().GetColumnWidth(c));
     return out;
 }
 
@@ -95,11 +98,11 @@ TEST(GridCounts, SettersGrowShrinkAndKeepTheFixedCountsWithin) {
     EXPECT_TRUE(g.SetRowCount(1));
     EXPECT_EQ(g.GetRowCount(), 1);
     EXPECT_EQ(g.GetFixedRowCount(), 1);
-    EXPECT_EQ(g.GetCell(4, 2), nullptr);
+    EXPECT_EQ(g.Cells().GetCell(4, 2), nullptr);
     // Growing again gives empty cells of the default height.
     EXPECT_TRUE(g.SetRowCount(3));
     EXPECT_EQ(g.GetItemText(2, 2), "");
-    EXPECT_EQ(g.GetRowHeight(2), g.GetDefaultRowHeight());
+    EXPECT_EQ(g.Sizes().GetRowHeight(2), g.Sizes().GetDefaultRowHeight());
 
     CGridCore empty;
     EXPECT_TRUE(empty.SetFixedRowCount(1));
@@ -110,7 +113,7 @@ TEST(GridCounts, SettersGrowShrinkAndKeepTheFixedCountsWithin) {
 TEST(GridCounts, NegativeCountsAreRefusedAndChangeNothing) {
     RecordingGrid g(4, 3, 1, 1);
     g.SetItemText(2, 2, "kept");
-    g.SetFocusCellAt(2, 2);
+    g.Selection().SetFocusCellAt(2, 2);
     g.ClearRecords();
     EXPECT_FALSE(g.SetRowCount(-1));
     EXPECT_FALSE(g.SetColumnCount(-3));
@@ -121,44 +124,44 @@ TEST(GridCounts, NegativeCountsAreRefusedAndChangeNothing) {
     EXPECT_EQ(g.GetFixedRowCount(), 1);
     EXPECT_EQ(g.GetFixedColumnCount(), 1);
     EXPECT_EQ(g.GetItemText(2, 2), "kept");
-    EXPECT_EQ(g.GetFocusCell(), CellId(2, 2));
+    EXPECT_EQ(g.Selection().GetFocusCell(), CellId(2, 2));
     EXPECT_TRUE(g.notes.empty());
 }
 
 TEST(GridCounts, ShrinkingPastTheFocusAndTheSelectionForgetsThem) {
     RecordingGrid g(5, 3, 1, 1);
-    g.SetFocusCellAt(4, 1);
-    g.SetSelectedRange(3, 1, 4, 2);
-    ASSERT_EQ(g.SelectedCells().size(), 4u);
+    g.Selection().SetFocusCellAt(4, 1);
+    g.Selection().SetSelectedRange(3, 1, 4, 2);
+    ASSERT_EQ(g.Selection().SelectedCells().size(), 4u);
     g.ClearRecords();
     g.SetRowCount(4);
-    EXPECT_EQ(g.GetFocusCell(), CellId());
+    EXPECT_EQ(g.Selection().GetFocusCell(), CellId());
     EXPECT_THAT(g.notes, ElementsAre(RecordingGrid::Note{GRIDN_FOCUS_CHANGING, 4, 1}));
-    EXPECT_EQ(g.SelectedCells().size(), 2u); // row 3 only
+    EXPECT_EQ(g.Selection().SelectedCells().size(), 2u); // row 3 only
     g.SetColumnCount(2);
-    EXPECT_EQ(g.SelectedCells().size(), 1u);
-    EXPECT_EQ(g.SelectedCells().begin()->second, CellId(3, 1));
+    EXPECT_EQ(g.Selection().SelectedCells().size(), 1u);
+    EXPECT_EQ(g.Selection().SelectedCells().begin()->second, CellId(3, 1));
 }
 
 TEST(GridCounts, NewCellsTakeTheFormatOfTheCellAboveAndInsertsGiveTheirOwn) {
     CGridCore g(3, 2, 1, 1);
-    g.SetItemFormat(2, 1, 0x25);
+    g.Cells().SetItemFormat(2, 1, 0x25);
     g.SetRowCount(6);
     for (int r = 3; r < 6; ++r)
-        EXPECT_EQ(g.GetItemFormat(r, 1), 0x25u) << r;
-    EXPECT_EQ(g.GetItemFormat(5, 0), 0u);
+        EXPECT_EQ(g.Cells().GetItemFormat(r, 1), 0x25u) << r;
+    EXPECT_EQ(g.Cells().GetItemFormat(5, 0), 0u);
     // A new column has format 0 all the way down.
     g.SetColumnCount(3);
     for (int r = 0; r < 6; ++r)
-        EXPECT_EQ(g.GetItemFormat(r, 2), 0u) << r;
+        EXPECT_EQ(g.Cells().GetItemFormat(r, 2), 0u) << r;
     // An inserted column takes the given format, its heading too.
     EXPECT_EQ(g.InsertColumn("H", 0x8025, 1), 1);
     for (int r = 0; r < 6; ++r)
-        EXPECT_EQ(g.GetItemFormat(r, 1), 0x8025u) << r;
+        EXPECT_EQ(g.Cells().GetItemFormat(r, 1), 0x8025u) << r;
     EXPECT_EQ(g.GetItemText(0, 1), "H");
     // The old column 1 moved right with its formats.
-    EXPECT_EQ(g.GetItemFormat(0, 2), 0u);
-    EXPECT_EQ(g.GetItemFormat(2, 2), 0x25u);
+    EXPECT_EQ(g.Cells().GetItemFormat(0, 2), 0u);
+    EXPECT_EQ(g.Cells().GetItemFormat(2, 2), 0x25u);
 }
 
 TEST(GridCounts, InsertingRowsChecksThePlaceAndAppendsWithTheHeading) {
@@ -190,8 +193,8 @@ TEST(GridItems, TextsStatesAndDefaultsOutsideTheGrid) {
     EXPECT_FALSE(g.SetItemText(7, 0, "x"));
     EXPECT_EQ(g.GetItemText(7, 0), "");
     EXPECT_TRUE(g.SetItemText(1, 1, "abc"));
-    EXPECT_EQ(g.GetItemSecondText(1, 1), "abc");
-    EXPECT_TRUE(g.SetItemSecondText(1, 1, "other"));
+    EXPECT_EQ(g.Cells().GetItemSecondText(1, 1), "abc");
+    EXPECT_TRUE(g.Cells().SetItemSecondText(1, 1, "other"));
     EXPECT_EQ(g.GetItemText(1, 1), "abc");
 
     struct Outside {
@@ -199,30 +202,30 @@ TEST(GridItems, TextsStatesAndDefaultsOutsideTheGrid) {
     } outside[] = {{-1, 0}, {0, -1}, {7, 1}, {1, 2}};
     for (const Outside& o : outside) {
         SCOPED_TRACE(std::to_string(o.row) + "," + std::to_string(o.col));
-        EXPECT_EQ(g.GetCell(o.row, o.col), nullptr);
-        EXPECT_EQ(g.GetItemData(o.row, o.col), 0);
-        EXPECT_EQ(g.GetItemImage(o.row, o.col), -1);
-        EXPECT_EQ(g.GetItemState(o.row, o.col), 0u);
-        EXPECT_EQ(g.GetItemFormat(o.row, o.col), 0u);
-        EXPECT_EQ(g.GetItemBkColour(o.row, o.col), 0u);
-        EXPECT_EQ(g.GetItemFgColour(o.row, o.col), 0u);
-        EXPECT_EQ(&g.GetItemFont(o.row, o.col), &g.GetFont());
-        EXPECT_FALSE(g.SetItemState(o.row, o.col, CELLSTATE_SELECTED));
+        EXPECT_EQ(g.Cells().GetCell(o.row, o.col), nullptr);
+        EXPECT_EQ(g.Cells().GetItemData(o.row, o.col), 0);
+        EXPECT_EQ(g.Cells().GetItemImage(o.row, o.col), -1);
+        EXPECT_EQ(g.Cells().GetItemState(o.row, o.col), 0u);
+        EXPECT_EQ(g.Cells().GetItemFormat(o.row, o.col), 0u);
+        EXPECT_EQ(g.Cells().GetItemBkColour(o.row, o.col), 0u);
+        EXPECT_EQ(g.Cells().GetItemFgColour(o.row, o.col), 0u);
+        EXPECT_EQ(&g.Cells().GetItemFont(o.row, o.col), &g.GetFont());
+        EXPECT_FALSE(g.Cells().SetItemState(o.row, o.col, CELLSTATE_SELECTED));
         EXPECT_TRUE(g.IsCellEditable(o.row, o.col));
     }
-    EXPECT_TRUE(g.SelectedCells().empty());
-    EXPECT_EQ(g.GetItemBkColour(1, 1), CLR_DEFAULT);
-    EXPECT_EQ(g.GetItemImage(1, 1), -1);
+    EXPECT_TRUE(g.Selection().SelectedCells().empty());
+    EXPECT_EQ(g.Cells().GetItemBkColour(1, 1), CLR_DEFAULT);
+    EXPECT_EQ(g.Cells().GetItemImage(1, 1), -1);
 }
 
 TEST(GridItems, TheSelectedBitKeepsTheSelectedCellMap) {
     CGridCore g(3, 3, 1, 1);
-    g.SetItemState(2, 1, CELLSTATE_SELECTED);
-    g.SetItemState(2, 1, CELLSTATE_SELECTED | CELLSTATE_READONLY);
-    ASSERT_EQ(g.SelectedCells().size(), 1u);
-    EXPECT_EQ(g.SelectedCells().count(CGridCore::CellKey(2, 1)), 1u);
-    g.SetItemState(2, 1, 0);
-    EXPECT_TRUE(g.SelectedCells().empty());
+    g.Cells().SetItemState(2, 1, CELLSTATE_SELECTED);
+    g.Cells().SetItemState(2, 1, CELLSTATE_SELECTED | CELLSTATE_READONLY);
+    ASSERT_EQ(g.Selection().SelectedCells().size(), 1u);
+    EXPECT_EQ(g.Selection().SelectedCells().count(CGridSelection::CellKey(2, 1)), 1u);
+    g.Cells().SetItemState(2, 1, 0);
+    EXPECT_TRUE(g.Selection().SelectedCells().empty());
     // The item setter keeps it the same way, in one go with other fields.
     GridItem item;
     item.row = 1;
@@ -232,14 +235,14 @@ TEST(GridItems, TheSelectedBitKeepsTheSelectedCellMap) {
     item.text = "t";
     item.bkColour = RgbColor(255, 0, 0);
     EXPECT_TRUE(g.SetItem(&item));
-    EXPECT_EQ(g.SelectedCells().count(CGridCore::CellKey(1, 2)), 1u);
+    EXPECT_EQ(g.Selection().SelectedCells().count(CGridSelection::CellKey(1, 2)), 1u);
     EXPECT_EQ(g.GetItemText(1, 2), "t");
-    EXPECT_EQ(g.GetItemSecondText(1, 2), ""); // the item setter writes the text only
+    EXPECT_EQ(g.Cells().GetItemSecondText(1, 2), ""); // the item setter writes the text only
     GridItem read;
     read.row = 1;
     read.col = 2;
     read.mask = GIM_TEXT | GIM_STATE | GIM_BKCOLOUR;
-    EXPECT_TRUE(g.GetItem(&read));
+    EXPECT_TRUE(g.Cells().GetItem(&read));
     EXPECT_EQ(read.text, "t");
     EXPECT_EQ(read.state, CELLSTATE_SELECTED);
     EXPECT_EQ(read.bkColour, RgbColor(255, 0, 0));
@@ -250,18 +253,18 @@ TEST(GridItems, TheSelectedBitKeepsTheSelectedCellMap) {
 
 TEST(GridItems, ModifiedFlagsOfTheGridAndOfCells) {
     CGridCore g(4, 4, 1, 1);
-    g.SetModified(true, 0, 3);
-    EXPECT_TRUE(g.GetModified());
-    EXPECT_EQ(g.GetItemState(0, 3) & CELLSTATE_MODIFIED, 0u);
-    g.SetModified(true, 2, 2);
-    g.SetModified(true, 3, 1);
-    EXPECT_TRUE(g.GetModified(2, 2));
-    g.SetModified(false, 2, 2);
-    EXPECT_FALSE(g.GetModified(2, 2));
-    EXPECT_TRUE(g.GetModified()); // a cell's flag leaves the grid's
-    g.SetModified(false);
-    EXPECT_FALSE(g.GetModified());
-    EXPECT_FALSE(g.GetModified(3, 1));
+    g.Cells().SetModified(true, 0, 3);
+    EXPECT_TRUE(g.Cells().GetModified());
+    EXPECT_EQ(g.Cells().GetItemState(0, 3) & CELLSTATE_MODIFIED, 0u);
+    g.Cells().SetModified(true, 2, 2);
+    g.Cells().SetModified(true, 3, 1);
+    EXPECT_TRUE(g.Cells().GetModified(2, 2));
+    g.Cells().SetModified(false, 2, 2);
+    EXPECT_FALSE(g.Cells().GetModified(2, 2));
+    EXPECT_TRUE(g.Cells().GetModified()); // a cell's flag leaves the grid's
+    g.Cells().SetModified(false);
+    EXPECT_FALSE(g.Cells().GetModified());
+    EXPECT_FALSE(g.Cells().GetModified(3, 1));
 }
 
 TEST(GridItems, ChoiceListsTakeOnlyTheirOwnTexts) {
@@ -285,25 +288,25 @@ TEST(GridDelete, RowsColumnsAndEverything) {
     RecordingGrid g(6, 4, 3, 1);
     for (int r = 0; r < 6; ++r)
         g.SetItemText(r, 0, std::to_string(r));
-    g.SetFocusCellAt(4, 2);
-    g.SetSelectedRange(4, 1, 5, 3);
+    g.Selection().SetFocusCellAt(4, 2);
+    g.Selection().SetSelectedRange(4, 1, 5, 3);
     g.ClearRecords();
     EXPECT_FALSE(g.DeleteRow(6));
     EXPECT_FALSE(g.DeleteColumn(-1));
-    EXPECT_EQ(g.GetFocusCell(), CellId(4, 2)); // a refused delete clears nothing
+    EXPECT_EQ(g.Selection().GetFocusCell(), CellId(4, 2)); // a refused delete clears nothing
     EXPECT_TRUE(g.DeleteRow(2));
     EXPECT_EQ(g.GetRowCount(), 5);
     EXPECT_EQ(g.GetFixedRowCount(), 2);
     EXPECT_THAT(Column(g, 0), ElementsAre("0", "1", "3", "4", "5"));
-    EXPECT_EQ(g.GetFocusCell(), CellId());
-    EXPECT_TRUE(g.SelectedCells().empty());
+    EXPECT_EQ(g.Selection().GetFocusCell(), CellId());
+    EXPECT_TRUE(g.Selection().SelectedCells().empty());
     EXPECT_THAT(g.notes, ElementsAre(RecordingGrid::Note{GRIDN_FOCUS_CHANGING, 4, 2}));
 
-    g.SetFocusCellAt(3, 3);
+    g.Selection().SetFocusCellAt(3, 3);
     EXPECT_TRUE(g.DeleteColumn(0));
     EXPECT_EQ(g.GetColumnCount(), 3);
     EXPECT_EQ(g.GetFixedColumnCount(), 0);
-    EXPECT_EQ(g.GetFocusCell(), CellId());
+    EXPECT_EQ(g.Selection().GetFocusCell(), CellId());
 
     EXPECT_TRUE(g.DeleteNonFixedRows());
     EXPECT_EQ(g.GetRowCount(), 2);
@@ -312,7 +315,7 @@ TEST(GridDelete, RowsColumnsAndEverything) {
     EXPECT_EQ(g.GetColumnCount(), 0);
     EXPECT_EQ(g.GetFixedRowCount(), 0);
     EXPECT_EQ(g.GetFixedColumnCount(), 0);
-    EXPECT_EQ(g.GetFocusCell(), CellId());
+    EXPECT_EQ(g.Selection().GetFocusCell(), CellId());
 }
 
 TEST(GridSort, TextsSortByCharacterCodeAndRowsTravelWhole) {
@@ -336,14 +339,15 @@ TEST(GridSort, TextsSortByCharacterCodeAndRowsTravelWhole) {
         for (int i = 0; i < n; ++i) {
             g.SetItemText(i + 1, 1, c.texts[static_cast<size_t>(i)]);
             g.SetItemText(i + 1, 2, c.texts[static_cast<size_t>(i)] + "!");
-            g.SetRowHeight(i + 1, 10 + static_cast<int>(c.texts[static_cast<size_t>(i)][0]));
+            g.Sizes().SetRowHeight(i + 1,
+                                   10 + static_cast<int>(c.texts[static_cast<size_t>(i)][0]));
         }
-        EXPECT_EQ(g.SortTextItems(1, c.ascending), n > 1);
+        EXPECT_EQ(g.Sorting().SortTextItems(1, c.ascending), n > 1);
         std::vector<std::string> got, partner;
         for (int i = 1; i <= n; ++i) {
             got.push_back(g.GetItemText(i, 1));
             partner.push_back(g.GetItemText(i, 2));
-            EXPECT_EQ(g.GetRowHeight(i), 10 + static_cast<int>(g.GetItemText(i, 1)[0]));
+            EXPECT_EQ(g.Sizes().GetRowHeight(i), 10 + static_cast<int>(g.GetItemText(i, 1)[0]));
         }
         EXPECT_EQ(got, c.sorted);
         for (size_t i = 0; i < got.size(); ++i)
@@ -351,7 +355,7 @@ TEST(GridSort, TextsSortByCharacterCodeAndRowsTravelWhole) {
         EXPECT_EQ(g.GetItemText(0, 1), "heading");
     }
     CGridCore g(3, 2, 1, 1);
-    EXPECT_FALSE(g.SortTextItems(2, true));
+    EXPECT_FALSE(g.Sorting().SortTextItems(2, true));
 }
 
 TEST(GridSort, HeadingClicksTurnTheOrderAndComparisonsSortByValue) {
@@ -359,26 +363,26 @@ TEST(GridSort, HeadingClicksTurnTheOrderAndComparisonsSortByValue) {
     const char* texts[] = {"m", "z", "a"};
     for (int i = 0; i < 3; ++i) {
         g.SetItemText(i + 1, 1, texts[i]);
-        g.SetItemData(i + 1, 1, 30 - 10 * i);
+        g.Cells().SetItemData(i + 1, 1, 30 - 10 * i);
     }
-    g.SelectAllCells();
-    g.SortOnHeading(1);
+    g.Selection().SelectAllCells();
+    g.Sorting().SortOnHeading(1);
     EXPECT_THAT(Column(g, 1), ElementsAre("", "a", "m", "z"));
-    EXPECT_TRUE(g.SelectedCells().empty()); // sorting clears the selection
-    g.SortOnHeading(1);
+    EXPECT_TRUE(g.Selection().SelectedCells().empty()); // sorting clears the selection
+    g.Sorting().SortOnHeading(1);
     EXPECT_THAT(Column(g, 1), ElementsAre("", "z", "m", "a"));
-    EXPECT_FALSE(g.GetSortAscending());
+    EXPECT_FALSE(g.Sorting().GetSortAscending());
     // By the cells' values (m 30, z 20, a 10).
-    g.SortItems([](intptr_t a, intptr_t b, intptr_t) { return static_cast<int>(a - b); }, 1, true,
-                0);
+    g.Sorting().SortItems([](intptr_t a, intptr_t b, intptr_t) { return static_cast<int>(a - b); },
+                          1, true, 0);
     EXPECT_THAT(Column(g, 1), ElementsAre("", "a", "z", "m"));
 }
 
 TEST(GridSearch, NextItemInEachDirection) {
     CGridCore g(5, 4, 1, 1);
-    g.SetItemState(2, 3, CELLSTATE_SELECTED);
-    g.SetItemState(3, 1, CELLSTATE_SELECTED);
-    g.SetItemState(4, 2, CELLSTATE_MODIFIED);
+    g.Cells().SetItemState(2, 3, CELLSTATE_SELECTED);
+    g.Cells().SetItemState(3, 1, CELLSTATE_SELECTED);
+    g.Cells().SetItemState(4, 2, CELLSTATE_MODIFIED);
     struct Case {
         CellId start;
         uint32_t flags;
@@ -399,7 +403,7 @@ TEST(GridSearch, NextItemInEachDirection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start.row) + "," + std::to_string(c.start.col) + " " +
                      std::to_string(c.flags));
-        EXPECT_EQ(g.GetNextItem(c.start, c.flags), c.found);
+        EXPECT_EQ(g.Cells().GetNextItem(c.start, c.flags), c.found);
     }
 }
 
@@ -409,9 +413,9 @@ TEST(GridSearch, NextItemInEachDirection) {
 
 TEST(GridFocus, OrderOfNotificationsAndTheHeadingsRedrawn) {
     RecordingGrid g(3, 3, 1, 1);
-    g.SetFocusCellAt(1, 1);
+    g.Selection().SetFocusCellAt(1, 1);
     g.ClearRecords();
-    g.SetFocusCellAt(1, 2);
+    g.Selection().SetFocusCellAt(1, 2);
     EXPECT_THAT(g.notes, ElementsAre(RecordingGrid::Note{GRIDN_FOCUS_CHANGING, 1, 1},
                                      RecordingGrid::Note{GRIDN_FOCUS_CHANGED, 1, 2}));
     // The owner already sees the new focus cell when told of the change.
@@ -420,12 +424,12 @@ TEST(GridFocus, OrderOfNotificationsAndTheHeadingsRedrawn) {
                 ElementsAre(std::pair(1, 1), std::pair(0, 1), std::pair(1, 2), std::pair(0, 2)));
     // The same cell again sends nothing.
     g.ClearRecords();
-    g.SetFocusCellAt(1, 2);
+    g.Selection().SetFocusCellAt(1, 2);
     EXPECT_TRUE(g.notes.empty());
     // No cell: only the change away.
-    g.SetFocusCellAt(-1, -1);
+    g.Selection().SetFocusCellAt(-1, -1);
     EXPECT_THAT(g.notes, ElementsAre(RecordingGrid::Note{GRIDN_FOCUS_CHANGING, 1, 2}));
-    EXPECT_EQ(g.GetItemState(1, 2) & CELLSTATE_FOCUSED, 0u);
+    EXPECT_EQ(g.Cells().GetItemState(1, 2) & CELLSTATE_FOCUSED, 0u);
 }
 
 TEST(GridFocus, FocusingChangesOnlyTheSelectedAndFocusedBits) {
@@ -449,18 +453,18 @@ TEST(GridFocus, FocusingChangesOnlyTheSelectedAndFocusedBits) {
         SCOPED_TRACE(c.what);
         CGridCore g(3, 3, 1, 1);
         g.SetEditable(c.editable);
-        g.SetItemState(2, 2, c.before);
-        g.SetFocusCellAt(2, 2);
-        EXPECT_EQ(g.GetItemState(2, 2), c.focused);
-        g.SetFocusCellAt(1, 1);
-        EXPECT_EQ(g.GetItemState(2, 2), c.after);
+        g.Cells().SetItemState(2, 2, c.before);
+        g.Selection().SetFocusCellAt(2, 2);
+        EXPECT_EQ(g.Cells().GetItemState(2, 2), c.focused);
+        g.Selection().SetFocusCellAt(1, 1);
+        EXPECT_EQ(g.Cells().GetItemState(2, 2), c.after);
     }
     // Switching the grid to editable puts the focus bit on the focus cell.
     CGridCore g(3, 3, 1, 1);
     g.SetEditable(false);
-    g.SetFocusCellAt(1, 2);
+    g.Selection().SetFocusCellAt(1, 2);
     g.SetEditable(true);
-    EXPECT_EQ(g.GetItemState(1, 2), CELLSTATE_SELECTED | CELLSTATE_FOCUSED);
+    EXPECT_EQ(g.Cells().GetItemState(1, 2), CELLSTATE_SELECTED | CELLSTATE_FOCUSED);
 }
 
 TEST(GridSelection, RangesByExtentAndTheSelectionStart) {
@@ -469,35 +473,35 @@ TEST(GridSelection, RangesByExtentAndTheSelectionStart) {
         std::vector<std::pair<int, int>> out;
         for (int r = 0; r < g.GetRowCount(); ++r)
             for (int c = 0; c < g.GetColumnCount(); ++c)
-                if (g.GetItemState(r, c) & CELLSTATE_SELECTED) out.emplace_back(r, c);
+                if (g.Cells().GetItemState(r, c) & CELLSTATE_SELECTED) out.emplace_back(r, c);
         return out;
     };
-    g.SetSelectionStartCell({2, 2});
-    g.SetMouseMode(MOUSEMODE_SELECT_CELLS);
-    g.OnSelecting({3, 1});
+    g.Selection().SetSelectionStartCell({2, 2});
+    g.Mouse().mode = MOUSEMODE_SELECT_CELLS;
+    g.Selection().OnSelecting({3, 1});
     EXPECT_THAT(selected(),
                 ElementsAre(std::pair(2, 1), std::pair(2, 2), std::pair(3, 1), std::pair(3, 2)));
-    g.SetMouseMode(MOUSEMODE_SELECT_ROWS);
-    g.OnSelecting({2, 3});
+    g.Mouse().mode = MOUSEMODE_SELECT_ROWS;
+    g.Selection().OnSelecting({2, 3});
     EXPECT_EQ(selected().size(), 4u); // row 2, non-fixed columns
-    g.SetMouseMode(MOUSEMODE_SELECT_COLUMNS);
-    g.OnSelecting({5, 4});
+    g.Mouse().mode = MOUSEMODE_SELECT_COLUMNS;
+    g.Selection().OnSelecting({5, 4});
     EXPECT_EQ(selected().size(), 5u * 3u);
-    g.SetMouseMode(MOUSEMODE_SELECT_ALL);
-    g.OnSelecting({});
+    g.Mouse().mode = MOUSEMODE_SELECT_ALL;
+    g.Selection().OnSelecting({});
     EXPECT_EQ(selected().size(), 5u * 4u);
-    EXPECT_EQ(g.GetSelectionBounds(), CellRange(1, 1, 5, 4));
+    EXPECT_EQ(g.Selection().GetSelectionBounds(), CellRange(1, 1, 5, 4));
     // Headings are never selected by extent.
-    g.SetMouseMode(MOUSEMODE_SELECT_CELLS);
-    g.OnSelecting({0, 2});
+    g.Mouse().mode = MOUSEMODE_SELECT_CELLS;
+    g.Selection().OnSelecting({0, 2});
     EXPECT_EQ(selected().size(), 5u * 4u);
     // Nothing selected: a range that is not valid.
-    g.ClearSelection();
-    EXPECT_FALSE(g.IsValid(g.GetSelectionBounds()));
-    EXPECT_EQ(g.GetSelectionBounds(), CellRange(6, 5, -1, -1));
+    g.Selection().ClearSelection();
+    EXPECT_FALSE(g.IsValid(g.Selection().GetSelectionBounds()));
+    EXPECT_EQ(g.Selection().GetSelectionBounds(), CellRange(6, 5, -1, -1));
     // Selection switched off: nothing changes.
-    g.EnableSelection(false);
-    g.SelectAllCells();
+    g.Options().selectable = false;
+    g.Selection().SelectAllCells();
     EXPECT_TRUE(selected().empty());
 }
 
@@ -505,30 +509,30 @@ TEST(GridSelection, ClearingForgetsWhatACtrlClickKept) {
     // Cells kept for a Ctrl-click come back with each new selection while
     // that selection lasts ...
     CGridCore g(5, 3, 1, 1);
-    g.SetSelectedRange(1, 1, 1, 2);
-    g.KeepSelectionForNext(true);
-    g.SetSelectedRange(3, 1, 3, 1);
-    EXPECT_EQ(g.SelectedCells().size(), 3u);
+    g.Selection().SetSelectedRange(1, 1, 1, 2);
+    g.Selection().KeepSelectionForNext(true);
+    g.Selection().SetSelectedRange(3, 1, 3, 1);
+    EXPECT_EQ(g.Selection().SelectedCells().size(), 3u);
     // ... and no longer once it is cleared, also by inserting, deleting and sorting.
     struct Case {
         const char* what;
         std::function<void(CGridCore&)> clear;
     } cases[] = {
-        {"clear", [](CGridCore& x) { x.ClearSelection(); }},
+        {"clear", [](CGridCore& x) { x.Selection().ClearSelection(); }},
         {"insert", [](CGridCore& x) { x.InsertRow("r", 4); }},
         {"delete", [](CGridCore& x) { x.DeleteRow(4); }},
-        {"sort", [](CGridCore& x) { x.SortTextItems(1, true); }},
+        {"sort", [](CGridCore& x) { x.Sorting().SortTextItems(1, true); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CGridCore x(5, 3, 1, 1);
-        x.SetSelectedRange(1, 1, 1, 2);
-        x.KeepSelectionForNext(true);
+        x.Selection().SetSelectedRange(1, 1, 1, 2);
+        x.Selection().KeepSelectionForNext(true);
         c.clear(x);
-        EXPECT_TRUE(x.PreviousSelection().empty());
-        x.SetSelectedRange(3, 2, 3, 2);
-        EXPECT_EQ(x.SelectedCells().size(), 1u);
-        EXPECT_EQ(x.GetItemState(1, 1) & CELLSTATE_SELECTED, 0u);
+        EXPECT_TRUE(x.Selection().PreviousSelection().empty());
+        x.Selection().SetSelectedRange(3, 2, 3, 2);
+        EXPECT_EQ(x.Selection().SelectedCells().size(), 1u);
+        EXPECT_EQ(x.Cells().GetItemState(1, 1) & CELLSTATE_SELECTED, 0u);
     }
 }
 
@@ -540,15 +544,15 @@ TEST(GridClipboard, CopyGivesTabAndLineSeparatedBytes) {
     CGridCore g(3, 3, 1, 1);
     g.SetItemText(1, 1, "a");
     g.SetItemText(1, 2, "not selected");
-    g.SetItemState(1, 1, CELLSTATE_SELECTED);
-    g.SetItemState(2, 2, CELLSTATE_SELECTED);
-    EXPECT_EQ(g.CopyTextFromGrid(), std::string("a\t\n\t \0", 6));
+    g.Cells().SetItemState(1, 1, CELLSTATE_SELECTED);
+    g.Cells().SetItemState(2, 2, CELLSTATE_SELECTED);
+    EXPECT_EQ(GridClipboardText::Copy(g), std::string("a\t\n\t \0", 6));
     CGridCore one(3, 3, 1, 1);
     one.SetItemText(2, 1, "x");
-    one.SetItemState(2, 1, CELLSTATE_SELECTED);
-    EXPECT_EQ(one.CopyTextFromGrid(), std::string("x\0", 2));
+    one.Cells().SetItemState(2, 1, CELLSTATE_SELECTED);
+    EXPECT_EQ(GridClipboardText::Copy(one), std::string("x\0", 2));
     CGridCore none(3, 3, 1, 1);
-    EXPECT_EQ(none.CopyTextFromGrid(), std::nullopt);
+    EXPECT_EQ(GridClipboardText::Copy(none), std::nullopt);
 }
 
 TEST(GridClipboard, PasteCases) {
@@ -589,8 +593,8 @@ TEST(GridClipboard, PasteCases) {
         for (int r = 1; r < 4; ++r)
             for (int col = 1; col < 4; ++col)
                 g.SetItemText(r, col, "o");
-        g.SetItemState(1, 1, CELLSTATE_SELECTED);
-        ASSERT_TRUE(g.PasteTextToGrid(1, 1, c.block));
+        g.Cells().SetItemState(1, 1, CELLSTATE_SELECTED);
+        ASSERT_TRUE(GridClipboardText::Paste(g, 1, 1, c.block));
         Rows got;
         for (int r = 1; r < 4; ++r) {
             got.emplace_back();
@@ -603,28 +607,28 @@ TEST(GridClipboard, PasteCases) {
         for (size_t i = 0; i + 1 < g.notes.size(); i += 2) {
             EXPECT_EQ(g.notes[i].code, GRIDN_BEGIN_EDIT);
             EXPECT_EQ(g.notes[i + 1].code, GRIDN_END_EDIT);
-            EXPECT_TRUE(g.GetModified(g.notes[i].row, g.notes[i].col));
+            EXPECT_TRUE(g.Cells().GetModified(g.notes[i].row, g.notes[i].col));
         }
-        EXPECT_EQ(g.GetItemState(1, 1) & CELLSTATE_SELECTED, 0u);
+        EXPECT_EQ(g.Cells().GetItemState(1, 1) & CELLSTATE_SELECTED, 0u);
     }
 }
 
 TEST(GridClipboard, PasteSkipsReadOnlyCellsWhichKeepTheirPlace) {
     RecordingGrid g(3, 5, 1, 1);
     g.SetItemText(1, 2, "locked");
-    g.SetItemState(1, 2, CELLSTATE_READONLY);
-    ASSERT_TRUE(g.PasteTextToGrid(1, 1, std::string("a\tb\tc\0", 6)));
+    g.Cells().SetItemState(1, 2, CELLSTATE_READONLY);
+    ASSERT_TRUE(GridClipboardText::Paste(g, 1, 1, std::string("a\tb\tc\0", 6)));
     EXPECT_EQ(g.GetItemText(1, 1), "a");
     EXPECT_EQ(g.GetItemText(1, 2), "locked");
     EXPECT_EQ(g.GetItemText(1, 3), "c");
-    EXPECT_FALSE(g.GetModified(1, 2));
+    EXPECT_FALSE(g.Cells().GetModified(1, 2));
     for (const auto& n : g.notes)
         EXPECT_NE(n.col, 2);
     // A read-only or missing first cell refuses the whole paste.
-    EXPECT_FALSE(g.PasteTextToGrid(1, 2, std::string("z\0", 2)));
-    EXPECT_FALSE(g.PasteTextToGrid(3, 1, std::string("z\0", 2)));
+    EXPECT_FALSE(GridClipboardText::Paste(g, 1, 2, std::string("z\0", 2)));
+    EXPECT_FALSE(GridClipboardText::Paste(g, 3, 1, std::string("z\0", 2)));
     g.SetEditable(false);
-    EXPECT_FALSE(g.PasteTextToGrid(1, 1, std::string("z\0", 2)));
+    EXPECT_FALSE(GridClipboardText::Paste(g, 1, 1, std::string("z\0", 2)));
     EXPECT_EQ(g.GetItemText(1, 1), "a");
 }
 
@@ -632,15 +636,15 @@ TEST(GridClipboard, CutEmptiesTheEditableSelectedCells) {
     RecordingGrid g(3, 3, 1, 1);
     g.SetItemText(1, 1, "a");
     g.SetItemText(1, 2, "b");
-    g.SetItemState(1, 1, CELLSTATE_SELECTED);
-    g.SetItemState(1, 2, CELLSTATE_SELECTED | CELLSTATE_READONLY);
-    EXPECT_TRUE(g.CutSelectedText());
+    g.Cells().SetItemState(1, 1, CELLSTATE_SELECTED);
+    g.Cells().SetItemState(1, 2, CELLSTATE_SELECTED | CELLSTATE_READONLY);
+    EXPECT_TRUE(GridClipboardText::Cut(g));
     EXPECT_EQ(g.GetItemText(1, 1), "");
     EXPECT_EQ(g.GetItemText(1, 2), "b");
     EXPECT_THAT(g.notes, ElementsAre(RecordingGrid::Note{GRIDN_BEGIN_EDIT, 1, 1},
                                      RecordingGrid::Note{GRIDN_END_EDIT, 1, 1}));
     g.SetEditable(false);
-    EXPECT_FALSE(g.CutSelectedText());
+    EXPECT_FALSE(GridClipboardText::Cut(g));
     EXPECT_EQ(g.GetItemText(1, 2), "b");
 }
 
@@ -650,32 +654,32 @@ TEST(GridClipboard, CutEmptiesTheEditableSelectedCells) {
 
 // 1 fixed row of 20, rows of 20; 1 fixed column of 40, columns of 30.
 void Shape(CGridCore& g, int clientW, int clientH) {
-    g.SetClientSize(clientW, clientH);
+    g.View().SetClientSize(clientW, clientH);
     for (int r = 0; r < g.GetRowCount(); ++r)
-        g.SetRowHeight(r, 20);
-    g.SetColumnWidth(0, 40);
+        g.Sizes().SetRowHeight(r, 20);
+    g.Sizes().SetColumnWidth(0, 40);
     for (int c = 1; c < g.GetColumnCount(); ++c)
-        g.SetColumnWidth(c, 30);
-    g.ResetScrollBars();
+        g.Sizes().SetColumnWidth(c, 30);
+    g.View().ResetScrollBars();
 }
 
 TEST(GridGeometry, OriginsRectanglesAndTheCellUnderAPoint) {
     CGridCore g(10, 8, 1, 1);
     Shape(g, 200, 100);
     GridRect r;
-    ASSERT_TRUE(g.GetCellRect(2, 3, &r));
+    ASSERT_TRUE(g.View().GetCellRect(2, 3, &r));
     EXPECT_EQ(r, (GridRect{100, 40, 129, 59}));
-    ASSERT_TRUE(g.GetCellRect(0, 0, &r));
+    ASSERT_TRUE(g.View().GetCellRect(0, 0, &r));
     EXPECT_EQ(r, (GridRect{0, 0, 39, 19}));
     // Scrolled by 10 pixels: the first non-fixed column is partly hidden,
     // so the top-left scrolled column is the second.
-    g.SetScrollPos32(sb::kHorz, 10);
-    EXPECT_EQ(g.GetTopLeftScrolledCell(), CellId(1, 2));
-    EXPECT_FALSE(g.GetCellRect(2, 1, &r));
-    ASSERT_TRUE(g.GetCellRect(2, 2, &r));
+    g.View().SetScrollPos32(sb::kHorz, 10);
+    EXPECT_EQ(g.View().GetTopLeftScrolledCell(), CellId(1, 2));
+    EXPECT_FALSE(g.View().GetCellRect(2, 1, &r));
+    ASSERT_TRUE(g.View().GetCellRect(2, 2, &r));
     EXPECT_EQ(r.left, 40);
     // Fixed cells stay where they are.
-    ASSERT_TRUE(g.GetCellRect(0, 0, &r));
+    ASSERT_TRUE(g.View().GetCellRect(0, 0, &r));
     EXPECT_EQ(r.left, 0);
     struct Hit {
         GridPoint p;
@@ -688,9 +692,9 @@ TEST(GridGeometry, OriginsRectanglesAndTheCellUnderAPoint) {
     };
     for (const Hit& h : hits) {
         SCOPED_TRACE(std::to_string(h.p.x) + "," + std::to_string(h.p.y));
-        EXPECT_EQ(g.GetCellFromPoint(h.p, h.includeFixed), h.cell);
+        EXPECT_EQ(g.View().GetCellFromPoint(h.p, h.includeFixed), h.cell);
     }
-    ASSERT_TRUE(g.GetRangeRect(CellRange(1, 2, 2, 3), &r));
+    ASSERT_TRUE(g.View().GetRangeRect(CellRange(1, 2, 2, 3), &r));
     EXPECT_EQ(r, (GridRect{40, 20, 99, 59}));
 }
 
@@ -698,84 +702,84 @@ TEST(GridGeometry, ResizeBordersOnlyInTheHeadings) {
     CGridCore g(6, 6, 1, 1);
     Shape(g, 300, 200);
     // Row 2 spans y 40..59: its last pixel row is on its border.
-    EXPECT_TRUE(g.IsOnRowResizeBorder({10, 59}));
-    EXPECT_FALSE(g.IsOnRowResizeBorder({60, 59}));
-    EXPECT_TRUE(g.IsOnRowResizeBorder({10, 41})); // top border of row 2
-    EXPECT_FALSE(g.IsOnRowResizeBorder({10, 50}));
-    EXPECT_FALSE(g.IsOnRowResizeBorder({10, 1})); // row 0 has no top border
-    EXPECT_TRUE(g.IsOnColumnResizeBorder({69, 5}));
-    EXPECT_FALSE(g.IsOnColumnResizeBorder({69, 25}));
-    EXPECT_FALSE(g.IsOnColumnResizeBorder({1, 5})); // column 0 has no left border
+    EXPECT_TRUE(g.View().IsOnRowResizeBorder({10, 59}));
+    EXPECT_FALSE(g.View().IsOnRowResizeBorder({60, 59}));
+    EXPECT_TRUE(g.View().IsOnRowResizeBorder({10, 41})); // top border of row 2
+    EXPECT_FALSE(g.View().IsOnRowResizeBorder({10, 50}));
+    EXPECT_FALSE(g.View().IsOnRowResizeBorder({10, 1})); // row 0 has no top border
+    EXPECT_TRUE(g.View().IsOnColumnResizeBorder({69, 5}));
+    EXPECT_FALSE(g.View().IsOnColumnResizeBorder({69, 25}));
+    EXPECT_FALSE(g.View().IsOnColumnResizeBorder({1, 5})); // column 0 has no left border
 }
 
 TEST(GridGeometry, ScrollRangesVisibleRangesAndVisibility) {
     CGridCore g(4, 3, 1, 1);
     Shape(g, 200, 200);
-    EXPECT_EQ(g.GetScrollMax(sb::kVert), 0); // all rows fit
-    EXPECT_EQ(g.GetScrollMax(sb::kHorz), 0);
+    EXPECT_EQ(g.View().GetScrollMax(sb::kVert), 0); // all rows fit
+    EXPECT_EQ(g.View().GetScrollMax(sb::kHorz), 0);
     g.SetRowCount(12);
     for (int r = 0; r < 12; ++r)
-        g.SetRowHeight(r, 20);
-    g.ResetScrollBars();
-    EXPECT_EQ(g.GetScrollMax(sb::kVert), 11 * 20 - 1);
-    EXPECT_EQ(g.GetScrollPage(sb::kVert), 180);
-    EXPECT_EQ(g.GetScrollLimit(sb::kVert), 220 - 180);
-    g.SetScrollPos32(sb::kVert, 1000);
-    EXPECT_EQ(g.GetScrollPos32(sb::kVert), 40);
-    EXPECT_EQ(g.GetVisibleScrolledRange(), CellRange(3, 1, 11, 2));
-    EXPECT_EQ(g.GetFullyVisibleScrolledRange(), CellRange(3, 1, 11, 2));
+        g.Sizes().SetRowHeight(r, 20);
+    g.View().ResetScrollBars();
+    EXPECT_EQ(g.View().GetScrollMax(sb::kVert), 11 * 20 - 1);
+    EXPECT_EQ(g.View().GetScrollPage(sb::kVert), 180);
+    EXPECT_EQ(g.View().GetScrollLimit(sb::kVert), 220 - 180);
+    g.View().SetScrollPos32(sb::kVert, 1000);
+    EXPECT_EQ(g.View().GetScrollPos32(sb::kVert), 40);
+    EXPECT_EQ(g.View().GetVisibleScrolledRange(), CellRange(3, 1, 11, 2));
+    EXPECT_EQ(g.View().GetFullyVisibleScrolledRange(), CellRange(3, 1, 11, 2));
     // No non-fixed rows: the ranges stay as they were.
     CGridCore headings(2, 3, 2, 1);
     Shape(headings, 50, 20);
-    EXPECT_EQ(headings.GetScrollMax(sb::kHorz), 0);
-    headings.SetColumnWidth(2, 500);
-    headings.ResetScrollBars();
-    EXPECT_EQ(headings.GetScrollMax(sb::kHorz), 0);
+    EXPECT_EQ(headings.View().GetScrollMax(sb::kHorz), 0);
+    headings.Sizes().SetColumnWidth(2, 500);
+    headings.View().ResetScrollBars();
+    EXPECT_EQ(headings.View().GetScrollMax(sb::kHorz), 0);
 
     // One column wider than the view can still be scrolled to its end.
     CGridCore wide(7, 2, 1, 1);
     Shape(wide, 300, 100);
-    wide.SetColumnWidth(1, 262);
-    wide.ResetScrollBars();
-    EXPECT_EQ(wide.GetScrollMax(sb::kHorz), 262 - 1);
-    EXPECT_EQ(wide.GetScrollLimit(sb::kHorz), 262 - 260);
-    EXPECT_EQ(wide.GetScrollMax(sb::kVert), 6 * 20 - 1);
+    wide.Sizes().SetColumnWidth(1, 262);
+    wide.View().ResetScrollBars();
+    EXPECT_EQ(wide.View().GetScrollMax(sb::kHorz), 262 - 1);
+    EXPECT_EQ(wide.View().GetScrollLimit(sb::kHorz), 262 - 260);
+    EXPECT_EQ(wide.View().GetScrollMax(sb::kVert), 6 * 20 - 1);
 
     // A column whose left edge lies on the client's right edge is not
     // visible; one pixel further in, it is.
     CGridCore v(3, 5, 1, 1);
     Shape(v, 100, 100); // column 3 starts at 40 + 30 + 30 = 100
-    EXPECT_FALSE(v.IsCellVisible(1, 3));
-    v.SetClientSize(101, 100);
-    EXPECT_TRUE(v.IsCellVisible(1, 3));
-    EXPECT_TRUE(v.IsCellVisible(0, 0));
+    EXPECT_FALSE(v.View().IsCellVisible(1, 3));
+    v.View().SetClientSize(101, 100);
+    EXPECT_TRUE(v.View().IsCellVisible(1, 3));
+    EXPECT_TRUE(v.View().IsCellVisible(0, 0));
     CGridCore noWindow(3, 3, 1, 1);
-    EXPECT_FALSE(noWindow.IsCellVisible(1, 1));
-    EXPECT_FALSE(noWindow.InvalidateCell({1, 1}));
+    EXPECT_FALSE(noWindow.View().IsCellVisible(1, 1));
+    EXPECT_FALSE(noWindow.View().InvalidateCell({1, 1}));
     v.SetRedraw(false);
-    EXPECT_FALSE(v.InvalidateCell({1, 1}));
+    EXPECT_FALSE(v.View().InvalidateCell({1, 1}));
 }
 
 TEST(GridGeometry, LineAndPageScrollsAndEnsureVisible) {
     RecordingGrid g(20, 10, 1, 1);
     Shape(g, 160, 120); // 4 columns and 5 rows of cells show
-    g.OnScroll(sb::kHorz, sb::kLineDown);
-    EXPECT_EQ(g.GetScrollPos32(sb::kHorz), 30);
-    g.OnScroll(sb::kHorz, sb::kLineUp);
-    EXPECT_EQ(g.GetScrollPos32(sb::kHorz), 0);
-    g.OnScroll(sb::kVert, sb::kPageDown);
-    EXPECT_EQ(g.GetScrollPos32(sb::kVert), 100);
-    g.OnScroll(sb::kVert, sb::kBottom);
-    EXPECT_EQ(g.GetScrollPos32(sb::kVert), g.GetScrollLimit(sb::kVert));
-    g.OnScroll(sb::kVert, sb::kTop);
-    EXPECT_EQ(g.GetScrollPos32(sb::kVert), 0);
+    g.View().OnScroll(sb::kHorz, sb::kLineDown);
+    EXPECT_EQ(g.View().GetScrollPos32(sb::kHorz), 30);
+    g.View().OnScroll(sb::kHorz, sb::kLineUp);
+    EXPECT_EQ(g.View().GetScrollPos32(sb::kHorz), 0);
+    g.View().OnScroll(sb::kVert, sb::kPageDown);
+    EXPECT_EQ(g.View().GetScrollPos32(sb::kVert), 100);
+    g.View().OnScroll(sb::kVert, sb::kBottom);
+    EXPECT_EQ(g.View().GetScrollPos32(sb::kVert), g.View().GetScrollLimit(sb::kVert));
+    g.View().OnScroll(sb::kVert, sb::kTop);
+    EXPECT_EQ(g.View().GetScrollPos32(sb::kVert), 0);
     // A cell in view sends no scroll request; one out of view scrolls it in.
     g.ClearRecords();
-    g.EnsureVisible(2, 2);
+    g.View().EnsureVisible(2, 2);
     EXPECT_EQ(g.scrolls, 0);
-    g.EnsureVisible(12, 8);
+    g.View().EnsureVisible(12, 8);
     EXPECT_GT(g.scrolls, 0);
-    EXPECT_TRUE(g.GetFullyVisibleScrolledRange().InRange({12, 8}));
+    EXPECT_TRUE(g.View().GetFullyVisibleScrolledRange().InRange({12, 8}));
 }
 
 // ---------------------------------------------------------------------------
@@ -784,14 +788,14 @@ TEST(GridGeometry, LineAndPageScrollsAndEnsureVisible) {
 
 TEST(GridSizes, SettersRefuseBadIndicesAndSizes) {
     CGridCore g(7, 2, 1, 1);
-    EXPECT_TRUE(g.SetColumnWidth(1, 262));
-    EXPECT_EQ(g.GetColumnWidth(1), 262);
-    EXPECT_FALSE(g.SetColumnWidth(2, 10));
-    EXPECT_FALSE(g.SetColumnWidth(1, -1));
-    EXPECT_EQ(g.GetColumnWidth(1), 262);
-    EXPECT_EQ(g.GetRowHeight(-1), -1);
-    EXPECT_EQ(g.GetColumnWidth(2), -1);
-    EXPECT_FALSE(g.SetRowHeight(7, 5));
+    EXPECT_TRUE(g.Sizes().SetColumnWidth(1, 262));
+    EXPECT_EQ(g.Sizes().GetColumnWidth(1), 262);
+    EXPECT_FALSE(g.Sizes().SetColumnWidth(2, 10));
+    EXPECT_FALSE(g.Sizes().SetColumnWidth(1, -1));
+    EXPECT_EQ(g.Sizes().GetColumnWidth(1), 262);
+    EXPECT_EQ(g.Sizes().GetRowHeight(-1), -1);
+    EXPECT_EQ(g.Sizes().GetColumnWidth(2), -1);
+    EXPECT_FALSE(g.Sizes().SetRowHeight(7, 5));
 }
 
 TEST(GridSizes, FittingSpreadsTheDifferenceAndNeverGoesBelowZero) {
@@ -806,35 +810,35 @@ TEST(GridSizes, FittingSpreadsTheDifferenceAndNeverGoesBelowZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.sizes) + " to " + std::to_string(c.total));
-        const std::vector<int> got = CGridCore::FitSizes(c.sizes, c.total);
+        const std::vector<int> got = CGridSizes::FitSizes(c.sizes, c.total);
         EXPECT_EQ(got, c.fitted);
     }
     CGridCore g(3, 3);
-    g.SetClientSize(40, 5);
-    g.SetColumnWidth(0, 1);
-    g.SetColumnWidth(1, 30);
-    g.SetColumnWidth(2, 30);
-    g.ExpandToFit();
+    g.View().SetClientSize(40, 5);
+    g.Sizes().SetColumnWidth(0, 1);
+    g.Sizes().SetColumnWidth(1, 30);
+    g.Sizes().SetColumnWidth(2, 30);
+    g.Sizes().ExpandToFit();
     EXPECT_THAT(Widths(g), ElementsAre(0, 20, 20));
     for (int r = 0; r < 3; ++r)
-        EXPECT_GE(g.GetRowHeight(r), 0);
-    EXPECT_EQ(g.GetVirtualHeight(), 5);
+        EXPECT_GE(g.Sizes().GetRowHeight(r), 0);
+    EXPECT_EQ(g.Sizes().GetVirtualHeight(), 5);
 }
 
 TEST(GridSizes, TheFontGivesTheMarginAndTheDefaultsButNotTheSizesOfExistingRows) {
     CGridCore g(3, 3);
-    const int before = g.GetRowHeight(1);
+    const int before = g.Sizes().GetRowHeight(1);
     GridFont big;
     big.face = "Arial";
     big.height = 32;
     big.weight = 400;
     g.ApplyFont(big);
-    EXPECT_EQ(g.GetRowHeight(1), before);
-    EXPECT_EQ(g.GetItemFont(2, 2), big);
-    EXPECT_EQ(g.GetDefaultRowHeight(), 32 + 2 * g.GetMargin());
-    EXPECT_GT(g.GetMargin(), 0);
+    EXPECT_EQ(g.Sizes().GetRowHeight(1), before);
+    EXPECT_EQ(g.Cells().GetItemFont(2, 2), big);
+    EXPECT_EQ(g.Sizes().GetDefaultRowHeight(), 32 + 2 * g.Sizes().GetMargin());
+    EXPECT_GT(g.Sizes().GetMargin(), 0);
     g.SetRowCount(4);
-    EXPECT_EQ(g.GetRowHeight(3), g.GetDefaultRowHeight());
+    EXPECT_EQ(g.Sizes().GetRowHeight(3), g.Sizes().GetDefaultRowHeight());
 }
 
 TEST(GridSizes, HeadingsMeasureBoldAndACellWithoutAnImageAddsNothingForIt) {
@@ -856,7 +860,7 @@ TEST(GridSizes, HeadingsMeasureBoldAndACellWithoutAnImageAddsNothingForIt) {
     normal.height = 16;
     normal.weight = 400;
     g.ApplyFont(normal);
-    const int m = g.GetMargin();
+    const int m = g.Sizes().GetMargin();
     struct Case {
         int row, col;
         int weight;
@@ -867,7 +871,7 @@ TEST(GridSizes, HeadingsMeasureBoldAndACellWithoutAnImageAddsNothingForIt) {
         g.weights.clear();
         EXPECT_EQ(g.GetCellExtent(c.row, c.col), (GridSize{40 + 4 * m, 20 + 2 * m}));
         EXPECT_THAT(g.weights, ElementsAre(c.weight));
-        EXPECT_EQ(g.GetItemFont(c.row, c.col).weight, 400); // the cell's own font stays
+        EXPECT_EQ(g.Cells().GetItemFont(c.row, c.col).weight, 400); // the cell's own font stays
     }
 }
 
@@ -902,13 +906,13 @@ TEST(GridKeys, TheFocusWalksAndWraps) {
         SCOPED_TRACE(c.what);
         RecordingGrid g(7, 3, 1, 1);
         Shape(g, 300, 300);
-        g.SetFocusCell(c.from);
+        g.Selection().SetFocusCell(c.from);
         g.ClearRecords();
         g.OnKeyDown(c.key, false, c.shift);
-        EXPECT_EQ(g.GetFocusCell(), c.to);
+        EXPECT_EQ(g.Selection().GetFocusCell(), c.to);
         if (c.to != c.from) {
-            EXPECT_NE(g.GetItemState(c.to.row, c.to.col) & CELLSTATE_SELECTED, 0u);
-            EXPECT_EQ(g.SelectedCells().size(), 1u);
+            EXPECT_NE(g.Cells().GetItemState(c.to.row, c.to.col) & CELLSTATE_SELECTED, 0u);
+            EXPECT_EQ(g.Selection().SelectedCells().size(), 1u);
         }
     }
 }
@@ -916,13 +920,13 @@ TEST(GridKeys, TheFocusWalksAndWraps) {
 TEST(GridKeys, TabAtTheLastCellScrollsBackToTheLeft) {
     RecordingGrid g(30, 12, 1, 1);
     Shape(g, 160, 120);
-    g.SetFocusCellAt(29, 11);
-    g.EnsureVisible(29, 11);
-    ASSERT_GT(g.GetScrollPos32(sb::kHorz), 0);
+    g.Selection().SetFocusCellAt(29, 11);
+    g.View().EnsureVisible(29, 11);
+    ASSERT_GT(g.View().GetScrollPos32(sb::kHorz), 0);
     g.OnKeyDown(vk::kTab, false, false);
-    EXPECT_EQ(g.GetFocusCell(), CellId(1, 1));
-    EXPECT_EQ(g.GetScrollPos32(sb::kHorz), 0);
-    EXPECT_TRUE(g.GetFullyVisibleScrolledRange().InRange({1, 1}));
+    EXPECT_EQ(g.Selection().GetFocusCell(), CellId(1, 1));
+    EXPECT_EQ(g.View().GetScrollPos32(sb::kHorz), 0);
+    EXPECT_TRUE(g.View().GetFullyVisibleScrolledRange().InRange({1, 1}));
 }
 
 TEST(GridKeys, DeleteEmptiesAnEditableFocusCellOnly) {
@@ -930,23 +934,23 @@ TEST(GridKeys, DeleteEmptiesAnEditableFocusCellOnly) {
     g.SetEditable(false); // the Delete key looks at the cell alone
     g.SetItemText(1, 1, "name");
     g.SetItemText(2, 1, "locked");
-    g.SetItemState(2, 1, CELLSTATE_READONLY);
-    g.SetFocusCellAt(1, 1);
+    g.Cells().SetItemState(2, 1, CELLSTATE_READONLY);
+    g.Selection().SetFocusCellAt(1, 1);
     g.ClearRecords();
     g.OnKeyDown(vk::kDelete, false, false);
     EXPECT_EQ(g.GetItemText(1, 1), "");
-    EXPECT_TRUE(g.GetModified(1, 1));
+    EXPECT_TRUE(g.Cells().GetModified(1, 1));
     EXPECT_THAT(g.notes, ElementsAre(RecordingGrid::Note{GRIDN_TEXT_DELETED, 1, 1}));
-    g.SetFocusCellAt(2, 1);
+    g.Selection().SetFocusCellAt(2, 1);
     g.ClearRecords();
     g.OnKeyDown(vk::kDelete, false, false);
     EXPECT_EQ(g.GetItemText(2, 1), "locked");
     EXPECT_TRUE(g.notes.empty());
     // Without a focus cell, keys do nothing.
-    g.SetFocusCellAt(-1, -1);
+    g.Selection().SetFocusCellAt(-1, -1);
     g.ClearRecords();
     g.OnKeyDown(vk::kDown, false, false);
-    EXPECT_EQ(g.GetFocusCell(), CellId());
+    EXPECT_EQ(g.Selection().GetFocusCell(), CellId());
     EXPECT_TRUE(g.notes.empty());
 }
 
@@ -972,30 +976,30 @@ TEST(GridPrintLayout, RowsArePaginatedWithoutBlankPages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(CGridCore::PaginateRows(c.heights, c.pageRowHeight), c.pages);
+        EXPECT_EQ(PaginateRows(c.heights, c.pageRowHeight), c.pages);
     }
     CGridCore g(11, 2, 1, 1);
     for (int r = 0; r < 11; ++r)
-        g.SetRowHeight(r, 20);
-    EXPECT_THAT(g.RowsOnPrintPage(2, 95), ElementsAre(5, 6, 7, 8));
-    EXPECT_THAT(g.RowsOnPrintPage(3, 95), ElementsAre(9, 10));
-    EXPECT_TRUE(g.RowsOnPrintPage(4, 95).empty());
+        g.Sizes().SetRowHeight(r, 20);
+    EXPECT_THAT(RowsOnPrintPage(g, 2, 95), ElementsAre(5, 6, 7, 8));
+    EXPECT_THAT(RowsOnPrintPage(g, 3, 95), ElementsAre(9, 10));
+    EXPECT_TRUE(RowsOnPrintPage(g, 4, 95).empty());
 }
 
 TEST(GridPrintLayout, ThePageKeepsThePapersProportions) {
     CGridCore g(11, 2, 1, 1);
     for (int r = 0; r < 11; ++r)
-        g.SetRowHeight(r, 20);
-    g.SetColumnWidth(0, 60);
-    g.SetColumnWidth(1, 200);
+        g.Sizes().SetRowHeight(r, 20);
+    g.Sizes().SetColumnWidth(0, 60);
+    g.Sizes().SetColumnWidth(1, 200);
     // W = 260 + 8 x 5 = 300; H = 300 x 1100 / 1500 = 220; U = 220 - 20 - 6 x 10 = 140.
-    const GridPrintLayout l = g.LayoutPrint(5, 10, 1500, 1100);
+    const GridPrintLayout l = LayoutPrint(g, 5, 10, 1500, 1100);
     EXPECT_EQ(l.pageWidth, 300);
     EXPECT_EQ(l.pageHeight, 220);
     EXPECT_EQ(l.pageRowHeight, 140);
     EXPECT_EQ(l.pages, 2); // 7 rows, then 3
     CGridCore headingsOnly(2, 2, 2, 0);
-    EXPECT_EQ(headingsOnly.LayoutPrint(5, 10, 1500, 1100).pages, 0);
+    EXPECT_EQ(LayoutPrint(headingsOnly, 5, 10, 1500, 1100).pages, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -1030,14 +1034,14 @@ TEST_F(GridFileTest, SaveAndLoadRoundTripWithALongRow) {
     g.SetItemText(1, 1, std::string(3000, 'n')); // far longer than 1023 characters
     g.SetItemText(2, 0, "2");
     g.SetItemText(2, 1, "中文");
-    ASSERT_EQ(g.WriteTextFile(path), GridFileResult::Ok);
+    ASSERT_EQ(WriteGridTextFile(g, path), GridFileResult::Ok);
     EXPECT_EQ(Read(), "No.,Name\r\n1," + std::string(3000, 'n') + "\r\n2,中文\r\n");
     CGridCore loaded;
-    ASSERT_EQ(loaded.ReadTextFile(path), GridFileResult::Ok);
+    ASSERT_EQ(ReadGridTextFile(loaded, path), GridFileResult::Ok);
     EXPECT_EQ(Texts(loaded), Texts(g));
     EXPECT_EQ(loaded.GetFixedRowCount(), 0);
     EXPECT_EQ(loaded.GetFixedColumnCount(), 0);
-    EXPECT_EQ(loaded.GetItemFormat(1, 1), dt::kCenter | dt::kVCenter | dt::kSingleLine);
+    EXPECT_EQ(loaded.Cells().GetItemFormat(1, 1), dt::kCenter | dt::kVCenter | dt::kSingleLine);
 }
 
 TEST_F(GridFileTest, LinesAndFields) {
@@ -1059,26 +1063,26 @@ TEST_F(GridFileTest, LinesAndFields) {
         SCOPED_TRACE(c.what);
         Write(c.file);
         CGridCore g(2, 2);
-        ASSERT_EQ(g.ReadTextFile(path), GridFileResult::Ok);
+        ASSERT_EQ(ReadGridTextFile(g, path), GridFileResult::Ok);
         EXPECT_EQ(Texts(g), c.texts);
     }
-    EXPECT_THAT(CGridCore::SplitCsvLine("a,b,\r", false), ElementsAre("a", "b"));
-    EXPECT_THAT(CGridCore::SplitCsvLine("a,b,\r", true), ElementsAre("a", "b", ""));
+    EXPECT_THAT(SplitCsvLine("a,b,\r", false), ElementsAre("a", "b"));
+    EXPECT_THAT(SplitCsvLine("a,b,\r", true), ElementsAre("a", "b", ""));
 }
 
 TEST_F(GridFileTest, AFileThatCannotBeOpened) {
     CGridCore g(2, 2);
     g.SetItemText(1, 1, "kept");
-    EXPECT_EQ(g.WriteTextFile(::testing::TempDir() + "no/such/folder/x.csv"),
+    EXPECT_EQ(WriteGridTextFile(g, ::testing::TempDir() + "no/such/folder/x.csv"),
               GridFileResult::OpenFailed);
-    EXPECT_EQ(g.ReadTextFile(::testing::TempDir() + "no/such/folder/x.csv"),
+    EXPECT_EQ(ReadGridTextFile(g, ::testing::TempDir() + "no/such/folder/x.csv"),
               GridFileResult::OpenFailed);
     EXPECT_EQ(g.GetItemText(1, 1), "kept");
     CGridCore noColumns(3, 0);
-    ASSERT_EQ(noColumns.WriteTextFile(path), GridFileResult::Ok);
+    ASSERT_EQ(WriteGridTextFile(noColumns, path), GridFileResult::Ok);
     EXPECT_EQ(Read(), "");
     CGridCore noRows(0, 3);
-    ASSERT_EQ(noRows.WriteTextFile(path), GridFileResult::Ok);
+    ASSERT_EQ(WriteGridTextFile(noRows, path), GridFileResult::Ok);
     EXPECT_EQ(Read(), ",,\r\n");
 }
 

@@ -78,7 +78,7 @@ protected:
     }
     void TearDown() override {
         CGridCtrl::SetMenuChooser({});
-        CGridCtrl::SetPrintTargetChooser({});
+        CGridPrinter::SetPrintTargetChooser({});
         CMessageBox::SetResponder({});
         owner.reset();
         g_LanguageFlag = 0;
@@ -93,18 +93,18 @@ protected:
         g->SetFixedRowCount(1);
         g->SetFixedColumnCount(1);
         for (int r = 0; r < rows; ++r)
-            g->SetRowHeight(r, 20);
-        g->SetColumnWidth(0, 40);
+            g->Sizes().SetRowHeight(r, 20);
+        g->Sizes().SetColumnWidth(0, 40);
         for (int c = 1; c < cols; ++c)
-            g->SetColumnWidth(c, 60);
-        g->ResetScrollBars();
+            g->Sizes().SetColumnWidth(c, 60);
+        g->View().ResetScrollBars();
         owner->show();
         QApplication::processEvents();
         return g;
     }
     static QPoint CellPoint(CGridCtrl* g, int row, int col) {
         GridRect r;
-        EXPECT_TRUE(g->GetCellRect(row, col, &r));
+        EXPECT_TRUE(g->View().GetCellRect(row, col, &r));
         return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
     static void Mouse(CGridCtrl* g, QEvent::Type type, Qt::MouseButton button, QPoint at,
@@ -148,14 +148,14 @@ TEST_F(GridCtrlTest, HeadingsOfTheFocusCellArePressedAndItsCellFramedOrHighlight
         SCOPED_TRACE(editable ? "editable" : "read-only");
         auto* g = MakeGrid(5, 3);
         g->SetEditable(editable);
-        g->SetGridLines(3);
-        g->SetFocusCellAt(3, 1);
+        g->Colours().gridLines = 3;
+        g->Selection().SetFocusCellAt(3, 1);
         const QImage img = Picture(g);
         GridRect focus, rowHeading, colHeading, otherHeading;
-        ASSERT_TRUE(g->GetCellRect(3, 1, &focus));
-        ASSERT_TRUE(g->GetCellRect(3, 0, &rowHeading));
-        ASSERT_TRUE(g->GetCellRect(0, 1, &colHeading));
-        ASSERT_TRUE(g->GetCellRect(2, 0, &otherHeading));
+        ASSERT_TRUE(g->View().GetCellRect(3, 1, &focus));
+        ASSERT_TRUE(g->View().GetCellRect(3, 0, &rowHeading));
+        ASSERT_TRUE(g->View().GetCellRect(0, 1, &colHeading));
+        ASSERT_TRUE(g->View().GetCellRect(2, 0, &otherHeading));
         // Pressed: a dark edge at the top left; raised: a light one.
         EXPECT_EQ(At(img, rowHeading.left, rowHeading.top), Sys(QPalette::Shadow));
         EXPECT_EQ(At(img, colHeading.left, colHeading.top), Sys(QPalette::Shadow));
@@ -175,15 +175,15 @@ TEST_F(GridCtrlTest, HeadingsOfTheFocusCellArePressedAndItsCellFramedOrHighlight
 
 TEST_F(GridCtrlTest, ColoursLinesAndTheAreaBelowTheRows) {
     auto* g = MakeGrid(4, 3);
-    g->SetItemBkColour(1, 1, RgbColor(255, 0, 0));
-    g->SetItemBkColour(2, 1, RgbColor(255, 0, 0));
-    g->SetItemState(2, 1, CELLSTATE_SELECTED);
-    g->SetGridLineColour(RgbColor(51, 154, 255));
-    g->SetGridLines(1);
+    g->Cells().SetItemBkColour(1, 1, RgbColor(255, 0, 0));
+    g->Cells().SetItemBkColour(2, 1, RgbColor(255, 0, 0));
+    g->Cells().SetItemState(2, 1, CELLSTATE_SELECTED);
+    g->Colours().gridLine = RgbColor(51, 154, 255);
+    g->Colours().gridLines = 1;
     QImage img = Picture(g);
     GridRect red, selected;
-    ASSERT_TRUE(g->GetCellRect(1, 1, &red));
-    ASSERT_TRUE(g->GetCellRect(2, 1, &selected));
+    ASSERT_TRUE(g->View().GetCellRect(1, 1, &red));
+    ASSERT_TRUE(g->View().GetCellRect(2, 1, &selected));
     EXPECT_EQ(At(img, red.left + 3, red.top + 3), qRgb(255, 0, 0));
     EXPECT_EQ(At(img, selected.left + 3, selected.top + 3), Sys(QPalette::Highlight));
     // Horizontal lines only: the bottom row of a cell is a line, its right column is not.
@@ -191,7 +191,7 @@ TEST_F(GridCtrlTest, ColoursLinesAndTheAreaBelowTheRows) {
     EXPECT_EQ(At(img, red.right, red.top + 3), qRgb(255, 0, 0));
     // Below the last row: the grid's background (the system's button shadow).
     EXPECT_EQ(At(img, 100, 4 * 20 + 10), Sys(QPalette::Dark));
-    g->SetGridLines(0);
+    g->Colours().gridLines = 0;
     img = Picture(g);
     EXPECT_EQ(At(img, red.left + 3, red.bottom), qRgb(255, 0, 0));
 }
@@ -203,13 +203,14 @@ TEST_F(GridCtrlTest, ColoursLinesAndTheAreaBelowTheRows) {
 TEST_F(GridCtrlTest, APressFocusesAndSelectsAndTheReleaseTellsTheOwner) {
     auto* g = MakeGrid(7, 2);
     g->SetEditable(false);
-    g->SetSingleSelection(true);
-    g->SetItemState(3, 1, CELLSTATE_READONLY | CELLSTATE_MODIFIED);
+    g->Options().singleSelection = true;
+    g->Cells().SetItemState(3, 1, CELLSTATE_READONLY | CELLSTATE_MODIFIED);
     // A press in the first column acts on the second.
     Mouse(g, QEvent::MouseButtonPress, Qt::LeftButton, CellPoint(g, 3, 0));
-    EXPECT_EQ(g->GetFocusCell(), CellId(3, 1));
-    EXPECT_EQ(g->GetItemState(3, 1), CELLSTATE_SELECTED | CELLSTATE_READONLY | CELLSTATE_MODIFIED);
-    EXPECT_EQ(g->SelectedCells().size(), 1u);
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(3, 1));
+    EXPECT_EQ(g->Cells().GetItemState(3, 1),
+              CELLSTATE_SELECTED | CELLSTATE_READONLY | CELLSTATE_MODIFIED);
+    EXPECT_EQ(g->Selection().SelectedCells().size(), 1u);
     EXPECT_TRUE(g->hasFocus() || !owner->isActiveWindow());
     Mouse(g, QEvent::MouseButtonRelease, Qt::LeftButton, CellPoint(g, 3, 0));
     EXPECT_EQ(owner->Count(WM_COMMAND, kGridId), 0); // posted
@@ -220,14 +221,14 @@ TEST_F(GridCtrlTest, APressFocusesAndSelectsAndTheReleaseTellsTheOwner) {
     owner->got.clear();
     Click(g, CellPoint(g, 0, 1));
     QApplication::processEvents();
-    EXPECT_EQ(g->GetFocusCell(), CellId(3, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(3, 1));
     EXPECT_THAT(owner->got, ElementsAre(Owner::Msg{WM_COMMAND, kGridId, 0, 0}));
     // Moving with the button held selects nothing more.
     Mouse(g, QEvent::MouseButtonPress, Qt::LeftButton, CellPoint(g, 2, 1));
     Mouse(g, QEvent::MouseMove, Qt::LeftButton, CellPoint(g, 5, 1));
     Mouse(g, QEvent::MouseButtonRelease, Qt::LeftButton, CellPoint(g, 5, 1));
-    EXPECT_EQ(g->GetFocusCell(), CellId(2, 1));
-    EXPECT_EQ(g->SelectedCells().size(), 1u);
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(2, 1));
+    EXPECT_EQ(g->Selection().SelectedCells().size(), 1u);
 }
 
 TEST_F(GridCtrlTest, ACtrlPressKeepsTheEarlierSelection) {
@@ -235,11 +236,11 @@ TEST_F(GridCtrlTest, ACtrlPressKeepsTheEarlierSelection) {
     Click(g, CellPoint(g, 1, 1));
     Click(g, CellPoint(g, 3, 2), Qt::ControlModifier);
     // Kept: the selection so far with the pressed cell.
-    EXPECT_EQ(g->PreviousSelection().size(), 2u);
-    EXPECT_EQ(g->SelectedCells().size(), 2u);
+    EXPECT_EQ(g->Selection().PreviousSelection().size(), 2u);
+    EXPECT_EQ(g->Selection().SelectedCells().size(), 2u);
     Click(g, CellPoint(g, 4, 3));
-    EXPECT_TRUE(g->PreviousSelection().empty());
-    EXPECT_EQ(g->SelectedCells().size(), 1u);
+    EXPECT_TRUE(g->Selection().PreviousSelection().empty());
+    EXPECT_EQ(g->Selection().SelectedCells().size(), 1u);
 }
 
 TEST_F(GridCtrlTest, DoubleClicks) {
@@ -250,7 +251,7 @@ TEST_F(GridCtrlTest, DoubleClicks) {
     QApplication::processEvents();
     EXPECT_EQ(owner->Count(WM_NOTIFY, NM_DBLCLK), 1);
     EXPECT_EQ(owner->Count(WM_COMMAND, kGridId), 2);
-    EXPECT_EQ(g->GetFocusCell(), CellId(4, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(4, 1));
     EXPECT_EQ(g->viewport()->findChild<CInPlaceEdit*>(), nullptr);
     delete g;
     // Editable: the editor opens at the second release, after the owner was told.
@@ -288,7 +289,7 @@ TEST_F(GridCtrlTest, TheRightButtonOpensThePresetMenuInTheLanguages) {
         g_LanguageFlag = c.languageAtConstruction;
         auto* g = MakeGrid(7, 2);
         g->SetEditable(false);
-        g->SetSingleSelection(true);
+        g->Options().singleSelection = true;
         g_LanguageFlag = c.languageAtPress;
         std::vector<std::string> texts;
         std::vector<int> commands;
@@ -306,14 +307,14 @@ TEST_F(GridCtrlTest, TheRightButtonOpensThePresetMenuInTheLanguages) {
         Mouse(g, QEvent::MouseButtonPress, Qt::RightButton, CellPoint(g, 0, 1));
         Mouse(g, QEvent::MouseButtonPress, Qt::RightButton, QPoint(200, 190));
         EXPECT_EQ(opened, 0);
-        EXPECT_EQ(g->GetRightClickCell(), CellId());
+        EXPECT_EQ(g->Mouse().rightClickCell, CellId());
         Mouse(g, QEvent::MouseButtonPress, Qt::RightButton, CellPoint(g, 4, 1));
         EXPECT_EQ(opened, 1);
         EXPECT_EQ(texts, c.texts);
         EXPECT_THAT(commands, ElementsAre(714, 713, 715));
-        EXPECT_EQ(g->GetRightClickCell(), CellId(4, 1));
-        EXPECT_EQ(g->GetItemState(4, 1) & CELLSTATE_SELECTED, CELLSTATE_SELECTED);
-        EXPECT_EQ(g->GetFocusCell(), CellId()); // the focus went with the row change
+        EXPECT_EQ(g->Mouse().rightClickCell, CellId(4, 1));
+        EXPECT_EQ(g->Cells().GetItemState(4, 1) & CELLSTATE_SELECTED, CELLSTATE_SELECTED);
+        EXPECT_EQ(g->Selection().GetFocusCell(), CellId()); // the focus went with the row change
         QApplication::processEvents();
         EXPECT_EQ(owner->Count(WM_COMMAND, CGridCtrl::ID_GRID_LOAD_PRESET), 1);
         delete g;
@@ -323,8 +324,8 @@ TEST_F(GridCtrlTest, TheRightButtonOpensThePresetMenuInTheLanguages) {
     CGridCtrl::SetMenuChooser([](QMenu&, const QPoint&) { return 0; });
     Click(g, CellPoint(g, 2, 1));
     Mouse(g, QEvent::MouseButtonPress, Qt::RightButton, CellPoint(g, 2, 1));
-    EXPECT_EQ(g->GetFocusCell(), CellId(2, 1));
-    EXPECT_EQ(g->GetMouseMode(), MOUSEMODE_PREPARE_EDIT);
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(2, 1));
+    EXPECT_EQ(g->Mouse().mode, MOUSEMODE_PREPARE_EDIT);
 }
 
 TEST_F(GridCtrlTest, TheWheelScrollsByLinesOrPages) {
@@ -339,20 +340,20 @@ TEST_F(GridCtrlTest, TheWheelScrollsByLinesOrPages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.lines) + " " + std::to_string(c.delta));
         auto* g = MakeGrid(60, 3);
-        g->SetWheelScrollLines(c.lines);
-        g->SetScrollPos32(sb::kVert, 20 * 20);
-        const int before = g->GetTopLeftScrolledCell().row;
+        g->Options().wheelLines = c.lines;
+        g->View().SetScrollPos32(sb::kVert, 20 * 20);
+        const int before = g->View().GetTopLeftScrolledCell().row;
         QWheelEvent wheel(QPointF(50, 50), g->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
                           QPoint(0, c.delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                           false);
         QApplication::sendEvent(g->viewport(), &wheel);
         QApplication::processEvents();
-        const int moved = g->GetTopLeftScrolledCell().row - before;
+        const int moved = g->View().GetTopLeftScrolledCell().row - before;
         if (c.lines == -1 && c.rowsScrolled != 0)
             EXPECT_GT(moved, 0);
         else
             EXPECT_EQ(moved, c.rowsScrolled);
-        EXPECT_EQ(g->verticalScrollBar()->value(), g->GetScrollPos32(sb::kVert));
+        EXPECT_EQ(g->verticalScrollBar()->value(), g->View().GetScrollPos32(sb::kVert));
         delete g;
     }
 }
@@ -363,16 +364,16 @@ TEST_F(GridCtrlTest, TheWheelScrollsByLinesOrPages) {
 
 TEST_F(GridCtrlTest, KeysWalkTheFocusAndTabStaysInTheGrid) {
     auto* g = MakeGrid(5, 3);
-    g->SetFocusCellAt(1, 1);
+    g->Selection().SetFocusCellAt(1, 1);
     g->setFocus();
     Key(g, Qt::Key_Tab);
-    EXPECT_EQ(g->GetFocusCell(), CellId(1, 2));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(1, 2));
     Key(g, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(g->GetFocusCell(), CellId(1, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(1, 1));
     Key(g, Qt::Key_Up);
-    EXPECT_EQ(g->GetFocusCell(), CellId(4, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(4, 1));
     Key(g, Qt::Key_Down);
-    EXPECT_EQ(g->GetFocusCell(), CellId(1, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(1, 1));
     // Delete empties the cell and tells the owner.
     g->SetItemText(1, 1, "x");
     Key(g, Qt::Key_Delete);
@@ -385,7 +386,7 @@ TEST_F(GridCtrlTest, KeysWalkTheFocusAndTabStaysInTheGrid) {
     EXPECT_EQ(g->viewport()->findChild<CInPlaceEdit*>(), nullptr);
     // Ctrl+A selects everything.
     Key(g, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
-    EXPECT_EQ(g->SelectedCells().size(), 4u * 2u);
+    EXPECT_EQ(g->Selection().SelectedCells().size(), 4u * 2u);
     EXPECT_EQ(g->viewport()->findChild<CInPlaceEdit*>(), nullptr);
 }
 
@@ -407,7 +408,7 @@ TEST_F(GridCtrlTest, TheEditorsStartKeys) {
         SCOPED_TRACE(c.what);
         auto* g = MakeGrid(4, 3);
         g->SetItemText(2, 2, "abc");
-        g->SetFocusCellAt(2, 2);
+        g->Selection().SetFocusCellAt(2, 2);
         Key(g, c.key, Qt::NoModifier, c.text);
         auto* edit = g->viewport()->findChild<CInPlaceEdit*>();
         ASSERT_NE(edit, nullptr);
@@ -423,7 +424,7 @@ TEST_F(GridCtrlTest, EscapeEndsTheEditWithItsFirstTextAndTabWalksOn) {
     auto* g = MakeGrid(4, 4);
     g->SetItemText(1, 1, "old");
     g->SetItemText(1, 2, "next");
-    g->SetFocusCellAt(1, 1);
+    g->Selection().SetFocusCellAt(1, 1);
     g->OnEditCell(1, 1, 'n');
     auto* edit = g->viewport()->findChild<CInPlaceEdit*>();
     ASSERT_NE(edit, nullptr);
@@ -432,7 +433,7 @@ TEST_F(GridCtrlTest, EscapeEndsTheEditWithItsFirstTextAndTabWalksOn) {
     Key(edit, Qt::Key_Escape);
     EXPECT_EQ(edit->EndKey(), 27);
     EXPECT_EQ(g->GetItemText(1, 1), "old");
-    EXPECT_FALSE(g->GetModified(1, 1));
+    EXPECT_FALSE(g->Cells().GetModified(1, 1));
     EXPECT_EQ(owner->Count(WM_NOTIFY, GRIDN_END_EDIT), 1);
     QApplication::processEvents(); // the editor goes
     EXPECT_EQ(g->viewport()->findChild<CInPlaceEdit*>(), nullptr);
@@ -442,9 +443,9 @@ TEST_F(GridCtrlTest, EscapeEndsTheEditWithItsFirstTextAndTabWalksOn) {
     ASSERT_NE(edit, nullptr);
     Key(edit, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
     EXPECT_EQ(g->GetItemText(1, 1), "x");
-    EXPECT_TRUE(g->GetModified(1, 1));
+    EXPECT_TRUE(g->Cells().GetModified(1, 1));
     QApplication::processEvents();
-    EXPECT_EQ(g->GetFocusCell(), CellId(1, 2));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(1, 2));
     edit = g->viewport()->findChild<CInPlaceEdit*>();
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text().toStdString(), "next");
@@ -454,7 +455,7 @@ TEST_F(GridCtrlTest, EscapeEndsTheEditWithItsFirstTextAndTabWalksOn) {
 TEST_F(GridCtrlTest, ArrowsEndAnEditStartedByAKeyButNotOneStartedByAClick) {
     auto* g = MakeGrid(4, 4);
     g->SetItemText(2, 2, "abc");
-    g->SetFocusCellAt(2, 2);
+    g->Selection().SetFocusCellAt(2, 2);
     g->OnEditCell(2, 2, vk::kLButton);
     auto* edit = g->viewport()->findChild<CInPlaceEdit*>();
     ASSERT_NE(edit, nullptr);
@@ -465,7 +466,7 @@ TEST_F(GridCtrlTest, ArrowsEndAnEditStartedByAKeyButNotOneStartedByAClick) {
     Key(edit, Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(edit->EndKey(), vk::kLeft);
     QApplication::processEvents();
-    EXPECT_EQ(g->GetFocusCell(), CellId(2, 1));
+    EXPECT_EQ(g->Selection().GetFocusCell(), CellId(2, 1));
     // The walk started an edit on the new cell with the arrow: it ends on the next arrow.
     edit = g->viewport()->findChild<CInPlaceEdit*>();
     ASSERT_NE(edit, nullptr);
@@ -476,8 +477,8 @@ TEST_F(GridCtrlTest, ArrowsEndAnEditStartedByAKeyButNotOneStartedByAClick) {
 
 TEST_F(GridCtrlTest, TheEditorKeepsToEightCharactersGrowsToTheRightEdgeAndIgnoresAlt) {
     auto* g = MakeGrid(3, 4);
-    g->SetColumnWidth(3, 30);
-    g->SetFocusCellAt(1, 3);
+    g->Sizes().SetColumnWidth(3, 30);
+    g->Selection().SetFocusCellAt(1, 3);
     g->OnEditCell(1, 3, 'W');
     auto* edit = g->viewport()->findChild<CInPlaceEdit*>();
     ASSERT_NE(edit, nullptr);
@@ -518,12 +519,12 @@ TEST_F(GridCtrlTest, AColumnWithAListTakesOnlyItsTextsAndEditsWithTheList) {
     item.bkColour = RgbColor(1, 2, 3);
     EXPECT_FALSE(g->SetItem(&item));
     EXPECT_EQ(g->GetItemText(3, 1), "");
-    EXPECT_EQ(g->GetItemBkColour(3, 1), CLR_DEFAULT);
+    EXPECT_EQ(g->Cells().GetItemBkColour(3, 1), CLR_DEFAULT);
     EXPECT_TRUE(g->SetItemTextFromChoice(3, 1, 0));
     EXPECT_EQ(g->GetItemText(3, 1), "Low");
     EXPECT_FALSE(g->SetItemTextFromChoice(3, 1, 2));
     // The list editor for that column, the edit field elsewhere.
-    g->SetFocusCellAt(2, 1);
+    g->Selection().SetFocusCellAt(2, 1);
     g->OnEditCell(2, 1, vk::kReturn);
     auto* list = g->viewport()->findChild<CInPlaceList*>();
     ASSERT_NE(list, nullptr);
@@ -554,7 +555,7 @@ TEST_F(GridCtrlTest, TheTitleTipShowsOnlyForTextThatDoesNotFit) {
     CTitleTip* tip = g->TitleTip();
     ASSERT_NE(tip, nullptr);
     GridRect r;
-    ASSERT_TRUE(g->GetCellRect(1, 1, &r));
+    ASSERT_TRUE(g->View().GetCellRect(1, 1, &r));
     const QRect cell(r.left, r.top, r.right - r.left, r.bottom - r.top);
     tip->Show(cell, QStringLiteral("ab"));
     EXPECT_FALSE(tip->isVisible());
@@ -586,8 +587,8 @@ TEST_F(GridCtrlTest, TheTitleTipShowsOnlyForTextThatDoesNotFit) {
 
 TEST_F(GridCtrlTest, DropsPasteAndReadOnlyCellsTakeNone) {
     auto* g = MakeGrid(5, 4);
-    g->EnableDragAndDrop(true);
-    g->SetItemState(2, 2, CELLSTATE_READONLY);
+    g->Options().dragAndDrop = true;
+    g->Cells().SetItemState(2, 2, CELLSTATE_READONLY);
     g->SetItemText(2, 2, "locked");
     ASSERT_TRUE(g->DropTarget()->IsRegistered());
     EXPECT_FALSE(g->DropTarget()->Register(g)); // once only
@@ -609,31 +610,31 @@ TEST_F(GridCtrlTest, DropsPasteAndReadOnlyCellsTakeNone) {
         return std::pair(e.isAccepted(), e.dropAction());
     };
     EXPECT_TRUE(send(QEvent::DragEnter, CellPoint(g, 1, 1)).first);
-    EXPECT_NE(g->GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
+    EXPECT_NE(g->Cells().GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
     // Over a read-only cell: no effect, and the mark stays where it was.
     const auto overLocked = send(QEvent::DragMove, CellPoint(g, 2, 2));
     EXPECT_FALSE(overLocked.first);
-    EXPECT_NE(g->GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
-    EXPECT_EQ(g->GetItemState(2, 2) & CELLSTATE_DROPTARGET, 0u);
-    EXPECT_EQ(g->GetLastDragOverCell(), CellId(1, 1));
+    EXPECT_NE(g->Cells().GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
+    EXPECT_EQ(g->Cells().GetItemState(2, 2) & CELLSTATE_DROPTARGET, 0u);
+    EXPECT_EQ(g->Mouse().lastDragOverCell, CellId(1, 1));
     // Ctrl gives a copy, otherwise a move.
     EXPECT_EQ(send(QEvent::DragMove, CellPoint(g, 1, 2), Qt::ControlModifier).second,
               Qt::CopyAction);
-    EXPECT_EQ(g->GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
+    EXPECT_EQ(g->Cells().GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
     EXPECT_EQ(send(QEvent::DragMove, CellPoint(g, 1, 1)).second, Qt::MoveAction);
     // The drop pastes from the cell on; the read-only cell keeps its text.
     EXPECT_TRUE(send(QEvent::Drop, CellPoint(g, 1, 1)).first);
     EXPECT_EQ(g->GetItemText(1, 1), "x");
     EXPECT_EQ(g->GetItemText(1, 2), "y");
     EXPECT_EQ(g->GetItemText(2, 1), "z");
-    EXPECT_EQ(g->GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
+    EXPECT_EQ(g->Cells().GetItemState(1, 1) & CELLSTATE_DROPTARGET, 0u);
     // Off the cells: the mark goes and the cell is forgotten.
     send(QEvent::DragEnter, CellPoint(g, 3, 1));
     send(QEvent::DragMove, QPoint(290, 190));
-    EXPECT_EQ(g->GetLastDragOverCell(), CellId());
-    EXPECT_EQ(g->GetItemState(3, 1) & CELLSTATE_DROPTARGET, 0u);
+    EXPECT_EQ(g->Mouse().lastDragOverCell, CellId());
+    EXPECT_EQ(g->Cells().GetItemState(3, 1) & CELLSTATE_DROPTARGET, 0u);
     // A grid that takes no drops shows no effect.
-    g->EnableDragAndDrop(false);
+    g->Options().dragAndDrop = false;
     EXPECT_FALSE(send(QEvent::DragEnter, CellPoint(g, 1, 1)).first);
 }
 
@@ -641,16 +642,16 @@ TEST_F(GridCtrlTest, CopyCutAndPasteThroughTheClipboard) {
     auto* g = MakeGrid(4, 4);
     g->SetItemText(1, 1, "a");
     g->SetItemText(1, 2, "b");
-    g->SetSelectedRange(1, 1, 1, 2);
+    g->Selection().SetSelectedRange(1, 1, 1, 2);
     EXPECT_TRUE(g->CanCopy());
     g->OnEditCopy();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a\tb");
-    g->SetFocusCellAt(3, 1);
+    g->Selection().SetFocusCellAt(3, 1);
     EXPECT_TRUE(g->CanPaste());
     g->OnEditPaste();
     EXPECT_EQ(g->GetItemText(3, 1), "a");
     EXPECT_EQ(g->GetItemText(3, 2), "b");
-    g->SetSelectedRange(1, 1, 1, 1);
+    g->Selection().SetSelectedRange(1, 1, 1, 1);
     g->OnEditCut();
     EXPECT_EQ(g->GetItemText(1, 1), "");
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a");
@@ -674,12 +675,12 @@ protected:
         return g;
     }
     void PrintOn(CGridCtrl* g, int width, int height) {
-        CGridCtrl::SetPrintTargetChooser([&, width, height](QWidget*) {
+        CGridPrinter::SetPrintTargetChooser([&, width, height](QWidget*) {
             auto t = std::make_unique<RecordingPrintTarget>(width, height, &pages, &aborted);
             documentName = &t->documentName;
             return t;
         });
-        g->Print();
+        g->Printer().Print();
     }
     std::vector<RecordedPage> pages;
     bool aborted = false;
@@ -692,12 +693,12 @@ TEST_F(GridPrintTest, TenRowsOnThreePagesEachPrintedOnceWithPageNOfThree) {
     // Learn the printer font's size from a first layout, then choose paper
     // that leaves 95 units for rows: pages of 4, 4 and 2 rows.
     PrintOn(g, 10000, 20000);
-    const GridPrintLayout first = g->PrintLayout();
+    const GridPrintLayout first = g->Printer().Layout();
     ASSERT_GT(first.charHeight, 0);
     const int pageHeight = 95 + 20 + 6 * first.charHeight;
     PrintOn(g, first.pageWidth * 10, pageHeight * 10);
     EXPECT_FALSE(aborted);
-    EXPECT_EQ(g->PrintLayout().pageRowHeight, 95);
+    EXPECT_EQ(g->Printer().Layout().pageRowHeight, 95);
     ASSERT_EQ(pages.size(), 3u);
     const std::vector<std::vector<int>> rowsOn = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10}};
     for (size_t p = 0; p < 3; ++p) {
@@ -740,7 +741,7 @@ TEST_F(GridPrintTest, TheGridLinesSettingGivesThePrintedLines) {
     g->SetFixedColumnCount(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
-        g->SetGridLines(c.setting);
+        g->Colours().gridLines = c.setting;
         PrintOn(g, 3000, 4000);
         ASSERT_FALSE(pages.empty());
         for (const RecordedPage& page : pages) {
@@ -758,28 +759,28 @@ TEST_F(GridPrintTest, AGridWithNothingToLayOutPrintsNothing) {
     EXPECT_TRUE(aborted);
     EXPECT_TRUE(pages.empty());
     // Cancelling the print dialog prints nothing either.
-    CGridCtrl::SetPrintTargetChooser([](QWidget*) { return nullptr; });
-    g->Print();
+    CGridPrinter::SetPrintTargetChooser([](QWidget*) { return nullptr; });
+    g->Printer().Print();
 }
 
 TEST_F(GridPrintTest, APdfFileOfThePages) {
     auto* g = TenRows();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grid.pdf"));
-    CGridCtrl::SetPrintTargetChooser([&](QWidget*) { return MakePdfPrintTarget(path); });
-    g->Print();
+    CGridPrinter::SetPrintTargetChooser([&](QWidget*) { return MakePdfPrintTarget(path); });
+    g->Printer().Print();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
                   bytes.count("/Type /Page "),
-              g->PrintLayout().pages);
+              g->Printer().Layout().pages);
     // Nothing to lay out: no file is left.
     auto* empty = MakeGrid(1, 2);
     const QString none = dir.filePath(QStringLiteral("none.pdf"));
-    CGridCtrl::SetPrintTargetChooser([&](QWidget*) { return MakePdfPrintTarget(none); });
-    empty->Print();
+    CGridPrinter::SetPrintTargetChooser([&](QWidget*) { return MakePdfPrintTarget(none); });
+    empty->Printer().Print();
     EXPECT_FALSE(QFile::exists(none));
 }
 
@@ -809,7 +810,7 @@ TEST_F(GridCtrlTest, TextFilesRoundTripAndSayWhenAFileCannotBeOpened) {
         for (int c = 0; c < 2; ++c)
             EXPECT_EQ(loaded->GetItemText(r, c), g->GetItemText(r, c)) << r << "," << c;
     // Columns sized to their texts.
-    EXPECT_GT(loaded->GetColumnWidth(1), loaded->GetColumnWidth(0));
+    EXPECT_GT(loaded->Sizes().GetColumnWidth(1), loaded->Sizes().GetColumnWidth(0));
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(g->Save(dir.filePath(QStringLiteral("missing/grid.csv"))));
     EXPECT_FALSE(loaded->Load(dir.filePath(QStringLiteral("missing.csv"))));

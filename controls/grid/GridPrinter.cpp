@@ -1,6 +1,8 @@
 // The grid's printout: the table scaled to the width of the paper, a header
 // line with the program's title and the dialog's caption, the headings again
 // on every page, and a footer with the page number and the date.
+#include "controls/grid/GridPrinter.h"
+
 #include "controls/grid/GridCtrl.h"
 
 #include "controls/ModalDialog.h"
@@ -58,8 +60,8 @@ private:
     bool aborted_ = false;
 };
 
-CGridCtrl::PrintTargetChooser& ChooserSlot() {
-    static CGridCtrl::PrintTargetChooser chooser;
+CGridPrinter::PrintTargetChooser& ChooserSlot() {
+    static CGridPrinter::PrintTargetChooser chooser;
     return chooser;
 }
 
@@ -88,15 +90,15 @@ std::unique_ptr<CGridPrintTarget> MakePdfPrintTarget(const QString& path) {
     return std::make_unique<PdfTarget>(path);
 }
 
-CGridCtrl::PrintTargetChooser CGridCtrl::SetPrintTargetChooser(PrintTargetChooser chooser) {
+CGridPrinter::PrintTargetChooser CGridPrinter::SetPrintTargetChooser(PrintTargetChooser chooser) {
     PrintTargetChooser previous = std::move(ChooserSlot());
     ChooserSlot() = std::move(chooser);
     return previous;
 }
 
-void CGridCtrl::Print() {
+void CGridPrinter::Print() {
     std::unique_ptr<CGridPrintTarget> target =
-        ChooserSlot() ? ChooserSlot()(this) : AskForPrinter(this);
+        ChooserSlot() ? ChooserSlot()(&grid_) : AskForPrinter(&grid_);
     if (!target || !target->Device()) return;
     target->SetDocumentName(QString::fromUtf8(g_ProductTitle));
     QPainter dc;
@@ -104,7 +106,7 @@ void CGridCtrl::Print() {
         target->Abort();
         return;
     }
-    m_Printing = true;
+    printing_ = true;
     GridPrintInfo info;
     info.drawRect = {0, 0, target->Device()->width(), target->Device()->height()};
     OnBeginPrinting(dc, info);
@@ -119,39 +121,39 @@ void CGridCtrl::Print() {
         info.currentPage = page;
         OnPrint(dc, info);
     }
-    OnEndPrinting(dc, info);
+    OnEndPrinting();
     if (!ok) target->Abort();
     dc.end();
-    m_Printing = false;
+    printing_ = false;
 }
 
-void CGridCtrl::OnBeginPrinting(QPainter& dc, GridPrintInfo& info) {
-    m_PrintLayout = GridPrintLayout();
-    if (!dc.isActive() || GetRowCount() <= GetFixedRowCount()) return;
+void CGridPrinter::OnBeginPrinting(QPainter& dc, GridPrintInfo& info) {
+    layout_ = GridPrintLayout();
+    if (!dc.isActive() || grid_.GetRowCount() <= grid_.GetFixedRowCount()) return;
     QFont font;
     font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
                       QString::fromLatin1(platform::kChineseFace)});
     font.setPixelSize(9);
     font.setWeight(QFont::Normal);
-    m_PrinterFont = font;
-    const QFontMetrics fm(m_PrinterFont);
+    font_ = font;
+    const QFontMetrics fm(font_);
     const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSATUVWXYZ");
     const int cw = fm.horizontalAdvance(letters.left(52)) / 52;
     const int ch = fm.height();
     const QPaintDevice* device = dc.device();
-    m_PrintLayout = LayoutPrint(cw, ch, device->width(), device->height());
-    if (m_PrintLayout.pages <= 0) return;
-    info.maxPage = m_PrintLayout.pages;
+    layout_ = LayoutPrint(grid_, cw, ch, device->width(), device->height());
+    if (layout_.pages <= 0) return;
+    info.maxPage = layout_.pages;
     info.currentPage = 1;
 }
 
-void CGridCtrl::OnPrint(QPainter& dc, GridPrintInfo& info) {
-    const GridPrintLayout& l = m_PrintLayout;
+void CGridPrinter::OnPrint(QPainter& dc, GridPrintInfo& info) {
+    const GridPrintLayout& l = layout_;
     if (!dc.isActive() || l.pages <= 0) return;
     const int cw = l.charWidth;
     const int ch = l.charHeight;
     dc.save();
-    dc.setFont(m_PrinterFont);
+    dc.setFont(font_);
     // The logical page onto the paper, a margin of four characters at the left.
     dc.setViewport(0, 0, l.paperWidth, l.paperHeight);
     // origin(y): the logical page moved y units down the paper.
@@ -162,12 +164,12 @@ void CGridCtrl::OnPrint(QPainter& dc, GridPrintInfo& info) {
     PrintHeader(dc, info);
     originY += (kHeaderLines + kGapLines) * ch;
     origin(originY);
-    info.drawRect.bottom = GetFixedRowHeight();
-    PrintColumnHeadings(dc, info);
-    originY += GetFixedRowHeight();
+    info.drawRect.bottom = grid_.Sizes().GetFixedRowHeight();
+    PrintColumnHeadings(dc);
+    originY += grid_.Sizes().GetFixedRowHeight();
     origin(originY);
 
-    const std::vector<int> rows = RowsOnPrintPage(info.currentPage, l.pageRowHeight);
+    const std::vector<int> rows = RowsOnPrintPage(grid_, info.currentPage, l.pageRowHeight);
     if (rows.empty()) {
         dc.restore();
         return;
@@ -182,23 +184,23 @@ void CGridCtrl::OnPrint(QPainter& dc, GridPrintInfo& info) {
     dc.restore();
 }
 
-void CGridCtrl::PrintColumnHeadings(QPainter& dc, GridPrintInfo&) {
+void CGridPrinter::PrintColumnHeadings(QPainter& dc) {
     int top = 0;
-    for (int row = 0; row < GetFixedRowCount(); ++row)
+    for (int row = 0; row < grid_.GetFixedRowCount(); ++row)
         top = PrintRowOfCells(dc, row, top, true, row == 0);
 }
 
-int CGridCtrl::PrintRowOfCells(QPainter& dc, int row, int top, bool headings, bool firstLine) {
-    const int lines = GetGridLines();
-    const int bottom = top + GetRowHeight(row) - 1;
+int CGridPrinter::PrintRowOfCells(QPainter& dc, int row, int top, bool headings, bool firstLine) {
+    const int lines = grid_.Colours().gridLines;
+    const int bottom = top + grid_.Sizes().GetRowHeight(row) - 1;
     int left = 0;
-    for (int col = 0; col < GetColumnCount(); ++col) {
-        const int right = left + GetColumnWidth(col) - 1;
+    for (int col = 0; col < grid_.GetColumnCount(); ++col) {
+        const int right = left + grid_.Sizes().GetColumnWidth(col) - 1;
         const GridRect rect{left, top, right, bottom};
         if (headings)
-            DrawFixedCell(dc, row, col, rect, false);
+            grid_.DrawFixedCell(dc, row, col, rect, false);
         else
-            DrawCell(dc, row, col, rect, false);
+            grid_.DrawCell(dc, row, col, rect, false);
         dc.setPen(QPen(Qt::black, 0));
         if (lines == 3 || lines == 1) {
             const int overlap = col == 0 ? 0 : 1;
@@ -216,22 +218,22 @@ int CGridCtrl::PrintRowOfCells(QPainter& dc, int row, int top, bool headings, bo
     return bottom + 1;
 }
 
-void CGridCtrl::PrintHeader(QPainter& dc, GridPrintInfo& info) {
+void CGridPrinter::PrintHeader(QPainter& dc, GridPrintInfo& info) {
     const GridRect& r = info.drawRect;
     dc.save();
-    dc.setFont(Bold(m_PrinterFont));
+    dc.setFont(Bold(font_));
     dc.setPen(Qt::black);
     const uint32_t line = dt::kVCenter | dt::kSingleLine | dt::kNoPrefix;
     const QString title = QString::fromUtf8(g_ProductTitle);
-    DrawGridText(dc, r, dt::kRight | line, title);
+    CGridCtrl::DrawGridText(dc, r, dt::kRight | line, title);
     // The caption of the first window around the grid that has one.
-    QString caption = parentWidget() ? QString() : title;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    QString caption = grid_.parentWidget() ? QString() : title;
+    for (QWidget* w = grid_.parentWidget(); w; w = w->parentWidget())
         if (!w->windowTitle().isEmpty()) {
             caption = w->windowTitle();
             break;
         }
-    if (!caption.isEmpty()) DrawGridText(dc, r, dt::kCenter | line, caption);
+    if (!caption.isEmpty()) CGridCtrl::DrawGridText(dc, r, dt::kCenter | line, caption);
     dc.restore();
     dc.save();
     dc.setPen(QPen(Qt::black, 0));
@@ -239,27 +241,28 @@ void CGridCtrl::PrintHeader(QPainter& dc, GridPrintInfo& info) {
     dc.restore();
 }
 
-void CGridCtrl::PrintFooter(QPainter& dc, GridPrintInfo& info) {
+void CGridPrinter::PrintFooter(QPainter& dc, GridPrintInfo& info) {
     GridRect r = info.drawRect;
     dc.save();
     dc.setPen(QPen(Qt::black, 0));
     dc.drawLine(r.left, r.top, r.right, r.top);
-    dc.setFont(Bold(m_PrinterFont));
-    const int half = m_PrintLayout.charHeight / 2;
+    dc.setFont(Bold(font_));
+    const int half = layout_.charHeight / 2;
     r.top += half;
     r.bottom += half;
     const uint32_t line = dt::kVCenter | dt::kSingleLine | dt::kNoClip | dt::kNoPrefix;
-    DrawGridText(dc, r, dt::kLeft | line,
-                 QStringLiteral("Page %1 of %2").arg(info.currentPage).arg(info.maxPage));
+    CGridCtrl::DrawGridText(
+        dc, r, dt::kLeft | line,
+        QStringLiteral("Page %1 of %2").arg(info.currentPage).arg(info.maxPage));
     char when[128] = {};
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(when, sizeof when, "%c", &local);
-    DrawGridText(dc, r, dt::kRight | line, QString::fromLocal8Bit(when));
+    CGridCtrl::DrawGridText(dc, r, dt::kRight | line, QString::fromLocal8Bit(when));
     dc.restore();
 }
 
-void CGridCtrl::OnEndPrinting(QPainter&, GridPrintInfo&) {
-    m_PrinterFont = QFont();
+void CGridPrinter::OnEndPrinting() {
+    font_ = QFont();
 }
