@@ -27,7 +27,7 @@ TEST_F(InputPageTest, SourceClicksOnThePageAndOnTheStrip) {
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[kSourceActiveByte], 3);
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 1)->GetCheck(), 0);
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 3)->GetCheck(), 1);
-    EXPECT_EQ(page->Input(), &Music(3));
+    EXPECT_EQ(page->Eq().Input(), &Music(3));
     EXPECT_EQ(page->ButtonLooks(CInputPage::IDC_ACTIVE_SOURCE).ids[6], 452u + 3u);
     EXPECT_EQ(host.Count("flush"), 1);
 
@@ -77,7 +77,7 @@ TEST_F(InputPageTest, ALockedInputIsFreedByTheFirstChoiceMasterBeforeSource) {
     g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 1;
     Button(CInputPage::IDC_SECOND_SOURCE)->SetCheck(1);
     page->ApplyLockState();
-    EXPECT_FALSE(page->EqEditable());
+    EXPECT_FALSE(page->Eq().EqEditable());
     EXPECT_FALSE(page->Field(CInputPage::kBandGain + 2)->isEnabled());
     EXPECT_FALSE(page->Control(CInputPage::IDC_BYPASS_EQ)->isEnabled());
     EXPECT_EQ(page->ButtonLooks(CInputPage::IDC_SOURCE0 + 1).ids[3], 8211u);
@@ -86,7 +86,7 @@ TEST_F(InputPageTest, ALockedInputIsFreedByTheFirstChoiceMasterBeforeSource) {
     EXPECT_EQ(Commands(), (std::vector<int>{kRecordMaster, kRecordSources}));
     EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterInputLockByte], 0);
     EXPECT_EQ(Button(CInputPage::IDC_SECOND_SOURCE)->GetCheck(), 0);
-    EXPECT_TRUE(page->EqEditable());
+    EXPECT_TRUE(page->Eq().EqEditable());
     EXPECT_TRUE(page->Field(CInputPage::kBandGain + 2)->isEnabled());
     EXPECT_EQ(page->ButtonLooks(CInputPage::IDC_SOURCE0 + 1).ids[3], 8121u);
 
@@ -276,10 +276,7 @@ TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
         {CInputConnectorStrip::kSourceMessage, 0, 1000},
         {WM_GRAPH_BAND_CHANGED, 5000, 3},
         {WM_GRAPH_BAND_CHANGED, WPARAM(-1), 3},
-        {CInputPage::kBandSelectedMessage, 31, 3},
         {WM_SLIDER_MOVED, 9999, 0},
-        {CInputPage::kFocusStepMessage, 123456, 39},
-        {CInputPage::kEnterStepMessage, 42, 0},
         {WM_COMMAND, CommandWParam(3966, 0), 0},
         {WM_COMMAND, CommandWParam(CInputPage::ID_SECOND_SOURCE0 + 9, 0), 0},
     };
@@ -289,6 +286,11 @@ TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
         EXPECT_EQ(g_ActiveSource, 3);
         EXPECT_EQ(g_SourceTable->current, 6);
     }
+    // The equaliser's own steps with ids and bands it does not have.
+    page->Eq().OnGraphBandSelected(31, 3);
+    page->Eq().OnFocusStep(123456, CInputPage::kKeyRight);
+    page->Eq().OnEnterStep(42);
+    EXPECT_EQ(g_ActiveSource, 3);
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(Band(3, 5).IsChanged(), 0);
 
@@ -299,10 +301,10 @@ TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
     g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 0;
     source::SetActive(1);
     platform::SendMessage(page.get(), WM_SOURCE_CHANGED, 1, 3);
-    EXPECT_TRUE(page->EqEditable());
+    EXPECT_TRUE(page->Eq().EqEditable());
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 3)->GetCheck(), 0);
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 1)->GetCheck(), 1);
-    EXPECT_EQ(page->Input(), &Music(1));
+    EXPECT_EQ(page->Eq().Input(), &Music(1));
     EXPECT_TRUE(Commands().empty());
 }
 
@@ -315,8 +317,8 @@ TEST_F(InputPageTest, ASourceAndModeFromTheDeviceOutOfRangeReachNothing) {
         g_InputMode = s; // no mode either
         g_SourceTable->current = s;
         page->ApplyModeAndSource(0);
-        EXPECT_EQ(page->Input(), nullptr);
-        EXPECT_FALSE(page->EqEditable());
+        EXPECT_EQ(page->Eq().Input(), nullptr);
+        EXPECT_FALSE(page->Eq().EqEditable());
         // The indicator and the second source show off.
         EXPECT_EQ(page->ButtonLooks(CInputPage::IDC_ACTIVE_SOURCE).ids[6], 452u + 6u);
         EXPECT_EQ(page->ButtonLooks(CInputPage::IDC_SECOND_SOURCE).ids[0], 3126u);
@@ -333,7 +335,7 @@ TEST_F(InputPageTest, ASourceAndModeFromTheDeviceOutOfRangeReachNothing) {
     g_InputMode = 0;
     page->OnSourceButton(3);
     EXPECT_EQ(g_ActiveSource, 3);
-    EXPECT_EQ(page->Input(), &Music(3));
+    EXPECT_EQ(page->Eq().Input(), &Music(3));
 }
 
 TEST_F(InputPageTest, TheGlobalPointerFollowsThePageAndTheLevelPageHearsFirst) {
