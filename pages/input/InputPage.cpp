@@ -145,7 +145,7 @@ void CInputPage::InitControls() {
         m_SourcePlaces[static_cast<size_t>(i)] = Control(IDC_SOURCE0 + i)->geometry();
 
     m_Strip = new CInputConnectorStrip(this);
-    m_Strip->SetOwner(this);
+    m_Strip->SetSourceHandler([this](int s) { OnStripSource(s); });
     m_Strip->move(kStripPlace);
     m_Strip->show();
     LayoutSourceButtons();
@@ -244,9 +244,7 @@ void CInputPage::ApplyModeAndSource(int /*hook*/) {
 
 void CInputPage::NotifySourceChange() {
     const int lock = source::LockFlag();
-    if (g_pLevelDelayPage)
-        platform::PostMessage(g_pLevelDelayPage, WM_SOURCE_CHANGED, static_cast<WPARAM>(lock),
-                              static_cast<LPARAM>(g_ActiveSource));
+    source::TellSourceChanged(g_pLevelDelayPage, lock, g_ActiveSource);
     if (!source::ClearLockFlag()) return;
     BitButton(IDC_SECOND_SOURCE)->SetCheck(0);
     if (m_View) m_View->SendCommand(kRecordMaster, 0);
@@ -453,15 +451,6 @@ LRESULT CInputPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_COMMAND:
         OnCommand(static_cast<int>(wParam & 0xFFFF), static_cast<int>((wParam >> 16) & 0xFFFF));
-        return 0;
-    case CInputConnectorStrip::kSourceMessage:
-        OnStripSource(l);
-        return 0;
-    case WM_SOURCE_REPORTED:
-        OnSourceReported(l);
-        return 0;
-    case WM_SOURCE_CHANGED:
-        OnSourceChanged(w, l);
         return 0;
     case WM_GRAPH_BAND_CHANGED:
         m_Eq->OnGraphBandChanged(w, l);

@@ -91,16 +91,16 @@ public:
     void ApplyLanguage() override;
 
     void OnSourceButton(int source);
-    // WM_USER+401: a connector of the strip; the source is sent also when it
-    // is already active.
+    // A connector of the strip; the source is sent also when it is already
+    // active.
     void OnStripSource(int source);
     void SetInputMode(int mode);
     void OnModeButton(int mode) { SetInputMode(mode); }
-    // WM_USER+600: a source made active elsewhere; nothing is sent.
+    // A source made active elsewhere; nothing is sent.
     void OnSourceReported(int source);
-    // WM_USER+601: the level and delay page changed the source (it cleared
-    // the lock flag when it was set); nothing is sent.
-    void OnSourceChanged(int lockFlag, int previous);
+    // The level and delay page changed the source (it cleared the lock flag
+    // when it was set); nothing is sent.
+    void OnSourceChanged(int lockFlag, int previous) override;
     // Equaliser controls locked or free by the input lock (of the master record).
     void ApplyLockState();
 

@@ -491,9 +491,7 @@ void CLevelDelayPage::SelectSource(int k) {
     if (k < 0 || k >= kColumns) return;
     // The input page hears of it with the values from before the change.
     const int lock = source::LockFlag();
-    if (g_pInputPage)
-        platform::PostMessage(g_pInputPage, WM_SOURCE_CHANGED, static_cast<WPARAM>(lock),
-                              static_cast<LPARAM>(g_ActiveSource));
+    source::TellSourceChanged(g_pInputPage, lock, g_ActiveSource);
     if (source::ClearLockFlag()) {
         if (m_View) m_View->SendCommand(kRecordMaster, 0);
         UpdateSourceButtonLooks();
@@ -505,6 +503,15 @@ void CLevelDelayPage::SelectSource(int k) {
         if (m_View) m_View->SendCommand(kRecordSources, 0);
     }
     SelectOutput(-1);
+}
+
+void CLevelDelayPage::OnSourceReported(int source) {
+    if (source == g_ActiveSource) CheckSourceButtons(g_ActiveSource);
+}
+
+void CLevelDelayPage::OnSourceChanged(int lockFlag, int previous) {
+    if (lockFlag != source::LockFlag()) UpdateSourceButtonLooks();
+    if (previous != g_ActiveSource) CheckSourceButtons(g_ActiveSource);
 }
 
 void CLevelDelayPage::UpdateSourceButtonLooks() {
@@ -690,13 +697,6 @@ LRESULT CLevelDelayPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) 
     case WM_CONTROL_HOVER:
         if (l >= kOutputOn && l < kOutputOn + kRows) SelectOutput(l - kOutputOn);
         if (l >= kOutputPolarity && l < kOutputPolarity + kRows) SelectOutput(l - kOutputPolarity);
-        return 0;
-    case WM_SOURCE_REPORTED:
-        if (l == g_ActiveSource) CheckSourceButtons(g_ActiveSource);
-        return 0;
-    case WM_SOURCE_CHANGED:
-        if (w != source::LockFlag()) UpdateSourceButtonLooks();
-        if (l != g_ActiveSource) CheckSourceButtons(g_ActiveSource);
         return 0;
     case WM_DELAY_SPIN_STEP:
         m_Distances->OnDistanceSpinDelta(w, l);

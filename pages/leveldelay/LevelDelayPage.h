@@ -95,6 +95,9 @@ public:
     void ToggleOutputOn(int row);
     void TogglePolarity(int row);
     void SelectSource(int column);
+    // A source made active elsewhere, or changed by the input page.
+    void OnSourceReported(int source);
+    void OnSourceChanged(int lockFlag, int previous) override;
     void UpdateSourceButtonLooks();
 
     // The selection: the output's speaker position (and those of outputs

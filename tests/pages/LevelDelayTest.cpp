@@ -28,11 +28,8 @@ public:
     std::vector<std::pair<int, int>> updates;
     std::vector<std::pair<WPARAM, LPARAM>> changes;
     void UpdateSourceButton(int s, int m) override { updates.emplace_back(s, m); }
-
-protected:
-    LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override {
-        if (msg == WM_SOURCE_CHANGED) changes.emplace_back(w, l);
-        return 0;
+    void OnSourceChanged(int lockFlag, int previous) override {
+        changes.emplace_back(lockFlag, previous);
     }
 };
 
@@ -443,14 +440,14 @@ TEST_F(LevelDelayTest, MessagesWithIndexesOutOfRangeAreIgnored) {
         {WM_DELAY_SPIN_STEP, WPARAM(-1), 1},
         {WM_DELAY_SPIN_STEP, Page::kDistanceSpin + 3, 1},
         {WM_CONTROL_HOVER, 0, 99999},
-        {WM_SOURCE_CHANGED, 7, 1000},
-        {WM_SOURCE_REPORTED, 0, -5},
     };
     for (const Message& m : bad) {
         SCOPED_TRACE(m.msg);
         platform::SendMessage(page.get(), m.msg, m.w, m.l);
     }
     page->FocusNextField(424242);
+    page->OnSourceChanged(7, 1000);
+    page->OnSourceReported(-5);
     EXPECT_TRUE(host.calls.empty());
     EXPECT_EQ(g_ActiveSource, 1);
     for (int o = 0; o < 12; ++o)
