@@ -230,13 +230,12 @@ public:
     void RepaintStrips() override;
 
     // ---- the mix page (ViewMixPage.cpp) ------------------------------------
-    // WM_PAGE_MIX_PRESET (output, type): the type's mix levels, range-checked.
-    LRESULT OnApplyMixPreset(WPARAM output, LPARAM type);
-    // WM_PAGE_SELECT_OUTPUT (output): the mix page makes an output current.
-    LRESULT OnSelectOutputRequest(WPARAM output, LPARAM);
+    // A speaker type's mix levels into an output, range-checked.
+    void OnApplyMixPreset(int output, int type);
     void OnMixSourceSwitch(int output, int source, int level) override {
         OnMixSwitch(output, source, level);
     }
+    // The mix page makes an output current, once its own handling is through.
     void RequestOutput(int output) override;
     CBitButton* MixToggle() const { return m_MixToggle; }
 

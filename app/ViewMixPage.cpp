@@ -4,19 +4,13 @@
 #include "app/LumaraView.h"
 #include "model/DataDefine.h"
 
-LRESULT CLumaraView::OnApplyMixPreset(WPARAM output, LPARAM type) {
-    if (output >= static_cast<WPARAM>(kOutputCount) || type < 0) return 0;
-    ApplyMixPresetForType(static_cast<int>(output), static_cast<int>(type));
-    return 0;
-}
-
-LRESULT CLumaraView::OnSelectOutputRequest(WPARAM output, LPARAM) {
-    if (output >= static_cast<WPARAM>(kOutputCount)) return 0;
-    SelectOutput(static_cast<int>(output));
-    return 0;
+void CLumaraView::OnApplyMixPreset(int output, int type) {
+    if (output < 0 || output >= kOutputCount || type < 0) return;
+    ApplyMixPresetForType(output, type);
 }
 
 void CLumaraView::RequestOutput(int output) {
-    if (output >= 0 && output < kOutputCount)
-        PostMessage(WM_PAGE_SELECT_OUTPUT, static_cast<WPARAM>(output), 0);
+    if (output < 0 || output >= kOutputCount) return;
+    QMetaObject::invokeMethod(
+        this, [this, output] { SelectOutput(output); }, Qt::QueuedConnection);
 }

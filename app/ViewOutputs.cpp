@@ -41,9 +41,6 @@ bool CLumaraView::OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     case WM_STRIP_SELECT_OUTPUT:
         SelectOutput(w);
         return true;
-    case WM_PAGE_SELECT_OUTPUT:
-        OnSelectOutputRequest(wParam, lParam);
-        return true;
     case WM_PAGE_OUTPUT_LEVEL:
         OnOutputLevel(w, l);
         return true;
@@ -55,9 +52,6 @@ bool CLumaraView::OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         return true;
     case WM_STRIP_SPEAKER_TYPE:
         OnSpeakerTypeChosen(w, l);
-        return true;
-    case WM_PAGE_MIX_PRESET:
-        OnApplyMixPreset(wParam, lParam);
         return true;
     case WM_PAGE_SHOW_MIX:
         ShowMixPage(0, lParam != 0);

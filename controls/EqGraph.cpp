@@ -8,6 +8,8 @@
 #include "model/ValueScale.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +75,7 @@ void CEqGraph::Attach(CKTV_Data* data, int type) {
     eq_ = nullptr;
     hovered_ = nullptr;
     attachType_ = type;
-    DropPictures();
+    painter_.DropPictures();
     Layout();
     HandPlotArea();
     timer_.Start(kTimerPeriodMs);
@@ -97,6 +99,18 @@ void CEqGraph::HandPlotArea() {
                          graphRect_.top() + graphRect_.height()};
     if (attachType_ == kAttachMusic) data_->SetMusicGraphRect(area);
     if (attachType_ == kAttachOutput) data_->SetOutputGraphRect(area);
+}
+
+void CEqGraph::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setClipRect(event->rect());
+    painter_.PaintTo(painter);
+}
+
+void CEqGraph::hideEvent(QHideEvent* event) {
+    // A hidden graph keeps no picture; it is drawn again when shown.
+    painter_.DropPicture();
+    QWidget::hideEvent(event);
 }
 
 void CEqGraph::resizeEvent(QResizeEvent* event) {

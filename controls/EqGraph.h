@@ -19,16 +19,13 @@
 #pragma once
 
 #include "controls/ControlTimer.h"
+#include "controls/EqGraphPainter.h"
 #include "model/GraphTypes.h"
 #include "platform/Message.h"
 
-#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
-
-#include <cstdint>
-#include <vector>
 
 class CEffect_Data;
 class CFilter;
@@ -37,7 +34,6 @@ class CKTV_Data;
 class CKTV_OutData;
 class CMIC_InData;
 class CMusic_InData;
-class QPainter;
 
 // Messages to the owner (posted).
 enum : unsigned {
@@ -111,13 +107,8 @@ public:
     int GridX(int i) const { return i >= 0 && i < kGridCount ? gridX_[i] : 0; }
     ControlTimer& NotifyTimer() { return timer_; }
 
-    // Draws the whole control into a painter in the control's coordinates
-    // (what a paint event shows).
-    void PaintTo(QPainter& painter);
-    // How many times the whole picture, and a layer of other outputs'
-    // curves, were drawn (a seam for the tests).
-    int PictureDraws() const { return pictureDraws_; }
-    int LayerDraws() const { return layerDraws_; }
+    // What the graph draws, and what it keeps of it.
+    CEqGraphPainter& Painter() { return painter_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -148,25 +139,6 @@ private:
     void OnTimer();
     void Repaint();
 
-    // Painting.
-    // Everything the picture is drawn from, for a painter like target.
-    std::vector<std::uint64_t> PictureKey(const QPainter& target, qreal dpr) const;
-    // Forgets what was drawn (another model: its counts say nothing).
-    void DropPictures();
-    void DrawPicture(QPainter& p);
-    void PaintBackground(QPainter& p) const;
-    void PaintPicture(QPainter& p);
-    void PaintGrid(QPainter& p, int divisions) const;
-    void PaintOverlayPass(QPainter& p);
-    void PaintShownOutputs(QPainter& p);
-    // The other outputs shown by their toggles, each as its index and the
-    // change count of its curve (brought up to date here).
-    std::vector<std::uint64_t> ShownOutputsKey(std::vector<CKTV_OutData*>* shown);
-    void PaintChannelCurve(QPainter& p);
-    void PaintBandLabels(QPainter& p, bool colourSelected) const;
-    void PaintEdgeHandles(QPainter& p, const QColor& pen) const;
-    void PaintValueLabel(QPainter& p, const QColor& colour);
-
     QPointer<QObject> owner_;
     CKTV_Data* data_ = nullptr;
     CEffect_Data* effect_ = nullptr;
@@ -190,25 +162,10 @@ private:
     int outputIndex_ = 0;
     bool released_ = false;
     ControlTimer timer_;
-    // Curves of outputs other than the one edited, drawn over a clear
-    // plotting area and kept while none of them changes (a drag changes only
-    // the current one): the outputs shown by their toggles, and the overlay
-    // pass of the other modes.
-    struct CurvesLayer {
-        QImage image;
-        QRect area;
-        std::vector<std::uint64_t> key; // output by output: index, change count
-    };
-    CurvesLayer shownLayer_;
-    CurvesLayer overlayLayer_;
-    // The whole control as last drawn, and what it was drawn from.
-    struct PictureState {
-        std::vector<std::uint64_t> key;
-        QImage image;
-    };
-    PictureState picture_;
-    int pictureDraws_ = 0;
-    int layerDraws_ = 0;
+    CEqGraphPainter painter_{*this};
+
+    // The painter reads the state it draws from.
+    friend class CEqGraphPainter;
 };
 
 // The name the output page gives the same graph.

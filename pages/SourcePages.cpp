@@ -63,3 +63,11 @@ void StoreSecondSource(IPageHost* view, int s) {
 }
 
 } // namespace source
+
+void source::TellSourceChanged(CSourcePage* page, int lockFlag, int previous) {
+    if (!page) return;
+    // The page is the call's context: a page gone before it runs drops it.
+    QMetaObject::invokeMethod(
+        page, [page, lockFlag, previous] { page->OnSourceChanged(lockFlag, previous); },
+        Qt::QueuedConnection);
+}

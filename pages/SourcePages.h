@@ -1,8 +1,8 @@
 // The two pages that choose the active input source besides the main view's
 // source list: the input page (pages/input/InputPage.h) and the level and
 // delay page (pages/leveldelay/LevelDelayPage.h). Each tells the other of a
-// change through the messages below, posted through the other's pointer
-// while that page exists; a page clears its own pointer when it goes.
+// change through a queued call on the other's pointer while that page
+// exists; a page clears its own pointer when it goes.
 //
 // Source numbers of these pages: 0 S/PDIF, 1 Hi.Level, 2 Phone, 3 AUX1,
 // 4 AUX2, 5 AUX3, 6 off. The model holds four music inputs: sources 0..3
@@ -11,11 +11,6 @@
 
 #include "pages/PageBase.h"
 #include "model/ThreadRole.h"
-
-enum : unsigned {
-    WM_SOURCE_REPORTED = WM_USER + 600, // (any, source 0..6): made active elsewhere
-    WM_SOURCE_CHANGED = WM_USER + 601,  // (lock flag before, source before the change)
-};
 
 namespace source {
 
@@ -60,7 +55,16 @@ public:
     // The second source's availability after the active source or the input
     // mode changed (source and mode are read from the globals).
     virtual void UpdateSourceButton(int source, int mode) = 0;
+    // The other page changed the source: the lock flag and the source from
+    // before the change; nothing is sent.
+    virtual void OnSourceChanged(int lockFlag, int previous) = 0;
 };
+
+namespace source {
+// Tells a page (if there is one) of a change, once the caller's own
+// handling has run: the other page hears it after the change is complete.
+void TellSourceChanged(CSourcePage* page, int lockFlag, int previous);
+} // namespace source
 
 // The input page and the level and delay page while they exist; null otherwise.
 extern UiThreadOnly<CSourcePage*> g_pInputPage;

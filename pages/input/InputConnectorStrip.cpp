@@ -173,7 +173,9 @@ void CInputConnectorStrip::OnSourceButton(int source) {
         if (CPngButton* b = Button(ButtonOf(source, g_InputMode))) b->SetCheck(1);
     }
     // Also for the source already active: the page sends it again.
-    if (m_Owner) platform::PostMessage(m_Owner, kSourceMessage, 0, static_cast<LPARAM>(source));
+    if (m_OnSource)
+        QMetaObject::invokeMethod(
+            this, [this, source] { m_OnSource(source); }, Qt::QueuedConnection);
 }
 
 void CInputConnectorStrip::paintEvent(QPaintEvent*) {

@@ -1,6 +1,6 @@
 // CInputConnectorStrip: the strip of the input page that pictures the device's input
 // panel (PNG 654) with one button per connector group. A click on a
-// connector asks the page to make its source active (WM_USER+401); which
+// connector asks the page to make its source active (its source handler); which
 // connector buttons show follows the input mode, which groups the six
 // analogue inputs as three stereo pairs (mode 0), a four-channel AUX1 and a
 // stereo AUX2 (mode 1) or one six-channel AUX1 (mode 2). The strip keeps no
@@ -13,17 +13,16 @@
 #include "platform/Message.h"
 
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class CPngButton;
 
 class CInputConnectorStrip : public platform::MessageTarget<QWidget> {
 public:
     // Posted to the owner: (0, source 0..5).
-    static constexpr unsigned kSourceMessage = WM_USER + 401;
     static constexpr int kPanelPicture = 654;
     // Buttons of template 653.
     enum : int {
@@ -45,7 +44,10 @@ public:
     ~CInputConnectorStrip() override;
 
     // The window told of clicks (the input page).
-    void SetOwner(QObject* owner) { m_Owner = owner; }
+    // Who hears of a connector chosen, once the click has run its course.
+    void SetSourceHandler(std::function<void(int source)> handler) {
+        m_OnSource = std::move(handler);
+    }
     // The connector buttons of g_InputMode shown, the others hidden.
     void ShowModeButtons();
     void UncheckAllButtons();
@@ -74,7 +76,7 @@ protected:
 private:
     void LoadButtonImages();
 
-    QPointer<QObject> m_Owner;
+    std::function<void(int source)> m_OnSource;
     std::array<CPngButton*, kButtonCount> m_Buttons{};
     QImage m_Panel;
 };

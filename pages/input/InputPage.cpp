@@ -1,7 +1,8 @@
 // The input page's window and frame: its controls at their places, the
 // source, mode, second-source and 1-way / 2-way logic with what each sends,
 // the input lock, the messages shared with the strip and the level and delay
-// page, painting and language. The equaliser half is in InputEq.cpp.
+// page, painting and language. The equaliser half is its panel
+// (InputEqPanel.cpp).
 #include "pages/input/InputPage.h"
 
 #include "controls/BitButton.h"
@@ -41,11 +42,8 @@ using platform::kArial7;
 // The page's places (dialog units of Arial 7); the template gives only its size.
 const QSize kPageDlu(1024, 431);
 const QRect kGraphDlu(10, 6, 734, 146);
-constexpr int kBandX0 = 30, kBandPitch = 47; // the column of band b starts at x0 + pitch x b
-constexpr int kLabelY = 158, kFreqY = 168, kQY = 180, kGainY = 192, kFaderY = 205, kBypassY = 263;
-constexpr QSize kFieldDlu(35, 11);
-constexpr int kBand0FaderShift = 12; // band 0's fader has its thumb at its left edge
-const QRect kDbScaleDlu(2, kQY, 26, 81);
+// The dB scale stands level with the bands' Q row.
+const QRect kDbScaleDlu(2, 180, 26, 81);
 const QPoint kModeDlu[3] = {{760, 24}, {830, 24}, {900, 24}};
 const QPoint kSourceDlu[6] = {{760, 62}, {830, 62}, {900, 62}, {760, 84}, {830, 84}, {900, 84}};
 const QPoint kActiveSourceDlu(760, 107);
@@ -77,8 +75,6 @@ SourceLooks SourceButtonLooks(int i, bool chinese, bool locked) {
 
 CInputPage::CInputPage(QWidget* parent) : CSourcePage(parent) {
     resize(DluToPixels(kPageDlu, kArial7));
-    m_HighlightedLabel = nullptr;
-    m_HighlightedField = nullptr;
     g_pInputPage = this;
     InitControls();
 }
@@ -105,15 +101,6 @@ CNumSpin* CInputPage::Spin(int id) const {
 }
 CBitButton* CInputPage::BitButton(int id) const {
     return dynamic_cast<CBitButton*>(Control(id));
-}
-CBitmapSlider* CInputPage::Fader(int band) const {
-    return band >= 0 && band < kBandCount ? m_Bands[band].fader : nullptr;
-}
-CPictureButton* CInputPage::BypassButton(int band) const {
-    return band >= 0 && band < kBandCount ? m_Bands[band].bypass : nullptr;
-}
-CFontStatic* CInputPage::BandLabel(int band) const {
-    return band >= 0 && band < kBandCount ? m_Bands[band].label : nullptr;
 }
 
 CInputPage::Looks CInputPage::ButtonLooks(int id) const {
@@ -146,7 +133,7 @@ void CInputPage::SetButtonLooks(int id, std::initializer_list<unsigned> six, uns
 }
 
 void CInputPage::InitControls() {
-    CreateBandColumns();
+    m_Eq = new CInputEqPanel(*this);
     CreateFrameButtons();
 
     m_Graph = new CEqGraph(this);
@@ -158,7 +145,7 @@ void CInputPage::InitControls() {
         m_SourcePlaces[static_cast<size_t>(i)] = Control(IDC_SOURCE0 + i)->geometry();
 
     m_Strip = new CInputConnectorStrip(this);
-    m_Strip->SetOwner(this);
+    m_Strip->SetSourceHandler([this](int s) { OnStripSource(s); });
     m_Strip->move(kStripPlace);
     m_Strip->show();
     LayoutSourceButtons();
@@ -189,96 +176,6 @@ void CInputPage::CreateFrameButtons() {
     scale->hide();
 }
 
-void CInputPage::CreateBandColumns() {
-    QFont bandFont = g_FontSmall12;
-    for (int b = 0; b < kBandCount; ++b) {
-        BandColumn& c = m_Bands[static_cast<size_t>(b)];
-        // Bands 15..30 keep the place of band 14 and stay hidden.
-        const int x = kBandX0 + kBandPitch * std::min(b, kShownBands - 1);
-
-        c.freq = new CNumEdit(this);
-        Register(c.freq, kBandFreq + b);
-        c.freq->setGeometry(DluToPixels(QRect(QPoint(x, kFreqY), kFieldDlu), kArial7));
-        c.freq->setMaxLength(5);
-        c.freqSpin = new CNumSpin(this);
-        Register(c.freqSpin, kBandFreqSpin + b);
-        c.freqSpin->SetBuddy(c.freq);
-        c.freqSpin->SetRange32(20, 20000);
-        // The type after the range: the spin keeps the earlier one and steps 1 Hz.
-        c.freq->SetType(numfield::kInteger);
-        c.freqPlace = c.freq->geometry();
-
-        c.q = new CNumEdit(this);
-        Register(c.q, kBandQ + b);
-        c.q->setGeometry(DluToPixels(QRect(QPoint(x, kQY), kFieldDlu), kArial7));
-        c.q->setMaxLength(5);
-        c.qSpin = new CNumSpin(this);
-        Register(c.qSpin, kBandQSpin + b);
-        c.qSpin->SetBuddy(c.q);
-        c.q->SetType(numfield::kQ);
-        c.qSpin->SetRange32(0, 295);
-
-        c.gain = new CNumEdit(this);
-        Register(c.gain, kBandGain + b);
-        c.gain->setGeometry(DluToPixels(QRect(QPoint(x, kGainY), kFieldDlu), kArial7));
-        c.gain->setMaxLength(5);
-        c.gainSpin = new CNumSpin(this);
-        Register(c.gainSpin, kBandGainSpin + b);
-        c.gainSpin->SetBuddy(c.gain);
-        c.gainSpin->SetRange32(80, 320);
-        c.gain->SetScale(0.1);
-        c.gain->SetOffset(20.0);
-        c.gain->SetType(numfield::kLevel);
-        c.gainPlace = c.gain->geometry();
-
-        for (CNumEdit* f : {c.freq, c.q, c.gain}) {
-            f->setFont(bandFont);
-            f->setAlignment(Qt::AlignCenter);
-            f->installEventFilter(this);
-        }
-        for (CNumSpin* s : {c.freqSpin, c.qSpin, c.gainSpin})
-            s->hide(); // the fields' Up and Down keys step them
-
-        c.fader = new CBitmapSlider(this);
-        Register(c.fader, kBandFader + b);
-        c.fader->SetBitmapChannel(610, 610, false, 0xFF000000);
-        c.fader->SetBitmapThumb(626, 627, true, 0xFF000000);
-        c.fader->SetThumbMask(628);
-        c.fader->SetRange(0, kFaderRange, false);
-        c.fader->EnableMoveNotify(true);
-        c.fader->SetMargin(b == 0 ? 0 : 15, 1, 1, 1);
-        c.fader->SetValueKind(slider::kEqGain);
-        c.fader->SetBuddyEdit(c.gain);
-        c.gain->SetBuddySpin(c.fader);
-        const int faderX = b == 0 ? x + kBand0FaderShift : x;
-        c.fader->move(DluToPixels(QPoint(faderX, kFaderY), kArial7));
-        c.faderPlace = c.fader->geometry();
-        c.columnPlace =
-            QRect(QPoint(c.faderPlace.left(), c.q->geometry().top()), c.faderPlace.size());
-
-        c.label = new CFontStatic(this);
-        Register(c.label, kBandLabel + b);
-        c.label->setGeometry(DluToPixels(QRect(QPoint(x, kLabelY), QSize(35, 9)), kArial7));
-        c.label->SetText(QString::number(b + 1));
-        c.label->SetFontStyle(QString(), 14, QColor(0, 0, 0), 1);
-
-        c.bypass = new CPictureButton(this, kBandBypass + b);
-        Register(c.bypass, kBandBypass + b);
-        c.bypass->SetBitmaps(8832, 8833, 8833, 8830, 8831, 8831);
-        c.bypass->EnableHoverNotify(true);
-        // Centred under the field column (band 0's fader sits further right).
-        const QRect field = c.gain->geometry();
-        const QPoint at(field.center().x() - c.bypass->sizeHint().width() / 2 + 1,
-                        platform::DluToPixelsY(kBypassY, kArial7));
-        c.bypass->move(at);
-
-        if (b >= kShownBands)
-            for (QWidget* w :
-                 std::initializer_list<QWidget*>{c.freq, c.q, c.gain, c.fader, c.label, c.bypass})
-                w->hide();
-    }
-}
-
 void CInputPage::LayoutSourceButtons() {
     // The page offers Hi.Level, AUX1, AUX2 and AUX3; S/PDIF and Phone are
     // chosen elsewhere.
@@ -307,6 +204,13 @@ void CInputPage::SetDataModel(CKTV_Data* data) {
 // ---------------------------------------------------------------------------
 // Source and mode
 // ---------------------------------------------------------------------------
+
+int CInputPage::Refresh() {
+    ShowActiveSourceIndicator();
+    ShowSecondSource();
+    m_Eq->Refresh();
+    return 1;
+}
 
 void CInputPage::ShowActiveSourceIndicator() {
     const int s = source::IsSource(g_ActiveSource) ? g_ActiveSource : source::kOff;
@@ -340,9 +244,7 @@ void CInputPage::ApplyModeAndSource(int /*hook*/) {
 
 void CInputPage::NotifySourceChange() {
     const int lock = source::LockFlag();
-    if (g_pLevelDelayPage)
-        platform::PostMessage(g_pLevelDelayPage, WM_SOURCE_CHANGED, static_cast<WPARAM>(lock),
-                              static_cast<LPARAM>(g_ActiveSource));
+    source::TellSourceChanged(g_pLevelDelayPage, lock, g_ActiveSource);
     if (!source::ClearLockFlag()) return;
     BitButton(IDC_SECOND_SOURCE)->SetCheck(0);
     if (m_View) m_View->SendCommand(kRecordMaster, 0);
@@ -431,29 +333,9 @@ void CInputPage::SourceButtonPictures(bool locked) {
 }
 
 void CInputPage::ApplyLockState() {
-    m_Locked = source::LockFlag() != 0;
-    SourceButtonPictures(m_Locked);
-    EnableEqControls(EqEditable());
-    if (!EqEditable()) {
-        HighlightBandLabel(0, false);
-        HighlightEdit(0, kKindFreq, false);
-    }
-}
-
-bool CInputPage::EqEditable() const {
-    return !m_Locked && m_Input;
-}
-
-void CInputPage::EnableEqControls(bool enable) {
-    for (int id : {IDC_BYPASS_EQ, IDC_EQ_MODE, IDC_RESET_EQ})
-        Control(id)->setEnabled(enable);
-    for (BandColumn& c : m_Bands) {
-        for (CNumEdit* f : {c.freq, c.q, c.gain})
-            f->EnableField(enable);
-        c.fader->EnableInput(enable);
-        c.bypass->setEnabled(enable);
-    }
-    m_Graph->EnableGraph(enable);
+    const bool locked = source::LockFlag() != 0;
+    SourceButtonPictures(locked);
+    m_Eq->ApplyLock(locked);
 }
 
 // ---------------------------------------------------------------------------
@@ -542,7 +424,7 @@ void CInputPage::ApplyLanguage() {
         threeLooks(IDC_MODE0 + m, (cn ? 4420u : 679u) + 3u * static_cast<unsigned>(m));
     threeLooks(IDC_ONE_WAY, cn ? 3140 : 3150);
     threeLooks(IDC_TWO_WAY, cn ? 3143 : 3153);
-    SourceButtonPictures(m_Locked);
+    SourceButtonPictures(m_Eq->IsLocked());
     ShowSecondSource();
     BitButton(IDC_DB_SCALE)->SetCheck(cn ? 1 : 0);
     ShowActiveSourceIndicator();
@@ -570,33 +452,15 @@ LRESULT CInputPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         OnCommand(static_cast<int>(wParam & 0xFFFF), static_cast<int>((wParam >> 16) & 0xFFFF));
         return 0;
-    case CInputConnectorStrip::kSourceMessage:
-        OnStripSource(l);
-        return 0;
-    case WM_SOURCE_REPORTED:
-        OnSourceReported(l);
-        return 0;
-    case WM_SOURCE_CHANGED:
-        OnSourceChanged(w, l);
-        return 0;
     case WM_GRAPH_BAND_CHANGED:
-        OnGraphBandChanged(w, l);
-        return 0;
-    case kBandSelectedMessage:
-        OnGraphBandSelected(w, l);
+        m_Eq->OnGraphBandChanged(w, l);
         return 0;
     case WM_SLIDER_MOVING:
     case WM_SLIDER_MOVED:
         if (w >= kBandFader && w < kBandFader + kBandCount) {
-            OnBandSlider(w - kBandFader, msg == WM_SLIDER_MOVED);
+            m_Eq->OnBandSlider(w - kBandFader, msg == WM_SLIDER_MOVED);
             return 1;
         }
-        return 0;
-    case kFocusStepMessage:
-        OnFocusStep(w, l);
-        return 0;
-    case kEnterStepMessage:
-        OnEnterStep(w);
         return 0;
     default: // WM_CONTROL_HOVER and the rest: nothing to do
         return 0;
@@ -604,15 +468,7 @@ LRESULT CInputPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CInputPage::OnCommand(int id, int code) {
-    if (code != 0) return;
-    const auto in = [id](int base) { return id >= base && id < base + kBandCount; };
-    if (in(kBandFreq)) return OnBandFreq(id - kBandFreq);
-    if (in(kBandFreqSpin)) return OnBandFreq(id - kBandFreqSpin);
-    if (in(kBandQ)) return OnBandQ(id - kBandQ);
-    if (in(kBandQSpin)) return OnBandQ(id - kBandQSpin);
-    if (in(kBandGain)) return OnBandGain(id - kBandGain);
-    if (in(kBandGainSpin)) return OnBandGain(id - kBandGainSpin);
-    if (in(kBandBypass)) return OnBandBypass(id - kBandBypass);
+    if (code != 0 || m_Eq->OnCommand(id)) return;
     if (id >= IDC_SOURCE0 && id < IDC_SOURCE0 + 6) return OnSourceButton(id - IDC_SOURCE0);
     if (id >= IDC_MODE0 && id < IDC_MODE0 + 3) return OnModeButton(id - IDC_MODE0);
     switch (id) {
@@ -622,12 +478,6 @@ void CInputPage::OnCommand(int id, int code) {
         return OnOneWay();
     case IDC_TWO_WAY:
         return OnTwoWay();
-    case IDC_BYPASS_EQ:
-        return OnBypassAll();
-    case IDC_RESET_EQ:
-        return OnResetEq();
-    case IDC_EQ_MODE:
-        return OnEqMode();
     default:
         break;
     }

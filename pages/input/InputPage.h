@@ -13,10 +13,12 @@
 // music input; for AUX2, AUX3 and off the equaliser half is disabled.
 //
 // The frame (sources, modes, second source, lock, language) is in
-// InputPage.cpp, the equaliser and its keys in InputEq.cpp.
+// InputPage.cpp, the equaliser and its keys in the equaliser panel
+// (InputEqPanel.h).
 #pragma once
 
 #include "pages/SourcePages.h"
+#include "pages/input/InputEqPanel.h"
 #include "platform/Skin.h"
 
 #include <QPixmap>
@@ -64,19 +66,14 @@ public:
         // Items of the second-source menu (menu 173): 174 + source.
         ID_SECOND_SOURCE0 = 174,
     };
-    // Messages the page handles besides WM_COMMAND and the control messages.
-    static constexpr unsigned kBandSelectedMessage = WM_USER + 102; // (band, channel)
-    static constexpr unsigned kFocusStepMessage = WM_USER + 700;    // (field id, 37 / 39)
-    static constexpr unsigned kEnterStepMessage = WM_USER + 701;    // (field id, 0)
+    // Directions of a focus step.
     static constexpr int kKeyLeft = 37;
     static constexpr int kKeyRight = 39;
-    static constexpr int kBandCount = 31;
-    static constexpr int kShownBands = 15;
+    static constexpr int kBandCount = CInputEqPanel::kBandCount;
+    static constexpr int kShownBands = CInputEqPanel::kShownBands;
     static constexpr int kFaderRange = 240; // gain codes 80..320
     // The strip's place in the page.
     static constexpr QPoint kStripPlace{221, 462};
-    // Field kinds of HighlightEdit.
-    enum FieldKind : int { kKindFreq = 0, kKindQ = 1, kKindGain = 2 };
 
     explicit CInputPage(QWidget* parent = nullptr);
     ~CInputPage() override;
@@ -94,16 +91,16 @@ public:
     void ApplyLanguage() override;
 
     void OnSourceButton(int source);
-    // WM_USER+401: a connector of the strip; the source is sent also when it
-    // is already active.
+    // A connector of the strip; the source is sent also when it is already
+    // active.
     void OnStripSource(int source);
     void SetInputMode(int mode);
     void OnModeButton(int mode) { SetInputMode(mode); }
-    // WM_USER+600: a source made active elsewhere; nothing is sent.
+    // A source made active elsewhere; nothing is sent.
     void OnSourceReported(int source);
-    // WM_USER+601: the level and delay page changed the source (it cleared
-    // the lock flag when it was set); nothing is sent.
-    void OnSourceChanged(int lockFlag, int previous);
+    // The level and delay page changed the source (it cleared the lock flag
+    // when it was set); nothing is sent.
+    void OnSourceChanged(int lockFlag, int previous) override;
     // Equaliser controls locked or free by the input lock (of the master record).
     void ApplyLockState();
 
@@ -117,50 +114,19 @@ public:
     // source chosen, -1 for none. Tests choose without a menu on screen.
     virtual int TrackSecondSourceMenu(QMenu& menu, const QPoint& at);
 
-    // ---- the equaliser (InputEq.cpp) -------------------------------------
-    // Loads the music input of the active source into bands 0..14 (the
-    // equaliser half disabled for a source without one). Always 1.
+    // ---- the equaliser (its panel) -----------------------------------------
+    // The frame's indicators, then the panel loads the music input of the
+    // active source. Always 1.
     int Refresh() override;
-    void LayoutForEqMode(int mode);
-    void LoadBand(int band);
-    void ShowBandBypass(bool flat, int band);
-    void ShowAllBypass();
-    void HighlightBandLabel(int band, bool on);
-    void SelectBand(int band);
-    void HighlightEdit(int band, int kind, bool on);
-
-    void OnBandFreq(int band);
-    void OnBandQ(int band);
-    void OnBandGain(int band);
-    void OnBandSlider(int band, bool moved);
-    void OnBandBypass(int band);
-    void OnBypassAll();
-    void OnResetEq();
-    void OnEqMode();
-    void OnGraphBandChanged(int band, int channel);
-    void OnGraphBandSelected(int band, int channel);
-    void OnFocusStep(int fieldId, int key);
-    void OnEnterStep(int fieldId);
-    void FocusNext(int fieldId);
-    void FocusPrevious(int fieldId);
-    // The first field of the ring takes the focus when no field has it.
-    void FocusFirstField();
+    CInputEqPanel& Eq() const { return *m_Eq; }
 
     // ---- state, for the tests and the gallery -----------------------------
     QWidget* Control(int id) const;
     CNumEdit* Field(int id) const;
     CNumSpin* Spin(int id) const;
-    CBitmapSlider* Fader(int band) const;
-    CPictureButton* BypassButton(int band) const;
     CBitButton* BitButton(int id) const;
-    CFontStatic* BandLabel(int band) const;
     CEqGraph* Graph() const { return m_Graph; }
     CInputConnectorStrip* Strip() const { return m_Strip; }
-    CMusic_InData* Input() const { return m_Input; }
-    CFontStatic* HighlightedLabel() const { return m_HighlightedLabel; }
-    CNumEdit* HighlightedField() const { return m_HighlightedField; }
-    // Whether the equaliser half takes edits (a music input, no lock).
-    bool EqEditable() const;
     // The pictures of a button as last set (six looks, then two disabled).
     struct Looks {
         unsigned ids[8] = {};
@@ -170,11 +136,9 @@ public:
 protected:
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void InitControls();
-    void CreateBandColumns();
     void CreateFrameButtons();
     void LayoutSourceButtons();
     void Register(QWidget* control, int id);
@@ -195,43 +159,17 @@ private:
     void SetWays(int twoWay);
 
     void OnCommand(int id, int code);
-    // Key filter of the numeric fields; true when the key was taken.
-    bool OnFieldKey(QWidget* field, int key);
-    // The band's filter of the active input; null without one.
-    CFilter* BandFilter(int band) const;
-    // Shows a stored value through a spin; false when the user asked for the
-    // device's data (the data-exception question).
-    bool Offer(CNumSpin* spin, int value);
-    void EnableEqControls(bool enable);
-    void MoveFocus(int id, int band);
-    void AfterBandEdit(int band, int kind);
 
-    struct BandColumn {
-        CFontStatic* label = nullptr;
-        CNumEdit* freq = nullptr;
-        CNumSpin* freqSpin = nullptr;
-        CNumEdit* q = nullptr;
-        CNumSpin* qSpin = nullptr;
-        CNumEdit* gain = nullptr;
-        CNumSpin* gainSpin = nullptr;
-        CBitmapSlider* fader = nullptr;
-        CPictureButton* bypass = nullptr;
-        // Places recorded at set-up.
-        QRect freqPlace, gainPlace, faderPlace, columnPlace;
-    };
-    std::array<BandColumn, kBandCount> m_Bands;
     std::unordered_map<int, QWidget*> m_Controls;
     std::unordered_map<int, Looks> m_Looks;
     std::array<QRect, 6> m_SourcePlaces;
 
     CEqGraph* m_Graph = nullptr;
     CInputConnectorStrip* m_Strip = nullptr;
-    CMusic_InData* m_Input = nullptr;
+    CInputEqPanel* m_Eq = nullptr;
     skin::LanguagePixmap m_Page{383, 389};
 
-    CFontStatic* m_HighlightedLabel = nullptr;
-    CNumEdit* m_HighlightedField = nullptr;
-    int m_AllBypass = 0;
-    int m_EqMode = 0;
-    bool m_Locked = false;
+    // The panel is a part of the page: it registers its controls here and
+    // reaches the view through the page.
+    friend class CInputEqPanel;
 };

@@ -300,11 +300,17 @@ void CMixPage::StoreLevel(int output, int source, int level) {
     if (!out) return;
     WithDeviceLock(
         [&]() REQUIRES(g_DeviceLock) { out->SetMixLevel(source, static_cast<uint8_t>(level)); });
-    PostMessage(kLevelMessage, PackMixChange(output, source), level);
+    QueueSendStep(output, source, level);
 }
 
 void CMixPage::OnLevelTyped(int source) {
-    PostMessage(kRepaintMessage, static_cast<WPARAM>(source), 0);
+    // The strip is drawn again once the change is through.
+    QMetaObject::invokeMethod(
+        this,
+        [this, source] {
+            if (source >= 1 && source <= kMixRowCount) update(kRepaintStrip);
+        },
+        Qt::QueuedConnection);
     ApplyLevel(source, RowOf(source).edit->GetValue(), true);
 }
 
@@ -442,10 +448,9 @@ int CMixPage::FocusPreviousEdit(int editId) {
 
 LRESULT CMixPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     static const platform::MessageMapEntry<CMixPage> kMap[] = {
-        {WM_COMMAND, &CMixPage::OnCommand},           {WM_SLIDER_MOVING, &CMixPage::OnFader},
-        {WM_SLIDER_MOVED, &CMixPage::OnFader},        {kLevelMessage, &CMixPage::OnMixLevelChanged},
-        {kOutputMessage, &CMixPage::OnRequestOutput}, {kRepaintMessage, &CMixPage::OnRowSelected},
-        {kKeyFocusMessage, &CMixPage::OnKeyFocus},    {kNextFocusMessage, &CMixPage::OnNextFocus},
+        {WM_COMMAND, &CMixPage::OnCommand},
+        {WM_SLIDER_MOVING, &CMixPage::OnFader},
+        {WM_SLIDER_MOVED, &CMixPage::OnFader},
     };
     LRESULT result = 0;
     platform::DispatchMessageMap(this, kMap, msg, wParam, lParam, result);
@@ -484,40 +489,36 @@ LRESULT CMixPage::OnFader(WPARAM id, LPARAM) {
     return 0;
 }
 
-// The send step: the level byte of the message's own output and source.
-LRESULT CMixPage::OnMixLevelChanged(WPARAM change, LPARAM level) {
-    const MixChange c = UnpackMixChange(change);
-    if (c.output < 0 || c.output >= kOutputCount) return 0;
-    if (c.source >= 1 && c.source <= kMixRowCount)
+void CMixPage::QueueSendStep(int output, int source, int level) {
+    QMetaObject::invokeMethod(
+        this, [this, output, source, level] { SendStep(output, source, level); },
+        Qt::QueuedConnection);
+}
+
+// The send step: the level byte of its own output and source.
+void CMixPage::SendStep(int output, int source, int level) {
+    if (output < 0 || output >= kOutputCount) return;
+    if (source >= 1 && source <= kMixRowCount)
         WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
-            OutputBlock(c.output)[kOutMixAOffset - 1 + c.source] = static_cast<uint8_t>(level);
+            OutputBlock(output)[kOutMixAOffset - 1 + source] = static_cast<uint8_t>(level);
         });
-    if (m_View) m_View->OnMixSourceSwitch(c.output, c.source, static_cast<int>(level));
-    return 0;
+    if (m_View) m_View->OnMixSourceSwitch(output, source, level);
 }
 
-LRESULT CMixPage::OnRequestOutput(WPARAM output, LPARAM) {
-    if (output < static_cast<WPARAM>(kOutputCount) && m_View)
-        m_View->RequestOutput(static_cast<int>(output));
-    return 0;
+void CMixPage::RequestOutput(int output) {
+    if (output >= 0 && output < kOutputCount && m_View) m_View->RequestOutput(output);
 }
 
-LRESULT CMixPage::OnRowSelected(WPARAM source, LPARAM) {
-    if (source >= 1 && source <= static_cast<WPARAM>(kMixRowCount)) update(kRepaintStrip);
-    return 0;
-}
-
-LRESULT CMixPage::OnKeyFocus(WPARAM editId, LPARAM key) {
-    if (key == kKeyBack)
-        FocusPreviousEdit(static_cast<int>(editId));
-    else if (key == kKeyOn)
-        FocusNextEdit(static_cast<int>(editId));
-    return 0;
-}
-
-LRESULT CMixPage::OnNextFocus(WPARAM editId, LPARAM) {
-    FocusNextEdit(static_cast<int>(editId));
-    return 0;
+void CMixPage::QueueFocusStep(int editId, bool forward) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, editId, forward] {
+            if (forward)
+                FocusNextEdit(editId);
+            else
+                FocusPreviousEdit(editId);
+        },
+        Qt::QueuedConnection);
 }
 
 // Keys in an edit: Enter, Tab and Right move on along the ring, Left back;
@@ -532,13 +533,13 @@ bool CMixPage::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Right:
-        PostMessage(kKeyFocusMessage, static_cast<WPARAM>(id), kKeyOn);
+        QueueFocusStep(id, true);
         return false;
     case Qt::Key_Tab:
-        PostMessage(kKeyFocusMessage, static_cast<WPARAM>(id), kKeyOn);
+        QueueFocusStep(id, true);
         return true; // no dialog navigation
     case Qt::Key_Left:
-        PostMessage(kKeyFocusMessage, static_cast<WPARAM>(id), kKeyBack);
+        QueueFocusStep(id, false);
         return false;
     case Qt::Key_Escape:
         setFocus(Qt::OtherFocusReason);

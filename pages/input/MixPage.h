@@ -7,8 +7,8 @@
 // Every change of a row (typed, spun, stepped, dragged, switched, a speaker
 // type's preset) shows the level on every control of the row, stores it in
 // the output's channel object (which marks the item for the send poller while
-// the device is synchronised) and ends in one send step, WM_USER+8030, whose
-// message carries its own output, source and level: it writes the level byte
+// the device is synchronised) and ends in one queued send step that carries
+// its own output, source and level: it writes the level byte
 // of that output's block in the image and tells the view, so that the output
 // strip's mix switch of the source follows.
 //
@@ -35,14 +35,6 @@ class CTransparentStatic;
 
 class CMixPage : public CViewPage {
 public:
-    // The page's own messages.
-    static constexpr unsigned kKeyFocusMessage = WM_USER + 700;  // (edit id, 37 back / 39 on)
-    static constexpr unsigned kNextFocusMessage = WM_USER + 701; // (edit id, 0)
-    static constexpr unsigned kRepaintMessage = WM_USER + 8028;  // (source, 0)
-    static constexpr unsigned kOutputMessage = WM_USER + 8029;   // (output, any)
-    static constexpr unsigned kLevelMessage = WM_USER + 8030;    // (PackMixChange, level)
-    static constexpr int kKeyBack = 37;
-    static constexpr int kKeyOn = 39;
     // Indicator pictures: level 0, level above 0.
     static constexpr unsigned kIndicatorOff = 1310;
     static constexpr unsigned kIndicatorOn = 1311;
@@ -94,6 +86,12 @@ public:
     // The focus ring over the 18 edits; the edit moved to (0: none).
     int FocusNextEdit(int editId);
     int FocusPreviousEdit(int editId);
+    // The send step of a row's change, run after what is queued before it:
+    // the level byte of that output and source in the image, and the view
+    // told. An output or source out of range writes nothing.
+    void QueueSendStep(int output, int source, int level);
+    // Another output made current on the view's side; one out of range is ignored.
+    void RequestOutput(int output);
 
     // What the page shows.
     const Row& RowOf(int source) const;
@@ -127,11 +125,9 @@ private:
 
     LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
     LRESULT OnFader(WPARAM id, LPARAM);
-    LRESULT OnMixLevelChanged(WPARAM change, LPARAM level);
-    LRESULT OnRequestOutput(WPARAM output, LPARAM);
-    LRESULT OnRowSelected(WPARAM source, LPARAM);
-    LRESULT OnKeyFocus(WPARAM editId, LPARAM key);
-    LRESULT OnNextFocus(WPARAM editId, LPARAM);
+    void SendStep(int output, int source, int level);
+    // The keys' steps of the focus ring run after the key.
+    void QueueFocusStep(int editId, bool forward);
     void OnLevelTyped(int source);
     void OnLevelSpun(int source);
     void OnStep(int source, int delta);

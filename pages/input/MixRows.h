@@ -85,16 +85,3 @@ bool MixRowStatesFor(unsigned code, int variant, MixRowStates& out);
 // before an edit id; 0 for an id that is no row's edit.
 int NextMixEdit(int editId);
 int PreviousMixEdit(int editId);
-
-// What a row's change says to the send step, carried by value in the
-// message: output 0..11 and source 1..18, packed into a WPARAM.
-struct MixChange {
-    int output;
-    int source;
-};
-inline uintptr_t PackMixChange(int output, int source) {
-    return (static_cast<uintptr_t>(source & 0xFF) << 8) | static_cast<uintptr_t>(output & 0xFF);
-}
-inline MixChange UnpackMixChange(uintptr_t w) {
-    return MixChange{static_cast<int>(w & 0xFF), static_cast<int>((w >> 8) & 0xFF)};
-}

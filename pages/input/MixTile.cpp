@@ -37,13 +37,11 @@ void CMixTile::mousePressEvent(QMouseEvent* event) {
 }
 
 void CMixTile::keyPressEvent(QKeyEvent* event) {
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_C:
-        if (ctrl) PostMessage(kCopyMessage, 0, 0);
-        break;
     case Qt::Key_V:
-        if (ctrl) PostMessage(kPasteMessage, 0, 0);
+        // A tile has nothing to copy or paste: the keys are taken, with or
+        // without Ctrl, and do nothing.
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -12,10 +12,6 @@
 
 class CMixTile : public platform::MessageTarget<QWidget> {
 public:
-    // Ctrl+C and Ctrl+V, posted to the tile itself (no handler).
-    static constexpr unsigned kCopyMessage = WM_USER + 204;
-    static constexpr unsigned kPasteMessage = WM_USER + 205;
-
     explicit CMixTile(QWidget* parent = nullptr);
 
     void ApplyLanguage() {}

@@ -5,6 +5,8 @@
 // Before any Qt header: Qt's "slots" keyword would take the groups' member name.
 #include "model/SpeakerGroups.h"
 
+#include "pages/leveldelay/LevelDelayDistances.h"
+
 #include "pages/leveldelay/LevelDelayPage.h"
 
 #include "controls/BitButton.h"
@@ -25,15 +27,16 @@
 
 namespace {
 
+using Page = CLevelDelayPage;
 using platform::DluToPixels;
 using platform::kArial8;
 
 // The distance field of each speaker type (index = type; -1: none).
-constexpr int kFieldOfType[CLevelDelayPage::kSpeakerTypes] = {
-    -1, 0, 1, 2, 1, 1, 1, 3, 4, 5, 4, 4, 4, 8, 9, 9, 10, 11, 11, 6, 7, 7, 12, 13, 14};
+constexpr int kFieldOfType[Page::kSpeakerTypes] = {-1, 0, 1, 2,  1,  1,  1, 3, 4, 5,  4,  4, 4,
+                                                   8,  9, 9, 10, 11, 11, 6, 7, 7, 12, 13, 14};
 // The centre woofer's field and the subwoofers' fields sit below their
 // speakers, clear of them.
-constexpr QPoint kFieldDlu[CLevelDelayPage::kDistanceFields] = {
+constexpr QPoint kFieldDlu[Page::kDistanceFields] = {
     {22, 193}, {22, 215}, {22, 236},  {230, 193}, {230, 215}, {230, 236}, {127, 150}, {127, 216},
     {22, 267}, {22, 289}, {230, 267}, {230, 289}, {98, 352},  {158, 352}, {127, 352}};
 
@@ -42,7 +45,7 @@ struct PositionLayout {
     unsigned first; // normal, hover, down
 };
 // Position buttons of types 1..24.
-constexpr PositionLayout kPositions[CLevelDelayPage::kSpeakerTypes - 1] = {
+constexpr PositionLayout kPositions[Page::kSpeakerTypes - 1] = {
     {{69, 190}, 7100},  {{69, 211}, 7103},  {{69, 234}, 7106},  {{69, 211}, 7103},
     {{69, 211}, 7103},  {{69, 211}, 7103},  {{212, 190}, 7110}, {{212, 211}, 7113},
     {{212, 234}, 7116}, {{212, 211}, 7113}, {{212, 211}, 7113}, {{212, 211}, 7113},
@@ -61,7 +64,7 @@ struct ToggleLayout {
 // ones right of the left speakers (as the right ones sit left of the right
 // speakers), the centre one right of the centre speakers, the subwoofers'
 // one above the subwoofers.
-constexpr ToggleLayout kToggleLayouts[CLevelDelayPage::kToggles] = {
+constexpr ToggleLayout kToggleLayouts[Page::kToggles] = {
     {6800, 1, 4, 7340, {95, 199}},   {6801, 1, 1, 7400, {95, 199}},
     {6802, 1, 2, 7390, {95, 199}},   {6803, 1, 3, 7410, {95, 221}},
     {6804, 7, 4, 7350, {199, 199}},  {6805, 7, 1, 7430, {199, 199}},
@@ -84,11 +87,11 @@ int PairModeOfType(int type) {
 
 } // namespace
 
-int CLevelDelayPage::DistanceFieldOfType(int type) {
-    return type >= 0 && type < kSpeakerTypes ? kFieldOfType[type] : -1;
+int CLevelDelayDistances::DistanceFieldOfType(int type) {
+    return type >= 0 && type < Page::kSpeakerTypes ? kFieldOfType[type] : -1;
 }
 
-int CLevelDelayPage::ToggleOfType(int type) {
+int CLevelDelayDistances::ToggleOfType(int type) {
     const int* state = g_SpeakerGroups->StateOfType(type);
     if (!state) return 0;
     const int pair = PairModeOfType(type);
@@ -99,61 +102,65 @@ int CLevelDelayPage::ToggleOfType(int type) {
     return 0;
 }
 
-CNumEdit* CLevelDelayPage::DistanceFieldOf(int output) const {
+CNumEdit* CLevelDelayDistances::DistanceFieldOf(int output) const {
     return output >= 0 && output < kOutputs ? m_Records[static_cast<size_t>(output)].field
                                             : nullptr;
 }
 
-CNumSpin* CLevelDelayPage::DistanceSpinOf(int output) const {
+CNumSpin* CLevelDelayDistances::DistanceSpinOf(int output) const {
     return output >= 0 && output < kOutputs ? m_Records[static_cast<size_t>(output)].spin : nullptr;
 }
 
-void CLevelDelayPage::SetUpDelayArea() {
-    for (int d = 0; d < kDistanceFields; ++d) {
-        auto* field = new CNumEdit(this);
-        Register(field, kDistanceField + d);
+CLevelDelayDistances::CLevelDelayDistances(CLevelDelayPage& page) : QObject(&page), m_Page(page) {
+    SetUpControls();
+}
+
+void CLevelDelayDistances::SetUpControls() {
+    for (int d = 0; d < Page::kDistanceFields; ++d) {
+        auto* field = new CNumEdit(&m_Page);
+        m_Page.Register(field, Page::kDistanceField + d);
         field->setGeometry(DluToPixels(QRect(kFieldDlu[d], QSize(44, 10)), kArial8));
         field->setMaxLength(10);
         field->setAlignment(Qt::AlignCenter);
-        field->installEventFilter(this);
-        auto* spin = new CNumSpin(this);
-        Register(spin, kDistanceSpin + d);
+        field->installEventFilter(&m_Page); // the page's key ring
+        auto* spin = new CNumSpin(&m_Page);
+        m_Page.Register(spin, Page::kDistanceSpin + d);
         spin->SetBuddy(field);
-        spin->SetRange32(0, kMaxDelay);
+        spin->SetRange32(0, Page::kMaxDelay);
         spin->SetValueType(2);
         spin->hide();
-        field->CreateSpinButton(kDistanceStrip + d);
-        field->SetSpinTarget(kDistanceStrip + d, spin);
+        field->CreateSpinButton(Page::kDistanceStrip + d);
+        field->SetSpinTarget(Page::kDistanceStrip + d, spin);
         if (CSpinBtn* strip = field->SpinButton()) strip->SetBitmaps(800, 801, 802, 803);
         field->SetType(numfield::kDelayMs);
         field->SetValue(0);
         field->hide();
     }
-    for (int t = 1; t < kSpeakerTypes; ++t) {
+    for (int t = 1; t < Page::kSpeakerTypes; ++t) {
         const PositionLayout& p = kPositions[t - 1];
-        auto* b = new CPngButton(this, kPositionButton + t - 1);
-        Register(b, kPositionButton + t - 1);
+        auto* b = new CPngButton(&m_Page, Page::kPositionButton + t - 1);
+        m_Page.Register(b, Page::kPositionButton + t - 1);
         b->SetImages(p.first, p.first + 1, p.first + 2);
         b->SetCheckedImages(p.first + 2, p.first + 2, p.first + 2);
         b->move(DluToPixels(p.dlu, kArial8));
         b->hide();
     }
     for (const ToggleLayout& t : kToggleLayouts) {
-        auto* b = new CPngButton(this, t.id);
-        Register(b, t.id);
+        auto* b = new CPngButton(&m_Page, t.id);
+        m_Page.Register(b, t.id);
         b->SetImages(t.pictures, t.pictures + 1, t.pictures + 2);
         b->SetCheckedImages(t.pictures + 3, t.pictures + 4, t.pictures + 5);
         b->move(DluToPixels(t.dlu, kArial8));
         b->hide();
     }
     for (int u = 0; u < 3; ++u) {
-        auto* b = new CBitButton(this, IDC_UNIT_MS + u);
-        Register(b, IDC_UNIT_MS + u);
+        auto* b = new CBitButton(&m_Page, Page::IDC_UNIT_MS + u);
+        m_Page.Register(b, Page::IDC_UNIT_MS + u);
         b->setGeometry(DluToPixels(QRect(231, 323 + 12 * u, 50, 9), kArial8));
     }
 }
 
-void CLevelDelayPage::AssignDistanceControls(int type, int output) {
+void CLevelDelayDistances::AssignDistanceControls(int type, int output) {
     if (output < 0 || output >= kOutputs) return;
     DistanceRecord& rec = m_Records[static_cast<size_t>(output)];
     const int d = DistanceFieldOfType(type);
@@ -163,58 +170,58 @@ void CLevelDelayPage::AssignDistanceControls(int type, int output) {
     }
     // A field shared by two outputs edits the later (higher) one: its
     // spin's output is the last one set.
-    rec.field = Field(kDistanceField + d);
-    rec.spin = Spin(kDistanceSpin + d);
-    rec.button = PngButton(kPositionButton + type - 1);
+    rec.field = m_Page.Field(Page::kDistanceField + d);
+    rec.spin = m_Page.Spin(Page::kDistanceSpin + d);
+    rec.button = m_Page.PngButton(Page::kPositionButton + type - 1);
     rec.field->show();
     rec.button->show();
     rec.spin->SetChannel(output);
 }
 
-void CLevelDelayPage::ApplyDistanceFromField(int output) {
-    CKTV_OutData* out = Out(output);
+void CLevelDelayDistances::ApplyDistanceFromField(int output) {
+    CKTV_OutData* out = m_Page.Out(output);
     CNumSpin* spin = DistanceSpinOf(output);
     if (!out || !spin) return;
-    const int v = std::clamp(spin->GetBuddyValue(), 0, kMaxDelay);
+    const int v = std::clamp(spin->GetBuddyValue(), 0, Page::kMaxDelay);
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
         if (out->GetDelay() != v) out->SetDelay(static_cast<int16_t>(v));
     });
-    SelectOutput(output);
+    m_Page.SelectOutput(output);
 }
 
-void CLevelDelayPage::OnPositionButton(int id) {
+void CLevelDelayDistances::OnPositionButton(int id) {
     for (int i = 0; i < kOutputs; ++i) {
         const DistanceRecord& rec = m_Records[static_cast<size_t>(i)];
         if (!rec.button || ControlId(rec.button) != id) continue;
-        SelectOutput(rec.spin->GetChannel());
+        m_Page.SelectOutput(rec.spin->GetChannel());
         rec.field->setFocus(Qt::OtherFocusReason);
     }
 }
 
-void CLevelDelayPage::SetDistanceUnit(int unit) {
+void CLevelDelayDistances::SetDistanceUnit(int unit) {
     if (g_DistanceUnit >= 1 && g_DistanceUnit <= 3)
-        BitButton(IDC_UNIT_MS + g_DistanceUnit - 1)->SetCheck(0);
+        m_Page.BitButton(Page::IDC_UNIT_MS + g_DistanceUnit - 1)->SetCheck(0);
     if (unit < 1 || unit > 3) return;
     g_DistanceUnit = unit;
-    BitButton(IDC_UNIT_MS + unit - 1)->SetCheck(1);
+    m_Page.BitButton(Page::IDC_UNIT_MS + unit - 1)->SetCheck(1);
     // The stored delays stay; only their text changes.
-    for (int d = 0; d < kDistanceFields; ++d) {
-        CNumEdit* f = Field(kDistanceField + d);
+    for (int d = 0; d < Page::kDistanceFields; ++d) {
+        CNumEdit* f = m_Page.Field(Page::kDistanceField + d);
         const int v = f->GetValue();
         f->SetType(unit - 1);
         f->SetValue(v);
     }
 }
 
-void CLevelDelayPage::OnUnitButton(int unit) {
-    if (unit == 1 && g_DistanceUnit == 1 && BitButton(IDC_UNIT_MS)->GetCheck()) return;
+void CLevelDelayDistances::OnUnitButton(int unit) {
+    if (unit == 1 && g_DistanceUnit == 1 && m_Page.BitButton(Page::IDC_UNIT_MS)->GetCheck()) return;
     SetDistanceUnit(unit);
-    SelectOutput(-1);
+    m_Page.SelectOutput(-1);
 }
 
-void CLevelDelayPage::RefreshLinkToggles() {
+void CLevelDelayDistances::RefreshLinkToggles() {
     for (const ToggleLayout& t : kToggleLayouts) {
-        CPngButton* b = PngButton(t.id);
+        CPngButton* b = m_Page.PngButton(t.id);
         const int* state = g_SpeakerGroups->StateOfType(t.type);
         const bool mine = t.pairMode == 0 || t.pairMode == PairModeOfType(t.type);
         const bool shown = state && *state >= 0 && mine;
@@ -224,7 +231,7 @@ void CLevelDelayPage::RefreshLinkToggles() {
     }
 }
 
-void CLevelDelayPage::LockGroupFields(int type, bool lock) {
+void CLevelDelayDistances::LockGroupFields(int type, bool lock) {
     const int* members = g_SpeakerGroups->SlotsOfType(type);
     if (!members) return;
     for (int k = 0; k < kOutputs; ++k) {
@@ -234,25 +241,26 @@ void CLevelDelayPage::LockGroupFields(int type, bool lock) {
     }
 }
 
-void CLevelDelayPage::OnLinkToggle(int id) {
+void CLevelDelayDistances::OnLinkToggle(int id) {
     const ToggleLayout* layout = ToggleLayoutOf(id);
     if (!layout) return;
     int* state = g_SpeakerGroups->StateOfType(layout->type);
     if (!state || *state < 0) return;
     *state = *state != 0 ? 0 : 1;
     LockGroupFields(layout->type, *state == 1);
-    if (const int shown = ToggleOfType(layout->type)) PngButton(shown)->SetCheck(*state);
-    SelectOutput(-1);
+    if (const int shown = ToggleOfType(layout->type)) m_Page.PngButton(shown)->SetCheck(*state);
+    m_Page.SelectOutput(-1);
 }
 
-void CLevelDelayPage::OnDistanceSpinDelta(int spinId, int delta) {
-    CNumSpin* spin = spinId >= kDistanceSpin && spinId < kDistanceSpin + kDistanceFields
-                         ? Spin(spinId)
-                         : nullptr;
+void CLevelDelayDistances::OnDistanceSpinDelta(int spinId, int delta) {
+    CNumSpin* spin =
+        spinId >= Page::kDistanceSpin && spinId < Page::kDistanceSpin + Page::kDistanceFields
+            ? m_Page.Spin(spinId)
+            : nullptr;
     if (!spin) return;
     const int o = spin->GetChannel();
     if (o < 0 || o >= kOutputs) return;
-    const int type = TypeOf(o);
+    const int type = m_Page.TypeOf(o);
     const int* state = g_SpeakerGroups->StateOfType(type);
     const int* members = g_SpeakerGroups->SlotsOfType(type);
     if (!state || !members || *state != 1) return;
@@ -260,9 +268,9 @@ void CLevelDelayPage::OnDistanceSpinDelta(int spinId, int delta) {
         if (members[k] >= 0 && members[k] != o) StepLinkedDistance(members[k], delta);
 }
 
-void CLevelDelayPage::StepLinkedDistance(int p, int delta) {
+void CLevelDelayDistances::StepLinkedDistance(int p, int delta) {
     CNumSpin* spin = DistanceSpinOf(p);
-    CKTV_OutData* out = Out(p);
+    CKTV_OutData* out = m_Page.Out(p);
     if (!spin || !out) return;
     int v = spin->GetBuddyValue();
     switch (spin->GetBuddyType()) {
@@ -276,11 +284,52 @@ void CLevelDelayPage::StepLinkedDistance(int p, int delta) {
         v += delta;
         break;
     }
-    v = std::clamp(v, 0, kMaxDelay);
+    v = std::clamp(v, 0, Page::kMaxDelay);
     if (WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
             if (out->GetDelay() == v) return false;
             out->SetDelay(static_cast<int16_t>(v));
             return true;
         }))
         spin->SetValueChecked(v);
+}
+
+void CLevelDelayDistances::Refresh() {
+    for (int d = 0; d < Page::kDistanceFields; ++d) {
+        m_Page.Field(Page::kDistanceField + d)->hide();
+        m_Page.Field(Page::kDistanceField + d)->SetReadOnly(false);
+        m_Page.Spin(Page::kDistanceSpin + d)->SetChannel(-1);
+    }
+    for (int t = 1; t < Page::kSpeakerTypes; ++t) {
+        m_Page.PngButton(Page::kPositionButton + t - 1)->hide();
+        m_Page.PngButton(Page::kPositionButton + t - 1)->SetCheck(0);
+    }
+    for (int i = 0; i < kOutputs; ++i) {
+        AssignDistanceControls(m_Page.TypeOf(i), i);
+        CKTV_OutData* out = m_Page.Out(i);
+        const DistanceRecord& rec = m_Records[static_cast<size_t>(i)];
+        if (out && rec.spin)
+            m_Page.Offer(rec.spin, WithDeviceLock([out]() REQUIRES(g_DeviceLock) {
+                             return static_cast<int>(out->GetDelay());
+                         }));
+    }
+    RefreshLinkToggles();
+    SetDistanceUnit(g_DistanceUnit);
+}
+
+bool CLevelDelayDistances::OnCommand(int id) {
+    const auto in = [id](int base, int count) { return id >= base && id < base + count; };
+    if (in(Page::kDistanceField, Page::kDistanceFields))
+        ApplyDistanceFromField(
+            m_Page.Spin(Page::kDistanceSpin + id - Page::kDistanceField)->GetChannel());
+    else if (in(Page::kDistanceSpin, Page::kDistanceFields))
+        ApplyDistanceFromField(m_Page.Spin(id)->GetChannel());
+    else if (in(Page::kPositionButton, Page::kSpeakerTypes - 1))
+        OnPositionButton(id);
+    else if (in(Page::IDC_UNIT_MS, 3))
+        OnUnitButton(id - Page::IDC_UNIT_MS + 1);
+    else if (in(Page::kLinkToggle, Page::kToggles))
+        OnLinkToggle(id);
+    else
+        return false;
+    return true;
 }

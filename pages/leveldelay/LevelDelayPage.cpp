@@ -19,7 +19,7 @@
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
-#include "model/LinkKeys.h"
+#include "model/LinkedEdits.h"
 #include "model/ModelLock.h"
 #include "model/Music_InData.h"
 #include "model/SpeakerTypes.h"
@@ -145,7 +145,7 @@ CNumEdit* CLevelDelayPage::NewLevelField(int id, int spinId, const QPoint& dlu, 
 
 void CLevelDelayPage::SetUpControls() {
     SetUpLevelArea();
-    SetUpDelayArea();
+    m_Distances = new CLevelDelayDistances(*this);
     // Keyboard order: master, inputs, distances, outputs.
     size_t n = 0;
     m_FieldOrder[n++] = IDC_MASTER;
@@ -306,26 +306,7 @@ int CLevelDelayPage::Refresh() {
     }
     ShowOutputRowsForTypes();
 
-    for (int d = 0; d < kDistanceFields; ++d) {
-        Field(kDistanceField + d)->hide();
-        Field(kDistanceField + d)->SetReadOnly(false);
-        Spin(kDistanceSpin + d)->SetChannel(-1);
-    }
-    for (int t = 1; t < kSpeakerTypes; ++t) {
-        PngButton(kPositionButton + t - 1)->hide();
-        PngButton(kPositionButton + t - 1)->SetCheck(0);
-    }
-    for (int i = 0; i < kOutputs; ++i) {
-        AssignDistanceControls(TypeOf(i), i);
-        CKTV_OutData* out = Out(i);
-        const DistanceRecord& rec = m_Records[static_cast<size_t>(i)];
-        if (out && rec.spin)
-            Offer(rec.spin, WithDeviceLock([out]() REQUIRES(g_DeviceLock) {
-                      return static_cast<int>(out->GetDelay());
-                  }));
-    }
-    RefreshLinkToggles();
-    SetDistanceUnit(g_DistanceUnit);
+    m_Distances->Refresh();
     return 1;
 }
 
@@ -466,8 +447,8 @@ void CLevelDelayPage::ApplyOutputLevel(int r, int v, bool fromSlider) {
 }
 
 void CLevelDelayPage::ShowLinkedOutputLevels(int r) {
-    for (int i = 0; i < kRows; ++i) {
-        if (i == r || !SameLinkKey(i, r)) continue;
+    for (int i : LinkedOutputIndexes(r)) {
+        if (i >= kRows) break; // the rest have no row here
         CKTV_OutData* out = Out(i);
         if (!out) continue;
         const int gain = WithDeviceLock(
@@ -510,9 +491,7 @@ void CLevelDelayPage::SelectSource(int k) {
     if (k < 0 || k >= kColumns) return;
     // The input page hears of it with the values from before the change.
     const int lock = source::LockFlag();
-    if (g_pInputPage)
-        platform::PostMessage(g_pInputPage, WM_SOURCE_CHANGED, static_cast<WPARAM>(lock),
-                              static_cast<LPARAM>(g_ActiveSource));
+    source::TellSourceChanged(g_pInputPage, lock, g_ActiveSource);
     if (source::ClearLockFlag()) {
         if (m_View) m_View->SendCommand(kRecordMaster, 0);
         UpdateSourceButtonLooks();
@@ -524,6 +503,15 @@ void CLevelDelayPage::SelectSource(int k) {
         if (m_View) m_View->SendCommand(kRecordSources, 0);
     }
     SelectOutput(-1);
+}
+
+void CLevelDelayPage::OnSourceReported(int source) {
+    if (source == g_ActiveSource) CheckSourceButtons(g_ActiveSource);
+}
+
+void CLevelDelayPage::OnSourceChanged(int lockFlag, int previous) {
+    if (lockFlag != source::LockFlag()) UpdateSourceButtonLooks();
+    if (previous != g_ActiveSource) CheckSourceButtons(g_ActiveSource);
 }
 
 void CLevelDelayPage::UpdateSourceButtonLooks() {
@@ -550,9 +538,11 @@ void CLevelDelayPage::HighlightOutput(int output, bool on) {
 }
 
 void CLevelDelayPage::SelectOutput(int output) {
-    if (m_Selected >= 0 && m_Selected < kOutputs)
-        for (int i = 0; i < kOutputs; ++i)
-            if (i == m_Selected || SameLinkKey(i, m_Selected)) HighlightOutput(i, false);
+    if (m_Selected >= 0 && m_Selected < kOutputs) {
+        HighlightOutput(m_Selected, false);
+        for (int i : LinkedOutputIndexes(m_Selected))
+            HighlightOutput(i, false);
+    }
     if (output < 0 || output >= kOutputs) return;
     m_Selected = output;
     HighlightOutput(output, true);
@@ -610,11 +600,11 @@ bool CLevelDelayPage::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (field && (key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter)) {
             // Enter acts as Tab: on to the next field of the order.
-            PostMessage(kFocusMoveMessage, static_cast<WPARAM>(ControlId(field)), kVkRight);
+            QueueFocusStep(ControlId(field), true);
             return true;
         }
         if (field && key == Qt::Key_Backtab) {
-            PostMessage(kFocusMoveMessage, static_cast<WPARAM>(ControlId(field)), kVkLeft);
+            QueueFocusStep(ControlId(field), false);
             return true;
         }
         if (key == Qt::Key_Escape) {
@@ -623,6 +613,18 @@ bool CLevelDelayPage::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return CSourcePage::eventFilter(watched, event);
+}
+
+void CLevelDelayPage::QueueFocusStep(int id, bool forward) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, forward] {
+            if (forward)
+                FocusNextField(id);
+            else
+                FocusPreviousField(id);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------
@@ -696,19 +698,8 @@ LRESULT CLevelDelayPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) 
         if (l >= kOutputOn && l < kOutputOn + kRows) SelectOutput(l - kOutputOn);
         if (l >= kOutputPolarity && l < kOutputPolarity + kRows) SelectOutput(l - kOutputPolarity);
         return 0;
-    case WM_SOURCE_REPORTED:
-        if (l == g_ActiveSource) CheckSourceButtons(g_ActiveSource);
-        return 0;
-    case WM_SOURCE_CHANGED:
-        if (w != source::LockFlag()) UpdateSourceButtonLooks();
-        if (l != g_ActiveSource) CheckSourceButtons(g_ActiveSource);
-        return 0;
-    case kFocusMoveMessage:
-        if (l == kVkLeft) FocusPreviousField(w);
-        if (l == kVkRight) FocusNextField(w);
-        return 0;
     case WM_DELAY_SPIN_STEP:
-        OnDistanceSpinDelta(w, l);
+        m_Distances->OnDistanceSpinDelta(w, l);
         return 0;
     default:
         return 0;
@@ -742,10 +733,5 @@ void CLevelDelayPage::OnCommand(int id) {
     if (in(kOutputOn, kRows)) return ToggleOutputOn(id - kOutputOn);
     if (in(kOutputPolarity, kRows)) return TogglePolarity(id - kOutputPolarity);
     if (in(kSourceButton, kColumns)) return SelectSource(id - kSourceButton);
-    if (in(kDistanceField, kDistanceFields))
-        return ApplyDistanceFromField(Spin(kDistanceSpin + id - kDistanceField)->GetChannel());
-    if (in(kDistanceSpin, kDistanceFields)) return ApplyDistanceFromField(Spin(id)->GetChannel());
-    if (in(kPositionButton, kSpeakerTypes - 1)) return OnPositionButton(id);
-    if (in(IDC_UNIT_MS, 3)) return OnUnitButton(id - IDC_UNIT_MS + 1);
-    if (in(kLinkToggle, kToggles)) return OnLinkToggle(id);
+    m_Distances->OnCommand(id);
 }

@@ -13,11 +13,12 @@
 // command 5, when the input lock is cleared, then the source record, command
 // 2). The group links and the unit are the program's own and never sent.
 //
-// The page and its level area are in LevelDelayPage.cpp, the delay area in
-// LevelDelayDistances.cpp.
+// The page and its level area are in LevelDelayPage.cpp, the delay area is
+// its own part (LevelDelayDistances.h).
 #pragma once
 
 #include "pages/SourcePages.h"
+#include "pages/leveldelay/LevelDelayDistances.h"
 #include "platform/Skin.h"
 
 #include <QPixmap>
@@ -62,14 +63,10 @@ public:
         IDC_UNIT_CM = 2684,
         IDC_UNIT_INCH = 2685,
     };
-    // Posted to itself by the keys: (field id, 37 left / 39 right).
-    static constexpr unsigned kFocusMoveMessage = WM_USER + 700;
-    static constexpr int kVkLeft = 37;
-    static constexpr int kVkRight = 39;
     static constexpr int kColumns = 6;
     static constexpr int kMusicColumns = 4; // the model's music inputs
     static constexpr int kRows = 8;
-    static constexpr int kOutputs = 12;
+    static constexpr int kOutputs = CLevelDelayDistances::kOutputs;
     static constexpr int kDistanceFields = 15;
     static constexpr int kSpeakerTypes = 25; // 0 (none) .. 24
     static constexpr int kToggles = 12;
@@ -98,6 +95,9 @@ public:
     void ToggleOutputOn(int row);
     void TogglePolarity(int row);
     void SelectSource(int column);
+    // A source made active elsewhere, or changed by the input page.
+    void OnSourceReported(int source);
+    void OnSourceChanged(int lockFlag, int previous) override;
     void UpdateSourceButtonLooks();
 
     // The selection: the output's speaker position (and those of outputs
@@ -110,20 +110,8 @@ public:
     void FocusNextField(int id);
     void FocusPreviousField(int id);
 
-    // ---- the delay area (LevelDelayDistances.cpp) ------------------------
-    void AssignDistanceControls(int type, int output);
-    void ApplyDistanceFromField(int output);
-    void OnPositionButton(int id);
-    void SetDistanceUnit(int unit);
-    void OnUnitButton(int unit);
-    void RefreshLinkToggles();
-    void LockGroupFields(int type, bool lock);
-    void OnLinkToggle(int id);
-    void OnDistanceSpinDelta(int spinId, int delta);
-    void StepLinkedDistance(int output, int delta);
-    // The distance field and spin that show an output; null without one.
-    CNumEdit* DistanceFieldOf(int output) const;
-    CNumSpin* DistanceSpinOf(int output) const;
+    // ---- the delay area (its part) -------------------------------------------
+    CLevelDelayDistances& Distances() const { return *m_Distances; }
 
     // ---- for the tests and the gallery ------------------------------------
     QWidget* Control(int id) const;
@@ -134,11 +122,6 @@ public:
     CPngButton* PngButton(int id) const;
     CLampRow* Lamp(int row) const;
 
-    // The distance field of a speaker type (0..14), -1 for none.
-    static int DistanceFieldOfType(int type);
-    // The link toggle showing the group of a type in its pair mode; 0 for none.
-    static int ToggleOfType(int type);
-
 protected:
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
     void paintEvent(QPaintEvent* event) override;
@@ -147,7 +130,6 @@ protected:
 private:
     void SetUpControls();
     void SetUpLevelArea();
-    void SetUpDelayArea();
     void Register(QWidget* control, int id);
     CNumEdit* NewLevelField(int id, int spinId, const QPoint& dlu, int width, int maximum);
     void ShowInputColumnsForMode();
@@ -169,16 +151,17 @@ private:
     CKTV_OutData* Out(int output) const;
     int TypeOf(int output) const;
     void FocusControl(int id);
+    // The keys' steps of the focus ring run after the key.
+    void QueueFocusStep(int id, bool forward);
 
-    struct DistanceRecord {
-        CNumEdit* field = nullptr;
-        CNumSpin* spin = nullptr;
-        CPngButton* button = nullptr;
-    };
-    std::array<DistanceRecord, kOutputs> m_Records{};
+    CLevelDelayDistances* m_Distances = nullptr;
     std::unordered_map<int, QWidget*> m_Controls;
     std::array<QRect, kColumns * 3> m_ColumnPlaces{}; // slider, field, button per column
     std::array<int, 30> m_FieldOrder{};
     skin::LanguagePixmap m_Back{523, 7030};
     int m_Selected = -1;
+
+    // The delay area is a part of the page: it registers its controls here
+    // and reads the outputs through the page.
+    friend class CLevelDelayDistances;
 };

@@ -107,13 +107,14 @@ TEST_F(MixViewTest, SpeakerTypesGiveTheirLevels) {
     EXPECT_EQ(Out(8)->GetMixLevel(1), 100);
     EXPECT_EQ(Out(8)->GetMixLevel(2), 0);
     EXPECT_TRUE(PumpUntil([&] { return (view->Strip(8)->Toggle(1) != 0); }));
-    view->SendMessage(WM_PAGE_MIX_PRESET, 8, 23); // right subwoofer
+    view->OnApplyMixPreset(8, 23); // right subwoofer
     EXPECT_EQ(Out(8)->GetMixLevel(1), 0);
     EXPECT_EQ(Out(8)->GetMixLevel(2), 100);
     EXPECT_TRUE(PumpUntil(
         [&] { return (view->Strip(8)->Toggle(2) != 0) && !(view->Strip(8)->Toggle(1) != 0); }));
-    view->SendMessage(WM_PAGE_MIX_PRESET, 12, 1); // no output 12
-    view->SendMessage(WM_PAGE_MIX_PRESET, 0, -1);
+    view->OnApplyMixPreset(12, 1); // no output 12
+    view->OnApplyMixPreset(-1, 1);
+    view->OnApplyMixPreset(0, -1);
     EXPECT_EQ(Out(0)->GetMixLevel(1), 100);
 }
 

@@ -74,8 +74,9 @@ TEST_F(StripsViewTest, SelectingAnOutputMovesTheMarksAndKeepsItsGroupSelected) {
     // The current output again: nothing.
     view->SendMessage(WM_STRIP_SELECT_OUTPUT, 5, 0);
     EXPECT_EQ(g_CurrentOutput, 5);
-    view->SendMessage(WM_PAGE_SELECT_OUTPUT, 3, 0); // the mix page's request
-    EXPECT_EQ(g_CurrentOutput, 3);
+    view->RequestOutput(3); // the mix page's request
+    EXPECT_EQ(g_CurrentOutput, 5);
+    EXPECT_TRUE(PumpUntil([] { return g_CurrentOutput == 3; }));
     EXPECT_THAT(selected(), ::testing::ElementsAre(3));
     // The position button of output 3's type (18, rear right full range) is checked.
     EXPECT_EQ(view->PositionButtons()->Button(18)->GetCheck(), 1);

@@ -278,9 +278,9 @@ struct Work {
                pictures == o.pictures && layers == o.layers;
     }
 };
-Work WorkOf(const CEqGraph& g) {
-    return {CFilter::CurveComputations(), CChannelCurve::Computations(), g.PictureDraws(),
-            g.LayerDraws()};
+Work WorkOf(CEqGraph& g) {
+    return {CFilter::CurveComputations(), CChannelCurve::Computations(), g.Painter().PictureDraws(),
+            g.Painter().LayerDraws()};
 }
 
 TEST_F(EqGraphTest, PaintingAgainComputesAndDrawsNothing) {
@@ -309,7 +309,7 @@ TEST_F(EqGraphTest, PaintingAgainComputesAndDrawsNothing) {
     Render();
     EXPECT_EQ(CChannelCurve::Computations(), now.channelCurves + 1);
     EXPECT_EQ(CFilter::CurveComputations(), now.filterCurves + 1);
-    EXPECT_EQ(graph->LayerDraws(), now.layers);
+    EXPECT_EQ(graph->Painter().LayerDraws(), now.layers);
 }
 
 // After every kind of change the kept picture is the picture a new graph
@@ -384,15 +384,15 @@ TEST_F(EqGraphTest, TheOverlayPassIsOneLayerKeptWhileItsOutputsStay) {
     graph->update();
     const QImage marked = Render();
     EXPECT_NE(marked, none);
-    const int layers = graph->LayerDraws();
+    const int layers = graph->Painter().LayerDraws();
     // An edit of the input shown keeps the layer of the outputs.
     model->GetMusic(0)->GetFilter(4)->SetGainCode(280);
     Render();
-    EXPECT_EQ(graph->LayerDraws(), layers);
+    EXPECT_EQ(graph->Painter().LayerDraws(), layers);
     // An output's change draws it again.
     Band(4, 6).SetGainCode(120);
     const QImage changed = Render();
-    EXPECT_GT(graph->LayerDraws(), layers);
+    EXPECT_GT(graph->Painter().LayerDraws(), layers);
     EXPECT_NE(changed, marked);
     for (int n = 0; n < 12; ++n)
         g_StateFlags[n] = 0;
@@ -656,7 +656,7 @@ void Exercise(CEqGraph& g) {
     for (int band : {-1, 0, 17, 30, 31, 32, 99}) {
         g.Redraw(band);
         QPainter p(&img);
-        g.PaintTo(p);
+        g.Painter().PaintTo(p);
     }
     std::vector<QPoint> points = {{0, 0}, {-5, -5}, {g.width(), g.height()}, {1 << 20, -(1 << 20)}};
     if (CKTVEQ* eq = g.GetEq())
@@ -674,7 +674,7 @@ void Exercise(CEqGraph& g) {
         // A picture now and then of what the drags left.
         if (i % 4 == 3 || i + 1 == points.size()) {
             QPainter p(&img);
-            g.PaintTo(p);
+            g.Painter().PaintTo(p);
         }
     }
     g.NotifyTimer().Fire();

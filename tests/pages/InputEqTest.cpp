@@ -26,17 +26,17 @@ TEST_F(InputPageTest, AnUnchangedValueChangesNothingButSelectsTheBand) {
     const int freq = Band(1, 4).GetFreq();
     Type(kFreq + 4, QString::number(freq));
     EXPECT_EQ(Band(1, 4).IsChanged(), 0);
-    EXPECT_EQ(page->HighlightedLabel(), page->BandLabel(4));
-    EXPECT_EQ(page->HighlightedField(), page->Field(kFreq + 4));
+    EXPECT_EQ(page->Eq().HighlightedLabel(), page->Eq().BandLabel(4));
+    EXPECT_EQ(page->Eq().HighlightedField(), page->Field(kFreq + 4));
     EXPECT_EQ(page->Graph()->GetSelectedBand(), 4);
 
     g_DeviceSynced = 1; // the setters mark what changes
     Type(kFreq + 6, QStringLiteral("1234"));
     EXPECT_EQ(Band(1, 6).GetFreq(), 1234);
     EXPECT_NE(Band(1, 6).IsChanged(), 0);
-    EXPECT_EQ(page->HighlightedLabel(), page->BandLabel(6));
+    EXPECT_EQ(page->Eq().HighlightedLabel(), page->Eq().BandLabel(6));
     Type(kQ + 6, page->Field(kQ + 6)->text());
-    EXPECT_EQ(page->HighlightedField(), page->Field(kQ + 6));
+    EXPECT_EQ(page->Eq().HighlightedField(), page->Field(kQ + 6));
     // The other inputs are untouched.
     for (int n : {0, 2, 3})
         EXPECT_EQ(Band(n, 6).IsChanged(), 0) << n;
@@ -82,28 +82,28 @@ TEST_F(InputPageTest, AFlatGainChecksTheBandAndBypassEqWhenAllAreFlat) {
     });
     page->Refresh();
     EXPECT_EQ(Button(CInputPage::IDC_BYPASS_EQ)->GetCheck(), 0);
-    EXPECT_EQ(page->BypassButton(3)->GetCheck(), 0);
-    EXPECT_EQ(page->Fader(3)->GetValue(), 260);
+    EXPECT_EQ(page->Eq().BypassButton(3)->GetCheck(), 0);
+    EXPECT_EQ(page->Eq().Fader(3)->GetValue(), 260);
     Type(kGain + 3, QStringLiteral("0.0"));
     EXPECT_EQ(Band(1, 3).GetGainCode(), 200);
-    EXPECT_EQ(page->BypassButton(3)->GetCheck(), 1);
+    EXPECT_EQ(page->Eq().BypassButton(3)->GetCheck(), 1);
     EXPECT_EQ(Text(kGain + 3), QStringLiteral("0.0"));
-    EXPECT_EQ(page->Fader(3)->GetValue(), 200);
+    EXPECT_EQ(page->Eq().Fader(3)->GetValue(), 200);
     EXPECT_EQ(Button(CInputPage::IDC_BYPASS_EQ)->GetCheck(), 1);
     // A fader moved off flat: the field follows, the checks go.
-    page->Fader(3)->SetValue(230);
+    page->Eq().Fader(3)->SetValue(230);
     platform::SendMessage(page.get(), WM_SLIDER_MOVED, CInputPage::kBandFader + 3, 0);
     EXPECT_EQ(Band(1, 3).GetGainCode(), 230);
     EXPECT_EQ(Text(kGain + 3), QStringLiteral("3.0"));
-    EXPECT_EQ(page->BypassButton(3)->GetCheck(), 0);
+    EXPECT_EQ(page->Eq().BypassButton(3)->GetCheck(), 0);
     EXPECT_EQ(Button(CInputPage::IDC_BYPASS_EQ)->GetCheck(), 0);
     // The band's bypass: on, then off with its gain back.
     Command(CInputPage::kBandBypass + 3);
-    EXPECT_EQ(page->BypassButton(3)->GetCheck(), 1);
+    EXPECT_EQ(page->Eq().BypassButton(3)->GetCheck(), 1);
     EXPECT_EQ(Text(kGain + 3), QStringLiteral("0.0"));
     EXPECT_NE(Band(1, 3).IsBypassedOrFlat(), 0);
     Command(CInputPage::kBandBypass + 3);
-    EXPECT_EQ(page->BypassButton(3)->GetCheck(), 0);
+    EXPECT_EQ(page->Eq().BypassButton(3)->GetCheck(), 0);
     EXPECT_EQ(Text(kGain + 3), QStringLiteral("3.0"));
 }
 
@@ -121,7 +121,7 @@ TEST_F(InputPageTest, AfterADragTheDraggedGainFieldTakesTheFocusOnce) {
     EXPECT_FALSE(graph->IsReleased());
     EXPECT_EQ(QApplication::focusWidget(), page->Field(kGain + 7));
     EXPECT_EQ(Text(kGain + 7), QStringLiteral("5.0"));
-    EXPECT_EQ(page->Fader(7)->GetValue(), 250);
+    EXPECT_EQ(page->Eq().Fader(7)->GetValue(), 250);
     // Another input's channel code is not this page's.
     WithDeviceLock([&] { Band(1, 8).SetGainCode(250); });
     platform::SendMessage(page.get(), WM_GRAPH_BAND_CHANGED, 8, 2);
@@ -154,7 +154,7 @@ TEST_F(InputPageTest, BypassEqBypassesEveryBandAndRestoresThem) {
     EXPECT_EQ(Button(CInputPage::IDC_BYPASS_EQ)->GetCheck(), 1);
     for (int b = 0; b < 31; ++b)
         EXPECT_NE(Band(1, b).IsBypassedOrFlat(), 0) << b;
-    EXPECT_EQ(page->BypassButton(1)->GetCheck(), 1);
+    EXPECT_EQ(page->Eq().BypassButton(1)->GetCheck(), 1);
     EXPECT_EQ(Text(kGain + 1), QStringLiteral("0.0"));
     EXPECT_EQ(host.Count("input block 1"), 1);
     // The gains are kept for the way back.
@@ -165,7 +165,7 @@ TEST_F(InputPageTest, BypassEqBypassesEveryBandAndRestoresThem) {
     EXPECT_EQ(Button(CInputPage::IDC_BYPASS_EQ)->GetCheck(), 0);
     EXPECT_EQ(Band(1, 1).GetGainCode(), 210);
     EXPECT_EQ(Text(kGain + 1), QStringLiteral("1.0"));
-    EXPECT_EQ(page->BypassButton(1)->GetCheck(), 0);
+    EXPECT_EQ(page->Eq().BypassButton(1)->GetCheck(), 0);
     EXPECT_EQ(host.Count("input block 1"), 2);
     // The other music inputs keep their bands.
     EXPECT_EQ(Music(0).UpdateAllEqBypassed(), Music(0).UpdateAllEqBypassed());
@@ -203,7 +203,7 @@ TEST_F(InputPageTest, ResetEqAndEqModeReloadThePageFromTheModel) {
     // The host put band 2 at 120 Hz, flat: the page shows it.
     EXPECT_EQ(Text(kFreq + 2), QStringLiteral("120"));
     EXPECT_EQ(Text(kGain + 2), QStringLiteral("0.0"));
-    EXPECT_EQ(page->Fader(2)->GetValue(), 200);
+    EXPECT_EQ(page->Eq().Fader(2)->GetValue(), 200);
 
     // P.EQ / G.EQ answered No: button, layout and model unchanged.
     boxes.AnswerNo();
@@ -268,7 +268,7 @@ TEST_F(InputPageTest, TabAndEnterWalkTheRingsOfBothModes) {
     for (const Step& s : peq) {
         SCOPED_TRACE(testing::Message() << s.from << " key " << s.k);
         EXPECT_EQ(key(s.from, s.k), s.to);
-        EXPECT_EQ(page->HighlightedLabel(), page->BandLabel(s.band));
+        EXPECT_EQ(page->Eq().HighlightedLabel(), page->Eq().BandLabel(s.band));
     }
     // G.EQ: the gain fields alone; Enter acts as Tab.
     Boxes boxes(CMessageBox::Action::Ok);
@@ -282,7 +282,7 @@ TEST_F(InputPageTest, TabAndEnterWalkTheRingsOfBothModes) {
     for (const Step& s : geq) {
         SCOPED_TRACE(testing::Message() << s.from << " key " << s.k);
         EXPECT_EQ(key(s.from, s.k), s.to);
-        EXPECT_EQ(page->HighlightedLabel(), page->BandLabel(s.band));
+        EXPECT_EQ(page->Eq().HighlightedLabel(), page->Eq().BandLabel(s.band));
     }
     // Esc: the page takes the focus, the typed value is committed.
     page->Field(kGain + 2)->setFocus();
@@ -309,8 +309,8 @@ TEST_F(InputPageTest, SourcesWithoutAMusicInputNeverReachOne) {
         source::SetActive(s);
         page->ApplyModeAndSource(0);
         host.calls.clear();
-        EXPECT_EQ(page->Input(), nullptr);
-        EXPECT_FALSE(page->EqEditable());
+        EXPECT_EQ(page->Eq().Input(), nullptr);
+        EXPECT_FALSE(page->Eq().EqEditable());
         EXPECT_FALSE(page->Field(kGain + 1)->isEnabled());
         EXPECT_FALSE(page->Control(CInputPage::IDC_RESET_EQ)->isEnabled());
         // Everything the equaliser half takes, straight to the handlers.
@@ -322,8 +322,7 @@ TEST_F(InputPageTest, SourcesWithoutAMusicInputNeverReachOne) {
             Command(CInputPage::kBandBypass + b);
             platform::SendMessage(page.get(), WM_SLIDER_MOVED, CInputPage::kBandFader + b, 0);
             platform::SendMessage(page.get(), WM_GRAPH_BAND_CHANGED, static_cast<WPARAM>(b), s);
-            platform::SendMessage(page.get(), CInputPage::kBandSelectedMessage,
-                                  static_cast<WPARAM>(b), s);
+            page->Eq().OnGraphBandSelected(b, s);
         }
         Command(CInputPage::IDC_BYPASS_EQ);
         Command(CInputPage::IDC_RESET_EQ);

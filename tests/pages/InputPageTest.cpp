@@ -27,7 +27,7 @@ TEST_F(InputPageTest, SourceClicksOnThePageAndOnTheStrip) {
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[kSourceActiveByte], 3);
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 1)->GetCheck(), 0);
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 3)->GetCheck(), 1);
-    EXPECT_EQ(page->Input(), &Music(3));
+    EXPECT_EQ(page->Eq().Input(), &Music(3));
     EXPECT_EQ(page->ButtonLooks(CInputPage::IDC_ACTIVE_SOURCE).ids[6], 452u + 3u);
     EXPECT_EQ(host.Count("flush"), 1);
 
@@ -77,7 +77,7 @@ TEST_F(InputPageTest, ALockedInputIsFreedByTheFirstChoiceMasterBeforeSource) {
     g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 1;
     Button(CInputPage::IDC_SECOND_SOURCE)->SetCheck(1);
     page->ApplyLockState();
-    EXPECT_FALSE(page->EqEditable());
+    EXPECT_FALSE(page->Eq().EqEditable());
     EXPECT_FALSE(page->Field(CInputPage::kBandGain + 2)->isEnabled());
     EXPECT_FALSE(page->Control(CInputPage::IDC_BYPASS_EQ)->isEnabled());
     EXPECT_EQ(page->ButtonLooks(CInputPage::IDC_SOURCE0 + 1).ids[3], 8211u);
@@ -86,7 +86,7 @@ TEST_F(InputPageTest, ALockedInputIsFreedByTheFirstChoiceMasterBeforeSource) {
     EXPECT_EQ(Commands(), (std::vector<int>{kRecordMaster, kRecordSources}));
     EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterInputLockByte], 0);
     EXPECT_EQ(Button(CInputPage::IDC_SECOND_SOURCE)->GetCheck(), 0);
-    EXPECT_TRUE(page->EqEditable());
+    EXPECT_TRUE(page->Eq().EqEditable());
     EXPECT_TRUE(page->Field(CInputPage::kBandGain + 2)->isEnabled());
     EXPECT_EQ(page->ButtonLooks(CInputPage::IDC_SOURCE0 + 1).ids[3], 8121u);
 
@@ -221,15 +221,9 @@ TEST_F(InputPageTest, TheStripShowsTheModesButtonsAndChecksTheActiveSource) {
 }
 
 TEST_F(InputPageTest, AStripClickPostsTheSourceAndChecksOnlyOnAChange) {
-    struct Recorder : platform::MessageTarget<QObject> {
-        std::vector<LPARAM> sources;
-        LRESULT WindowProc(unsigned msg, WPARAM, LPARAM l) override {
-            if (msg == CInputConnectorStrip::kSourceMessage) sources.push_back(l);
-            return 0;
-        }
-    } recorder;
+    std::vector<int> sources;
     CInputConnectorStrip strip;
-    strip.SetOwner(&recorder);
+    strip.SetSourceHandler([&sources](int s) { sources.push_back(s); });
     g_InputMode = 1;
     g_ActiveSource = 3;
     strip.ShowModeButtons();
@@ -237,7 +231,7 @@ TEST_F(InputPageTest, AStripClickPostsTheSourceAndChecksOnlyOnAChange) {
     strip.Button(CInputConnectorStrip::IDC_AUX1_4CH)->click(); // the active one
     strip.Button(CInputConnectorStrip::IDC_AUX2_MODE1)->click();
     QApplication::processEvents();
-    EXPECT_EQ(recorder.sources, (std::vector<LPARAM>{3, 4}));
+    EXPECT_EQ(sources, (std::vector<int>{3, 4}));
     // The strip checks the new button; the globals are the page's.
     EXPECT_EQ(strip.Button(CInputConnectorStrip::IDC_AUX2_MODE1)->GetCheck(), 1);
     EXPECT_EQ(strip.Button(CInputConnectorStrip::IDC_AUX1_4CH)->GetCheck(), 0);
@@ -255,7 +249,7 @@ TEST_F(InputPageTest, AStripClickPostsTheSourceAndChecksOnlyOnAChange) {
 // ---------------------------------------------------------------------------
 
 TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
-    platform::SendMessage(page.get(), WM_SOURCE_REPORTED, 0, 3);
+    page->OnSourceReported(3);
     EXPECT_EQ(g_ActiveSource, 3);
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 3)->GetCheck(), 1);
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 1)->GetCheck(), 0);
@@ -267,19 +261,9 @@ TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
         LPARAM l;
     };
     const Message bad[] = {
-        {WM_SOURCE_REPORTED, 0, 7},
-        {WM_SOURCE_REPORTED, 0, -1},
-        {WM_SOURCE_REPORTED, 0, LPARAM(1) << 40},
-        {WM_SOURCE_CHANGED, 1, 99},
-        {CInputConnectorStrip::kSourceMessage, 0, 6},
-        {CInputConnectorStrip::kSourceMessage, 0, -3},
-        {CInputConnectorStrip::kSourceMessage, 0, 1000},
         {WM_GRAPH_BAND_CHANGED, 5000, 3},
         {WM_GRAPH_BAND_CHANGED, WPARAM(-1), 3},
-        {CInputPage::kBandSelectedMessage, 31, 3},
         {WM_SLIDER_MOVED, 9999, 0},
-        {CInputPage::kFocusStepMessage, 123456, 39},
-        {CInputPage::kEnterStepMessage, 42, 0},
         {WM_COMMAND, CommandWParam(3966, 0), 0},
         {WM_COMMAND, CommandWParam(CInputPage::ID_SECOND_SOURCE0 + 9, 0), 0},
     };
@@ -289,6 +273,19 @@ TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
         EXPECT_EQ(g_ActiveSource, 3);
         EXPECT_EQ(g_SourceTable->current, 6);
     }
+    // The same through the typed calls of the other page and the strip.
+    for (int s : {7, -1, 1000, 1 << 30})
+        page->OnSourceReported(s);
+    page->OnSourceChanged(1, 99);
+    for (int s : {6, -3, 1000})
+        page->OnStripSource(s);
+    EXPECT_EQ(g_ActiveSource, 3);
+    EXPECT_EQ(g_SourceTable->current, 6);
+    // The equaliser's own steps with ids and bands it does not have.
+    page->Eq().OnGraphBandSelected(31, 3);
+    page->Eq().OnFocusStep(123456, CInputPage::kKeyRight);
+    page->Eq().OnEnterStep(42);
+    EXPECT_EQ(g_ActiveSource, 3);
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(Band(3, 5).IsChanged(), 0);
 
@@ -298,11 +295,11 @@ TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
     page->ApplyLockState();
     g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 0;
     source::SetActive(1);
-    platform::SendMessage(page.get(), WM_SOURCE_CHANGED, 1, 3);
-    EXPECT_TRUE(page->EqEditable());
+    page->OnSourceChanged(1, 3);
+    EXPECT_TRUE(page->Eq().EqEditable());
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 3)->GetCheck(), 0);
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 1)->GetCheck(), 1);
-    EXPECT_EQ(page->Input(), &Music(1));
+    EXPECT_EQ(page->Eq().Input(), &Music(1));
     EXPECT_TRUE(Commands().empty());
 }
 
@@ -315,8 +312,8 @@ TEST_F(InputPageTest, ASourceAndModeFromTheDeviceOutOfRangeReachNothing) {
         g_InputMode = s; // no mode either
         g_SourceTable->current = s;
         page->ApplyModeAndSource(0);
-        EXPECT_EQ(page->Input(), nullptr);
-        EXPECT_FALSE(page->EqEditable());
+        EXPECT_EQ(page->Eq().Input(), nullptr);
+        EXPECT_FALSE(page->Eq().EqEditable());
         // The indicator and the second source show off.
         EXPECT_EQ(page->ButtonLooks(CInputPage::IDC_ACTIVE_SOURCE).ids[6], 452u + 6u);
         EXPECT_EQ(page->ButtonLooks(CInputPage::IDC_SECOND_SOURCE).ids[0], 3126u);
@@ -325,7 +322,7 @@ TEST_F(InputPageTest, ASourceAndModeFromTheDeviceOutOfRangeReachNothing) {
         Command(CInputPage::kBandGain + 2);
         Command(CInputPage::IDC_BYPASS_EQ);
         Command(CInputPage::IDC_SECOND_SOURCE);
-        platform::SendMessage(page.get(), WM_SOURCE_CHANGED, 0, 3);
+        page->OnSourceChanged(0, 3);
     }
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(link.session->Command().GetCount(), 0);
@@ -333,18 +330,17 @@ TEST_F(InputPageTest, ASourceAndModeFromTheDeviceOutOfRangeReachNothing) {
     g_InputMode = 0;
     page->OnSourceButton(3);
     EXPECT_EQ(g_ActiveSource, 3);
-    EXPECT_EQ(page->Input(), &Music(3));
+    EXPECT_EQ(page->Eq().Input(), &Music(3));
 }
 
 TEST_F(InputPageTest, TheGlobalPointerFollowsThePageAndTheLevelPageHearsFirst) {
     EXPECT_EQ(g_pInputPage, page.get());
     struct LevelPage : CSourcePage {
         using CSourcePage::CSourcePage;
-        std::vector<std::pair<WPARAM, LPARAM>> heard;
+        std::vector<std::pair<int, int>> heard;
         void UpdateSourceButton(int, int) override {}
-        LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override {
-            if (msg == WM_SOURCE_CHANGED) heard.emplace_back(w, l);
-            return 0;
+        void OnSourceChanged(int lockFlag, int previous) override {
+            heard.emplace_back(lockFlag, previous);
         }
     } level(nullptr);
     g_pLevelDelayPage = &level;
@@ -353,7 +349,7 @@ TEST_F(InputPageTest, TheGlobalPointerFollowsThePageAndTheLevelPageHearsFirst) {
     g_pLevelDelayPage = nullptr;
     QApplication::processEvents();
     // With the values from before the change.
-    EXPECT_EQ(level.heard, (std::vector<std::pair<WPARAM, LPARAM>>{{1, 1}}));
+    EXPECT_EQ(level.heard, (std::vector<std::pair<int, int>>{{1, 1}}));
     page.reset();
     EXPECT_EQ(g_pInputPage, nullptr);
 }

@@ -28,11 +28,8 @@ public:
     std::vector<std::pair<int, int>> updates;
     std::vector<std::pair<WPARAM, LPARAM>> changes;
     void UpdateSourceButton(int s, int m) override { updates.emplace_back(s, m); }
-
-protected:
-    LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override {
-        if (msg == WM_SOURCE_CHANGED) changes.emplace_back(w, l);
-        return 0;
+    void OnSourceChanged(int lockFlag, int previous) override {
+        changes.emplace_back(lockFlag, previous);
     }
 };
 
@@ -125,7 +122,7 @@ TEST_F(LevelDelayTest, ThePageClearsItsPointerAndWithTheInputPageBothFollowASour
         Command(Page::kSourceButton + 3);
         QApplication::processEvents();
         EXPECT_EQ(input.BitButton(CInputPage::IDC_SOURCE0 + 3)->GetCheck(), 1);
-        EXPECT_EQ(input.Input(), data->GetMusic(3));
+        EXPECT_EQ(input.Eq().Input(), data->GetMusic(3));
         // And the other way.
         input.OnSourceButton(1);
         QApplication::processEvents();
@@ -210,7 +207,7 @@ TEST_F(LevelDelayTest, AnOutputWithoutTypeShowsThePlaceholderAndNoDistance) {
     EXPECT_TRUE(page->Control(Page::kRowPlaceholder + 3)->isVisibleTo(page.get()));
     EXPECT_FALSE(page->Control(Page::kOutputField + 3)->isVisibleTo(page.get()));
     EXPECT_FALSE(page->Control(Page::kLamp + 3)->isVisibleTo(page.get()));
-    EXPECT_EQ(page->DistanceFieldOf(3), nullptr);
+    EXPECT_EQ(page->Distances().DistanceFieldOf(3), nullptr);
     EXPECT_TRUE(page->Control(Page::kOutputField + 2)->isVisibleTo(page.get()));
 }
 
@@ -378,7 +375,7 @@ TEST_F(LevelDelayTest, ALinkedStepMovesEveryMemberInEachUnit) {
 }
 
 TEST_F(LevelDelayTest, ALinkToggleLocksItsGroupsFields) {
-    const int toggle = Page::ToggleOfType(1);
+    const int toggle = CLevelDelayDistances::ToggleOfType(1);
     ASSERT_NE(toggle, 0);
     EXPECT_TRUE(page->PngButton(toggle)->isVisibleTo(page.get()));
     EXPECT_FALSE(page->Field(Page::kDistanceField)->isReadOnly());
@@ -443,14 +440,14 @@ TEST_F(LevelDelayTest, MessagesWithIndexesOutOfRangeAreIgnored) {
         {WM_DELAY_SPIN_STEP, WPARAM(-1), 1},
         {WM_DELAY_SPIN_STEP, Page::kDistanceSpin + 3, 1},
         {WM_CONTROL_HOVER, 0, 99999},
-        {WM_SOURCE_CHANGED, 7, 1000},
-        {WM_SOURCE_REPORTED, 0, -5},
-        {Page::kFocusMoveMessage, 424242, 39},
     };
     for (const Message& m : bad) {
         SCOPED_TRACE(m.msg);
         platform::SendMessage(page.get(), m.msg, m.w, m.l);
     }
+    page->FocusNextField(424242);
+    page->OnSourceChanged(7, 1000);
+    page->OnSourceReported(-5);
     EXPECT_TRUE(host.calls.empty());
     EXPECT_EQ(g_ActiveSource, 1);
     for (int o = 0; o < 12; ++o)

@@ -153,9 +153,7 @@ TEST_F(MixRowTest, TheFocusRingWrapsBothWays) {
     EXPECT_TRUE(PumpUntil([&] { return Row(3).edit->hasFocus(); }));
     Key(Row(3).edit, Qt::Key_Tab);
     EXPECT_TRUE(PumpUntil([&] { return Row(4).edit->hasFocus(); }));
-    // Other key codes of the focus message move nothing; Esc leaves the edits.
-    page->SendMessage(CMixPage::kKeyFocusMessage, 2824, 38);
-    EXPECT_TRUE(Row(4).edit->hasFocus());
+    // Esc leaves the edits.
     Key(Row(4).edit, Qt::Key_Escape);
     EXPECT_TRUE(PumpUntil([&] { return page->hasFocus(); }));
 }
@@ -167,7 +165,7 @@ TEST_F(MixRowTest, TheSendStepCarriesItsOwnOutputAndSource) {
     page->PostMessage(WM_SLIDER_MOVED, 2845, 0);
     Row(12).fader->SetValue(70);
     page->PostMessage(WM_SLIDER_MOVED, 2862, 0);
-    page->PostMessage(CMixPage::kLevelMessage, PackMixChange(7, 3), 44);
+    page->QueueSendStep(7, 3, 44);
     Drain();
     EXPECT_EQ(ImageLevel(0, 5), 30);
     EXPECT_EQ(ImageLevel(0, 12), 70);
@@ -179,13 +177,14 @@ TEST_F(MixRowTest, TheSendStepCarriesItsOwnOutputAndSource) {
 // Numbers that arrive in messages are checked before they are used.
 TEST_F(MixRowTest, IndexesInMessagesAreRangeChecked) {
     const std::vector<uint8_t> before(g_ParamImage, g_ParamImage + kParamBlockSize);
-    page->PostMessage(CMixPage::kLevelMessage, PackMixChange(12, 3), 44); // no output 12
-    page->PostMessage(CMixPage::kLevelMessage, PackMixChange(2, 0), 44);  // no source 0
-    page->PostMessage(CMixPage::kLevelMessage, PackMixChange(2, 19), 44); // no source 19
-    page->PostMessage(WM_SLIDER_MOVED, 2930, 0);                          // a grey fader
+    page->QueueSendStep(12, 3, 44);              // no output 12
+    page->QueueSendStep(-1, 3, 44);              // no output -1
+    page->QueueSendStep(2, 0, 44);               // no source 0
+    page->QueueSendStep(2, 19, 44);              // no source 19
+    page->PostMessage(WM_SLIDER_MOVED, 2930, 0); // a grey fader
     page->PostMessage(WM_SLIDER_MOVING, 0, 0);
-    page->PostMessage(CMixPage::kOutputMessage, 12, 0);
-    page->PostMessage(CMixPage::kRepaintMessage, 19, 0);
+    page->RequestOutput(12);
+    page->RequestOutput(-1);
     page->PostMessage(WM_COMMAND, 2962, 0); // an indicator
     page->PostMessage(WM_COMMAND, 2819, 0); // a spare button
     Drain();
@@ -193,7 +192,7 @@ TEST_F(MixRowTest, IndexesInMessagesAreRangeChecked) {
     EXPECT_TRUE(host.requested.empty());
     // The sources outside 1..18 still reach the view, which ignores them.
     EXPECT_EQ(host.switches.size(), 2u);
-    page->PostMessage(CMixPage::kOutputMessage, 4, 9);
+    page->RequestOutput(4);
     Drain();
     EXPECT_EQ(host.requested, std::vector<int>{4});
 }

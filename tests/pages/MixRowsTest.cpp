@@ -59,9 +59,6 @@ TEST(MixRows, EveryControlIdNamesOneRowAndPart) {
     EXPECT_EQ(ids.size(), 16u * 9 + 2u * 7);
     for (int spare : MixSpareButtons())
         EXPECT_EQ(FindMixControl(spare).part, MixPart::None);
-    // The packed change keeps its output and source.
-    EXPECT_EQ(UnpackMixChange(PackMixChange(11, 18)).output, 11);
-    EXPECT_EQ(UnpackMixChange(PackMixChange(11, 18)).source, 18);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // the graph's notices, Bypass EQ, Reset EQ, P.EQ / G.EQ and the keyboard
 // rings over the fields. Edits go into the input's filters under
 // g_DeviceLock; the poller sends the marked bands.
-#include "pages/input/InputPage.h"
+#include "pages/input/InputEqPanel.h"
 
 #include "controls/BitButton.h"
 #include "controls/BitmapSlider.h"
@@ -14,11 +14,16 @@
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "controls/PictureButton.h"
+#include "controls/core/NumValue.h"
+#include "controls/core/SliderCore.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/ModelLock.h"
 #include "model/Music_InData.h"
+#include "pages/input/InputPage.h"
+#include "platform/DialogUnits.h"
+#include "platform/UiGlobals.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -30,9 +35,18 @@
 
 namespace {
 
+using platform::DluToPixels;
+using platform::kArial7;
+
+// The band columns' places (dialog units of Arial 7).
+constexpr int kBandX0 = 30, kBandPitch = 47; // the column of band b starts at x0 + pitch x b
+constexpr int kLabelY = 158, kFreqY = 168, kQY = 180, kGainY = 192, kFaderY = 205, kBypassY = 263;
+constexpr QSize kFieldDlu(35, 11);
+constexpr int kBand0FaderShift = 12; // band 0's fader has its thumb at its left edge
+
 const QColor kLabelBlack(0, 0, 0);
 const QColor kLabelRed(255, 0, 0);
-constexpr int kLastShown = CInputPage::kShownBands - 1;
+constexpr int kLastShown = CInputEqPanel::kShownBands - 1;
 
 // What a dragged band tells its fader: the gain code (a gain fader has no
 // frequency to follow). The filters keep a plain pointer, so these live as
@@ -47,7 +61,7 @@ public:
 };
 
 FaderFollower& Follower(int band) {
-    static FaderFollower followers[CInputPage::kBandCount];
+    static FaderFollower followers[CInputEqPanel::kBandCount];
     return followers[band];
 }
 
@@ -58,7 +72,7 @@ bool AskYesNo(QWidget* owner, const BiText& question) {
 }
 
 bool IsBand(int band) {
-    return band >= 0 && band < CInputPage::kBandCount;
+    return band >= 0 && band < CInputEqPanel::kBandCount;
 }
 
 // The row of a field id (its base) and its band; -1 for another id.
@@ -68,13 +82,177 @@ int BandOfField(int id, int base) {
 
 } // namespace
 
-CFilter* CInputPage::BandFilter(int band) const {
+// ---------------------------------------------------------------------------
+// The band columns
+// ---------------------------------------------------------------------------
+
+CInputEqPanel::CInputEqPanel(CInputPage& page) : QObject(&page), m_Page(page) {
+    CreateBandColumns();
+}
+
+void CInputEqPanel::CreateBandColumns() {
+    QFont bandFont = g_FontSmall12;
+    for (int b = 0; b < kBandCount; ++b) {
+        BandColumn& c = m_Bands[static_cast<size_t>(b)];
+        // Bands 15..30 keep the place of band 14 and stay hidden.
+        const int x = kBandX0 + kBandPitch * std::min(b, kShownBands - 1);
+
+        c.freq = new CNumEdit(&m_Page);
+        m_Page.Register(c.freq, CInputPage::kBandFreq + b);
+        c.freq->setGeometry(DluToPixels(QRect(QPoint(x, kFreqY), kFieldDlu), kArial7));
+        c.freq->setMaxLength(5);
+        c.freqSpin = new CNumSpin(&m_Page);
+        m_Page.Register(c.freqSpin, CInputPage::kBandFreqSpin + b);
+        c.freqSpin->SetBuddy(c.freq);
+        c.freqSpin->SetRange32(20, 20000);
+        // The type after the range: the spin keeps the earlier one and steps 1 Hz.
+        c.freq->SetType(numfield::kInteger);
+        c.freqPlace = c.freq->geometry();
+
+        c.q = new CNumEdit(&m_Page);
+        m_Page.Register(c.q, CInputPage::kBandQ + b);
+        c.q->setGeometry(DluToPixels(QRect(QPoint(x, kQY), kFieldDlu), kArial7));
+        c.q->setMaxLength(5);
+        c.qSpin = new CNumSpin(&m_Page);
+        m_Page.Register(c.qSpin, CInputPage::kBandQSpin + b);
+        c.qSpin->SetBuddy(c.q);
+        c.q->SetType(numfield::kQ);
+        c.qSpin->SetRange32(0, 295);
+
+        c.gain = new CNumEdit(&m_Page);
+        m_Page.Register(c.gain, CInputPage::kBandGain + b);
+        c.gain->setGeometry(DluToPixels(QRect(QPoint(x, kGainY), kFieldDlu), kArial7));
+        c.gain->setMaxLength(5);
+        c.gainSpin = new CNumSpin(&m_Page);
+        m_Page.Register(c.gainSpin, CInputPage::kBandGainSpin + b);
+        c.gainSpin->SetBuddy(c.gain);
+        c.gainSpin->SetRange32(80, 320);
+        c.gain->SetScale(0.1);
+        c.gain->SetOffset(20.0);
+        c.gain->SetType(numfield::kLevel);
+        c.gainPlace = c.gain->geometry();
+
+        for (CNumEdit* f : {c.freq, c.q, c.gain}) {
+            f->setFont(bandFont);
+            f->setAlignment(Qt::AlignCenter);
+            f->installEventFilter(this);
+        }
+        for (CNumSpin* s : {c.freqSpin, c.qSpin, c.gainSpin})
+            s->hide(); // the fields' Up and Down keys step them
+
+        c.fader = new CBitmapSlider(&m_Page);
+        m_Page.Register(c.fader, CInputPage::kBandFader + b);
+        c.fader->SetBitmapChannel(610, 610, false, 0xFF000000);
+        c.fader->SetBitmapThumb(626, 627, true, 0xFF000000);
+        c.fader->SetThumbMask(628);
+        c.fader->SetRange(0, CInputPage::kFaderRange, false);
+        c.fader->EnableMoveNotify(true);
+        c.fader->SetMargin(b == 0 ? 0 : 15, 1, 1, 1);
+        c.fader->SetValueKind(slider::kEqGain);
+        c.fader->SetBuddyEdit(c.gain);
+        c.gain->SetBuddySpin(c.fader);
+        const int faderX = b == 0 ? x + kBand0FaderShift : x;
+        c.fader->move(DluToPixels(QPoint(faderX, kFaderY), kArial7));
+        c.faderPlace = c.fader->geometry();
+        c.columnPlace =
+            QRect(QPoint(c.faderPlace.left(), c.q->geometry().top()), c.faderPlace.size());
+
+        c.label = new CFontStatic(&m_Page);
+        m_Page.Register(c.label, CInputPage::kBandLabel + b);
+        c.label->setGeometry(DluToPixels(QRect(QPoint(x, kLabelY), QSize(35, 9)), kArial7));
+        c.label->SetText(QString::number(b + 1));
+        c.label->SetFontStyle(QString(), 14, QColor(0, 0, 0), 1);
+
+        c.bypass = new CPictureButton(&m_Page, CInputPage::kBandBypass + b);
+        m_Page.Register(c.bypass, CInputPage::kBandBypass + b);
+        c.bypass->SetBitmaps(8832, 8833, 8833, 8830, 8831, 8831);
+        c.bypass->EnableHoverNotify(true);
+        // Centred under the field column (band 0's fader sits further right).
+        const QRect field = c.gain->geometry();
+        const QPoint at(field.center().x() - c.bypass->sizeHint().width() / 2 + 1,
+                        platform::DluToPixelsY(kBypassY, kArial7));
+        c.bypass->move(at);
+
+        if (b >= kShownBands)
+            for (QWidget* w :
+                 std::initializer_list<QWidget*>{c.freq, c.q, c.gain, c.fader, c.label, c.bypass})
+                w->hide();
+    }
+}
+
+CBitmapSlider* CInputEqPanel::Fader(int band) const {
+    return IsBand(band) ? m_Bands[static_cast<size_t>(band)].fader : nullptr;
+}
+CPictureButton* CInputEqPanel::BypassButton(int band) const {
+    return IsBand(band) ? m_Bands[static_cast<size_t>(band)].bypass : nullptr;
+}
+CFontStatic* CInputEqPanel::BandLabel(int band) const {
+    return IsBand(band) ? m_Bands[static_cast<size_t>(band)].label : nullptr;
+}
+
+bool CInputEqPanel::OnCommand(int id) {
+    const auto in = [id](int base) { return id >= base && id < base + kBandCount; };
+    if (in(CInputPage::kBandFreq))
+        OnBandFreq(id - CInputPage::kBandFreq);
+    else if (in(CInputPage::kBandFreqSpin))
+        OnBandFreq(id - CInputPage::kBandFreqSpin);
+    else if (in(CInputPage::kBandQ))
+        OnBandQ(id - CInputPage::kBandQ);
+    else if (in(CInputPage::kBandQSpin))
+        OnBandQ(id - CInputPage::kBandQSpin);
+    else if (in(CInputPage::kBandGain))
+        OnBandGain(id - CInputPage::kBandGain);
+    else if (in(CInputPage::kBandGainSpin))
+        OnBandGain(id - CInputPage::kBandGainSpin);
+    else if (in(CInputPage::kBandBypass))
+        OnBandBypass(id - CInputPage::kBandBypass);
+    else if (id == CInputPage::IDC_BYPASS_EQ)
+        OnBypassAll();
+    else if (id == CInputPage::IDC_RESET_EQ)
+        OnResetEq();
+    else if (id == CInputPage::IDC_EQ_MODE)
+        OnEqMode();
+    else
+        return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The input lock
+// ---------------------------------------------------------------------------
+
+void CInputEqPanel::ApplyLock(bool locked) {
+    m_Locked = locked;
+    EnableEqControls(EqEditable());
+    if (!EqEditable()) {
+        HighlightBandLabel(0, false);
+        HighlightEdit(0, kKindFreq, false);
+    }
+}
+
+bool CInputEqPanel::EqEditable() const {
+    return !m_Locked && m_Input;
+}
+
+void CInputEqPanel::EnableEqControls(bool enable) {
+    for (int id : {CInputPage::IDC_BYPASS_EQ, CInputPage::IDC_EQ_MODE, CInputPage::IDC_RESET_EQ})
+        m_Page.Control(id)->setEnabled(enable);
+    for (BandColumn& c : m_Bands) {
+        for (CNumEdit* f : {c.freq, c.q, c.gain})
+            f->EnableField(enable);
+        c.fader->EnableInput(enable);
+        c.bypass->setEnabled(enable);
+    }
+    m_Page.Graph()->EnableGraph(enable);
+}
+
+CFilter* CInputEqPanel::BandFilter(int band) const {
     return m_Input && IsBand(band) ? m_Input->GetFilter(band) : nullptr;
 }
 
-bool CInputPage::Offer(CNumSpin* spin, int value) {
+bool CInputEqPanel::Offer(CNumSpin* spin, int value) {
     if (spin->SetValueChecked(value)) return true;
-    if (m_View) m_View->RequestDataResync();
+    if (m_Page.m_View) m_Page.m_View->RequestDataResync();
     return false;
 }
 
@@ -82,13 +260,12 @@ bool CInputPage::Offer(CNumSpin* spin, int value) {
 // Refresh and layout
 // ---------------------------------------------------------------------------
 
-int CInputPage::Refresh() {
+void CInputEqPanel::Refresh() {
     const int n = source::MusicInputOf(g_ActiveSource);
-    m_Input = m_Data && n >= 0 ? m_Data->GetMusic(n) : nullptr;
+    CKTV_Data* data = m_Page.m_Data;
+    m_Input = data && n >= 0 ? data->GetMusic(n) : nullptr;
     HighlightBandLabel(0, false);
     HighlightEdit(0, kKindFreq, false);
-    ShowActiveSourceIndicator();
-    ShowSecondSource();
     if (!m_Input) {
         // AUX2, AUX3 and off have no music input: the equaliser shows and takes nothing.
         for (int b = 0; b < kShownBands; ++b) {
@@ -98,18 +275,18 @@ int CInputPage::Refresh() {
             c.fader->SetValue(kGainCodeFlat);
             c.bypass->SetCheck(0);
         }
-        BitButton(IDC_BYPASS_EQ)->SetCheck(0);
-        m_Graph->SetMode(CEqGraph::kModeEmpty);
+        m_Page.BitButton(CInputPage::IDC_BYPASS_EQ)->SetCheck(0);
+        m_Page.Graph()->SetMode(CEqGraph::kModeEmpty);
         EnableEqControls(false);
-        return 1;
+        return;
     }
     {
         DeviceLockGuard lock(g_DeviceLock);
         m_AllBypass = m_Input->UpdateAllEqBypassed();
         m_EqMode = m_Input->GetEqMode();
     }
-    BitButton(IDC_BYPASS_EQ)->SetCheck(m_AllBypass);
-    BitButton(IDC_EQ_MODE)->SetCheck(m_EqMode);
+    m_Page.BitButton(CInputPage::IDC_BYPASS_EQ)->SetCheck(m_AllBypass);
+    m_Page.BitButton(CInputPage::IDC_EQ_MODE)->SetCheck(m_EqMode);
     LayoutForEqMode(m_EqMode);
     bool asked = false;
     for (int b = 0; b < kShownBands; ++b) {
@@ -128,7 +305,7 @@ int CInputPage::Refresh() {
                 continue;
             }
             asked = true;
-            if (!Offer(spins[k], values[k])) return 1; // the device's data comes again
+            if (!Offer(spins[k], values[k])) return; // the device's data comes again
         }
         c.fader->SetValue(std::clamp(values[2], 80, 320));
         Follower(b).fader = c.fader;
@@ -140,14 +317,13 @@ int CInputPage::Refresh() {
     }
     HighlightBandLabel(0, false);
     HighlightEdit(0, kKindFreq, false);
-    m_Graph->ShowMusic(n);
-    m_Graph->SetMode(CEqGraph::kModeMusic);
+    m_Page.Graph()->ShowMusic(n);
+    m_Page.Graph()->SetMode(CEqGraph::kModeMusic);
     EnableEqControls(EqEditable());
-    m_Graph->Redraw(-1);
-    return 1;
+    m_Page.Graph()->Redraw(-1);
 }
 
-void CInputPage::LayoutForEqMode(int mode) {
+void CInputEqPanel::LayoutForEqMode(int mode) {
     const bool graphic = mode != 0;
     for (int b = 0; b < kShownBands; ++b) {
         BandColumn& c = m_Bands[static_cast<size_t>(b)];
@@ -164,14 +340,14 @@ void CInputPage::LayoutForEqMode(int mode) {
                                                        : 623);
         c.fader->SetBitmapChannel(track, track, false, 0xFF000000);
     }
-    Control(IDC_DB_SCALE)->setVisible(graphic);
+    m_Page.Control(CInputPage::IDC_DB_SCALE)->setVisible(graphic);
 }
 
 // ---------------------------------------------------------------------------
 // Display
 // ---------------------------------------------------------------------------
 
-void CInputPage::ShowBandBypass(bool flat, int band) {
+void CInputEqPanel::ShowBandBypass(bool flat, int band) {
     if (!IsBand(band)) return;
     BandColumn& c = m_Bands[static_cast<size_t>(band)];
     if (!flat) {
@@ -184,14 +360,14 @@ void CInputPage::ShowBandBypass(bool flat, int band) {
     c.fader->SetValue(kGainCodeFlat);
 }
 
-void CInputPage::ShowAllBypass() {
+void CInputEqPanel::ShowAllBypass() {
     if (!m_Input) return;
     m_AllBypass =
         WithDeviceLock([this]() REQUIRES(g_DeviceLock) { return m_Input->UpdateAllEqBypassed(); });
-    BitButton(IDC_BYPASS_EQ)->SetCheck(m_AllBypass);
+    m_Page.BitButton(CInputPage::IDC_BYPASS_EQ)->SetCheck(m_AllBypass);
 }
 
-void CInputPage::HighlightBandLabel(int band, bool on) {
+void CInputEqPanel::HighlightBandLabel(int band, bool on) {
     if (m_HighlightedLabel) m_HighlightedLabel->SetFontStyle(QString(), 14, kLabelBlack, 1);
     m_HighlightedLabel = nullptr;
     if (!on || !IsBand(band)) return;
@@ -199,12 +375,12 @@ void CInputPage::HighlightBandLabel(int band, bool on) {
     m_HighlightedLabel->SetFontStyle(QString(), 14, kLabelRed, 1);
 }
 
-void CInputPage::SelectBand(int band) {
+void CInputEqPanel::SelectBand(int band) {
     HighlightBandLabel(band, true);
-    m_Graph->Redraw(band);
+    m_Page.Graph()->Redraw(band);
 }
 
-void CInputPage::HighlightEdit(int band, int kind, bool on) {
+void CInputEqPanel::HighlightEdit(int band, int kind, bool on) {
     if (m_HighlightedField) m_HighlightedField->SetHighlight(false);
     m_HighlightedField = nullptr;
     if (!on || !IsBand(band)) return;
@@ -217,13 +393,13 @@ void CInputPage::HighlightEdit(int band, int kind, bool on) {
 // Band edits
 // ---------------------------------------------------------------------------
 
-void CInputPage::AfterBandEdit(int band, int kind) {
-    m_Graph->Redraw(band);
+void CInputEqPanel::AfterBandEdit(int band, int kind) {
+    m_Page.Graph()->Redraw(band);
     HighlightBandLabel(band, true);
     HighlightEdit(band, kind, true);
 }
 
-void CInputPage::OnBandFreq(int band) {
+void CInputEqPanel::OnBandFreq(int band) {
     CFilter* f = BandFilter(band);
     if (!f) return;
     const int v = m_Bands[static_cast<size_t>(band)].freqSpin->GetBuddyValue();
@@ -231,7 +407,7 @@ void CInputPage::OnBandFreq(int band) {
     AfterBandEdit(band, kKindFreq);
 }
 
-void CInputPage::OnBandQ(int band) {
+void CInputEqPanel::OnBandQ(int band) {
     CFilter* f = BandFilter(band);
     if (!f) return;
     const int v = m_Bands[static_cast<size_t>(band)].qSpin->GetBuddyValue();
@@ -240,7 +416,7 @@ void CInputPage::OnBandQ(int band) {
     AfterBandEdit(band, kKindQ);
 }
 
-void CInputPage::OnBandGain(int band) {
+void CInputEqPanel::OnBandGain(int band) {
     CFilter* f = BandFilter(band);
     if (!f) return;
     BandColumn& c = m_Bands[static_cast<size_t>(band)];
@@ -254,7 +430,7 @@ void CInputPage::OnBandGain(int band) {
     AfterBandEdit(band, kKindGain);
 }
 
-void CInputPage::OnBandSlider(int band, bool moved) {
+void CInputEqPanel::OnBandSlider(int band, bool moved) {
     CFilter* f = BandFilter(band);
     if (!f) return;
     BandColumn& c = m_Bands[static_cast<size_t>(band)];
@@ -269,7 +445,7 @@ void CInputPage::OnBandSlider(int band, bool moved) {
     if (moved && m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
 }
 
-void CInputPage::OnBandBypass(int band) {
+void CInputEqPanel::OnBandBypass(int band) {
     CFilter* f = BandFilter(band);
     if (!f) return;
     BandColumn& c = m_Bands[static_cast<size_t>(band)];
@@ -294,7 +470,7 @@ void CInputPage::OnBandBypass(int band) {
 // The graph
 // ---------------------------------------------------------------------------
 
-void CInputPage::LoadBand(int band) {
+void CInputEqPanel::LoadBand(int band) {
     CFilter* f = BandFilter(band);
     if (!f) return;
     BandColumn& c = m_Bands[static_cast<size_t>(band)];
@@ -308,17 +484,17 @@ void CInputPage::LoadBand(int band) {
     HighlightBandLabel(band, true);
     HighlightEdit(band, kKindGain, true);
     // After a drag the graph repeats its notice until the page has taken it.
-    if (m_Graph->IsReleased()) {
-        m_Graph->ClearReleased();
+    if (m_Page.Graph()->IsReleased()) {
+        m_Page.Graph()->ClearReleased();
         if (m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
     }
 }
 
-void CInputPage::OnGraphBandChanged(int band, int channel) {
+void CInputEqPanel::OnGraphBandChanged(int band, int channel) {
     if (channel == g_ActiveSource && m_Input) LoadBand(band);
 }
 
-void CInputPage::OnGraphBandSelected(int band, int channel) {
+void CInputEqPanel::OnGraphBandSelected(int band, int channel) {
     if (channel != g_ActiveSource || !m_Input || !IsBand(band)) return;
     HighlightBandLabel(band, true);
     HighlightEdit(band, kKindGain, true);
@@ -329,13 +505,13 @@ void CInputPage::OnGraphBandSelected(int band, int channel) {
 // Bypass EQ, Reset EQ, P.EQ / G.EQ
 // ---------------------------------------------------------------------------
 
-void CInputPage::OnBypassAll() {
+void CInputEqPanel::OnBypassAll() {
     HighlightBandLabel(0, false);
     HighlightEdit(0, kKindFreq, false);
-    m_Graph->ClearHovered();
-    m_Graph->Redraw(-1);
+    m_Page.Graph()->ClearHovered();
+    m_Page.Graph()->Redraw(-1);
     if (!m_Input) return;
-    CBitButton* button = BitButton(IDC_BYPASS_EQ);
+    CBitButton* button = m_Page.BitButton(CInputPage::IDC_BYPASS_EQ);
     const int wanted = button->GetCheck() ? 0 : 1;
     const bool flatAnyway = WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
         m_Input->SetFiltersOption(wanted);
@@ -350,7 +526,7 @@ void CInputPage::OnBypassAll() {
     }
     const int state =
         WithDeviceLock([this]() REQUIRES(g_DeviceLock) { return m_Input->UpdateAllEqBypassed(); });
-    if (!AskYesNo(this, state ? g_BypassEqText : g_RestoreEqText)) {
+    if (!AskYesNo(&m_Page, state ? g_BypassEqText : g_RestoreEqText)) {
         WithDeviceLock([&]() REQUIRES(g_DeviceLock) { m_Input->SetFiltersOption(state ? 0 : 1); });
         button->SetCheck(state ? 0 : 1);
         return;
@@ -366,133 +542,149 @@ void CInputPage::OnBypassAll() {
         ShowBandBypass(f->IsBypassedOrFlat() != 0, b);
     }
     m_AllBypass = state;
-    if (m_View) m_View->SendInputChannelBlock(source::MusicInputOf(g_ActiveSource));
+    if (m_Page.m_View) m_Page.m_View->SendInputChannelBlock(source::MusicInputOf(g_ActiveSource));
     button->SetCheck(state);
-    m_Graph->Redraw(-1);
+    m_Page.Graph()->Redraw(-1);
 }
 
-void CInputPage::OnResetEq() {
+void CInputEqPanel::OnResetEq() {
     if (!m_Input || !AskYesNo(nullptr, g_ResetEqText)) return;
-    if (m_View) m_View->ResetInputEq(source::MusicInputOf(g_ActiveSource));
+    if (m_Page.m_View) m_Page.m_View->ResetInputEq(source::MusicInputOf(g_ActiveSource));
     // The fields show what the model now holds.
-    Refresh();
+    m_Page.Refresh();
 }
 
-void CInputPage::OnEqMode() {
+void CInputEqPanel::OnEqMode() {
     if (!m_Input) return;
-    CBitButton* button = BitButton(IDC_EQ_MODE);
+    CBitButton* button = m_Page.BitButton(CInputPage::IDC_EQ_MODE);
     const int mode = button->GetCheck() ? 0 : 1;
     if (!AskYesNo(nullptr, mode ? g_PeqToGeqText : g_GeqToPeqText)) return;
     button->SetCheck(mode);
     LayoutForEqMode(mode);
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) { m_Input->SetEqMode(mode); });
-    if (m_View) m_View->ResetInputEq(source::MusicInputOf(g_ActiveSource));
-    m_Graph->Redraw(-1);
-    Refresh();
+    if (m_Page.m_View) m_Page.m_View->ResetInputEq(source::MusicInputOf(g_ActiveSource));
+    m_Page.Graph()->Redraw(-1);
+    m_Page.Refresh();
 }
 
 // ---------------------------------------------------------------------------
 // Keys and the focus rings
 // ---------------------------------------------------------------------------
 
-bool CInputPage::eventFilter(QObject* watched, QEvent* event) {
+bool CInputEqPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* field = qobject_cast<QWidget*>(watched);
         if (field && OnFieldKey(field, static_cast<QKeyEvent*>(event)->key())) return true;
     }
-    return CSourcePage::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }
 
-bool CInputPage::OnFieldKey(QWidget* field, int key) {
-    const auto id = static_cast<WPARAM>(ControlId(field));
-    const bool graphic = BitButton(IDC_EQ_MODE)->GetCheck() != 0;
+bool CInputEqPanel::GraphicLayout() const {
+    return m_Page.BitButton(CInputPage::IDC_EQ_MODE)->GetCheck() != 0;
+}
+
+void CInputEqPanel::QueueFocusStep(int fieldId, int key) {
+    QMetaObject::invokeMethod(
+        this, [this, fieldId, key] { OnFocusStep(fieldId, key); }, Qt::QueuedConnection);
+}
+
+void CInputEqPanel::QueueEnterStep(int fieldId) {
+    QMetaObject::invokeMethod(
+        this, [this, fieldId] { OnEnterStep(fieldId); }, Qt::QueuedConnection);
+}
+
+bool CInputEqPanel::OnFieldKey(QWidget* field, int key) {
+    const int id = ControlId(field);
+    const bool graphic = GraphicLayout();
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (graphic)
-            PostMessage(kFocusStepMessage, id, kKeyRight);
+            QueueFocusStep(id, CInputPage::kKeyRight);
         else
-            PostMessage(kEnterStepMessage, id, 0);
+            QueueEnterStep(id);
         return true;
     case Qt::Key_Tab:
-        PostMessage(kFocusStepMessage, id, kKeyRight);
+        QueueFocusStep(id, CInputPage::kKeyRight);
         return true;
     case Qt::Key_Backtab:
-        PostMessage(kFocusStepMessage, id, kKeyLeft);
+        QueueFocusStep(id, CInputPage::kKeyLeft);
         return true;
     case Qt::Key_Escape:
-        setFocus(Qt::OtherFocusReason); // the field commits what was typed
+        m_Page.setFocus(Qt::OtherFocusReason); // the field commits what was typed
         return true;
     default:
         return false;
     }
 }
 
-void CInputPage::MoveFocus(int id, int band) {
+void CInputEqPanel::MoveFocus(int id, int band) {
     if (band >= 0 && band < kShownBands) SelectBand(band);
-    if (QWidget* w = Control(id)) w->setFocus(Qt::TabFocusReason);
+    if (QWidget* w = m_Page.Control(id)) w->setFocus(Qt::TabFocusReason);
 }
 
-void CInputPage::FocusNext(int f) {
-    const bool graphic = BitButton(IDC_EQ_MODE)->GetCheck() != 0;
+void CInputEqPanel::FocusNext(int f) {
+    const bool graphic = GraphicLayout();
     if (graphic) {
-        if (f == kBandGain + kLastShown) return MoveFocus(kBandGain, 0);
-        const int band = BandOfField(f + 1, kBandGain);
+        if (f == CInputPage::kBandGain + kLastShown) return MoveFocus(CInputPage::kBandGain, 0);
+        const int band = BandOfField(f + 1, CInputPage::kBandGain);
         return MoveFocus(f + 1, band);
     }
-    if (f == kBandFreq + kLastShown) return MoveFocus(kBandQ, 0);
-    if (f == kBandQ + kLastShown) return MoveFocus(kBandGain, 0);
-    if (f == kBandGain + kLastShown) return MoveFocus(kBandFreq, 0);
+    if (f == CInputPage::kBandFreq + kLastShown) return MoveFocus(CInputPage::kBandQ, 0);
+    if (f == CInputPage::kBandQ + kLastShown) return MoveFocus(CInputPage::kBandGain, 0);
+    if (f == CInputPage::kBandGain + kLastShown) return MoveFocus(CInputPage::kBandFreq, 0);
     int band = -1;
-    for (int base : {kBandFreq, kBandQ, kBandGain})
+    for (int base : {CInputPage::kBandFreq, CInputPage::kBandQ, CInputPage::kBandGain})
         if (band < 0) band = BandOfField(f + 1, base);
     MoveFocus(f + 1, band);
 }
 
-void CInputPage::FocusPrevious(int f) {
-    const bool graphic = BitButton(IDC_EQ_MODE)->GetCheck() != 0;
+void CInputEqPanel::FocusPrevious(int f) {
+    const bool graphic = GraphicLayout();
     if (graphic) {
-        if (f == kBandGain) return MoveFocus(kBandGain + kLastShown, kLastShown);
-        return MoveFocus(f - 1, BandOfField(f - 1, kBandGain));
+        if (f == CInputPage::kBandGain)
+            return MoveFocus(CInputPage::kBandGain + kLastShown, kLastShown);
+        return MoveFocus(f - 1, BandOfField(f - 1, CInputPage::kBandGain));
     }
-    if (f == kBandFreq) return MoveFocus(kBandGain + kLastShown, kLastShown);
-    if (f == kBandQ) return MoveFocus(kBandFreq + kLastShown, kLastShown);
-    if (f == kBandGain) return MoveFocus(kBandQ + kLastShown, kLastShown);
+    if (f == CInputPage::kBandFreq)
+        return MoveFocus(CInputPage::kBandGain + kLastShown, kLastShown);
+    if (f == CInputPage::kBandQ) return MoveFocus(CInputPage::kBandFreq + kLastShown, kLastShown);
+    if (f == CInputPage::kBandGain) return MoveFocus(CInputPage::kBandQ + kLastShown, kLastShown);
     int band = -1;
-    for (int base : {kBandFreq, kBandQ, kBandGain})
+    for (int base : {CInputPage::kBandFreq, CInputPage::kBandQ, CInputPage::kBandGain})
         if (band < 0) band = BandOfField(f - 1, base);
     MoveFocus(f - 1, band);
 }
 
-void CInputPage::OnFocusStep(int f, int key) {
-    if (key == kKeyLeft)
+void CInputEqPanel::OnFocusStep(int f, int key) {
+    if (key == CInputPage::kKeyLeft)
         FocusPrevious(f);
-    else if (key == kKeyRight)
+    else if (key == CInputPage::kKeyRight)
         FocusNext(f);
     // A pointer resting on the graph would pick a band there: it moves to
     // the graph's lower left corner.
-    const QRect graph(m_Graph->mapToGlobal(QPoint(0, 0)), m_Graph->size());
+    const QRect graph(m_Page.Graph()->mapToGlobal(QPoint(0, 0)), m_Page.Graph()->size());
     if (graph.contains(QCursor::pos()))
-        QCursor::setPos(graph.left(), graph.top() + m_Graph->height());
+        QCursor::setPos(graph.left(), graph.top() + m_Page.Graph()->height());
 }
 
-void CInputPage::OnEnterStep(int f) {
-    int band = BandOfField(f, kBandFreq);
-    if (band >= 0) return MoveFocus(kBandQ + band, band);
-    band = BandOfField(f, kBandQ);
-    if (band >= 0) return MoveFocus(kBandGain + band, band);
-    band = BandOfField(f, kBandGain);
+void CInputEqPanel::OnEnterStep(int f) {
+    int band = BandOfField(f, CInputPage::kBandFreq);
+    if (band >= 0) return MoveFocus(CInputPage::kBandQ + band, band);
+    band = BandOfField(f, CInputPage::kBandQ);
+    if (band >= 0) return MoveFocus(CInputPage::kBandGain + band, band);
+    band = BandOfField(f, CInputPage::kBandGain);
     if (band >= 0) {
         const int next = band == kLastShown ? 0 : band + 1;
-        MoveFocus(kBandFreq + next, next);
+        MoveFocus(CInputPage::kBandFreq + next, next);
     }
 }
 
-void CInputPage::FocusFirstField() {
+void CInputEqPanel::FocusFirstField() {
     if (dynamic_cast<QLineEdit*>(QApplication::focusWidget())) return;
-    const bool graphic = BitButton(IDC_EQ_MODE)->GetCheck() != 0;
-    PostMessage(kFocusStepMessage, static_cast<WPARAM>(graphic ? kBandGain - 1 : kBandFreq - 1),
-                kKeyRight);
+    const bool graphic = GraphicLayout();
+    QueueFocusStep(graphic ? CInputPage::kBandGain - 1 : CInputPage::kBandFreq - 1,
+                   CInputPage::kKeyRight);
     HighlightEdit(0, kKindFreq, false);
     SelectBand(0);
 }

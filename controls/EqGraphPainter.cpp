@@ -1,5 +1,7 @@
 // The pictures of the equaliser graph: the background with the axis texts,
 // then the plotting area of the mode shown.
+#include "controls/EqGraphPainter.h"
+
 #include "controls/EqGraph.h"
 
 #include "controls/GraphPaint.h"
@@ -153,14 +155,8 @@ QString BandLabelText(const CFilter& f, int index) {
 
 } // namespace
 
-void CEqGraph::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    painter.setClipRect(event->rect());
-    PaintTo(painter);
-}
-
-void CEqGraph::PaintTo(QPainter& painter) {
-    QRect area = clientRect_;
+void CEqGraphPainter::PaintTo(QPainter& painter) {
+    QRect area = graph_.clientRect_;
     if (painter.hasClipping()) area &= painter.clipBoundingRect().toAlignedRect();
     if (area.isEmpty()) return;
     if (!KeepsPicture(painter)) {
@@ -172,7 +168,7 @@ void CEqGraph::PaintTo(QPainter& painter) {
     std::vector<std::uint64_t> key = PictureKey(painter, dpr);
     QImage& image = picture_.image;
     if (key != picture_.key || image.isNull()) {
-        const QSize pixels = clientRect_.size() * dpr;
+        const QSize pixels = graph_.clientRect_.size() * dpr;
         if (image.size() != pixels || image.devicePixelRatio() != dpr) {
             image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(dpr);
@@ -195,31 +191,33 @@ void CEqGraph::PaintTo(QPainter& painter) {
     painter.restore();
 }
 
-std::vector<std::uint64_t> CEqGraph::PictureKey(const QPainter& target, qreal dpr) const {
+std::vector<std::uint64_t> CEqGraphPainter::PictureKey(const QPainter& target, qreal dpr) const {
     auto word = [](const void* p) {
         return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
     };
     auto signedWord = [](long long v) { return static_cast<std::uint64_t>(v); };
     std::vector<std::uint64_t> key = {
-        signedWord(clientRect_.width()),
-        signedWord(clientRect_.height()),
+        signedWord(graph_.clientRect_.width()),
+        signedWord(graph_.clientRect_.height()),
         static_cast<std::uint64_t>(std::llround(dpr * 1000)),
         static_cast<std::uint64_t>(target.renderHints().toInt()),
         target.background().color().rgba64(),
-        signedWord(mode_),
+        signedWord(graph_.mode_),
         signedWord(g_StartChoice.load()),
         signedWord(g_LanguageFlag.load()),
-        signedWord(selectedBand_),
-        word(hovered_),
-        word(eq_),
-        eq_ ? eq_->GetChangeCount() : 0,
-        word(data_),
-        data_ ? data_->GetChangeCount() : 0,
-        word(currentOut_),
-        word(currentMusic_),
-        word(currentMic_),
-        signedWord(outputIndex_),
-        mode_ == kModeOutput ? static_cast<std::uint64_t>(skin::Image(kWatermarkId).cacheKey()) : 0,
+        signedWord(graph_.selectedBand_),
+        word(graph_.hovered_),
+        word(graph_.eq_),
+        graph_.eq_ ? graph_.eq_->GetChangeCount() : 0,
+        word(graph_.data_),
+        graph_.data_ ? graph_.data_->GetChangeCount() : 0,
+        word(graph_.currentOut_),
+        word(graph_.currentMusic_),
+        word(graph_.currentMic_),
+        signedWord(graph_.outputIndex_),
+        graph_.mode_ == CEqGraph::kModeOutput
+            ? static_cast<std::uint64_t>(skin::Image(CEqGraph::kWatermarkId).cacheKey())
+            : 0,
     };
     for (int n = 0; n < 12; ++n) {
         key.push_back(signedWord(g_ShowCurve[n]));
@@ -228,65 +226,62 @@ std::vector<std::uint64_t> CEqGraph::PictureKey(const QPainter& target, qreal dp
     return key;
 }
 
-void CEqGraph::DropPictures() {
+void CEqGraphPainter::DropPictures() {
     picture_ = {};
     shownLayer_ = {};
     overlayLayer_ = {};
 }
 
-void CEqGraph::hideEvent(QHideEvent* event) {
-    // A hidden graph keeps no picture; it is drawn again when shown.
-    picture_ = {};
-    QWidget::hideEvent(event);
-}
-
-void CEqGraph::DrawPicture(QPainter& p) {
+void CEqGraphPainter::DrawPicture(QPainter& p) {
     p.setFont(GraphFont());
     PaintBackground(p);
     PaintPicture(p);
 }
 
-void CEqGraph::PaintBackground(QPainter& p) const {
-    p.fillRect(clientRect_, kBackground);
+void CEqGraphPainter::PaintBackground(QPainter& p) const {
+    p.fillRect(graph_.clientRect_, kBackground);
     p.setPen(kAxisText);
-    const int gh = graphRect_.height();
-    const int gw = graphRect_.width();
+    const int gh = graph_.graphRect_.height();
+    const int gw = graph_.graphRect_.width();
     const int eighth = gh / 8;
-    TextOut(p, 6, clientRect_.top() + 5, QStringLiteral("+12"));
+    TextOut(p, 6, graph_.clientRect_.top() + 5, QStringLiteral("+12"));
     TextOut(p, 6, 2 * eighth + 3, QStringLiteral("+6"));
     TextOut(p, 6, 4 * eighth + 3, QStringLiteral("0dB"));
     TextOut(p, 6, 6 * eighth + 3, QStringLiteral("-6"));
     TextOut(p, 6, gh, QStringLiteral("-12"));
-    const int y = graphRect_.top() + gh;
-    auto x = [gw](int freq) { return FreqToGraphX(freq, gw) + kMarginLeft; };
+    const int y = graph_.graphRect_.top() + gh;
+    auto x = [gw](int freq) { return FreqToGraphX(freq, gw) + CEqGraph::kMarginLeft; };
     TextOut(p, x(100) - 10, y, QStringLiteral("100"));
     TextOut(p, x(1000) - 8, y, QStringLiteral("1K"));
     TextOut(p, x(10000) - 10, y, QStringLiteral("10K"));
     TextOut(p, x(20000) - 15, y, QStringLiteral("20K"));
 }
 
-void CEqGraph::PaintPicture(QPainter& p) {
-    if (graphRect_.isEmpty()) return;
-    if (mode_ == kModeOutput && !(g_StartChoice.load() == 1 || g_StartChoice.load() == 2)) return;
+void CEqGraphPainter::PaintPicture(QPainter& p) {
+    if (graph_.graphRect_.isEmpty()) return;
+    if (graph_.mode_ == CEqGraph::kModeOutput &&
+        !(g_StartChoice.load() == 1 || g_StartChoice.load() == 2))
+        return;
     p.save();
-    p.setClipRect(graphRect_, Qt::IntersectClip);
-    const ModeLook look = LookOf(mode_);
-    FrameRect(p, graphRect_, look.framePen, look.frameBrush);
+    p.setClipRect(graph_.graphRect_, Qt::IntersectClip);
+    const ModeLook look = LookOf(graph_.mode_);
+    FrameRect(p, graph_.graphRect_, look.framePen, look.frameBrush);
     // The fills leave the wide vector registers in the state that slows the
     // scalar arithmetic of the curves and the drawing after them.
     ClearWideVectorState();
-    const bool drawsChannel = mode_ >= kModeEffect && mode_ <= kModeOutput && eq_;
-    CFilter* highlighted = drawsChannel ? Highlighted() : nullptr;
+    const bool drawsChannel = graph_.mode_ >= CEqGraph::kModeEffect &&
+                              graph_.mode_ <= CEqGraph::kModeOutput && graph_.eq_;
+    CFilter* highlighted = drawsChannel ? graph_.Highlighted() : nullptr;
 
-    if (mode_ == kModeOutput) {
-        const QImage& mark = skin::Image(kWatermarkId);
-        if (!mark.isNull()) p.drawImage(QPoint(kWatermarkX, kWatermarkY), mark);
+    if (graph_.mode_ == CEqGraph::kModeOutput) {
+        const QImage& mark = skin::Image(CEqGraph::kWatermarkId);
+        if (!mark.isNull()) p.drawImage(QPoint(CEqGraph::kWatermarkX, CEqGraph::kWatermarkY), mark);
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     if (highlighted) {
         p.setPen(QPen(kOutline, 1));
         p.setBrush(kOutline);
-        p.drawPolygon(Polyline(highlighted->GetCurvePoints(), graphRect_));
+        p.drawPolygon(Polyline(highlighted->GetCurvePoints(), graph_.graphRect_));
     }
     p.setRenderHint(QPainter::Antialiasing, false);
     PaintGrid(p, look.gridDivisions);
@@ -295,35 +290,39 @@ void CEqGraph::PaintPicture(QPainter& p) {
     if (drawsChannel) {
         PaintChannelCurve(p);
         PaintBandLabels(p, look.colourSelected);
-        const bool modeTwoColour = mode_ == kModeMusic || mode_ == kModeOutput;
+        const bool modeTwoColour =
+            graph_.mode_ == CEqGraph::kModeMusic || graph_.mode_ == CEqGraph::kModeOutput;
         QColor edgePen = kSelected;
-        if (mode_ == kModeEffect && effect_) edgePen = ColorOf(effect_->GetCurveColor());
-        if (mode_ == kModeMic && currentMic_) edgePen = ColorOf(currentMic_->GetCurveColor());
+        if (graph_.mode_ == CEqGraph::kModeEffect && graph_.effect_)
+            edgePen = ColorOf(graph_.effect_->GetCurveColor());
+        if (graph_.mode_ == CEqGraph::kModeMic && graph_.currentMic_)
+            edgePen = ColorOf(graph_.currentMic_->GetCurveColor());
         PaintEdgeHandles(p, edgePen);
         PaintValueLabel(p, modeTwoColour ? kSelected : kLabel);
     }
     p.restore();
 }
 
-void CEqGraph::PaintGrid(QPainter& p, int divisions) const {
-    const QRect& g = graphRect_;
+void CEqGraphPainter::PaintGrid(QPainter& p, int divisions) const {
+    const QRect& g = graph_.graphRect_;
     const int bottom = g.top() + g.height();
     const int right = g.left() + g.width();
     p.setPen(QPen(kGrid, 0));
-    for (int i = 1; i < kGridCount; ++i)
-        p.drawLine(gridX_[i], g.top(), gridX_[i], bottom - 1);
+    for (int i = 1; i < CEqGraph::kGridCount; ++i)
+        p.drawLine(graph_.gridX_[i], g.top(), graph_.gridX_[i], bottom - 1);
     for (int i = 1; i <= 8; ++i) {
         const int y = g.top() + static_cast<int>(g.height() / static_cast<double>(divisions) * i);
         p.drawLine(g.left(), y, right - 1, y);
     }
 }
 
-std::vector<std::uint64_t> CEqGraph::ShownOutputsKey(std::vector<CKTV_OutData*>* shown) {
+std::vector<std::uint64_t>
+CEqGraphPainter::ShownOutputsKey(std::vector<CKTV_OutData*>* shown) const {
     std::vector<std::uint64_t> key;
-    if (!data_) return key;
+    if (!graph_.data_) return key;
     for (int j = 0; j < 12; ++j) {
-        if (j == outputIndex_ || !g_ShowCurve[j]) continue;
-        CKTV_OutData* out = data_->GetOut(j);
+        if (j == graph_.outputIndex_ || !g_ShowCurve[j]) continue;
+        CKTV_OutData* out = graph_.data_->GetOut(j);
         if (!out) continue;
         out->UpdateCurve();
         if (shown) shown->push_back(out);
@@ -333,36 +332,36 @@ std::vector<std::uint64_t> CEqGraph::ShownOutputsKey(std::vector<CKTV_OutData*>*
     return key;
 }
 
-void CEqGraph::PaintShownOutputs(QPainter& p) {
+void CEqGraphPainter::PaintShownOutputs(QPainter& p) {
     std::vector<CKTV_OutData*> shown;
     std::vector<std::uint64_t> key = ShownOutputsKey(&shown);
     if (shown.empty()) return;
     CurvesLayer& layer = shownLayer_;
-    if (layer.key != key || layer.area != graphRect_ || layer.image.isNull()) {
+    if (layer.key != key || layer.area != graph_.graphRect_ || layer.image.isNull()) {
         ++layerDraws_;
-        ClearLayer(layer.image, graphRect_.size());
+        ClearLayer(layer.image, graph_.graphRect_.size());
         ClearWideVectorState();
         QPainter lp(&layer.image);
         lp.setRenderHint(QPainter::Antialiasing, true);
-        lp.translate(-graphRect_.topLeft());
+        lp.translate(-graph_.graphRect_.topLeft());
         for (CKTV_OutData* out : shown)
-            DrawPolyline(lp, Polyline(out->GetCurve().GetRealPoints(), graphRect_),
+            DrawPolyline(lp, Polyline(out->GetCurve().GetRealPoints(), graph_.graphRect_),
                          CurvePen(kShownOutputCurve, 3));
-        layer.area = graphRect_;
+        layer.area = graph_.graphRect_;
         layer.key.swap(key);
     }
-    p.drawImage(graphRect_.topLeft(), layer.image);
+    p.drawImage(graph_.graphRect_.topLeft(), layer.image);
 }
 
 // Each marked output lays the shown outputs' layer and then its own curve
 // over what is there; all of it is kept as one layer.
-void CEqGraph::PaintOverlayPass(QPainter& p) {
-    if (!data_) return;
+void CEqGraphPainter::PaintOverlayPass(QPainter& p) {
+    if (!graph_.data_) return;
     std::vector<CKTV_OutData*> marked;
     std::vector<std::uint64_t> key;
     for (int n = 0; n < 12; ++n) {
         if (!g_StateFlags[n].load()) continue;
-        CKTV_OutData* out = data_->GetOut(n);
+        CKTV_OutData* out = graph_.data_->GetOut(n);
         if (!out) continue;
         out->UpdateCurve();
         marked.push_back(out);
@@ -374,60 +373,62 @@ void CEqGraph::PaintOverlayPass(QPainter& p) {
     key.push_back(~std::uint64_t{0});
     key.insert(key.end(), shown.begin(), shown.end());
     CurvesLayer& layer = overlayLayer_;
-    if (layer.key != key || layer.area != graphRect_ || layer.image.isNull()) {
+    if (layer.key != key || layer.area != graph_.graphRect_ || layer.image.isNull()) {
         ++layerDraws_;
-        ClearLayer(layer.image, graphRect_.size());
+        ClearLayer(layer.image, graph_.graphRect_.size());
         ClearWideVectorState();
         QPainter lp(&layer.image);
         lp.setRenderHints(p.renderHints());
-        lp.translate(-graphRect_.topLeft());
+        lp.translate(-graph_.graphRect_.topLeft());
         for (CKTV_OutData* out : marked) {
             PaintShownOutputs(lp);
-            DrawPolyline(lp, Polyline(out->GetCurve().GetRealPoints(), graphRect_),
+            DrawPolyline(lp, Polyline(out->GetCurve().GetRealPoints(), graph_.graphRect_),
                          CurvePen(ColorOf(out->GetCurveGdiColor()), 2));
         }
-        layer.area = graphRect_;
+        layer.area = graph_.graphRect_;
         layer.key.swap(key);
     }
-    p.drawImage(graphRect_.topLeft(), layer.image);
+    p.drawImage(graph_.graphRect_.topLeft(), layer.image);
 }
 
-void CEqGraph::PaintChannelCurve(QPainter& p) {
-    if (mode_ == kModeOutput) {
-        if (!currentOut_) return;
-        currentOut_->UpdateCurve();
+void CEqGraphPainter::PaintChannelCurve(QPainter& p) {
+    if (graph_.mode_ == CEqGraph::kModeOutput) {
+        if (!graph_.currentOut_) return;
+        graph_.currentOut_->UpdateCurve();
         PaintShownOutputs(p);
-        DrawPolyline(p, Polyline(currentOut_->GetCurve().GetRealPoints(), graphRect_),
+        DrawPolyline(p, Polyline(graph_.currentOut_->GetCurve().GetRealPoints(), graph_.graphRect_),
                      CurvePen(kCurrentCurve, 2));
         return;
     }
     // The inputs' pictures draw their points as Bézier segments.
     const CChannelCurve* curve = nullptr;
     QColor colour = kCurrentCurve;
-    if (mode_ == kModeEffect && effect_) {
-        effect_->UpdateCurve();
-        curve = &effect_->GetCurve();
-        colour = ColorOf(effect_->GetCurveArgb());
-    } else if (mode_ == kModeMic && currentMic_) {
-        currentMic_->UpdateCurve();
-        curve = &currentMic_->GetCurve();
-        colour = ColorOf(currentMic_->GetCurveGdiColor());
-    } else if (mode_ == kModeMusic && currentMusic_) {
-        currentMusic_->UpdateCurve();
-        curve = &currentMusic_->GetCurve();
+    if (graph_.mode_ == CEqGraph::kModeEffect && graph_.effect_) {
+        graph_.effect_->UpdateCurve();
+        curve = &graph_.effect_->GetCurve();
+        colour = ColorOf(graph_.effect_->GetCurveArgb());
+    } else if (graph_.mode_ == CEqGraph::kModeMic && graph_.currentMic_) {
+        graph_.currentMic_->UpdateCurve();
+        curve = &graph_.currentMic_->GetCurve();
+        colour = ColorOf(graph_.currentMic_->GetCurveGdiColor());
+    } else if (graph_.mode_ == CEqGraph::kModeMusic && graph_.currentMusic_) {
+        graph_.currentMusic_->UpdateCurve();
+        curve = &graph_.currentMusic_->GetCurve();
     }
-    if (curve) DrawBeziers(p, Polyline(curve->GetRealPoints(), graphRect_), CurvePen(colour, 2));
+    if (curve)
+        DrawBeziers(p, Polyline(curve->GetRealPoints(), graph_.graphRect_), CurvePen(colour, 2));
 }
 
-void CEqGraph::PaintBandLabels(QPainter& p, bool colourSelected) const {
-    const int n = eq_->GetCount();
+void CEqGraphPainter::PaintBandLabels(QPainter& p, bool colourSelected) const {
+    const int n = graph_.eq_->GetCount();
     int first = n - 1;
     // The input page labels only the first fifteen bands at the first start choice.
-    if (mode_ == kModeMusic && g_StartChoice.load() == 1) first = std::min(first, 14);
-    const CFilter* red = colourSelected ? Highlighted() : nullptr;
-    const int areaRight = graphRect_.left() + graphRect_.width();
+    if (graph_.mode_ == CEqGraph::kModeMusic && g_StartChoice.load() == 1)
+        first = std::min(first, 14);
+    const CFilter* red = colourSelected ? graph_.Highlighted() : nullptr;
+    const int areaRight = graph_.graphRect_.left() + graph_.graphRect_.width();
     for (int i = first; i >= 0; --i) {
-        const CFilter* f = eq_->GetAt(i);
+        const CFilter* f = graph_.eq_->GetAt(i);
         const GraphRect& r = f->GetHandleRect();
         int align = Qt::AlignHCenter;
         if (r.right == areaRight)
@@ -441,19 +442,23 @@ void CEqGraph::PaintBandLabels(QPainter& p, bool colourSelected) const {
     }
 }
 
-void CEqGraph::PaintEdgeHandles(QPainter& p, const QColor& pen) const {
-    if (!hovered_ ||
-        (hovered_->GetKind() != FilterKind::Peaking && hovered_->GetKind() != FilterKind::Special))
+void CEqGraphPainter::PaintEdgeHandles(QPainter& p, const QColor& pen) const {
+    if (!graph_.hovered_ || (graph_.hovered_->GetKind() != FilterKind::Peaking &&
+                             graph_.hovered_->GetKind() != FilterKind::Special))
         return;
-    if ((mode_ == kModeMusic || mode_ == kModeOutput) && hovered_->IsGraphicEq()) return;
+    if ((graph_.mode_ == CEqGraph::kModeMusic || graph_.mode_ == CEqGraph::kModeOutput) &&
+        graph_.hovered_->IsGraphicEq())
+        return;
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (const GraphRect& r : {hovered_->GetLeftEdgeRect(), hovered_->GetRightEdgeRect()})
+    for (const GraphRect& r :
+         {graph_.hovered_->GetLeftEdgeRect(), graph_.hovered_->GetRightEdgeRect()})
         FrameRect(p, ToQRect(r), pen, kOutline);
     p.setRenderHint(QPainter::Antialiasing, true);
 }
 
-void CEqGraph::PaintValueLabel(QPainter& p, const QColor& colour) {
-    CFilter* f = selectedBand_ >= 0 ? eq_->GetAt(selectedBand_) : hovered_;
+void CEqGraphPainter::PaintValueLabel(QPainter& p, const QColor& colour) const {
+    CFilter* f =
+        graph_.selectedBand_ >= 0 ? graph_.eq_->GetAt(graph_.selectedBand_) : graph_.hovered_;
     if (!f) return;
     const QString text = QString::fromStdString(f->FormatHandleLabel());
     QRect box = ToQRect(f->GetLabelRect());
@@ -462,9 +467,9 @@ void CEqGraph::PaintValueLabel(QPainter& p, const QColor& colour) {
     if (need > box.width()) {
         const int grow = need - box.width();
         box.adjust(-grow / 2, 0, grow - grow / 2, 0);
-        const int right = graphRect_.left() + graphRect_.width();
+        const int right = graph_.graphRect_.left() + graph_.graphRect_.width();
         if (box.left() + box.width() > right) box.moveLeft(right - box.width());
-        if (box.left() < graphRect_.left()) box.moveLeft(graphRect_.left());
+        if (box.left() < graph_.graphRect_.left()) box.moveLeft(graph_.graphRect_.left());
     }
     p.setPen(colour);
     p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, text);
