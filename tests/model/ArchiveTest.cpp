@@ -2,9 +2,11 @@
 
 #include "model/Archive.h"
 #include "model/KTV_Data.h"
+#include "tools/fuzz/archive/ArchiveInput.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -349,4 +351,66 @@ TEST_F(ArchiveTest, DocumentWithAHugeFilterGainIsRefused) {
     CArchive in(bytes);
     EXPECT_FALSE(LoadOrRestore(*model, in));
     EXPECT_EQ(Store(*model), before);
+}
+
+// The archive fuzzer's input form (ArchiveInput.h): a document spelt out, or
+// a fixed one cut and patched; no input's edits stay for the next.
+TEST(ArchiveFuzzInputTest, AnInputCutsAndPatchesTheFixedDocument) {
+    const std::vector<uint8_t> base = {10, 11, 12, 13, 14, 15};
+    archivefuzz::DocumentOfInput documents(base);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> input, document;
+    } cases[] = {
+        {"empty input", {}, {}},
+        {"spelt out", {0x00, 1, 2}, {1, 2}},
+        {"patched", {0x01, 0xFF, 0xFF, 2, 0, 2, 0xA, 0xB}, {10, 11, 0xA, 0xB, 14, 15}},
+        {"whole", {0x01, 0xFF, 0xFF}, base},
+        {"no length", {0x01}, base},
+        {"cut", {0x01, 4, 0}, {10, 11, 12, 13}},
+        {"offset wrapped into the cut", {0x01, 4, 0, 5, 0, 1, 0xA}, {10, 0xA, 12, 13}},
+        {"patch stops at the end",
+         {0x01, 0xFF, 0xFF, 4, 0, 5, 1, 2, 3, 4, 5},
+         {10, 11, 12, 13, 1, 2}},
+        {"patch stops at the input's end", {0x01, 0xFF, 0xFF, 0, 0, 9, 1}, {1, 11, 12, 13, 14, 15}},
+        {"patches in order", {0x01, 0xFF, 0xFF, 0, 0, 1, 1, 0, 0, 1, 2}, {2, 11, 12, 13, 14, 15}},
+        {"cut to nothing", {0x01, 0, 0, 0, 0, 1, 7}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto [document, size] = documents.Make(c.input.data(), c.input.size());
+        EXPECT_EQ(std::vector<uint8_t>(document, document + size), c.document) << c.name;
+    }
+}
+
+// The fuzzer's seed corpus: edits of the document a new model stores, some
+// loaded and some refused.
+TEST_F(ModelTest, TheArchiveSeedCorpusHoldsAcceptedAndRefusedDocuments) {
+    const std::string corpus = std::string(LUMARA_SOURCE_DIR) + "/tools/fuzz/archive/corpus/";
+    CKTV_Data fresh;
+    const std::vector<uint8_t> base = Store(fresh);
+    archivefuzz::DocumentOfInput documents(base);
+    struct Case {
+        const char* name;
+        bool loaded, changed;
+    } cases[] = {
+        {"whole-document", true, false},
+        {"filter-gain-6db", true, true},
+        {"huge-filter-gain", false, false},
+        {"cut-short", false, false},
+        {"empty", false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> input;
+        if (FILE* f = std::fopen((corpus + c.name).c_str(), "rb")) {
+            for (int b; (b = std::fgetc(f)) != EOF;)
+                input.push_back(static_cast<uint8_t>(b));
+            std::fclose(f);
+        }
+        ASSERT_FALSE(input.empty()) << c.name;
+        const auto [document, size] = documents.Make(input.data(), input.size());
+        CKTV_Data loaded;
+        CArchive in(document, size);
+        EXPECT_EQ(LoadOrRestore(loaded, in), c.loaded) << c.name;
+        EXPECT_EQ(Store(loaded) != base, c.changed) << c.name;
+    }
 }

@@ -5,14 +5,20 @@
 // Only the work an input needs: the model as it stood before the input is
 // kept from the last input that changed it (a refused load must leave it
 // as it was), and the graph areas are set once, since a load lays out
-// every filter it reads for the area it already has. Polling stops at the
+// every filter it reads for the area it already has. Only channels whose
+// settings the input changed are drawn: a channel drawn with the same
+// settings before computes the same curve again. Polling stops at the
 // first status request: with nothing left to send, every later poll only
 // walks the same channels again.
+//
+// The input is the document in the fuzzer's form (ArchiveInput.h): edits of
+// the document a new model stores, or a document spelt out.
 #include "model/Archive.h"
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
+#include "tools/fuzz/archive/ArchiveInput.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +48,18 @@ bool Holds(CKTV_Data& model) {
     return ar.Size() == g_Before.size() && std::memcmp(ar.Data(), g_Before.data(), ar.Size()) == 0;
 }
 
+// The settings each channel was last drawn with, as the channel stores them.
+std::vector<uint8_t> g_Drawn[kOutputCount + kMusicInputCount];
+
+template <class Channel> void DrawIfChanged(Channel& channel, std::vector<uint8_t>& drawn) {
+    static CArchive ar;
+    ar.Rewind();
+    channel.Serialize(ar);
+    if (ar.Size() == drawn.size() && std::memcmp(ar.Data(), drawn.data(), ar.Size()) == 0) return;
+    drawn.assign(ar.Data(), ar.Data() + ar.Size());
+    channel.UpdateCurve();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Keep(*m);
         return m;
     }();
+    static auto* documents = new archivefuzz::DocumentOfInput(g_Before);
 
-    CArchive in(data, size);
+    const auto [document, documentSize] = documents->Make(data, size);
+    CArchive in(document, documentSize);
     if (!LoadOrRestore(*model, in)) {
         if (!Holds(*model)) std::abort(); // a failed load changed the model
         return 0;
@@ -67,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     model->WriteAllToImage();
     for (int i = 0; i < kOutputCount; ++i)
-        model->GetOut(i)->UpdateCurve();
+        DrawIfChanged(*model->GetOut(i), g_Drawn[i]);
     for (int i = 0; i < kMusicInputCount; ++i)
-        model->GetMusic(i)->UpdateCurve();
+        DrawIfChanged(*model->GetMusic(i), g_Drawn[kOutputCount + i]);
     g_DeviceSynced = 0;
     Keep(*model);
     return 0;
