@@ -42,7 +42,9 @@ COutputsFeature::COutputsFeature(IOutputsHost& host, CDeviceSession& session, CK
     : m_Host(host), m_Session(session), m_Data(data) {}
 
 CStripBase* COutputsFeature::Strip(int output) const {
-    return output >= 0 && output < kStripCount ? m_Controls.strips[output] : nullptr;
+    // None before the window has made them.
+    if (!m_Controls.strips || output < 0 || output >= kStripCount) return nullptr;
+    return m_Controls.strips[output];
 }
 
 // ---------------------------------------------------------------------------
