@@ -404,12 +404,14 @@ void CLumaraView::LayoutControls() {
         m_PositionButtons = page->PositionLayer();
     else
         m_PositionButtons = new CPositionButtons(m_OutputPage, this);
+    m_Outputs.SetControls(
+        {this, m_Strips, m_OutputPage, m_MixPage, m_PositionButtons, m_LevelBar, m_LRLinkButton});
     m_PositionButtons->ShowPositionButtons();
     // The transfer window, hidden; its bar receives the replies' progress.
     g_TransferDlg = new CTransferWindow(this);
     g_TransferDlg->hide();
     g_TransferProgress = TransferProgressSink();
-    ApplySpeakerTypesAtStart();
+    m_Outputs.ApplySpeakerTypesAtStart();
     update();
 }
 

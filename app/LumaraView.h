@@ -18,6 +18,7 @@
 
 #include "features/connection/ConnectionFeature.h"
 #include "features/firmware/FirmwareFeature.h"
+#include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockFeature.h"
 #include "features/presets/PresetsFeature.h"
 #include "features/system/ProgramMenus.h"
@@ -60,7 +61,8 @@ class CLumaraView : public platform::MessageTarget<QWidget>,
                     private IPresetsHost,
                     private ISystemHost,
                     private IMenuHost,
-                    private IConnectionHost {
+                    private IConnectionHost,
+                    private IOutputsHost {
 public:
     // Controls of template 101.
     enum : int {
@@ -186,54 +188,43 @@ public:
     void ApplyMapFromDevice(int keepLink) override;
     void SelectModePage(int page);
 
-    // ---- output strips, levels, speaker types, equalisers (ViewOutputs.cpp) --
-    // Makes output n current on every page and moves the strips' marks.
-    void SelectOutput(int output) override;
-    // A level from the output page: the output takes it and the other
-    // outputs of its link group move by the same difference (0..600).
-    void OnOutputLevel(int output, int level);
-    void OnOutputOn(int output, int on);
-    void OnOutputPolarity(int output, int polarity);
-    // A type chosen in a strip's popup: the tables, the map bytes, the map and
-    // crossover to the device, the output page, the type's mix preset.
-    void OnSpeakerTypeChosen(int output, int type);
-    // Outputs 0..9 take their types with the types' crossovers and mix presets.
-    void ApplySpeakerTypesAtStart();
-    // The mix page's default levels of a speaker type for an output.
-    void ApplyMixPresetForType(int output, int type) override;
-    // A source of an output switched in the mix (sources 1..16 show on the strip).
-    void OnMixSwitch(int output, int source, int level);
-    // The level bar's new volume into the master record.
-    void OnMasterVolume();
-    void MarkMasterChanged(int flag) override;
-    // The strips of a link key follow the output's caption state and level.
-    void SyncLinkGroupStrips(int output, int key) override;
+    // ---- the outputs (OutputsFeature.h) -------------------------------------
+    // The strips, levels, speaker types, the master volume, the output
+    // equaliser and the left/right link.
+    COutputsFeature& Outputs() { return m_Outputs; }
+    void SelectOutput(int output) override { m_Outputs.SelectOutput(output); }
+    void ApplyMixPresetForType(int output, int type) override {
+        m_Outputs.ApplyMixPresetForType(output, type);
+    }
+    void MarkMasterChanged(int flag) override { m_Outputs.MarkMasterChanged(flag); }
+    void SyncLinkGroupStrips(int output, int key) override {
+        m_Outputs.SyncLinkGroupStrips(output, key);
+    }
+    void ResetOutputEq() override { m_Outputs.ResetOutputEq(); }
+    void PasteOutputEq(int from, int to) override { m_Outputs.PasteOutputEq(from, to); }
+    void RepaintStrips() override { m_Outputs.RepaintStrips(); }
+    void RebuildLinks() override { m_Outputs.RebuildLinks(); }
+
+    // ---- pages, mode pages, equaliser copies (ViewOutputs.cpp) ---------------
     // Button 2823: the output page or the mix page in front.
     void OnPageToggle();
     void ShowMixPage(int unused, bool mix);
     // Buttons 2066..2069: a mode page is chosen and sent.
     void OnModePageButton(int page);
-    // The current output's equaliser and its group's, with the master off
-    // around their blocks; one output's; a music input's.
-    void ResetOutputEq() override;
-    void ResetOutputEqChannel(int output);
+    // A music input's equaliser back to its reset bands.
     void ResetInputEq(int input) override;
     // Output b takes a's equaliser, crossover and mode; when connected its
     // block is queued; a lock password its field cannot hold is said once
     // the lock is released.
     void CopyOutputEq(int from, int to) override;
-    // The same for a paste of the output page, with a tweeter's crossover
-    // kept usable.
-    void PasteOutputEq(int from, int to) override;
     // WM_SETTINGCHANGE: the work area (47) or any setting (0) changed.
     void OnSettingChange(int setting);
-    void RepaintStrips() override;
 
     // ---- the mix page (ViewMixPage.cpp) ------------------------------------
     // A speaker type's mix levels into an output, range-checked.
     void OnApplyMixPreset(int output, int type);
     void OnMixSourceSwitch(int output, int source, int level) override {
-        OnMixSwitch(output, source, level);
+        m_Outputs.OnMixSwitch(output, source, level);
     }
     // The mix page makes an output current, once its own handling is through.
     void RequestOutput(int output) override;
@@ -243,7 +234,7 @@ public:
     void FlushViewMessages() override;
     void ShowSourceSetup() override;
 
-    // ---- sources, bridge mode, left/right link (ViewSources.cpp) ----------
+    // ---- sources and bridge mode (ViewSources.cpp) ---------------------------
     // The input-source list shows a source (send 0: nothing is sent).
     void SelectSource(int source, int send) override;
     // 1 when the mix source cannot go with the input source (codes; 6 off).
@@ -256,27 +247,6 @@ public:
     // WM_USER+802 from the two source lists.
     void OnDropListChoice(int listId, int index);
     void OnBridgeModeButton();
-    void OnLRLinkButton();
-    // The strips' speaker-type buttons off while the link is on (and the
-    // current output typed); on, with the links rebuilt, while it is off.
-    void ApplyLRLinkState();
-    // Each left/right pair's source output copied onto its partner, which
-    // takes the source's link key; whether any pair was copied.
-    bool CopyLinkedPairs(int direction);
-    // Every link key back to its own output, then the left/right link from
-    // byte 289 of output 0 (after a load, a lock change, the link button).
-    void RebuildLinks() override;
-    // The strips and position buttons of the outputs linked with an output.
-    void MarkLinkedOutputs(int output);
-    void UnmarkLinkedOutputs(int output);
-    // The same operations by the names the device-data events use.
-    void ApplyLinkStateAfterLoad() { RebuildLinks(); }
-    bool CopyPairEq(int direction) { return CopyLinkedPairs(direction); }
-    void SelectGroupStrips(int output) { MarkLinkedOutputs(output); }
-    void UnselectGroupStrips(int output) { UnmarkLinkedOutputs(output); }
-    // After a preset file: the link off without typed outputs, the first
-    // typed output current when the current one has no type.
-    void ValidateLRLink();
 
     // ---- device preset transfer (the session's) ------------------------------
     // The transfers that pack the model's texts say what a field could not
@@ -299,15 +269,15 @@ public:
     // ---- preset lock (LockFeature.h) -----------------------------------------
     CLockFeature& Lock() { return m_Lock; }
 
-    // ---- what the output page asks (ViewOutputPage.cpp) ----------------------
+    // ---- what the output page asks -------------------------------------------
     void QueuePacket(PacketPtr packet) override {
         m_Session.Command().AddPacket(std::move(packet));
     }
-    void FocusMasterVolumeField() override;
+    void FocusMasterVolumeField() override { m_Outputs.FocusMasterVolumeField(); }
     void PostViewMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
         PostMessage(msg, wParam, lParam);
     }
-    void SetChannelModified(int output) override;
+    void SetChannelModified(int output) override { m_Outputs.SetChannelModified(output); }
 
     // ---- the advanced settings dialog (ViewAdvanced.cpp) -------------------
     void MarkSourceChanged(int flag) override;
@@ -347,8 +317,6 @@ public:
     const std::string& ProgramFolder() const { return m_ProgramFolder; }
     const std::string& FileDialogPath(int i) const { return m_FileDialogPaths[i]; }
 
-    CKTV_OutData* m_CurrentOutput = nullptr;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -381,14 +349,9 @@ private:
     // the top bar's buttons. False for one that is not theirs.
     bool OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
     bool OnTopBarCommand(int id);
-    // The outputs other than n with n's link key.
-    template <class F> static void ForGroupMembers(int n, F f) {
-        if (n < 0 || n >= kStripCount) return;
-        for (int i = 0; i < kStripCount; ++i)
-            if (i != n && SameLinkKey(i, n)) f(i);
-    }
-    // Output i's type as the rules take it.
-    static int TypeOf(int output);
+    // What the outputs ask of the window.
+    void RepaintStripArea(int output) override;
+    void PostSelectOutput(int output) override;
     // Enter, Escape and Tab anywhere in the view (the view's key filter).
     bool PreTranslateKey(QWidget* target, QKeyEvent* key);
     // Stops the link, releases the device's mark and ends the probe.
@@ -450,6 +413,7 @@ private:
     CLockFeature m_Lock{*this, *m_Data};
     CConnectionFeature m_Connection{*this, m_Session, *m_Data};
     CPresetsFeature m_Presets{*this, m_Session, *m_Data, m_Doc, m_ViewSettings, m_Lock};
+    COutputsFeature m_Outputs{*this, m_Session, *m_Data};
 
     std::string m_ProgramFolder;
     std::string m_FileDialogPaths[6];

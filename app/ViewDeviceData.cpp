@@ -30,7 +30,7 @@ void CLumaraView::ShowImageLockState() {
 
 void CLumaraView::RefreshAfterLoad() {
     RefreshAllPages();
-    ApplyLinkStateAfterLoad();
+    m_Outputs.RebuildLinks();
     SelectSource(g_DeviceRecords.ActiveSource(), 0);
 }
 
@@ -51,7 +51,7 @@ void CLumaraView::ShowMapCaptions(int first, int last) {
 void CLumaraView::ShowMapLinksAndSource() {
     if (g_LRLinkOn) {
         g_LRLinkOn = 0;
-        ApplyLRLinkState();
+        m_Outputs.ApplyLRLinkState();
     }
     g_ActiveSource = g_DeviceRecords.ActiveSource();
     SelectSource(g_ActiveSource, 0);
@@ -139,7 +139,7 @@ void CLumaraView::ApplyMapFromDevice(int keepLink) {
     RecomputeSpeakerTypeStates();
     if (!keepLink && g_LRLinkOn) {
         g_LRLinkOn = 0;
-        ApplyLRLinkState();
+        m_Outputs.ApplyLRLinkState();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "model/KTV_OutData.h"
 #include "model/LinkKeys.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,6 +14,7 @@ constexpr int kOutputs = 12;
 constexpr int kBands = 31;
 constexpr int kTopBand = kBands - 1;
 constexpr int kTopBandFreq = 20000;
+constexpr int kGainMax = 600;
 
 bool HoldsPhase(const CFilter& band) {
     return band.GetKind() == FilterKind::Special;
@@ -33,6 +35,28 @@ std::vector<CKTV_OutData*> LinkedOutputsOf(const CKTV_Data& data, int output) {
     for (int k : LinkedOutputIndexes(output))
         if (CKTV_OutData* o = data.GetOut(k)) linked.push_back(o);
     return linked;
+}
+
+std::vector<OutputLevel> SpreadLevelOverGroup(CKTV_Data& data, int output, int level) {
+    std::vector<OutputLevel> changed;
+    CKTV_OutData* out = output < kOutputs ? data.GetOut(output) : nullptr;
+    if (!out) return changed;
+    level = std::clamp(level, 0, kGainMax);
+    if (out->GetGain() == level) return changed;
+    // The step from the level the model holds: a shown copy may be stale
+    // after a load or a linked edit.
+    const int delta = level - out->GetGain();
+    out->SetGain(static_cast<int16_t>(level));
+    out->SetOutputOn(1);
+    changed.push_back({output, level});
+    for (int i : LinkedOutputIndexes(output)) {
+        CKTV_OutData* member = data.GetOut(i);
+        if (!member) continue;
+        const int v = std::clamp(member->GetGain() + delta, 0, kGainMax);
+        member->SetGain(static_cast<int16_t>(v));
+        changed.push_back({i, v});
+    }
+    return changed;
 }
 
 void CopyBandEdit(const CKTV_OutData& source, int band, BandEdit edit, int bypass,

@@ -22,6 +22,19 @@ std::vector<int> LinkedOutputIndexes(int output);
 // Their channel objects in the model (an output the model lacks is left out).
 std::vector<CKTV_OutData*> LinkedOutputsOf(const CKTV_Data& data, int output);
 
+// A level from the output page: `output` takes `level` (clamped 0..600) and
+// is switched on; each other output of its link group moves by the step the
+// output made from the level the model held, clamped 0..600, so the group
+// keeps its offsets. The outputs whose level changed, the output first and
+// then its group in order; empty when the output is outside 0..11, missing
+// or already at that level.
+struct OutputLevel {
+    int output = 0;
+    int level = 0;
+    bool operator==(const OutputLevel& o) const { return output == o.output && level == o.level; }
+};
+std::vector<OutputLevel> SpreadLevelOverGroup(CKTV_Data& data, int output, int level);
+
 // One field of an equaliser band as the band's column edits it.
 enum class BandEdit : int { Freq, Q, Gain, Bypass };
 

@@ -472,7 +472,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
         {"the master strip's volume", &g_DeviceRecords.Bytes().master[0],
          [this] {
              view->LevelBar()->SetValue(30);
-             view->OnMasterVolume();
+             view->Outputs().OnMasterVolume();
          }},
         {"the master mute", &g_DeviceRecords.Bytes().master[kMasterOnByte],
          [this] { dynamic_cast<CMasterStrip*>(view->LevelBar())->OnOnOffButton(); }},
@@ -483,7 +483,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
         {"the bridge switch", &g_DeviceRecords.Bytes().sourceSetup[kBridgeModeByte],
          [this] { view->OnBridgeModeButton(); }},
         {"a speaker type", &g_DeviceRecords.Bytes().outputMapA[4],
-         [this] { view->OnSpeakerTypeChosen(4, 19); }},
+         [this] { view->Outputs().OnSpeakerTypeChosen(4, 19); }},
         {"a mode page", &g_DeviceRecords.Bytes().pageTable[kModeCurrentPageByte],
          [this] { view->OnModePageButton(2); }},
     };

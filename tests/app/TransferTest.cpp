@@ -413,7 +413,7 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
              view->SendInputChannelBlock(1);
          },
          {tooLong}},
-        {"equaliser copied to output 0", [this] { view->CopyPairEq(0); }, {invalid}},
+        {"equaliser copied to output 0", [this] { view->Outputs().CopyLinkedPairs(0); }, {invalid}},
         {"store as preset 2 from the model",
          [this] {
              view->Data()->GetMusic(2)->SetName("话筒一二三");

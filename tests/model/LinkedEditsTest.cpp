@@ -68,6 +68,57 @@ TEST_F(LinkedEditsTest, TheOutputsSharingTheKeyInOrder) {
     }
 }
 
+// A level from the output page over link groups: outputs 2, 7 and 9 share a
+// group, every output starts at level 300 except where a case says, and
+// output 4 starts switched off.
+TEST_F(LinkedEditsTest, ALevelMovesTheGroupByTheSameStep) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> start; // (output, level) other than 300
+        int output, level;
+        std::vector<OutputLevel> changed;
+    };
+    const Case cases[] = {
+        {"an unlinked output alone", {}, 4, 350, {{4, 350}}},
+        {"a group, from its middle member",
+         {{2, 100}, {9, 500}},
+         7,
+         250,
+         {{7, 250}, {2, 50}, {9, 450}}},
+        {"members clamped at the top", {{9, 580}}, 2, 400, {{2, 400}, {7, 400}, {9, 600}}},
+        {"members clamped at the bottom", {{2, 20}}, 9, 200, {{9, 200}, {2, 0}, {7, 200}}},
+        {"a level above 600 taken as 600", {}, 7, 900, {{7, 600}, {2, 600}, {9, 600}}},
+        {"a level below 0 taken as 0", {}, 7, -5, {{7, 0}, {2, 0}, {9, 0}}},
+        {"the step from the model's level", {{7, 100}}, 7, 150, {{7, 150}, {2, 350}, {9, 350}}},
+        {"the level it holds: nothing", {}, 2, 300, {}},
+        {"an output below 0", {}, -1, 200, {}},
+        {"an output above 11", {}, 12, 200, {}},
+    };
+    for (const Case& c : cases) {
+        ResetLinkGroups();
+        for (int i = 0; i < 12; ++i) {
+            SetLinkKey(i, OutputLinkKey(i));
+            Out(i).SetGain(300);
+            Out(i).SetOutputOn(i == 4 ? 0 : 1);
+        }
+        Link({2, 7, 9});
+        for (auto [o, level] : c.start)
+            Out(o).SetGain(static_cast<int16_t>(level));
+        std::vector<int> expected(12);
+        for (int i = 0; i < 12; ++i)
+            expected[static_cast<size_t>(i)] = Out(i).GetGain();
+        for (const OutputLevel& l : c.changed)
+            expected[static_cast<size_t>(l.output)] = l.level;
+
+        EXPECT_EQ(SpreadLevelOverGroup(*model, c.output, c.level), c.changed) << c.what;
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(Out(i).GetGain(), expected[static_cast<size_t>(i)]) << c.what << ", " << i;
+        if (c.output == 4) {
+            EXPECT_EQ(Out(4).GetOutputOn(), 1) << c.what;
+        }
+    }
+}
+
 // The source band at 1 kHz, Q code 120, +6 dB; the target band at 250 Hz,
 // Q code 40, -3 dB. Each edit hands on its own field only.
 TEST_F(LinkedEditsTest, ABandEditHandsOnOnlyItsField) {

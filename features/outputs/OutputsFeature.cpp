@@ -1,0 +1,380 @@
+#include "features/outputs/OutputsFeature.h"
+
+#include "controls/BitButton.h"
+#include "controls/MessageBox.h"
+#include "features/outputs/LeftRightLinkDialog.h"
+#include "link/DeviceSession.h"
+#include "model/DataDefine.h"
+#include "model/DeviceLock.h"
+#include "model/FrameBuilder.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+#include "model/LinkGroups.h"
+#include "model/LinkKeys.h"
+#include "model/LinkedEdits.h"
+#include "model/SpeakerTypes.h"
+#include "pages/PageBase.h"
+#include "pages/output/PositionButtons.h"
+
+namespace {
+
+constexpr int kTopBand = 30;
+constexpr int kBandCount = 31;
+
+const BiText kNoPairText{"没有左右通道可以联调!", "No link L&R output !"};
+
+// Output i's type as the rules take it.
+int TypeOf(int output) {
+    return OutputSpeakerType(output);
+}
+
+// Byte 289 of output 0 carries the link to the device with output 0's name
+// item, which the program's title marks for sending.
+void WriteLinkByte(CKTV_Data& model, uint8_t on) {
+    DeviceLockGuard lock(g_DeviceLock);
+    OutputBlock(0)[kOutLockMarkByte] = on;
+    if (CKTV_OutData* out0 = model.GetOut(0)) out0->SetName(g_ProductTitle);
+}
+
+} // namespace
+
+COutputsFeature::COutputsFeature(IOutputsHost& host, CDeviceSession& session, CKTV_Data& data)
+    : m_Host(host), m_Session(session), m_Data(data) {}
+
+CStripBase* COutputsFeature::Strip(int output) const {
+    // None before the window has made them.
+    if (!m_Controls.strips || output < 0 || output >= kStripCount) return nullptr;
+    return m_Controls.strips[output];
+}
+
+// ---------------------------------------------------------------------------
+// The current output
+// ---------------------------------------------------------------------------
+
+void COutputsFeature::SelectOutput(int n) {
+    if (n < 0 || n >= kStripCount || n == g_CurrentOutput) return;
+    const int old = g_CurrentOutput;
+    for (int i = 0; i < kStripCount; ++i) {
+        Strip(i)->SetCaptionChecked(false);
+        Strip(i)->SetSelected(false);
+    }
+    m_Controls.mixPage->ChannelChanging();
+    m_Host.RepaintStripArea(old);
+    m_Controls.positionButtons->CheckPositionButton(TypeOf(old), false);
+    UnmarkLinkedOutputs(old);
+    g_CurrentOutput = n;
+    for (int i = 0; i < kStripCount; ++i) {
+        if (!SameLinkKey(i, n)) continue;
+        Strip(i)->SetCaptionChecked(true);
+        Strip(i)->SetSelected(true);
+    }
+    m_Controls.mixPage->ChannelChanged();
+    m_Controls.positionButtons->CheckPositionButton(TypeOf(n), true);
+    MarkLinkedOutputs(n);
+    m_Controls.outputPage->RefreshChannel();
+    m_Controls.outputPage->update();
+    m_Controls.mixPage->Refresh();
+    m_Controls.mixPage->update();
+    RepaintStrips();
+}
+
+void COutputsFeature::RepaintStrips() {
+    for (int i = 0; i < kStripCount; ++i)
+        if (CStripBase* s = Strip(i)) s->update();
+}
+
+void COutputsFeature::SyncLinkGroupStrips(int n, int key) {
+    CKTV_OutData* out = m_Data.GetOut(n);
+    if (!out) return;
+    bool anyOn = false;
+    for (int i = 0; i < kStripCount; ++i)
+        if (LinkKeyOf(i) == key && Strip(i)->IsCaptionChecked()) anyOn = true;
+    for (int i = 0; i < kStripCount; ++i) {
+        if (LinkKeyOf(i) != key) continue;
+        Strip(i)->SetCaptionChecked(anyOn);
+        if (i != n) Strip(i)->ShowGain(out->GetGain());
+    }
+}
+
+void COutputsFeature::OnMixSwitch(int output, int source, int level) {
+    if (CStripBase* s = Strip(output)) {
+        if (source >= 1 && source <= 16) s->SetToggle(source, level != 0 ? 1 : 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Levels
+// ---------------------------------------------------------------------------
+
+void COutputsFeature::OnOutputLevel(int n, int level) {
+    std::vector<OutputLevel> changed;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        changed = SpreadLevelOverGroup(m_Data, n, level);
+        if (changed.empty()) return;
+        for (const OutputLevel& l : changed)
+            m_Controls.outputPage->SetPanelLevel(l.output, l.level);
+        for (size_t i = 1; i < changed.size(); ++i)
+            if (CStripBase* s = Strip(changed[i].output)) s->ShowGain(changed[i].level);
+    }
+    if (CStripBase* s = Strip(n)) s->ShowGain(changed.front().level);
+    m_Controls.outputPage->ClearChannelMute();
+}
+
+void COutputsFeature::OnOutputOn(int output, int on) {
+    m_Controls.outputPage->SetChannelOn(output, on);
+}
+
+void COutputsFeature::OnOutputPolarity(int output, int polarity) {
+    m_Controls.outputPage->SetChannelPolarity(output, polarity);
+}
+
+void COutputsFeature::OnMasterVolume() {
+    g_StateFlags[kFlagStatusGuard] = 1;
+    m_Host.StartEditGuardTimer();
+    const int v = m_Controls.levelBar->GetValue();
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        if (v == g_DeviceRecords.MasterVolume()) return;
+        g_DeviceRecords.SetMasterVolume(v);
+        if (g_DeviceRecords.MasterOn() == 0) g_DeviceRecords.SetMasterOn(1);
+    }
+    if (m_Controls.levelBar->IsMuteChecked()) m_Controls.levelBar->SetMuteCheck(false);
+    MarkMasterChanged(1);
+}
+
+void COutputsFeature::MarkMasterChanged(int flag) {
+    const bool connected = m_Host.IsConnected();
+    g_SendCmd5Pending = flag && connected ? 1 : 0;
+    if (flag && !connected) m_Session.NoteUnsentRecord(kRecordMaster);
+}
+
+void COutputsFeature::FocusMasterVolumeField() {
+    if (m_Controls.levelBar) m_Controls.levelBar->setFocus(Qt::TabFocusReason);
+}
+
+void COutputsFeature::SetChannelModified(int output) {
+    if (output >= 0 && output < kOutputCount) g_ChannelModified[output] = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Speaker types
+// ---------------------------------------------------------------------------
+
+void COutputsFeature::OnSpeakerTypeChosen(int n, int type) {
+    if (n < 0 || n >= kStripCount || type < 0 || type >= kSpeakerTypeCount) return;
+    g_MixItemsFirst = type == 0 ? 1 : 0;
+    const int old = g_OutputSpeakerType[n];
+    ReleaseSpeakerType(old, n);
+    m_Controls.positionButtons->HidePositionButton(EffectiveSpeakerType(old));
+    g_OutputSpeakerType[n] = static_cast<uint8_t>(type);
+    m_Controls.positionButtons->ShowPositionButton(type, n == g_CurrentOutput, n);
+    TakeSpeakerType(type, 0);
+    Strip(n)->UpdateCaption();
+    g_DeviceRecords.SetOutputType(n, type);
+    // The output takes the type's crossover; the map and the crossover go out.
+    m_Session.SendOutputMap(n, 0);
+    if (n == g_CurrentOutput) m_Controls.outputPage->RefreshCrossover();
+    m_Controls.outputPage->RedrawGraph();
+    m_Host.ApplyMixPresetForType(n, type);
+}
+
+void COutputsFeature::ApplySpeakerTypesAtStart() {
+    for (int i = 0; i < kVisibleStrips; ++i) {
+        CKTV_OutData* out = m_Data.GetOut(i);
+        if (!out) continue;
+        {
+            DeviceLockGuard lock(g_DeviceLock);
+            out->SetSpeakerType(g_OutputSpeakerType[i]);
+        }
+        m_Host.ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
+    }
+}
+
+void COutputsFeature::ApplyMixPresetForType(int output, int type) {
+    m_Controls.mixPage->ApplySpeakerTypePreset(output, EffectiveSpeakerType(type));
+}
+
+// ---------------------------------------------------------------------------
+// The output equaliser
+// ---------------------------------------------------------------------------
+
+void COutputsFeature::ResetOutputEq() {
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        m_Session.MuteOutputsForTransfer(0);
+        ResetOutputEqChannel(g_CurrentOutput);
+        for (int i : LinkedOutputIndexes(g_CurrentOutput))
+            ResetOutputEqChannel(i);
+        m_Session.MuteOutputsForTransfer(1);
+    }
+    m_Controls.outputPage->RefreshBands();
+}
+
+void COutputsFeature::ResetOutputEqChannel(int ch) {
+    CKTV_OutData* out = m_Data.GetOut(ch);
+    if (!out) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    for (int i = 0; i < kBandCount; ++i) {
+        CFilter* band = out->GetFilter(i);
+        if (!band) continue;
+        if (i == kTopBand) {
+            // The top band may have become a phase filter: back to peaking.
+            m_Controls.outputPage->CheckTopBand(kTopBand);
+            if (band->GetKind() != 0) band->SetKind(0);
+        }
+        band->ResetBand(g_ThirdOctaveFreqs[i]);
+    }
+    out->UpdateCurve();
+    if (!m_Host.IsConnected()) return;
+    out->WriteAllItems();
+    m_Session.Command().AddPacket(BuildBlockPacket(0, kGroupOutput, ch, 1, 1));
+}
+
+void COutputsFeature::PasteOutputEq(int from, int to) {
+    CKTV_OutData* a = m_Data.GetOut(from);
+    CKTV_OutData* b = m_Data.GetOut(to);
+    if (!a || !b || a == b) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    b->CopyEqFrom(*a);
+    if (IsTweeterSpeakerType(TypeOf(to))) {
+        ItemRecord crossover = b->GetCrossoverRecord();
+        FixTweeterCrossoverRecord(crossover.data());
+        b->LoadCrossover(crossover.data());
+    }
+    if (!m_Host.IsConnected()) return;
+    b->WriteAllItems();
+    m_Session.Command().AddPacket(BuildBlockPacket(0, kGroupOutput, to, 1, 1));
+}
+
+// ---------------------------------------------------------------------------
+// The left/right link
+// ---------------------------------------------------------------------------
+
+void COutputsFeature::UnselectOtherStrips() {
+    for (int i = 0; i < kStripCount; ++i) {
+        if (i == g_CurrentOutput) continue;
+        Strip(i)->SetCaptionChecked(false);
+        Strip(i)->SetSelected(false);
+    }
+}
+
+void COutputsFeature::OnLRLinkButton() {
+    if (g_LinkActive) {
+        m_Controls.lrLinkButton->SetCheck(0);
+        g_LinkActive = 0;
+        WriteLinkByte(m_Data, 0);
+        g_LRLinkOn = 0;
+        ApplyLRLinkState();
+        RebuildLinks();
+        UnselectOtherStrips();
+        return;
+    }
+    if (!FindSpeakerPairs()) {
+        CMessageBox::Show(QString::fromUtf8(kNoPairText.Pick()), 0, g_LanguageFlag.load() ? -2 : -3,
+                          m_Controls.window);
+        return;
+    }
+    CLeftRightLinkDialog dialog(m_Controls.window);
+    if (dialog.DoModal() != CLeftRightLinkDialog::IDOK) return;
+    if (!g_LRLinkOn) {
+        g_LRLinkOn = 1;
+        m_Controls.lrLinkButton->SetCheck(1);
+        ApplyLRLinkState();
+    }
+    if (FindSpeakerPairsLeftFirst()) {
+        if (CopyLinkedPairs(dialog.m_Direction))
+            m_Host.RefreshAllPages();
+        else
+            m_Controls.positionButtons->ReadPairSource(dialog.m_Direction);
+    }
+    g_LinkActive = 1;
+    WriteLinkByte(m_Data, 1);
+    MarkLinkedOutputs(g_CurrentOutput);
+}
+
+void COutputsFeature::ApplyLRLinkState() {
+    if (!g_LRLinkOn) {
+        for (int i = 0; i < kStripCount; ++i)
+            Strip(i)->EnableSpeakerTypeButton(true);
+        RebuildLinks();
+        return;
+    }
+    for (int i = 0; i < kStripCount; ++i)
+        Strip(i)->EnableSpeakerTypeButton(false);
+    if (TypeOf(g_CurrentOutput) != 0) return;
+    for (int i = 0; i < kStripCount; ++i) {
+        if (TypeOf(i) != 0) {
+            m_Host.PostSelectOutput(i);
+            return;
+        }
+    }
+}
+
+bool COutputsFeature::CopyLinkedPairs(int direction) {
+    CTextFieldMessages refused; // said once the lock below is released
+    DeviceLockGuard lock(g_DeviceLock);
+    bool copied = false;
+    for (const SpeakerPair& pair : g_SpeakerPairsLR) {
+        if (!pair.used) continue;
+        const int source = direction == 0 ? pair.left : pair.right;
+        const int target = direction == 0 ? pair.right : pair.left;
+        if (source < 0 || source >= kStripCount || target < 0 || target >= kStripCount) continue;
+        SetLinkKey(target, OutputLinkKey(source));
+        m_Session.CopyOutputEq(source, target, refused.Errors());
+        copied = true;
+    }
+    return copied;
+}
+
+void COutputsFeature::RebuildLinks() {
+    UnmarkLinkedOutputs(g_CurrentOutput);
+    m_Data.InitLinkTable();
+    if (g_LinkActive) {
+        if (!g_LRLinkOn) {
+            g_LRLinkOn = 1;
+            m_Controls.lrLinkButton->SetCheck(1);
+            ApplyLRLinkState();
+        }
+        // A rebuild always copies from the left outputs.
+        if (FindSpeakerPairsLeftFirst()) CopyLinkedPairs(0);
+        {
+            DeviceLockGuard lock(g_DeviceLock);
+            OutputBlock(0)[kOutLockMarkByte] = 1;
+        }
+        MarkLinkedOutputs(g_CurrentOutput);
+        m_Controls.lrLinkButton->SetCheck(1);
+        return;
+    }
+    g_LRLinkOn = 0;
+    for (int i = 0; i < kStripCount; ++i) {
+        Strip(i)->setEnabled(true);
+        Strip(i)->EnableSpeakerTypeButton(true);
+    }
+    m_Controls.lrLinkButton->SetCheck(0);
+    m_Controls.outputPage->ClearBandSelection();
+    UnselectOtherStrips();
+}
+
+void COutputsFeature::MarkLinkedOutputs(int output) {
+    for (int i : LinkedOutputIndexes(output)) {
+        Strip(i)->SetCaptionChecked(true);
+        Strip(i)->SetSelected(true);
+        m_Controls.outputPage->MarkGroupMember(i, true);
+        if (m_Controls.positionButtons)
+            m_Controls.positionButtons->CheckPositionButton(TypeOf(i), true);
+    }
+}
+
+void COutputsFeature::UnmarkLinkedOutputs(int output) {
+    for (int i : LinkedOutputIndexes(output)) {
+        m_Controls.outputPage->MarkGroupMember(i, false);
+        if (m_Controls.positionButtons)
+            m_Controls.positionButtons->CheckPositionButton(TypeOf(i), false);
+    }
+}
+
+void COutputsFeature::ValidateLRLink() {
+    m_Controls.positionButtons->ValidateLRLink();
+    m_Controls.lrLinkButton->SetCheck(g_LRLinkOn ? 1 : 0);
+}

@@ -1,0 +1,116 @@
+// The outputs: the current output and the marks of its link group on the
+// strips and the output page, a level spread over the group, a speaker type
+// chosen on a strip, the mix switches shown on the strips, the master volume,
+// the output equaliser's resets and pastes, and the left/right link that ties
+// each left output to its right partner.
+#pragma once
+
+class CBitButton;
+class CDeviceSession;
+class CKTV_Data;
+class CLevelBarBase;
+class CPositionButtons;
+class CStripBase;
+class CViewPage;
+class QWidget;
+
+// What the outputs ask of the window that holds them.
+class IOutputsHost {
+public:
+    virtual ~IOutputsHost() = default;
+    virtual bool IsConnected() = 0;
+    virtual void StartEditGuardTimer() = 0;
+    virtual bool RefreshAllPages() = 0;
+    // The mix page's default levels of a speaker type for an output.
+    virtual void ApplyMixPresetForType(int output, int type) = 0;
+    // The window's area under output n's strip is drawn again.
+    virtual void RepaintStripArea(int output) = 0;
+    // Output n becomes current once the events queued before are handled.
+    virtual void PostSelectOutput(int output) = 0;
+};
+
+class COutputsFeature {
+public:
+    static constexpr int kStripCount = 12;
+    static constexpr int kVisibleStrips = 10;
+
+    // The controls the feature drives, made with the window's other controls.
+    struct Controls {
+        QWidget* window = nullptr;           // the parent of the link's questions
+        CStripBase* const* strips = nullptr; // kStripCount of them
+        CViewPage* outputPage = nullptr;
+        CViewPage* mixPage = nullptr;
+        CPositionButtons* positionButtons = nullptr;
+        CLevelBarBase* levelBar = nullptr;
+        CBitButton* lrLinkButton = nullptr;
+    };
+
+    COutputsFeature(IOutputsHost& host, CDeviceSession& session, CKTV_Data& data);
+    void SetControls(const Controls& controls) { m_Controls = controls; }
+
+    // ---- the current output and the strips ------------------------------------
+    // Makes output n current on every page and moves the strips' marks.
+    void SelectOutput(int output);
+    void RepaintStrips();
+    // The strips of a link key follow the output's caption state and level.
+    void SyncLinkGroupStrips(int output, int key);
+    // A source of an output switched in the mix (sources 1..16 show on the strip).
+    void OnMixSwitch(int output, int source, int level);
+
+    // ---- levels -----------------------------------------------------------------
+    // A level from the output page: the output takes it and the other
+    // outputs of its link group move by the same difference (0..600).
+    void OnOutputLevel(int output, int level);
+    void OnOutputOn(int output, int on);
+    void OnOutputPolarity(int output, int polarity);
+    // The level bar's new volume into the master record.
+    void OnMasterVolume();
+    void MarkMasterChanged(int flag);
+    void FocusMasterVolumeField();
+    void SetChannelModified(int output);
+
+    // ---- speaker types ------------------------------------------------------------
+    // A type chosen in a strip's popup: the tables, the map bytes, the map and
+    // crossover to the device, the output page, the type's mix preset.
+    void OnSpeakerTypeChosen(int output, int type);
+    // Outputs 0..9 take their types with the types' crossovers and mix presets.
+    void ApplySpeakerTypesAtStart();
+    void ApplyMixPresetForType(int output, int type);
+
+    // ---- the output equaliser -----------------------------------------------------
+    // The current output's equaliser and its group's, with the master off
+    // around their blocks; one output's.
+    void ResetOutputEq();
+    void ResetOutputEqChannel(int output);
+    // Output b takes a's equaliser, with a tweeter's crossover kept usable.
+    void PasteOutputEq(int from, int to);
+
+    // ---- the left/right link ------------------------------------------------------
+    // Button 4701: the link off, or on after the question of its direction.
+    void OnLRLinkButton();
+    // The strips' speaker-type buttons off while the link is on (and the
+    // current output typed); on, with the links rebuilt, while it is off.
+    void ApplyLRLinkState();
+    // Each left/right pair's source output copied onto its partner, which
+    // takes the source's link key; whether any pair was copied.
+    bool CopyLinkedPairs(int direction);
+    // Every link key back to its own output, then the left/right link from
+    // byte 289 of output 0 (after a load, a lock change, the link button).
+    void RebuildLinks();
+    // The strips and position buttons of the outputs linked with an output.
+    void MarkLinkedOutputs(int output);
+    void UnmarkLinkedOutputs(int output);
+    // After a preset file: the link off without typed outputs, the first
+    // typed output current when the current one has no type.
+    void ValidateLRLink();
+
+private:
+    CStripBase* Strip(int output) const;
+    // Every strip but the current output's loses its caption mark and selection.
+    void UnselectOtherStrips();
+
+    IOutputsHost& m_Host;
+    CDeviceSession& m_Session;
+    CKTV_Data& m_Data;
+    Controls m_Controls;
+};
