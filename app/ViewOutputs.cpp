@@ -60,7 +60,7 @@ bool CLumaraView::OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         OnMasterVolume();
         return true;
     case WM_DROP_CHOICE:
-        OnDropListChoice(w, l);
+        m_Sources.OnDropListChoice(w, l);
         return true;
     case WM_SETTINGCHANGE:
         OnSettingChange(w);
