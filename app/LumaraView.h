@@ -368,7 +368,7 @@ private:
     void SelectSource(int source, int send) override { m_Sources.SelectSource(source, send); }
     // The output page's controls and the position buttons from the model.
     bool RefreshOutputPage();
-    // The messages of the strips, the level bar, the pages and the lists;
+    // The messages of the strips, the level bar and the pages;
     // the top bar's buttons. False for one that is not theirs.
     bool OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
     bool OnTopBarCommand(int id);

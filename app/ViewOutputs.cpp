@@ -59,9 +59,6 @@ bool CLumaraView::OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     case WM_MASTER_VOLUME:
         OnMasterVolume();
         return true;
-    case WM_DROP_CHOICE:
-        m_Sources.OnDropListChoice(w, l);
-        return true;
     case WM_SETTINGCHANGE:
         OnSettingChange(w);
         return true;

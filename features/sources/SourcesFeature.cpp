@@ -92,27 +92,33 @@ void CSourcesFeature::UpdateMixSourceWarning() {
     m_Controls.mixList->update();
 }
 
-void CSourcesFeature::OnDropListChoice(int listId, int index) {
-    if (listId == kMixSourceNotify) {
-        if (index < 0 || index >= static_cast<int>(std::size(kMixSourceCodes))) return;
-        const int code = kMixSourceCodes[index];
-        if (code == g_DeviceRecords.SecondSource()) return;
-        g_StateFlags[kFlagStatusGuard] = 1;
-        m_Host.StartEditGuardTimer();
-        {
-            DeviceLockGuard lock(g_DeviceLock);
-            g_DeviceRecords.SetSecondSource(code);
-        }
-        m_Host.SendCommand(kRecordSourceSetup, 0);
-        UpdateMixSourceWarning();
-    } else if (listId == kInputSourceNotify) {
-        if (index < 0 || index >= static_cast<int>(std::size(kInputSourceCodes))) return;
-        const int code = kInputSourceCodes[index];
-        if (code == g_DeviceRecords.ActiveSource()) return;
-        g_StateFlags[kFlagStatusGuard] = 1;
-        m_Host.StartEditGuardTimer();
-        SelectSource(code, 1);
+void CSourcesFeature::SetControls(const Controls& controls) {
+    m_Controls = controls;
+    m_Controls.inputList->SetChoiceHandler([this](int index) { OnInputSourceChoice(index); });
+    m_Controls.mixList->SetChoiceHandler([this](int index) { OnMixSourceChoice(index); });
+}
+
+void CSourcesFeature::OnMixSourceChoice(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(kMixSourceCodes))) return;
+    const int code = kMixSourceCodes[index];
+    if (code == g_DeviceRecords.SecondSource()) return;
+    g_StateFlags[kFlagStatusGuard] = 1;
+    m_Host.StartEditGuardTimer();
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        g_DeviceRecords.SetSecondSource(code);
     }
+    m_Host.SendCommand(kRecordSourceSetup, 0);
+    UpdateMixSourceWarning();
+}
+
+void CSourcesFeature::OnInputSourceChoice(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(kInputSourceCodes))) return;
+    const int code = kInputSourceCodes[index];
+    if (code == g_DeviceRecords.ActiveSource()) return;
+    g_StateFlags[kFlagStatusGuard] = 1;
+    m_Host.StartEditGuardTimer();
+    SelectSource(code, 1);
 }
 
 void CSourcesFeature::OnBridgeModeButton() {

@@ -23,7 +23,7 @@ public:
 
 class CSourcesFeature {
 public:
-    // Notification ids of the two drop lists.
+    // Ids of the two drop lists.
     static constexpr int kInputSourceNotify = 2820;
     static constexpr int kMixSourceNotify = 1310;
 
@@ -35,8 +35,9 @@ public:
     };
 
     explicit CSourcesFeature(ISourcesHost& host) : m_Host(host) {}
-    // The controls are created with the other top-bar controls, after the feature.
-    void SetControls(const Controls& controls) { m_Controls = controls; }
+    // The controls are created with the other top-bar controls, after the
+    // feature; the lists' choices come here from then on.
+    void SetControls(const Controls& controls);
 
     // 1 when the mix source cannot go with the input source (codes; 6 off).
     static int MixSourceUnavailable(int input, int mix);
@@ -48,8 +49,9 @@ public:
     void RefillMixSourceList();
     // The warning that the mix source does not go with the input source.
     void UpdateMixSourceWarning();
-    // A choice in one of the two lists (listId: its notification id).
-    void OnDropListChoice(int listId, int index);
+    // An entry chosen in the input-source list and in the mix-source list.
+    void OnInputSourceChoice(int index);
+    void OnMixSourceChoice(int index);
     void OnBridgeModeButton();
     // The source-setup record changed elsewhere: the mix list and the bridge
     // button show it.
