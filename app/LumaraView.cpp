@@ -249,6 +249,7 @@ void CLumaraView::CreateControls() {
     place(m_MixSourceList, IDC_MIX_SOURCE);
     bit(m_MixWarning, IDC_MIX_WARNING);
     m_MixWarning->move(kMixWarningPlace);
+    m_Sources.SetControls({m_InputSourceList, m_MixSourceList, m_MixWarning, m_BridgeButton});
     m_Connection.SetControls(
         {m_ConnectButton, m_LinkStatus, m_Progress, m_PresetNameEdit, m_PresetNameButton});
 }
@@ -286,7 +287,7 @@ void CLumaraView::OnInitialUpdate() {
     SwitchLanguage(false);
     SetModePage(0, 0);
     SelectPage(g_CurrentPage, false);
-    SelectSource(g_DeviceRecords.ActiveSource(), 0);
+    m_Sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     RegisterHidNotification();
     RefreshTitleAndPaths();
     g_CommandEngine = &m_Session.Command();
@@ -328,11 +329,11 @@ void CLumaraView::LayoutControls() {
     m_PresetNameButton->setText(QString());
     // The two source lists.
     m_InputSourceList->SetBitmaps(1273, 1274);
-    m_InputSourceList->CreateDropList(this, kInputSourceNotify);
+    m_InputSourceList->CreateDropList(this, CSourcesFeature::kInputSourceNotify);
     m_InputSourceList->ResetContent();
     m_InputSourceList->EnableMoveNotify(true);
     m_MixSourceList->SetBitmaps(1273, 1274);
-    m_MixSourceList->CreateDropList(this, kMixSourceNotify);
+    m_MixSourceList->CreateDropList(this, CSourcesFeature::kMixSourceNotify);
     m_MixSourceList->EnableMoveNotify(true);
     for (const ButtonBitmaps& b : kButtonBitmaps)
         if (b.inLayout) ApplyBitmaps(BitButton(b.id), cn ? b.chinese : b.english);
@@ -469,7 +470,7 @@ void CLumaraView::ApplyLanguage() {
     for (const ButtonBitmaps& b : kButtonBitmaps)
         ApplyBitmaps(BitButton(b.id), cn ? b.chinese : b.english);
 
-    FillInputSourceList();
+    m_Sources.FillInputSourceList();
 
     if (cn) {
         m_ModeMenuButton->SetBitmaps(8701, 8710, 8710, 8710, 8710, 8710);
@@ -515,7 +516,7 @@ void CLumaraView::ApplyLanguage() {
         s->ShowLinkGroup(LinkKeyOf(i));
         s->UpdateCaption();
     }
-    RefillMixSourceList();
+    m_Sources.RefillMixSourceList();
     m_ViewSettings.SaveDspMcuSettings();
     if (m_OutputPage) m_OutputPage->ApplyLanguage();
     if (m_MixPage) m_MixPage->ApplyLanguage();

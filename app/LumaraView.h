@@ -21,6 +21,7 @@
 #include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockFeature.h"
 #include "features/presets/PresetsFeature.h"
+#include "features/sources/SourcesFeature.h"
 #include "features/system/ProgramMenus.h"
 #include "features/system/SystemFeature.h"
 #include "app/ViewPages.h"
@@ -62,7 +63,8 @@ class CLumaraView : public platform::MessageTarget<QWidget>,
                     private ISystemHost,
                     private IMenuHost,
                     private IConnectionHost,
-                    private IOutputsHost {
+                    private IOutputsHost,
+                    private ISourcesHost {
 public:
     // Controls of template 101.
     enum : int {
@@ -94,9 +96,6 @@ public:
         IDC_MIX_SOURCE = 4706,
         IDC_MIX_WARNING = 2821,
     };
-    // Notification ids of the two drop lists.
-    static constexpr int kInputSourceNotify = 2820;
-    static constexpr int kMixSourceNotify = 1310;
     // Timers.
     static constexpr int kLinkTimer = 1;
     static constexpr int kFirstConnectTimer = 1024;
@@ -232,21 +231,10 @@ public:
 
     // ---- the input page and the level and delay page (ViewInputPages.cpp) --
     void FlushViewMessages() override;
-    void ShowSourceSetup() override;
+    void ShowSourceSetup() override { m_Sources.ShowSourceSetup(); }
 
-    // ---- sources and bridge mode (ViewSources.cpp) ---------------------------
-    // The input-source list shows a source (send 0: nothing is sent).
-    void SelectSource(int source, int send) override;
-    // 1 when the mix source cannot go with the input source (codes; 6 off).
-    static int MixSourceUnavailable(int input, int mix);
-    // The input-source list's entries in the language, the source selected.
-    void FillInputSourceList();
-    void RefillMixSourceList();
-    // The warning that the mix source does not go with the input source.
-    void UpdateMixSourceWarning();
-    // WM_USER+802 from the two source lists.
-    void OnDropListChoice(int listId, int index);
-    void OnBridgeModeButton();
+    // ---- the source lists and the bridge button (SourcesFeature.h) -----------
+    CSourcesFeature& Sources() { return m_Sources; }
 
     // ---- device preset transfer (the session's) ------------------------------
     // The transfers that pack the model's texts say what a field could not
@@ -343,9 +331,10 @@ private:
     QWidget* FileDialogParent() override { return this; }
     void PostLockStateAfterFileLoad() override;
     bool ToggleConnection() override { return m_Connection.ToggleConnection(); }
+    void SelectSource(int source, int send) override { m_Sources.SelectSource(source, send); }
     // The output page's controls and the position buttons from the model.
     bool RefreshOutputPage();
-    // The messages of the strips, the level bar, the pages and the lists;
+    // The messages of the strips, the level bar and the pages;
     // the top bar's buttons. False for one that is not theirs.
     bool OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
     bool OnTopBarCommand(int id);
@@ -414,6 +403,7 @@ private:
     CConnectionFeature m_Connection{*this, m_Session, *m_Data};
     CPresetsFeature m_Presets{*this, m_Session, *m_Data, m_Doc, m_ViewSettings, m_Lock};
     COutputsFeature m_Outputs{*this, m_Session, *m_Data};
+    CSourcesFeature m_Sources{*this};
 
     std::string m_ProgramFolder;
     std::string m_FileDialogPaths[6];

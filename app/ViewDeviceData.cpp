@@ -31,7 +31,7 @@ void CLumaraView::ShowImageLockState() {
 void CLumaraView::RefreshAfterLoad() {
     RefreshAllPages();
     m_Outputs.RebuildLinks();
-    SelectSource(g_DeviceRecords.ActiveSource(), 0);
+    m_Sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
 }
 
 void CLumaraView::ShowLoadedSettings() {
@@ -54,13 +54,13 @@ void CLumaraView::ShowMapLinksAndSource() {
         m_Outputs.ApplyLRLinkState();
     }
     g_ActiveSource = g_DeviceRecords.ActiveSource();
-    SelectSource(g_ActiveSource, 0);
+    m_Sources.SelectSource(g_ActiveSource, 0);
 }
 
 void CLumaraView::ShowDeviceStatus(bool source, bool volumes, bool mixSource) {
-    if (source) SelectSource(g_DeviceRecords.ActiveSource(), 0);
+    if (source) m_Sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     if (volumes) RefreshMasterControls();
-    if (mixSource) RefillMixSourceList();
+    if (mixSource) m_Sources.RefillMixSourceList();
 }
 
 // ---------------------------------------------------------------------------

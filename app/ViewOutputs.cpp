@@ -47,9 +47,6 @@ bool CLumaraView::OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     case WM_MASTER_VOLUME:
         m_Outputs.OnMasterVolume();
         return true;
-    case WM_DROP_CHOICE:
-        OnDropListChoice(w, l);
-        return true;
     case WM_SETTINGCHANGE:
         OnSettingChange(w);
         return true;

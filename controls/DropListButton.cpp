@@ -309,8 +309,7 @@ void CDropListButton::wheelEvent(QWheelEvent* e) {
     const int to = wheel_ < 0 ? std::min(from + 1, count_ - 1) : std::max(from - 1, 0);
     wheel_ = 0;
     SetCurSel(to);
-    if (QWidget* parent = parentWidget())
-        platform::PostMessage(parent, WM_DROP_CHOICE, static_cast<WPARAM>(notifyId_), GetCurSel());
+    NotifyChoice(GetCurSel());
 }
 
 LRESULT CDropListButton::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
@@ -324,7 +323,18 @@ void CDropListButton::OnChoice(int index) {
     setText(popup_->List()->item(index)->text());
     hover_ = true;
     repaint();
+    NotifyChoice(index);
+    popup_->List()->SetCommittedSel(index);
+}
+
+void CDropListButton::NotifyChoice(int index) {
+    if (onChoice_) {
+        // Posted like the message, so that the choice is handled after the
+        // list has closed and the caption changed.
+        QMetaObject::invokeMethod(
+            this, [this, index] { onChoice_(index); }, Qt::QueuedConnection);
+        return;
+    }
     if (QWidget* parent = parentWidget())
         platform::PostMessage(parent, WM_DROP_CHOICE, static_cast<WPARAM>(notifyId_), index);
-    popup_->List()->SetCommittedSel(index);
 }

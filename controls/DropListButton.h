@@ -2,7 +2,8 @@
 // the current choice; a click opens the list of choices just below it (above
 // it when the work area has no room below). Choosing an item with the mouse
 // closes the list, puts the item on the caption and posts WM_USER+802
-// (notification id, index) to the button's parent, exactly once. The mouse
+// (notification id, index) to the button's parent, exactly once, or hands
+// the index to the owner's choice handler, posted the same way. The mouse
 // wheel over the button steps through the choices and reports each step the
 // same way. The list is a CDropListPopup popup holding a CDropListBox.
 #pragma once
@@ -13,6 +14,8 @@
 #include <QFont>
 #include <QListWidget>
 #include <QPointer>
+
+#include <functional>
 
 class CDropListButton;
 
@@ -83,6 +86,10 @@ public:
     // Makes the popup, as wide as the button now is. owner is kept but not
     // used; notificationId is the wParam of WM_USER+802.
     bool CreateDropList(QWidget* owner, int notificationId);
+    // The choices go to the handler, posted, instead of WM_USER+802 to the parent.
+    void SetChoiceHandler(std::function<void(int index)> handler) {
+        onChoice_ = std::move(handler);
+    }
     void AddString(const QString& text);
     void ResetContent();
     // Clamped to the items; the caption shows the item. On an empty list the
@@ -127,6 +134,7 @@ protected:
 
 private:
     void OnChoice(int index);
+    void NotifyChoice(int index);
 
     unsigned normalBitmap_ = 0;
     unsigned hoverBitmap_ = 0;
@@ -138,6 +146,7 @@ private:
     QFont normalFont_;
     QFont struckFont_;
     QPointer<QWidget> owner_;
+    std::function<void(int)> onChoice_;
     CDropListPopup* popup_ = nullptr; // a top-level window, owned here
     int listWidth_ = 0;
     int notifyId_ = 0;

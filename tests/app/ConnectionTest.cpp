@@ -263,12 +263,12 @@ TEST_F(DeviceTest, TheViewHearsOfTheDevicesStatusWhenItChanges) {
 // 1 is a link.
 TEST_F(DeviceTest, ChoosingASourceSendsItAndShowingOneSendsNothing) {
     StartConnected();
-    view->SelectSource(5, 0); // shown only
+    view->Sources().SelectSource(5, 0); // shown only
     EXPECT_EQ(Text(view->InputSourceList()->text()), "Player");
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[0], 1);
     // As the source list does: the device's status waits meanwhile.
     g_StateFlags[kFlagStatusGuard] = 1;
-    view->SelectSource(3, 1);
+    view->Sources().SelectSource(3, 1);
     EXPECT_EQ(g_ActiveSource, 3);
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[0], 3);
     EXPECT_EQ(Text(view->InputSourceList()->text()), "AUX");

@@ -306,10 +306,10 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
     };
     for (int s = 0; s < 7; ++s)
         for (int m = 0; m < 7; ++m)
-            EXPECT_EQ(CLumaraView::MixSourceUnavailable(s, m), table[s][m]) << s << "," << m;
+            EXPECT_EQ(CSourcesFeature::MixSourceUnavailable(s, m), table[s][m]) << s << "," << m;
     // Codes above 6 count as 6.
-    EXPECT_EQ(CLumaraView::MixSourceUnavailable(0, 255), 1);
-    EXPECT_EQ(CLumaraView::MixSourceUnavailable(200, 0), 0);
+    EXPECT_EQ(CSourcesFeature::MixSourceUnavailable(0, 255), 1);
+    EXPECT_EQ(CSourcesFeature::MixSourceUnavailable(200, 0), 0);
 
     Start();
     struct Case {
@@ -329,7 +329,7 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
             g_DeviceRecords.Bytes().sources[kSourceActiveByte] = static_cast<uint8_t>(c.input);
             g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = static_cast<uint8_t>(c.mix);
         }
-        view->UpdateMixSourceWarning();
+        view->Sources().UpdateMixSourceWarning();
         EXPECT_EQ(g_StateFlags[kFlagMixWarning].load(), c.flag ? 1 : 0);
         EXPECT_EQ(view->BitButton(CLumaraView::IDC_MIX_WARNING)->isVisibleTo(view), c.shown);
         const CDropListButton::Shown look = view->MixSourceList()->Current();
@@ -347,7 +347,7 @@ TEST_F(StripsViewTest, TheMixSourceWarningCoversNoOtherControl) {
         g_DeviceRecords.Bytes().sources[kSourceActiveByte] = 0;
         g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = 0;
     }
-    view->UpdateMixSourceWarning();
+    view->Sources().UpdateMixSourceWarning();
     QWidget* badge = view->BitButton(CLumaraView::IDC_MIX_WARNING);
     ASSERT_TRUE(badge->isVisibleTo(view));
     EXPECT_TRUE(view->rect().contains(badge->geometry()));
@@ -477,11 +477,11 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
         {"the master mute", &g_DeviceRecords.Bytes().master[kMasterOnByte],
          [this] { dynamic_cast<CMasterStrip*>(view->LevelBar())->OnOnOffButton(); }},
         {"the input source", &g_DeviceRecords.Bytes().sources[kSourceActiveByte],
-         [this] { view->OnDropListChoice(2820, 0); }},
+         [this] { view->Sources().OnInputSourceChoice(0); }},
         {"the mix source", &g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte],
-         [this] { view->OnDropListChoice(1310, 3); }},
+         [this] { view->Sources().OnMixSourceChoice(3); }},
         {"the bridge switch", &g_DeviceRecords.Bytes().sourceSetup[kBridgeModeByte],
-         [this] { view->OnBridgeModeButton(); }},
+         [this] { view->Sources().OnBridgeModeButton(); }},
         {"a speaker type", &g_DeviceRecords.Bytes().outputMapA[4],
          [this] { view->Outputs().OnSpeakerTypeChosen(4, 19); }},
         {"a mode page", &g_DeviceRecords.Bytes().pageTable[kModeCurrentPageByte],

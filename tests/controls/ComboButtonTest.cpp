@@ -182,6 +182,24 @@ TEST_F(ComboButtonTest, WheelStepsOneItemPerNotch) {
     EXPECT_EQ(List()->GetCommittedSel(), 0); // the wheel does not commit
 }
 
+TEST_F(ComboButtonTest, AChoiceHandlerTakesTheChoicesPostedInsteadOfTheParent) {
+    std::vector<int> chosen;
+    button->SetChoiceHandler([&chosen](int index) { chosen.push_back(index); });
+    button->SetCurSel(0);
+    Open();
+    skintest::Move(List()->viewport(), ItemCentre(3));
+    skintest::Click(List()->viewport(), ItemCentre(3));
+    EXPECT_EQ(button->text(), QStringLiteral("AUX"));
+    EXPECT_TRUE(chosen.empty()); // not yet: posted
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chosen, std::vector<int>{3});
+    // The wheel reports its step the same way.
+    skintest::Wheel(button, -120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chosen, (std::vector<int>{3, 4}));
+    EXPECT_TRUE(skintest::Take(parent, WM_DROP_CHOICE).empty());
+}
+
 TEST_F(ComboButtonTest, CaptionColourAndFontFollowTheLook) {
     using Font = CDropListButton::FontKind;
     struct Case {

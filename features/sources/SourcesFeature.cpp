@@ -1,0 +1,138 @@
+#include "features/sources/SourcesFeature.h"
+
+#include "controls/BitButton.h"
+#include "controls/DropListButton.h"
+#include "model/DataDefine.h"
+#include "model/DeviceLock.h"
+#include "model/Globals.h"
+#include "pages/PageBase.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr int kSourceOff = 6;
+
+// The entries of the two lists, by their source codes.
+constexpr int kInputSourceCodes[] = {0, 2, 5, 3, 1};
+constexpr int kMixSourceCodes[] = {0, 2, 5, 3, 1, kSourceOff};
+const char* const kSourceNamesCn[] = {"光纤", "蓝牙", "播放器", "低电平", "高电平"};
+const char* const kSourceNamesEn[] = {"Optical", "Phone", "Player", "AUX", "Hi.Level"};
+
+// The entry of a source code in the lists; -1 for a code without one.
+int SourceEntry(int source) {
+    for (int e = 0; e < static_cast<int>(std::size(kInputSourceCodes)); ++e)
+        if (kInputSourceCodes[e] == source) return e;
+    return -1;
+}
+
+// The list emptied and given the five sources' names in the language.
+void FillSourceNames(CDropListButton& list, bool cn) {
+    list.ResetContent();
+    for (const char* name : cn ? kSourceNamesCn : kSourceNamesEn)
+        list.AddString(QString::fromUtf8(name));
+}
+
+// 1: the mix source (column) cannot go with the input source (row): a digital
+// input mixes only with an analogue one and the other way round.
+constexpr int kMixUnavailable[6][7] = {
+    {1, 0, 1, 0, 1, 1, 1}, {0, 1, 0, 1, 0, 0, 1}, {1, 0, 1, 0, 1, 1, 1},
+    {0, 1, 0, 1, 0, 0, 1}, {1, 0, 1, 0, 1, 1, 1}, {1, 0, 1, 0, 1, 1, 1},
+};
+
+} // namespace
+
+int CSourcesFeature::MixSourceUnavailable(int input, int mix) {
+    const int s = std::clamp(input, 0, kSourceOff);
+    const int m = std::clamp(mix, 0, kSourceOff);
+    return s < kSourceOff ? kMixUnavailable[s][m] : 0;
+}
+
+void CSourcesFeature::FillInputSourceList() {
+    FillSourceNames(*m_Controls.inputList, g_LanguageFlag.load() != 0);
+    const int entry = SourceEntry(g_DeviceRecords.ActiveSource());
+    if (entry >= 0) m_Controls.inputList->SetCurSel(entry);
+}
+
+void CSourcesFeature::SelectSource(int source, int send) {
+    const int entry = SourceEntry(source);
+    if (entry >= 0) m_Controls.inputList->SetCurSel(entry);
+    if (send) {
+        g_ActiveSource = source;
+        {
+            DeviceLockGuard lock(g_DeviceLock);
+            g_DeviceRecords.SetActiveSource(source);
+        }
+        m_Host.SendCommand(kRecordSources, 0);
+    }
+    if (CViewPage* mix = m_Host.MixPageWindow())
+        mix->LayoutForInputMode(g_DeviceRecords.ActiveSource());
+    RefillMixSourceList();
+}
+
+void CSourcesFeature::RefillMixSourceList() {
+    const bool cn = g_LanguageFlag.load() != 0;
+    CDropListButton* list = m_Controls.mixList;
+    FillSourceNames(*list, cn);
+    list->AddString(cn ? QStringLiteral("关闭") : QStringLiteral("OFF"));
+    const int entry = SourceEntry(g_DeviceRecords.SecondSource());
+    list->SetCurSel(entry >= 0 ? entry : static_cast<int>(std::size(kMixSourceCodes)) - 1);
+    UpdateMixSourceWarning();
+}
+
+void CSourcesFeature::UpdateMixSourceWarning() {
+    const int m = std::min<int>(g_DeviceRecords.SecondSource(), kSourceOff);
+    g_StateFlags[kFlagMixWarning] = MixSourceUnavailable(g_DeviceRecords.ActiveSource(), m);
+    const bool warn = g_StateFlags[kFlagMixWarning].load() != 0;
+    m_Controls.mixWarning->setVisible(warn && m != kSourceOff);
+    // The list is told its look: red while the pair does not go, struck out
+    // unless the mix source is off.
+    m_Controls.mixList->SetWarning(warn, m != kSourceOff);
+    m_Controls.mixList->update();
+}
+
+void CSourcesFeature::SetControls(const Controls& controls) {
+    m_Controls = controls;
+    m_Controls.inputList->SetChoiceHandler([this](int index) { OnInputSourceChoice(index); });
+    m_Controls.mixList->SetChoiceHandler([this](int index) { OnMixSourceChoice(index); });
+}
+
+void CSourcesFeature::OnMixSourceChoice(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(kMixSourceCodes))) return;
+    const int code = kMixSourceCodes[index];
+    if (code == g_DeviceRecords.SecondSource()) return;
+    g_StateFlags[kFlagStatusGuard] = 1;
+    m_Host.StartEditGuardTimer();
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        g_DeviceRecords.SetSecondSource(code);
+    }
+    m_Host.SendCommand(kRecordSourceSetup, 0);
+    UpdateMixSourceWarning();
+}
+
+void CSourcesFeature::OnInputSourceChoice(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(kInputSourceCodes))) return;
+    const int code = kInputSourceCodes[index];
+    if (code == g_DeviceRecords.ActiveSource()) return;
+    g_StateFlags[kFlagStatusGuard] = 1;
+    m_Host.StartEditGuardTimer();
+    SelectSource(code, 1);
+}
+
+void CSourcesFeature::OnBridgeModeButton() {
+    const int bridge = m_Controls.bridgeButton->GetCheck() ? 0 : 1;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        g_DeviceRecords.SetBridgeMode(bridge);
+    }
+    m_Host.SendCommand(kRecordSourceSetup, 0);
+    m_Controls.bridgeButton->SetCheck(bridge);
+}
+
+void CSourcesFeature::ShowSourceSetup() {
+    RefillMixSourceList();
+    const int bridge = g_DeviceRecords.BridgeMode();
+    m_Controls.bridgeButton->SetCheck(bridge);
+}

@@ -1,0 +1,63 @@
+// The sources of the top bar: the input-source list, the mix-source list with
+// its warning that the mix source does not go with the input source, and the
+// stereo/bridge button. A choice in a list or a click on the button changes
+// the device's records and sends them; what the device reports is shown
+// through SelectSource, RefillMixSourceList and ShowSourceSetup.
+#pragma once
+
+class CBitButton;
+class CDropListButton;
+class CViewPage;
+
+// What the sources ask of the window that holds their controls.
+class ISourcesHost {
+public:
+    virtual ~ISourcesHost() = default;
+    // One system record to the device when connected.
+    virtual void SendCommand(int record, int index) = 0;
+    // Device status reports wait until a while after the user's last change.
+    virtual void StartEditGuardTimer() = 0;
+    // The mix page, which lays out its rows for the input source (null before it exists).
+    virtual CViewPage* MixPageWindow() = 0;
+};
+
+class CSourcesFeature {
+public:
+    // Ids of the two drop lists.
+    static constexpr int kInputSourceNotify = 2820;
+    static constexpr int kMixSourceNotify = 1310;
+
+    struct Controls {
+        CDropListButton* inputList;
+        CDropListButton* mixList;
+        CBitButton* mixWarning;
+        CBitButton* bridgeButton;
+    };
+
+    explicit CSourcesFeature(ISourcesHost& host) : m_Host(host) {}
+    // The controls are created with the other top-bar controls, after the
+    // feature; the lists' choices come here from then on.
+    void SetControls(const Controls& controls);
+
+    // 1 when the mix source cannot go with the input source (codes; 6 off).
+    static int MixSourceUnavailable(int input, int mix);
+
+    // The input-source list shows a source (send 0: nothing is sent).
+    void SelectSource(int source, int send);
+    // The input-source list's entries in the language, the source selected.
+    void FillInputSourceList();
+    void RefillMixSourceList();
+    // The warning that the mix source does not go with the input source.
+    void UpdateMixSourceWarning();
+    // An entry chosen in the input-source list and in the mix-source list.
+    void OnInputSourceChoice(int index);
+    void OnMixSourceChoice(int index);
+    void OnBridgeModeButton();
+    // The source-setup record changed elsewhere: the mix list and the bridge
+    // button show it.
+    void ShowSourceSetup();
+
+private:
+    ISourcesHost& m_Host;
+    Controls m_Controls{};
+};
