@@ -415,14 +415,8 @@ void CGridCtrl::OnChar(int ch, bool ctrl) {
     OnEditCell(focus.row, focus.col, ch);
 }
 
-LRESULT CGridCtrl::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CGridCtrl::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
     switch (msg) {
-    case WM_NOTIFY: {
-        const auto* hdr = reinterpret_cast<const GridNotifyHeader*>(lParam);
-        if (hdr && hdr->idFrom == IDC_INPLACE_EDIT && hdr->code == GRIDN_END_EDIT)
-            OnEndInPlaceEdit(*reinterpret_cast<const GridEditNotify*>(lParam));
-        return 0;
-    }
     case WM_HSCROLL:
     case WM_VSCROLL:
         View().OnScroll(msg == WM_HSCROLL ? sb::kHorz : sb::kVert,
@@ -634,13 +628,10 @@ void CGridCtrl::OnEndEditCell(int row, int col, const std::string& text) {
     SetItemText(row, col, text);
 }
 
-void CGridCtrl::OnEndInPlaceEdit(const GridEditNotify& record) {
-    const int row = record.item.row;
-    const int col = record.item.col;
-    OnEndEditCell(row, col, record.item.text);
+void CGridCtrl::OnEndInPlaceEdit(int row, int col, const std::string& text, int key) {
+    OnEndEditCell(row, col, text);
     View().InvalidateCell({row, col});
     SendMessageToParent(row, col, GRIDN_END_EDIT);
-    const int key = static_cast<int>(record.item.lParam);
     if (key != vk::kTab && (key < vk::kPrior || key > vk::kDown)) return;
     // The walk to the next cell runs once the editor has let the focus go.
     QPointer<CGridCtrl> self(this);

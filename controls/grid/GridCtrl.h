@@ -87,6 +87,9 @@ public:
     virtual void OnEndEditCell(int row, int col, const std::string& text);
     virtual QWidget* CreateInPlaceEditControl(const GridRect& rect, uint32_t style, int id, int row,
                                               int col, const std::string& text, int ch);
+    // An in-place editor's end: its text and the key that ended it (0 when
+    // the focus simply went), which may walk on to the next cell's edit.
+    void OnEndInPlaceEdit(int row, int col, const std::string& text, int key);
     // The character part of a key press (WM_CHAR).
     void OnChar(int ch, bool ctrl);
 
@@ -142,7 +145,6 @@ protected:
 private:
     void BuildPresetMenu();
     void ConnectScrollBar(int bar);
-    void OnEndInPlaceEdit(const GridEditNotify& record);
     void UpdateCursor();
     GridSystemColours SystemColours() const;
 
