@@ -255,7 +255,3 @@ struct GridNotify {
     int row = 0;
     int col = 0;
 };
-struct GridEditNotify {
-    GridNotifyHeader hdr;
-    GridItem item;
-};

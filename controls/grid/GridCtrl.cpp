@@ -1,7 +1,6 @@
 #include "controls/grid/GridCtrl.h"
 
 #include "controls/ControlNotify.h"
-#include "controls/core/GridClipboardText.h"
 #include "controls/core/GridTextFile.h"
 #include "controls/grid/GridDropTarget.h"
 #include "controls/grid/InPlaceEdit.h"
@@ -14,12 +13,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
-#include <QDrag>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -28,11 +24,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-QColor ToQColor(COLORREF c) {
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                  static_cast<int>((c >> 16) & 0xFF));
-}
 
 COLORREF ToColorRef(const QColor& c) {
     return RgbColor(c.red(), c.green(), c.blue());
@@ -43,29 +34,6 @@ QRect Area(const GridRect& r) {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
-void Fill(QPainter& dc, const GridRect& r, COLORREF colour) {
-    if (!r.IsEmpty()) dc.fillRect(Area(r), ToQColor(colour));
-}
-
-// A line as the system draws one: from the first point up to, not
-// including, the last (horizontal and vertical lines only).
-void Line(QPainter& dc, int x1, int y1, int x2, int y2) {
-    if (x1 == x2 && y1 == y2) return;
-    const int dx = x2 > x1 ? 1 : x2 < x1 ? -1 : 0;
-    const int dy = y2 > y1 ? 1 : y2 < y1 ? -1 : 0;
-    dc.drawLine(x1, y1, x2 - dx, y2 - dy);
-}
-
-// A one-pixel frame as the system's rectangle with a hollow brush draws it.
-void Frame(QPainter& dc, const GridRect& r, const QColor& colour) {
-    if (r.right - r.left < 1 || r.bottom - r.top < 1) return;
-    dc.save();
-    dc.setPen(QPen(colour, 0));
-    dc.setBrush(Qt::NoBrush);
-    dc.drawRect(QRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1));
-    dc.restore();
-}
-
 QColor SysColour(QPalette::ColorRole role) {
     return QApplication::palette().color(QPalette::Active, role);
 }
@@ -73,10 +41,6 @@ QColor SysColour(QPalette::ColorRole role) {
 CGridCtrl::MenuChooser& MenuChooserSlot() {
     static CGridCtrl::MenuChooser chooser;
     return chooser;
-}
-
-constexpr GridRect Deflated(GridRect r, int by) {
-    return {r.left + by, r.top + by, r.right - by, r.bottom - by};
 }
 
 // The owner of a window's resize handler: one for the whole program, as a
@@ -350,7 +314,7 @@ void CGridCtrl::resizeEvent(QResizeEvent* e) {
 
 void CGridCtrl::paintEvent(QPaintEvent* e) {
     QPainter dc(viewport());
-    OnDraw(dc, e->rect());
+    m_Painter.OnDraw(dc, e->rect());
 }
 
 void CGridCtrl::mousePressEvent(QMouseEvent* e) {
@@ -451,14 +415,8 @@ void CGridCtrl::OnChar(int ch, bool ctrl) {
     OnEditCell(focus.row, focus.col, ch);
 }
 
-LRESULT CGridCtrl::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CGridCtrl::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
     switch (msg) {
-    case WM_NOTIFY: {
-        const auto* hdr = reinterpret_cast<const GridNotifyHeader*>(lParam);
-        if (hdr && hdr->idFrom == IDC_INPLACE_EDIT && hdr->code == GRIDN_END_EDIT)
-            OnEndInPlaceEdit(*reinterpret_cast<const GridEditNotify*>(lParam));
-        return 0;
-    }
     case WM_HSCROLL:
     case WM_VSCROLL:
         View().OnScroll(msg == WM_HSCROLL ? sb::kHorz : sb::kVert,
@@ -670,13 +628,10 @@ void CGridCtrl::OnEndEditCell(int row, int col, const std::string& text) {
     SetItemText(row, col, text);
 }
 
-void CGridCtrl::OnEndInPlaceEdit(const GridEditNotify& record) {
-    const int row = record.item.row;
-    const int col = record.item.col;
-    OnEndEditCell(row, col, record.item.text);
+void CGridCtrl::OnEndInPlaceEdit(int row, int col, const std::string& text, int key) {
+    OnEndEditCell(row, col, text);
     View().InvalidateCell({row, col});
     SendMessageToParent(row, col, GRIDN_END_EDIT);
-    const int key = static_cast<int>(record.item.lParam);
     if (key != vk::kTab && (key < vk::kPrior || key > vk::kDown)) return;
     // The walk to the next cell runs once the editor has let the focus go.
     QPointer<CGridCtrl> self(this);
@@ -696,325 +651,16 @@ void CGridCtrl::OnEndInPlaceEdit(const GridEditNotify& record) {
 // Clipboard
 // ---------------------------------------------------------------------------
 
-std::unique_ptr<QMimeData> CGridCtrl::CopyDataFromGrid() const {
-    std::optional<std::string> bytes = GridClipboardText::Copy(*this);
-    if (!bytes) return nullptr;
-    bytes->pop_back(); // the NUL that ends the block
-    auto data = std::make_unique<QMimeData>();
-    data->setText(QString::fromStdString(*bytes));
-    return data;
-}
-
-bool CGridCtrl::PasteDataToGrid(int row, int col, const QMimeData* data) {
-    if (!data || !data->hasText()) return false;
-    return GridClipboardText::Paste(*this, row, col, data->text().toStdString());
-}
-
 void CGridCtrl::OnEditCopy() {
-    if (std::unique_ptr<QMimeData> data = CopyDataFromGrid())
-        QApplication::clipboard()->setMimeData(data.release());
+    m_Clipboard.Copy();
 }
 
 void CGridCtrl::OnEditCut() {
-    if (!IsEditable()) return;
-    std::unique_ptr<QMimeData> data = CopyDataFromGrid();
-    if (!data) return;
-    QApplication::clipboard()->setMimeData(data.release());
-    GridClipboardText::Cut(*this);
+    m_Clipboard.Cut();
 }
 
 void CGridCtrl::OnEditPaste() {
-    if (!IsEditable()) return;
-    CellId cell = Selection().GetFocusCell();
-    if (!IsValid(cell)) cell = View().GetTopLeftScrolledCell();
-    if (!IsValid(cell)) return;
-    PasteDataToGrid(cell.row, cell.col, QApplication::clipboard()->mimeData());
-}
-
-void CGridCtrl::OnEditSelectAll() {
-    Selection().SelectAllCells();
-}
-
-bool CGridCtrl::CanCopy() const {
-    const CellRange r = Selection().GetSelectionBounds();
-    return IsValid(r) && r.Count() > 0;
-}
-
-bool CGridCtrl::CanCut() const {
-    return IsEditable() && CanCopy();
-}
-
-bool CGridCtrl::CanPaste() const {
-    const CellId focus = Selection().GetFocusCell();
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    return IsValid(focus) && IsCellEditable(focus.row, focus.col) && data && data->hasText();
-}
-
-// ---------------------------------------------------------------------------
-// Drag and drop
-// ---------------------------------------------------------------------------
-
-CGridCtrl::DropEffect CGridCtrl::OnDragEnter(const QMimeData* data, bool ctrl, GridPoint point) {
-    if (!m_Options.dragAndDrop || !data || !data->hasText()) return DROPEFFECT_NONE;
-    m_Mouse.lastDragOverCell = View().GetCellFromPoint(point, false);
-    const CellId cell = m_Mouse.lastDragOverCell;
-    if (!IsValid(cell) || !IsCellEditable(cell.row, cell.col)) return DROPEFFECT_NONE;
-    Cells().SetItemState(cell.row, cell.col,
-                         Cells().GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
-    RedrawCell(cell.row, cell.col);
-    return ctrl ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
-}
-
-CGridCtrl::DropEffect CGridCtrl::OnDragOver(const QMimeData* data, bool ctrl, GridPoint point) {
-    if (!m_Options.dragAndDrop || !IsEditable() || !data || !data->hasText())
-        return DROPEFFECT_NONE;
-    const CellId cell = View().GetCellFromPoint(point, false);
-    if (!IsValid(cell)) {
-        OnDragLeave();
-        m_Mouse.lastDragOverCell = CellId();
-        return DROPEFFECT_NONE;
-    }
-    if (!IsCellEditable(cell.row, cell.col)) return DROPEFFECT_NONE;
-    if (cell != m_Mouse.lastDragOverCell) {
-        const CellId old = m_Mouse.lastDragOverCell;
-        if (IsValid(old)) {
-            Cells().SetItemState(old.row, old.col,
-                                 Cells().GetItemState(old.row, old.col) & ~CELLSTATE_DROPTARGET);
-            RedrawCell(old.row, old.col);
-        }
-        m_Mouse.lastDragOverCell = cell;
-        Cells().SetItemState(cell.row, cell.col,
-                             Cells().GetItemState(cell.row, cell.col) | CELLSTATE_DROPTARGET);
-        RedrawCell(cell.row, cell.col);
-    }
-    return ctrl ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
-}
-
-void CGridCtrl::OnDragLeave() {
-    const CellId cell = m_Mouse.lastDragOverCell;
-    if (!IsValid(cell)) return;
-    Cells().SetItemState(cell.row, cell.col,
-                         Cells().GetItemState(cell.row, cell.col) & ~CELLSTATE_DROPTARGET);
-    RedrawCell(cell.row, cell.col);
-}
-
-bool CGridCtrl::OnDrop(const QMimeData* data) {
-    if (!m_Options.dragAndDrop || !IsValid(m_Mouse.lastDragOverCell) ||
-        !IsCellEditable(m_Mouse.lastDragOverCell.row, m_Mouse.lastDragOverCell.col))
-        return false;
-    m_Mouse.mode = MOUSEMODE_NONE;
-    OnDragLeave();
-    return PasteDataToGrid(m_Mouse.lastDragOverCell.row, m_Mouse.lastDragOverCell.col, data);
-}
-
-void CGridCtrl::OnBeginDrag() {
-    if (!m_Options.dragAndDrop) return;
-    std::unique_ptr<QMimeData> data = CopyDataFromGrid();
-    if (!data) return;
-    const CellId corner = Selection().GetSelectionBounds().GetTopLeft();
-    SendMessageToParent(corner.row, corner.col, GRIDN_BEGIN_DRAG);
-    m_Mouse.mode = MOUSEMODE_DRAGGING;
-    QPointer<CGridCtrl> alive(this);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data.release());
-    const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction);
-    if (alive && result == Qt::MoveAction) GridClipboardText::Cut(*this);
-}
-
-// ---------------------------------------------------------------------------
-// Drawing
-// ---------------------------------------------------------------------------
-
-void CGridCtrl::DrawGridText(QPainter& dc, const GridRect& rect, uint32_t format,
-                             const QString& text) {
-    int flags = 0;
-    if (format & dt::kCenter)
-        flags |= Qt::AlignHCenter;
-    else if (format & dt::kRight)
-        flags |= Qt::AlignRight;
-    else
-        flags |= Qt::AlignLeft;
-    if (format & dt::kSingleLine) {
-        flags |= Qt::TextSingleLine;
-        if (format & dt::kVCenter)
-            flags |= Qt::AlignVCenter;
-        else if (format & dt::kBottom)
-            flags |= Qt::AlignBottom;
-        else
-            flags |= Qt::AlignTop;
-    } else {
-        flags |= Qt::AlignTop;
-        if (format & dt::kWordBreak) flags |= Qt::TextWordWrap;
-    }
-    if (!(format & dt::kNoPrefix)) flags |= Qt::TextShowMnemonic;
-    if (format & dt::kNoClip) flags |= Qt::TextDontClip;
-    QString shown = text;
-    const QRect area = Area(rect);
-    if (format & dt::kEndEllipsis)
-        shown = dc.fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, area.width()));
-    dc.drawText(area, flags, shown);
-}
-
-void CGridCtrl::OnDraw(QPainter& dc, const QRect& clip) {
-    if (clip.isEmpty()) return;
-    const GridRect C{clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1};
-    GridRect V;
-    const CellRange vis = View().GetVisibleScrolledRange(&V);
-    const int W = Sizes().GetFixedColumnWidth();
-    const int H = Sizes().GetFixedRowHeight();
-    if (C.left < W && C.top < V.bottom) Fill(dc, {C.left, C.top, W, V.bottom}, m_Colours.fixedBk);
-    if (C.top < H && C.right > W && C.left < V.right)
-        Fill(dc, {W - 1, C.top, V.right, H}, m_Colours.fixedBk);
-    const GridRect I{std::max(V.left, C.left), std::max(V.top, C.top), std::min(V.right, C.right),
-                     std::min(V.bottom, C.bottom)};
-    if (!I.IsEmpty())
-        Fill(dc, {std::max(W, I.left), std::max(H, I.top), I.right, I.bottom}, m_Colours.textBk);
-    if (V.right < C.right) Fill(dc, {V.right, C.top, C.right, C.bottom}, m_Colours.bk);
-    if (V.bottom < C.bottom && C.left < V.right)
-        Fill(dc, {C.left, V.bottom, V.right, C.bottom}, m_Colours.bk);
-
-    const int fr = GetFixedRowCount();
-    const int fc = GetFixedColumnCount();
-    const CellId T = vis.GetTopLeft();
-    const int R = vis.maxRow;
-    const int K = vis.maxCol;
-
-    // The corner, with no clip test.
-    int top = 0;
-    for (int r = 0; r < fr; ++r) {
-        const int bottom = top + Sizes().GetRowHeight(r) - 1;
-        int left = 0;
-        for (int c = 0; c < fc; ++c) {
-            const int right = left + Sizes().GetColumnWidth(c) - 1;
-            DrawFixedCell(dc, r, c, {left, top, right, bottom}, false);
-            left = right + 1;
-        }
-        top = bottom + 1;
-    }
-    // A band of cells: rows from rowTop, columns from colLeft, with the clip tests.
-    auto band = [&](int firstRow, int lastRow, int rowTop, int firstCol, int lastCol, int colLeft,
-                    bool fixed) {
-        int y = rowTop;
-        for (int r = firstRow; r <= lastRow; ++r) {
-            const int bottom = y + Sizes().GetRowHeight(r) - 1;
-            if (y > C.bottom) break;
-            if (bottom < C.top) {
-                y = bottom + 1;
-                continue;
-            }
-            int x = colLeft;
-            for (int c = firstCol; c <= lastCol; ++c) {
-                const int right = x + Sizes().GetColumnWidth(c) - 1;
-                if (x > C.right) break;
-                if (right >= C.left) {
-                    if (fixed)
-                        DrawFixedCell(dc, r, c, {x, y, right, bottom}, false);
-                    else
-                        DrawCell(dc, r, c, {x, y, right, bottom}, false);
-                }
-                x = right + 1;
-            }
-            y = bottom + 1;
-        }
-    };
-    band(T.row, R, H, 0, fc - 1, 0, true); // the fixed columns of the shown rows
-    band(0, fr - 1, 0, T.col, K, W, true); // the fixed rows over the shown columns
-    band(T.row, R, H, T.col, K, W, false); // the cells
-
-    dc.save();
-    dc.setPen(QPen(ToQColor(m_Colours.gridLine), 0));
-    const int lines = m_Colours.gridLines;
-    if (lines == 3 || lines == 2) {
-        int x = W;
-        for (int c = T.col; c <= K; ++c) {
-            x += Sizes().GetColumnWidth(c);
-            Line(dc, x - 1, H, x - 1, V.bottom);
-        }
-    }
-    if (lines == 3 || lines == 1) {
-        int y = H;
-        for (int r = T.row; r <= R; ++r) {
-            y += Sizes().GetRowHeight(r);
-            Line(dc, W, y - 1, V.right, y - 1);
-        }
-    }
-    dc.restore();
-}
-
-bool CGridCtrl::DrawFixedCell(QPainter& dc, int row, int col, GridRect rect, bool) {
-    if (!IsRedrawAllowed()) return false;
-    GridItem item;
-    item.row = row;
-    item.col = col;
-    item.mask = GIM_TEXT | GIM_IMAGE | GIM_FORMAT | GIM_BKCOLOUR | GIM_FGCOLOUR;
-    if (!Cells().GetItem(&item)) return false;
-    // The cell's rectangle names its last pixel; fills run one short of it,
-    // as the system's do.
-    if (!m_Printer.IsPrinting())
-        Fill(dc, rect, item.bkColour == CLR_DEFAULT ? m_Colours.fixedBk : item.bkColour);
-    const QColor text =
-        ToQColor(item.fgColour == CLR_DEFAULT ? m_Colours.fixedText : item.fgColour);
-    dc.save();
-    dc.setFont(ToQFont(Cells().GetItemFont(row, col)));
-    const CellId focus = Selection().GetFocusCell();
-    if (IsValid(focus) && (focus.row == row || focus.col == col)) {
-        // Pressed: a sunken inner edge.
-        const GridRect e{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
-        dc.setPen(QPen(SysColour(QPalette::Shadow), 0));
-        Line(dc, e.left, e.bottom - 1, e.left, e.top);
-        Line(dc, e.left, e.top, e.right, e.top);
-        dc.setPen(QPen(SysColour(QPalette::Midlight), 0));
-        Line(dc, e.right - 1, e.top, e.right - 1, e.bottom);
-        Line(dc, e.left, e.bottom - 1, e.right, e.bottom - 1);
-        rect = Deflated(e, 1);
-    } else {
-        // Raised: light top and left, dark right and bottom.
-        dc.setPen(QPen(SysColour(QPalette::Light), 0));
-        Line(dc, rect.right, rect.top, rect.left, rect.top);
-        Line(dc, rect.left, rect.top, rect.left, rect.bottom);
-        dc.setPen(QPen(SysColour(QPalette::Shadow), 0));
-        Line(dc, rect.right, rect.top, rect.right, rect.bottom);
-        Line(dc, rect.right, rect.bottom, rect.left, rect.bottom);
-        rect = Deflated(rect, 1);
-    }
-    dc.setPen(text);
-    rect.left += Sizes().GetMargin();
-    rect.right -= Sizes().GetMargin();
-    DrawGridText(dc, rect, item.format, QString::fromStdString(item.text));
-    dc.restore();
-    return true;
-}
-
-bool CGridCtrl::DrawCell(QPainter& dc, int row, int col, GridRect rect, bool) {
-    if (!IsRedrawAllowed()) return false;
-    GridItem item;
-    item.row = row;
-    item.col = col;
-    item.mask = GIM_TEXT | GIM_IMAGE | GIM_STATE | GIM_FORMAT | GIM_BKCOLOUR | GIM_FGCOLOUR;
-    if (!Cells().GetItem(&item)) return false;
-    const COLORREF bk = item.bkColour == CLR_DEFAULT ? m_Colours.textBk : item.bkColour;
-    const COLORREF fg = item.fgColour == CLR_DEFAULT ? m_Colours.text : item.fgColour;
-    dc.save();
-    const GridRect wide{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
-    QColor text = ToQColor(fg);
-    if (!m_Printer.IsPrinting() && (item.state & CELLSTATE_FOCUSED)) {
-        Fill(dc, wide, bk);
-        Frame(dc, rect, Qt::black);
-        rect = Deflated(rect, 1);
-    } else if (!m_Printer.IsPrinting() && (item.state & CELLSTATE_SELECTED)) {
-        dc.fillRect(Area(wide), SysColour(QPalette::Highlight));
-        text = SysColour(QPalette::HighlightedText);
-    } else {
-        Fill(dc, wide, bk);
-    }
-    if (!m_Printer.IsPrinting() && (item.state & CELLSTATE_DROPTARGET)) Frame(dc, rect, Qt::black);
-    dc.setFont(ToQFont(Cells().GetItemFont(row, col)));
-    dc.setPen(text);
-    rect.left += Sizes().GetMargin();
-    rect.right -= Sizes().GetMargin();
-    DrawGridText(dc, rect, item.format, QString::fromStdString(item.text));
-    dc.restore();
-    return true;
+    m_Clipboard.Paste();
 }
 
 // ---------------------------------------------------------------------------

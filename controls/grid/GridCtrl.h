@@ -6,7 +6,9 @@
 // the right button opens the machine-preset menu), the wheel and the keys;
 // edits a cell in place; copies, cuts and pastes tab-separated text; takes
 // dropped text; prints itself scaled to the paper's width; and writes and
-// reads its texts as comma-separated lines.
+// reads its texts as comma-separated lines. The drawing (GridPainter.h), the
+// clipboard (GridClipboard.h), drag and drop (GridDropTarget.h) and printing
+// (GridPrinter.h) are parts of their own.
 //
 // It reports to its parent: WM_NOTIFY with a GridNotify (the grid, its
 // control id, the code, the row and the column), sent; WM_COMMAND (its id, 0)
@@ -17,6 +19,8 @@
 #pragma once
 
 #include "controls/core/GridCore.h"
+#include "controls/grid/GridClipboard.h"
+#include "controls/grid/GridPainter.h"
 #include "controls/grid/GridPrinter.h"
 #include "platform/Message.h"
 
@@ -32,9 +36,6 @@
 class CGridDropTarget;
 class CTitleTip;
 class QMenu;
-class QMimeData;
-class QPaintDevice;
-class QPainter;
 
 class CGridCtrl : public platform::MessageTarget<QAbstractScrollArea>, public CGridCore {
 public:
@@ -44,8 +45,6 @@ public:
         ID_GRID_LOAD_PRESET = 714,
         ID_GRID_DELETE_PRESET = 715,
     };
-    // Drop effects.
-    enum DropEffect { DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2 };
     // Edit styles of the in-place editor (text alignment).
     enum : uint32_t { ES_CENTER = 0x1, ES_RIGHT = 0x2 };
 
@@ -88,39 +87,23 @@ public:
     virtual void OnEndEditCell(int row, int col, const std::string& text);
     virtual QWidget* CreateInPlaceEditControl(const GridRect& rect, uint32_t style, int id, int row,
                                               int col, const std::string& text, int ch);
+    // An in-place editor's end: its text and the key that ended it (0 when
+    // the focus simply went), which may walk on to the next cell's edit.
+    void OnEndInPlaceEdit(int row, int col, const std::string& text, int key);
     // The character part of a key press (WM_CHAR).
     void OnChar(int ch, bool ctrl);
 
     // ---- clipboard ----------------------------------------------------------------
-    // The selection as plain text for the clipboard or a drag; none without one.
-    std::unique_ptr<QMimeData> CopyDataFromGrid() const;
-    bool PasteDataToGrid(int row, int col, const QMimeData* data);
+    CGridClipboard& Clipboard() { return m_Clipboard; }
     void OnEditCopy() override;
     void OnEditCut() override;
     void OnEditPaste() override;
-    void OnEditSelectAll() override;
-    // Whether the commands are enabled.
-    bool CanCopy() const;
-    bool CanCut() const;
-    bool CanPaste() const;
-    bool CanSelectAll() const { return Options().selectable; }
 
     // ---- drag and drop ---------------------------------------------------------
-    DropEffect OnDragEnter(const QMimeData* data, bool ctrl, GridPoint point);
-    DropEffect OnDragOver(const QMimeData* data, bool ctrl, GridPoint point);
-    void OnDragLeave();
-    bool OnDrop(const QMimeData* data);
-    void OnBeginDrag();
     CGridDropTarget* DropTarget() const { return m_DropTarget.get(); }
 
     // ---- drawing ------------------------------------------------------------------
-    virtual void OnDraw(QPainter& dc, const QRect& clip);
-    virtual bool DrawFixedCell(QPainter& dc, int row, int col, GridRect rect, bool erase);
-    virtual bool DrawCell(QPainter& dc, int row, int col, GridRect rect, bool erase);
-    // Draws a text the way the system's text drawing does with these flags
-    // (dt::); rect's right and bottom are one past the area.
-    static void DrawGridText(QPainter& dc, const GridRect& rect, uint32_t format,
-                             const QString& text);
+    CGridPainter& Painter() { return m_Painter; }
     CTitleTip* TitleTip() const { return m_TitleTip; }
 
     // ---- printing -----------------------------------------------------------------
@@ -135,6 +118,9 @@ public:
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    // The drag part marks the cell under a drag and tells the owner a drag begins.
+    friend class CGridDropTarget;
+
     intptr_t SendMessageToParent(int row, int col, int code) override;
     bool RedrawCell(int row, int col) override;
     void InvalidateClientRect(const GridRect& rect) override;
@@ -159,7 +145,6 @@ protected:
 private:
     void BuildPresetMenu();
     void ConnectScrollBar(int bar);
-    void OnEndInPlaceEdit(const GridEditNotify& record);
     void UpdateCursor();
     GridSystemColours SystemColours() const;
 
@@ -168,6 +153,8 @@ private:
     std::unique_ptr<CGridDropTarget> m_DropTarget;
     bool m_SyncingBars = false;
     CGridPrinter m_Printer{*this};
+    CGridClipboard m_Clipboard{*this};
+    CGridPainter m_Painter{*this};
 };
 
 // The grid with lists of allowed texts per column: a column with a list

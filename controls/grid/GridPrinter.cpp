@@ -198,9 +198,9 @@ int CGridPrinter::PrintRowOfCells(QPainter& dc, int row, int top, bool headings,
         const int right = left + grid_.Sizes().GetColumnWidth(col) - 1;
         const GridRect rect{left, top, right, bottom};
         if (headings)
-            grid_.DrawFixedCell(dc, row, col, rect, false);
+            grid_.Painter().DrawFixedCell(dc, row, col, rect);
         else
-            grid_.DrawCell(dc, row, col, rect, false);
+            grid_.Painter().DrawCell(dc, row, col, rect);
         dc.setPen(QPen(Qt::black, 0));
         if (lines == 3 || lines == 1) {
             const int overlap = col == 0 ? 0 : 1;
@@ -225,7 +225,7 @@ void CGridPrinter::PrintHeader(QPainter& dc, GridPrintInfo& info) {
     dc.setPen(Qt::black);
     const uint32_t line = dt::kVCenter | dt::kSingleLine | dt::kNoPrefix;
     const QString title = QString::fromUtf8(g_ProductTitle);
-    CGridCtrl::DrawGridText(dc, r, dt::kRight | line, title);
+    CGridPainter::DrawGridText(dc, r, dt::kRight | line, title);
     // The caption of the first window around the grid that has one.
     QString caption = grid_.parentWidget() ? QString() : title;
     for (QWidget* w = grid_.parentWidget(); w; w = w->parentWidget())
@@ -233,7 +233,7 @@ void CGridPrinter::PrintHeader(QPainter& dc, GridPrintInfo& info) {
             caption = w->windowTitle();
             break;
         }
-    if (!caption.isEmpty()) CGridCtrl::DrawGridText(dc, r, dt::kCenter | line, caption);
+    if (!caption.isEmpty()) CGridPainter::DrawGridText(dc, r, dt::kCenter | line, caption);
     dc.restore();
     dc.save();
     dc.setPen(QPen(Qt::black, 0));
@@ -251,7 +251,7 @@ void CGridPrinter::PrintFooter(QPainter& dc, GridPrintInfo& info) {
     r.top += half;
     r.bottom += half;
     const uint32_t line = dt::kVCenter | dt::kSingleLine | dt::kNoClip | dt::kNoPrefix;
-    CGridCtrl::DrawGridText(
+    CGridPainter::DrawGridText(
         dc, r, dt::kLeft | line,
         QStringLiteral("Page %1 of %2").arg(info.currentPage).arg(info.maxPage));
     char when[128] = {};
@@ -259,7 +259,7 @@ void CGridPrinter::PrintFooter(QPainter& dc, GridPrintInfo& info) {
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(when, sizeof when, "%c", &local);
-    CGridCtrl::DrawGridText(dc, r, dt::kRight | line, QString::fromLocal8Bit(when));
+    CGridPainter::DrawGridText(dc, r, dt::kRight | line, QString::fromLocal8Bit(when));
     dc.restore();
 }
 

@@ -1,7 +1,7 @@
 #include "controls/grid/InPlaceEdit.h"
 
 #include "controls/ControlNotify.h"
-#include "platform/Message.h"
+#include "controls/grid/GridCtrl.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -9,23 +9,13 @@
 
 QWidget* InPlaceEditOwner(QWidget* parent) {
     for (QWidget* w = parent; w; w = w->parentWidget())
-        if (dynamic_cast<platform::IMessageReceiver*>(w)) return w;
+        if (dynamic_cast<CGridCtrl*>(w)) return w;
     return parent;
 }
 
 void FinishInPlaceEdit(QWidget* editor, int row, int col, const QString& text, int endKey) {
-    GridEditNotify record;
-    record.hdr.from = editor;
-    record.hdr.idFrom = static_cast<uintptr_t>(ControlId(editor));
-    record.hdr.code = GRIDN_END_EDIT;
-    record.item.row = row;
-    record.item.col = col;
-    record.item.mask = GIM_TEXT | GIM_PARAM;
-    record.item.text = text.toStdString();
-    record.item.lParam = endKey;
-    if (QWidget* owner = InPlaceEditOwner(editor->parentWidget()))
-        platform::SendMessage(owner, WM_NOTIFY, record.hdr.idFrom,
-                              reinterpret_cast<LPARAM>(&record));
+    if (auto* grid = dynamic_cast<CGridCtrl*>(InPlaceEditOwner(editor->parentWidget())))
+        grid->OnEndInPlaceEdit(row, col, text.toStdString(), endKey);
     editor->hide();
     editor->deleteLater();
 }

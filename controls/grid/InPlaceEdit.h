@@ -1,9 +1,8 @@
 // The grid's in-place editors: a small edit field (CInPlaceEdit) or a
 // drop-down list (CInPlaceList, with its edit field CComboEdit) laid over a
 // cell. Each shows itself with the focus as it is built and ends when it
-// loses the focus: it reports its text and the key that ended it (0 when the
-// focus simply went) to the grid with one WM_NOTIFY (a GridEditNotify, code
-// GRIDN_END_EDIT, from control IDC_INPLACE_EDIT) and goes. Tab, Enter and
+// loses the focus: it hands its text and the key that ended it (0 when the
+// focus simply went) to the grid (CGridCtrl::OnEndInPlaceEdit) and goes. Tab, Enter and
 // Escape end an edit (Escape with the text it started with); so do the arrow
 // and page keys, unless a mouse click started the edit (then only with Ctrl).
 #pragma once
@@ -20,7 +19,7 @@ class QWidget;
 // The window an editor reports to and gives the focus back to: the grid
 // around the cell area it is built in.
 QWidget* InPlaceEditOwner(QWidget* parent);
-// Reports an editor's end to its owner (the text and the key that ended it)
+// Hands an editor's end to its grid (the text and the key that ended it)
 // and lets the editor go.
 void FinishInPlaceEdit(QWidget* editor, int row, int col, const QString& text, int endKey);
 // A press or release of Tab or Shift+Tab, which an editor keeps for itself.

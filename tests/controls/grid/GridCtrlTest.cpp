@@ -643,11 +643,11 @@ TEST_F(GridCtrlTest, CopyCutAndPasteThroughTheClipboard) {
     g->SetItemText(1, 1, "a");
     g->SetItemText(1, 2, "b");
     g->Selection().SetSelectedRange(1, 1, 1, 2);
-    EXPECT_TRUE(g->CanCopy());
+    EXPECT_TRUE(g->Clipboard().CanCopy());
     g->OnEditCopy();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a\tb");
     g->Selection().SetFocusCellAt(3, 1);
-    EXPECT_TRUE(g->CanPaste());
+    EXPECT_TRUE(g->Clipboard().CanPaste());
     g->OnEditPaste();
     EXPECT_EQ(g->GetItemText(3, 1), "a");
     EXPECT_EQ(g->GetItemText(3, 2), "b");
@@ -656,8 +656,8 @@ TEST_F(GridCtrlTest, CopyCutAndPasteThroughTheClipboard) {
     EXPECT_EQ(g->GetItemText(1, 1), "");
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a");
     g->SetEditable(false);
-    EXPECT_FALSE(g->CanCut());
-    EXPECT_FALSE(g->CanPaste());
+    EXPECT_FALSE(g->Clipboard().CanCut());
+    EXPECT_FALSE(g->Clipboard().CanPaste());
 }
 
 // ---------------------------------------------------------------------------
