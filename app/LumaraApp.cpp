@@ -167,7 +167,7 @@ bool CLumaraApp::InitInstance(const QStringList& args) {
     // The one document with its child frame and view.
     OpenDocumentFile();
     m_MainFrame->show();
-    if (CChildFrame* child = m_MainFrame->ActiveChild()) child->Maximize();
+    if (CDocumentFrame* child = m_MainFrame->ActiveChild()) child->Maximize();
     return true;
 }
 
@@ -176,7 +176,7 @@ CLumaraView* CLumaraApp::OpenDocumentFile() {
     auto doc = std::make_unique<CLumaraDoc>();
     doc->OnNewDocument();
     CLumaraDoc& document = *doc;
-    auto* child = new CChildFrame(m_MainFrame.get(), std::move(doc));
+    auto* child = new CDocumentFrame(m_MainFrame.get(), std::move(doc));
     CLumaraView* view = m_ViewFactory(document, child);
     child->SetView(view);
     m_MainFrame->SetActiveChild(child);
@@ -195,7 +195,7 @@ int CLumaraApp::ExitInstance() {
 
 void CLumaraApp::CloseOnSignal() {
     if (m_MainFrame) {
-        CChildFrame* child = m_MainFrame->ActiveChild();
+        CDocumentFrame* child = m_MainFrame->ActiveChild();
         if (auto* view = child ? dynamic_cast<CLumaraView*>(child->View()) : nullptr)
             view->SendMessage(WM_COMMAND, CLumaraView::IDC_CLOSE);
         else

@@ -103,7 +103,7 @@ constexpr ButtonBitmaps kButtonBitmaps[] = {
     {4701, true, {1138, 1139, 1238, 1238, 1238, 1138}, {1142, 1143, 1220, 1220, 1220, 1142}},
 };
 
-void ApplyBitmaps(CBitButton* button, const unsigned (&ids)[6]) {
+void ApplyBitmaps(CStateButton* button, const unsigned (&ids)[6]) {
     if (button) button->SetBitmaps(ids[0], ids[1], ids[2], ids[3], ids[4], ids[5]);
 }
 
@@ -194,10 +194,10 @@ void CLumaraView::CreateControls() {
         w->setEnabled(!c->disabled);
     };
     // Buttons report their clicks to the view as WM_COMMAND (id, BN_CLICKED).
-    auto bit = [&](CBitButton*& member, int id) {
-        member = new CBitButton(this, id);
+    auto bit = [&](CStateButton*& member, int id) {
+        member = new CStateButton(this, id);
         place(member, id);
-        m_BitButtons[id] = member;
+        m_StateButtons[id] = member;
     };
     auto xp = [&](CPictureButton*& member, int id) {
         member = new CPictureButton(this, id);
@@ -205,7 +205,7 @@ void CLumaraView::CreateControls() {
     };
 
     xp(m_ConnectButton, IDC_CONNECT);
-    m_Tab = new CEnTabCtrl(this);
+    m_Tab = new CSkinTabCtrl(this);
     SetControlId(m_Tab, IDC_TAB);
     place(m_Tab, IDC_TAB);
     m_Background.SetCovered(m_Tab->geometry().translated(-2, 0));
@@ -254,13 +254,13 @@ void CLumaraView::CreateControls() {
         {m_ConnectButton, m_LinkStatus, m_Progress, m_PresetNameEdit, m_PresetNameButton});
 }
 
-CBitButton* CLumaraView::PageButton(int page) const {
+CStateButton* CLumaraView::PageButton(int page) const {
     return page >= 0 && page < 3 ? m_PageButtons[page] : nullptr;
 }
 
-CBitButton* CLumaraView::BitButton(int id) const {
-    auto it = m_BitButtons.find(id);
-    return it == m_BitButtons.end() ? nullptr : it->second;
+CStateButton* CLumaraView::StateButton(int id) const {
+    auto it = m_StateButtons.find(id);
+    return it == m_StateButtons.end() ? nullptr : it->second;
 }
 
 // ---------------------------------------------------------------------------
@@ -336,14 +336,14 @@ void CLumaraView::LayoutControls() {
     m_MixSourceList->CreateDropList(this, CSourcesFeature::kMixSourceNotify);
     m_MixSourceList->EnableMoveNotify(true);
     for (const ButtonBitmaps& b : kButtonBitmaps)
-        if (b.inLayout) ApplyBitmaps(BitButton(b.id), cn ? b.chinese : b.english);
+        if (b.inLayout) ApplyBitmaps(StateButton(b.id), cn ? b.chinese : b.english);
     m_LinkStatus->StartBlink();
     m_Menus.Create(m_ModeMenuButton, m_SystemMenuButton, m_SystemDialogButton);
     m_MinimiseButton->SetBitmaps(4946, 4947, 4947, 0, 0, 0);
     m_CloseButton->SetBitmaps(4948, 4949, 4949, 0, 0, 0);
     m_Tab->SetBkgndColor(QColor(227, 228, 238));
     m_Tab->EnableDraw(2);
-    CEnTabCtrl::SetLookFlags(0x1F, 0x1F);
+    CSkinTabCtrl::SetLookFlags(0x1F, 0x1F);
     m_Tab->update();
     // The pages overlap in the page area.
     m_OutputPage = CreateOutputPage(m_Tab);
@@ -428,7 +428,7 @@ void CLumaraView::SelectPage(int page, bool leaveOld) {
     if (!PageButton(page)) return;
     if (leaveOld) {
         const int old = g_CurrentPage;
-        if (CBitButton* b = PageButton(old)) b->SetCheck(0);
+        if (CStateButton* b = PageButton(old)) b->SetCheck(0);
         if (old == 1) m_OutputPage->hide();
         g_CurrentPage = page;
     }
@@ -462,13 +462,13 @@ void CLumaraView::SwitchLanguage(bool toggle) {
 
 void CLumaraView::ApplyLanguage() {
     const bool cn = g_LanguageFlag.load() != 0;
-    for (CBitButton* b : m_PageButtons)
+    for (CStateButton* b : m_PageButtons)
         b->hide();
     m_LinkStatus->hide();
     g_LanguageSetting = cn ? "Chinese" : "English";
 
     for (const ButtonBitmaps& b : kButtonBitmaps)
-        ApplyBitmaps(BitButton(b.id), cn ? b.chinese : b.english);
+        ApplyBitmaps(StateButton(b.id), cn ? b.chinese : b.english);
 
     m_Sources.FillInputSourceList();
 

@@ -25,10 +25,10 @@
 #include "features/system/ProgramMenus.h"
 #include "features/system/SystemFeature.h"
 #include "app/ViewPages.h"
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/DropListButton.h"
 #include "controls/LinkIndicator.h"
-#include "controls/TabCtrl.h"
+#include "controls/SkinTabCtrl.h"
 #include "controls/PictureButton.h"
 #include "link/DeviceSession.h"
 #include "platform/Message.h"
@@ -227,7 +227,7 @@ public:
     }
     // The mix page makes an output current, once its own handling is through.
     void RequestOutput(int output) override;
-    CBitButton* MixToggle() const { return m_MixToggle; }
+    CStateButton* MixToggle() const { return m_MixToggle; }
 
     // ---- the input page and the level and delay page (ViewInputPages.cpp) --
     void FlushViewMessages() override;
@@ -290,8 +290,8 @@ public:
     CViewPage* OutputPageWindow() override { return m_OutputPage; }
     CViewPage* MixPageWindow() override { return m_MixPage; }
     QWidget* PageArea() const { return m_Tab; }
-    CBitButton* PageButton(int page) const;
-    CBitButton* BitButton(int id) const;
+    CStateButton* PageButton(int page) const;
+    CStateButton* StateButton(int id) const;
     CPictureButton* ModeButton(int page) const {
         return page >= 0 && page < 4 ? m_ModeButtons[page] : nullptr;
     }
@@ -354,7 +354,7 @@ private:
 
     // Top bar and template controls, in template order.
     CPictureButton* m_ConnectButton = nullptr;
-    CEnTabCtrl* m_Tab = nullptr;
+    CSkinTabCtrl* m_Tab = nullptr;
     CPictureButton* m_ModeMenuButton = nullptr;
     CPictureButton* m_SystemDialogButton = nullptr;
     CPictureButton* m_ReportButton = nullptr;
@@ -362,23 +362,23 @@ private:
     QLineEdit* m_PresetNameEdit = nullptr;
     CPictureButton* m_SystemMenuButton = nullptr;
     CPictureButton* m_ModeButtons[4] = {};
-    CBitButton* m_PageButtons[3] = {}; // pages 0, 1, 2 (2562, 2561, 2563)
-    CBitButton* m_PresetNameButton = nullptr;
-    CBitButton* m_MinimiseButton = nullptr;
-    CBitButton* m_CloseButton = nullptr;
+    CStateButton* m_PageButtons[3] = {}; // pages 0, 1, 2 (2562, 2561, 2563)
+    CStateButton* m_PresetNameButton = nullptr;
+    CStateButton* m_MinimiseButton = nullptr;
+    CStateButton* m_CloseButton = nullptr;
     CLinkStateText* m_LinkStatus = nullptr;
-    CBitButton* m_SceneSlot1 = nullptr; // hidden
-    CBitButton* m_LockButton = nullptr;
-    CBitButton* m_MixToggle = nullptr;
-    CBitButton* m_BridgeButton = nullptr;
-    CBitButton* m_LRLinkButton = nullptr;
-    CBitButton* m_MapResetButton = nullptr;
-    CBitButton* m_SceneLoadButton = nullptr;
-    CBitButton* m_SceneStoreButton = nullptr;
+    CStateButton* m_SceneSlot1 = nullptr; // hidden
+    CStateButton* m_LockButton = nullptr;
+    CStateButton* m_MixToggle = nullptr;
+    CStateButton* m_BridgeButton = nullptr;
+    CStateButton* m_LRLinkButton = nullptr;
+    CStateButton* m_MapResetButton = nullptr;
+    CStateButton* m_SceneLoadButton = nullptr;
+    CStateButton* m_SceneStoreButton = nullptr;
     CDropListButton* m_InputSourceList = nullptr;
     CDropListButton* m_MixSourceList = nullptr;
-    CBitButton* m_MixWarning = nullptr;
-    std::map<int, CBitButton*> m_BitButtons; // by control id
+    CStateButton* m_MixWarning = nullptr;
+    std::map<int, CStateButton*> m_StateButtons; // by control id
 
     // The pages cover most of it: kept only where it shows.
     skin::PartedPixmap m_Background{284, 285};

@@ -31,13 +31,13 @@ CMainWindow::~CMainWindow() {
     m_Child = nullptr;
 }
 
-void CMainWindow::SetActiveChild(CChildFrame* child) {
+void CMainWindow::SetActiveChild(CDocumentFrame* child) {
     if (m_Child && m_Child != child) CloseActiveDocument();
     m_Child = child;
 }
 
 void CMainWindow::CloseActiveDocument() {
-    CChildFrame* child = m_Child;
+    CDocumentFrame* child = m_Child;
     if (!child) return;
     m_Child = nullptr;
     if (auto* view = dynamic_cast<CLumaraView*>(child->View())) view->OnDestroy();
@@ -64,7 +64,7 @@ void CMainWindow::OnOpenStartPage() {
     CloseActiveDocument();
     auto doc = std::make_unique<CLumaraDoc>();
     doc->OnNewDocument();
-    auto* child = new CChildFrame(this, std::move(doc));
+    auto* child = new CDocumentFrame(this, std::move(doc));
     child->SetView(new CStartPage(child));
     SetActiveChild(child);
     child->Maximize();
@@ -120,29 +120,29 @@ void CMainWindow::changeEvent(QEvent* event) {
 
 // ---------------------------------------------------------------------------
 
-CChildFrame::CChildFrame(CMainWindow* frame, std::unique_ptr<CLumaraDoc> doc)
+CDocumentFrame::CDocumentFrame(CMainWindow* frame, std::unique_ptr<CLumaraDoc> doc)
     : QWidget(frame), m_Doc(std::move(doc)) {
     setGeometry(0, 0, 1284, 732);
 }
 
-CChildFrame::~CChildFrame() {
+CDocumentFrame::~CDocumentFrame() {
     // The view goes before the document it works on.
     delete m_View;
     m_View = nullptr;
 }
 
-void CChildFrame::SetView(QWidget* view) {
+void CDocumentFrame::SetView(QWidget* view) {
     m_View = view;
     if (m_View) m_View->setGeometry(rect());
 }
 
-void CChildFrame::Maximize() {
+void CDocumentFrame::Maximize() {
     if (QWidget* frame = parentWidget()) setGeometry(frame->rect());
     // A hidden frame gets its resize event only when shown: the view takes the size now.
     if (m_View) m_View->setGeometry(rect());
 }
 
-void CChildFrame::resizeEvent(QResizeEvent* event) {
+void CDocumentFrame::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_View) m_View->setGeometry(rect());
 }

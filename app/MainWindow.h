@@ -12,7 +12,7 @@
 
 #include <memory>
 
-class CChildFrame;
+class CDocumentFrame;
 class CLumaraApp;
 
 // Display mode 1 or 2; only the start page's commands change it.
@@ -27,9 +27,9 @@ public:
     explicit CMainWindow(CLumaraApp& app);
     ~CMainWindow() override;
 
-    CChildFrame* ActiveChild() const { return m_Child; }
+    CDocumentFrame* ActiveChild() const { return m_Child; }
     // Makes child the frame's one child frame (the previous one is closed).
-    void SetActiveChild(CChildFrame* child);
+    void SetActiveChild(CDocumentFrame* child);
     // Command 57602: closes the active document with its child frame.
     void CloseActiveDocument();
     // Commands 8000 (mode 1) and 8001 (mode 2): a new main view in English.
@@ -47,15 +47,15 @@ protected:
 
 private:
     CLumaraApp& m_App;
-    CChildFrame* m_Child = nullptr;
+    CDocumentFrame* m_Child = nullptr;
 };
 
 // A child frame: borderless, maximised in the main frame; owns its document
 // and holds its view.
-class CChildFrame : public QWidget {
+class CDocumentFrame : public QWidget {
 public:
-    CChildFrame(CMainWindow* frame, std::unique_ptr<class CLumaraDoc> doc);
-    ~CChildFrame() override;
+    CDocumentFrame(CMainWindow* frame, std::unique_ptr<class CLumaraDoc> doc);
+    ~CDocumentFrame() override;
 
     void SetView(QWidget* view);
     QWidget* View() const { return m_View; }

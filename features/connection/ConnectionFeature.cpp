@@ -1,7 +1,7 @@
 #include "features/connection/ConnectionFeature.h"
 
 #include "features/connection/TransferWindow.h"
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/ColorMenu.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/LinkIndicator.h"
@@ -294,7 +294,7 @@ void CConnectionFeature::ShowLoadedPresetName() {
         DeviceLockGuard lock(g_DeviceLock);
         name = FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize);
     }
-    CBitButton* button = m_Controls.presetNameButton;
+    CStateButton* button = m_Controls.presetNameButton;
     if (name.empty()) {
         button->SetCheck(0);
         button->setText(QString());

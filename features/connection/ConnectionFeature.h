@@ -12,7 +12,7 @@
 
 #include <functional>
 
-class CBitButton;
+class CStateButton;
 class CGradientProgressCtrl;
 class CKTV_Data;
 class CLinkStateText;
@@ -60,7 +60,7 @@ public:
         CLinkStateText* linkStatus = nullptr;
         CGradientProgressCtrl* progress = nullptr;
         QLineEdit* presetNameEdit = nullptr;
-        CBitButton* presetNameButton = nullptr;
+        CStateButton* presetNameButton = nullptr;
     };
 
     CConnectionFeature(IConnectionHost& host, CDeviceSession& session, CKTV_Data& data);

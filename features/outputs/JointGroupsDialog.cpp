@@ -1,6 +1,6 @@
 #include "features/outputs/JointGroupsDialog.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/ControlNotify.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
@@ -51,7 +51,7 @@ CJointGroupsDialog::CJointGroupsDialog(QWidget* parent) : QDialog(parent) {
     ctl::SetUpTemplateDialog(*this, platform::kArial10, kSize);
 
     auto button = [this](int id, const QRect& at, const QString& text) {
-        auto* b = new CBitButton(this, id);
+        auto* b = new CStateButton(this, id);
         b->setGeometry(Dlu(at));
         b->setText(text);
         const QColor black(0, 0, 0);
@@ -111,7 +111,7 @@ void CJointGroupsDialog::StyleList(QTableWidget* list) {
     list->setPalette(pal);
 }
 
-CBitButton* CJointGroupsDialog::Button(int id) const {
+CStateButton* CJointGroupsDialog::Button(int id) const {
     if (id == IDOK) return m_Ok;
     if (id == IDC_ADD) return m_Add;
     if (id == IDC_UNDO) return m_Undo;

@@ -21,7 +21,7 @@
 
 #include <vector>
 
-class CBitButton;
+class CStateButton;
 class COutputPage;
 class CTransparentStatic;
 class QTableWidget;
@@ -82,7 +82,7 @@ public:
     std::vector<Row> RightRows() const;
     QTableWidget* LeftList() const { return m_Left; }
     QTableWidget* RightList() const { return m_Right; }
-    CBitButton* Button(int id) const;
+    CStateButton* Button(int id) const;
     CTransparentStatic* LeftHeading() const { return m_LeftHeading; }
     CTransparentStatic* RightHeading() const { return m_RightHeading; }
     // Selects the rows of these outputs in a list (as clicks with Ctrl do).
@@ -118,10 +118,10 @@ private:
     COutputPage* m_Page = nullptr;
     QTableWidget* m_Left = nullptr;
     QTableWidget* m_Right = nullptr;
-    CBitButton* m_Ok = nullptr;
-    CBitButton* m_Add = nullptr;
-    CBitButton* m_Undo = nullptr;
-    CBitButton* m_AddGroup[kGroups] = {};
+    CStateButton* m_Ok = nullptr;
+    CStateButton* m_Add = nullptr;
+    CStateButton* m_Undo = nullptr;
+    CStateButton* m_AddGroup[kGroups] = {};
     CTransparentStatic* m_LeftHeading = nullptr;
     CTransparentStatic* m_RightHeading = nullptr;
 };

@@ -53,11 +53,11 @@ CMasterStrip::CMasterStrip(QWidget* parent) : CLevelBarBase(parent) {
     m_List->setGeometry(Dlu(kListDlu));
     m_List->hide();
     m_List->setEnabled(false);
-    m_Mute = new CBitButton(this, IDC_MUTE);
+    m_Mute = new CStateButton(this, IDC_MUTE);
     m_Mute->move(kMuteAt);
-    m_Minus = new CBitButton(this, IDC_MINUS);
+    m_Minus = new CStateButton(this, IDC_MINUS);
     m_Minus->move(kMinusAt);
-    m_Plus = new CBitButton(this, IDC_PLUS);
+    m_Plus = new CStateButton(this, IDC_PLUS);
     m_Plus->move(kPlusAt);
 
     // 1. The spin owns the range, 2. the field shows "OFF" or the dB.

@@ -8,7 +8,7 @@
 
 #include "pages/PageBase.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/DropListButton.h"
 #include "controls/NumEdit.h"
@@ -70,9 +70,9 @@ public:
     CNumEdit* Field() const { return m_Field; }
     CNumSpin* Spin() const { return m_Spin; }
     CBitmapSlider* Slider() const { return m_Slider; }
-    CBitButton* MuteButton() const { return m_Mute; }
-    CBitButton* MinusButton() const { return m_Minus; }
-    CBitButton* PlusButton() const { return m_Plus; }
+    CStateButton* MuteButton() const { return m_Mute; }
+    CStateButton* MinusButton() const { return m_Minus; }
+    CStateButton* PlusButton() const { return m_Plus; }
     CDropListButton* UnitList() const { return m_List; }
 
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
@@ -94,7 +94,7 @@ private:
     CNumSpin* m_Spin = nullptr;
     CBitmapSlider* m_Slider = nullptr;
     CDropListButton* m_List = nullptr;
-    CBitButton* m_Mute = nullptr;
-    CBitButton* m_Minus = nullptr;
-    CBitButton* m_Plus = nullptr;
+    CStateButton* m_Mute = nullptr;
+    CStateButton* m_Minus = nullptr;
+    CStateButton* m_Plus = nullptr;
 };

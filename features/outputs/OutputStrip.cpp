@@ -91,15 +91,15 @@ COutputStrip::PopupChooser COutputStrip::SetPopupChooser(PopupChooser chooser) {
 
 COutputStrip::COutputStrip(QWidget* parent, QWidget* owner) : CStripBase(parent), m_Owner(owner) {
     setFocusPolicy(Qt::ClickFocus);
-    auto place = [this](CBitButton* b, QPoint dlu) {
+    auto place = [this](CStateButton* b, QPoint dlu) {
         b->move(platform::DluToPixels(dlu, platform::kArial7));
         WatchKeysAndMouse(b);
     };
-    m_CaptionButton = new CBitButton(this, IDC_CAPTION);
+    m_CaptionButton = new CStateButton(this, IDC_CAPTION);
     place(m_CaptionButton, kCaptionAt);
     m_CaptionButton->SetDisabledBitmaps(kCaptionDisabled, kCaptionDisabled);
 
-    m_TypeButton = new CBitButton(this, IDC_SPEAKER_TYPE);
+    m_TypeButton = new CStateButton(this, IDC_SPEAKER_TYPE);
     place(m_TypeButton, kSpeakerTypeAt);
     m_TypeButton->SetBitmaps(kTypeNormal, kTypeHover, kTypeOn, kTypeOn, kTypeOn, kTypeOn);
     m_TypeButton->SetDisabledBitmaps(kTypeDisabled, kTypeDisabled);
@@ -110,14 +110,14 @@ COutputStrip::COutputStrip(QWidget* parent, QWidget* owner) : CStripBase(parent)
     m_TypeButton->SetFonts(font, font, font, font, font, font);
     m_TypeButton->SetDisabledFont(font);
 
-    m_LinkButton = new CBitButton(this, IDC_LINK);
+    m_LinkButton = new CStateButton(this, IDC_LINK);
     place(m_LinkButton, kLinkAt);
     m_LinkButton->SetBitmaps(kLinkChinese, kLinkChinese, kLinkChinese, kLinkChinese, kLinkChinese,
                              kLinkChinese);
 
     for (int n = 1; n <= 16; ++n) {
         const ToggleLayout& t = kToggles[n - 1];
-        CBitButton* b = m_ToggleButtons[n - 1] = new CBitButton(this, t.id);
+        CStateButton* b = m_ToggleButtons[n - 1] = new CStateButton(this, t.id);
         place(b, t.at);
         ShowToggle(n);
     }
@@ -130,7 +130,7 @@ QWidget* COutputStrip::Owner() const {
     return m_Owner ? m_Owner.data() : parentWidget();
 }
 
-CBitButton* COutputStrip::ToggleButton(int source) const {
+CStateButton* COutputStrip::ToggleButton(int source) const {
     return source >= 1 && source <= 16 ? m_ToggleButtons[source - 1] : nullptr;
 }
 
@@ -191,7 +191,7 @@ void COutputStrip::SetToggle(int source, int state) {
 }
 
 void COutputStrip::ShowToggle(int source) {
-    CBitButton* b = ToggleButton(source);
+    CStateButton* b = ToggleButton(source);
     if (!b) return;
     const ToggleLayout& t = kToggles[source - 1];
     const unsigned* pics = Toggle(source) ? t.on : t.off;

@@ -13,7 +13,7 @@
 
 #include "pages/PageBase.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 
 #include <QColor>
 #include <QPointer>
@@ -114,10 +114,10 @@ public:
     void OpenLinkGroupMenu(const QPoint& at);
 
     // ---- parts, for the view and tests ---------------------------------------
-    CBitButton* CaptionButton() const { return m_CaptionButton; }
-    CBitButton* SpeakerTypeButton() const { return m_TypeButton; }
-    CBitButton* LinkButton() const { return m_LinkButton; }
-    CBitButton* ToggleButton(int source) const;
+    CStateButton* CaptionButton() const { return m_CaptionButton; }
+    CStateButton* SpeakerTypeButton() const { return m_TypeButton; }
+    CStateButton* LinkButton() const { return m_LinkButton; }
+    CStateButton* ToggleButton(int source) const;
     QString SpeakerTypeText() const;
     QWidget* Owner() const;
 
@@ -157,10 +157,10 @@ private:
     void WatchKeysAndMouse(QWidget* w);
 
     QPointer<QWidget> m_Owner;
-    CBitButton* m_CaptionButton = nullptr;
-    CBitButton* m_TypeButton = nullptr;
-    CBitButton* m_LinkButton = nullptr;
-    CBitButton* m_ToggleButtons[16] = {};
+    CStateButton* m_CaptionButton = nullptr;
+    CStateButton* m_TypeButton = nullptr;
+    CStateButton* m_LinkButton = nullptr;
+    CStateButton* m_ToggleButtons[16] = {};
     uint8_t m_TypeSnapshot[38] = {};
     int m_LastLinkClick = 0;
     int m_LinkPictureGroup = -1;

@@ -8,7 +8,7 @@
 // dynamics item for the device.
 #include "features/outputs/OutputStrip.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/MessageBox.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"

@@ -1,6 +1,6 @@
 #include "features/outputs/OutputsFeature.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/MessageBox.h"
 #include "features/outputs/LeftRightLinkDialog.h"
 #include "link/DeviceSession.h"

@@ -5,7 +5,7 @@
 // each left output to its right partner.
 #pragma once
 
-class CBitButton;
+class CStateButton;
 class CDeviceSession;
 class CKTV_Data;
 class CLevelBarBase;
@@ -42,7 +42,7 @@ public:
         CViewPage* mixPage = nullptr;
         CPositionButtons* positionButtons = nullptr;
         CLevelBarBase* levelBar = nullptr;
-        CBitButton* lrLinkButton = nullptr;
+        CStateButton* lrLinkButton = nullptr;
     };
 
     COutputsFeature(IOutputsHost& host, CDeviceSession& session, CKTV_Data& data);

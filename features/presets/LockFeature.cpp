@@ -1,6 +1,6 @@
 #include "features/presets/LockFeature.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "features/presets/LockPasswordDialog.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-class CBitButton;
+class CStateButton;
 class CKTV_Data;
 class QWidget;
 
@@ -31,7 +31,7 @@ class CLockFeature {
 public:
     CLockFeature(ILockHost& host, CKTV_Data& data);
     // The button is created with the other top-bar controls, after the feature.
-    void SetButton(CBitButton* button) { m_Button = button; }
+    void SetButton(CStateButton* button) { m_Button = button; }
 
     // The lock state of the image in hand (after a load or a file).
     void RefreshFromImage();
@@ -49,5 +49,5 @@ private:
 
     ILockHost& m_Host;
     CKTV_Data& m_Data;
-    CBitButton* m_Button = nullptr;
+    CStateButton* m_Button = nullptr;
 };

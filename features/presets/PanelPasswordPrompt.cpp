@@ -1,6 +1,6 @@
 #include "features/presets/PanelPasswordPrompt.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/ControlNotify.h"
 #include "controls/EditControls.h"
 #include "controls/MessageBox.h"
@@ -26,8 +26,8 @@ constexpr int kBackground = 939;
 
 const BiText kWrongText{"密码错误!", "Password error!"};
 
-CBitButton* PlaceBitButton(QWidget* parent, int id, const QRect& dlu) {
-    auto* b = new CBitButton(parent, id);
+CStateButton* PlaceStateButton(QWidget* parent, int id, const QRect& dlu) {
+    auto* b = new CStateButton(parent, id);
     b->setObjectName(QString::number(id));
     b->setGeometry(platform::DluToPixels(dlu, kFont));
     return b;
@@ -39,15 +39,15 @@ CPanelPasswordPrompt::CPanelPasswordPrompt(QWidget* parent)
     : MessageTarget(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint) {
     setFixedSize(platform::DluToPixels(kSize, kFont));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_Close = PlaceBitButton(this, IDC_CLOSE, kClosePlace);
-    m_Minimise = PlaceBitButton(this, IDC_MINIMISE, kMinimisePlace);
+    m_Close = PlaceStateButton(this, IDC_CLOSE, kClosePlace);
+    m_Minimise = PlaceStateButton(this, IDC_MINIMISE, kMinimisePlace);
     m_Edit = new CPasswordEdit(this);
     m_Edit->setObjectName(QString::number(IDC_PASSWORD));
     m_Edit->setGeometry(platform::DluToPixels(kEditPlace, kFont));
     m_Edit->setEchoMode(QLineEdit::Password);
     m_Edit->setAlignment(Qt::AlignCenter);
     m_Edit->installEventFilter(this);
-    m_Ok = PlaceBitButton(this, IDC_OK, kOkPlace);
+    m_Ok = PlaceStateButton(this, IDC_OK, kOkPlace);
 }
 
 void CPanelPasswordPrompt::showEvent(QShowEvent* event) {

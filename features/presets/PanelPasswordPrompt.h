@@ -10,7 +10,7 @@
 
 #include <QDialog>
 
-class CBitButton;
+class CStateButton;
 class CPasswordEdit;
 
 class CPanelPasswordPrompt : public platform::MessageTarget<QDialog> {
@@ -26,9 +26,9 @@ public:
 
     int Accepted() const { return m_Accepted; }
     CPasswordEdit* PasswordEdit() const { return m_Edit; }
-    CBitButton* OkButton() const { return m_Ok; }
-    CBitButton* CloseButton() const { return m_Close; }
-    CBitButton* MinimiseButton() const { return m_Minimise; }
+    CStateButton* OkButton() const { return m_Ok; }
+    CStateButton* CloseButton() const { return m_Close; }
+    CStateButton* MinimiseButton() const { return m_Minimise; }
 
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -39,10 +39,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CBitButton* m_Close = nullptr;
-    CBitButton* m_Minimise = nullptr;
+    CStateButton* m_Close = nullptr;
+    CStateButton* m_Minimise = nullptr;
     CPasswordEdit* m_Edit = nullptr;
-    CBitButton* m_Ok = nullptr;
+    CStateButton* m_Ok = nullptr;
     int m_Accepted = 0;
     bool m_Initialised = false;
 };

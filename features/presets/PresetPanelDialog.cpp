@@ -3,7 +3,7 @@
 #include "features/presets/PanelPasswordPrompt.h"
 #include "features/presets/PresetsFeature.h"
 #include "features/connection/TransferWindow.h"
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/ControlNotify.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
@@ -65,7 +65,7 @@ const ButtonPlace kPlaces[CPresetPanelDialog::kButtonCount] = {
     {2835, {59, 295, 37, 15}, Six(878, 879, 880, 881, 882, 883), Six(878, 879, 880, 881, 882, 883)},
 };
 
-void ApplyPictures(CBitButton* b, const Pictures& p) {
+void ApplyPictures(CStateButton* b, const Pictures& p) {
     b->SetBitmaps(p.ids[0], p.ids[1], p.ids[2], p.ids[3], p.ids[4], p.ids[5]);
 }
 
@@ -83,7 +83,7 @@ CPresetPanelDialog::CPresetPanelDialog(QWidget* parent)
     setFixedSize(platform::DluToPixels(kSize, kFont));
     setAttribute(Qt::WA_OpaquePaintEvent);
     for (const ButtonPlace& place : kPlaces) {
-        auto* b = new CBitButton(this, place.id);
+        auto* b = new CStateButton(this, place.id);
         b->setObjectName(QString::number(place.id));
         b->setGeometry(platform::DluToPixels(place.dlu, kFont));
         // Presets 7 to 10 have no pictures: they stay hidden, so that
@@ -93,7 +93,7 @@ CPresetPanelDialog::CPresetPanelDialog(QWidget* parent)
     }
 }
 
-CBitButton* CPresetPanelDialog::Button(int id) const {
+CStateButton* CPresetPanelDialog::Button(int id) const {
     return id >= IDC_USB && id < IDC_USB + kButtonCount ? m_Buttons[id - IDC_USB] : nullptr;
 }
 

@@ -13,7 +13,7 @@
 #include <QDialog>
 #include <QPoint>
 
-class CBitButton;
+class CStateButton;
 class CPresetsFeature;
 
 class CPresetPanelDialog : public platform::MessageTarget<QDialog> {
@@ -56,8 +56,8 @@ public:
     int PageFlag() const { return m_Page; }
     int Unlocked() const { return m_Unlocked; }
     int CurrentPreset() const { return m_CurrentPreset; }
-    CBitButton* Button(int id) const;
-    CBitButton* PresetButton(int n) const { return Button(IDC_PRESET1 + n - 1); }
+    CStateButton* Button(int id) const;
+    CStateButton* PresetButton(int n) const { return Button(IDC_PRESET1 + n - 1); }
     // The background of the page and language.
     int BackgroundId() const;
 
@@ -76,7 +76,7 @@ private:
     // The selection moves to preset n (1..10) without loading.
     void MarkPreset(int n);
 
-    CBitButton* m_Buttons[kButtonCount] = {}; // by id - IDC_USB
+    CStateButton* m_Buttons[kButtonCount] = {}; // by id - IDC_USB
     int m_Unlocked = 0;
     int m_CurrentPreset = 0;
     // The panel opens on its first page.

@@ -4,7 +4,7 @@
 // under a new name, delete a stored preset's name) with the naming rules.
 #include "features/presets/PresetsFeature.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
 #include "features/connection/TransferWindow.h"

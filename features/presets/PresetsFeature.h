@@ -12,7 +12,7 @@
 
 #include <string>
 
-class CBitButton;
+class CStateButton;
 class CDeviceSession;
 class CKTV_Data;
 class CLockFeature;
@@ -60,7 +60,7 @@ public:
     CPresetsFeature(IPresetsHost& host, CDeviceSession& session, CKTV_Data& data, CLumaraDoc& doc,
                     platform::ViewSettings& settings, CLockFeature& lock);
     // The name field and button are created with the other top-bar controls, after the feature.
-    void SetNameControls(QLineEdit* edit, CBitButton* button) {
+    void SetNameControls(QLineEdit* edit, CStateButton* button) {
         m_NameEdit = edit;
         m_NameButton = button;
     }
@@ -125,7 +125,7 @@ private:
     platform::ViewSettings& m_Settings;
     CLockFeature& m_Lock;
     QLineEdit* m_NameEdit = nullptr;
-    CBitButton* m_NameButton = nullptr;
+    CStateButton* m_NameButton = nullptr;
     CPresetJson m_PresetJson;         // the preset files
     std::string m_AllPresetsFilePath; // the whole-device file being read
 };

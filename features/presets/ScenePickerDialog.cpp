@@ -2,7 +2,7 @@
 
 #include "features/presets/PresetsFeature.h"
 #include "files/PresetNames.h"
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/SkinControl.h"
 #include "controls/TemplateDialog.h"
 #include "model/DataDefine.h"
@@ -33,7 +33,7 @@ constexpr SceneBitmaps kScenesCn[6] = {{1240, 1255, 1255}, {1241, 1256, 1256}, {
 constexpr SceneBitmaps kScenesEn[6] = {{1226, 1262, 1262}, {1227, 1263, 1263}, {1228, 1264, 1264},
                                        {1229, 1265, 1265}, {1230, 1266, 1266}, {1231, 1267, 1267}};
 
-void SetBitmaps(CBitButton* b, const SceneBitmaps& ids) {
+void SetBitmaps(CStateButton* b, const SceneBitmaps& ids) {
     b->SetBitmaps(ids.normal, ids.hover, ids.pressed, ids.normal, ids.hover, ids.pressed);
 }
 
@@ -47,12 +47,12 @@ CScenePickerDialog::CScenePickerDialog(QWidget* parent)
     : MessageTarget(parent, Qt::Dialog | Qt::FramelessWindowHint), m_WrapWidth(kSceneCaptionWidth) {
     setFixedSize(platform::DluToPixels(kSize, kFont));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_Close = new CBitButton(this, IDC_CLOSE);
+    m_Close = new CStateButton(this, IDC_CLOSE);
     m_Close->setObjectName(QString::number(IDC_CLOSE));
     m_Close->move(platform::DluToPixels(kClosePlace, kFont));
     for (int n = 1; n <= 6; ++n) {
-        CBitButton*& b = m_Scenes[n - 1];
-        b = new CBitButton(this, IDC_SCENE1 + n - 1);
+        CStateButton*& b = m_Scenes[n - 1];
+        b = new CStateButton(this, IDC_SCENE1 + n - 1);
         b->setObjectName(QString::number(IDC_SCENE1 + n - 1));
         b->move(platform::DluToPixels(kScenePlaces[n - 1], kFont));
     }
@@ -82,7 +82,7 @@ void CScenePickerDialog::OnInitDialog() {
     SetBitmaps(m_Close, cn ? kCloseCn : kCloseEn);
     const bool synced = g_DeviceSynced.load() != 0;
     for (int n = 1; n <= 6; ++n) {
-        CBitButton* b = m_Scenes[n - 1];
+        CStateButton* b = m_Scenes[n - 1];
         b->SetFonts(f, f, f, f, f, f);
         b->SetMultiLineText(true, 4);
         SetBitmaps(b, (cn ? kScenesCn : kScenesEn)[n - 1]);
@@ -126,7 +126,7 @@ void CScenePickerDialog::OnSceneButton(int n) {
 
 void CScenePickerDialog::OnDeleteScene(int id) {
     const int n = id - (IDC_SCENE1 - 1);
-    CBitButton* b = SceneButton(n);
+    CStateButton* b = SceneButton(n);
     if (!m_Presets || !b) return;
     if (!m_Presets->DeleteScene(b->text().toStdString(), n)) return;
     b->setText(Text(WrapText(DefaultCaption(n), m_WrapWidth)));

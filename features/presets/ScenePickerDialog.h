@@ -13,7 +13,7 @@
 
 #include <string>
 
-class CBitButton;
+class CStateButton;
 class CPresetsFeature;
 
 class CScenePickerDialog : public platform::MessageTarget<QDialog> {
@@ -41,8 +41,8 @@ public:
     // "场景n" or "Memory n" by language.
     static std::string DefaultCaption(int n);
 
-    CBitButton* SceneButton(int n) const { return n >= 1 && n <= 6 ? m_Scenes[n - 1] : nullptr; }
-    CBitButton* CloseButton() const { return m_Close; }
+    CStateButton* SceneButton(int n) const { return n >= 1 && n <= 6 ? m_Scenes[n - 1] : nullptr; }
+    CStateButton* CloseButton() const { return m_Close; }
     const std::string& LastName() const { return m_LastName; }
     // The background of the mode and language.
     int BackgroundId() const;
@@ -60,8 +60,8 @@ protected:
 private:
     static void SetOpen(int open);
 
-    CBitButton* m_Close = nullptr;
-    CBitButton* m_Scenes[6] = {};
+    CStateButton* m_Close = nullptr;
+    CStateButton* m_Scenes[6] = {};
     int m_Mode = kLoad;
     int m_WrapWidth;
     std::string m_LastName;

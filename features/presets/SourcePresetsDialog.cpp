@@ -1,6 +1,6 @@
 #include "features/presets/SourcePresetsDialog.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/DropListButton.h"
 #include "controls/SkinControl.h"
 #include "controls/StaticControls.h"
@@ -64,7 +64,7 @@ CSourcePresetsDialog::CSourcePresetsDialog(IPageHost* view, QWidget* parent)
     : CSkinDialog(parent, platform::kArial8, QSize(), Keys::StayOpen), m_View(view) {
     setFixedSize(PictureSize(kBackgroundEn));
     m_Background = skin::LanguagePixmap(kBackgroundEn, kBackgroundCn);
-    m_Switch = new CBitButton(this, IDC_SWITCH);
+    m_Switch = new CStateButton(this, IDC_SWITCH);
     Name(m_Switch, IDC_SWITCH);
     m_Switch->move(kSwitchAt);
     for (int i = 0; i < kRows; ++i) {

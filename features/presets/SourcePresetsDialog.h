@@ -12,7 +12,7 @@
 
 #include <array>
 
-class CBitButton;
+class CStateButton;
 class CDropListButton;
 class CTransparentStatic;
 class IPageHost;
@@ -30,7 +30,7 @@ public:
 
     explicit CSourcePresetsDialog(IPageHost* view, QWidget* parent = nullptr);
 
-    CBitButton* Switch() const { return m_Switch; }
+    CStateButton* Switch() const { return m_Switch; }
     CDropListButton* RowList(int row) const { return m_Rows[static_cast<size_t>(row)]; }
 
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
@@ -43,7 +43,7 @@ protected:
 
 private:
     IPageHost* m_View;
-    CBitButton* m_Switch = nullptr;
+    CStateButton* m_Switch = nullptr;
     std::array<CDropListButton*, kRows> m_Rows{};
     skin::LanguagePixmap m_Background;
 };

@@ -1,6 +1,6 @@
 #include "features/sources/SourcesFeature.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/DropListButton.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"

@@ -5,7 +5,7 @@
 // through SelectSource, RefillMixSourceList and ShowSourceSetup.
 #pragma once
 
-class CBitButton;
+class CStateButton;
 class CDropListButton;
 class CViewPage;
 
@@ -30,8 +30,8 @@ public:
     struct Controls {
         CDropListButton* inputList;
         CDropListButton* mixList;
-        CBitButton* mixWarning;
-        CBitButton* bridgeButton;
+        CStateButton* mixWarning;
+        CStateButton* bridgeButton;
     };
 
     explicit CSourcesFeature(ISourcesHost& host) : m_Host(host) {}

@@ -3,7 +3,7 @@
 #include "features/connection/TransferWindow.h"
 #include "controls/DynamicsGraph.h"
 #include "controls/ControlNotify.h"
-#include "controls/ListCtrlCl.h"
+#include "controls/GradientHeaderList.h"
 #include "controls/MessageBox.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
@@ -105,7 +105,7 @@ CAdvancedSettingsDialog::CAdvancedSettingsDialog(QWidget* parent)
     m_ResetModule = Make<QPushButton>(this, IDC_RESET_MODULE, {510, 40, 150, 24});
     m_InputModeButton = Make<QPushButton>(this, IDC_INPUT_MODE, {110, 84, 120, 24});
     CreateFields();
-    m_List = Make<CListCtrlCl>(this, IDC_CHANNELS, {20, 190, 330, 244});
+    m_List = Make<CGradientHeaderList>(this, IDC_CHANNELS, {20, 190, 330, 244});
     m_Curve = Make<CDynamicsGraph>(this, 0, {370, 190, 240, 226});
     m_ShowEq = Make<QCheckBox>(this, IDC_SHOW_EQ, {630, 396, 120, 22});
     // Light texts on the dark background.

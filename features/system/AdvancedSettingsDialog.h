@@ -18,7 +18,7 @@
 class CDynamicsGraph;
 class CKTV_Data;
 class CKTV_OutData;
-class CListCtrlCl;
+class CGradientHeaderList;
 class CNumEdit;
 class CNumSpin;
 class IPageHost;
@@ -104,7 +104,7 @@ public:
     QPushButton* InputModeButton() const { return m_InputModeButton; }
     QPushButton* ResetModuleButton() const { return m_ResetModule; }
     QCheckBox* ShowEqCheck() const { return m_ShowEq; }
-    CListCtrlCl* Channels() const { return m_List; }
+    CGradientHeaderList* Channels() const { return m_List; }
     CDynamicsGraph* Curve() const { return m_Curve; }
     CTransparentStatic* Description() const { return m_Description; }
     CNumEdit* Edit(int id) const;
@@ -143,7 +143,7 @@ private:
     QPushButton* m_Apply = nullptr;
     QPushButton* m_ResetModule = nullptr;
     QPushButton* m_InputModeButton = nullptr;
-    CListCtrlCl* m_List = nullptr;
+    CGradientHeaderList* m_List = nullptr;
     CDynamicsGraph* m_Curve = nullptr;
     QCheckBox* m_ShowEq = nullptr;
     CTransparentStatic* m_Description = nullptr;

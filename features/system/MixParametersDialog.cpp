@@ -1,6 +1,6 @@
 #include "features/system/MixParametersDialog.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/DropListButton.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
@@ -72,7 +72,7 @@ CMixParametersDialog::CMixParametersDialog(IPageHost* view, QWidget* parent)
         m_Edit[f]->setVisible(layout.shown);
         m_Edit[f]->setEnabled(layout.shown);
     }
-    m_Switch = Place<CBitButton>(IDC_GATE_SWITCH, QRect(146, 77, 50, 14), IDC_GATE_SWITCH);
+    m_Switch = Place<CStateButton>(IDC_GATE_SWITCH, QRect(146, 77, 50, 14), IDC_GATE_SWITCH);
     m_Switch->hide();
     m_SourceList = Place<CDropListButton>(IDC_SOURCE, QRect(2, 11, 40, 11), IDC_SOURCE);
     m_SourceList->setEnabled(false);

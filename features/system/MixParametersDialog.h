@@ -20,7 +20,7 @@
 
 #include <QPixmap>
 
-class CBitButton;
+class CStateButton;
 class CDropListButton;
 class CKTV_Data;
 class CNumEdit;
@@ -61,7 +61,7 @@ public:
     CNumSpin* GateSpin() const { return m_Spin[kGate]; }
     CNumEdit* LevelEdit() const { return m_Edit[kLevel]; }
     CNumEdit* TimeEdit() const { return m_Edit[kTime]; }
-    CBitButton* GateSwitch() const { return m_Switch; }
+    CStateButton* GateSwitch() const { return m_Switch; }
     ControlTimer& AttenuationTimer() { return m_Timer; }
 
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
@@ -89,7 +89,7 @@ private:
     CKTV_Data* m_Data = nullptr;
     CNumEdit* m_Edit[kFieldCount] = {};
     CNumSpin* m_Spin[kFieldCount] = {};
-    CBitButton* m_Switch = nullptr;
+    CStateButton* m_Switch = nullptr;
     CDropListButton* m_SourceList = nullptr;
     skin::LanguagePixmap m_Background;
     ControlTimer m_Timer;

@@ -1,6 +1,6 @@
 #include "features/system/SystemFeature.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
 #include "features/connection/TransferWindow.h"

@@ -9,7 +9,7 @@
 
 #include <QPointer>
 
-class CBitButton;
+class CStateButton;
 class CKTV_Data;
 class CMixParametersDialog;
 class CPositionButtons;
@@ -31,7 +31,7 @@ public:
     // owner parents the dialogs; pages is what the dialogs work through.
     CSystemFeature(ISystemHost& host, IPageHost& pages, QWidget& owner, CKTV_Data& data);
     // The left/right link button is created with the other top-bar controls, after the feature.
-    void SetLRLinkButton(CBitButton* button) { m_LRLinkButton = button; }
+    void SetLRLinkButton(CStateButton* button) { m_LRLinkButton = button; }
 
     // Button 8803: the system dialog.
     void OnSystemButton();
@@ -64,7 +64,7 @@ private:
     IPageHost& m_Pages;
     QWidget& m_Owner;
     CKTV_Data& m_Data;
-    CBitButton* m_LRLinkButton = nullptr;
+    CStateButton* m_LRLinkButton = nullptr;
     bool m_AccessGranted = false;
     QPointer<CMixParametersDialog> m_MixParamDlg; // the open mix-parameter dialog
 };

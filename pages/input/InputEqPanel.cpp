@@ -5,7 +5,7 @@
 // g_DeviceLock; the poller sends the marked bands.
 #include "pages/input/InputEqPanel.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/ControlNotify.h"
 #include "controls/EqGraph.h"
@@ -275,7 +275,7 @@ void CInputEqPanel::Refresh() {
             c.fader->SetValue(kGainCodeFlat);
             c.bypass->SetCheck(0);
         }
-        m_Page.BitButton(CInputPage::IDC_BYPASS_EQ)->SetCheck(0);
+        m_Page.StateButton(CInputPage::IDC_BYPASS_EQ)->SetCheck(0);
         m_Page.Graph()->SetMode(CEqGraph::kModeEmpty);
         EnableEqControls(false);
         return;
@@ -285,8 +285,8 @@ void CInputEqPanel::Refresh() {
         m_AllBypass = m_Input->UpdateAllEqBypassed();
         m_EqMode = m_Input->GetEqMode();
     }
-    m_Page.BitButton(CInputPage::IDC_BYPASS_EQ)->SetCheck(m_AllBypass);
-    m_Page.BitButton(CInputPage::IDC_EQ_MODE)->SetCheck(m_EqMode);
+    m_Page.StateButton(CInputPage::IDC_BYPASS_EQ)->SetCheck(m_AllBypass);
+    m_Page.StateButton(CInputPage::IDC_EQ_MODE)->SetCheck(m_EqMode);
     LayoutForEqMode(m_EqMode);
     bool asked = false;
     for (int b = 0; b < kShownBands; ++b) {
@@ -364,7 +364,7 @@ void CInputEqPanel::ShowAllBypass() {
     if (!m_Input) return;
     m_AllBypass =
         WithDeviceLock([this]() REQUIRES(g_DeviceLock) { return m_Input->UpdateAllEqBypassed(); });
-    m_Page.BitButton(CInputPage::IDC_BYPASS_EQ)->SetCheck(m_AllBypass);
+    m_Page.StateButton(CInputPage::IDC_BYPASS_EQ)->SetCheck(m_AllBypass);
 }
 
 void CInputEqPanel::HighlightBandLabel(int band, bool on) {
@@ -511,7 +511,7 @@ void CInputEqPanel::OnBypassAll() {
     m_Page.Graph()->ClearHovered();
     m_Page.Graph()->Redraw(-1);
     if (!m_Input) return;
-    CBitButton* button = m_Page.BitButton(CInputPage::IDC_BYPASS_EQ);
+    CStateButton* button = m_Page.StateButton(CInputPage::IDC_BYPASS_EQ);
     const int wanted = button->GetCheck() ? 0 : 1;
     const bool flatAnyway = WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
         m_Input->SetFiltersOption(wanted);
@@ -556,7 +556,7 @@ void CInputEqPanel::OnResetEq() {
 
 void CInputEqPanel::OnEqMode() {
     if (!m_Input) return;
-    CBitButton* button = m_Page.BitButton(CInputPage::IDC_EQ_MODE);
+    CStateButton* button = m_Page.StateButton(CInputPage::IDC_EQ_MODE);
     const int mode = button->GetCheck() ? 0 : 1;
     if (!AskYesNo(nullptr, mode ? g_PeqToGeqText : g_GeqToPeqText)) return;
     button->SetCheck(mode);
@@ -580,7 +580,7 @@ bool CInputEqPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool CInputEqPanel::GraphicLayout() const {
-    return m_Page.BitButton(CInputPage::IDC_EQ_MODE)->GetCheck() != 0;
+    return m_Page.StateButton(CInputPage::IDC_EQ_MODE)->GetCheck() != 0;
 }
 
 void CInputEqPanel::QueueFocusStep(int fieldId, int key) {

@@ -5,7 +5,7 @@
 // (InputEqPanel.cpp).
 #include "pages/input/InputPage.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/ColorMenu.h"
 #include "controls/ControlNotify.h"
@@ -99,8 +99,8 @@ CNumEdit* CInputPage::Field(int id) const {
 CNumSpin* CInputPage::Spin(int id) const {
     return dynamic_cast<CNumSpin*>(Control(id));
 }
-CBitButton* CInputPage::BitButton(int id) const {
-    return dynamic_cast<CBitButton*>(Control(id));
+CStateButton* CInputPage::StateButton(int id) const {
+    return dynamic_cast<CStateButton*>(Control(id));
 }
 
 CInputPage::Looks CInputPage::ButtonLooks(int id) const {
@@ -108,8 +108,8 @@ CInputPage::Looks CInputPage::ButtonLooks(int id) const {
     return it == m_Looks.end() ? Looks{} : it->second;
 }
 
-CBitButton* CInputPage::NewButton(int id, const QRect& dlu) {
-    auto* b = new CBitButton(this, id);
+CStateButton* CInputPage::NewButton(int id, const QRect& dlu) {
+    auto* b = new CStateButton(this, id);
     Register(b, id);
     b->setGeometry(DluToPixels(dlu, kArial7));
     return b;
@@ -117,7 +117,7 @@ CBitButton* CInputPage::NewButton(int id, const QRect& dlu) {
 
 void CInputPage::SetButtonLooks(int id, std::initializer_list<unsigned> six, unsigned disabledOff,
                                 unsigned disabledOn) {
-    CBitButton* b = BitButton(id);
+    CStateButton* b = StateButton(id);
     if (!b) return;
     Looks& looks = m_Looks[id];
     std::copy(six.begin(), six.end(), looks.ids);
@@ -162,7 +162,7 @@ void CInputPage::CreateFrameButtons() {
     SourceButtonPictures(false);
     NewButton(IDC_ACTIVE_SOURCE, QRect(kActiveSourceDlu, QSize(96, 17)))->setEnabled(false);
     SetButtonLooks(IDC_ACTIVE_SOURCE, {}, 452, 452);
-    CBitButton* second = NewButton(IDC_SECOND_SOURCE, QRect(kSecondSourceDlu, QSize(120, 19)));
+    CStateButton* second = NewButton(IDC_SECOND_SOURCE, QRect(kSecondSourceDlu, QSize(120, 19)));
     second->setFont(g_FontHeavy16);
     SetButtonLooks(IDC_SECOND_SOURCE, {722, 723, 723, 0, 0, 0});
     for (int w = 0; w < 2; ++w)
@@ -170,7 +170,7 @@ void CInputPage::CreateFrameButtons() {
     NewButton(IDC_BYPASS_EQ, QRect(kEqButtonsDlu[0], eqSize));
     NewButton(IDC_RESET_EQ, QRect(kEqButtonsDlu[1], eqSize));
     NewButton(IDC_EQ_MODE, QRect(kEqButtonsDlu[2], eqSize));
-    CBitButton* scale = NewButton(IDC_DB_SCALE, kDbScaleDlu);
+    CStateButton* scale = NewButton(IDC_DB_SCALE, kDbScaleDlu);
     scale->setEnabled(false);
     SetButtonLooks(IDC_DB_SCALE, {}, 797, 796);
     scale->hide();
@@ -219,24 +219,24 @@ void CInputPage::ShowActiveSourceIndicator() {
 }
 
 void CInputPage::UncheckSourceButton(int s) {
-    if (s >= 0 && s < source::kOff) BitButton(IDC_SOURCE0 + s)->SetCheck(0);
+    if (s >= 0 && s < source::kOff) StateButton(IDC_SOURCE0 + s)->SetCheck(0);
 }
 
 void CInputPage::CheckSourceButton(int s) {
     for (int i = 0; i < source::kOff; ++i)
-        BitButton(IDC_SOURCE0 + i)->SetCheck(i == s ? 1 : 0);
+        StateButton(IDC_SOURCE0 + i)->SetCheck(i == s ? 1 : 0);
 }
 
 void CInputPage::ApplyModeAndSource(int /*hook*/) {
     ShowActiveSourceIndicator();
     for (int m = 0; m < 3; ++m)
-        BitButton(IDC_MODE0 + m)->SetCheck(0);
+        StateButton(IDC_MODE0 + m)->SetCheck(0);
     m_Strip->ShowModeButtons();
     // AUX2 exists in modes 0 and 1, AUX3 in mode 0 only.
     const int mode = std::clamp<int>(g_InputMode, 0, 2);
     Control(IDC_SOURCE0 + 4)->setVisible(mode <= 1);
     Control(IDC_SOURCE0 + 5)->setVisible(mode == 0);
-    BitButton(IDC_MODE0 + mode)->SetCheck(1);
+    StateButton(IDC_MODE0 + mode)->SetCheck(1);
     m_Strip->CheckActiveSourceButton();
     CheckSourceButton(g_ActiveSource);
     Refresh();
@@ -246,7 +246,7 @@ void CInputPage::NotifySourceChange() {
     const int lock = source::LockFlag();
     source::TellSourceChanged(g_pLevelDelayPage, lock, g_ActiveSource);
     if (!source::ClearLockFlag()) return;
-    BitButton(IDC_SECOND_SOURCE)->SetCheck(0);
+    StateButton(IDC_SECOND_SOURCE)->SetCheck(0);
     if (m_View) m_View->SendCommand(kRecordMaster, 0);
     ApplyLockState();
 }
@@ -291,7 +291,7 @@ void CInputPage::SetInputMode(int mode) {
     }
     g_InputMode = mode;
     for (int m = 0; m < 3; ++m)
-        BitButton(IDC_MODE0 + m)->SetCheck(0);
+        StateButton(IDC_MODE0 + m)->SetCheck(0);
     // The active source into the new mode: the AUX inputs it lacks and off
     // become AUX1.
     int s = g_ActiveSource;
@@ -311,7 +311,7 @@ void CInputPage::OnSourceReported(int s) {
 
 void CInputPage::OnSourceChanged(int lockFlag, int previous) {
     if (lockFlag) {
-        BitButton(IDC_SECOND_SOURCE)->SetCheck(0);
+        StateButton(IDC_SECOND_SOURCE)->SetCheck(0);
         ApplyLockState();
     }
     if (previous != g_ActiveSource && source::IsSource(previous)) {
@@ -382,8 +382,8 @@ void CInputPage::ShowSecondSource() {
     else
         SetButtonLooks(IDC_SECOND_SOURCE, {u + 3120, u + 3130, u + 3130, 0, 0, 0});
     const int ways = g_DeviceRecords.BridgeMode();
-    BitButton(IDC_ONE_WAY)->SetCheck(ways == 0);
-    BitButton(IDC_TWO_WAY)->SetCheck(ways == 1);
+    StateButton(IDC_ONE_WAY)->SetCheck(ways == 0);
+    StateButton(IDC_TWO_WAY)->SetCheck(ways == 1);
 }
 
 void CInputPage::SetWays(int twoWay) {
@@ -393,8 +393,8 @@ void CInputPage::SetWays(int twoWay) {
         return true;
     });
     if (!changed) return;
-    BitButton(IDC_ONE_WAY)->SetCheck(twoWay == 0);
-    BitButton(IDC_TWO_WAY)->SetCheck(twoWay == 1);
+    StateButton(IDC_ONE_WAY)->SetCheck(twoWay == 0);
+    StateButton(IDC_TWO_WAY)->SetCheck(twoWay == 1);
     if (m_View) {
         m_View->SendCommand(kRecordSourceSetup, 0);
         m_View->ShowSourceSetup();
@@ -426,7 +426,7 @@ void CInputPage::ApplyLanguage() {
     threeLooks(IDC_TWO_WAY, cn ? 3143 : 3153);
     SourceButtonPictures(m_Eq->IsLocked());
     ShowSecondSource();
-    BitButton(IDC_DB_SCALE)->SetCheck(cn ? 1 : 0);
+    StateButton(IDC_DB_SCALE)->SetCheck(cn ? 1 : 0);
     ShowActiveSourceIndicator();
     m_Strip->RedrawButtons();
     m_Page.Release();

@@ -27,7 +27,7 @@
 #include <array>
 #include <unordered_map>
 
-class CBitButton;
+class CStateButton;
 class CBitmapSlider;
 class CEqGraph;
 class CFilter;
@@ -124,7 +124,7 @@ public:
     QWidget* Control(int id) const;
     CNumEdit* Field(int id) const;
     CNumSpin* Spin(int id) const;
-    CBitButton* BitButton(int id) const;
+    CStateButton* StateButton(int id) const;
     CEqGraph* Graph() const { return m_Graph; }
     CInputConnectorStrip* Strip() const { return m_Strip; }
     // The pictures of a button as last set (six looks, then two disabled).
@@ -142,7 +142,7 @@ private:
     void CreateFrameButtons();
     void LayoutSourceButtons();
     void Register(QWidget* control, int id);
-    CBitButton* NewButton(int id, const QRect& dlu);
+    CStateButton* NewButton(int id, const QRect& dlu);
     void SetButtonLooks(int id, std::initializer_list<unsigned> six, unsigned disabledOff = 0,
                         unsigned disabledOn = 0);
     void ShowActiveSourceIndicator();

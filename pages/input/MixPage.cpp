@@ -1,6 +1,6 @@
 #include "pages/input/MixPage.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/ControlNotify.h"
 #include "controls/NumEdit.h"
@@ -67,13 +67,13 @@ template <class W> W* Make(QWidget* parent, int id) {
     return w;
 }
 
-CBitButton* MakeButton(QWidget* parent, int id) {
-    auto* b = new CBitButton(parent, id);
+CStateButton* MakeButton(QWidget* parent, int id) {
+    auto* b = new CStateButton(parent, id);
     SetControlId(b, id);
     return b;
 }
 
-void SetIndicator(CBitButton* indicator, int level) {
+void SetIndicator(CStateButton* indicator, int level) {
     const unsigned id = level ? CMixPage::kIndicatorOn : CMixPage::kIndicatorOff;
     indicator->SetBitmaps(id, id, id);
 }
@@ -122,7 +122,7 @@ void CMixPage::CreateControls() {
         // The template's sizes, until the pictures give theirs.
         for (CBitmapSlider* f : {r.fader, r.greyFader})
             f->resize(Dlu(0, 0, kFaderDlu).size());
-        for (CBitButton* b : {r.onOff, r.indicator})
+        for (CStateButton* b : {r.onOff, r.indicator})
             b->resize(Dlu(0, 0, kOnOffDlu).size());
     }
     for (size_t i = 0; i < m_Spares.size(); ++i) {
@@ -207,7 +207,7 @@ void CMixPage::PlaceRows(int variant) {
         r.spin->setGeometry(r.edit->geometry());
         for (CBitmapSlider* f : {r.fader, r.greyFader})
             f->move(Dlu(place->faderX, place->faderY));
-        for (CBitButton* b : {r.onOff, r.indicator})
+        for (CStateButton* b : {r.onOff, r.indicator})
             b->move(Dlu(place->onOffX, place->onOffY));
     }
     // Such a device has no rows 11 and 12 (and 7 and 8 stand in their place).

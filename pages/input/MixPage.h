@@ -27,7 +27,7 @@
 #include <set>
 #include <utility>
 
-class CBitButton;
+class CStateButton;
 class CBitmapSlider;
 class CNumEdit;
 class CNumSpin;
@@ -48,10 +48,10 @@ public:
         CBitmapSlider* fader = nullptr;
         CBitmapSlider* greyFader = nullptr;
         CTransparentStatic* value = nullptr;
-        CBitButton* onOff = nullptr;
-        CBitButton* indicator = nullptr;
-        CBitButton* stepDown = nullptr;
-        CBitButton* stepUp = nullptr;
+        CStateButton* onOff = nullptr;
+        CStateButton* indicator = nullptr;
+        CStateButton* stepDown = nullptr;
+        CStateButton* stepUp = nullptr;
     };
 
     explicit CMixPage(QWidget* parent = nullptr);
@@ -133,7 +133,7 @@ private:
     void OnStep(int source, int delta);
 
     std::array<Row, kMixRowCount> m_Rows{};
-    std::array<CBitButton*, 16> m_Spares{};
+    std::array<CStateButton*, 16> m_Spares{};
     std::array<CMixTile, 12> m_Tiles;
     CKTV_OutData* m_Output = nullptr;
     int m_BoundOutput = 0;

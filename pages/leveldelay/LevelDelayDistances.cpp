@@ -9,7 +9,7 @@
 
 #include "pages/leveldelay/LevelDelayPage.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "controls/PngButton.h"
@@ -154,7 +154,7 @@ void CLevelDelayDistances::SetUpControls() {
         b->hide();
     }
     for (int u = 0; u < 3; ++u) {
-        auto* b = new CBitButton(&m_Page, Page::IDC_UNIT_MS + u);
+        auto* b = new CStateButton(&m_Page, Page::IDC_UNIT_MS + u);
         m_Page.Register(b, Page::IDC_UNIT_MS + u);
         b->setGeometry(DluToPixels(QRect(231, 323 + 12 * u, 50, 9), kArial8));
     }
@@ -200,10 +200,10 @@ void CLevelDelayDistances::OnPositionButton(int id) {
 
 void CLevelDelayDistances::SetDistanceUnit(int unit) {
     if (g_DistanceUnit >= 1 && g_DistanceUnit <= 3)
-        m_Page.BitButton(Page::IDC_UNIT_MS + g_DistanceUnit - 1)->SetCheck(0);
+        m_Page.StateButton(Page::IDC_UNIT_MS + g_DistanceUnit - 1)->SetCheck(0);
     if (unit < 1 || unit > 3) return;
     g_DistanceUnit = unit;
-    m_Page.BitButton(Page::IDC_UNIT_MS + unit - 1)->SetCheck(1);
+    m_Page.StateButton(Page::IDC_UNIT_MS + unit - 1)->SetCheck(1);
     // The stored delays stay; only their text changes.
     for (int d = 0; d < Page::kDistanceFields; ++d) {
         CNumEdit* f = m_Page.Field(Page::kDistanceField + d);
@@ -214,7 +214,8 @@ void CLevelDelayDistances::SetDistanceUnit(int unit) {
 }
 
 void CLevelDelayDistances::OnUnitButton(int unit) {
-    if (unit == 1 && g_DistanceUnit == 1 && m_Page.BitButton(Page::IDC_UNIT_MS)->GetCheck()) return;
+    if (unit == 1 && g_DistanceUnit == 1 && m_Page.StateButton(Page::IDC_UNIT_MS)->GetCheck())
+        return;
     SetDistanceUnit(unit);
     m_Page.SelectOutput(-1);
 }

@@ -5,7 +5,7 @@
 // LevelDelayDistances.cpp.
 #include "pages/leveldelay/LevelDelayPage.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/ControlNotify.h"
 #include "controls/FontStatic.h"
@@ -107,8 +107,8 @@ CNumSpin* CLevelDelayPage::Spin(int id) const {
 CBitmapSlider* CLevelDelayPage::Slider(int id) const {
     return dynamic_cast<CBitmapSlider*>(Control(id));
 }
-CBitButton* CLevelDelayPage::BitButton(int id) const {
-    return dynamic_cast<CBitButton*>(Control(id));
+CStateButton* CLevelDelayPage::StateButton(int id) const {
+    return dynamic_cast<CStateButton*>(Control(id));
 }
 CPngButton* CLevelDelayPage::PngButton(int id) const {
     return dynamic_cast<CPngButton*>(Control(id));
@@ -175,7 +175,7 @@ void CLevelDelayPage::SetUpLevelArea() {
     masterSlider->EnableMoveNotify(true);
     masterSlider->move(DluToPixels(kMasterSliderDlu, kArial8));
     master->SetBuddySlider(masterSlider);
-    auto* masterOn = new CBitButton(this, IDC_MASTER_ON);
+    auto* masterOn = new CStateButton(this, IDC_MASTER_ON);
     Register(masterOn, IDC_MASTER_ON);
     masterOn->setGeometry(DluToPixels(QRect(kMasterOnDlu, QSize(19, 10)), kArial8));
 
@@ -193,7 +193,7 @@ void CLevelDelayPage::SetUpLevelArea() {
         auto* slider = new CBitmapSlider(this);
         Register(slider, kInputSlider + k);
         slider->move(DluToPixels(QPoint(kInputSliderX[k], kInputSliderY), kArial8));
-        auto* source = new CBitButton(this, kSourceButton + k);
+        auto* source = new CStateButton(this, kSourceButton + k);
         Register(source, kSourceButton + k);
         source->setGeometry(DluToPixels(QRect(kSourceX[k], 105, k == 5 ? 63 : 42, 10), kArial8));
         if (k < kMusicColumns) {
@@ -230,21 +230,21 @@ void CLevelDelayPage::SetUpLevelArea() {
         slider->setGeometry(DluToPixels(QRect(kOutputSliderX[r], 147, 40, 84), kArial8));
         field->SetBuddySlider(slider);
 
-        auto* on = new CBitButton(this, kOutputOn + r);
+        auto* on = new CStateButton(this, kOutputOn + r);
         Register(on, kOutputOn + r);
         on->setGeometry(DluToPixels(QRect(kOutputButtonX[r], 279, 40, 14), kArial8));
         on->SetBitmaps(529, 530, 531, 526, 527, 528);
         on->SetDisabledBitmaps(4376, 4377);
-        auto* polarity = new CBitButton(this, kOutputPolarity + r);
+        auto* polarity = new CStateButton(this, kOutputPolarity + r);
         Register(polarity, kOutputPolarity + r);
         polarity->setGeometry(DluToPixels(QRect(kOutputButtonX[r], 297, 40, 14), kArial8));
-        auto* placeholder = new CBitButton(this, kRowPlaceholder + r);
+        auto* placeholder = new CStateButton(this, kRowPlaceholder + r);
         Register(placeholder, kRowPlaceholder + r);
         placeholder->setGeometry(DluToPixels(QRect(kOutputX[r], 315, 40, 14), kArial8));
         placeholder->SetDisabledBitmaps(4200, 4200);
         placeholder->setEnabled(false);
         placeholder->hide();
-        auto* label = new CBitButton(this, kTypeLabel + r);
+        auto* label = new CStateButton(this, kTypeLabel + r);
         Register(label, kTypeLabel + r);
         label->setGeometry(DluToPixels(QRect(kOutputX[r], 325, 40, 14), kArial8));
         label->setEnabled(false);
@@ -267,7 +267,7 @@ int CLevelDelayPage::Refresh() {
     const int master = MasterWord();
     Offer(Spin(IDC_MASTER_SPIN), master);
     Slider(IDC_MASTER_SLIDER)->SetValue(std::clamp(master, 0, kMasterMax));
-    BitButton(IDC_MASTER_ON)->SetCheck(g_DeviceRecords.MasterOn() != 0 ? 1 : 0);
+    StateButton(IDC_MASTER_ON)->SetCheck(g_DeviceRecords.MasterOn() != 0 ? 1 : 0);
     Control(IDC_LINK_INDICATOR)->setVisible(g_LinkActive != 0);
 
     for (int k = 0; k < kMusicColumns; ++k) {
@@ -297,12 +297,12 @@ int CLevelDelayPage::Refresh() {
         Slider(kOutputSlider + r)->SetValue(std::clamp(gain, 0, kLevelMax));
         Field(kOutputField + r)->show();
         Slider(kOutputSlider + r)->show();
-        BitButton(kOutputOn + r)->show();
-        BitButton(kOutputOn + r)->SetCheck(on ? 1 : 0);
-        BitButton(kOutputPolarity + r)->show();
-        BitButton(kOutputPolarity + r)->SetCheck(polarity ? 1 : 0);
+        StateButton(kOutputOn + r)->show();
+        StateButton(kOutputOn + r)->SetCheck(on ? 1 : 0);
+        StateButton(kOutputPolarity + r)->show();
+        StateButton(kOutputPolarity + r)->SetCheck(polarity ? 1 : 0);
         const unsigned label = (cn ? 4230u : 4200u) + static_cast<unsigned>(TypeOf(r));
-        BitButton(kTypeLabel + r)->SetDisabledBitmaps(label, label);
+        StateButton(kTypeLabel + r)->SetDisabledBitmaps(label, label);
     }
     ShowOutputRowsForTypes();
 
@@ -378,17 +378,17 @@ bool CLevelDelayPage::StoreMasterLevel(int v) {
         // A level is meant to be heard: the master goes on.
         if (!g_DeviceRecords.MasterOn()) g_DeviceRecords.SetMasterOn(1);
     });
-    BitButton(IDC_MASTER_ON)->SetCheck(1);
+    StateButton(IDC_MASTER_ON)->SetCheck(1);
     // The poller sends the master record.
     if (m_View) m_View->MarkMasterChanged(1);
     return true;
 }
 
 void CLevelDelayPage::OnMasterOnOff() {
-    const int on = BitButton(IDC_MASTER_ON)->GetCheck() ? 0 : 1;
+    const int on = StateButton(IDC_MASTER_ON)->GetCheck() ? 0 : 1;
     g_DeviceRecords.SetMasterOn(on);
     if (m_View) m_View->MarkMasterChanged(1);
-    BitButton(IDC_MASTER_ON)->SetCheck(on);
+    StateButton(IDC_MASTER_ON)->SetCheck(on);
     SelectOutput(-1);
 }
 
@@ -441,7 +441,7 @@ void CLevelDelayPage::ApplyOutputLevel(int r, int v, bool fromSlider) {
     });
     if (changed && fromSlider) Spin(kOutputSpin + r)->SetValueChecked(v);
     if (changed && !fromSlider) Slider(kOutputSlider + r)->SetValue(v);
-    if (switchedOn) BitButton(kOutputOn + r)->SetCheck(1);
+    if (switchedOn) StateButton(kOutputOn + r)->SetCheck(1);
     ShowLinkedOutputLevels(r);
     ChangeSelectedOutput(r);
 }
@@ -462,19 +462,19 @@ void CLevelDelayPage::ShowLinkedOutputLevels(int r) {
 void CLevelDelayPage::ToggleOutputOn(int r) {
     CKTV_OutData* out = r >= 0 && r < kRows ? Out(r) : nullptr;
     if (!out) return;
-    const int on = BitButton(kOutputOn + r)->GetCheck() ? 0 : 1;
+    const int on = StateButton(kOutputOn + r)->GetCheck() ? 0 : 1;
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) { out->SetOutputOn(static_cast<uint8_t>(on)); });
-    BitButton(kOutputOn + r)->SetCheck(on);
+    StateButton(kOutputOn + r)->SetCheck(on);
     SelectOutput(r);
 }
 
 void CLevelDelayPage::TogglePolarity(int r) {
     CKTV_OutData* out = r >= 0 && r < kRows ? Out(r) : nullptr;
     if (!out) return;
-    const int inverted = BitButton(kOutputPolarity + r)->GetCheck() ? 0 : 1;
+    const int inverted = StateButton(kOutputPolarity + r)->GetCheck() ? 0 : 1;
     WithDeviceLock(
         [&]() REQUIRES(g_DeviceLock) { out->SetPolarity(static_cast<uint8_t>(inverted)); });
-    BitButton(kOutputPolarity + r)->SetCheck(inverted);
+    StateButton(kOutputPolarity + r)->SetCheck(inverted);
     SelectOutput(r);
 }
 
@@ -484,7 +484,7 @@ void CLevelDelayPage::TogglePolarity(int r) {
 
 void CLevelDelayPage::CheckSourceButtons(int column) {
     for (int k = 0; k < kColumns; ++k)
-        BitButton(kSourceButton + k)->SetCheck(k == column ? 1 : 0);
+        StateButton(kSourceButton + k)->SetCheck(k == column ? 1 : 0);
 }
 
 void CLevelDelayPage::SelectSource(int k) {
@@ -523,7 +523,7 @@ void CLevelDelayPage::UpdateSourceButtonLooks() {
         const unsigned hover = (cn ? 4860u : 4820u) + u;
         const unsigned down = (cn ? 4870u : 4830u) + u;
         const unsigned on = locked ? (cn ? 4880u : 4840u) + u : down;
-        BitButton(kSourceButton + k)->SetBitmaps(off, hover, down, on, on, on);
+        StateButton(kSourceButton + k)->SetBitmaps(off, hover, down, on, on, on);
     }
 }
 
@@ -651,18 +651,18 @@ void CLevelDelayPage::ApplyLanguage() {
         if (CNumEdit* f = Field(id)) f->UpdateLanguage();
     UpdateSourceButtonLooks();
     const unsigned master = cn ? 4900 : 4890;
-    BitButton(IDC_MASTER_ON)
+    StateButton(IDC_MASTER_ON)
         ->SetBitmaps(master, master + 1, master + 2, master + 3, master + 4, master + 5);
     for (int r = 0; r < kRows; ++r) {
         const unsigned label = (cn ? 4230u : 4200u) + static_cast<unsigned>(TypeOf(r));
-        BitButton(kTypeLabel + r)->SetDisabledBitmaps(label, label);
+        StateButton(kTypeLabel + r)->SetDisabledBitmaps(label, label);
         const unsigned p = cn ? 4380 : 4370;
-        BitButton(kOutputPolarity + r)->SetBitmaps(p, p + 1, p + 2, p + 3, p + 4, p + 5);
-        BitButton(kOutputPolarity + r)->SetDisabledBitmaps(p + 8, p + 9);
+        StateButton(kOutputPolarity + r)->SetBitmaps(p, p + 1, p + 2, p + 3, p + 4, p + 5);
+        StateButton(kOutputPolarity + r)->SetDisabledBitmaps(p + 8, p + 9);
     }
     for (int u = 0; u < 3; ++u) {
         const unsigned first = (cn ? 4330u : 4320u) + 3u * static_cast<unsigned>(u);
-        BitButton(IDC_UNIT_MS + u)
+        StateButton(IDC_UNIT_MS + u)
             ->SetBitmaps(first, first + 1, first + 2, first + 2, first + 2, first + 2);
     }
     static_cast<CFontStatic*>(Control(IDC_LINK_INDICATOR))

@@ -26,7 +26,7 @@
 #include <array>
 #include <unordered_map>
 
-class CBitButton;
+class CStateButton;
 class CBitmapSlider;
 class CPngButton;
 class CFontStatic;
@@ -118,7 +118,7 @@ public:
     CNumEdit* Field(int id) const;
     CNumSpin* Spin(int id) const;
     CBitmapSlider* Slider(int id) const;
-    CBitButton* BitButton(int id) const;
+    CStateButton* StateButton(int id) const;
     CPngButton* PngButton(int id) const;
     CLampRow* Lamp(int row) const;
 

@@ -1,6 +1,6 @@
 #include "pages/output/CurveToggleStrip.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/ControlNotify.h"
 #include "model/Globals.h"
 #include "pages/PageBase.h"
@@ -30,7 +30,7 @@ CCurveToggleStrip::CCurveToggleStrip(QWidget* parent) : MessageTarget<QWidget>(p
     m_Background = skin::Pixmap(968);
     for (int n = 0; n < kOutputs; ++n) {
         const CurveButton& c = kCurveButtons[n];
-        auto* b = new CBitButton(this, kButtonIds[n]);
+        auto* b = new CStateButton(this, kButtonIds[n]);
         SetControlId(b, kButtonIds[n]);
         b->SetBitmaps(c.normal, c.hover, c.on, c.on, c.on, c.on);
         b->move(platform::DluToPixels(c.dlu, platform::kSystem10));
@@ -39,12 +39,12 @@ CCurveToggleStrip::CCurveToggleStrip(QWidget* parent) : MessageTarget<QWidget>(p
     }
 }
 
-CBitButton* CCurveToggleStrip::Button(int output) const {
+CStateButton* CCurveToggleStrip::Button(int output) const {
     return output >= 0 && output < kOutputs ? m_Buttons[output] : nullptr;
 }
 
 void CCurveToggleStrip::OnCurveButton(int output) {
-    CBitButton* b = Button(output);
+    CStateButton* b = Button(output);
     if (!b) return;
     g_ShowCurve[output] = b->GetCheck() ? 0 : 1;
     b->SetCheck(g_ShowCurve[output]);

@@ -11,7 +11,7 @@
 
 #include <array>
 
-class CBitButton;
+class CStateButton;
 
 class CCurveToggleStrip : public platform::MessageTarget<QWidget> {
 public:
@@ -22,7 +22,7 @@ public:
 
     explicit CCurveToggleStrip(QWidget* parent = nullptr);
 
-    CBitButton* Button(int output) const;
+    CStateButton* Button(int output) const;
     // What a click of output n's button does.
     void OnCurveButton(int output);
 
@@ -31,6 +31,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::array<CBitButton*, kOutputs> m_Buttons{};
+    std::array<CStateButton*, kOutputs> m_Buttons{};
     QPixmap m_Background; // 968
 };

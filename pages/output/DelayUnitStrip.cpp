@@ -1,6 +1,6 @@
 #include "pages/output/DelayUnitStrip.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/ControlNotify.h"
 #include "model/Globals.h"
 #include "platform/DialogUnits.h"
@@ -54,7 +54,7 @@ constexpr UnitPictures kUnitPictures[] = {
 CDelayUnitStrip::CDelayUnitStrip(QWidget* parent) : MessageTarget<QWidget>(parent) {
     resize(skin::Size(1005));
     for (int i = 0; i < 6; ++i) {
-        auto* b = new CBitButton(this, kPlaces[i].id);
+        auto* b = new CStateButton(this, kPlaces[i].id);
         SetControlId(b, kPlaces[i].id);
         b->move(DluToPixels(kPlaces[i].dlu, kMsSansSerif8));
         m_Buttons[i] = b;
@@ -65,7 +65,7 @@ CDelayUnitStrip::CDelayUnitStrip(QWidget* parent) : MessageTarget<QWidget>(paren
     SetUnits(m_Ms, m_Cm, m_Inch);
 }
 
-CBitButton* CDelayUnitStrip::Button(int id) const {
+CStateButton* CDelayUnitStrip::Button(int id) const {
     for (int i = 0; i < 6; ++i)
         if (kPlaces[i].id == id) return m_Buttons[i];
     return nullptr;

@@ -15,7 +15,7 @@
 #include <functional>
 #include <utility>
 
-class CBitButton;
+class CStateButton;
 
 class CDelayUnitStrip : public platform::MessageTarget<QWidget> {
 public:
@@ -46,7 +46,7 @@ public:
     bool IsMsSelected() const { return m_Ms; }
     bool IsCmSelected() const { return m_Cm; }
     bool IsInchSelected() const { return m_Inch; }
-    CBitButton* Button(int id) const;
+    CStateButton* Button(int id) const;
 
 protected:
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
@@ -57,7 +57,7 @@ private:
     void ApplyOtherPictures();
     void SetUnitPictures(int id, bool selected);
 
-    CBitButton* m_Buttons[6] = {};
+    CStateButton* m_Buttons[6] = {};
     skin::LanguagePixmap m_Background{1005, 873};
     bool m_Ms = false;
     bool m_Cm = false;

@@ -1,7 +1,7 @@
 // The output page's controls by id (see the header).
 #include "pages/output/OutputControls.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/ControlNotify.h"
 #include "controls/DropListButton.h"
@@ -36,8 +36,8 @@ CBitmapSlider* COutputControls::Slider(int id) const {
 CPictureButton* COutputControls::PictureButton(int id) const {
     return dynamic_cast<CPictureButton*>(Control(id));
 }
-CBitButton* COutputControls::BitButton(int id) const {
-    return dynamic_cast<CBitButton*>(Control(id));
+CStateButton* COutputControls::StateButton(int id) const {
+    return dynamic_cast<CStateButton*>(Control(id));
 }
 CDropListButton* COutputControls::List(int id) const {
     return dynamic_cast<CDropListButton*>(Control(id));

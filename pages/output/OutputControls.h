@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-class CBitButton;
+class CStateButton;
 class CBitmapSlider;
 class CDropListButton;
 class CNumEdit;
@@ -28,7 +28,7 @@ public:
     CNumSpin* Spin(int id) const;
     CBitmapSlider* Slider(int id) const;
     CPictureButton* PictureButton(int id) const;
-    CBitButton* BitButton(int id) const;
+    CStateButton* StateButton(int id) const;
     CDropListButton* List(int id) const;
 
     CNumEdit* NewField(int id, const QRect& dlu);

@@ -10,7 +10,7 @@
 
 #include "pages/output/OutputControls.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/DropListButton.h"
 #include "controls/ControlTimer.h"
@@ -57,7 +57,7 @@ void COutputLevelPanel::Create() {
     phaseSpin->SetValueChecked(P::kPhaseOff);
 
     // Polarity button (pictures by language).
-    auto* polarity = new CBitButton(&m_Page, P::IDC_POLARITY);
+    auto* polarity = new CStateButton(&m_Page, P::IDC_POLARITY);
     m_Page.Controls().Register(polarity, P::IDC_POLARITY);
     polarity->move(DluToPixels(QPoint(95, 208), kArial7));
 
@@ -88,7 +88,7 @@ void COutputLevelPanel::Create() {
     delaySpin->SetValueType(2);
     delaySpin->SetValueChecked(0);
 
-    auto* mute = new CBitButton(&m_Page, P::IDC_MUTE);
+    auto* mute = new CStateButton(&m_Page, P::IDC_MUTE);
     m_Page.Controls().Register(mute, P::IDC_MUTE);
     mute->move(DluToPixels(QPoint(54, 208), kArial7));
     mute->SetBitmaps(526, 530, 528, 528, 528, 526);
@@ -127,11 +127,11 @@ void COutputLevelPanel::Refresh(COutputPage::RefreshCheck& check, CKTV_OutData& 
     delay->SetType(unit);
 
     m_Polarity = out.GetPolarity();
-    m_Page.Controls().BitButton(P::IDC_POLARITY)->SetCheck(m_Polarity);
+    m_Page.Controls().StateButton(P::IDC_POLARITY)->SetCheck(m_Polarity);
     CBitmapSlider* polarityPicture = m_Page.Controls().Slider(P::IDC_POLARITY_PICTURE);
     polarityPicture->SetBitmapThumb(0);
     polarityPicture->SetBitmapThumb(m_Polarity ? 1179 : 1178);
-    m_Page.Controls().BitButton(P::IDC_MUTE)->SetCheck(out.GetOutputOn() ? 0 : 1);
+    m_Page.Controls().StateButton(P::IDC_MUTE)->SetCheck(out.GetOutputOn() ? 0 : 1);
 
     CFilter* top = out.GetFilter(P::kBandCount - 1);
     m_PhaseValue =
@@ -246,7 +246,7 @@ void COutputLevelPanel::OnLevelField() {
 
 void COutputLevelPanel::OnMuteButton() {
     // Checked while the output is off: the click asks for the other state.
-    CBitButton* mute = m_Page.Controls().BitButton(P::IDC_MUTE);
+    CStateButton* mute = m_Page.Controls().StateButton(P::IDC_MUTE);
     const int before = mute->GetCheck() ? 1 : 0;
     mute->SetCheck(before ? 0 : 1);
     if (m_Page.m_View)
@@ -261,7 +261,7 @@ void COutputLevelPanel::OnPolarityButton() {
     CBitmapSlider* picture = m_Page.Controls().Slider(P::IDC_POLARITY_PICTURE);
     picture->SetBitmapThumb(0);
     picture->SetBitmapThumb(p ? 1179 : 1178);
-    m_Page.Controls().BitButton(P::IDC_POLARITY)->SetCheck(p);
+    m_Page.Controls().StateButton(P::IDC_POLARITY)->SetCheck(p);
     m_Polarity = p;
     DeviceLockGuard lock(g_DeviceLock);
     out->SetPolarity(static_cast<uint8_t>(p));

@@ -8,7 +8,7 @@
 #include "pages/output/OutputCrossoverPanel.h"
 #include "pages/output/OutputLevelPanel.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/ControlNotify.h"
 #include "controls/EqGraph.h"
@@ -136,7 +136,7 @@ void COutputPage::SetChannelPolarity(int output, int polarity) {
 }
 
 void COutputPage::ShowMuteCheck(bool checked) {
-    m_ControlMap->BitButton(IDC_MUTE)->SetCheck(checked ? 1 : 0);
+    m_ControlMap->StateButton(IDC_MUTE)->SetCheck(checked ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------

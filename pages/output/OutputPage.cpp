@@ -10,7 +10,7 @@
 #include "pages/output/OutputLevelPanel.h"
 #include "pages/output/PositionButtons.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/DropListButton.h"
 #include "controls/ControlTimer.h"
@@ -206,16 +206,16 @@ void COutputPage::CreateHiddenControls() {
         list->hide();
     }
 
-    auto* language = new CBitButton(this, IDC_LANGUAGE);
+    auto* language = new CStateButton(this, IDC_LANGUAGE);
     m_ControlMap->Register(language, IDC_LANGUAGE);
     language->SetDisabledBitmaps(797, 796);
     language->setEnabled(false);
     language->hide();
-    auto* source = new CBitButton(this, IDC_SOURCE);
+    auto* source = new CStateButton(this, IDC_SOURCE);
     m_ControlMap->Register(source, IDC_SOURCE);
     source->setEnabled(false);
     source->hide();
-    auto* pageButton = new CBitButton(this, IDC_PAGE_BUTTON);
+    auto* pageButton = new CStateButton(this, IDC_PAGE_BUTTON);
     m_ControlMap->Register(pageButton, IDC_PAGE_BUTTON);
     pageButton->hide();
 
@@ -246,12 +246,12 @@ void COutputPage::SetChannelArray(CKTV_Data* data) {
 void COutputPage::ApplyButtonPictures() {
     const bool cn = g_LanguageFlag.load() != 0;
     if (cn) {
-        m_ControlMap->BitButton(IDC_POLARITY)->SetBitmaps(4380, 4381, 4383, 4383, 4384, 4380);
+        m_ControlMap->StateButton(IDC_POLARITY)->SetBitmaps(4380, 4381, 4383, 4383, 4384, 4380);
         m_ControlMap->PictureButton(IDC_EQ_RESET)->SetBitmaps(7004, 7003, 7003, 7004, 7003, 7003);
         m_ControlMap->PictureButton(IDC_ALL_BYPASS)->SetBitmaps(7002, 7001, 7001, 7000, 7005, 7005);
         m_ControlMap->PictureButton(IDC_EQ_MODE)->SetBitmaps(746, 745, 745, 744, 747, 747);
     } else {
-        m_ControlMap->BitButton(IDC_POLARITY)->SetBitmaps(4370, 4371, 4373, 4373, 4374, 4370);
+        m_ControlMap->StateButton(IDC_POLARITY)->SetBitmaps(4370, 4371, 4373, 4373, 4374, 4370);
         m_ControlMap->PictureButton(IDC_EQ_RESET)->SetBitmaps(359, 360, 360, 359, 360, 360);
         m_ControlMap->PictureButton(IDC_ALL_BYPASS)->SetBitmaps(8822, 8823, 8823, 8820, 8821, 8821);
         m_ControlMap->PictureButton(IDC_EQ_MODE)->SetBitmaps(742, 741, 741, 740, 743, 743);
@@ -271,7 +271,7 @@ void COutputPage::FillFilterLists() {
     unit->SetCurSel(unitSel);
 
     m_LevelPanel->ApplyLanguage();
-    m_ControlMap->BitButton(IDC_LANGUAGE)->SetCheck(cn ? 1 : 0);
+    m_ControlMap->StateButton(IDC_LANGUAGE)->SetCheck(cn ? 1 : 0);
     for (int id : {IDC_DELAY_MS, IDC_DELAY_CM, IDC_DELAY_INCH, IDC_LEVEL2, IDC_LEVEL})
         m_ControlMap->Field(id)->UpdateLanguage();
     ShowActiveSource();
@@ -284,7 +284,7 @@ void COutputPage::ShowActiveSource() {
 
 void COutputPage::ShowSourcePicture(int source) {
     const unsigned base = g_LanguageFlag.load() ? 459 : 452;
-    m_ControlMap->BitButton(IDC_SOURCE)
+    m_ControlMap->StateButton(IDC_SOURCE)
         ->SetDisabledBitmaps(base + static_cast<unsigned>(std::clamp(source, 0, 6)), 0);
 }
 

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-class CBitButton;
+class CStateButton;
 class CDelayUnitStrip;
 class ControlTimer;
 class CBitmapSlider;

@@ -9,7 +9,7 @@
 #include "pages/output/OutputLevelPanel.h"
 #include "pages/output/PositionButtons.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/DropListButton.h"
 #include "controls/ControlNotify.h"

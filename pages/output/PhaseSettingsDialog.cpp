@@ -1,6 +1,6 @@
 #include "pages/output/PhaseSettingsDialog.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/ControlNotify.h"
 #include "controls/core/SliderCore.h"
@@ -27,7 +27,7 @@ const QColor kHeadingColour(41, 41, 41);
 
 CPhaseSettingsDialog::CPhaseSettingsDialog(QWidget* owner) : MessageTarget<QDialog>(owner) {
     setFixedSize(skin::Size(1174));
-    m_Polarity = new CBitButton(this, IDC_POLARITY);
+    m_Polarity = new CStateButton(this, IDC_POLARITY);
     SetControlId(m_Polarity, IDC_POLARITY);
     m_Polarity->move(DluToPixels(QPoint(52, 65), kArial7));
     m_PhaseSlider = new CBitmapSlider(this);

@@ -15,7 +15,7 @@
 #include <QPixmap>
 #include <QString>
 
-class CBitButton;
+class CStateButton;
 class CBitmapSlider;
 class CKTV_OutData;
 
@@ -41,7 +41,7 @@ public:
 
     // "CH3  FR-Tweeter": what the dialog writes over its picture.
     QString HeadingText() const;
-    CBitButton* PolarityButton() const { return m_Polarity; }
+    CStateButton* PolarityButton() const { return m_Polarity; }
     CBitmapSlider* PhaseSlider() const { return m_PhaseSlider; }
     CBitmapSlider* FrequencySlider() const { return m_FreqSlider; }
 
@@ -53,7 +53,7 @@ protected:
 private:
     void ApplyPolarityPictures();
 
-    CBitButton* m_Polarity = nullptr;
+    CStateButton* m_Polarity = nullptr;
     CBitmapSlider* m_PhaseSlider = nullptr;
     CBitmapSlider* m_FreqSlider = nullptr;
     skin::LanguagePixmap m_Background{1174, 1173};

@@ -6,7 +6,7 @@
 #include "tests/app/DeviceTestSupport.h"
 
 #include "app/ShellMessages.h"
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/NumEdit.h"
 #include "model/FrameBuilder.h"
@@ -96,8 +96,8 @@ TEST_F(DeviceTest, AtStartItConnectsReadsInOrderAndShowsTheDevicesData) {
     EXPECT_EQ(Text(view->LinkStatus()->Text()), "Connected device");
     EXPECT_FALSE(view->LinkStatus()->IsBlinking());
     EXPECT_EQ(view->ConnectButton()->CurrentBitmap(), 8743u);
-    EXPECT_EQ(Text(view->BitButton(CLumaraView::IDC_PRESET_NAME)->text()), "Preset 1");
-    EXPECT_EQ(view->BitButton(CLumaraView::IDC_PRESET_NAME)->GetCheck(), 1);
+    EXPECT_EQ(Text(view->StateButton(CLumaraView::IDC_PRESET_NAME)->text()), "Preset 1");
+    EXPECT_EQ(view->StateButton(CLumaraView::IDC_PRESET_NAME)->GetCheck(), 1);
     EXPECT_EQ(Text(view->InputSourceList()->text()), "Hi.Level"); // source 1
     EXPECT_EQ(view->LevelBar()->GetValue(), 60);
     EXPECT_FALSE(view->LevelBar()->IsMuteChecked());
@@ -193,7 +193,7 @@ TEST_F(DeviceTest, AnEditReachesTheDeviceAndTheNameBecomesCustom) {
                            std::vector<uint8_t>(g_ParamImage + item, g_ParamImage + item + 8)));
     EXPECT_EQ(seen[1].channel, 0);
     EXPECT_EQ(std::string(seen[1].payload.begin(), seen[1].payload.begin() + 6), "Custom");
-    EXPECT_EQ(Text(view->BitButton(CLumaraView::IDC_PRESET_NAME)->text()), "Custom");
+    EXPECT_EQ(Text(view->StateButton(CLumaraView::IDC_PRESET_NAME)->text()), "Custom");
     EXPECT_EQ(FieldToString(device.Image().data(), 16), "Custom");
 }
 
@@ -228,7 +228,7 @@ TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingI
     EXPECT_TRUE(view->LevelBar()->IsMuteChecked());
     EXPECT_EQ(Text(view->MixSourceList()->text()), "Hi.Level");
     // AUX with the high-level input mixed in: both analogue, not available.
-    EXPECT_TRUE(view->BitButton(CLumaraView::IDC_MIX_WARNING)->isVisibleTo(view));
+    EXPECT_TRUE(view->StateButton(CLumaraView::IDC_MIX_WARNING)->isVisibleTo(view));
 
     // A record that says what the view already has changes nothing and sends nothing.
     const size_t before = WithoutStatus(device.Seen()).size();
@@ -299,11 +299,11 @@ TEST_F(DeviceTest, TheLinkAndLockByteOfOutputZeroAfterALoad) {
         StartConnected();
         EXPECT_EQ(g_LinkActive, c.linked ? 1 : 0);
         EXPECT_EQ(g_LRLinkOn, c.linked ? 1 : 0);
-        EXPECT_EQ(view->BitButton(CLumaraView::IDC_LR_LINK)->GetCheck(), c.linked ? 1 : 0);
+        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LR_LINK)->GetCheck(), c.linked ? 1 : 0);
         EXPECT_EQ(g_StateFlags[kFlagDataLocked].load(), c.locked ? 1 : 0);
         EXPECT_EQ(view->LockPanel()->isVisibleTo(view), c.locked);
         EXPECT_EQ(view->OutputPage()->isVisibleTo(view), !c.locked);
-        EXPECT_EQ(view->BitButton(CLumaraView::IDC_LOCK)->GetCheck(), c.locked ? 1 : 0);
+        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LOCK)->GetCheck(), c.locked ? 1 : 0);
         if (c.locked) {
             EXPECT_EQ(g_LockPassword, "123456");
         }
@@ -351,7 +351,7 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
         EXPECT_EQ(Text(view->LinkStatus()->Text()), "Not connected devices");
         EXPECT_TRUE(view->LinkStatus()->IsBlinking());
         EXPECT_EQ(view->ConnectButton()->CurrentBitmap(), 8753u);
-        EXPECT_TRUE(view->BitButton(CLumaraView::IDC_PRESET_NAME)->text().isEmpty());
+        EXPECT_TRUE(view->StateButton(CLumaraView::IDC_PRESET_NAME)->text().isEmpty());
 
         // The module's network goes (the probe forgets it) and comes back with the device.
         adapters.Set({});

@@ -169,10 +169,10 @@ TEST_F(FactoryStateTest, AfterTheLockPanelsResetNothingAsks) {
     DeviceHoldsPreset1();
     ASSERT_NO_FATAL_FAILURE(StartSettled());
     user.Password(QStringLiteral("qwerty"));
-    view->BitButton(CLumaraView::IDC_LOCK)->click();
+    view->StateButton(CLumaraView::IDC_LOCK)->click();
     ASSERT_TRUE(Settled());
     user.Then<CLockPasswordDialog>([](CLockPasswordDialog& d) { d.SecondButton()->click(); });
-    view->BitButton(CLumaraView::IDC_LOCK)->click();
+    view->StateButton(CLumaraView::IDC_LOCK)->click();
     ASSERT_TRUE(user.steps.empty());
     ASSERT_TRUE(Settled());
     for (int o = 0; o < kOutputCount; ++o)

@@ -12,7 +12,7 @@
 #include "features/outputs/OutputMapResetPrompt.h"
 #include "features/presets/SourcePresetsDialog.h"
 #include "features/connection/VersionWindow.h"
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/DropListButton.h"
 #include "controls/ControlTimer.h"
 #include "controls/ModalDialog.h"
@@ -627,7 +627,7 @@ protected:
         });
         g_LRLinkOn = 1;
         g_LinkActive = 1;
-        menuView->BitButton(CLumaraView::IDC_LR_LINK)->SetCheck(1);
+        menuView->StateButton(CLumaraView::IDC_LR_LINK)->SetCheck(1);
         for (int i = 0; i < 12; ++i)
             menuView->Strip(i)->EnableSpeakerTypeButton(false);
     }
@@ -653,7 +653,7 @@ protected:
         }
         EXPECT_EQ(g_LRLinkOn, 0);
         EXPECT_EQ(g_LinkActive, 0);
-        EXPECT_EQ(menuView->BitButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 0);
+        EXPECT_EQ(menuView->StateButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 0);
         EXPECT_EQ(WithDeviceLock([] { return OutputBlock(0)[kOutLockMarkByte]; }), 0);
     }
 };
@@ -741,7 +741,7 @@ TEST_F(MapResetTest, CancelChangesNothing) {
         EXPECT_EQ(menuView->Session().Command().GetCount(), queued);
         EXPECT_EQ(WithDeviceLock([] { return g_LinkKey[3]; }), 5);
         EXPECT_EQ(g_LRLinkOn, 1);
-        EXPECT_EQ(menuView->BitButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 1);
+        EXPECT_EQ(menuView->StateButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 1);
     }
 }
 
@@ -753,7 +753,7 @@ TEST_F(MapResetTest, CancelChangesNothing) {
 std::pair<unsigned, unsigned> LinkPictures(CStripBase* strip) {
     auto* route = dynamic_cast<COutputStrip*>(strip);
     if (!route) return {0, 0};
-    CBitButton* button = route->LinkButton();
+    CStateButton* button = route->LinkButton();
     const int was = button->GetCheck();
     button->SetCheck(0);
     const unsigned off = button->Current().bitmap;

@@ -55,7 +55,7 @@ TEST_F(MixViewTest, TheMixerButtonPutsTheMixPageInFront) {
     EXPECT_FALSE(view->MixPage()->isVisibleTo(view));
     EXPECT_TRUE(view->OutputPage()->isVisibleTo(view));
     // While the data is locked the lock panel stands in front of both.
-    view->BitButton(CLumaraView::IDC_LOCK)->SetCheck(1);
+    view->StateButton(CLumaraView::IDC_LOCK)->SetCheck(1);
     view->SendMessage(WM_PAGE_SHOW_MIX, 0, 1);
     EXPECT_TRUE(view->LockPanel()->isVisibleTo(view));
     EXPECT_FALSE(view->MixPage()->isVisibleTo(view));

@@ -3,7 +3,7 @@
 // and the joint-editing groups the strips' link buttons make.
 #include "tests/app/DeviceTestSupport.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/EqGraph.h"
 #include "controls/NumEdit.h"
 #include "model/KTV_Data.h"

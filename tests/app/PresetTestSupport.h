@@ -9,7 +9,7 @@
 #include "features/presets/PresetNamePrompt.h"
 #include "app/ShellMessages.h"
 #include "features/presets/LockPasswordDialog.h"
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/EditControls.h"
 #include "controls/ModalDialog.h"
 #include "model/KTV_Data.h"
@@ -167,7 +167,7 @@ protected:
     }
     // The main window takes clicks.
     bool Ready() const { return !g_TransferDlg->IsShown() && view->isEnabled(); }
-    std::string Caption(int id) const { return Text(view->BitButton(id)->text()); }
+    std::string Caption(int id) const { return Text(view->StateButton(id)->text()); }
 
     size_t mark = 0;
     ModalUser user;

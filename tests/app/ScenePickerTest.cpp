@@ -48,8 +48,8 @@ protected:
     void InPicker(int mode, std::function<void(CScenePickerDialog&)> step) {
         ASSERT_TRUE(PumpUntil([this] { return Ready(); }));
         user.Then<CScenePickerDialog>(std::move(step));
-        view->BitButton(mode == CScenePickerDialog::kLoad ? CLumaraView::IDC_SCENE_LOAD
-                                                          : CLumaraView::IDC_SCENE_STORE)
+        view->StateButton(mode == CScenePickerDialog::kLoad ? CLumaraView::IDC_SCENE_LOAD
+                                                            : CLumaraView::IDC_SCENE_STORE)
             ->click();
         EXPECT_TRUE(user.steps.empty());
         EXPECT_EQ(g_ScenePickerOpen, 0);

@@ -86,7 +86,7 @@ TEST_F(SettingsDialogDeviceTest, TheUsbButtonDisconnectsAndConnectsAgain) {
     ASSERT_NO_FATAL_FAILURE(StartSettled());
     CPresetPanelDialog panel(view);
     OpenOnView(panel);
-    CBitButton* usb = panel.Button(CPresetPanelDialog::IDC_USB);
+    CStateButton* usb = panel.Button(CPresetPanelDialog::IDC_USB);
     // Connected: the click disconnects and the button stays off.
     usb->click();
     EXPECT_FALSE(view->IsConnected());

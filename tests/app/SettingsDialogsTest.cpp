@@ -11,7 +11,7 @@
 #include "features/presets/SavePresetFilePrompt.h"
 #include "features/system/WarningPrompt.h"
 #include "controls/DynamicsGraph.h"
-#include "controls/ListCtrlCl.h"
+#include "controls/GradientHeaderList.h"
 #include "controls/NumEdit.h"
 #include "controls/StaticControls.h"
 #include "link/LinkGlobals.h"

@@ -123,7 +123,7 @@ TEST_F(ShellTest, StartUpClearsTheGroupTablesAndSetsTheModel) {
     EXPECT_EQ(g_LinkKey[5], 5);
     EXPECT_EQ(g_PerfFrequency.load(), 1000000000);
     EXPECT_EQ(view->Data(),
-              &static_cast<CChildFrame*>(app.MainFrame()->ActiveChild())->Document()->Data());
+              &static_cast<CDocumentFrame*>(app.MainFrame()->ActiveChild())->Document()->Data());
 }
 
 // The stored language wins over the system's; an empty one is stored.
@@ -144,8 +144,8 @@ TEST_F(ShellTest, TheStoredLanguagePaintsTheView) {
         SCOPED_TRACE(c.stored);
         Start(c.stored);
         EXPECT_EQ(g_LanguageFlag.load(), c.flag);
-        EXPECT_EQ(view->BitButton(CLumaraView::IDC_LOCK)->Current().bitmap, c.lock);
-        EXPECT_EQ(view->BitButton(CLumaraView::IDC_MIX_TOGGLE)->Current().bitmap, c.mixToggle);
+        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LOCK)->Current().bitmap, c.lock);
+        EXPECT_EQ(view->StateButton(CLumaraView::IDC_MIX_TOGGLE)->Current().bitmap, c.mixToggle);
         EXPECT_EQ(view->findChild<CPictureButton*>(QStringLiteral("8801"))->CurrentBitmap(),
                   c.fileMenu);
         EXPECT_EQ(view->ConnectButton()->CurrentBitmap(), c.connect);

@@ -331,7 +331,7 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
         }
         view->Sources().UpdateMixSourceWarning();
         EXPECT_EQ(g_StateFlags[kFlagMixWarning].load(), c.flag ? 1 : 0);
-        EXPECT_EQ(view->BitButton(CLumaraView::IDC_MIX_WARNING)->isVisibleTo(view), c.shown);
+        EXPECT_EQ(view->StateButton(CLumaraView::IDC_MIX_WARNING)->isVisibleTo(view), c.shown);
         const CDropListButton::Shown look = view->MixSourceList()->Current();
         EXPECT_EQ(look.font == CDropListButton::FontKind::StruckOut, c.struck);
         EXPECT_EQ(look.textColor == QColor(255, 0, 0), c.flag);
@@ -348,7 +348,7 @@ TEST_F(StripsViewTest, TheMixSourceWarningCoversNoOtherControl) {
         g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = 0;
     }
     view->Sources().UpdateMixSourceWarning();
-    QWidget* badge = view->BitButton(CLumaraView::IDC_MIX_WARNING);
+    QWidget* badge = view->StateButton(CLumaraView::IDC_MIX_WARNING);
     ASSERT_TRUE(badge->isVisibleTo(view));
     EXPECT_TRUE(view->rect().contains(badge->geometry()));
     int others = 0;
@@ -386,7 +386,7 @@ TEST_F(StripsViewTest, WithoutLeftRightPairsTheLinkSaysSoAndStaysOff) {
         EXPECT_EQ(questions, 0);
         EXPECT_EQ(g_LRLinkOn, 0);
         EXPECT_EQ(g_LinkActive, 0);
-        EXPECT_EQ(view->BitButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 0);
+        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 0);
     }
 }
 
@@ -420,7 +420,7 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         EXPECT_EQ(g_LRLinkOn, 1);
         EXPECT_EQ(g_LinkActive, 1);
         EXPECT_EQ(g_ParamImage[kOutputBlockOffset + kOutLockMarkByte], 1);
-        EXPECT_EQ(view->BitButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 1);
+        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 1);
         for (int i = 0; i < 12; ++i)
             EXPECT_FALSE(view->Strip(i)->IsSpeakerTypeEnabled()) << i;
         // The current output 0 and its partner are selected.
@@ -436,7 +436,7 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         EXPECT_EQ(g_LRLinkOn, 0);
         EXPECT_EQ(g_LinkActive, 0);
         EXPECT_EQ(g_ParamImage[kOutputBlockOffset + kOutLockMarkByte], 0);
-        EXPECT_EQ(view->BitButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 0);
+        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 0);
     }
     EXPECT_EQ(questions, 2);
 }
@@ -532,7 +532,7 @@ TEST_F(StripsViewTest, ASettingChangeOfTheWorkAreaPutsTheTitleBack) {
 TEST_F(StripsViewTest, ThePresetNameAndTheStatusShowWholeInsideTheTopBar) {
     Start();
     const QRect levelBar = view->LevelBar()->geometry();
-    QWidget* name = view->BitButton(CLumaraView::IDC_PRESET_NAME);
+    QWidget* name = view->StateButton(CLumaraView::IDC_PRESET_NAME);
     CLinkStateText* status = view->LinkStatus();
     const QFont nameFont = platform::ArialFont(20, 400);
     const QFontMetrics nameMetrics(nameFont);

@@ -85,7 +85,7 @@ TEST_F(TopBarDeviceTest, AnInputSourceChosenInTheListArrivesAsCommand2) {
 
 TEST_F(TopBarDeviceTest, ChoosingOffAsMixSourceSendsCommand8AndTheWarningGoes) {
     StartForClicks(); // input source: Hi.Level
-    QWidget* warning = view->BitButton(CLumaraView::IDC_MIX_WARNING);
+    QWidget* warning = view->StateButton(CLumaraView::IDC_MIX_WARNING);
     size_t first = device.FrameCount();
     // AUX does not go with Hi.Level: the warning shows.
     view->MixSourceList()->DropWindow()->OnSelectionChange(3, true);

@@ -7,7 +7,7 @@
 
 #include "tests/pages/OutputPageTestSupport.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "model/Music_InData.h"
 #include "model/Notify.h"
 #include "model/SourceTable.h"
@@ -151,7 +151,7 @@ protected:
 
     CMusic_InData& Music(int n) { return *data->GetMusic(n); }
     CFilter& Band(int n, int band) { return *Music(n).GetFilter(band); }
-    CBitButton* Button(int id) { return page->BitButton(id); }
+    CStateButton* Button(int id) { return page->StateButton(id); }
     void Command(int id) { CommandTo(page.get(), id); }
     void Type(int id, const QString& text) {
         SCOPED_TRACE(id);

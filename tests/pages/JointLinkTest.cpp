@@ -5,7 +5,7 @@
 // the pair and group-number dialogs.
 #include "tests/pages/OutputPageTestSupport.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/ButtonRadio.h"
 #include "controls/ModalDialog.h"
 #include "controls/StaticControls.h"

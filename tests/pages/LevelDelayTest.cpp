@@ -88,8 +88,8 @@ TEST_F(LevelDelayTest, ASourceButtonSendsMasterBeforeSourceAndTellsTheInputPage)
     EXPECT_EQ(g_ActiveSource, 3);
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[kSourceActiveByte], 3);
     EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterInputLockByte], 0);
-    EXPECT_EQ(page->BitButton(Page::kSourceButton + 3)->GetCheck(), 1);
-    EXPECT_EQ(page->BitButton(Page::kSourceButton + 1)->GetCheck(), 0);
+    EXPECT_EQ(page->StateButton(Page::kSourceButton + 3)->GetCheck(), 1);
+    EXPECT_EQ(page->StateButton(Page::kSourceButton + 1)->GetCheck(), 0);
     EXPECT_EQ(input.updates, (std::vector<std::pair<int, int>>{{3, 0}}));
     QApplication::processEvents();
     // The values from before the change.
@@ -121,12 +121,12 @@ TEST_F(LevelDelayTest, ThePageClearsItsPointerAndWithTheInputPageBothFollowASour
         input.ApplyModeAndSource(0);
         Command(Page::kSourceButton + 3);
         QApplication::processEvents();
-        EXPECT_EQ(input.BitButton(CInputPage::IDC_SOURCE0 + 3)->GetCheck(), 1);
+        EXPECT_EQ(input.StateButton(CInputPage::IDC_SOURCE0 + 3)->GetCheck(), 1);
         EXPECT_EQ(input.Eq().Input(), data->GetMusic(3));
         // And the other way.
         input.OnSourceButton(1);
         QApplication::processEvents();
-        EXPECT_EQ(page->BitButton(Page::kSourceButton + 1)->GetCheck(), 1);
+        EXPECT_EQ(page->StateButton(Page::kSourceButton + 1)->GetCheck(), 1);
     }
     EXPECT_EQ(g_pInputPage, nullptr);
     page.reset();
@@ -161,11 +161,11 @@ TEST_F(LevelDelayTest, InputColumnsFourAndFiveReachNoMusicInput) {
 TEST_F(LevelDelayTest, OutputsAndMasterSwitchOnWithALevel) {
     WithDeviceLock([&] { Out(1).SetOutputOn(0); });
     page->Refresh();
-    EXPECT_EQ(page->BitButton(Page::kOutputOn + 1)->GetCheck(), 0);
+    EXPECT_EQ(page->StateButton(Page::kOutputOn + 1)->GetCheck(), 0);
     Type(Page::kOutputField + 1, QStringLiteral("-12.0"));
     EXPECT_EQ(Out(1).GetGain(), 480);
     EXPECT_EQ(Out(1).GetOutputOn(), 1);
-    EXPECT_EQ(page->BitButton(Page::kOutputOn + 1)->GetCheck(), 1);
+    EXPECT_EQ(page->StateButton(Page::kOutputOn + 1)->GetCheck(), 1);
     EXPECT_EQ(page->SelectedOutput(), 1);
     // The position of type 3 (button 6042) is highlighted.
     EXPECT_TRUE(Checked(Page::kPositionButton + 3 - 1));
@@ -183,7 +183,7 @@ TEST_F(LevelDelayTest, OutputsAndMasterSwitchOnWithALevel) {
     page->SelectOutput(-1);
     Command(Page::kOutputOn + 1);
     EXPECT_EQ(Out(1).GetOutputOn(), 0);
-    EXPECT_EQ(page->BitButton(Page::kOutputOn + 1)->GetCheck(), 0);
+    EXPECT_EQ(page->StateButton(Page::kOutputOn + 1)->GetCheck(), 0);
     EXPECT_TRUE(Checked(Page::kPositionButton + 3 - 1));
     Command(Page::kOutputOn + 1);
     EXPECT_EQ(Out(1).GetOutputOn(), 1);
@@ -197,7 +197,7 @@ TEST_F(LevelDelayTest, OutputsAndMasterSwitchOnWithALevel) {
     platform::SendMessage(page.get(), WM_SLIDER_MOVING, Page::IDC_MASTER_SLIDER, 0);
     EXPECT_EQ(g_DeviceRecords.Bytes().master[0], 50);
     EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], 1);
-    EXPECT_EQ(page->BitButton(Page::IDC_MASTER_ON)->GetCheck(), 1);
+    EXPECT_EQ(page->StateButton(Page::IDC_MASTER_ON)->GetCheck(), 1);
     EXPECT_EQ(host.Count("master changed 1"), 1);
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(page->Field(Page::IDC_MASTER)->text(), QStringLiteral("-10dB"));
@@ -313,8 +313,8 @@ TEST_F(LevelDelayTest, TheUnitSwitchReformatsEveryFieldAndKeepsTheDelays) {
     EXPECT_EQ(page->Field(Page::kDistanceField)->text(), QStringLiteral("1.000"));
     Command(Page::IDC_UNIT_CM);
     EXPECT_EQ(g_DistanceUnit, 2);
-    EXPECT_EQ(page->BitButton(Page::IDC_UNIT_CM)->GetCheck(), 1);
-    EXPECT_EQ(page->BitButton(Page::IDC_UNIT_MS)->GetCheck(), 0);
+    EXPECT_EQ(page->StateButton(Page::IDC_UNIT_CM)->GetCheck(), 1);
+    EXPECT_EQ(page->StateButton(Page::IDC_UNIT_MS)->GetCheck(), 0);
     EXPECT_EQ(page->Field(Page::kDistanceField)->GetType(), numfield::kDelayCm);
     EXPECT_EQ(page->Field(Page::kDistanceField + 14)->GetType(), numfield::kDelayCm);
     EXPECT_EQ(page->Field(Page::kDistanceField)->GetValue(), 48);
@@ -326,7 +326,7 @@ TEST_F(LevelDelayTest, TheUnitSwitchReformatsEveryFieldAndKeepsTheDelays) {
     page = std::make_unique<Page>();
     page->SetChannelArray(data.get());
     page->Refresh();
-    EXPECT_EQ(page->BitButton(Page::IDC_UNIT_INCH)->GetCheck(), 1);
+    EXPECT_EQ(page->StateButton(Page::IDC_UNIT_INCH)->GetCheck(), 1);
 }
 
 TEST_F(LevelDelayTest, ALinkedStepMovesEveryMemberInEachUnit) {

@@ -4,7 +4,7 @@
 
 #include "tests/pages/PageHostStub.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/MessageBox.h"
 #include "controls/NumEdit.h"

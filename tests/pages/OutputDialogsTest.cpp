@@ -4,7 +4,7 @@
 // both drawn in both languages.
 #include "tests/pages/OutputPageTestSupport.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "pages/output/DelayUnitStrip.h"
 #include "tools/screenshot/snapshots/OutputSnapshots.h"
 #include "pages/output/PhaseSettingsDialog.h"
@@ -18,7 +18,7 @@ namespace {
 
 using namespace pagetest;
 
-unsigned Picture(CBitButton* b) {
+unsigned Picture(CStateButton* b) {
     return b->Current().bitmap;
 }
 

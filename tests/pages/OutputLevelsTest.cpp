@@ -7,7 +7,7 @@
 
 #include "tests/pages/OutputPageTestSupport.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/ControlTimer.h"
 #include "model/ValueScale.h"
 #include "pages/output/DelayUnitStrip.h"
@@ -160,10 +160,10 @@ TEST_F(OutputLevelsTest, MuteAndPolarityAndTheViewsAnswers) {
     g_DeviceSynced = 1;
     WithDeviceLock([&] { Out(0).SetOutputOn(0); });
     page->RefreshChannel();
-    ASSERT_EQ(page->Controls().BitButton(COutputPage::IDC_MUTE)->GetCheck(), 1);
+    ASSERT_EQ(page->Controls().StateButton(COutputPage::IDC_MUTE)->GetCheck(), 1);
     // A click on the checked button: unchecked, and the view switches the output on.
     Command(COutputPage::IDC_MUTE);
-    EXPECT_EQ(page->Controls().BitButton(COutputPage::IDC_MUTE)->GetCheck(), 0);
+    EXPECT_EQ(page->Controls().StateButton(COutputPage::IDC_MUTE)->GetCheck(), 0);
     ASSERT_EQ(host.posted.size(), 1u);
     EXPECT_EQ(host.posted[0], std::make_tuple(unsigned(WM_PAGE_OUTPUT_ON), WPARAM(0), LPARAM(1)));
     page->SetChannelOn(0, 1);
@@ -174,7 +174,7 @@ TEST_F(OutputLevelsTest, MuteAndPolarityAndTheViewsAnswers) {
     WithDeviceLock([&] { data->ClearChangeFlags(0); });
     Command(COutputPage::IDC_POLARITY);
     EXPECT_EQ(Out(0).GetPolarity(), 1);
-    EXPECT_EQ(page->Controls().BitButton(COutputPage::IDC_POLARITY)->GetCheck(), 1);
+    EXPECT_EQ(page->Controls().StateButton(COutputPage::IDC_POLARITY)->GetCheck(), 1);
     EXPECT_TRUE(Out(0).IsBasicDirty());
     Command(COutputPage::IDC_POLARITY);
     EXPECT_EQ(Out(0).GetPolarity(), 0);

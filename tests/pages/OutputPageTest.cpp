@@ -5,7 +5,7 @@
 // stored values outside the fields' ranges.
 #include "tests/pages/OutputPageTestSupport.h"
 
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/core/NumValue.h"
 #include "model/ValueScale.h"
 #include "pages/output/CurveToggleStrip.h"
@@ -99,8 +99,8 @@ TEST_F(OutputPageTest, ARefreshShowsEveryFieldKindOfTheOutputInBothLanguages) {
         EXPECT_EQ(page->Controls().Slider(COutputPage::IDC_LEVEL_SLIDER)->GetPos(), 450);
         EXPECT_EQ(Text(COutputPage::IDC_DELAY), "2.000");
         EXPECT_EQ(page->Controls().List(COutputPage::IDC_DELAY_UNIT)->text(), Utf8Text(l.unit));
-        EXPECT_EQ(page->Controls().BitButton(COutputPage::IDC_POLARITY)->GetCheck(), 1);
-        EXPECT_EQ(page->Controls().BitButton(COutputPage::IDC_MUTE)->GetCheck(),
+        EXPECT_EQ(page->Controls().StateButton(COutputPage::IDC_POLARITY)->GetCheck(), 1);
+        EXPECT_EQ(page->Controls().StateButton(COutputPage::IDC_MUTE)->GetCheck(),
                   1); // checked while off
         EXPECT_EQ(page->Graph()->GetOutputIndex(), 2);
 

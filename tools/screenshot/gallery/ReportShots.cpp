@@ -4,7 +4,7 @@
 #include "tools/screenshot/gallery/Gallery.h"
 
 #include "features/system/ParameterReportDialog.h"
-#include "controls/ListCtrlCl.h"
+#include "controls/GradientHeaderList.h"
 #include "controls/PrinterJob.h"
 
 #include <memory>
@@ -35,7 +35,7 @@ const ShotRegistration kPrinted("parameter-report-printed", [](Gallery& g) {
 // The coloured report list as a 12-row channel list: its gradient header, a
 // column, a row and a cell in colours of their own, one row selected.
 const ShotRegistration kColouredList("coloured-list", [](Gallery& g) {
-    auto* list = new CListCtrlCl();
+    auto* list = new CGradientHeaderList();
     list->resize(420, 300);
     const bool cn = g.Chinese();
     list->InsertColumn(0, cn ? QStringLiteral("通道") : QStringLiteral("Channel"), LVCFMT_LEFT,

@@ -10,7 +10,7 @@
 #include "features/connection/ConnectionDialog.h"
 #include "features/presets/SavePresetFilePrompt.h"
 #include "features/system/WarningPrompt.h"
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 #include "controls/EditControls.h"
 #include "features/firmware/SerialPort.h"
 

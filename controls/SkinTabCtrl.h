@@ -1,7 +1,7 @@
-// Tab controls in the program's own look. CBaseTabCtrl lays out a row of
+// Tab controls in the program's own look. CTabCtrlBase lays out a row of
 // tabs at the top over a display area, fills the background around the tabs
 // and shows the hand cursor over a tab that can be clicked; the look of the
-// tabs and borders comes from its virtual drawing operations. CEnTabCtrl
+// tabs and borders comes from its virtual drawing operations. CSkinTabCtrl
 // supplies that look: coloured or gradient faces, highlight and shadow
 // borders, chosen by look flags shared by the whole class. The main view uses
 // one without tabs as the frame of its pages.
@@ -16,11 +16,11 @@
 
 class QPainter;
 
-class CBaseTabCtrl : public platform::MessageTarget<QWidget> {
+class CTabCtrlBase : public platform::MessageTarget<QWidget> {
 public:
     // 0: the control paints itself; 1: tabs through DrawItem; 2: everything
     // through the drawing operations.
-    explicit CBaseTabCtrl(int drawMode = 0, QWidget* parent = nullptr);
+    explicit CTabCtrlBase(int drawMode = 0, QWidget* parent = nullptr);
 
     // An invalid colour stands for the system's button face.
     void SetBkgndColor(QColor color);
@@ -71,7 +71,7 @@ private:
     int current_ = -1;
 };
 
-class CEnTabCtrl : public CBaseTabCtrl {
+class CSkinTabCtrl : public CTabCtrlBase {
 public:
     // Look flags, one set for the whole class.
     enum : int {
@@ -82,7 +82,7 @@ public:
         kBackTabBorders = 0x10,
     };
 
-    explicit CEnTabCtrl(QWidget* parent = nullptr);
+    explicit CSkinTabCtrl(QWidget* parent = nullptr);
 
     // look flags = flags when enable is non-zero, else 0. Tabs then draw
     // through the drawing operations when any flag is set.

@@ -20,9 +20,9 @@ struct ColourEntry {
     QColor colour;
 };
 
-class CHeaderCtrlCl : public QHeaderView {
+class CGradientHeader : public QHeaderView {
 public:
-    explicit CHeaderCtrlCl(QWidget* parent = nullptr);
+    explicit CGradientHeader(QWidget* parent = nullptr);
 
     // The texts drawn for the columns, in the order they were inserted, and
     // one alignment character per column ('0' left, '1' centre, '2' right).
@@ -49,10 +49,10 @@ private:
     void FillGradient(QPainter& painter, int left, int top, int bottom, int right) const;
 };
 
-class CListCtrlCl : public CListCtrl {
+class CGradientHeaderList : public CListCtrl {
 public:
-    explicit CListCtrlCl(QWidget* parent = nullptr);
-    ~CListCtrlCl() override;
+    explicit CGradientHeaderList(QWidget* parent = nullptr);
+    ~CGradientHeaderList() override;
 
     // Records the heading and its alignment in the header (columns must be
     // inserted left to right), then inserts the column.
@@ -88,7 +88,7 @@ public:
     bool FindItemBkColor(int column, int row, QColor& colour) const;
     bool FindItemTextColor(int column, int row, QColor& colour) const;
 
-    CHeaderCtrlCl& Header() const { return *header_; }
+    CGradientHeader& Header() const { return *header_; }
     // Draws one cell as the list does (the delegate's work).
     void DrawCell(QPainter& painter, const QRect& labelRect, int row, int column,
                   bool selected) const;
@@ -98,7 +98,7 @@ protected:
     int ItemHeight() const override;
 
 private:
-    CHeaderCtrlCl* header_;
+    CGradientHeader* header_;
     int rowHeight_ = 0;
     std::list<ColourEntry> columnBk_;
     std::list<ColourEntry> itemBk_;

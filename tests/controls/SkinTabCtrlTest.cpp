@@ -1,4 +1,4 @@
-#include "controls/TabCtrl.h"
+#include "controls/SkinTabCtrl.h"
 
 #include "tests/controls/SkinTestSupport.h"
 #include "controls/SkinControl.h"
@@ -7,10 +7,10 @@
 
 namespace {
 
-class TabCtrlTest : public ::testing::Test {
+class SkinTabCtrlTest : public ::testing::Test {
 protected:
-    void SetUp() override { CEnTabCtrl::SetLookFlags(1, 0x1F); }
-    void TearDown() override { CEnTabCtrl::SetLookFlags(0, 0); }
+    void SetUp() override { CSkinTabCtrl::SetLookFlags(1, 0x1F); }
+    void TearDown() override { CSkinTabCtrl::SetLookFlags(0, 0); }
 };
 
 TEST(TabColourTest, DarkerAndLighterScaleEachChannel) {
@@ -28,12 +28,12 @@ TEST(TabColourTest, DarkerAndLighterScaleEachChannel) {
         {QColor(255, 255, 255), 0.9f, QColor(229, 229, 229), QColor(255, 255, 255)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CEnTabCtrl::Darker(c.in, c.factor), c.darker) << c.factor;
-        EXPECT_EQ(CEnTabCtrl::Lighter(c.in, c.factor), c.lighter) << c.factor;
+        EXPECT_EQ(CSkinTabCtrl::Darker(c.in, c.factor), c.darker) << c.factor;
+        EXPECT_EQ(CSkinTabCtrl::Lighter(c.in, c.factor), c.lighter) << c.factor;
     }
 }
 
-TEST_F(TabCtrlTest, LookFlagsChooseTheTabColours) {
+TEST_F(SkinTabCtrlTest, LookFlagsChooseTheTabColours) {
     struct Case {
         int flags;
         bool selected;
@@ -43,27 +43,27 @@ TEST_F(TabCtrlTest, LookFlagsChooseTheTabColours) {
     const Case cases[] = {
         {0x1F, true, QColor(0, 0, 0)},        // the selected tab in the main view's look
         {0x1F, false, QColor(227, 228, 238)}, // another tab while tab 3 is the one drawn
-        {0x1D, true, CEnTabCtrl::Lighter(face, 1.4f)},
-        {0x1D, false, CEnTabCtrl::Darker(face, 0.9f)},
+        {0x1D, true, CSkinTabCtrl::Lighter(face, 1.4f)},
+        {0x1D, false, CSkinTabCtrl::Darker(face, 0.9f)},
         {0x03, false, QColor(10, 20, 30)}, // flat without back borders: the background
         {0x03, true, face},                // no selection highlight
         {0x02, false, QColor(227, 228, 238)},
     };
     for (const Case& c : cases) {
-        CEnTabCtrl::SetLookFlags(1, c.flags);
-        CEnTabCtrl tabs;
+        CSkinTabCtrl::SetLookFlags(1, c.flags);
+        CSkinTabCtrl tabs;
         tabs.SetBkgndColor(QColor(10, 20, 30));
         EXPECT_EQ(tabs.TabColor(c.selected), c.want) << std::hex << c.flags << " " << c.selected;
     }
-    CEnTabCtrl tabs;
+    CSkinTabCtrl tabs;
     EXPECT_EQ(tabs.TabTextColor(true), QColor(229, 0, 0));
     EXPECT_EQ(tabs.TabTextColor(false), QColor(229, 229, 229));
-    CEnTabCtrl::SetLookFlags(0, 0x1F);
-    EXPECT_EQ(CEnTabCtrl::LookFlags(), 0);
+    CSkinTabCtrl::SetLookFlags(0, 0x1F);
+    EXPECT_EQ(CSkinTabCtrl::LookFlags(), 0);
 }
 
-TEST_F(TabCtrlTest, WithoutTabsOnlyTheBorderAndTheTopBandAreDrawn) {
-    CEnTabCtrl tabs;
+TEST_F(SkinTabCtrlTest, WithoutTabsOnlyTheBorderAndTheTopBandAreDrawn) {
+    CSkinTabCtrl tabs;
     tabs.resize(300, 200);
     tabs.SetBkgndColor(QColor(227, 228, 238));
     tabs.EnableDraw(2);
@@ -81,8 +81,8 @@ TEST_F(TabCtrlTest, WithoutTabsOnlyTheBorderAndTheTopBandAreDrawn) {
     EXPECT_EQ(img.pixelColor(150, 100), ctl::kButtonFace);
 }
 
-TEST_F(TabCtrlTest, TheSelectedTabIsBlackWithARedCaption) {
-    CEnTabCtrl tabs;
+TEST_F(SkinTabCtrlTest, TheSelectedTabIsBlackWithARedCaption) {
+    CSkinTabCtrl tabs;
     tabs.resize(400, 200);
     tabs.EnableDraw(2);
     for (const char* t : {"One", "Two", "Three"})
@@ -95,8 +95,8 @@ TEST_F(TabCtrlTest, TheSelectedTabIsBlackWithARedCaption) {
     EXPECT_FALSE(skintest::InkColumns(img.copy(sel), QColor(229, 0, 0)).empty());
 }
 
-TEST_F(TabCtrlTest, TheHandShowsOverTabsThatCanBeClicked) {
-    CEnTabCtrl tabs;
+TEST_F(SkinTabCtrlTest, TheHandShowsOverTabsThatCanBeClicked) {
+    CSkinTabCtrl tabs;
     tabs.resize(600, 200);
     for (int i = 0; i < 5; ++i)
         tabs.InsertItem(i, QStringLiteral("Tab %1").arg(i));

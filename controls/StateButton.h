@@ -1,4 +1,4 @@
-// CBitButton: the program's skinned push and toggle button. It draws one
+// CStateButton: the program's skinned push and toggle button. It draws one
 // picture per look (normal, hover, pressed) of each state (off, on) and per
 // state while disabled (the state's normal picture dimmed where no disabled
 // picture is given or the skin lacks it), with an optional caption in a
@@ -21,7 +21,7 @@
 
 class QFont;
 
-class CBitButton : public ctl::SkinButtonBase {
+class CStateButton : public ctl::SkinButtonBase {
 public:
     // The looks, in the order of the setters' arguments.
     enum Look {
@@ -44,7 +44,7 @@ public:
     static constexpr unsigned kDtCenter = 0x1;
     static constexpr unsigned kDtRight = 0x2;
 
-    explicit CBitButton(QWidget* parent = nullptr, int id = 0);
+    explicit CStateButton(QWidget* parent = nullptr, int id = 0);
 
     // Off normal, hover, pressed; on normal, hover, pressed. An on id of 0
     // takes the off id of the same look.
@@ -77,7 +77,9 @@ public:
     int GetUserData() const { return userData_; }
 
     // Buttons that take this button's hover look while it is off.
-    void SetPartners(CBitButton* first, CBitButton* second) { SetPartnerButtons(first, second); }
+    void SetPartners(CStateButton* first, CStateButton* second) {
+        SetPartnerButtons(first, second);
+    }
 
     // 0 hides the button (and forgets its partners); any other value shows it.
     virtual void ShowWindow(int command);

@@ -1,7 +1,7 @@
 // The coloured report list and its gradient header: which colour a cell
 // takes, the pixels of the gradient and of a selected row, the row and
 // header heights, the keys the list drops and the fixed column widths.
-#include "controls/ListCtrlCl.h"
+#include "controls/GradientHeaderList.h"
 
 #include "model/Globals.h"
 #include "platform/UiGlobals.h"
@@ -21,7 +21,7 @@ const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 160, 0);
 const QColor kBlue(0, 0, 255);
 
-class ListCtrlClTest : public ::testing::Test {
+class GradientHeaderListTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { CreateSharedFonts(); }
     void SetUp() override {
@@ -51,11 +51,11 @@ protected:
         return list.grab().toImage();
     }
 
-    CListCtrlCl list;
+    CGradientHeaderList list;
 };
 
-TEST_F(ListCtrlClTest, ColumnFormatsGiveTheAlignmentCharacters) {
-    CListCtrlCl three;
+TEST_F(GradientHeaderListTest, ColumnFormatsGiveTheAlignmentCharacters) {
+    CGradientHeaderList three;
     three.InsertColumn(0, QStringLiteral("L"), LVCFMT_LEFT, 80);
     three.InsertColumn(1, QStringLiteral("C"), LVCFMT_CENTER, 80);
     three.InsertColumn(2, QStringLiteral("R"), LVCFMT_RIGHT, 80);
@@ -67,7 +67,7 @@ TEST_F(ListCtrlClTest, ColumnFormatsGiveTheAlignmentCharacters) {
     EXPECT_EQ(three.Header().m_Alignment, QStringLiteral("0121"));
 }
 
-TEST_F(ListCtrlClTest, TheFirstEntryOfACellWinsAndACellBeatsItsColumn) {
+TEST_F(GradientHeaderListTest, TheFirstEntryOfACellWinsAndACellBeatsItsColumn) {
     Fill(8);
     // An entry made before a row colour keeps its cell.
     list.SetItemBkColor(1, 4, kRed);
@@ -117,7 +117,7 @@ bool HasPixelNear(const QImage& picture, const QRect& area, const QColor& colour
     return false;
 }
 
-TEST_F(ListCtrlClTest, ASelectedRowIsFilledWithTheHighlightAndKeepsItsTextColours) {
+TEST_F(GradientHeaderListTest, ASelectedRowIsFilledWithTheHighlightAndKeepsItsTextColours) {
     Fill(5);
     list.SetTextColor(kRed);
     list.SetColumnBkColor(1, kGreen);
@@ -134,13 +134,13 @@ TEST_F(ListCtrlClTest, ASelectedRowIsFilledWithTheHighlightAndKeepsItsTextColour
     EXPECT_TRUE(HasPixelNear(picture, cell, kRed));
 }
 
-TEST_F(ListCtrlClTest, TheHeaderIsAGreyGradientDarkerByTheStepEveryLine) {
-    CListCtrlCl one;
+TEST_F(GradientHeaderListTest, TheHeaderIsAGreyGradientDarkerByTheStepEveryLine) {
+    CGradientHeaderList one;
     one.resize(300, 200);
     one.InsertColumn(0, QString(), LVCFMT_LEFT, 100);
     one.show();
     QApplication::processEvents();
-    CHeaderCtrlCl& header = one.Header();
+    CGradientHeader& header = one.Header();
     const QImage picture = header.grab().toImage();
     const int h = header.height();
     ASSERT_GE(h, 18);
@@ -163,12 +163,12 @@ TEST_F(ListCtrlClTest, TheHeaderIsAGreyGradientDarkerByTheStepEveryLine) {
     EXPECT_EQ(dark.pixelColor(50, 9), QColor(0, 0, 0));
 }
 
-TEST_F(ListCtrlClTest, AHeaderWithoutItemsIsFilledWhole) {
-    CListCtrlCl empty;
+TEST_F(GradientHeaderListTest, AHeaderWithoutItemsIsFilledWhole) {
+    CGradientHeaderList empty;
     empty.resize(300, 200);
     empty.show();
     QApplication::processEvents();
-    CHeaderCtrlCl& header = empty.Header();
+    CGradientHeader& header = empty.Header();
     ASSERT_GT(header.height(), 10);
     const QImage picture = header.grab().toImage();
     for (int x : {0, 150, picture.width() - 1}) {
@@ -177,8 +177,8 @@ TEST_F(ListCtrlClTest, AHeaderWithoutItemsIsFilledWhole) {
     }
 }
 
-TEST_F(ListCtrlClTest, HeadingsAreDrawnLeftCentredAndRightThreePixelsIn) {
-    CListCtrlCl three;
+TEST_F(GradientHeaderListTest, HeadingsAreDrawnLeftCentredAndRightThreePixelsIn) {
+    CGradientHeaderList three;
     three.resize(400, 200);
     three.InsertColumn(0, QStringLiteral("MMMM"), LVCFMT_LEFT, 120);
     three.InsertColumn(1, QStringLiteral("MMMM"), LVCFMT_CENTER, 120);
@@ -206,7 +206,7 @@ TEST_F(ListCtrlClTest, HeadingsAreDrawnLeftCentredAndRightThreePixelsIn) {
     EXPECT_EQ(r0 - l0, r1 - l1);
 }
 
-TEST_F(ListCtrlClTest, RowAndHeaderHeights) {
+TEST_F(GradientHeaderListTest, RowAndHeaderHeights) {
     Fill(3);
     list.SetRowHeight(18);
     list.show();
@@ -216,16 +216,16 @@ TEST_F(ListCtrlClTest, RowAndHeaderHeights) {
     list.SetRowHeight(0); // leaves the height as it is
     EXPECT_EQ(list.GetSubItemRect(1, 0).height(), 18);
 
-    EXPECT_EQ(CHeaderCtrlCl::ScaledHeight(20, 1.5f), 30);
-    EXPECT_EQ(CHeaderCtrlCl::ScaledHeight(20, 1.26f), 25);
-    EXPECT_EQ(CHeaderCtrlCl::ScaledHeight(20, 1.0f), 20);
+    EXPECT_EQ(CGradientHeader::ScaledHeight(20, 1.5f), 30);
+    EXPECT_EQ(CGradientHeader::ScaledHeight(20, 1.26f), 25);
+    EXPECT_EQ(CGradientHeader::ScaledHeight(20, 1.0f), 20);
     const int base = list.Header().height();
     list.SetHeaderHeight(1.5f);
     QApplication::processEvents();
-    EXPECT_EQ(list.Header().height(), CHeaderCtrlCl::ScaledHeight(base, 1.5f));
+    EXPECT_EQ(list.Header().height(), CGradientHeader::ScaledHeight(base, 1.5f));
 }
 
-TEST_F(ListCtrlClTest, PageDownAndTheArrowsDoNothingPageUpScrolls) {
+TEST_F(GradientHeaderListTest, PageDownAndTheArrowsDoNothingPageUpScrolls) {
     Fill(100);
     list.SetRowHeight(18);
     list.show();
@@ -249,7 +249,7 @@ TEST_F(ListCtrlClTest, PageDownAndTheArrowsDoNothingPageUpScrolls) {
     EXPECT_LT(list.currentRow(), 99);
 }
 
-TEST_F(ListCtrlClTest, AColumnDividerCannotBeDragged) {
+TEST_F(GradientHeaderListTest, AColumnDividerCannotBeDragged) {
     list.show();
     QApplication::processEvents();
     QWidget* header = list.Header().viewport();

@@ -1,18 +1,18 @@
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 
 #include "model/Globals.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-CBitButton::CBitButton(QWidget* parent, int id)
+CStateButton::CStateButton(QWidget* parent, int id)
     : SkinButtonBase(parent, id), clickTimer_([this] { OnClickTimer(); }) {
     for (QColor& c : colors_)
         c = QColor(0, 0, 0);
 }
 
-void CBitButton::SetBitmaps(unsigned offNormal, unsigned offHover, unsigned offPressed,
-                            unsigned onNormal, unsigned onHover, unsigned onPressed) {
+void CStateButton::SetBitmaps(unsigned offNormal, unsigned offHover, unsigned offPressed,
+                              unsigned onNormal, unsigned onHover, unsigned onPressed) {
     bitmaps_[OffNormal] = offNormal;
     bitmaps_[OffHover] = offHover;
     bitmaps_[OffPressed] = offPressed;
@@ -22,30 +22,30 @@ void CBitButton::SetBitmaps(unsigned offNormal, unsigned offHover, unsigned offP
     Refresh();
 }
 
-void CBitButton::SetOnBitmap(unsigned id) {
+void CStateButton::SetOnBitmap(unsigned id) {
     bitmaps_[OnNormal] = bitmaps_[OnHover] = bitmaps_[OnPressed] = id;
     Refresh();
 }
 
-void CBitButton::SetDisabledBitmaps(unsigned off, unsigned on) {
+void CStateButton::SetDisabledBitmaps(unsigned off, unsigned on) {
     bitmaps_[DisabledOff] = off;
     bitmaps_[DisabledOn] = on;
     Refresh();
 }
 
-void CBitButton::SetAltBitmaps(unsigned off, unsigned on) {
+void CStateButton::SetAltBitmaps(unsigned off, unsigned on) {
     altBitmaps_[0] = off;
     altBitmaps_[1] = on;
 }
 
-void CBitButton::UseAltBitmaps(bool use) {
+void CStateButton::UseAltBitmaps(bool use) {
     if (use == useAlt_) return;
     useAlt_ = use;
     Refresh();
 }
 
-void CBitButton::SetTextColors(QColor offNormal, QColor offHover, QColor offPressed,
-                               QColor onNormal, QColor onHover, QColor onPressed) {
+void CStateButton::SetTextColors(QColor offNormal, QColor offHover, QColor offPressed,
+                                 QColor onNormal, QColor onHover, QColor onPressed) {
     colors_[OffNormal] = offNormal;
     colors_[OffHover] = offHover;
     colors_[OffPressed] = offPressed;
@@ -54,12 +54,12 @@ void CBitButton::SetTextColors(QColor offNormal, QColor offHover, QColor offPres
     colors_[OnPressed] = onPressed;
 }
 
-void CBitButton::SetDisabledTextColor(QColor color) {
+void CStateButton::SetDisabledTextColor(QColor color) {
     colors_[DisabledOff] = color;
 }
 
-void CBitButton::SetFonts(const QFont* offNormal, const QFont* offHover, const QFont* offPressed,
-                          const QFont* onNormal, const QFont* onHover, const QFont* onPressed) {
+void CStateButton::SetFonts(const QFont* offNormal, const QFont* offHover, const QFont* offPressed,
+                            const QFont* onNormal, const QFont* onHover, const QFont* onPressed) {
     fonts_[OffNormal] = offNormal;
     fonts_[OffHover] = offHover;
     fonts_[OffPressed] = offPressed;
@@ -68,33 +68,33 @@ void CBitButton::SetFonts(const QFont* offNormal, const QFont* offHover, const Q
     fonts_[OnPressed] = onPressed ? onPressed : offPressed;
 }
 
-void CBitButton::SetDisabledFont(const QFont* font) {
+void CStateButton::SetDisabledFont(const QFont* font) {
     fonts_[DisabledOff] = font;
 }
-void CBitButton::SetDisabledTextFormat(unsigned format) {
+void CStateButton::SetDisabledTextFormat(unsigned format) {
     disabledFormat_ = format;
 }
-void CBitButton::SetDisabledTextIndent(int pixels) {
+void CStateButton::SetDisabledTextIndent(int pixels) {
     disabledIndent_ = pixels;
 }
 
-void CBitButton::SetMultiLineText(bool enable, int value) {
+void CStateButton::SetMultiLineText(bool enable, int value) {
     multiLine_ = enable;
     multiLineValue_ = value;
 }
 
-void CBitButton::SetCheck(int state) {
+void CStateButton::SetCheck(int state) {
     on_ = state;
     LendHover(on_ != 0);
     Refresh();
 }
 
-void CBitButton::ShowWindow(int command) {
+void CStateButton::ShowWindow(int command) {
     if (command == 0) ForgetPartners();
     setVisible(command != 0);
 }
 
-CBitButton::Shown CBitButton::Current() const {
+CStateButton::Shown CStateButton::Current() const {
     Look look;
     if (!isEnabled())
         look = on_ ? DisabledOn : DisabledOff;
@@ -108,17 +108,17 @@ CBitButton::Shown CBitButton::Current() const {
     return {look, bitmap, colors_[style], fonts_[style]};
 }
 
-QSize CBitButton::sizeHint() const {
+QSize CStateButton::sizeHint() const {
     const QSize size = ctl::Picture(Current().bitmap).size();
     return size.isEmpty() ? QAbstractButton::size() : size;
 }
 
-void CBitButton::Refresh() {
+void CStateButton::Refresh() {
     ctl::FitToPicture(this, Current().bitmap);
     update();
 }
 
-void CBitButton::paintEvent(QPaintEvent*) {
+void CStateButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Shown shown = Current();
     if (shown.look == DisabledOff || shown.look == DisabledOn) {
@@ -157,12 +157,12 @@ void CBitButton::paintEvent(QPaintEvent*) {
     }
 }
 
-bool CBitButton::IsSceneSlot() const {
+bool CStateButton::IsSceneSlot() const {
     const int id = ControlId(this);
     return id >= kSceneSlotFirstId && id <= kSceneSlotLastId;
 }
 
-void CBitButton::mousePressEvent(QMouseEvent* e) {
+void CStateButton::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::RightButton) {
         e->accept(); // the release reports it
         return;
@@ -174,7 +174,7 @@ void CBitButton::mousePressEvent(QMouseEvent* e) {
     SkinButtonBase::mousePressEvent(e);
 }
 
-void CBitButton::mouseDoubleClickEvent(QMouseEvent* e) {
+void CStateButton::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return mousePressEvent(e);
     if (ControlId(this) == kSpeakerButtonId) {
         if (QWidget* parent = parentWidget())
@@ -186,7 +186,7 @@ void CBitButton::mouseDoubleClickEvent(QMouseEvent* e) {
     SkinButtonBase::mousePressEvent(e);
 }
 
-void CBitButton::mouseReleaseEvent(QMouseEvent* e) {
+void CStateButton::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::RightButton) return SkinButtonBase::mouseReleaseEvent(e);
     e->accept();
     QWidget* parent = parentWidget();
@@ -197,12 +197,12 @@ void CBitButton::mouseReleaseEvent(QMouseEvent* e) {
         platform::PostMessage(parent, WM_SLOT_RIGHT_CLICK, WM_RBUTTONDOWN, ControlId(this));
 }
 
-void CBitButton::changeEvent(QEvent* e) {
+void CStateButton::changeEvent(QEvent* e) {
     if (e->type() == QEvent::EnabledChange) Refresh();
     SkinButtonBase::changeEvent(e);
 }
 
-void CBitButton::OnClickTimer() {
+void CStateButton::OnClickTimer() {
     clickTimer_.Stop();
     if (clickParent_) platform::PostMessage(clickParent_, WM_SPEAKER_CLICK, WM_LBUTTONDOWN, 0);
 }

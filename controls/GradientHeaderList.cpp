@@ -1,4 +1,4 @@
-#include "controls/ListCtrlCl.h"
+#include "controls/GradientHeaderList.h"
 
 #include "model/Globals.h"
 #include "platform/DialogUnits.h"
@@ -64,7 +64,7 @@ void SetCell(std::list<ColourEntry>& entries, int column, int row, const QColor&
 
 class CellDelegate : public QStyledItemDelegate {
 public:
-    explicit CellDelegate(CListCtrlCl* list) : QStyledItemDelegate(list), list_(list) {}
+    explicit CellDelegate(CGradientHeaderList* list) : QStyledItemDelegate(list), list_(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -73,7 +73,7 @@ public:
     }
 
 private:
-    CListCtrlCl* list_;
+    CGradientHeaderList* list_;
 };
 
 } // namespace
@@ -82,18 +82,18 @@ private:
 // The header
 // ---------------------------------------------------------------------------
 
-CHeaderCtrlCl::CHeaderCtrlCl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+CGradientHeader::CGradientHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     // Column widths are fixed: a divider cannot be dragged.
     setSectionResizeMode(QHeaderView::Fixed);
     setSectionsClickable(false);
     setHighlightSections(false);
 }
 
-int CHeaderCtrlCl::ScaledHeight(int height, float factor) {
+int CGradientHeader::ScaledHeight(int height, float factor) {
     return static_cast<int>(static_cast<float>(height) * factor);
 }
 
-QSize CHeaderCtrlCl::sizeHint() const {
+QSize CGradientHeader::sizeHint() const {
     QSize size = QHeaderView::sizeHint();
     // A header without items keeps the height one item would give it.
     if (count() == 0)
@@ -103,8 +103,8 @@ QSize CHeaderCtrlCl::sizeHint() const {
     return size;
 }
 
-void CHeaderCtrlCl::FillGradient(QPainter& painter, int left, int top, int bottom,
-                                 int right) const {
+void CGradientHeader::FillGradient(QPainter& painter, int left, int top, int bottom,
+                                   int right) const {
     int r = m_R, g = m_G, b = m_B;
     for (int y = top; y <= bottom; ++y) {
         if (right > left) painter.fillRect(QRect(left, y, right - left, 1), QColor(r, g, b));
@@ -114,7 +114,7 @@ void CHeaderCtrlCl::FillGradient(QPainter& painter, int left, int top, int botto
     }
 }
 
-void CHeaderCtrlCl::paintEvent(QPaintEvent*) {
+void CGradientHeader::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const QFont font = ListFont();
     const int textHeight = QFontMetrics(font).height();
@@ -151,55 +151,56 @@ void CHeaderCtrlCl::paintEvent(QPaintEvent*) {
 // The list
 // ---------------------------------------------------------------------------
 
-CListCtrlCl::CListCtrlCl(QWidget* parent) : CListCtrl(parent), header_(new CHeaderCtrlCl(this)) {
+CGradientHeaderList::CGradientHeaderList(QWidget* parent)
+    : CListCtrl(parent), header_(new CGradientHeader(this)) {
     setHorizontalHeader(header_);
     setItemDelegate(new CellDelegate(this));
     setShowGrid(false);
 }
 
-CListCtrlCl::~CListCtrlCl() = default;
+CGradientHeaderList::~CGradientHeaderList() = default;
 
-int CListCtrlCl::InsertColumn(int column, const QString& heading, int format, int width,
-                              int subItem) {
+int CGradientHeaderList::InsertColumn(int column, const QString& heading, int format, int width,
+                                      int subItem) {
     header_->m_Headings.append(heading);
     header_->m_Alignment.append(AlignmentChar(format));
     return CListCtrl::InsertColumn(column, heading, format, width, subItem);
 }
 
-bool CListCtrlCl::ClearHeadingTexts() {
+bool CGradientHeaderList::ClearHeadingTexts() {
     header_->m_Headings.clear();
     header_->viewport()->update();
     return true;
 }
 
-void CListCtrlCl::SetRowHeight(int height) {
+void CGradientHeaderList::SetRowHeight(int height) {
     rowHeight_ = height;
     // The list asks for the item height again.
     UpdateItemHeight();
 }
 
-int CListCtrlCl::ItemHeight() const {
+int CGradientHeaderList::ItemHeight() const {
     // 0 or less leaves the list's own height.
     return rowHeight_ > 0 ? rowHeight_ : CListCtrl::ItemHeight();
 }
 
-bool CListCtrlCl::SetTextColor(const QColor& colour) {
+bool CGradientHeaderList::SetTextColor(const QColor& colour) {
     textColour_ = colour;
     viewport()->update();
     return true;
 }
 
-void CListCtrlCl::SetFontHW(int height, int width) {
+void CGradientHeaderList::SetFontHW(int height, int width) {
     fontHeight_ = height;
     fontWidth_ = width;
 }
 
-void CListCtrlCl::SetHeaderFontHW(int height, int width) {
+void CGradientHeaderList::SetHeaderFontHW(int height, int width) {
     header_->m_FontHeight = height;
     header_->m_FontWidth = width;
 }
 
-void CListCtrlCl::SetHeaderBkColor(int red, int green, int blue, int step) {
+void CGradientHeaderList::SetHeaderBkColor(int red, int green, int blue, int step) {
     header_->m_R = red;
     header_->m_G = green;
     header_->m_B = blue;
@@ -207,61 +208,61 @@ void CListCtrlCl::SetHeaderBkColor(int red, int green, int blue, int step) {
     header_->viewport()->update();
 }
 
-void CListCtrlCl::SetHeaderTextColor(const QColor& colour) {
+void CGradientHeaderList::SetHeaderTextColor(const QColor& colour) {
     header_->m_TextColor = colour;
     header_->viewport()->update();
 }
 
-void CListCtrlCl::SetHeaderHeight(float factor) {
+void CGradientHeaderList::SetHeaderHeight(float factor) {
     header_->m_HeightFactor = factor;
     header_->updateGeometry();
     updateGeometries();
 }
 
-void CListCtrlCl::SetColumnBkColor(int column, const QColor& colour) {
+void CGradientHeaderList::SetColumnBkColor(int column, const QColor& colour) {
     columnBk_.push_back({-1, column, colour});
 }
 
-void CListCtrlCl::SetColumnTextColor(int column, const QColor& colour) {
+void CGradientHeaderList::SetColumnTextColor(int column, const QColor& colour) {
     columnText_.push_back({-1, column, colour});
 }
 
-void CListCtrlCl::SetRowBkColor(int row, const QColor& colour) {
+void CGradientHeaderList::SetRowBkColor(int row, const QColor& colour) {
     for (int c = 0; c < header_->count(); ++c)
         itemBk_.push_back({row, c, colour});
 }
 
-void CListCtrlCl::SetRowTextColor(int row, const QColor& colour) {
+void CGradientHeaderList::SetRowTextColor(int row, const QColor& colour) {
     for (int c = 0; c < header_->count(); ++c)
         itemText_.push_back({row, c, colour});
 }
 
-void CListCtrlCl::SetItemBkColor(int column, int row, const QColor& colour) {
+void CGradientHeaderList::SetItemBkColor(int column, int row, const QColor& colour) {
     SetCell(itemBk_, column, row, colour);
 }
 
-void CListCtrlCl::SetItemTextColor(int column, int row, const QColor& colour) {
+void CGradientHeaderList::SetItemTextColor(int column, int row, const QColor& colour) {
     SetCell(itemText_, column, row, colour);
 }
 
-bool CListCtrlCl::FindColumnBkColor(int column, QColor& colour) const {
+bool CGradientHeaderList::FindColumnBkColor(int column, QColor& colour) const {
     return FindColumn(columnBk_, column, colour);
 }
 
-bool CListCtrlCl::FindColumnTextColor(int column, QColor& colour) const {
+bool CGradientHeaderList::FindColumnTextColor(int column, QColor& colour) const {
     return FindColumn(columnText_, column, colour);
 }
 
-bool CListCtrlCl::FindItemBkColor(int column, int row, QColor& colour) const {
+bool CGradientHeaderList::FindItemBkColor(int column, int row, QColor& colour) const {
     return FindCell(itemBk_, column, row, colour);
 }
 
-bool CListCtrlCl::FindItemTextColor(int column, int row, QColor& colour) const {
+bool CGradientHeaderList::FindItemTextColor(int column, int row, QColor& colour) const {
     return FindCell(itemText_, column, row, colour);
 }
 
-void CListCtrlCl::DrawCell(QPainter& painter, const QRect& labelRect, int row, int column,
-                           bool selected) const {
+void CGradientHeaderList::DrawCell(QPainter& painter, const QRect& labelRect, int row, int column,
+                                   bool selected) const {
     if (labelRect.isEmpty()) return;
     QRect background = labelRect;
     if (column == 0) background.setLeft(background.left() - 2);
@@ -290,7 +291,7 @@ void CListCtrlCl::DrawCell(QPainter& painter, const QRect& labelRect, int row, i
     painter.restore();
 }
 
-void CListCtrlCl::keyPressEvent(QKeyEvent* event) {
+void CGradientHeaderList::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_PageDown:

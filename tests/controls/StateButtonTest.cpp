@@ -1,4 +1,4 @@
-#include "controls/BitButton.h"
+#include "controls/StateButton.h"
 
 #include "tests/controls/SkinTestSupport.h"
 #include "model/Globals.h"
@@ -23,13 +23,13 @@ const QColor kColours[6] = {QColor(1, 0, 0), QColor(2, 0, 0), QColor(3, 0, 0),
                             QColor(4, 0, 0), QColor(5, 0, 0), QColor(6, 0, 0)};
 const QColor kDisabledColour(7, 0, 0);
 
-class BitButtonTest : public ::testing::Test {
+class StateButtonTest : public ::testing::Test {
 protected:
     void SetUp() override { g_ScenePickerOpen = 0; }
     void TearDown() override { g_ScenePickerOpen = 0; }
 
-    CBitButton* Skinned(int id = 2000) {
-        auto* b = new CBitButton(&parent, id);
+    CStateButton* Skinned(int id = 2000) {
+        auto* b = new CStateButton(&parent, id);
         b->SetBitmaps(kOff[0], kOff[1], kOff[2], kOn[0], kOn[1], kOn[2]);
         b->SetDisabledBitmaps(kDisabledOff, kDisabledOn);
         b->SetTextColors(kColours[0], kColours[1], kColours[2], kColours[3], kColours[4],
@@ -42,33 +42,33 @@ protected:
     Parent parent;
 };
 
-TEST_F(BitButtonTest, EachStateShowsThePictureAndCaptionColourOfItsLook) {
+TEST_F(StateButtonTest, EachStateShowsThePictureAndCaptionColourOfItsLook) {
     struct Case {
         bool enabled, on, hover, pressed;
-        CBitButton::Look look;
+        CStateButton::Look look;
         unsigned bitmap;
         QColor colour;
     };
     const Case cases[] = {
-        {true, false, false, false, CBitButton::OffNormal, kOff[0], kColours[0]},
-        {true, false, true, false, CBitButton::OffHover, kOff[1], kColours[1]},
-        {true, false, true, true, CBitButton::OffPressed, kOff[2], kColours[2]},
+        {true, false, false, false, CStateButton::OffNormal, kOff[0], kColours[0]},
+        {true, false, true, false, CStateButton::OffHover, kOff[1], kColours[1]},
+        {true, false, true, true, CStateButton::OffPressed, kOff[2], kColours[2]},
         // A press whose pointer has left the button shows the normal look.
-        {true, false, false, true, CBitButton::OffNormal, kOff[0], kColours[0]},
-        {true, true, false, false, CBitButton::OnNormal, kOn[0], kColours[3]},
-        {true, true, true, false, CBitButton::OnHover, kOn[1], kColours[4]},
-        {true, true, true, true, CBitButton::OnPressed, kOn[2], kColours[5]},
-        {true, true, false, true, CBitButton::OnNormal, kOn[0], kColours[3]},
-        {false, false, true, true, CBitButton::DisabledOff, kDisabledOff, kDisabledColour},
-        {false, true, false, false, CBitButton::DisabledOn, kDisabledOn, kDisabledColour},
+        {true, false, false, true, CStateButton::OffNormal, kOff[0], kColours[0]},
+        {true, true, false, false, CStateButton::OnNormal, kOn[0], kColours[3]},
+        {true, true, true, false, CStateButton::OnHover, kOn[1], kColours[4]},
+        {true, true, true, true, CStateButton::OnPressed, kOn[2], kColours[5]},
+        {true, true, false, true, CStateButton::OnNormal, kOn[0], kColours[3]},
+        {false, false, true, true, CStateButton::DisabledOff, kDisabledOff, kDisabledColour},
+        {false, true, false, false, CStateButton::DisabledOn, kDisabledOn, kDisabledColour},
     };
     for (const Case& c : cases) {
-        CBitButton* b = Skinned();
+        CStateButton* b = Skinned();
         if (c.pressed) skintest::Press(b, {2, 2});
         b->SetHoverLook(c.hover);
         b->SetCheck(c.on);
         b->setEnabled(c.enabled);
-        const CBitButton::Shown shown = b->Current();
+        const CStateButton::Shown shown = b->Current();
         const std::string label = "enabled " + std::to_string(c.enabled) + " on " +
                                   std::to_string(c.on) + " hover " + std::to_string(c.hover) +
                                   " pressed " + std::to_string(c.pressed);
@@ -82,8 +82,8 @@ TEST_F(BitButtonTest, EachStateShowsThePictureAndCaptionColourOfItsLook) {
     }
 }
 
-TEST_F(BitButtonTest, OnPicturesOfZeroTakeTheOffPictures) {
-    CBitButton b(&parent);
+TEST_F(StateButtonTest, OnPicturesOfZeroTakeTheOffPictures) {
+    CStateButton b(&parent);
     b.SetBitmaps(kOff[0], kOff[1], kOff[2], 0, 0, 0);
     b.SetCheck(1);
     EXPECT_EQ(b.Current().bitmap, kOff[0]);
@@ -93,17 +93,17 @@ TEST_F(BitButtonTest, OnPicturesOfZeroTakeTheOffPictures) {
     EXPECT_EQ(b.Current().bitmap, kOn[2]);
 }
 
-TEST_F(BitButtonTest, AnyNonZeroStateIsOnAndReadsBackAsGiven) {
-    CBitButton* b = Skinned();
+TEST_F(StateButtonTest, AnyNonZeroStateIsOnAndReadsBackAsGiven) {
+    CStateButton* b = Skinned();
     b->SetCheck(5);
     EXPECT_EQ(b->GetCheck(), 5);
-    EXPECT_EQ(b->Current().look, CBitButton::OnNormal);
+    EXPECT_EQ(b->Current().look, CStateButton::OnNormal);
     b->SetCheck(0);
-    EXPECT_EQ(b->Current().look, CBitButton::OffNormal);
+    EXPECT_EQ(b->Current().look, CStateButton::OffNormal);
 }
 
-TEST_F(BitButtonTest, AlternatePicturesReplaceOnlyTheNormalLooks) {
-    CBitButton* b = Skinned();
+TEST_F(StateButtonTest, AlternatePicturesReplaceOnlyTheNormalLooks) {
+    CStateButton* b = Skinned();
     b->SetAltBitmaps(kDisabledOff, kDisabledOn);
     b->UseAltBitmaps(true);
     EXPECT_EQ(b->Current().bitmap, kDisabledOff);
@@ -116,7 +116,7 @@ TEST_F(BitButtonTest, AlternatePicturesReplaceOnlyTheNormalLooks) {
 // A disabled button whose disabled picture is not given, or is one the skin
 // lacks (as the strips' caption buttons' 1336), shows its normal picture of
 // the same state dimmed, never a blank box.
-TEST_F(BitButtonTest, ADisabledLookWithoutItsPictureShowsTheNormalPictureDimmed) {
+TEST_F(StateButtonTest, ADisabledLookWithoutItsPictureShowsTheNormalPictureDimmed) {
     struct Case {
         unsigned disabledOff, disabledOn;
         int on;
@@ -131,7 +131,7 @@ TEST_F(BitButtonTest, ADisabledLookWithoutItsPictureShowsTheNormalPictureDimmed)
         {kMissing, kMissing, 1, kOn[0]},
     };
     for (const Case& c : cases) {
-        CBitButton b(&parent);
+        CStateButton b(&parent);
         b.SetBitmaps(kOff[0], kOff[1], kOff[2], kOn[0], kOn[1], kOn[2]);
         b.SetDisabledBitmaps(c.disabledOff, c.disabledOn);
         b.SetCheck(c.on);
@@ -142,8 +142,8 @@ TEST_F(BitButtonTest, ADisabledLookWithoutItsPictureShowsTheNormalPictureDimmed)
     }
 }
 
-TEST_F(BitButtonTest, AButtonWithoutAnyPictureShowsTheButtonFace) {
-    CBitButton b(&parent);
+TEST_F(StateButtonTest, AButtonWithoutAnyPictureShowsTheButtonFace) {
+    CStateButton b(&parent);
     b.resize(30, 12);
     for (bool enabled : {true, false}) {
         b.setEnabled(enabled);
@@ -152,9 +152,9 @@ TEST_F(BitButtonTest, AButtonWithoutAnyPictureShowsTheButtonFace) {
     }
 }
 
-TEST_F(BitButtonTest, CaptionsAreDrawnAsTheirLookSays) {
+TEST_F(StateButtonTest, CaptionsAreDrawnAsTheirLookSays) {
     // Without pictures the face is plain, so the caption's pixels show.
-    CBitButton b(&parent);
+    CStateButton b(&parent);
     b.resize(200, 24);
     b.setText(QStringLiteral("NAME"));
     const QColor red(255, 0, 0);
@@ -172,7 +172,7 @@ TEST_F(BitButtonTest, CaptionsAreDrawnAsTheirLookSays) {
     // Disabled: left, after the indent.
     b.SetMultiLineText(false);
     b.SetDisabledTextColor(red);
-    b.SetDisabledTextFormat(CBitButton::kDtLeft);
+    b.SetDisabledTextFormat(CStateButton::kDtLeft);
     b.SetDisabledTextIndent(50);
     b.setEnabled(false);
     xs = skintest::InkColumns(b.grab().toImage(), red);
@@ -181,8 +181,8 @@ TEST_F(BitButtonTest, CaptionsAreDrawnAsTheirLookSays) {
     EXPECT_LT(xs.front(), 70); // not centred (that starts past 80)
 }
 
-TEST_F(BitButtonTest, ClicksReachTheParentAsCommands) {
-    CBitButton* b = Skinned(2636);
+TEST_F(StateButtonTest, ClicksReachTheParentAsCommands) {
+    CStateButton* b = Skinned(2636);
     skintest::Click(b, {3, 3});
     EXPECT_EQ(skintest::Take(parent, WM_COMMAND),
               (std::vector<Message>{
@@ -193,8 +193,8 @@ TEST_F(BitButtonTest, ClicksReachTheParentAsCommands) {
 
 // The speaker button reports its clicks after its click timer; the test ticks
 // the timer by hand.
-TEST_F(BitButtonTest, SpeakerButtonReportsASingleClickWhenItsTimerRunsOut) {
-    CBitButton* b = Skinned(kSpeakerButtonId);
+TEST_F(StateButtonTest, SpeakerButtonReportsASingleClickWhenItsTimerRunsOut) {
+    CStateButton* b = Skinned(kSpeakerButtonId);
     skintest::Click(b, {3, 3});
     EXPECT_TRUE(b->ClickTimer().IsActive());
     EXPECT_EQ(b->ClickTimer().Period(), 210);
@@ -207,8 +207,8 @@ TEST_F(BitButtonTest, SpeakerButtonReportsASingleClickWhenItsTimerRunsOut) {
     EXPECT_TRUE(skintest::Take(parent, WM_SPEAKER_CLICK).empty());
 }
 
-TEST_F(BitButtonTest, SpeakerButtonDoubleClickWithinItsTimerReportsOnlyTheDoubleClick) {
-    CBitButton* b = Skinned(kSpeakerButtonId);
+TEST_F(StateButtonTest, SpeakerButtonDoubleClickWithinItsTimerReportsOnlyTheDoubleClick) {
+    CStateButton* b = Skinned(kSpeakerButtonId);
     skintest::Click(b, {3, 3});
     skintest::DoubleClick(b, {3, 3});
     EXPECT_FALSE(b->ClickTimer().IsActive());
@@ -218,8 +218,8 @@ TEST_F(BitButtonTest, SpeakerButtonDoubleClickWithinItsTimerReportsOnlyTheDouble
     EXPECT_EQ(skintest::Take(parent, WM_COMMAND).size(), 2u); // both presses are clicks too
 }
 
-TEST_F(BitButtonTest, SpeakerButtonSlowDoubleClickReportsTheClickThenTheDoubleClick) {
-    CBitButton* b = Skinned(kSpeakerButtonId);
+TEST_F(StateButtonTest, SpeakerButtonSlowDoubleClickReportsTheClickThenTheDoubleClick) {
+    CStateButton* b = Skinned(kSpeakerButtonId);
     skintest::Click(b, {3, 3});
     b->ClickTimer().Fire();
     skintest::DoubleClick(b, {3, 3});
@@ -228,8 +228,8 @@ TEST_F(BitButtonTest, SpeakerButtonSlowDoubleClickReportsTheClickThenTheDoubleCl
                                     {WM_SPEAKER_CLICK, WM_LBUTTONDBLCLK, 0}}));
 }
 
-TEST_F(BitButtonTest, SpeakerButtonReportsARightClickReleasedOverIt) {
-    CBitButton* b = Skinned(kSpeakerButtonId);
+TEST_F(StateButtonTest, SpeakerButtonReportsARightClickReleasedOverIt) {
+    CStateButton* b = Skinned(kSpeakerButtonId);
     skintest::Click(b, {3, 3}, Qt::RightButton);
     EXPECT_EQ(skintest::Take(parent, WM_SPEAKER_CLICK),
               (std::vector<Message>{{WM_SPEAKER_CLICK, WM_RBUTTONDOWN, 0}}));
@@ -240,8 +240,8 @@ TEST_F(BitButtonTest, SpeakerButtonReportsARightClickReleasedOverIt) {
     EXPECT_TRUE(skintest::Take(parent, WM_COMMAND).empty());
 }
 
-TEST_F(BitButtonTest, OtherButtonsHaveNoClickRule) {
-    CBitButton* b = Skinned(kSpeakerButtonId + 1);
+TEST_F(StateButtonTest, OtherButtonsHaveNoClickRule) {
+    CStateButton* b = Skinned(kSpeakerButtonId + 1);
     skintest::Click(b, {3, 3});
     skintest::DoubleClick(b, {3, 3});
     skintest::Click(b, {3, 3}, Qt::RightButton);
@@ -250,7 +250,7 @@ TEST_F(BitButtonTest, OtherButtonsHaveNoClickRule) {
     EXPECT_TRUE(skintest::Take(parent, WM_SLOT_RIGHT_CLICK).empty());
 }
 
-TEST_F(BitButtonTest, SceneSlotButtonsReportRightClicksWhileThePickerIsOpen) {
+TEST_F(StateButtonTest, SceneSlotButtonsReportRightClicksWhileThePickerIsOpen) {
     struct Case {
         int id;
         int pickerOpen;
@@ -262,7 +262,7 @@ TEST_F(BitButtonTest, SceneSlotButtonsReportRightClicksWhileThePickerIsOpen) {
     };
     for (const Case& c : cases) {
         g_ScenePickerOpen = c.pickerOpen;
-        CBitButton* b = Skinned(c.id);
+        CStateButton* b = Skinned(c.id);
         skintest::Click(b, {3, 3}, Qt::RightButton);
         const std::vector<Message> want =
             c.reported ? std::vector<Message>{{WM_SLOT_RIGHT_CLICK, WM_RBUTTONDOWN, c.id}}
@@ -275,8 +275,8 @@ TEST_F(BitButtonTest, SceneSlotButtonsReportRightClicksWhileThePickerIsOpen) {
     }
 }
 
-TEST_F(BitButtonTest, MoveNotificationReportsEachNewPointOnce) {
-    CBitButton* b = Skinned(2700);
+TEST_F(StateButtonTest, MoveNotificationReportsEachNewPointOnce) {
+    CStateButton* b = Skinned(2700);
     skintest::Move(b, {3, 3});
     EXPECT_TRUE(skintest::Take(parent, WM_CONTROL_HOVER).empty()); // off by default
     b->EnableMoveNotify(true);
@@ -288,16 +288,16 @@ TEST_F(BitButtonTest, MoveNotificationReportsEachNewPointOnce) {
                                     {WM_CONTROL_HOVER, MK_LBUTTON | MK_SHIFT, 2700}}));
 }
 
-TEST_F(BitButtonTest, HoverFollowsThePointer) {
-    CBitButton* b = Skinned();
+TEST_F(StateButtonTest, HoverFollowsThePointer) {
+    CStateButton* b = Skinned();
     skintest::Move(b, {3, 3});
     EXPECT_TRUE(b->IsHover());
-    EXPECT_EQ(b->Current().look, CBitButton::OffHover);
+    EXPECT_EQ(b->Current().look, CStateButton::OffHover);
     skintest::Press(b, {3, 3});
-    EXPECT_EQ(b->Current().look, CBitButton::OffPressed);
+    EXPECT_EQ(b->Current().look, CStateButton::OffPressed);
     skintest::Move(b, {b->width() + 4, 3}, Qt::LeftButton); // dragged off while held
     EXPECT_FALSE(b->IsHover());
-    EXPECT_EQ(b->Current().look, CBitButton::OffNormal);
+    EXPECT_EQ(b->Current().look, CStateButton::OffNormal);
     skintest::Release(b, {b->width() + 4, 3});
     EXPECT_TRUE(skintest::Take(parent, WM_COMMAND).empty()); // released elsewhere: no click
     skintest::Move(b, {3, 3});
@@ -305,10 +305,10 @@ TEST_F(BitButtonTest, HoverFollowsThePointer) {
     EXPECT_FALSE(b->IsHover());
 }
 
-TEST_F(BitButtonTest, AnOffButtonLendsItsHoverToItsPartners) {
-    CBitButton* a = Skinned();
-    CBitButton* p1 = Skinned();
-    CBitButton* p2 = Skinned();
+TEST_F(StateButtonTest, AnOffButtonLendsItsHoverToItsPartners) {
+    CStateButton* a = Skinned();
+    CStateButton* p1 = Skinned();
+    CStateButton* p2 = Skinned();
     a->SetPartners(p1, p2);
     skintest::Move(a, {3, 3});
     EXPECT_TRUE(p1->IsHover());

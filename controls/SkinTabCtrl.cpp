@@ -1,4 +1,4 @@
-#include "controls/TabCtrl.h"
+#include "controls/SkinTabCtrl.h"
 
 #include "controls/SkinControl.h"
 #include "platform/Fonts.h"
@@ -17,27 +17,27 @@ constexpr int kTabPadding = 6;
 constexpr int kMinTabWidth = 40;
 } // namespace
 
-CBaseTabCtrl::CBaseTabCtrl(int drawMode, QWidget* parent) : MessageTarget(parent) {
+CTabCtrlBase::CTabCtrlBase(int drawMode, QWidget* parent) : MessageTarget(parent) {
     setMouseTracking(true);
     EnableDraw(drawMode);
 }
 
-void CBaseTabCtrl::SetBkgndColor(QColor color) {
+void CTabCtrlBase::SetBkgndColor(QColor color) {
     background_ = color;
     update();
 }
 
-QColor CBaseTabCtrl::BkgndColor() const {
+QColor CTabCtrlBase::BkgndColor() const {
     return background_.isValid() ? background_ : ctl::kButtonFace;
 }
 
-void CBaseTabCtrl::EnableDraw(int mode) {
+void CTabCtrlBase::EnableDraw(int mode) {
     if (mode < 0 || mode > 2) return;
     drawMode_ = mode;
     update();
 }
 
-int CBaseTabCtrl::InsertItem(int index, const QString& text) {
+int CTabCtrlBase::InsertItem(int index, const QString& text) {
     index = std::clamp(index, 0, GetItemCount());
     tabs_.insert(index, text);
     if (current_ < 0)
@@ -48,7 +48,7 @@ int CBaseTabCtrl::InsertItem(int index, const QString& text) {
     return index;
 }
 
-int CBaseTabCtrl::SetCurSel(int index) {
+int CTabCtrlBase::SetCurSel(int index) {
     const int previous = current_;
     if (index < 0 || index >= GetItemCount()) return -1;
     current_ = index;
@@ -56,7 +56,7 @@ int CBaseTabCtrl::SetCurSel(int index) {
     return previous;
 }
 
-QRect CBaseTabCtrl::GetItemRect(int index) const {
+QRect CTabCtrlBase::GetItemRect(int index) const {
     if (index < 0 || index >= GetItemCount()) return QRect();
     const QFontMetrics fm(TabFont());
     int x = 2;
@@ -67,19 +67,19 @@ QRect CBaseTabCtrl::GetItemRect(int index) const {
     }
 }
 
-QRect CBaseTabCtrl::DisplayRect() const {
+QRect CTabCtrlBase::DisplayRect() const {
     const int top = tabs_.isEmpty() ? 4 : 2 + kTabHeight + 2;
     return QRect(2, top, width() - 4, height() - top - 2);
 }
 
-QColor CBaseTabCtrl::GetTabColor(bool) const {
+QColor CTabCtrlBase::GetTabColor(bool) const {
     return QColor(255, 0, 0);
 }
-QColor CBaseTabCtrl::GetTabTextColor(bool) const {
+QColor CTabCtrlBase::GetTabTextColor(bool) const {
     return ctl::kWindowText;
 }
 
-void CBaseTabCtrl::PaintBackground(QPainter& p) {
+void CTabCtrlBase::PaintBackground(QPainter& p) {
     p.fillRect(rect(), ctl::kButtonFace);
     // The union of the tabs, in edges (right and bottom one past the last
     // pixel); all 0 without tabs.
@@ -105,7 +105,7 @@ void CBaseTabCtrl::PaintBackground(QPainter& p) {
     fill((r - l) - 2, 0, width(), h + 2); // right of the tabs
 }
 
-void CBaseTabCtrl::paintEvent(QPaintEvent*) {
+void CTabCtrlBase::paintEvent(QPaintEvent*) {
     QPainter p(this);
     PaintBackground(p);
     const QRect display = DisplayRect();
@@ -147,7 +147,7 @@ void CBaseTabCtrl::paintEvent(QPaintEvent*) {
     }
 }
 
-void CBaseTabCtrl::mouseMoveEvent(QMouseEvent* e) {
+void CTabCtrlBase::mouseMoveEvent(QMouseEvent* e) {
     const QPoint at = e->position().toPoint();
     for (int i = GetItemCount() - 1; i >= 0; --i) {
         if (!GetItemRect(i).contains(at)) continue;
@@ -159,7 +159,7 @@ void CBaseTabCtrl::mouseMoveEvent(QMouseEvent* e) {
     QWidget::mouseMoveEvent(e);
 }
 
-void CBaseTabCtrl::mousePressEvent(QMouseEvent* e) {
+void CTabCtrlBase::mousePressEvent(QMouseEvent* e) {
     const QPoint at = e->position().toPoint();
     for (int i = GetItemCount() - 1; i >= 0; --i)
         if (GetItemRect(i).contains(at)) {
@@ -171,35 +171,35 @@ void CBaseTabCtrl::mousePressEvent(QMouseEvent* e) {
 
 // ---------------------------------------------------------------------------
 
-CEnTabCtrl::CEnTabCtrl(QWidget* parent)
-    : CBaseTabCtrl(0, parent),
+CSkinTabCtrl::CSkinTabCtrl(QWidget* parent)
+    : CTabCtrlBase(0, parent),
       tabFont_(platform::FaceFont(QStringLiteral("Microsoft Verdana"), 20, 400)) {}
 
 // Tabs are drawn here whenever the class has a look.
-bool CEnTabCtrl::OwnerDrawsTabs() const {
-    return CBaseTabCtrl::OwnerDrawsTabs() || g_lookFlags != 0;
+bool CSkinTabCtrl::OwnerDrawsTabs() const {
+    return CTabCtrlBase::OwnerDrawsTabs() || g_lookFlags != 0;
 }
 
-void CEnTabCtrl::SetLookFlags(int enable, int flags) {
+void CSkinTabCtrl::SetLookFlags(int enable, int flags) {
     g_lookFlags = enable ? flags : 0;
 }
-int CEnTabCtrl::LookFlags() {
+int CSkinTabCtrl::LookFlags() {
     return g_lookFlags;
 }
 
-QColor CEnTabCtrl::Darker(QColor c, float factor) {
+QColor CSkinTabCtrl::Darker(QColor c, float factor) {
     factor = std::clamp(factor, 0.0f, 1.0f);
     auto ch = [factor](int v) { return static_cast<int>(v * factor); };
     return QColor(ch(c.red()), ch(c.green()), ch(c.blue()));
 }
 
-QColor CEnTabCtrl::Lighter(QColor c, float factor) {
+QColor CSkinTabCtrl::Lighter(QColor c, float factor) {
     if (factor <= 1.0f) factor = 1.0f;
     auto ch = [factor](int v) { return std::min(255, static_cast<int>(v * factor)); };
     return QColor(ch(c.red()), ch(c.green()), ch(c.blue()));
 }
 
-QColor CEnTabCtrl::GetTabColor(bool selected) const {
+QColor CSkinTabCtrl::GetTabColor(bool selected) const {
     const int f = g_lookFlags;
     if (selected && (f & kSelectionHighlight))
         return f & kColour ? Lighter(QColor(0, 0, 0), 1.9f) : Lighter(ctl::kButtonFace, 1.4f);
@@ -212,11 +212,11 @@ QColor CEnTabCtrl::GetTabColor(bool selected) const {
     return ctl::kButtonFace;
 }
 
-QColor CEnTabCtrl::GetTabTextColor(bool selected) const {
+QColor CSkinTabCtrl::GetTabTextColor(bool selected) const {
     return selected ? Darker(QColor(255, 0, 0), 0.9f) : Darker(QColor(255, 255, 255), 0.9f);
 }
 
-void CEnTabCtrl::DrawItem(DrawItemStruct& item) {
+void CSkinTabCtrl::DrawItem(DrawItemStruct& item) {
     itemDrawn_ = item.itemId;
     const bool selected = item.itemId == GetCurSel();
     QRect r = item.rect.adjusted(0, 0, 0, selected ? -1 : 2);
@@ -243,7 +243,7 @@ void CEnTabCtrl::DrawItem(DrawItemStruct& item) {
                                                  text.width()));
 }
 
-void CEnTabCtrl::DrawItemBorder(DrawItemStruct& item) {
+void CSkinTabCtrl::DrawItemBorder(DrawItemStruct& item) {
     const bool selected = item.itemId == GetCurSel();
     const QColor t = GetTabColor(selected);
     const QColor light = Lighter(t, 1.5f), shadow = Darker(t, 0.75f);
@@ -267,7 +267,7 @@ void CEnTabCtrl::DrawItemBorder(DrawItemStruct& item) {
     p.fillRect(QRect(R - rw, T, rw, B - T), shadow); // right
 }
 
-void CEnTabCtrl::DrawMainBorder(DrawItemStruct& item) {
+void CSkinTabCtrl::DrawMainBorder(DrawItemStruct& item) {
     const QColor t = GetTabColor(false);
     const QColor light = Lighter(t, 1.5f), shadow = Darker(t, 0.75f);
     QPainter& p = *item.painter;
