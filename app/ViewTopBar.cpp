@@ -4,11 +4,6 @@
 // page toggle are the view's.
 #include "app/LumaraView.h"
 
-#include "app/ShellMessages.h"
-#include "model/DataDefine.h"
-#include "model/Globals.h"
-#include "model/KTV_Data.h"
-
 bool CLumaraView::OnTopBarCommand(int id) {
     switch (id) {
     case IDC_MIX_TOGGLE:
