@@ -7,6 +7,7 @@
 #include <cjson/cJSON.h>
 
 #include <array>
+#include <charconv>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -189,11 +190,21 @@ public:
     void Text(cJSON* parent, const char* key, const std::string& s) {
         Add(parent, key, cJSON_CreateString(s.c_str()));
     }
+    // An array of bytes goes in as the text cJSON prints for an array of
+    // integers ("[1, 2, 3]"): a whole-device file holds some 30,000 values,
+    // and a node for each made saving slow.
     void Bytes(cJSON* parent, const char* key, const uint8_t* p, int n) {
-        std::array<int, kOutputBlockSize> values{};
-        for (int i = 0; i < n; ++i)
-            values[static_cast<size_t>(i)] = p[i];
-        Add(parent, key, cJSON_CreateIntArray(values.data(), n));
+        std::string text;
+        text.reserve(static_cast<size_t>(n) * 5 + 2);
+        text += '[';
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) text += ", ";
+            char digits[4];
+            const auto end = std::to_chars(digits, digits + sizeof digits, p[i]).ptr;
+            text.append(digits, end);
+        }
+        text += ']';
+        Add(parent, key, cJSON_CreateRaw(text.c_str()));
     }
 
     void Header(cJSON* root, const PresetFileHeader& h) {
@@ -437,11 +448,26 @@ CPresetJson::CPresetJson() {
 }
 
 void CPresetJson::Scramble(uint8_t* data, size_t n) {
-    for (size_t block = 0; block < n; block += kScrambleBlock) {
-        const size_t end = n - block < kScrambleBlock ? n : block + kScrambleBlock;
-        for (size_t p = block; p < end; ++p)
-            data[p] ^= static_cast<uint8_t>((p - block) & 0xFF);
+    // The key is the position in its block; a block is a whole number of
+    // 256-byte runs, so the key is the position's low byte, and whole words
+    // of that run are XORed at once (a whole-device file is some 150 KB).
+    static_assert(kScrambleBlock % 256 == 0);
+    static const std::array<uint8_t, 256> run = [] {
+        std::array<uint8_t, 256> r{};
+        for (size_t i = 0; i < r.size(); ++i)
+            r[i] = static_cast<uint8_t>(i);
+        return r;
+    }();
+    size_t p = 0;
+    for (; p + 8 <= n; p += 8) {
+        uint64_t word, key;
+        std::memcpy(&word, data + p, 8);
+        std::memcpy(&key, run.data() + (p & 0xFF), 8);
+        word ^= key;
+        std::memcpy(data + p, &word, 8);
     }
+    for (; p < n; ++p)
+        data[p] ^= static_cast<uint8_t>(p & 0xFF);
 }
 
 void CPresetJson::Scramble(std::string& data) {

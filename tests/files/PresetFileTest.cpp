@@ -160,15 +160,21 @@ TEST_F(PresetFileTest, WrittenFileStartsWithScrambledHeader) {
 }
 
 TEST_F(PresetFileTest, ScramblingKeyIsPositionInBlock) {
-    std::vector<uint8_t> zeros(70000, 0);
+    std::vector<uint8_t> zeros(70003, 0);
     CPresetJson::Scramble(zeros.data(), zeros.size());
     const struct {
         size_t offset;
         uint8_t key;
-    } cases[] = {{0, 0x00},     {1, 0x01},     {255, 0xFF},   {256, 0x00},   {257, 0x01},
-                 {32767, 0xFF}, {32768, 0x00}, {32769, 0x01}, {65536, 0x00}, {69999, 69999 % 256}};
+    } cases[] = {
+        {0, 0x00},           {1, 0x01},     {255, 0xFF},   {256, 0x00},   {257, 0x01},
+        {32767, 0xFF},       {32768, 0x00}, {32769, 0x01}, {65536, 0x00}, {69999, 69999 % 256},
+        {70002, 70002 % 256}};
     for (const auto& c : cases)
         EXPECT_EQ(zeros[c.offset], c.key) << "offset " << c.offset;
+    size_t wrong = 0;
+    for (size_t p = 0; p < zeros.size(); ++p)
+        wrong += zeros[p] != ((p % CPresetJson::kScrambleBlock) & 0xFF);
+    EXPECT_EQ(wrong, 0u);
 
     // A whole-device file spans more than one block; undoing the key by hand
     // gives cJSON text everywhere, across the block border too.
@@ -241,6 +247,20 @@ TEST_F(PresetFileTest, LayoutOfBothKinds) {
     // The preset objects of a whole-device file carry no system member.
     EXPECT_EQ(Walk(c.get(), "data/0/system"), nullptr);
     EXPECT_EQ(cJSON_GetArraySize(Walk(s.get(), "data/system")), 8);
+}
+
+// The arrays are printed by the writer itself; the file must stay exactly
+// what cJSON prints for the tree it holds (every byte value, both kinds).
+TEST_F(PresetFileTest, WrittenTextIsWhatCJsonPrintsForIt) {
+    FillModel(3);
+    for (bool complete : {false, true}) {
+        const std::string plain = Plain(WriteFile(complete));
+        std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_Parse(plain.c_str()), cJSON_Delete);
+        ASSERT_TRUE(root) << complete;
+        std::unique_ptr<char, void (*)(void*)> printed(cJSON_Print(root.get()), cJSON_free);
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(std::string(printed.get()), plain) << complete;
+    }
 }
 
 TEST_F(PresetFileTest, UploadTimeIsLocalTimeOfSaving) {
