@@ -220,8 +220,6 @@ public:
     void OnSettingChange(int setting);
 
     // ---- the mix page (ViewMixPage.cpp) ------------------------------------
-    // A speaker type's mix levels into an output, range-checked.
-    void OnApplyMixPreset(int output, int type);
     void OnMixSourceSwitch(int output, int source, int level) override {
         m_Outputs.OnMixSwitch(output, source, level);
     }

@@ -68,8 +68,9 @@ void CopyBandEdit(const CKTV_OutData& source, int band, BandEdit edit, int bypas
         CFilter* f = target->GetFilter(band);
         switch (edit) {
         case BandEdit::Freq:
-            f->SetFreq(from->GetFreq(), 1);
+            // The phase ends first: a band still holding it keeps 20 kHz.
             if (top && HoldsPhase(*f)) f->SetKind(FilterKind::Peaking);
+            f->SetFreq(from->GetFreq(), 1);
             break;
         case BandEdit::Q:
             f->SetBandwidthCode(from->GetBandwidthCode());
@@ -99,10 +100,11 @@ void CopyDraggedBand(const CKTV_OutData& source, int band,
     const bool gainIsReal = !from->IsBypassedOrFlat() || StoredGainCode(*from) == kGainCodeFlat;
     for (CKTV_OutData* target : targets) {
         CFilter* f = target->GetFilter(band);
+        // The phase ends first, as with a frequency typed for the band.
+        if (band == kTopBand && HoldsPhase(*f)) f->SetKind(FilterKind::Peaking);
         f->SetFreq(from->GetFreq(), 1);
         f->SetBandwidthCode(from->GetBandwidthCode());
         if (gainIsReal) f->SetGainCode(from->GetGainCode());
-        if (band == kTopBand && HoldsPhase(*f)) f->SetKind(FilterKind::Peaking);
     }
 }
 

@@ -40,9 +40,9 @@ enum class BandEdit : int { Freq, Q, Gain, Bypass };
 
 // Copies only the edited field of band `band` of `source` to the same band of
 // each target; the targets keep their other values. A target's top band that
-// holds a phase becomes a peaking band again (a Q edit also puts its
-// frequency back to 20 kHz). Bypass copies `bypass` (the source band's state
-// after its click).
+// holds a phase becomes a peaking band again, at the source's frequency after
+// a frequency edit, at 20 kHz after a Q edit. Bypass copies `bypass` (the
+// source band's state after its click).
 void CopyBandEdit(const CKTV_OutData& source, int band, BandEdit edit, int bypass,
                   const std::vector<CKTV_OutData*>& targets);
 
@@ -51,7 +51,8 @@ int StoredGainCode(const CFilter& band);
 
 // A band dragged on the graph: frequency and Q go to each target, the gain
 // only when the source band is really at the gain it reports (a bypassed band
-// reports 0 dB while it keeps its own); a phase top band becomes peaking.
+// reports 0 dB while it keeps its own); a phase top band becomes peaking at
+// the dragged frequency.
 void CopyDraggedBand(const CKTV_OutData& source, int band,
                      const std::vector<CKTV_OutData*>& targets);
 

@@ -12,6 +12,7 @@
 #include "model/LinkGroups.h"
 #include "model/LinkKeys.h"
 #include "model/LinkedEdits.h"
+#include "model/SpeakerTypeChoice.h"
 #include "model/SpeakerTypes.h"
 #include "pages/PageBase.h"
 #include "pages/output/PositionButtons.h"
@@ -163,17 +164,17 @@ void COutputsFeature::SetChannelModified(int output) {
 
 void COutputsFeature::OnSpeakerTypeChosen(int n, int type) {
     if (n < 0 || n >= kStripCount || type < 0 || type >= kSpeakerTypeCount) return;
-    g_MixItemsFirst = type == 0 ? 1 : 0;
-    const int old = g_OutputSpeakerType[n];
-    ReleaseSpeakerType(old, n);
+    int old = 0;
+    {
+        // The link worker sees the type with its crossover and mix only
+        // together with the map's and the crossover's frames.
+        DeviceLockGuard lock(g_DeviceLock);
+        old = ChooseSpeakerType(m_Data, n, type);
+        m_Session.SendOutputMap(n, 0);
+    }
     m_Controls.positionButtons->HidePositionButton(EffectiveSpeakerType(old));
-    g_OutputSpeakerType[n] = static_cast<uint8_t>(type);
     m_Controls.positionButtons->ShowPositionButton(type, n == g_CurrentOutput, n);
-    TakeSpeakerType(type, 0);
     Strip(n)->UpdateCaption();
-    g_DeviceRecords.SetOutputType(n, type);
-    // The output takes the type's crossover; the map and the crossover go out.
-    m_Session.SendOutputMap(n, 0);
     if (n == g_CurrentOutput) m_Controls.outputPage->RefreshCrossover();
     m_Controls.outputPage->RedrawGraph();
     m_Host.ApplyMixPresetForType(n, type);
@@ -192,6 +193,7 @@ void COutputsFeature::ApplySpeakerTypesAtStart() {
 }
 
 void COutputsFeature::ApplyMixPresetForType(int output, int type) {
+    if (output < 0 || output >= kOutputCount || type < 0) return;
     m_Controls.mixPage->ApplySpeakerTypePreset(output, EffectiveSpeakerType(type));
 }
 

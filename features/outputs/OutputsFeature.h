@@ -70,11 +70,15 @@ public:
     void SetChannelModified(int output);
 
     // ---- speaker types ------------------------------------------------------------
-    // A type chosen in a strip's popup: the tables, the map bytes, the map and
-    // crossover to the device, the output page, the type's mix preset.
+    // A type chosen in a strip's popup: the model's rule for the data, the
+    // map and crossover to the device, the position buttons, the strip, the
+    // output page and the mix page.
     void OnSpeakerTypeChosen(int output, int type);
     // Outputs 0..9 take their types with the types' crossovers and mix presets.
     void ApplySpeakerTypesAtStart();
+    // The mix page shows and sends a type's levels for an output 0..11 (a
+    // type byte above 24 gives none's); nothing for an output or type out
+    // of range.
     void ApplyMixPresetForType(int output, int type);
 
     // ---- the output equaliser -----------------------------------------------------

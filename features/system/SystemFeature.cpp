@@ -20,6 +20,7 @@
 #include "model/KTV_OutData.h"
 #include "model/LinkGroups.h"
 #include "model/LinkKeys.h"
+#include "model/SpeakerTypeChoice.h"
 #include "model/SpeakerTypes.h"
 #include "pages/PageHost.h"
 #include "pages/output/PositionButtons.h"
@@ -33,10 +34,6 @@ constexpr int kAutoCloseMs = 2000;
 // The speaker type output i had when the model was set up (the default map).
 int DefaultSpeakerType(int output) {
     return g_SpeakerTypeStateDefaults[kSpeakerTypeCount + 1 + output];
-}
-
-void SetMapByte(int output, int type) {
-    g_DeviceRecords.SetOutputType(output, type);
 }
 
 } // namespace
@@ -126,18 +123,13 @@ void CSystemFeature::ReleaseAllSpeakerTypes() {
 
 void CSystemFeature::ResetOutputSpeakerType(int output, int type, bool refreshCrossover) {
     CPositionButtons* positions = m_Host.PositionButtons();
-    const int old = g_OutputSpeakerType[output];
-    ReleaseSpeakerType(old, output);
+    const int old = AssignSpeakerType(m_Data, output, type);
     positions->HidePositionButton(EffectiveSpeakerType(old));
-    g_OutputSpeakerType[output] = static_cast<uint8_t>(type);
     positions->ShowPositionButton(type, output == g_CurrentOutput, output);
-    TakeSpeakerType(type, 0);
     if (CStripBase* strip = m_Pages.OutputStrip(output)) {
         strip->m_OutputIndex = output;
         strip->UpdateCaption();
     }
-    if (CKTV_OutData* out = m_Data.GetOut(output)) out->SetSpeakerType(type);
-    SetMapByte(output, type);
     if (refreshCrossover && output == g_CurrentOutput)
         m_Pages.OutputPageWindow()->RefreshCrossover();
 }

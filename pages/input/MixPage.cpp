@@ -11,6 +11,7 @@
 #include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
 #include "model/ModelLock.h"
+#include "model/SpeakerTypeChoice.h"
 #include "platform/DialogUnits.h"
 #include "platform/Skin.h"
 #include "platform/UiGlobals.h"
@@ -338,7 +339,7 @@ void CMixPage::SwitchSource(int source) {
 void CMixPage::ApplySpeakerTypePreset(int output, unsigned type) {
     CKTV_OutData* out = m_Data ? m_Data->GetOut(output) : nullptr;
     if (!out) return;
-    const MixPresetRow levels = MixPresetLevels(type);
+    const SpeakerMixLevels levels = SpeakerTypeMixLevels(type);
     if (output != m_BoundOutput || out != m_Output) {
         for (int s = 1; s <= kNamedMixRows; ++s)
             StoreLevel(output, s, levels[static_cast<size_t>(s - 1)]);

@@ -50,30 +50,6 @@ constexpr std::array<MixRowLayout, kMixRowCount> kRows = {{
 constexpr std::array<int, 16> kSpareButtons = {2819, 2821, 2823, 2825, 2827, 2829, 2831, 2833,
                                                2835, 2857, 2861, 2865, 2869, 2873, 2877, 2881};
 
-// Levels of sources 1, 2, 3, 4, 5..10, 11, 12, 13, 14, 15, 16.
-struct PresetLine {
-    uint8_t s1, s2, s3, s4, s5to10, s11, s12, s13, s14, s15, s16;
-};
-constexpr PresetLine kSilent = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr PresetLine kLeft = {100, 0, 0, 0, 0, 100, 0, 100, 0, 100, 0};
-constexpr PresetLine kRight = {0, 100, 0, 0, 0, 0, 100, 0, 100, 0, 100};
-constexpr PresetLine kRearLeft = {0, 0, 100, 0, 0, 100, 0, 100, 0, 100, 0};
-constexpr PresetLine kRearRight = {0, 0, 0, 100, 0, 0, 100, 0, 100, 0, 100};
-constexpr PresetLine kCentre = {50, 50, 0, 0, 0, 50, 50, 50, 50, 50, 50};
-constexpr PresetLine kBoth = {100, 100, 0, 0, 0, 100, 100, 100, 100, 100, 100};
-
-const PresetLine& PresetLineOf(unsigned type) {
-    if (type == 0 || type > 24) return kSilent;
-    if (type <= 6) return kLeft;       // front left
-    if (type <= 12) return kRight;     // front right
-    if (type <= 15) return kRearLeft;  // rear left
-    if (type <= 18) return kRearRight; // rear right
-    if (type <= 21) return kCentre;    // centre
-    if (type == 22) return kLeft;      // left subwoofer
-    if (type == 23) return kRight;     // right subwoofer
-    return kBoth;                      // subwoofer
-}
-
 bool InRange(int source, int first, int last) {
     return source >= first && source <= last;
 }
@@ -151,24 +127,6 @@ const char* MixRowName(int source, int chinese, int variant) {
     if (!r) return nullptr;
     if (WideVariant(variant)) return chinese ? r->nameWideCn : r->nameWideEn;
     return chinese ? r->nameNarrowCn : r->nameNarrowEn;
-}
-
-MixPresetRow MixPresetLevels(unsigned speakerType) {
-    const PresetLine& l = PresetLineOf(speakerType);
-    MixPresetRow row{};
-    row[0] = l.s1;
-    row[1] = l.s2;
-    row[2] = l.s3;
-    row[3] = l.s4;
-    for (int s = 5; s <= 10; ++s)
-        row[static_cast<std::size_t>(s - 1)] = l.s5to10;
-    row[10] = l.s11;
-    row[11] = l.s12;
-    row[12] = l.s13;
-    row[13] = l.s14;
-    row[14] = l.s15;
-    row[15] = l.s16;
-    return row;
 }
 
 bool MixRowStatesFor(unsigned code, int variant, MixRowStates& out) {

@@ -1,8 +1,8 @@
 // The rows of the input mix page as data: one row per input source 1..18
-// with its control ids, tooltip names, fader track and template place; the
-// mix levels a speaker type starts from; which rows an active source makes
-// live, dimmed or hidden; the edits' focus ring. Plain tables, so the page
-// and its tests read the same ones.
+// with its control ids, tooltip names, fader track and template place;
+// which rows an active source makes live, dimmed or hidden; the edits' focus
+// ring. Plain tables, so the page and its tests read the same ones (the
+// levels a speaker type starts from are the model's, SpeakerTypeChoice.h).
 #pragma once
 
 #include <array>
@@ -69,11 +69,6 @@ bool WideVariant(int variant);
 // (11 and 12, or on a device with six AUX inputs its AUX 1 and AUX 2, 7 and
 // 8). The other rows lie below the picture or stay hidden.
 bool MixRowHasPlace(int source, int variant);
-
-// The level (0..100) of sources 1..16 that a speaker type 0..24 starts from;
-// any type above 24 gives every source 0.
-using MixPresetRow = std::array<uint8_t, kNamedMixRows>;
-MixPresetRow MixPresetLevels(unsigned speakerType);
 
 // Row states for an active source code (0 optical, 1 high-level, 2 phone,
 // 3 AUX, 5 player) on a device variant; codes 4 and above 5 change nothing.

@@ -98,7 +98,7 @@ TEST_F(MixViewTest, AFaderWritesItsByteAndMarksItsItemWhileSynchronised) {
     EXPECT_EQ(ImageLevel(0, 5), 0);
 }
 
-// At start-up outputs 0..9 take their speaker types' levels; the view's
+// At start-up outputs 0..9 take their speaker types' levels; the outputs'
 // request applies a type's levels to an output (and checks the output).
 TEST_F(MixViewTest, SpeakerTypesGiveTheirLevels) {
     StartAlone();
@@ -107,14 +107,14 @@ TEST_F(MixViewTest, SpeakerTypesGiveTheirLevels) {
     EXPECT_EQ(Out(8)->GetMixLevel(1), 100);
     EXPECT_EQ(Out(8)->GetMixLevel(2), 0);
     EXPECT_TRUE(PumpUntil([&] { return (view->Strip(8)->Toggle(1) != 0); }));
-    view->OnApplyMixPreset(8, 23); // right subwoofer
+    view->Outputs().ApplyMixPresetForType(8, 23); // right subwoofer
     EXPECT_EQ(Out(8)->GetMixLevel(1), 0);
     EXPECT_EQ(Out(8)->GetMixLevel(2), 100);
     EXPECT_TRUE(PumpUntil(
         [&] { return (view->Strip(8)->Toggle(2) != 0) && !(view->Strip(8)->Toggle(1) != 0); }));
-    view->OnApplyMixPreset(12, 1); // no output 12
-    view->OnApplyMixPreset(-1, 1);
-    view->OnApplyMixPreset(0, -1);
+    view->Outputs().ApplyMixPresetForType(12, 1); // no output 12
+    view->Outputs().ApplyMixPresetForType(-1, 1);
+    view->Outputs().ApplyMixPresetForType(0, -1);
     EXPECT_EQ(Out(0)->GetMixLevel(1), 100);
 }
 

@@ -155,9 +155,10 @@ TEST_F(LinkedEditsTest, ABandEditHandsOnOnlyItsField) {
     }
 }
 
-// A target whose top band holds a phase: a frequency or Q edit makes it a
-// peaking band again at 20 kHz (the pinned phase band takes the frequency at
-// 20 kHz before it turns), a gain edit leaves the phase.
+// A target whose top band holds a phase: a frequency edit makes it a peaking
+// band at the edited frequency, as the source's own band becomes, a Q edit a
+// peaking band at 20 kHz; a gain edit leaves the phase. The device is sent
+// the frequency the band shows, with the device synchronised or not.
 TEST_F(LinkedEditsTest, AnEditOfTheTopBandEndsATargetsPhase) {
     struct Case {
         const char* what;
@@ -166,18 +167,25 @@ TEST_F(LinkedEditsTest, AnEditOfTheTopBandEndsATargetsPhase) {
         int freq;
     };
     const Case cases[] = {
-        {"frequency", BandEdit::Freq, FilterKind::Peaking, 20000},
+        {"frequency", BandEdit::Freq, FilterKind::Peaking, 16000},
         {"Q", BandEdit::Q, FilterKind::Peaking, 20000},
         {"gain", BandEdit::Gain, FilterKind::Special, 20000},
     };
-    for (const Case& c : cases) {
-        SetUp();
-        ApplyPhaseToTopBand(Out(0), kPhaseOffValue);
-        Band(0, kTop).SetFreq(16000, 0);
-        ApplyPhaseToTopBand(Out(1), 90);
-        CopyBandEdit(Out(0), kTop, c.edit, 0, {&Out(1)});
-        EXPECT_EQ(Band(1, kTop).GetKind(), c.kind) << c.what;
-        EXPECT_EQ(Band(1, kTop).GetFreq(), c.freq) << c.what;
+    for (int synced : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (synced ? ", synchronised" : ""));
+            SetUp();
+            g_DeviceSynced = synced;
+            ApplyPhaseToTopBand(Out(0), kPhaseOffValue);
+            Band(0, kTop).SetFreq(16000, 0);
+            ApplyPhaseToTopBand(Out(1), 90);
+            CopyBandEdit(Out(0), kTop, c.edit, 0, {&Out(1)});
+            EXPECT_EQ(Band(1, kTop).GetKind(), c.kind);
+            EXPECT_EQ(Band(1, kTop).GetFreq(), c.freq);
+            if (c.kind == FilterKind::Peaking) {
+                EXPECT_EQ(Band(1, kTop).GetAppliedFreq(), c.freq);
+            }
+        }
     }
 }
 
@@ -206,10 +214,13 @@ TEST_F(LinkedEditsTest, ADraggedBandHandsOnItsGainOnlyWhenItIsReal) {
         EXPECT_EQ(Band(6, band).GetBandwidthCode(), 90) << c.what;
         EXPECT_EQ(Band(6, band).GetGainCode(), c.targetGain) << c.what;
     }
-    // The top band's phase ends.
+    // The top band's phase ends, and the band takes the dragged frequency.
+    SetBand(2, kTop, 16000, 90, 260);
     ApplyPhaseToTopBand(Out(6), 45);
     CopyDraggedBand(Out(2), kTop, {&Out(6)});
     EXPECT_EQ(Band(6, kTop).GetKind(), FilterKind::Peaking);
+    EXPECT_EQ(Band(6, kTop).GetFreq(), 16000);
+    EXPECT_EQ(Band(6, kTop).GetAppliedFreq(), 16000);
 }
 
 TEST_F(LinkedEditsTest, ACrossoverEditReachesOnlyItsSideAndField) {
