@@ -1,7 +1,7 @@
 // The main view: everything inside the main window. It owns the pages of
-// its page area, the level bar, the twelve output strips, the buttons of the
-// top bar and the device session (the link engine, the connection and the
-// transfers, link/DeviceSession.h), lays them out from template 101, switches
+// its page area, the level bar, the twelve output strips, the top bar
+// (TopBar.h) and the device session (the link engine, the connection and the
+// transfers, link/DeviceSession.h), lays them out, switches
 // pages, drags the borderless main window, and on its close button stops the
 // link before the window goes. 300 ms after its initial update it posts
 // itself the first connection attempt (WM_FIRST_CONNECT).
@@ -24,6 +24,7 @@
 #include "features/sources/SourcesFeature.h"
 #include "features/system/ProgramMenus.h"
 #include "features/system/SystemFeature.h"
+#include "app/TopBar.h"
 #include "app/ViewPages.h"
 #include "controls/StateButton.h"
 #include "controls/DropListButton.h"
@@ -38,7 +39,6 @@
 #include "platform/ViewNotify.h"
 #include "model/ThreadRole.h"
 
-#include <QFont>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
@@ -48,12 +48,10 @@
 #include <memory>
 #include <string>
 
-class CGradientProgressCtrl;
 class CKTV_Data;
 class CKTV_OutData;
 class CLumaraDoc;
 class CPositionButtons;
-class QLineEdit;
 class QMenu;
 
 class CLumaraView : public platform::MessageTarget<QWidget>,
@@ -64,38 +62,9 @@ class CLumaraView : public platform::MessageTarget<QWidget>,
                     private IMenuHost,
                     private IConnectionHost,
                     private IOutputsHost,
-                    private ISourcesHost {
+                    private ISourcesHost,
+                    private ITopBarHost {
 public:
-    // Controls of template 101.
-    enum : int {
-        IDC_CONNECT = 1413,
-        IDC_TAB = 1368,
-        IDC_MODE_MENU = 8801,
-        IDC_SYSTEM_DIALOG = 8803,
-        IDC_REPORT = 8804,
-        IDC_PROGRESS = 1414,
-        IDC_PRESET_EDIT = 1002,
-        IDC_SYSTEM_MENU = 8802,
-        IDC_MODE_PAGE0 = 2066, // ... 2069: output-mode pages 0 to 3
-        IDC_PAGE1 = 2561,
-        IDC_PAGE0 = 2562,
-        IDC_PAGE2 = 2563,
-        IDC_PRESET_NAME = 2770,
-        IDC_MINIMISE = 2772,
-        IDC_CLOSE = 2773,
-        IDC_LINK_STATUS = 2776,
-        IDC_SCENE_SLOT1 = 2819, // hidden: the first of the scene picker's slot ids
-        IDC_LOCK = 1415,
-        IDC_MIX_TOGGLE = 2823,
-        IDC_BRIDGE = 4700,
-        IDC_LR_LINK = 4701,
-        IDC_MAP_RESET = 4702,
-        IDC_SCENE_LOAD = 4703,
-        IDC_SCENE_STORE = 4704,
-        IDC_INPUT_SOURCE = 4705,
-        IDC_MIX_SOURCE = 4706,
-        IDC_MIX_WARNING = 2821,
-    };
     // Timers.
     static constexpr int kLinkTimer = 1;
     static constexpr int kFirstConnectTimer = 1024;
@@ -111,8 +80,6 @@ public:
     static constexpr int kVisibleStrips = 10;
     static QRect StripRect(int i) { return QRect(128 * i + 15, 67, 99, 47); }
     static QRect LevelBarRect() { return QRect(830, 29, 438, 31); }
-    // A control's place in pixels, from template 101; empty for an unknown id.
-    static QRect TemplateRect(int id);
 
     CLumaraView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
                 QWidget* parent = nullptr);
@@ -125,17 +92,12 @@ public:
 
     // page 0..2; leaveOld: the old page's button goes off first.
     void SelectPage(int page, bool leaveOld) override;
-    // Button handlers of the page buttons and of WM_SELECT_PAGE2.
-    void OnPageButton(int page);
 
     // Applies the language (toggle: switch it first) to the view's own
     // pictures and texts and to the windows it holds.
     void SwitchLanguage(bool toggle);
     void ApplyLanguage() override;
 
-    // Output-mode page buttons: set 0 unchecks the current page's button;
-    // otherwise a different page becomes current.
-    void SetModePage(int page, int set);
     // The level bar shows the master volume (a word outside 0..66 as 60).
     void RefreshMasterControls();
     void StartEditGuardTimer() override;
@@ -163,11 +125,9 @@ public:
     // WM_DESTROY (also run by the destructor): stops the timers and the
     // link and closes the view's own windows.
     void OnDestroy();
-    // Button 2772: minimises the main window.
-    void OnMinimise();
     // Button 2773: closes the windows of the view, stops the link and
     // closes the main window.
-    void OnCloseButton();
+    void OnCloseButton() override;
     // Pages 0..2 and the key filter's view of the current page.
     int CurrentPage() const;
 
@@ -205,11 +165,7 @@ public:
     void RebuildLinks() override { m_Outputs.RebuildLinks(); }
 
     // ---- pages, mode pages, equaliser copies (ViewOutputs.cpp) ---------------
-    // Button 2823: the output page or the mix page in front.
-    void OnPageToggle();
-    void ShowMixPage(int unused, bool mix);
-    // Buttons 2066..2069: a mode page is chosen and sent.
-    void OnModePageButton(int page);
+    void ShowMixPage(int unused, bool mix) override;
     // A music input's equaliser back to its reset bands.
     void ResetInputEq(int input) override;
     // Output b takes a's equaliser, crossover and mode; when connected its
@@ -225,7 +181,6 @@ public:
     }
     // The mix page makes an output current, once its own handling is through.
     void RequestOutput(int output) override;
-    CStateButton* MixToggle() const { return m_MixToggle; }
 
     // ---- the input page and the level and delay page (ViewInputPages.cpp) --
     void FlushViewMessages() override;
@@ -250,7 +205,6 @@ public:
 
     // ---- preset names, scenes and preset files (PresetsFeature.h) -------------
     CPresetsFeature& Presets() { return m_Presets; }
-    QLineEdit* PresetNameEdit() const { return m_PresetNameEdit; }
 
     // ---- preset lock (LockFeature.h) -----------------------------------------
     CLockFeature& Lock() { return m_Lock; }
@@ -287,17 +241,8 @@ public:
     CStripBase* OutputStrip(int output) override { return Strip(output); }
     CViewPage* OutputPageWindow() override { return m_OutputPage; }
     CViewPage* MixPageWindow() override { return m_MixPage; }
-    QWidget* PageArea() const { return m_Tab; }
-    CStateButton* PageButton(int page) const;
-    CStateButton* StateButton(int id) const;
-    CPictureButton* ModeButton(int page) const {
-        return page >= 0 && page < 4 ? m_ModeButtons[page] : nullptr;
-    }
-    CDropListButton* InputSourceList() const { return m_InputSourceList; }
-    CDropListButton* MixSourceList() const { return m_MixSourceList; }
-    CLinkStateText* LinkStatus() const { return m_LinkStatus; }
-    CPictureButton* ConnectButton() const { return m_ConnectButton; }
-    CGradientProgressCtrl* Progress() const { return m_Progress; }
+    // The top bar's controls (TopBar.h).
+    CTopBar& TopBar() { return m_TopBar; }
     QRect DragRect() const { return m_DragRect; }
     bool IsClosing() const { return m_Closing != 0; }
     const std::string& ProgramFolder() const { return m_ProgramFolder; }
@@ -312,7 +257,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateControls();
     // The pages shown after a load: the lock panel, or the output or mix page.
     void ShowPagesForLockState() override;
     void RepaintView() override { update(); }
@@ -332,10 +276,9 @@ private:
     void SelectSource(int source, int send) override { m_Sources.SelectSource(source, send); }
     // The output page's controls and the position buttons from the model.
     bool RefreshOutputPage();
-    // The messages of the strips, the level bar and the pages;
-    // the top bar's buttons. False for one that is not theirs.
+    // The messages of the strips, the level bar and the pages. False for
+    // one that is not theirs.
     bool OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
-    bool OnTopBarCommand(int id);
     // What the outputs ask of the window.
     void RepaintStripArea(int output) override;
     void PostSelectOutput(int output) override;
@@ -349,34 +292,6 @@ private:
     CKTV_Data* m_Data = nullptr;
     platform::SettingsStore& m_Store;
     platform::ViewSettings m_ViewSettings;
-
-    // Top bar and template controls, in template order.
-    CPictureButton* m_ConnectButton = nullptr;
-    CSkinTabCtrl* m_Tab = nullptr;
-    CPictureButton* m_ModeMenuButton = nullptr;
-    CPictureButton* m_SystemDialogButton = nullptr;
-    CPictureButton* m_ReportButton = nullptr;
-    CGradientProgressCtrl* m_Progress = nullptr;
-    QLineEdit* m_PresetNameEdit = nullptr;
-    CPictureButton* m_SystemMenuButton = nullptr;
-    CPictureButton* m_ModeButtons[4] = {};
-    CStateButton* m_PageButtons[3] = {}; // pages 0, 1, 2 (2562, 2561, 2563)
-    CStateButton* m_PresetNameButton = nullptr;
-    CStateButton* m_MinimiseButton = nullptr;
-    CStateButton* m_CloseButton = nullptr;
-    CLinkStateText* m_LinkStatus = nullptr;
-    CStateButton* m_SceneSlot1 = nullptr; // hidden
-    CStateButton* m_LockButton = nullptr;
-    CStateButton* m_MixToggle = nullptr;
-    CStateButton* m_BridgeButton = nullptr;
-    CStateButton* m_LRLinkButton = nullptr;
-    CStateButton* m_MapResetButton = nullptr;
-    CStateButton* m_SceneLoadButton = nullptr;
-    CStateButton* m_SceneStoreButton = nullptr;
-    CDropListButton* m_InputSourceList = nullptr;
-    CDropListButton* m_MixSourceList = nullptr;
-    CStateButton* m_MixWarning = nullptr;
-    std::map<int, CStateButton*> m_StateButtons; // by control id
 
     // The pages cover most of it: kept only where it shows.
     skin::PartedPixmap m_Background{284, 285};
@@ -405,8 +320,6 @@ private:
 
     std::string m_ProgramFolder;
     std::string m_FileDialogPaths[6];
-    QFont m_EditFont;
-    QFont m_BoldEditFont;
     int m_Closing = 0;
     bool m_LinkShutDown = false;
 
@@ -422,6 +335,10 @@ private:
     void ToggleLanguage() override { SwitchLanguage(true); }
     CSystemFeature m_System{*this, *this, *this, *m_Data};
     CProgramMenus m_Menus{*this, *this, m_System, m_Firmware};
+    CTopBar m_TopBar{
+        *this,
+        *this,
+        {m_Connection, m_Lock, m_Presets, m_System, m_Menus, m_Sources, m_Outputs, m_Session}};
 };
 
 // The main view for the pages and dialogs.

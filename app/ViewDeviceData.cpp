@@ -35,7 +35,7 @@ void CLumaraView::RefreshAfterLoad() {
 }
 
 void CLumaraView::ShowLoadedSettings() {
-    m_BridgeButton->SetCheck(g_DeviceRecords.BridgeMode());
+    m_TopBar.StateButton(CTopBar::IDC_BRIDGE)->SetCheck(g_DeviceRecords.BridgeMode());
     m_System.RefreshAdvancedDialog(true);
 }
 
@@ -70,13 +70,13 @@ void CLumaraView::ShowDeviceStatus(bool source, bool volumes, bool mixSource) {
 void CLumaraView::ShowPagesForLockState() {
     if (g_StateFlags[kFlagDataLocked].load() == 1) {
         g_StateFlags[kFlagLockPanelShown] = 1;
-        m_LockButton->SetCheck(1);
-        ShowMixPage(0, m_MixToggle->GetCheck() != 0);
+        m_TopBar.StateButton(CTopBar::IDC_LOCK)->SetCheck(1);
+        ShowMixPage(0, m_TopBar.MixToggle()->GetCheck() != 0);
         return;
     }
     g_StateFlags[kFlagLockPanelShown] = 0;
-    m_LockButton->SetCheck(0);
-    ShowMixPage(0, m_MixToggle->GetCheck() != 0);
+    m_TopBar.StateButton(CTopBar::IDC_LOCK)->SetCheck(0);
+    ShowMixPage(0, m_TopBar.MixToggle()->GetCheck() != 0);
 }
 
 // Posted, so that the pages the load rebuilt are handled first.
@@ -103,7 +103,7 @@ bool CLumaraView::RefreshAllPages() {
         s->ShowGain(out->GetGain());
         m_OutputPage->SetPanelLevel(i, out->GetGain());
     }
-    m_BridgeButton->SetCheck(g_DeviceRecords.BridgeMode());
+    m_TopBar.StateButton(CTopBar::IDC_BRIDGE)->SetCheck(g_DeviceRecords.BridgeMode());
     m_System.RefreshMixParamDialog();
     return true;
 }
@@ -149,9 +149,9 @@ void CLumaraView::ApplyMapFromDevice(int keepLink) {
 
 void CLumaraView::SelectModePage(int page) {
     if (page < 0 || page >= kModePageCount) return;
-    if (CPictureButton* b = ModeButton(g_DeviceRecords.CurrentModePage())) b->SetCheck(0);
+    if (CPictureButton* b = m_TopBar.ModeButton(g_DeviceRecords.CurrentModePage())) b->SetCheck(0);
     g_DeviceRecords.SetCurrentModePage(page);
-    if (CPictureButton* b = ModeButton(page)) b->SetCheck(1);
+    if (CPictureButton* b = m_TopBar.ModeButton(page)) b->SetCheck(1);
     g_StateFlags[kFlagConnectedCopy] = IsConnected() ? 1 : 0;
     SendCommand(kRecordPageTable, 0);
 }

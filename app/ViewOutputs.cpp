@@ -1,7 +1,7 @@
 // The messages of the strips, the level bar and the pages to the view, which
 // hand the outputs' ones to the outputs (features/outputs/OutputsFeature.h);
-// the page toggle and the mode pages, a music input's equaliser reset, and
-// the desktop's settings.
+// the output or mix page in front, a music input's equaliser reset, and the
+// desktop's settings.
 #include "app/LumaraView.h"
 
 #include "app/ShellMessages.h"
@@ -66,17 +66,11 @@ void CLumaraView::PostSelectOutput(int output) {
 }
 
 // ---------------------------------------------------------------------------
-// Pages and mode pages
+// The output or mix page
 // ---------------------------------------------------------------------------
 
-void CLumaraView::OnPageToggle() {
-    const bool mix = m_MixToggle->GetCheck() == 0;
-    ShowMixPage(0, mix);
-    m_MixToggle->SetCheck(mix ? 1 : 0);
-}
-
 void CLumaraView::ShowMixPage(int, bool mix) {
-    if (m_LockButton->GetCheck()) {
+    if (m_TopBar.StateButton(CTopBar::IDC_LOCK)->GetCheck()) {
         m_LockPanel->show();
         m_OutputPage->hide();
         m_MixPage->hide();
@@ -86,12 +80,6 @@ void CLumaraView::ShowMixPage(int, bool mix) {
         m_MixPage->setVisible(mix);
     }
     update();
-}
-
-void CLumaraView::OnModePageButton(int page) {
-    if (page == g_DeviceRecords.CurrentModePage()) return;
-    SetModePage(page, 1);
-    SendCommand(kRecordPageTable, 0);
 }
 
 // ---------------------------------------------------------------------------

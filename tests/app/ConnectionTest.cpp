@@ -92,13 +92,13 @@ TEST_F(DeviceTest, AtStartItConnectsReadsInOrderAndShowsTheDevicesData) {
         EXPECT_EQ(FieldToString(g_PcPresets[s - 1], 16), "Preset " + std::to_string(s));
 
     // What the user sees: link, preset name, source, master, speaker types.
-    EXPECT_TRUE(view->LinkStatus()->isVisibleTo(view));
-    EXPECT_EQ(Text(view->LinkStatus()->Text()), "Connected device");
-    EXPECT_FALSE(view->LinkStatus()->IsBlinking());
-    EXPECT_EQ(view->ConnectButton()->CurrentBitmap(), 8743u);
-    EXPECT_EQ(Text(view->StateButton(CLumaraView::IDC_PRESET_NAME)->text()), "Preset 1");
-    EXPECT_EQ(view->StateButton(CLumaraView::IDC_PRESET_NAME)->GetCheck(), 1);
-    EXPECT_EQ(Text(view->InputSourceList()->text()), "Hi.Level"); // source 1
+    EXPECT_TRUE(view->TopBar().LinkStatus()->isVisibleTo(view));
+    EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Connected device");
+    EXPECT_FALSE(view->TopBar().LinkStatus()->IsBlinking());
+    EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), 8743u);
+    EXPECT_EQ(Text(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->text()), "Preset 1");
+    EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->GetCheck(), 1);
+    EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "Hi.Level"); // source 1
     EXPECT_EQ(view->LevelBar()->GetValue(), 60);
     EXPECT_FALSE(view->LevelBar()->IsMuteChecked());
     const uint8_t types[12] = {1, 5, 7, 11, 21, 15, 18, 24, 0, 0, 0, 0};
@@ -122,7 +122,7 @@ TEST_F(DeviceTest, AStartWithTheDeviceOnUsbUsesUsb) {
     EXPECT_EQ(g_ConnectionKind.load(), 1);
     EXPECT_EQ(g_UsbDevicePath, "/dev/hidraw7");
     EXPECT_EQ(device.Seen().front().raw, RequestFrame(kRead, 0, 9, 204, 0));
-    EXPECT_EQ(Text(view->LinkStatus()->Text()), "Connected device");
+    EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Connected device");
 }
 
 TEST_F(DeviceTest, TheVersionDecidesWhetherTheDeviceIsKept) {
@@ -157,7 +157,7 @@ TEST_F(DeviceTest, TheVersionDecidesWhetherTheDeviceIsKept) {
             EXPECT_EQ(g_DeviceSynced.load(), 0);
             EXPECT_EQ(g_DeviceVariant.load(), 2);
             EXPECT_EQ(view->Session().Command().GetCount(), 0);
-            EXPECT_EQ(Text(view->LinkStatus()->Text()), "Not connected devices");
+            EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
             // Nothing of the full reads reached the device.
             const auto seen = device.Seen();
             for (size_t i = before; i < seen.size(); ++i)
@@ -193,7 +193,7 @@ TEST_F(DeviceTest, AnEditReachesTheDeviceAndTheNameBecomesCustom) {
                            std::vector<uint8_t>(g_ParamImage + item, g_ParamImage + item + 8)));
     EXPECT_EQ(seen[1].channel, 0);
     EXPECT_EQ(std::string(seen[1].payload.begin(), seen[1].payload.begin() + 6), "Custom");
-    EXPECT_EQ(Text(view->StateButton(CLumaraView::IDC_PRESET_NAME)->text()), "Custom");
+    EXPECT_EQ(Text(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->text()), "Custom");
     EXPECT_EQ(FieldToString(device.Image().data(), 16), "Custom");
 }
 
@@ -211,7 +211,7 @@ TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingI
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[4], 60);
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     EXPECT_EQ(g_DeviceRecords.Bytes().sourceSetup[4], 6);
-    EXPECT_EQ(Text(view->InputSourceList()->text()), "Hi.Level");
+    EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "Hi.Level");
 
     // The guard's timer ends it; the next record is taken over.
     EXPECT_TRUE(view->HasTimer(CLumaraView::kEditGuardTimer));
@@ -224,11 +224,11 @@ TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingI
     }));
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[4], 33);
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0);
-    EXPECT_EQ(Text(view->InputSourceList()->text()), "AUX");
+    EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "AUX");
     EXPECT_TRUE(view->LevelBar()->IsMuteChecked());
-    EXPECT_EQ(Text(view->MixSourceList()->text()), "Hi.Level");
+    EXPECT_EQ(Text(view->TopBar().MixSourceList()->text()), "Hi.Level");
     // AUX with the high-level input mixed in: both analogue, not available.
-    EXPECT_TRUE(view->StateButton(CLumaraView::IDC_MIX_WARNING)->isVisibleTo(view));
+    EXPECT_TRUE(view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING)->isVisibleTo(view));
 
     // A record that says what the view already has changes nothing and sends nothing.
     const size_t before = WithoutStatus(device.Seen()).size();
@@ -264,14 +264,14 @@ TEST_F(DeviceTest, TheViewHearsOfTheDevicesStatusWhenItChanges) {
 TEST_F(DeviceTest, ChoosingASourceSendsItAndShowingOneSendsNothing) {
     StartConnected();
     view->Sources().SelectSource(5, 0); // shown only
-    EXPECT_EQ(Text(view->InputSourceList()->text()), "Player");
+    EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "Player");
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[0], 1);
     // As the source list does: the device's status waits meanwhile.
     g_StateFlags[kFlagStatusGuard] = 1;
     view->Sources().SelectSource(3, 1);
     EXPECT_EQ(g_ActiveSource, 3);
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[0], 3);
-    EXPECT_EQ(Text(view->InputSourceList()->text()), "AUX");
+    EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "AUX");
     ASSERT_TRUE(PumpUntil([this] { return device.Record(2)[0] == 3; }));
     EXPECT_EQ(device.Record(2), std::vector<uint8_t>(g_DeviceRecords.Bytes().sources,
                                                      g_DeviceRecords.Bytes().sources + 8));
@@ -299,11 +299,11 @@ TEST_F(DeviceTest, TheLinkAndLockByteOfOutputZeroAfterALoad) {
         StartConnected();
         EXPECT_EQ(g_LinkActive, c.linked ? 1 : 0);
         EXPECT_EQ(g_LRLinkOn, c.linked ? 1 : 0);
-        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LR_LINK)->GetCheck(), c.linked ? 1 : 0);
+        EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), c.linked ? 1 : 0);
         EXPECT_EQ(g_StateFlags[kFlagDataLocked].load(), c.locked ? 1 : 0);
         EXPECT_EQ(view->LockPanel()->isVisibleTo(view), c.locked);
         EXPECT_EQ(view->OutputPage()->isVisibleTo(view), !c.locked);
-        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LOCK)->GetCheck(), c.locked ? 1 : 0);
+        EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LOCK)->GetCheck(), c.locked ? 1 : 0);
         if (c.locked) {
             EXPECT_EQ(g_LockPassword, "123456");
         }
@@ -348,10 +348,10 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
         EXPECT_EQ(g_NetLinkUp.load(), 0);
         EXPECT_EQ(g_DeviceSynced.load(), 0);
         EXPECT_EQ(view->Session().Command().GetCount(), 0);
-        EXPECT_EQ(Text(view->LinkStatus()->Text()), "Not connected devices");
-        EXPECT_TRUE(view->LinkStatus()->IsBlinking());
-        EXPECT_EQ(view->ConnectButton()->CurrentBitmap(), 8753u);
-        EXPECT_TRUE(view->StateButton(CLumaraView::IDC_PRESET_NAME)->text().isEmpty());
+        EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
+        EXPECT_TRUE(view->TopBar().LinkStatus()->IsBlinking());
+        EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), 8753u);
+        EXPECT_TRUE(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->text().isEmpty());
 
         // The module's network goes (the probe forgets it) and comes back with the device.
         adapters.Set({});
@@ -389,7 +389,7 @@ TEST_F(DeviceTest, ADataReplyWithoutPayloadEndsTheLinkWithTheFirmwareMessage) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].text), "Please Update the Firmware!");
     EXPECT_EQ(boxes[0].autoCloseMs, 2001);
-    EXPECT_EQ(Text(view->LinkStatus()->Text()), "Not connected devices");
+    EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
 }
 
 TEST_F(DeviceTest, ClosingTheProgramWhileTheLinkWaitsForTheOutputMapHandlerEndsCleanly) {
@@ -424,14 +424,14 @@ TEST_F(DeviceTest, TheConnectButtonClosesAnOpenLink) {
         view = nullptr;
         StartConnected();
         g_LanguageFlag = c.language;
-        view->SendMessage(WM_COMMAND, CLumaraView::IDC_CONNECT, 0);
+        view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         EXPECT_FALSE(view->IsConnected());
         EXPECT_FALSE(view->Session().Worker().HasWorker());
         EXPECT_EQ(g_ConnectionKind.load(), 0);
-        EXPECT_EQ(view->ConnectButton()->CurrentBitmap(), c.picture);
-        EXPECT_EQ(Text(view->LinkStatus()->Text()), c.text);
-        EXPECT_TRUE(view->LinkStatus()->IsBlinking());
-        EXPECT_TRUE(view->LinkStatus()->isVisibleTo(view));
+        EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), c.picture);
+        EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), c.text);
+        EXPECT_TRUE(view->TopBar().LinkStatus()->IsBlinking());
+        EXPECT_TRUE(view->TopBar().LinkStatus()->isVisibleTo(view));
         EXPECT_TRUE(boxes.empty());
         Restart();
     }
@@ -491,13 +491,13 @@ TEST_F(DeviceTest, TheConnectButtonOffersWhatCanBeOpened) {
         pinger.answers = c.network;
         view->Session().Net().SetReachable(c.network);
         view->popupChoice = c.choice;
-        view->SendMessage(WM_COMMAND, CLumaraView::IDC_CONNECT, 0);
+        view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         if (c.popup.empty()) {
             EXPECT_EQ(view->popups, 0);
         } else {
             EXPECT_EQ(view->popups, 1);
             EXPECT_EQ(view->popupItems, c.popup);
-            const QRect button = view->ConnectButton()->geometry();
+            const QRect button = view->TopBar().ConnectButton()->geometry();
             EXPECT_EQ(view->popupAt, view->mapToGlobal(QPoint(button.left(), button.bottom() + 3)));
         }
         EXPECT_EQ(g_ConnectionKind.load(), c.kind);
@@ -530,7 +530,7 @@ TEST_F(DeviceTest, UsbArrivalConnectsAndRemovalClosesTheLink) {
     EXPECT_EQ(g_ConnectionKind.load(), 0);
     EXPECT_TRUE(g_UsbDevicePath.empty());
     EXPECT_THAT(BoxTexts(), ElementsAreArray({"Connection failure!"}));
-    EXPECT_EQ(Text(view->LinkStatus()->Text()), "Not connected devices");
+    EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
 }
 
 TEST_F(DeviceTest, AUsbDeviceWithoutPermissionIsSaidInWords) {
@@ -693,7 +693,7 @@ protected:
     // until Reconnect, so that nothing connects on its own meanwhile.
     void Disconnect() {
         pinger.answers = false;
-        view->SendMessage(WM_COMMAND, CLumaraView::IDC_CONNECT, 0);
+        view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_FALSE(view->IsConnected());
         view->StopProbe(true);
         view->Session().Net().SetReachable(false);
@@ -727,7 +727,7 @@ protected:
         view->Session().Net().SetReachable(true);
         mark = device.FrameCount();
         const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
-        view->SendMessage(WM_COMMAND, CLumaraView::IDC_CONNECT, 0);
+        view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_TRUE(PumpUntil(
             [&] { return DataShown(view, loads) && NamesSentBack(mark) >= names; }, 20000));
     }
@@ -917,7 +917,7 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
     });
     pinger.answers = true;
     view->Session().Net().SetReachable(true);
-    view->SendMessage(WM_COMMAND, CLumaraView::IDC_CONNECT, 0);
+    view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil([&] { return questions == 1 && !view->IsConnected(); }, 20000));
     EXPECT_EQ(view->Session().Command().GetCount(), 0);
     EXPECT_EQ(BandOnDevice(), deviceGain);
@@ -944,7 +944,7 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     device.SetVersion("VELK-XV1.00");
     pinger.answers = true;
     view->Session().Net().SetReachable(true);
-    view->SendMessage(WM_COMMAND, CLumaraView::IDC_CONNECT, 0);
+    view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil(
         [this] { return view->Count(WM_DEVICE_VERSION) >= 2 && !view->IsConnected(); }, 20000));
     EXPECT_TRUE(boxes.empty());
@@ -969,7 +969,7 @@ TEST_F(DeviceTest, ARefusedVersionDoesNotHoldTheWindowForTheClosingPause) {
     ASSERT_TRUE(PumpUntil(
         [this] { return view->Count(WM_DEVICE_VERSION) > 0 && !view->IsConnected(); }, 20000));
     EXPECT_LT(view->slowestMessageMs, 30000);
-    EXPECT_EQ(Text(view->LinkStatus()->Text()), "Not connected devices");
+    EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
     EXPECT_EQ(g_ConnectionKind.load(), 0);
 }
 

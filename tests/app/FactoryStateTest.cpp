@@ -62,13 +62,13 @@ protected:
     void VisitEveryPage() {
         // The output page and the mix page, on every output.
         for (int mix : {0, 1}) {
-            if (mix) view->MixToggle()->click();
+            if (mix) view->TopBar().MixToggle()->click();
             for (int o = 0; o < kOutputCount; ++o) {
                 SCOPED_TRACE(o);
                 view->SelectOutput(o);
                 QApplication::processEvents();
             }
-            if (mix) view->MixToggle()->click();
+            if (mix) view->TopBar().MixToggle()->click();
         }
         view->SelectOutput(0);
         // The input page on each source with a music input.
@@ -169,10 +169,10 @@ TEST_F(FactoryStateTest, AfterTheLockPanelsResetNothingAsks) {
     DeviceHoldsPreset1();
     ASSERT_NO_FATAL_FAILURE(StartSettled());
     user.Password(QStringLiteral("qwerty"));
-    view->StateButton(CLumaraView::IDC_LOCK)->click();
+    view->TopBar().StateButton(CTopBar::IDC_LOCK)->click();
     ASSERT_TRUE(Settled());
     user.Then<CLockPasswordDialog>([](CLockPasswordDialog& d) { d.SecondButton()->click(); });
-    view->StateButton(CLumaraView::IDC_LOCK)->click();
+    view->TopBar().StateButton(CTopBar::IDC_LOCK)->click();
     ASSERT_TRUE(user.steps.empty());
     ASSERT_TRUE(Settled());
     for (int o = 0; o < kOutputCount; ++o)
@@ -191,7 +191,7 @@ TEST_F(FactoryStateTest, AfterTheLockPanelsResetNothingAsks) {
 TEST_F(FactoryStateTest, AKeyboardEditTypedRightAfterConnectingReachesTheDevice) {
     ASSERT_NO_FATAL_FAILURE(StartSettled());
     ASSERT_TRUE(PumpUntil([this] { return Ready(); }));
-    view->MixToggle()->click();
+    view->TopBar().MixToggle()->click();
     CNumEdit* edit = MixPage()->RowOf(3).edit;
     ASSERT_TRUE(edit->isVisibleTo(view));
     QApplication::setActiveWindow(view->window());

@@ -109,7 +109,7 @@ TEST_F(FirmwareUpdateTest, TheUserPicksTheFileStartsOverUsbAndQuitsWhenItIsDone)
         }
     }
     // The view's own bar ran over the file's range; nothing of the update stays.
-    EXPECT_EQ(view->Progress()->GetUpperRange(), total - 6);
+    EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), total - 6);
     EXPECT_FALSE(view->IsConnected());
     EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
     EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
@@ -168,7 +168,7 @@ TEST_F(FirmwareUpdateTest, ARefusedFileLeavesTheProgramConnected) {
     RunUpdateCommand();
     ASSERT_TRUE(PumpUntil([&] { return device.FrameCount() > frames; }, 5000));
     EXPECT_TRUE(view->IsConnected());
-    EXPECT_EQ(Text(view->LinkStatus()->Text()), "Connected device");
+    EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Connected device");
     EXPECT_EQ(device.Firmware().burstPairs, 0u);
     EXPECT_EQ(g_HexFilePath, path);
 }

@@ -227,7 +227,7 @@ TEST_F(MachinePresetDialogTest, ADoubleClickOnRow4LoadsStoredPreset4AndTheDialog
     ASSERT_TRUE(Settled());
     ExpectFramesStartWith(SinceMark(), LoadFrames(4));
     EXPECT_EQ(g_StateFlags[kFlagLastDeliveredSlot].load(), 4);
-    EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), "Preset 4");
+    EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Preset 4");
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -324,7 +324,7 @@ TEST_F(MachinePresetDialogTest, SavingAsStoresTheSettingsUnderTheNewName) {
     EXPECT_EQ(StoredName(6), "Stage");
     EXPECT_EQ(DeviceName(device.StoredPreset(6)), "Stage");
     EXPECT_EQ(device.Record(52), std::vector<uint8_t>{6});
-    EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), "Stage");
+    EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Stage");
     EXPECT_TRUE(boxes.empty());
 }
 

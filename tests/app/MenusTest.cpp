@@ -227,7 +227,7 @@ TEST_F(MenusTest, TheMenusHoldTheirItemsInOrder) {
                                               {"About(&A)", 731}};
     EXPECT_EQ(Items(menuView->Menus().SystemMenu()), englishSystem);
 
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
     ASSERT_EQ(g_LanguageFlag.load(), 1);
     EXPECT_EQ(Items(menuView->Menus().ModeMenu()),
               (std::vector<MenuItem>{{"加载 电脑上场景文件(&O)", 723, true},
@@ -243,7 +243,7 @@ TEST_F(MenusTest, TheMenusHoldTheirItemsInOrder) {
                                                                             {"恢复出厂设置", 32775},
                                                                             {"帮助(&F)", 730},
                                                                             {"关于(&A)...", 731}}));
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
     EXPECT_EQ(Items(menuView->Menus().SystemMenu()), englishSystem);
     // On a system of the Chinese locale the language item says so in Chinese.
     EXPECT_EQ(CProgramMenus::LanguageItemText(false, true).toStdString(), "中文");
@@ -255,19 +255,19 @@ TEST_F(MenusTest, TheMenusHoldTheirItemsInOrder) {
 // a device is connected.
 TEST_F(MenusTest, TheMenusOpenUnderTheirButtonsGreyedByTheConnection) {
     StartConnected();
-    for (int button : {CLumaraView::IDC_MODE_MENU, CLumaraView::IDC_SYSTEM_MENU}) {
+    for (int button : {CTopBar::IDC_MODE_MENU, CTopBar::IDC_SYSTEM_MENU}) {
         Press(button);
         const QRect r = menuView->findChild<QWidget*>(QString::number(button))->geometry();
         EXPECT_EQ(menuView->shownAt,
                   menuView->mapToGlobal(QPoint(r.left(), r.top() + r.height() + 2)));
     }
     EXPECT_EQ(menuView->menusShown, 2);
-    Press(CLumaraView::IDC_MODE_MENU);
+    Press(CTopBar::IDC_MODE_MENU);
     for (const MenuItem& item : menuView->shownItems)
         EXPECT_TRUE(item.enabled) << item;
 
     ASSERT_FALSE(menuView->Connection().ToggleConnection());
-    Press(CLumaraView::IDC_MODE_MENU);
+    Press(CTopBar::IDC_MODE_MENU);
     const std::vector<bool> enabled{true, true, true, false, false};
     std::vector<bool> shown;
     for (const MenuItem& item : menuView->shownItems)
@@ -285,14 +285,14 @@ TEST_F(MenusTest, EachCommandOpensItsDialog) {
         std::type_index dialog;
     };
     const Case cases[] = {
-        {CLumaraView::IDC_SYSTEM_MENU, 727, typeid(CFirmwareUpdateDialog)},
-        {CLumaraView::IDC_SYSTEM_MENU, 728, typeid(CMixAccessCodePrompt)},
-        {CLumaraView::IDC_SYSTEM_MENU, 731, typeid(CVersionWindow)},
-        {CLumaraView::IDC_SYSTEM_MENU, 32775, typeid(CFactoryResetPrompt)},
-        {CLumaraView::IDC_SYSTEM_MENU, 32778, typeid(CSourcePresetsDialog)},
-        {CLumaraView::IDC_SYSTEM_MENU, 32779, typeid(CSourceVolumesDialog)},
-        {CLumaraView::IDC_SYSTEM_DIALOG, 0, typeid(CSystemSettingsDialog)},
-        {CLumaraView::IDC_MAP_RESET, 0, typeid(COutputMapResetPrompt)},
+        {CTopBar::IDC_SYSTEM_MENU, 727, typeid(CFirmwareUpdateDialog)},
+        {CTopBar::IDC_SYSTEM_MENU, 728, typeid(CMixAccessCodePrompt)},
+        {CTopBar::IDC_SYSTEM_MENU, 731, typeid(CVersionWindow)},
+        {CTopBar::IDC_SYSTEM_MENU, 32775, typeid(CFactoryResetPrompt)},
+        {CTopBar::IDC_SYSTEM_MENU, 32778, typeid(CSourcePresetsDialog)},
+        {CTopBar::IDC_SYSTEM_MENU, 32779, typeid(CSourceVolumesDialog)},
+        {CTopBar::IDC_SYSTEM_DIALOG, 0, typeid(CSystemSettingsDialog)},
+        {CTopBar::IDC_MAP_RESET, 0, typeid(COutputMapResetPrompt)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command ? c.command : c.button);
@@ -324,17 +324,17 @@ TEST_F(MenusTest, EachCommandOpensItsDialog) {
     // of their own) and ask for their files.
     menuView->commands.clear();
     for (int command : {723, 725})
-        Choose(CLumaraView::IDC_MODE_MENU, command);
+        Choose(CTopBar::IDC_MODE_MENU, command);
     EXPECT_EQ(menuView->commands,
-              (std::vector<int>{CLumaraView::IDC_MODE_MENU, CLumaraView::IDC_MODE_MENU}));
+              (std::vector<int>{CTopBar::IDC_MODE_MENU, CTopBar::IDC_MODE_MENU}));
     ASSERT_EQ(chooser.asked.size(), 2u);
     EXPECT_EQ(chooser.asked[0].kind, platform::FileRequest::Open);
     EXPECT_EQ(chooser.asked[1].kind, platform::FileRequest::Save);
 
     // Nothing else opens for the language item and the removed player volume.
     opened.clear();
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdPlayerVolume);
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdPlayerVolume);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(g_LanguageFlag.load(), 1);
 }
@@ -345,7 +345,7 @@ TEST_F(MenusTest, EachCommandOpensItsDialog) {
 TEST_F(MenusTest, HelpOpensTheLanguagesFileOrSaysItIsMissing) {
     StartAlone();
     boxes.clear();
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].caption), "Help");
     EXPECT_EQ(Text(boxes[0].text), "Not find help file!");
@@ -358,15 +358,15 @@ TEST_F(MenusTest, HelpOpensTheLanguagesFileOrSaysItIsMissing) {
         return true;
     });
     boxes.clear();
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
     g_LanguageFlag = 1;
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(openedFiles, (std::vector<std::string>{menuView->ProgramFolder() + "/EN_Help.chm",
                                                      menuView->ProgramFolder() + "/CH_Help.chm"}));
 
     platform::SetDesktopOpener([](const QString&) { return false; });
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].caption), "帮助");
     EXPECT_EQ(Text(boxes[0].text), "没有发现帮助文件!");
@@ -395,14 +395,14 @@ TEST_F(MenusTest, TheAccessCodeGuardsTheMixParameters) {
         prompt->CancelButton()->click();
     };
     // Cancel: nothing.
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     EXPECT_EQ(opened, std::vector<std::type_index>{typeid(CMixAccessCodePrompt)});
     EXPECT_FALSE(menuView->System().IsAccessGranted());
 
     boxes.clear();
     opened.clear();
     tried = {"6039715", "60397151"};
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(Text(boxes[0].text),
               "The password length is incorrect! Please enter a 8-digit password!");
@@ -414,13 +414,13 @@ TEST_F(MenusTest, TheAccessCodeGuardsTheMixParameters) {
 
     opened.clear();
     tried = {"60397150"};
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     EXPECT_EQ(opened, (std::vector<std::type_index>{typeid(CMixAccessCodePrompt),
                                                     typeid(CMixParametersDialog)}));
     EXPECT_TRUE(menuView->System().IsAccessGranted());
 
     opened.clear();
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     EXPECT_EQ(opened, std::vector<std::type_index>{typeid(CMixParametersDialog)});
 }
 
@@ -453,7 +453,7 @@ TEST_F(MenusTest, TheMixParametersReachTheDevice) {
         EXPECT_EQ(mix->AttenuationEdit()->text().toStdString(), "90%");
         WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 100; });
     };
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     EXPECT_EQ(menuView->System().MixParamDialog(), nullptr);
     EXPECT_EQ(g_StateFlags[kFlagMixParamDlg].load(), 0);
     ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordMaster).empty(); }, 10000));
@@ -482,7 +482,7 @@ TEST_F(MenusTest, TheSystemDialogsReleaseAndGateReachTheDevice) {
         Type(system->GateEdit(), "-50");
         EXPECT_TRUE(system->isVisible());
     };
-    Press(CLumaraView::IDC_SYSTEM_DIALOG);
+    Press(CTopBar::IDC_SYSTEM_DIALOG);
     EXPECT_EQ(menuView->Data()->GetOut(0)->GetReleaseTime(), 1950);
     auto items = [&] {
         std::vector<sim::SeenFrame> out;
@@ -527,7 +527,7 @@ TEST_F(MenusTest, ASourceVolumeReachesTheDevice) {
         ASSERT_NE(volumes, nullptr);
         Type(volumes->Edit(2), "-20"); // SPDIF
     };
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdSourceVolumes);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdSourceVolumes);
     ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordSources).empty(); }, 10000));
     WaitIdle();
     const auto frames = RecordFrames(before, kRecordSources);
@@ -560,7 +560,7 @@ TEST_F(MenusTest, SourceLinkedPresetsAndThePowerOnSourceReachTheDevice) {
         QTest::keyClick(presets, Qt::Key_Escape);
         EXPECT_TRUE(presets->isVisible());
     };
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdSourcePresets);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdSourcePresets);
     ASSERT_TRUE(
         PumpUntil([&] { return RecordFrames(before, kRecordDeviceKept).size() >= 2; }, 10000));
     const auto nines = RecordFrames(before, kRecordDeviceKept);
@@ -597,9 +597,9 @@ TEST_F(MenusTest, TheFactoryResetGoesOutOnlyWhenConnected) {
     StartReady();
     const size_t before = device.FrameCount();
     play = [](QDialog& d) { static_cast<CFactoryResetPrompt&>(d).CancelButton()->click(); };
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
     play = [](QDialog& d) { static_cast<CFactoryResetPrompt&>(d).OkButton()->click(); };
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
     ASSERT_TRUE(
         PumpUntil([&] { return !RecordFrames(before, kRecordFactoryReset).empty(); }, 10000));
     WaitIdle();
@@ -610,7 +610,7 @@ TEST_F(MenusTest, TheFactoryResetGoesOutOnlyWhenConnected) {
     ASSERT_FALSE(menuView->Connection().ToggleConnection());
     const int queued = menuView->Session().Command().GetCount();
     boxes.clear();
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
     EXPECT_EQ(menuView->Session().Command().GetCount(), queued);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].text), "No connection can be opened");
@@ -627,7 +627,7 @@ protected:
         });
         g_LRLinkOn = 1;
         g_LinkActive = 1;
-        menuView->StateButton(CLumaraView::IDC_LR_LINK)->SetCheck(1);
+        menuView->TopBar().StateButton(CTopBar::IDC_LR_LINK)->SetCheck(1);
         for (int i = 0; i < 12; ++i)
             menuView->Strip(i)->EnableSpeakerTypeButton(false);
     }
@@ -653,7 +653,7 @@ protected:
         }
         EXPECT_EQ(g_LRLinkOn, 0);
         EXPECT_EQ(g_LinkActive, 0);
-        EXPECT_EQ(menuView->StateButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 0);
+        EXPECT_EQ(menuView->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 0);
         EXPECT_EQ(WithDeviceLock([] { return OutputBlock(0)[kOutLockMarkByte]; }), 0);
     }
 };
@@ -668,7 +668,7 @@ TEST_F(MapResetTest, EmptiedSendsAnEmptyMapAndUndoesTheLinks) {
     const size_t before = device.FrameCount();
     menuView->presets.clear();
     Answer(COutputMapResetPrompt::kEmpty);
-    Press(CLumaraView::IDC_MAP_RESET);
+    Press(CTopBar::IDC_MAP_RESET);
     EXPECT_EQ(Types(), std::vector<int>(12, 0));
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(g_OutputSpeakerType[i], 0);
@@ -702,13 +702,13 @@ TEST_F(MapResetTest, EmptiedSendsAnEmptyMapAndUndoesTheLinks) {
 TEST_F(MapResetTest, DefaultRestoresTheStartUpMap) {
     StartReady();
     Answer(COutputMapResetPrompt::kEmpty);
-    Press(CLumaraView::IDC_MAP_RESET);
+    Press(CTopBar::IDC_MAP_RESET);
     WaitIdle();
     LinkOutputs();
     const size_t before = device.FrameCount();
     menuView->presets.clear();
     Answer(COutputMapResetPrompt::kDefault);
-    Press(CLumaraView::IDC_MAP_RESET);
+    Press(CTopBar::IDC_MAP_RESET);
     const std::vector<int> defaults{6, 12, 15, 18, 0, 0, 0, 0, 22, 23, 0, 0};
     EXPECT_EQ(Types(), defaults);
     EXPECT_EQ(g_MixItemsFirst.load(), 0);
@@ -736,12 +736,12 @@ TEST_F(MapResetTest, CancelChangesNothing) {
             play = [](QDialog& d) { d.close(); };
         else
             Answer(COutputMapResetPrompt::kCancel);
-        Press(CLumaraView::IDC_MAP_RESET);
+        Press(CTopBar::IDC_MAP_RESET);
         EXPECT_EQ(Types(), types);
         EXPECT_EQ(menuView->Session().Command().GetCount(), queued);
         EXPECT_EQ(WithDeviceLock([] { return g_LinkKey[3]; }), 5);
         EXPECT_EQ(g_LRLinkOn, 1);
-        EXPECT_EQ(menuView->StateButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 1);
+        EXPECT_EQ(menuView->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 1);
     }
 }
 
@@ -786,7 +786,7 @@ TEST_F(MenusTest, TheLanguageSwitchedTwiceGivesTheFirstLanguageBack) {
         for (int i = 0; i < 12; ++i)
             s.push_back(std::to_string(LinkPictures(menuView->Strip(i)).first) + "/" +
                         std::to_string(LinkPictures(menuView->Strip(i)).second));
-        s.push_back(menuView->LinkStatus()->isHidden() ? "status hidden" : "status shown");
+        s.push_back(menuView->TopBar().LinkStatus()->isHidden() ? "status hidden" : "status shown");
         return s;
     };
     // The window drawn over black: what it leaves unpainted (outside its
@@ -799,20 +799,20 @@ TEST_F(MenusTest, TheLanguageSwitchedTwiceGivesTheFirstLanguageBack) {
     };
     // The connection text is up, as after a link was lost.
     menuView->Connection().SetLinkStatusDisplay(0);
-    ASSERT_FALSE(menuView->LinkStatus()->isHidden());
+    ASSERT_FALSE(menuView->TopBar().LinkStatus()->isHidden());
     const QImage english = render();
     const std::vector<std::string> englishState = state();
     EXPECT_EQ(LinkPictures(menuView->Strip(0)).second, 1030); // group 3
     EXPECT_EQ(LinkPictures(menuView->Strip(4)).second, 1108); // group 12
     EXPECT_EQ(LinkPictures(menuView->Strip(5)).first, 1019);
 
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
     ASSERT_EQ(g_LanguageFlag.load(), 1);
     EXPECT_NE(render(), english);
     EXPECT_EQ(LinkPictures(menuView->Strip(4)).second, 1104);
     EXPECT_EQ(LinkPictures(menuView->Strip(5)).first, 1018);
 
-    Choose(CLumaraView::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
+    Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
     ASSERT_EQ(g_LanguageFlag.load(), 0);
     EXPECT_EQ(state(), englishState);
     EXPECT_TRUE(render() == english);

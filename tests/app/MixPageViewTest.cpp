@@ -47,15 +47,15 @@ TEST_F(MixViewTest, TheMixerButtonPutsTheMixPageInFront) {
     StartAlone();
     ASSERT_NE(Page(), nullptr);
     EXPECT_FALSE(view->MixPage()->isVisibleTo(view));
-    view->MixToggle()->click();
-    EXPECT_EQ(view->MixToggle()->GetCheck(), 1);
+    view->TopBar().MixToggle()->click();
+    EXPECT_EQ(view->TopBar().MixToggle()->GetCheck(), 1);
     EXPECT_TRUE(view->MixPage()->isVisibleTo(view));
     EXPECT_FALSE(view->OutputPage()->isVisibleTo(view));
-    view->MixToggle()->click();
+    view->TopBar().MixToggle()->click();
     EXPECT_FALSE(view->MixPage()->isVisibleTo(view));
     EXPECT_TRUE(view->OutputPage()->isVisibleTo(view));
     // While the data is locked the lock panel stands in front of both.
-    view->StateButton(CLumaraView::IDC_LOCK)->SetCheck(1);
+    view->TopBar().StateButton(CTopBar::IDC_LOCK)->SetCheck(1);
     view->SendMessage(WM_PAGE_SHOW_MIX, 0, 1);
     EXPECT_TRUE(view->LockPanel()->isVisibleTo(view));
     EXPECT_FALSE(view->MixPage()->isVisibleTo(view));
@@ -124,7 +124,7 @@ TEST_F(MixViewTest, AFaderDragReachesTheDeviceAsOneItemFrame) {
     StartConnected();
     // The view takes input again once the transfer window has gone.
     ASSERT_TRUE(PumpUntil([this] { return view->isEnabled(); }));
-    view->MixToggle()->click();
+    view->TopBar().MixToggle()->click();
     ASSERT_TRUE(view->MixPage()->isVisibleTo(view));
     CBitmapSlider* fader = Page()->RowOf(5).fader;
     ASSERT_TRUE(fader->isVisibleTo(view)); // a live row of the high-level inputs

@@ -116,7 +116,7 @@ protected:
         ASSERT_TRUE(Settled());
         PumpUntil([] { return false; }, 200);
         ASSERT_TRUE(Settled());
-        ASSERT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), "Custom");
+        ASSERT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Custom");
     }
     // The command with the link worker parked, so that the frames it queues
     // go out before anything the poller has of its own.
@@ -145,7 +145,7 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileSavedAndLoadedRestoresTheImageAndRe
     EXPECT_EQ(chooser.requests[0].filter.toStdString(), "*.jssh");
     EXPECT_EQ(chooser.requests[0].defaultSuffix.toStdString(), "jssh");
     // The file's title is the current name, on the button and in the image.
-    EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), "Club night");
+    EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Club night");
     const std::vector<uint8_t> kept = ImageFileBytes();
     EXPECT_EQ(FieldToString(kept.data(), 16), "Club night");
     // Saving keeps no folder.
@@ -173,8 +173,8 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileSavedAndLoadedRestoresTheImageAndRe
     std::fill(want.begin(), want.begin() + 16, 0);
     EXPECT_EQ(now, want);
     EXPECT_EQ(view->Data()->GetOut(3)->GetFilter(5)->GetGainCode(), keptGain);
-    EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), "Late set");
-    EXPECT_EQ(Text(view->PresetNameEdit()->text()), "Late set");
+    EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Late set");
+    EXPECT_EQ(Text(view->TopBar().PresetNameEdit()->text()), "Late set");
     EXPECT_FALSE(view->LockPanel()->isVisibleTo(view));
     // The folder of the loaded file is kept.
     EXPECT_EQ(Setting("File_Path"), QDir::toNativeSeparators(loaded).toStdString());
@@ -233,8 +233,8 @@ TEST_F(PresetFileCommandsTest, AFileLoadedRightAfterAnEditShowsTheNameTheDeviceE
     // The device ends with the file's name, and the window shows that name.
     EXPECT_EQ(namesSince().back(), "Stage");
     EXPECT_EQ(FieldToString(device.Image().data(), 16), "Stage");
-    EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), "Stage");
-    EXPECT_EQ(Text(view->PresetNameEdit()->text()), "Stage");
+    EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Stage");
+    EXPECT_EQ(Text(view->TopBar().PresetNameEdit()->text()), "Stage");
     EXPECT_EQ(WithDeviceLock([] { return FieldToString(g_ParamImage, 16); }), "Stage");
 }
 
@@ -254,7 +254,7 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileLoadedWhileNotConnectedStillReloads
     ASSERT_TRUE(view->Presets().LoadPresetFile());
     WaitForLockState();
     EXPECT_EQ(view->Data()->GetOut(3)->GetFilter(5)->GetGainCode(), gain);
-    EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), "Base");
+    EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Base");
     EXPECT_EQ(view->Session().Command().GetCount(), 0);
     EXPECT_TRUE(boxes.empty());
 }
@@ -305,7 +305,7 @@ TEST_F(PresetFileCommandsTest,
         for (int n = 0; n < 6; ++n)
             EXPECT_EQ(FileBytes(g_PcPresets[n]), kept[n + 1]) << n;
     }
-    EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), name);
+    EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), name);
 
     // The device takes the current preset and the six stored ones: 137 frames.
     ASSERT_TRUE(Settled(60000));
@@ -382,7 +382,7 @@ TEST_F(PresetFileCommandsTest, ARefusedFileChangesNothingAndSaysWhy) {
         SCOPED_TRACE(c.what);
         boxes.clear();
         const ModelBytes before = ModelBytes::Take();
-        const std::string shown = Caption(CLumaraView::IDC_PRESET_NAME);
+        const std::string shown = Caption(CTopBar::IDC_PRESET_NAME);
         const int gain = view->Data()->GetOut(3)->GetFilter(5)->GetGainCode();
         Mark();
         chooser.Answer(folder + QLatin1Char('/') + QString::fromUtf8(c.file));
@@ -393,7 +393,7 @@ TEST_F(PresetFileCommandsTest, ARefusedFileChangesNothingAndSaysWhy) {
         EXPECT_EQ(boxes[0].buttons, QStringList{QStringLiteral("OK")});
         EXPECT_EQ(boxes[0].autoCloseMs, 0);
         EXPECT_TRUE(ModelBytes::Take() == before);
-        EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), shown);
+        EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), shown);
         EXPECT_EQ(view->Data()->GetOut(3)->GetFilter(5)->GetGainCode(), gain);
         EXPECT_EQ(g_TransferRunning.load(), 0);
         QApplication::processEvents();
@@ -482,7 +482,7 @@ TEST_F(PresetFileCommandsTest, AFolderThatCannotBeWrittenIsSaidAndThePreviousFil
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("previous");
     }
-    const std::string shown = Caption(CLumaraView::IDC_PRESET_NAME);
+    const std::string shown = Caption(CTopBar::IDC_PRESET_NAME);
     ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
     {
         WithoutPermissionOverride unprivileged;
@@ -503,7 +503,7 @@ TEST_F(PresetFileCommandsTest, AFolderThatCannotBeWrittenIsSaidAndThePreviousFil
     }
     EXPECT_EQ(ReadAll(target), "previous");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("keep.jssh")});
-    EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), shown);
+    EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), shown);
 }
 
 // ---------------------------------------------------------------------------

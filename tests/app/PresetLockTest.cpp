@@ -46,14 +46,14 @@ class PresetLockTest : public PresetTest {
 protected:
     void PressLock() {
         ASSERT_TRUE(PumpUntil([this] { return Ready(); }));
-        view->StateButton(CLumaraView::IDC_LOCK)->click();
+        view->TopBar().StateButton(CTopBar::IDC_LOCK)->click();
     }
     // What the view shows: the panel, or the output page, and the button.
     void ExpectLockedView(bool locked) {
         EXPECT_EQ(view->LockPanel()->isVisibleTo(view), locked);
         EXPECT_EQ(view->OutputPage()->isVisibleTo(view), !locked);
         EXPECT_FALSE(view->MixPage()->isVisibleTo(view));
-        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LOCK)->GetCheck(), locked ? 1 : 0);
+        EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LOCK)->GetCheck(), locked ? 1 : 0);
         EXPECT_EQ(g_StateFlags[kFlagLockPanelShown].load(), locked ? 1 : 0);
         EXPECT_EQ(g_StateFlags[kFlagDataLocked].load(), locked ? 1 : 0);
     }

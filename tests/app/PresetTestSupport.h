@@ -167,7 +167,7 @@ protected:
     }
     // The main window takes clicks.
     bool Ready() const { return !g_TransferDlg->IsShown() && view->isEnabled(); }
-    std::string Caption(int id) const { return Text(view->StateButton(id)->text()); }
+    std::string Caption(int id) const { return Text(view->TopBar().StateButton(id)->text()); }
 
     size_t mark = 0;
     ModalUser user;

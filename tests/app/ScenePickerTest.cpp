@@ -48,8 +48,9 @@ protected:
     void InPicker(int mode, std::function<void(CScenePickerDialog&)> step) {
         ASSERT_TRUE(PumpUntil([this] { return Ready(); }));
         user.Then<CScenePickerDialog>(std::move(step));
-        view->StateButton(mode == CScenePickerDialog::kLoad ? CLumaraView::IDC_SCENE_LOAD
-                                                            : CLumaraView::IDC_SCENE_STORE)
+        view->TopBar()
+            .StateButton(mode == CScenePickerDialog::kLoad ? CTopBar::IDC_SCENE_LOAD
+                                                           : CTopBar::IDC_SCENE_STORE)
             ->click();
         EXPECT_TRUE(user.steps.empty());
         EXPECT_EQ(g_ScenePickerOpen, 0);
@@ -182,8 +183,8 @@ TEST_F(ScenePickerTest, InSaveModeAClickNamesTheSceneAndStoresTheSettingsUnderIt
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(StoredName(4), "舞台灯光音响B");
     // The name is the current preset's, shown and stored in the image.
-    EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), "舞台灯光音响B");
-    EXPECT_EQ(Text(view->PresetNameEdit()->text()), "舞台灯光音响B");
+    EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "舞台灯光音响B");
+    EXPECT_EQ(Text(view->TopBar().PresetNameEdit()->text()), "舞台灯光音响B");
     {
         DeviceLockGuard lock(g_DeviceLock);
         EXPECT_EQ(FieldToString(g_ParamImage, 16), "舞台灯光音响B");
@@ -245,7 +246,7 @@ TEST_F(ScenePickerTest, ARefusedNameKeepsTheCaptionThePresetsAndTheDevice) {
         boxes.clear();
         Mark();
         const ModelBytes before = ModelBytes::Take();
-        const std::string shown = Caption(CLumaraView::IDC_PRESET_NAME);
+        const std::string shown = Caption(CTopBar::IDC_PRESET_NAME);
         InPicker(CScenePickerDialog::kSave, [&](CScenePickerDialog& p) {
             const std::vector<std::string> captions = Captions(p);
             user.Then<CPresetNamePrompt>(c.act);
@@ -262,7 +263,7 @@ TEST_F(ScenePickerTest, ARefusedNameKeepsTheCaptionThePresetsAndTheDevice) {
             }
         }
         EXPECT_TRUE(ModelBytes::Take() == before);
-        EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), shown);
+        EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), shown);
         EXPECT_EQ(g_TransferRunning.load(), 0);
         // Nothing but status requests went out.
         QApplication::processEvents();
@@ -446,7 +447,7 @@ TEST_F(ScenePickerTest, StoringScene3UnderANameThenRecallingItReachesTheDeviceIn
     EXPECT_EQ(GetU16(device.Image().data() + band), stored);
     EXPECT_EQ(view->Data()->GetOut(7)->GetFilter(12)->GetGainCode(), 420);
     EXPECT_EQ(g_StateFlags[kFlagLastDeliveredSlot].load(), 3);
-    EXPECT_EQ(Caption(CLumaraView::IDC_PRESET_NAME), "Stage");
+    EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Stage");
     EXPECT_EQ(device.Record(5)[6], 1); // the master is on again
     EXPECT_TRUE(boxes.empty());
 }

@@ -144,16 +144,18 @@ TEST_F(ShellTest, TheStoredLanguagePaintsTheView) {
         SCOPED_TRACE(c.stored);
         Start(c.stored);
         EXPECT_EQ(g_LanguageFlag.load(), c.flag);
-        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LOCK)->Current().bitmap, c.lock);
-        EXPECT_EQ(view->StateButton(CLumaraView::IDC_MIX_TOGGLE)->Current().bitmap, c.mixToggle);
+        EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LOCK)->Current().bitmap, c.lock);
+        EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_MIX_TOGGLE)->Current().bitmap,
+                  c.mixToggle);
         EXPECT_EQ(view->findChild<CPictureButton*>(QStringLiteral("8801"))->CurrentBitmap(),
                   c.fileMenu);
-        EXPECT_EQ(view->ConnectButton()->CurrentBitmap(), c.connect);
+        EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), c.connect);
         EXPECT_EQ(view->LevelBar()->Background(), int(c.levelBar));
-        view->InputSourceList()->SetCurSel(0);
-        EXPECT_EQ(view->InputSourceList()->text(), QString::fromUtf8(c.firstSource));
-        EXPECT_EQ(view->LinkStatus()->Text(), QString::fromUtf8(c.linkText));
-        EXPECT_FALSE(view->LinkStatus()->isVisibleTo(view)); // the language switch hides it
+        view->TopBar().InputSourceList()->SetCurSel(0);
+        EXPECT_EQ(view->TopBar().InputSourceList()->text(), QString::fromUtf8(c.firstSource));
+        EXPECT_EQ(view->TopBar().LinkStatus()->Text(), QString::fromUtf8(c.linkText));
+        EXPECT_FALSE(
+            view->TopBar().LinkStatus()->isVisibleTo(view)); // the language switch hides it
         // A stretch of background with no control over it; the picture starts at x = 2.
         const QRect bare(900, 0, 100, 28);
         ASSERT_EQ(view->childAt(bare.center()), nullptr);
@@ -231,9 +233,9 @@ TEST_F(ShellTest, StripsLevelBarAndPageAreaSitAtTheirPlaces) {
     EXPECT_EQ(view->LevelBar()->ListStrings(), QStringList({"毫秒", "厘米", "英寸"}));
     EXPECT_EQ(view->LevelBar()->ListSelection(), 0);
     // The page area: tab control 1368 at (1, 70) 850 x 347 dialog units.
-    EXPECT_EQ(view->PageArea()->geometry(), QRect(2, 123, 1275, 607));
+    EXPECT_EQ(view->TopBar().PageArea()->geometry(), QRect(2, 123, 1275, 607));
     for (CViewPage* page : {view->OutputPage(), view->MixPage(), view->LockPanel()}) {
-        EXPECT_EQ(page->parentWidget(), view->PageArea());
+        EXPECT_EQ(page->parentWidget(), view->TopBar().PageArea());
         EXPECT_EQ(page->geometry(), QRect(0, 0, 1275, 607));
     }
 }
@@ -245,23 +247,23 @@ TEST_F(ShellTest, TemplateControlsInPixels) {
         bool visible;
     };
     const Case cases[] = {
-        {CLumaraView::IDC_CLOSE, QRect(1247, 2, 20, 18), true},
-        {CLumaraView::IDC_MINIMISE, QRect(1221, 2, 20, 18), true},
-        {CLumaraView::IDC_LOCK, QRect(546, 35, 23, 19), true},
-        {CLumaraView::IDC_BRIDGE, QRect(669, 0, 23, 19), false},
-        {CLumaraView::IDC_SCENE_SLOT1, QRect(260, 0, 42, 18), false},
+        {CTopBar::IDC_CLOSE, QRect(1247, 2, 20, 18), true},
+        {CTopBar::IDC_MINIMISE, QRect(1221, 2, 20, 18), true},
+        {CTopBar::IDC_LOCK, QRect(546, 35, 23, 19), true},
+        {CTopBar::IDC_BRIDGE, QRect(669, 0, 23, 19), false},
+        {CTopBar::IDC_SCENE_SLOT1, QRect(260, 0, 42, 18), false},
     };
     Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(CLumaraView::TemplateRect(c.id), c.pixels);
+        EXPECT_EQ(CTopBar::TemplateRect(c.id), c.pixels);
         QWidget* w = view->findChild<QWidget*>(QString::number(c.id));
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->pos(), c.pixels.topLeft());
         EXPECT_EQ(w->isVisibleTo(view), c.visible);
     }
     EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("1414"))->isVisibleTo(view));
-    EXPECT_TRUE(CLumaraView::TemplateRect(1234).isNull());
+    EXPECT_TRUE(CTopBar::TemplateRect(1234).isNull());
 }
 
 // ---------------------------------------------------------------------------
@@ -271,8 +273,9 @@ TEST_F(ShellTest, TemplateControlsInPixels) {
 TEST_F(ShellTest, PageSelectionRules) {
     Start();
     auto checked = [this] {
-        return std::vector<int>{view->PageButton(0)->GetCheck(), view->PageButton(1)->GetCheck(),
-                                view->PageButton(2)->GetCheck()};
+        return std::vector<int>{view->TopBar().PageButton(0)->GetCheck(),
+                                view->TopBar().PageButton(1)->GetCheck(),
+                                view->TopBar().PageButton(2)->GetCheck()};
     };
     // Start-up shows page 1: its button checked, the output page shown.
     EXPECT_EQ(g_CurrentPage, 1);
@@ -288,7 +291,7 @@ TEST_F(ShellTest, PageSelectionRules) {
     };
     auto press = [this](int id) { view->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0); };
     const Step steps[] = {
-        {"2561 on page 1 does nothing", [&] { press(CLumaraView::IDC_PAGE1); }, 1, {0, 1, 0}, true},
+        {"2561 on page 1 does nothing", [&] { press(CTopBar::IDC_PAGE1); }, 1, {0, 1, 0}, true},
         {"WM_USER+301 shows page 2",
          [&] { view->SendMessage(WM_SELECT_PAGE2); },
          2,
@@ -299,19 +302,11 @@ TEST_F(ShellTest, PageSelectionRules) {
          2,
          {0, 0, 1},
          false},
-        {"2563 on page 2 does nothing",
-         [&] { press(CLumaraView::IDC_PAGE2); },
-         2,
-         {0, 0, 1},
-         false},
-        {"2562 shows page 0", [&] { press(CLumaraView::IDC_PAGE0); }, 0, {1, 0, 0}, false},
-        {"2562 on page 0 does nothing",
-         [&] { press(CLumaraView::IDC_PAGE0); },
-         0,
-         {1, 0, 0},
-         false},
-        {"2561 shows page 1", [&] { press(CLumaraView::IDC_PAGE1); }, 1, {0, 1, 0}, true},
-        {"2562 leaves page 1", [&] { press(CLumaraView::IDC_PAGE0); }, 0, {1, 0, 0}, false},
+        {"2563 on page 2 does nothing", [&] { press(CTopBar::IDC_PAGE2); }, 2, {0, 0, 1}, false},
+        {"2562 shows page 0", [&] { press(CTopBar::IDC_PAGE0); }, 0, {1, 0, 0}, false},
+        {"2562 on page 0 does nothing", [&] { press(CTopBar::IDC_PAGE0); }, 0, {1, 0, 0}, false},
+        {"2561 shows page 1", [&] { press(CTopBar::IDC_PAGE1); }, 1, {0, 1, 0}, true},
+        {"2562 leaves page 1", [&] { press(CTopBar::IDC_PAGE0); }, 0, {1, 0, 0}, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -396,7 +391,7 @@ TEST_F(ShellTest, DraggingTheBackgroundMovesTheWindow) {
 
 TEST_F(ShellTest, MinimiseButtonMinimisesAndRestoringKeepsTheTitleAndRegion) {
     Start();
-    view->SendMessage(WM_COMMAND, CLumaraView::IDC_MINIMISE);
+    view->SendMessage(WM_COMMAND, CTopBar::IDC_MINIMISE);
     ASSERT_TRUE(PumpUntil([&] { return app.MainFrame()->isMinimized(); }, 2000));
     app.MainFrame()->setWindowTitle(QStringLiteral("x"));
     app.MainFrame()->showNormal();
@@ -454,13 +449,13 @@ TEST_F(ShellTest, CloseButtonStopsTheLinkReleasesTheDeviceAndClosesTheWindow) {
     ASSERT_NE(g_MonitorDlg, nullptr);
 
     view->calls.clear();
-    view->SendMessage(WM_COMMAND, CLumaraView::IDC_CLOSE);
+    view->SendMessage(WM_COMMAND, CTopBar::IDC_CLOSE);
     EXPECT_THAT(view->calls, ElementsAre("StopIo(0)", "UnmarkUsbDevice", "StopProbe(0)"));
     EXPECT_FALSE(view->Session().Worker().HasWorker());
     EXPECT_FALSE(app.Settings().Read("USB", "/dev/hidraw-test").has_value());
     EXPECT_EQ(g_TransferDlg, nullptr);
     EXPECT_EQ(g_MonitorDlg, nullptr);
-    EXPECT_EQ(view->InputSourceList()->GetCount(), 0);
+    EXPECT_EQ(view->TopBar().InputSourceList()->GetCount(), 0);
     EXPECT_TRUE(view->IsClosing());
     EXPECT_FALSE(app.MainFrame()->isVisible());
     // Releasing stays with the link: the flags are as they were.
@@ -502,7 +497,7 @@ TEST_F(ShellTest, ClosingWhileTheWorkerWaitsForTheViewDoesNotHang) {
     ASSERT_TRUE(view->Session().Usb().OpenUsbDevice());
     view->Session().StartIo();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    view->SendMessage(WM_COMMAND, CLumaraView::IDC_CLOSE);
+    view->SendMessage(WM_COMMAND, CTopBar::IDC_CLOSE);
     EXPECT_FALSE(view->Session().Worker().HasWorker());
     EXPECT_THAT(view->messages, ::testing::Contains(WM_OUTPUT_MAP));
 }

@@ -331,8 +331,8 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
         }
         view->Sources().UpdateMixSourceWarning();
         EXPECT_EQ(g_StateFlags[kFlagMixWarning].load(), c.flag ? 1 : 0);
-        EXPECT_EQ(view->StateButton(CLumaraView::IDC_MIX_WARNING)->isVisibleTo(view), c.shown);
-        const CDropListButton::Shown look = view->MixSourceList()->Current();
+        EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING)->isVisibleTo(view), c.shown);
+        const CDropListButton::Shown look = view->TopBar().MixSourceList()->Current();
         EXPECT_EQ(look.font == CDropListButton::FontKind::StruckOut, c.struck);
         EXPECT_EQ(look.textColor == QColor(255, 0, 0), c.flag);
     }
@@ -348,7 +348,7 @@ TEST_F(StripsViewTest, TheMixSourceWarningCoversNoOtherControl) {
         g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = 0;
     }
     view->Sources().UpdateMixSourceWarning();
-    QWidget* badge = view->StateButton(CLumaraView::IDC_MIX_WARNING);
+    QWidget* badge = view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING);
     ASSERT_TRUE(badge->isVisibleTo(view));
     EXPECT_TRUE(view->rect().contains(badge->geometry()));
     int others = 0;
@@ -378,7 +378,7 @@ TEST_F(StripsViewTest, WithoutLeftRightPairsTheLinkSaysSoAndStaysOff) {
         g_LanguageFlag = c.language;
         boxes.clear();
         AnswerLinkQuestion(0);
-        Press(CLumaraView::IDC_LR_LINK);
+        Press(CTopBar::IDC_LR_LINK);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text.toStdString(), c.text);
         EXPECT_EQ(boxes[0].caption.toStdString(), c.caption);
@@ -386,7 +386,7 @@ TEST_F(StripsViewTest, WithoutLeftRightPairsTheLinkSaysSoAndStaysOff) {
         EXPECT_EQ(questions, 0);
         EXPECT_EQ(g_LRLinkOn, 0);
         EXPECT_EQ(g_LinkActive, 0);
-        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 0);
+        EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 0);
     }
 }
 
@@ -409,7 +409,7 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         }
         const int sourceGain = Out(c.source)->GetFilter(0)->GetGainCode();
         AnswerLinkQuestion(c.direction);
-        Press(CLumaraView::IDC_LR_LINK);
+        Press(CTopBar::IDC_LR_LINK);
         EXPECT_EQ(Out(c.target)->GetFilter(0)->GetGainCode(), sourceGain);
         EXPECT_EQ(Out(c.source)->GetFilter(0)->GetGainCode(), sourceGain);
         EXPECT_EQ(g_LinkKey[c.target], c.source);
@@ -420,14 +420,14 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         EXPECT_EQ(g_LRLinkOn, 1);
         EXPECT_EQ(g_LinkActive, 1);
         EXPECT_EQ(g_ParamImage[kOutputBlockOffset + kOutLockMarkByte], 1);
-        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 1);
+        EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 1);
         for (int i = 0; i < 12; ++i)
             EXPECT_FALSE(view->Strip(i)->IsSpeakerTypeEnabled()) << i;
         // The current output 0 and its partner are selected.
         EXPECT_TRUE(view->Strip(1)->IsSelected());
 
         // Off again: every key its own, the type buttons back, the byte 0.
-        Press(CLumaraView::IDC_LR_LINK);
+        Press(CTopBar::IDC_LR_LINK);
         for (int i = 0; i < 12; ++i) {
             EXPECT_EQ(g_LinkKey[i], i);
             EXPECT_TRUE(view->Strip(i)->IsSpeakerTypeEnabled()) << i;
@@ -436,7 +436,7 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         EXPECT_EQ(g_LRLinkOn, 0);
         EXPECT_EQ(g_LinkActive, 0);
         EXPECT_EQ(g_ParamImage[kOutputBlockOffset + kOutLockMarkByte], 0);
-        EXPECT_EQ(view->StateButton(CLumaraView::IDC_LR_LINK)->GetCheck(), 0);
+        EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 0);
     }
     EXPECT_EQ(questions, 2);
 }
@@ -445,7 +445,7 @@ TEST_F(StripsViewTest, CancellingTheLinkQuestionChangesNothing) {
     Start();
     const int gain1 = Out(1)->GetFilter(0)->GetGainCode();
     AnswerLinkQuestion(-1);
-    Press(CLumaraView::IDC_LR_LINK);
+    Press(CTopBar::IDC_LR_LINK);
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(g_LRLinkOn, 0);
     EXPECT_EQ(g_LinkActive, 0);
@@ -485,7 +485,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
         {"a speaker type", &g_DeviceRecords.Bytes().outputMapA[4],
          [this] { view->Outputs().OnSpeakerTypeChosen(4, 19); }},
         {"a mode page", &g_DeviceRecords.Bytes().pageTable[kModeCurrentPageByte],
-         [this] { view->OnModePageButton(2); }},
+         [this] { view->TopBar().OnModePageButton(2); }},
     };
     PutU16(g_DeviceRecords.Bytes().master, 200); // as a load may leave it
     for (const Case& c : cases) {
@@ -532,8 +532,8 @@ TEST_F(StripsViewTest, ASettingChangeOfTheWorkAreaPutsTheTitleBack) {
 TEST_F(StripsViewTest, ThePresetNameAndTheStatusShowWholeInsideTheTopBar) {
     Start();
     const QRect levelBar = view->LevelBar()->geometry();
-    QWidget* name = view->StateButton(CLumaraView::IDC_PRESET_NAME);
-    CLinkStateText* status = view->LinkStatus();
+    QWidget* name = view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME);
+    CLinkStateText* status = view->TopBar().LinkStatus();
     const QFont nameFont = platform::ArialFont(20, 400);
     const QFontMetrics nameMetrics(nameFont);
     const QFontMetrics statusMetrics(status->font());
@@ -544,7 +544,8 @@ TEST_F(StripsViewTest, ThePresetNameAndTheStatusShowWholeInsideTheTopBar) {
         EXPECT_GE(w->geometry().top(), 0);
         EXPECT_FALSE(w->geometry().intersects(levelBar));
         for (QWidget* other : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (other == w || !other->isVisibleTo(view) || other == view->PageArea()) continue;
+            if (other == w || !other->isVisibleTo(view) || other == view->TopBar().PageArea())
+                continue;
             EXPECT_FALSE(w->geometry().intersects(other->geometry()))
                 << other->objectName().toStdString();
         }

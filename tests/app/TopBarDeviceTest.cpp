@@ -65,7 +65,7 @@ TEST_F(TopBarDeviceTest, AnInputSourceChosenInTheListArrivesAsCommand2) {
     StartConnected();
     size_t first = device.FrameCount();
     // "AUX", as the user picks it from the open list.
-    view->InputSourceList()->DropWindow()->OnSelectionChange(3, true);
+    view->TopBar().InputSourceList()->DropWindow()->OnSelectionChange(3, true);
     ASSERT_TRUE(PumpUntil([&] { return !RecordWrites(first, 2).empty(); }));
     EXPECT_EQ(g_ActiveSource, 3);
     EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 1);
@@ -78,25 +78,25 @@ TEST_F(TopBarDeviceTest, AnInputSourceChosenInTheListArrivesAsCommand2) {
 
     // The source already in use: nothing goes out.
     first = device.FrameCount();
-    view->InputSourceList()->DropWindow()->OnSelectionChange(3, true);
+    view->TopBar().InputSourceList()->DropWindow()->OnSelectionChange(3, true);
     LetTheLinkRun();
     EXPECT_TRUE(RecordWrites(first, 2).empty());
 }
 
 TEST_F(TopBarDeviceTest, ChoosingOffAsMixSourceSendsCommand8AndTheWarningGoes) {
     StartForClicks(); // input source: Hi.Level
-    QWidget* warning = view->StateButton(CLumaraView::IDC_MIX_WARNING);
+    QWidget* warning = view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING);
     size_t first = device.FrameCount();
     // AUX does not go with Hi.Level: the warning shows.
-    view->MixSourceList()->DropWindow()->OnSelectionChange(3, true);
+    view->TopBar().MixSourceList()->DropWindow()->OnSelectionChange(3, true);
     ASSERT_TRUE(PumpUntil([&] { return !RecordWrites(first, 8).empty(); }));
     EXPECT_EQ(RecordWrites(first, 8)[0].payload[4], 3);
     EXPECT_TRUE(warning->isVisibleTo(view));
-    view->MixSourceList()->SetHoverLook(false); // the pointer has left the list
-    EXPECT_EQ(view->MixSourceList()->Current().font, CDropListButton::FontKind::StruckOut);
+    view->TopBar().MixSourceList()->SetHoverLook(false); // the pointer has left the list
+    EXPECT_EQ(view->TopBar().MixSourceList()->Current().font, CDropListButton::FontKind::StruckOut);
 
     first = device.FrameCount();
-    view->MixSourceList()->DropWindow()->OnSelectionChange(5, true); // "OFF"
+    view->TopBar().MixSourceList()->DropWindow()->OnSelectionChange(5, true); // "OFF"
     ASSERT_TRUE(PumpUntil([&] { return !RecordWrites(first, 8).empty(); }));
     const auto writes = RecordWrites(first, 8);
     ASSERT_EQ(writes.size(), 1u);
@@ -106,12 +106,12 @@ TEST_F(TopBarDeviceTest, ChoosingOffAsMixSourceSendsCommand8AndTheWarningGoes) {
     EXPECT_EQ(device.Record(8)[4], 6);
     EXPECT_FALSE(warning->isVisibleTo(view));
     // Still red (the pair is not available) but no longer struck out.
-    view->MixSourceList()->SetHoverLook(false);
-    EXPECT_EQ(view->MixSourceList()->Current().font, CDropListButton::FontKind::Normal);
+    view->TopBar().MixSourceList()->SetHoverLook(false);
+    EXPECT_EQ(view->TopBar().MixSourceList()->Current().font, CDropListButton::FontKind::Normal);
 
     // "OFF" again is the mix source already: nothing goes out.
     first = device.FrameCount();
-    view->MixSourceList()->DropWindow()->OnSelectionChange(5, true);
+    view->TopBar().MixSourceList()->DropWindow()->OnSelectionChange(5, true);
     LetTheLinkRun();
     EXPECT_TRUE(RecordWrites(first, 8).empty());
 }
@@ -141,7 +141,7 @@ TEST_F(TopBarDeviceTest, TheLeftRightLinkArrivesAsOutputZerosNameItem) {
     for (uint8_t on : {1, 0}) {
         SCOPED_TRACE(int(on));
         const size_t first = device.FrameCount();
-        view->SendMessage(WM_COMMAND, CLumaraView::IDC_LR_LINK, 0);
+        view->SendMessage(WM_COMMAND, CTopBar::IDC_LR_LINK, 0);
         ASSERT_TRUE(PumpUntil([&] { return !nameItems(first, on).empty(); }));
         const auto frames = nameItems(first, on);
         EXPECT_EQ(frames.back().raw,
@@ -303,7 +303,7 @@ TEST_F(TopBarDeviceTest, TheTopBarsWindowsDrawInBothLanguagesWithTheDevicesData)
     EXPECT_EQ(QImage(QDir(out.path()).filePath("master-en.png")).size(), QSize(438, 31));
     // The language is back as it was.
     EXPECT_EQ(g_LanguageFlag.load(), 0);
-    EXPECT_EQ(view->InputSourceList()->text(), QStringLiteral("Hi.Level"));
+    EXPECT_EQ(view->TopBar().InputSourceList()->text(), QStringLiteral("Hi.Level"));
 }
 
 } // namespace

@@ -165,7 +165,7 @@ TEST_F(TransferTest, StoringAPresetWithoutTheModelMutesTheMasterAround16Blocks) 
     const auto queued = Snapshot(view->Session().Command());
     ExpectQueued(queued, want);
     EXPECT_EQ(g_TransferDlg->Progress()->GetUpperRange(), 16);
-    EXPECT_EQ(view->Progress()->GetUpperRange(), 16);
+    EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 16);
     EXPECT_EQ(g_TransferRunning.load(), 1);
     EXPECT_TRUE(g_TransferDlg->IsShown());
     EXPECT_EQ(g_ParamSentFlag.load(), 0);
@@ -199,7 +199,7 @@ TEST_F(TransferTest, StoringAPresetFromTheModelNamesItCurrentWithoutMuting) {
     want.push_back(Sys(97, 0, {0, 2}));
     const auto queued = Snapshot(view->Session().Command());
     ExpectQueued(queued, want);
-    EXPECT_EQ(view->Progress()->GetUpperRange(), 18);
+    EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 18);
     RunTransfer(queued);
     EXPECT_EQ(FirstDifference(device.StoredPreset(2).data(), g_ParamImage), -1);
     EXPECT_EQ(FieldToString(device.StoredPreset(2).data(), 16), "Evening");
@@ -237,7 +237,7 @@ TEST_F(TransferTest, StoringAllPresetsSends137PacketsAnd118ProgressSteps) {
     ASSERT_EQ(queued.size(), 137u);
     ExpectQueued(queued, want);
     EXPECT_EQ(p, 118);
-    EXPECT_EQ(view->Progress()->GetUpperRange(), 118);
+    EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 118);
     RunTransfer(queued);
     EXPECT_EQ(FirstDifference(device.Image().data(), g_ParamImage), -1);
     for (int n = 1; n <= 6; ++n)
@@ -337,7 +337,7 @@ TEST_F(TransferTest, ReadingAllPresetsForAFileWritesTheFileWhenTheLastBlockArriv
     }
     const auto queued = Snapshot(view->Session().Command());
     ExpectQueued(queued, want);
-    EXPECT_EQ(view->Progress()->GetUpperRange(), 96);
+    EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 96);
     RunTransfer(queued);
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_ALL_PRESETS_READ) > 0; }));
     for (int n = 1; n <= 6; ++n)

@@ -70,8 +70,7 @@ const ShotRegistration kSplash("splash", [](Gallery&) {
 const ShotRegistration kNothing("message-no-connection", [](Gallery& g) {
     g.GoOffline();
     g.Hid().Unplug(g.DevicePath());
-    QImage picture =
-        g.WhileModal([&g] { g.View().SendMessage(WM_COMMAND, CLumaraView::IDC_CONNECT); });
+    QImage picture = g.WhileModal([&g] { g.View().SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT); });
     return Pose{nullptr, {}, picture, [&g] {
                     g.Hid().Plug(g.DevicePath(), g.Device());
                     g.GoOnline();

@@ -15,18 +15,17 @@ Pose OnPage(Gallery& g, int button) {
 }
 
 const ShotRegistration kInput("main-input",
-                              [](Gallery& g) { return OnPage(g, CLumaraView::IDC_PAGE0); });
+                              [](Gallery& g) { return OnPage(g, CTopBar::IDC_PAGE0); });
 const ShotRegistration kOutput("main-output",
-                               [](Gallery& g) { return OnPage(g, CLumaraView::IDC_PAGE1); });
+                               [](Gallery& g) { return OnPage(g, CTopBar::IDC_PAGE1); });
 const ShotRegistration kVolume("main-volume",
-                               [](Gallery& g) { return OnPage(g, CLumaraView::IDC_PAGE2); });
+                               [](Gallery& g) { return OnPage(g, CTopBar::IDC_PAGE2); });
 
 // The Mixer button shows the mix page over the output page.
 const ShotRegistration kMix("main-mix", [](Gallery& g) {
-    g.View().SendMessage(WM_COMMAND, static_cast<WPARAM>(CLumaraView::IDC_MIX_TOGGLE));
+    g.View().SendMessage(WM_COMMAND, static_cast<WPARAM>(CTopBar::IDC_MIX_TOGGLE));
     return Pose{&g.Frame(), {}, {}, [&g] {
-                    g.View().SendMessage(WM_COMMAND,
-                                         static_cast<WPARAM>(CLumaraView::IDC_MIX_TOGGLE));
+                    g.View().SendMessage(WM_COMMAND, static_cast<WPARAM>(CTopBar::IDC_MIX_TOGGLE));
                 }};
 });
 

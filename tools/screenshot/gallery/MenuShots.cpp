@@ -29,7 +29,7 @@ namespace {
 // A menu open under its button, over the main window.
 Pose MenuUnder(Gallery& g, QMenu* menu, int buttonId) {
     CLumaraView& view = g.View();
-    if (buttonId == CLumaraView::IDC_MODE_MENU) view.Menus().PrepareModeMenu();
+    if (buttonId == CTopBar::IDC_MODE_MENU) view.Menus().PrepareModeMenu();
     const QWidget* button = view.findChild<QWidget*>(QString::number(buttonId));
     menu->popup(view.Menus().MenuPopupPoint(button));
     g.Settle();
@@ -37,13 +37,13 @@ Pose MenuUnder(Gallery& g, QMenu* menu, int buttonId) {
 }
 
 const ShotRegistration kModeMenu("mode-menu", [](Gallery& g) {
-    return MenuUnder(g, g.View().Menus().ModeMenu(), CLumaraView::IDC_MODE_MENU);
+    return MenuUnder(g, g.View().Menus().ModeMenu(), CTopBar::IDC_MODE_MENU);
 });
 
 // Without a device the whole-device items are greyed.
 const ShotRegistration kModeMenuOffline("mode-menu-offline", [](Gallery& g) {
     g.GoOffline();
-    Pose pose = MenuUnder(g, g.View().Menus().ModeMenu(), CLumaraView::IDC_MODE_MENU);
+    Pose pose = MenuUnder(g, g.View().Menus().ModeMenu(), CTopBar::IDC_MODE_MENU);
     QImage picture = Gallery::Compose(pose.window, pose.over);
     pose.undo();
     g.GoOnline();
@@ -51,7 +51,7 @@ const ShotRegistration kModeMenuOffline("mode-menu-offline", [](Gallery& g) {
 });
 
 const ShotRegistration kSystemMenu("system-menu", [](Gallery& g) {
-    return MenuUnder(g, g.View().Menus().SystemMenu(), CLumaraView::IDC_SYSTEM_MENU);
+    return MenuUnder(g, g.View().Menus().SystemMenu(), CTopBar::IDC_SYSTEM_MENU);
 });
 
 // A dialog shown as its command opens it, without its modal loop.

@@ -32,7 +32,7 @@ Pose ConnectPopup(Gallery& g, int moreDevices) {
         picture = Gallery::Compose(&g.Frame(), {&menu});
         menu.hide();
     });
-    g.View().SendMessage(WM_COMMAND, CLumaraView::IDC_CONNECT);
+    g.View().SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT);
     return Pose{nullptr, {}, picture, [&g, others, moreDevices] {
                     g.View().Session().Net().SetReachable(false);
                     for (int i = 0; i < moreDevices; ++i)
@@ -81,10 +81,10 @@ Pose DropList(Gallery& g, CDropListButton* list) {
 }
 
 const ShotRegistration kInputSources("input-source-list", [](Gallery& g) {
-    return DropList(g, g.View().InputSourceList());
+    return DropList(g, g.View().TopBar().InputSourceList());
 });
 const ShotRegistration kMixSources("mix-source-list", [](Gallery& g) {
-    return DropList(g, g.View().MixSourceList());
+    return DropList(g, g.View().TopBar().MixSourceList());
 });
 
 } // namespace

@@ -99,7 +99,7 @@ QImage RenderMasterStrip(CLumaraView& view, int language) {
 
 QImage RenderSourceListOpen(CLumaraView& view, int language, bool input) {
     LanguageScope scope(view, language);
-    CDropListButton* list = input ? view.InputSourceList() : view.MixSourceList();
+    CDropListButton* list = input ? view.TopBar().InputSourceList() : view.TopBar().MixSourceList();
     CDropListPopup* drop = list->DropWindow();
     if (!drop) return QImage();
     const QRect place =
