@@ -14,8 +14,6 @@
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "controls/PictureButton.h"
-#include "controls/core/NumValue.h"
-#include "controls/core/SliderCore.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
@@ -91,82 +89,34 @@ CInputEqPanel::CInputEqPanel(CInputPage& page) : QObject(&page), m_Page(page) {
 }
 
 void CInputEqPanel::CreateBandColumns() {
-    QFont bandFont = g_FontSmall12;
+    const BandColumnIds ids{
+        CInputPage::kBandLabel,    CInputPage::kBandFreq,  CInputPage::kBandFreqSpin,
+        CInputPage::kBandQ,        CInputPage::kBandQSpin, CInputPage::kBandGain,
+        CInputPage::kBandGainSpin, CInputPage::kBandFader, CInputPage::kBandBypass};
+    const BandColumnLook look{kFieldDlu, kFreqY, kQY, kGainY, 5, g_FontSmall12, kLabelBlack};
+    const CBandColumnMaker maker(
+        m_Page, [this](QWidget* control, int id) { m_Page.Register(control, id); }, ids, look);
     for (int b = 0; b < kBandCount; ++b) {
-        BandColumn& c = m_Bands[static_cast<size_t>(b)];
+        Column& c = m_Bands[static_cast<size_t>(b)];
         // Bands 15..30 keep the place of band 14 and stay hidden.
         const int x = kBandX0 + kBandPitch * std::min(b, kShownBands - 1);
-
-        c.freq = new CNumEdit(&m_Page);
-        m_Page.Register(c.freq, CInputPage::kBandFreq + b);
-        c.freq->setGeometry(DluToPixels(QRect(QPoint(x, kFreqY), kFieldDlu), kArial7));
-        c.freq->setMaxLength(5);
-        c.freqSpin = new CNumSpin(&m_Page);
-        m_Page.Register(c.freqSpin, CInputPage::kBandFreqSpin + b);
-        c.freqSpin->SetBuddy(c.freq);
-        c.freqSpin->SetRange32(20, 20000);
-        // The type after the range: the spin keeps the earlier one and steps 1 Hz.
-        c.freq->SetType(numfield::kInteger);
+        maker.Make(c, b, x, QRect(QPoint(x, kLabelY), QSize(35, 9)));
         c.freqPlace = c.freq->geometry();
-
-        c.q = new CNumEdit(&m_Page);
-        m_Page.Register(c.q, CInputPage::kBandQ + b);
-        c.q->setGeometry(DluToPixels(QRect(QPoint(x, kQY), kFieldDlu), kArial7));
-        c.q->setMaxLength(5);
-        c.qSpin = new CNumSpin(&m_Page);
-        m_Page.Register(c.qSpin, CInputPage::kBandQSpin + b);
-        c.qSpin->SetBuddy(c.q);
-        c.q->SetType(numfield::kQ);
-        c.qSpin->SetRange32(0, 295);
-
-        c.gain = new CNumEdit(&m_Page);
-        m_Page.Register(c.gain, CInputPage::kBandGain + b);
-        c.gain->setGeometry(DluToPixels(QRect(QPoint(x, kGainY), kFieldDlu), kArial7));
-        c.gain->setMaxLength(5);
-        c.gainSpin = new CNumSpin(&m_Page);
-        m_Page.Register(c.gainSpin, CInputPage::kBandGainSpin + b);
-        c.gainSpin->SetBuddy(c.gain);
-        c.gainSpin->SetRange32(80, 320);
-        c.gain->SetScale(0.1);
-        c.gain->SetOffset(20.0);
-        c.gain->SetType(numfield::kLevel);
         c.gainPlace = c.gain->geometry();
-
-        for (CNumEdit* f : {c.freq, c.q, c.gain}) {
-            f->setFont(bandFont);
-            f->setAlignment(Qt::AlignCenter);
+        for (CNumEdit* f : {c.freq, c.q, c.gain})
             f->installEventFilter(this);
-        }
-        for (CNumSpin* s : {c.freqSpin, c.qSpin, c.gainSpin})
-            s->hide(); // the fields' Up and Down keys step them
 
-        c.fader = new CBitmapSlider(&m_Page);
-        m_Page.Register(c.fader, CInputPage::kBandFader + b);
-        c.fader->SetBitmapChannel(610, 610, false, 0xFF000000);
-        c.fader->SetBitmapThumb(626, 627, true, 0xFF000000);
-        c.fader->SetThumbMask(628);
-        c.fader->SetRange(0, CInputPage::kFaderRange, false);
-        c.fader->EnableMoveNotify(true);
-        c.fader->SetMargin(b == 0 ? 0 : 15, 1, 1, 1);
-        c.fader->SetValueKind(slider::kEqGain);
-        c.fader->SetBuddyEdit(c.gain);
-        c.gain->SetBuddySpin(c.fader);
+        c.slider->SetBitmapChannel(610, 610, false, 0xFF000000);
+        c.slider->SetBitmapThumb(626, 627, true, 0xFF000000);
+        c.slider->SetThumbMask(628);
+        c.slider->SetRange(0, CInputPage::kFaderRange, false);
+        c.slider->SetMargin(b == 0 ? 0 : 15, 1, 1, 1);
         const int faderX = b == 0 ? x + kBand0FaderShift : x;
-        c.fader->move(DluToPixels(QPoint(faderX, kFaderY), kArial7));
-        c.faderPlace = c.fader->geometry();
+        c.slider->move(DluToPixels(QPoint(faderX, kFaderY), kArial7));
+        c.faderPlace = c.slider->geometry();
         c.columnPlace =
             QRect(QPoint(c.faderPlace.left(), c.q->geometry().top()), c.faderPlace.size());
 
-        c.label = new CFontStatic(&m_Page);
-        m_Page.Register(c.label, CInputPage::kBandLabel + b);
-        c.label->setGeometry(DluToPixels(QRect(QPoint(x, kLabelY), QSize(35, 9)), kArial7));
-        c.label->SetText(QString::number(b + 1));
-        c.label->SetFontStyle(QString(), 14, QColor(0, 0, 0), 1);
-
-        c.bypass = new CPictureButton(&m_Page, CInputPage::kBandBypass + b);
-        m_Page.Register(c.bypass, CInputPage::kBandBypass + b);
-        c.bypass->SetBitmaps(8832, 8833, 8833, 8830, 8831, 8831);
-        c.bypass->EnableHoverNotify(true);
         // Centred under the field column (band 0's fader sits further right).
         const QRect field = c.gain->geometry();
         const QPoint at(field.center().x() - c.bypass->sizeHint().width() / 2 + 1,
@@ -175,13 +125,13 @@ void CInputEqPanel::CreateBandColumns() {
 
         if (b >= kShownBands)
             for (QWidget* w :
-                 std::initializer_list<QWidget*>{c.freq, c.q, c.gain, c.fader, c.label, c.bypass})
+                 std::initializer_list<QWidget*>{c.freq, c.q, c.gain, c.slider, c.label, c.bypass})
                 w->hide();
     }
 }
 
 CBitmapSlider* CInputEqPanel::Fader(int band) const {
-    return IsBand(band) ? m_Bands[static_cast<size_t>(band)].fader : nullptr;
+    return IsBand(band) ? m_Bands[static_cast<size_t>(band)].slider : nullptr;
 }
 CPictureButton* CInputEqPanel::BypassButton(int band) const {
     return IsBand(band) ? m_Bands[static_cast<size_t>(band)].bypass : nullptr;
@@ -237,10 +187,10 @@ bool CInputEqPanel::EqEditable() const {
 void CInputEqPanel::EnableEqControls(bool enable) {
     for (int id : {CInputPage::IDC_BYPASS_EQ, CInputPage::IDC_EQ_MODE, CInputPage::IDC_RESET_EQ})
         m_Page.Control(id)->setEnabled(enable);
-    for (BandColumn& c : m_Bands) {
+    for (Column& c : m_Bands) {
         for (CNumEdit* f : {c.freq, c.q, c.gain})
             f->EnableField(enable);
-        c.fader->EnableInput(enable);
+        c.slider->EnableInput(enable);
         c.bypass->setEnabled(enable);
     }
     m_Page.Graph()->EnableGraph(enable);
@@ -269,10 +219,10 @@ void CInputEqPanel::Refresh() {
     if (!m_Input) {
         // AUX2, AUX3 and off have no music input: the equaliser shows and takes nothing.
         for (int b = 0; b < kShownBands; ++b) {
-            BandColumn& c = m_Bands[static_cast<size_t>(b)];
+            Column& c = m_Bands[static_cast<size_t>(b)];
             for (CNumEdit* f : {c.freq, c.q, c.gain})
                 f->clear();
-            c.fader->SetValue(kGainCodeFlat);
+            c.slider->SetValue(kGainCodeFlat);
             c.bypass->SetCheck(0);
         }
         m_Page.StateButton(CInputPage::IDC_BYPASS_EQ)->SetCheck(0);
@@ -290,7 +240,7 @@ void CInputEqPanel::Refresh() {
     LayoutForEqMode(m_EqMode);
     bool asked = false;
     for (int b = 0; b < kShownBands; ++b) {
-        BandColumn& c = m_Bands[static_cast<size_t>(b)];
+        Column& c = m_Bands[static_cast<size_t>(b)];
         CFilter* f = m_Input->GetFilter(b);
         if (!f) continue;
         const int values[3] = {f->GetFreq(), f->GetBandwidthCode(), f->GetGainCode()};
@@ -307,8 +257,8 @@ void CInputEqPanel::Refresh() {
             asked = true;
             if (!Offer(spins[k], values[k])) return; // the device's data comes again
         }
-        c.fader->SetValue(std::clamp(values[2], 80, 320));
-        Follower(b).fader = c.fader;
+        c.slider->SetValue(std::clamp(values[2], 80, 320));
+        Follower(b).fader = c.slider;
         {
             DeviceLockGuard lock(g_DeviceLock);
             f->SetOwner(&Follower(b));
@@ -326,19 +276,19 @@ void CInputEqPanel::Refresh() {
 void CInputEqPanel::LayoutForEqMode(int mode) {
     const bool graphic = mode != 0;
     for (int b = 0; b < kShownBands; ++b) {
-        BandColumn& c = m_Bands[static_cast<size_t>(b)];
+        Column& c = m_Bands[static_cast<size_t>(b)];
         c.freq->ShowField(graphic ? 0 : 5);
         c.q->ShowField(graphic ? 0 : 5);
         c.gain->move((graphic ? c.freqPlace : c.gainPlace).topLeft());
-        c.fader->move((graphic ? c.columnPlace : c.faderPlace).topLeft());
-        c.fader->SetBitmapThumb(626, 627, true, 0xFF000000);
+        c.slider->move((graphic ? c.columnPlace : c.faderPlace).topLeft());
+        c.slider->SetBitmapThumb(626, 627, true, 0xFF000000);
         const int track = graphic ? (b == 0            ? 621
                                      : b == kLastShown ? 622
                                                        : 620)
                                   : (b == 0            ? 624
                                      : b == kLastShown ? 625
                                                        : 623);
-        c.fader->SetBitmapChannel(track, track, false, 0xFF000000);
+        c.slider->SetBitmapChannel(track, track, false, 0xFF000000);
     }
     m_Page.Control(CInputPage::IDC_DB_SCALE)->setVisible(graphic);
 }
@@ -349,7 +299,7 @@ void CInputEqPanel::LayoutForEqMode(int mode) {
 
 void CInputEqPanel::ShowBandBypass(bool flat, int band) {
     if (!IsBand(band)) return;
-    BandColumn& c = m_Bands[static_cast<size_t>(band)];
+    Column& c = m_Bands[static_cast<size_t>(band)];
     if (!flat) {
         c.bypass->SetCheck(0);
         return;
@@ -357,7 +307,7 @@ void CInputEqPanel::ShowBandBypass(bool flat, int band) {
     c.bypass->SetCheck(1);
     c.gainSpin->SetValueChecked(kGainCodeFlat);
     c.gain->setText(QStringLiteral("0.0"));
-    c.fader->SetValue(kGainCodeFlat);
+    c.slider->SetValue(kGainCodeFlat);
 }
 
 void CInputEqPanel::ShowAllBypass() {
@@ -384,7 +334,7 @@ void CInputEqPanel::HighlightEdit(int band, int kind, bool on) {
     if (m_HighlightedField) m_HighlightedField->SetHighlight(false);
     m_HighlightedField = nullptr;
     if (!on || !IsBand(band)) return;
-    const BandColumn& c = m_Bands[static_cast<size_t>(band)];
+    const Column& c = m_Bands[static_cast<size_t>(band)];
     m_HighlightedField = kind == kKindFreq ? c.freq : kind == kKindQ ? c.q : c.gain;
     m_HighlightedField->SetHighlight(true);
 }
@@ -419,9 +369,9 @@ void CInputEqPanel::OnBandQ(int band) {
 void CInputEqPanel::OnBandGain(int band) {
     CFilter* f = BandFilter(band);
     if (!f) return;
-    BandColumn& c = m_Bands[static_cast<size_t>(band)];
+    Column& c = m_Bands[static_cast<size_t>(band)];
     const int v = c.gainSpin->GetBuddyValue();
-    c.fader->SetValue(v);
+    c.slider->SetValue(v);
     if (v != f->GetGainCode()) {
         WithDeviceLock([&]() REQUIRES(g_DeviceLock) { f->SetGainCode(v); });
         ShowBandBypass(f->IsBypassedOrFlat() != 0, band);
@@ -433,8 +383,8 @@ void CInputEqPanel::OnBandGain(int band) {
 void CInputEqPanel::OnBandSlider(int band, bool moved) {
     CFilter* f = BandFilter(band);
     if (!f) return;
-    BandColumn& c = m_Bands[static_cast<size_t>(band)];
-    const int v = c.fader->GetValue();
+    Column& c = m_Bands[static_cast<size_t>(band)];
+    const int v = c.slider->GetValue();
     if (v != f->GetGainCode()) {
         c.gainSpin->SetValueChecked(v);
         WithDeviceLock([&]() REQUIRES(g_DeviceLock) { f->SetGainCode(v); });
@@ -448,7 +398,7 @@ void CInputEqPanel::OnBandSlider(int band, bool moved) {
 void CInputEqPanel::OnBandBypass(int band) {
     CFilter* f = BandFilter(band);
     if (!f) return;
-    BandColumn& c = m_Bands[static_cast<size_t>(band)];
+    Column& c = m_Bands[static_cast<size_t>(band)];
     // The button does not toggle itself: the click asks for the other state.
     const int wanted = c.bypass->GetCheck() ? 0 : 1;
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) { f->SetBypass(wanted); });
@@ -458,7 +408,7 @@ void CInputEqPanel::OnBandBypass(int band) {
         // The stored gain comes back.
         const int code = f->GetGainCode();
         c.gainSpin->SetValueChecked(std::clamp(code, 80, 320));
-        c.fader->SetValue(std::clamp(code, 80, 320));
+        c.slider->SetValue(std::clamp(code, 80, 320));
         c.bypass->SetCheck(0);
     }
     ShowAllBypass();
@@ -473,12 +423,12 @@ void CInputEqPanel::OnBandBypass(int band) {
 void CInputEqPanel::LoadBand(int band) {
     CFilter* f = BandFilter(band);
     if (!f) return;
-    BandColumn& c = m_Bands[static_cast<size_t>(band)];
+    Column& c = m_Bands[static_cast<size_t>(band)];
     const int gain = f->GetGainCode();
     c.freqSpin->SetValueChecked(std::clamp(f->GetFreq(), 20, 20000));
     c.qSpin->SetValueChecked(std::clamp(f->GetBandwidthCode(), 0, 295));
     c.gainSpin->SetValueChecked(std::clamp(gain, 80, 320));
-    c.fader->SetValue(std::clamp(gain, 80, 320));
+    c.slider->SetValue(std::clamp(gain, 80, 320));
     ShowBandBypass(f->IsBypassedOrFlat() != 0, band);
     ShowAllBypass();
     HighlightBandLabel(band, true);
@@ -537,7 +487,7 @@ void CInputEqPanel::OnBypassAll() {
         if (!state) {
             const int code = std::clamp(f->GetGainCode(), 80, 320);
             m_Bands[static_cast<size_t>(b)].gainSpin->SetValueChecked(code);
-            m_Bands[static_cast<size_t>(b)].fader->SetValue(code);
+            m_Bands[static_cast<size_t>(b)].slider->SetValue(code);
         }
         ShowBandBypass(f->IsBypassedOrFlat() != 0, b);
     }

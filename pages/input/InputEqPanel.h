@@ -8,6 +8,8 @@
 // panel the commands and notices of those controls.
 #pragma once
 
+#include "pages/BandColumn.h"
+
 #include <QObject>
 #include <QRect>
 
@@ -98,21 +100,13 @@ private:
     void AfterBandEdit(int band, int kind);
     bool GraphicLayout() const;
 
-    struct BandColumn {
-        CFontStatic* label = nullptr;
-        CNumEdit* freq = nullptr;
-        CNumSpin* freqSpin = nullptr;
-        CNumEdit* q = nullptr;
-        CNumSpin* qSpin = nullptr;
-        CNumEdit* gain = nullptr;
-        CNumSpin* gainSpin = nullptr;
-        CBitmapSlider* fader = nullptr;
-        CPictureButton* bypass = nullptr;
-        // Places recorded at set-up.
+    // A column and the places recorded at set-up, between which the
+    // parametric and graphic layouts move its gain field and slider.
+    struct Column : BandColumn {
         QRect freqPlace, gainPlace, faderPlace, columnPlace;
     };
     CInputPage& m_Page;
-    std::array<BandColumn, kBandCount> m_Bands;
+    std::array<Column, kBandCount> m_Bands;
     CMusic_InData* m_Input = nullptr;
     CFontStatic* m_HighlightedLabel = nullptr;
     CNumEdit* m_HighlightedField = nullptr;

@@ -84,25 +84,6 @@ CInputPage::~CInputPage() {
     if (g_pInputPage == this) g_pInputPage = nullptr;
 }
 
-void CInputPage::Register(QWidget* control, int id) {
-    SetControlId(control, id);
-    m_Controls[id] = control;
-}
-
-QWidget* CInputPage::Control(int id) const {
-    const auto it = m_Controls.find(id);
-    return it == m_Controls.end() ? nullptr : it->second;
-}
-CNumEdit* CInputPage::Field(int id) const {
-    return dynamic_cast<CNumEdit*>(Control(id));
-}
-CNumSpin* CInputPage::Spin(int id) const {
-    return dynamic_cast<CNumSpin*>(Control(id));
-}
-CStateButton* CInputPage::StateButton(int id) const {
-    return dynamic_cast<CStateButton*>(Control(id));
-}
-
 CInputPage::Looks CInputPage::ButtonLooks(int id) const {
     const auto it = m_Looks.find(id);
     return it == m_Looks.end() ? Looks{} : it->second;

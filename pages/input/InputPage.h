@@ -17,6 +17,7 @@
 // (InputEqPanel.h).
 #pragma once
 
+#include "pages/ControlMap.h"
 #include "pages/SourcePages.h"
 #include "pages/input/InputEqPanel.h"
 #include "platform/Skin.h"
@@ -121,10 +122,10 @@ public:
     CInputEqPanel& Eq() const { return *m_Eq; }
 
     // ---- state, for the tests and the gallery -----------------------------
-    QWidget* Control(int id) const;
-    CNumEdit* Field(int id) const;
-    CNumSpin* Spin(int id) const;
-    CStateButton* StateButton(int id) const;
+    QWidget* Control(int id) const { return m_Controls.Control(id); }
+    CNumEdit* Field(int id) const { return m_Controls.Field(id); }
+    CNumSpin* Spin(int id) const { return m_Controls.Spin(id); }
+    CStateButton* StateButton(int id) const { return m_Controls.StateButton(id); }
     CEqGraph* Graph() const { return m_Graph; }
     CInputConnectorStrip* Strip() const { return m_Strip; }
     // The pictures of a button as last set (six looks, then two disabled).
@@ -141,7 +142,7 @@ private:
     void InitControls();
     void CreateFrameButtons();
     void LayoutSourceButtons();
-    void Register(QWidget* control, int id);
+    void Register(QWidget* control, int id) { m_Controls.Register(control, id); }
     CStateButton* NewButton(int id, const QRect& dlu);
     void SetButtonLooks(int id, std::initializer_list<unsigned> six, unsigned disabledOff = 0,
                         unsigned disabledOn = 0);
@@ -160,7 +161,7 @@ private:
 
     void OnCommand(int id, int code);
 
-    std::unordered_map<int, QWidget*> m_Controls;
+    CControlMap m_Controls;
     std::unordered_map<int, Looks> m_Looks;
     std::array<QRect, 6> m_SourcePlaces;
 

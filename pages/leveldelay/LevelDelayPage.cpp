@@ -89,30 +89,6 @@ CLevelDelayPage::~CLevelDelayPage() {
     if (g_pLevelDelayPage == this) g_pLevelDelayPage = nullptr;
 }
 
-void CLevelDelayPage::Register(QWidget* control, int id) {
-    SetControlId(control, id);
-    m_Controls[id] = control;
-}
-
-QWidget* CLevelDelayPage::Control(int id) const {
-    const auto it = m_Controls.find(id);
-    return it == m_Controls.end() ? nullptr : it->second;
-}
-CNumEdit* CLevelDelayPage::Field(int id) const {
-    return dynamic_cast<CNumEdit*>(Control(id));
-}
-CNumSpin* CLevelDelayPage::Spin(int id) const {
-    return dynamic_cast<CNumSpin*>(Control(id));
-}
-CBitmapSlider* CLevelDelayPage::Slider(int id) const {
-    return dynamic_cast<CBitmapSlider*>(Control(id));
-}
-CStateButton* CLevelDelayPage::StateButton(int id) const {
-    return dynamic_cast<CStateButton*>(Control(id));
-}
-CPngButton* CLevelDelayPage::PngButton(int id) const {
-    return dynamic_cast<CPngButton*>(Control(id));
-}
 CLampRow* CLevelDelayPage::Lamp(int row) const {
     return row >= 0 && row < kRows ? dynamic_cast<CLampRow*>(Control(kLamp + row)) : nullptr;
 }

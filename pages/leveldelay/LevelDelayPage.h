@@ -17,6 +17,7 @@
 // its own part (LevelDelayDistances.h).
 #pragma once
 
+#include "pages/ControlMap.h"
 #include "pages/SourcePages.h"
 #include "pages/leveldelay/LevelDelayDistances.h"
 #include "platform/Skin.h"
@@ -24,7 +25,6 @@
 #include <QPixmap>
 
 #include <array>
-#include <unordered_map>
 
 class CStateButton;
 class CBitmapSlider;
@@ -114,12 +114,12 @@ public:
     CLevelDelayDistances& Distances() const { return *m_Distances; }
 
     // ---- for the tests and the gallery ------------------------------------
-    QWidget* Control(int id) const;
-    CNumEdit* Field(int id) const;
-    CNumSpin* Spin(int id) const;
-    CBitmapSlider* Slider(int id) const;
-    CStateButton* StateButton(int id) const;
-    CPngButton* PngButton(int id) const;
+    QWidget* Control(int id) const { return m_Controls.Control(id); }
+    CNumEdit* Field(int id) const { return m_Controls.Field(id); }
+    CNumSpin* Spin(int id) const { return m_Controls.Spin(id); }
+    CBitmapSlider* Slider(int id) const { return m_Controls.Slider(id); }
+    CStateButton* StateButton(int id) const { return m_Controls.StateButton(id); }
+    CPngButton* PngButton(int id) const { return m_Controls.PngButton(id); }
     CLampRow* Lamp(int row) const;
 
 protected:
@@ -130,7 +130,7 @@ protected:
 private:
     void SetUpControls();
     void SetUpLevelArea();
-    void Register(QWidget* control, int id);
+    void Register(QWidget* control, int id) { m_Controls.Register(control, id); }
     CNumEdit* NewLevelField(int id, int spinId, const QPoint& dlu, int width, int maximum);
     void ShowInputColumnsForMode();
     void ShowOutputRowsForTypes();
@@ -155,7 +155,7 @@ private:
     void QueueFocusStep(int id, bool forward);
 
     CLevelDelayDistances* m_Distances = nullptr;
-    std::unordered_map<int, QWidget*> m_Controls;
+    CControlMap m_Controls;
     std::array<QRect, kColumns * 3> m_ColumnPlaces{}; // slider, field, button per column
     std::array<int, 30> m_FieldOrder{};
     skin::LanguagePixmap m_Back{523, 7030};

@@ -10,7 +10,6 @@
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "controls/PictureButton.h"
-#include "controls/core/NumValue.h"
 #include "controls/core/SliderCore.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
@@ -84,61 +83,34 @@ bool AskYesNo(QWidget* owner, const BiText& question) {
 // ---------------------------------------------------------------------------
 
 void COutputBandPanel::Create() {
+    const BandColumnIds ids{P::kBandLabel,    P::kBandFreq,   P::kBandFreqSpin,
+                            P::kBandQ,        P::kBandQSpin,  P::kBandGain,
+                            P::kBandGainSpin, P::kBandSlider, P::kBandBypass};
     QFont bandFont = g_FontSmall12;
     bandFont.setStretch(kBandFontStretch);
+    const BandColumnLook look{QSize(kBandFieldW, kBandFieldH),
+                              kBandFreqY,
+                              kBandQY,
+                              kBandGainY,
+                              0,
+                              bandFont,
+                              kLabelColour};
+    const CBandColumnMaker maker(
+        m_Page, [this](QWidget* control, int id) { m_Page.Controls().Register(control, id); }, ids,
+        look);
     for (int i = 0; i < kBandCount; ++i) {
         BandColumn& b = m_Bands[i];
         const int x = kBandX[i];
-        const int fx = x - kBandFieldShift;
-        b.freq = m_Page.Controls().NewField(P::kBandFreq + i,
-                                            QRect(fx, kBandFreqY, kBandFieldW, kBandFieldH));
-        b.freq->setFont(bandFont);
-        // The range before the type: the spin keeps type 0 and steps 1 Hz.
-        b.freqSpin = m_Page.Controls().NewSpin(P::kBandFreqSpin + i, b.freq);
-        b.freqSpin->SetRange32(20, 20000);
-        b.freq->SetType(numfield::kInteger);
-
-        b.q =
-            m_Page.Controls().NewField(P::kBandQ + i, QRect(fx, kBandQY, kBandFieldW, kBandFieldH));
-        b.q->setFont(bandFont);
-        b.q->SetType(numfield::kQ);
-        b.qSpin = m_Page.Controls().NewSpin(P::kBandQSpin + i, b.q);
-        b.qSpin->SetRange32(0, 295);
-
-        b.gain = m_Page.Controls().NewField(P::kBandGain + i,
-                                            QRect(fx, kBandGainY, kBandFieldW, kBandFieldH));
-        b.gain->setFont(bandFont);
-        b.gainSpin = m_Page.Controls().NewSpin(P::kBandGainSpin + i, b.gain);
-        b.gainSpin->SetRange32(80, 320);
-        b.gain->SetScale(0.1);
-        b.gain->SetOffset(20.0);
-        b.gain->SetType(numfield::kLevel);
+        maker.Make(b, i, x - kBandFieldShift, QRect(x + 1, kBandLabelY, kBandLabelW, kBandLabelH));
         b.gainSpin->SetValueChecked(200);
 
-        b.slider = new CBitmapSlider(&m_Page);
-        m_Page.Controls().Register(b.slider, P::kBandSlider + i);
         b.slider->SetBitmapChannel(610);
         b.slider->SetBitmapThumb(611, 613, true);
         b.slider->SetRange(0, P::kBandSliderRange);
-        b.slider->EnableMoveNotify(true);
         b.slider->SetMargin(7, 1, 1, 1);
-        b.slider->SetValueKind(slider::kEqGain);
-        b.slider->SetBuddyEdit(b.gain);
         b.slider->move(DluToPixels(QPoint(x - 3, kBandSliderY), kArial7));
-        b.gain->SetBuddySpin(b.slider);
         ShowSlider(i, kGainCodeFlat);
 
-        b.label = new CFontStatic(&m_Page);
-        m_Page.Controls().Register(b.label, P::kBandLabel + i);
-        b.label->setGeometry(
-            DluToPixels(QRect(x + 1, kBandLabelY, kBandLabelW, kBandLabelH), kArial7));
-        b.label->SetText(QString::number(i + 1));
-        b.label->SetFontStyle(QString(), 14, kLabelColour, 1);
-
-        b.bypass = new CPictureButton(&m_Page, P::kBandBypass + i);
-        m_Page.Controls().Register(b.bypass, P::kBandBypass + i);
-        b.bypass->SetBitmaps(8832, 8833, 8833, 8830, 8831, 8831);
-        b.bypass->EnableHoverNotify(true);
         b.bypass->move(DluToPixels(QPoint(x + 3, kBandLampY), kArial7));
         b.bypass->SetCheck(1);
     }

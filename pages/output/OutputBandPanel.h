@@ -6,6 +6,7 @@
 // output's link key.
 #pragma once
 
+#include "pages/BandColumn.h"
 #include "pages/output/OutputPage.h"
 
 enum class BandEdit : int;
@@ -58,17 +59,6 @@ private:
     void ApplyAllBypassToLinked();
     void PropagateToLinked(int band);
 
-    struct BandColumn {
-        CFontStatic* label = nullptr;
-        CNumEdit* freq = nullptr;
-        CNumSpin* freqSpin = nullptr;
-        CNumEdit* q = nullptr;
-        CNumSpin* qSpin = nullptr;
-        CNumEdit* gain = nullptr;
-        CNumSpin* gainSpin = nullptr;
-        CBitmapSlider* slider = nullptr;
-        CPictureButton* bypass = nullptr;
-    };
     COutputPage& m_Page;
     std::array<BandColumn, COutputPage::kBandCount> m_Bands;
     CFontStatic* m_HighlightedLabel = nullptr;

@@ -1,47 +1,14 @@
 // The output page's controls by id (see the header).
 #include "pages/output/OutputControls.h"
 
-#include "controls/StateButton.h"
-#include "controls/BitmapSlider.h"
-#include "controls/ControlNotify.h"
 #include "controls/DropListButton.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
-#include "controls/PictureButton.h"
 #include "platform/DialogUnits.h"
 #include "platform/UiGlobals.h"
 
 using platform::DluToPixels;
 using platform::kArial7;
-
-void COutputControls::Register(QWidget* control, int id) {
-    SetControlId(control, id);
-    m_Controls[id] = control;
-}
-
-QWidget* COutputControls::Control(int id) const {
-    const auto it = m_Controls.find(id);
-    return it == m_Controls.end() ? nullptr : it->second;
-}
-
-CNumEdit* COutputControls::Field(int id) const {
-    return dynamic_cast<CNumEdit*>(Control(id));
-}
-CNumSpin* COutputControls::Spin(int id) const {
-    return dynamic_cast<CNumSpin*>(Control(id));
-}
-CBitmapSlider* COutputControls::Slider(int id) const {
-    return dynamic_cast<CBitmapSlider*>(Control(id));
-}
-CPictureButton* COutputControls::PictureButton(int id) const {
-    return dynamic_cast<CPictureButton*>(Control(id));
-}
-CStateButton* COutputControls::StateButton(int id) const {
-    return dynamic_cast<CStateButton*>(Control(id));
-}
-CDropListButton* COutputControls::List(int id) const {
-    return dynamic_cast<CDropListButton*>(Control(id));
-}
 
 CNumEdit* COutputControls::NewField(int id, const QRect& dlu) {
     auto* field = new CNumEdit(&m_Page);

@@ -1,35 +1,24 @@
-// COutputControls: the output page's controls by their template ids, and the
-// makers of its fields, spins and drop lists (children of the page, in
-// dialog units of Arial 7).
+// COutputControls: the output page's controls by their template ids (a
+// control map), and the makers of its fields, spins and drop lists (children
+// of the page, in dialog units of Arial 7).
 #pragma once
+
+#include "pages/ControlMap.h"
 
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
-#include <unordered_map>
 #include <vector>
 
-class CStateButton;
-class CBitmapSlider;
 class CDropListButton;
 class CNumEdit;
 class CNumSpin;
-class CPictureButton;
 class QWidget;
 
-class COutputControls {
+class COutputControls : public CControlMap {
 public:
     explicit COutputControls(QWidget& page) : m_Page(page) {}
-
-    void Register(QWidget* control, int id);
-    QWidget* Control(int id) const;
-    CNumEdit* Field(int id) const;
-    CNumSpin* Spin(int id) const;
-    CBitmapSlider* Slider(int id) const;
-    CPictureButton* PictureButton(int id) const;
-    CStateButton* StateButton(int id) const;
-    CDropListButton* List(int id) const;
 
     CNumEdit* NewField(int id, const QRect& dlu);
     // The spin of a field; its arrows stay hidden.
@@ -43,5 +32,4 @@ public:
 
 private:
     QWidget& m_Page;
-    std::unordered_map<int, QWidget*> m_Controls;
 };
