@@ -125,7 +125,7 @@ public:
 
     // page 0..2; leaveOld: the old page's button goes off first.
     void SelectPage(int page, bool leaveOld) override;
-    // Button handlers of the page buttons and of WM_SELECT_PAGE2.
+    // Button handlers of the page buttons and of the output page's page button.
     void OnPageButton(int page);
 
     // Applies the language (toggle: switch it first) to the view's own
@@ -262,9 +262,6 @@ public:
         m_Session.Command().AddPacket(std::move(packet));
     }
     void FocusMasterVolumeField() override { m_Outputs.FocusMasterVolumeField(); }
-    void PostViewMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
-        PostMessage(msg, wParam, lParam);
-    }
     void SetChannelModified(int output) override { m_Outputs.SetChannelModified(output); }
 
     // ---- the advanced settings dialog (ViewAdvanced.cpp) -------------------
@@ -334,9 +331,7 @@ private:
     void SelectSource(int source, int send) override { m_Sources.SelectSource(source, send); }
     // The output page's controls and the position buttons from the model.
     bool RefreshOutputPage();
-    // The messages of the strips, the level bar and the pages;
-    // the top bar's buttons. False for one that is not theirs.
-    bool OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
+    // The top bar's buttons. False for one that is not theirs.
     bool OnTopBarCommand(int id);
     // What the outputs ask of the window.
     void RepaintStripArea(int output) override;
