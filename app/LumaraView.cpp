@@ -216,10 +216,12 @@ void CLumaraView::LayoutControls() {
     }
     RefreshMasterControls();
     // The speaker-position buttons lie on the output page.
-    if (auto* page = dynamic_cast<COutputPage*>(m_OutputPage))
+    if (auto* page = dynamic_cast<COutputPage*>(m_OutputPage)) {
         m_PositionButtons = page->PositionLayer();
-    else
+        page->SetPageRequestHandler([this] { SelectPage(2, true); });
+    } else {
         m_PositionButtons = new CPositionButtons(m_OutputPage, this);
+    }
     m_Outputs.SetControls({this, m_Strips, m_OutputPage, m_MixPage, m_PositionButtons, m_LevelBar,
                            m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
     m_PositionButtons->ShowPositionButtons();
@@ -377,7 +379,6 @@ void CLumaraView::OnTimer(int id) {
 }
 
 LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    if (OnStripMessage(msg, wParam, lParam)) return 0;
     // The link's own messages and the device's data.
     if (m_Connection.OnMessage(msg, wParam, lParam)) return 0;
     switch (msg) {
@@ -387,8 +388,8 @@ LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     case WM_USER_120:
     case WM_USER_303:
         return 0;
-    case WM_SELECT_PAGE2:
-        SelectPage(2, true);
+    case WM_SETTINGCHANGE:
+        OnSettingChange(static_cast<int>(wParam));
         return 0;
     case WM_LOCK_STATE_AFTER_LOAD:
         m_Lock.OnStateAfterFileLoad();

@@ -214,9 +214,6 @@ public:
         m_Session.Command().AddPacket(std::move(packet));
     }
     void FocusMasterVolumeField() override { m_Outputs.FocusMasterVolumeField(); }
-    void PostViewMessage(unsigned msg, WPARAM wParam, LPARAM lParam) override {
-        PostMessage(msg, wParam, lParam);
-    }
     void SetChannelModified(int output) override { m_Outputs.SetChannelModified(output); }
 
     // ---- the advanced settings dialog (ViewAdvanced.cpp) -------------------
@@ -276,9 +273,6 @@ private:
     void SelectSource(int source, int send) override { m_Sources.SelectSource(source, send); }
     // The output page's controls and the position buttons from the model.
     bool RefreshOutputPage();
-    // The messages of the strips, the level bar and the pages. False for
-    // one that is not theirs.
-    bool OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
     // What the outputs ask of the window.
     void RepaintStripArea(int output) override;
     void PostSelectOutput(int output) override;

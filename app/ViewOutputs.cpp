@@ -1,7 +1,5 @@
-// The messages of the strips, the level bar and the pages to the view, which
-// hand the outputs' ones to the outputs (features/outputs/OutputsFeature.h);
-// the output or mix page in front, a music input's equaliser reset, and the
-// desktop's settings.
+// What the outputs ask of the window (features/outputs/OutputsFeature.h);
+// a music input's equaliser reset, and the desktop's settings.
 #include "app/LumaraView.h"
 
 #include "app/ShellMessages.h"
@@ -10,8 +8,6 @@
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/Music_InData.h"
-#include "features/outputs/MasterStrip.h"
-#include "features/outputs/OutputStrip.h"
 
 namespace {
 
@@ -22,47 +18,13 @@ constexpr int kInputResetFreqs[15] = {20,   32,   53,   87,   143,  235,   386, 
 
 } // namespace
 
-bool CLumaraView::OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    const int w = static_cast<int>(wParam);
-    const int l = static_cast<int>(lParam);
-    switch (msg) {
-    case WM_STRIP_SELECT_OUTPUT:
-        SelectOutput(w);
-        return true;
-    case WM_PAGE_OUTPUT_LEVEL:
-        m_Outputs.OnOutputLevel(w, l);
-        return true;
-    case WM_PAGE_OUTPUT_ON:
-        m_Outputs.OnOutputOn(w, l);
-        return true;
-    case WM_PAGE_OUTPUT_POLARITY:
-        m_Outputs.OnOutputPolarity(w, l);
-        return true;
-    case WM_STRIP_SPEAKER_TYPE:
-        m_Outputs.OnSpeakerTypeChosen(w, l);
-        return true;
-    case WM_PAGE_SHOW_MIX:
-        ShowMixPage(0, lParam != 0);
-        return true;
-    case WM_MASTER_VOLUME:
-        m_Outputs.OnMasterVolume();
-        return true;
-    case WM_SETTINGCHANGE:
-        OnSettingChange(w);
-        return true;
-    default:
-        break;
-    }
-    // The strips' toggles need nothing of the view.
-    return msg >= WM_STRIP_TOGGLE_FIRST - 1 && msg < WM_STRIP_TOGGLE_FIRST + 16;
-}
-
 void CLumaraView::RepaintStripArea(int output) {
     update(m_StripRects[output]);
 }
 
 void CLumaraView::PostSelectOutput(int output) {
-    PostMessage(WM_SELECT_OUTPUT, static_cast<WPARAM>(output), 0);
+    QMetaObject::invokeMethod(
+        this, [this, output] { SelectOutput(output); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------

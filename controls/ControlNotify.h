@@ -18,7 +18,6 @@ constexpr unsigned WM_LBUTTONDOWN = 0x0201;
 enum : unsigned {
     WM_SLIDER_TAKE_FOCUS = WM_USER + 201, // to a slider: take the keyboard focus
     WM_CONTROL_HOVER = WM_USER + 602,     // sent: (mouse key flags, control id)
-    WM_DELAY_SPIN_STEP = WM_USER + 1100,  // posted: (spin id, step delta)
     WM_SLIDER_MOVING = WM_USER + 9425,    // posted: (slider id, position)
     WM_SLIDER_MOVED = WM_USER + 9426,     // posted: (slider id, position)
 };

@@ -58,13 +58,7 @@ CEqGraph::CEqGraph(QWidget* parent)
     Layout();
 }
 
-CEqGraph::~CEqGraph() {
-    owner_ = nullptr;
-}
-
-void CEqGraph::SetOwner(QObject* owner) {
-    owner_ = owner;
-}
+CEqGraph::~CEqGraph() = default;
 
 void CEqGraph::Attach(CKTV_Data* data, int type) {
     data_ = data;
@@ -242,11 +236,6 @@ void CEqGraph::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
-void CEqGraph::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    if (owner_) platform::PostMessage(owner_, WM_GRAPH_FOCUS_LOST, 0, 0);
-}
-
 void CEqGraph::MoveStep(GraphPoint p) {
     if (hovered_ && IsCrossover(*hovered_)) {
         CrossoverStep(*hovered_, p);
@@ -408,13 +397,13 @@ void CEqGraph::UpdateCursor() {
 // --- Notifications -------------------------------------------------------------
 
 void CEqGraph::OnTimer() {
-    if (!owner_) return;
+    if (!onBand_) return;
     if (changed_) {
         changed_ = false;
-        platform::PostMessage(owner_, WM_GRAPH_BAND_CHANGED, static_cast<WPARAM>(bandCode_),
-                              static_cast<LPARAM>(channelCode_));
-    } else if (released_) {
-        platform::PostMessage(owner_, WM_GRAPH_BAND_CHANGED, static_cast<WPARAM>(bandCode_),
-                              static_cast<LPARAM>(channelCode_));
+    } else if (!released_) {
+        return;
     }
+    QMetaObject::invokeMethod(
+        this, [this, band = bandCode_, channel = channelCode_] { onBand_(band, channel); },
+        Qt::QueuedConnection);
 }

@@ -7,10 +7,10 @@
 //
 // The mouse edits the bands through the filters' own drag operations: a
 // band's handle (frequency and gain), its bandwidth edges, or a crossover
-// handle (frequency, bounded by the other crossover). The owner hears of it
-// on a 200 ms timer: WM_USER+100 (band index, channel code) once after a drag
-// changed a band, and again on every tick after a release until it clears the
-// released flag; WM_USER+101 (0, 0) when the graph loses the focus.
+// handle (frequency, bounded by the other crossover). The owner's band
+// handler hears of it on a 200 ms timer, queued: (band index, channel code)
+// once after a drag changed a band, and again on every tick after a release
+// until it clears the released flag.
 //
 // The graph never owns the model's objects and draws without changing a
 // setting. What it draws is kept: the channels' curves are formed again, the
@@ -23,9 +23,10 @@
 #include "model/GraphTypes.h"
 #include "platform/Message.h"
 
-#include <QPointer>
 #include <QRect>
 #include <QWidget>
+
+#include <functional>
 
 class CEffect_Data;
 class CFilter;
@@ -34,12 +35,6 @@ class CKTV_Data;
 class CKTV_OutData;
 class CMIC_InData;
 class CMusic_InData;
-
-// Messages to the owner (posted).
-enum : unsigned {
-    WM_GRAPH_BAND_CHANGED = WM_USER + 100, // (band index, channel code)
-    WM_GRAPH_FOCUS_LOST = WM_USER + 101,   // (0, 0)
-};
 
 class CEqGraph : public platform::MessageTarget<QWidget> {
 public:
@@ -65,8 +60,11 @@ public:
     explicit CEqGraph(QWidget* parent = nullptr);
     ~CEqGraph() override;
 
-    // The window that receives the notifications.
-    void SetOwner(QObject* owner);
+    // Who hears of a band (0..30) or crossover (31, 32) the mouse moved in
+    // the model, with the channel code; queued behind the events already waiting.
+    void SetBandHandler(std::function<void(int band, int channel)> handler) {
+        onBand_ = std::move(handler);
+    }
     // Takes the model and lays the control out; type 3 hands the plotting
     // area to every music input, type 4 to every output, so their filters
     // place curves and handles in this control's pixels. Starts the timer.
@@ -117,7 +115,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void Show(CKTVEQ& eq, int kind, int mode, int channelCode);
@@ -139,7 +136,7 @@ private:
     void OnTimer();
     void Repaint();
 
-    QPointer<QObject> owner_;
+    std::function<void(int band, int channel)> onBand_;
     CKTV_Data* data_ = nullptr;
     CEffect_Data* effect_ = nullptr;
     CMIC_InData* currentMic_ = nullptr;

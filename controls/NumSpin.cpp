@@ -135,9 +135,10 @@ void CNumSpin::RunStep(int delta, bool held, bool strip) {
     if (r.changed && held_) notice_.Mark();
     field->SetValue(r.value);
     if (r.notify) SendCommand(this);
-    if (r.postDelayStep && parentWidget())
-        platform::PostMessage(parentWidget(), WM_DELAY_SPIN_STEP,
-                              static_cast<WPARAM>(ControlId(this)), delta);
+    if (r.postDelayStep && onDelayStep_)
+        QMetaObject::invokeMethod(
+            this, [this, id = ControlId(this), delta] { onDelayStep_(id, delta); },
+            Qt::QueuedConnection);
 }
 
 void CNumSpin::OnHoldTimer() {

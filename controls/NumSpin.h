@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class CNumEdit;
 class QTimer;
 
@@ -43,6 +45,12 @@ public:
     bool SetValueChecked(int v) { return SetValueWithCheck(v); }
     virtual bool IsBuddyModified() const;
 
+    // Who hears of a key or strip step of a delay spin (value type 2), with
+    // the spin's id and the step, queued behind the events already waiting:
+    // the page moves the delays of the outputs linked with this one.
+    void SetDelayStepHandler(std::function<void(int spinId, int delta)> handler) {
+        onDelayStep_ = std::move(handler);
+    }
     void SetValueType(int type) { valueType_ = type; }
     int GetValueType() const { return valueType_; }
     int GetBuddyType() const;
@@ -81,6 +89,7 @@ private:
     // longer a CNumEdit, and Buddy() then answers null.
     QPointer<QWidget> buddy_;
     CNumEdit* Buddy() const;
+    std::function<void(int spinId, int delta)> onDelayStep_;
     int value_ = 0;
     int minimum_ = 0;
     int maximum_ = 0;

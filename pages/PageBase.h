@@ -50,7 +50,7 @@ public:
     // The output page: output n becomes current and its controls are loaded.
     virtual void SelectOutput(int /*output*/) {}
     // The output page: the model's on flag or polarity of an output (the
-    // view's answers to WM_USER+202 and +207), and the mute button's look.
+    // outputs' answer to the mute button), and the mute button's look.
     virtual void SetChannelOn(int /*output*/, int /*on*/) {}
     virtual void SetChannelPolarity(int /*output*/, int /*polarity*/) {}
     virtual void ShowMuteCheck(bool /*checked*/) {}

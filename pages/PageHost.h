@@ -12,15 +12,6 @@ class CDeviceSession;
 class CStripBase;
 class CViewPage;
 
-// What the pages post to the main view (wParam, lParam).
-enum : unsigned {
-    WM_PAGE_OUTPUT_ON = WM_USER + 202,    // (output, on flag): the output page's channel mute
-    WM_PAGE_OUTPUT_LEVEL = WM_USER + 206, // (output, gain code 0..600): spread over the link group
-    WM_PAGE_OUTPUT_POLARITY = WM_USER + 207, // (output, polarity); no page sends it
-    WM_PAGE_REQUEST = WM_USER + 301,         // (0, 0): show page 2
-    WM_PAGE_SHOW_MIX = WM_USER + 8026, // (any, mix): the mix page (mix non-zero) or the output page
-};
-
 class IPageHost {
 public:
     virtual ~IPageHost() = default;
@@ -89,8 +80,6 @@ public:
     virtual void FocusMasterVolumeField() = 0;
     // The output was edited on the output page (the panels' link button reads it).
     virtual void SetChannelModified(int output) = 0;
-    // Posts a window message to the view (level WM_USER+206, mute +202, page +301).
-    virtual void PostViewMessage(unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
 
     // ---- for the input page and the level and delay page ----------------------
     // Music input n's 31 bands back to flat and, when connected, its block sent

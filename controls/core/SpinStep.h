@@ -24,7 +24,7 @@ struct StepResult {
     int value = 0;
     bool changed = false;       // differs from the start value
     bool notify = false;        // tell the page now (WM_COMMAND)
-    bool postDelayStep = false; // then post WM_USER+1100 (id, delta)
+    bool postDelayStep = false; // then the spin's delay-step handler (id, delta)
 };
 
 StepResult Step(const StepRequest& r);

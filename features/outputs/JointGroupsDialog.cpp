@@ -334,7 +334,9 @@ void CJointGroupsDialog::OnOk() {
     ApplyJointDebugOk(masks, m_Matrix, m_Lists, newGroup, number);
     for (int k = 0; k < kChannels; ++k)
         m_Page->Panel(k).mask = masks[k];
-    platform::PostMessage(m_Page, WM_JOINT_DEBUG_RESULT, static_cast<WPARAM>(source),
-                          newGroup ? 0 : 1);
+    // Queued: the page copies the settings once the dialog has closed.
+    QMetaObject::invokeMethod(
+        m_Page, [page = m_Page, source] { page->OnJointDebugResult(source); },
+        Qt::QueuedConnection);
     accept();
 }

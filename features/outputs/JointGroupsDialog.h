@@ -10,8 +10,8 @@
 // output and its group, the right list every other group, and ">>1" ..
 // ">>4" move the selected rows into group n. A selected channel linked with
 // channels that are not selected asks whether they go along. OK writes the
-// masks and posts WM_USER+302 (the output whose settings are copied, 0 new
-// group / 1 join) to the output page, which turns the masks into link keys.
+// masks and, queued, hands the output whose settings are copied to the
+// output page, which turns the masks into link keys.
 #pragma once
 
 #include "model/JointDebug.h"

@@ -145,9 +145,9 @@ void CMasterStrip::SetMuteCheck(bool on) {
 
 void CMasterStrip::ReportVolume(int volume) {
     m_Value = volume;
-    if (QWidget* parent = parentWidget())
-        platform::PostMessage(parent, WM_MASTER_VOLUME, static_cast<WPARAM>(ControlId(this)),
-                              volume);
+    if (m_OnVolume)
+        QMetaObject::invokeMethod(
+            this, [this, volume] { m_OnVolume(volume); }, Qt::QueuedConnection);
 }
 
 void CMasterStrip::OnSliderAt(int position, bool ended) {

@@ -1,7 +1,7 @@
 // CMasterStrip: the master-volume strip of the main view's top bar (template
 // 737): the volume field (hidden spin beside it), the slider 0..66, minus and
 // plus, and the master mute. The strip keeps no value of its own: it tells
-// its parent (the view) of a new volume with WM_USER+8024 and the view
+// its volume handler (the outputs feature) of a new volume and the handler
 // stores it in the master record; the mute button writes the master's on
 // byte itself and marks the record for sending.
 #pragma once
@@ -14,9 +14,10 @@
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 
+#include <functional>
+
 // Messages of the strip.
 enum : unsigned {
-    WM_MASTER_VOLUME = WM_USER + 8024,   // to the parent: (strip id, volume 0..66)
     WM_MASTER_UNIT = WM_USER + 8025,     // to the parent: (strip id, list choice + 1)
     WM_MASTER_FOCUS_KEY = WM_USER + 700, // to itself: (focused field id, key 37 or 39)
     WM_MASTER_FOCUS_HPF = WM_USER + 701, // to itself: focus to the output page's high-pass field
@@ -40,6 +41,11 @@ public:
     static constexpr int kHighPassFieldId = 1004;
 
     explicit CMasterStrip(QWidget* parent);
+
+    // Who hears of a new volume 0..66, queued behind the events already waiting.
+    void SetVolumeHandler(std::function<void(int volume)> handler) {
+        m_OnVolume = std::move(handler);
+    }
 
     // ---- what the view calls --------------------------------------------------
     void SetBackgroundBitmap(int id) override;
@@ -90,6 +96,7 @@ private:
     void ReportVolume(int volume);
     void FocusOutputField(int id);
 
+    std::function<void(int volume)> m_OnVolume;
     CNumEdit* m_Field = nullptr;
     CNumSpin* m_Spin = nullptr;
     CBitmapSlider* m_Slider = nullptr;

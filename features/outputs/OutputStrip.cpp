@@ -89,7 +89,7 @@ COutputStrip::PopupChooser COutputStrip::SetPopupChooser(PopupChooser chooser) {
     return previous;
 }
 
-COutputStrip::COutputStrip(QWidget* parent, QWidget* owner) : CStripBase(parent), m_Owner(owner) {
+COutputStrip::COutputStrip(QWidget* parent) : CStripBase(parent) {
     setFocusPolicy(Qt::ClickFocus);
     auto place = [this](CStateButton* b, QPoint dlu) {
         b->move(platform::DluToPixels(dlu, platform::kArial7));
@@ -125,10 +125,6 @@ COutputStrip::COutputStrip(QWidget* parent, QWidget* owner) : CStripBase(parent)
 }
 
 COutputStrip::~COutputStrip() = default;
-
-QWidget* COutputStrip::Owner() const {
-    return m_Owner ? m_Owner.data() : parentWidget();
-}
 
 CStateButton* COutputStrip::ToggleButton(int source) const {
     return source >= 1 && source <= 16 ? m_ToggleButtons[source - 1] : nullptr;
@@ -294,9 +290,10 @@ void COutputStrip::OnSpeakerTypeCommand(int command) {
     const int type = command - kSpeakerTypeCommandBase;
     if (type < 0 || type >= kSpeakerTypeCount) return;
     if (OutputSpeakerType(m_OutputIndex) == type) return;
-    if (QWidget* owner = Owner())
-        platform::PostMessage(owner, WM_STRIP_SPEAKER_TYPE, static_cast<WPARAM>(m_OutputIndex),
-                              type);
+    if (m_Handlers.speakerType)
+        QMetaObject::invokeMethod(
+            this, [this, output = m_OutputIndex, type] { m_Handlers.speakerType(output, type); },
+            Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------
@@ -306,9 +303,6 @@ void COutputStrip::OnSpeakerTypeCommand(int command) {
 void COutputStrip::OnToggleClick(int source) {
     const int state = Toggle(source) == 0 ? 1 : 0;
     SetToggle(source, state);
-    if (QWidget* owner = Owner())
-        platform::PostMessage(owner, WM_STRIP_TOGGLE_FIRST + static_cast<unsigned>(source - 1),
-                              static_cast<WPARAM>(m_OutputIndex), state);
 }
 
 LRESULT COutputStrip::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
@@ -316,9 +310,10 @@ LRESULT COutputStrip::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
     case WM_COMMAND: {
         const int id = static_cast<int>(wParam & 0xFFFF);
         if (id == IDC_CAPTION) {
-            if (QWidget* owner = Owner())
-                platform::PostMessage(owner, WM_STRIP_SELECT_OUTPUT,
-                                      static_cast<WPARAM>(m_OutputIndex), 0);
+            if (m_Handlers.selectOutput)
+                QMetaObject::invokeMethod(
+                    this, [this, output = m_OutputIndex] { m_Handlers.selectOutput(output); },
+                    Qt::QueuedConnection);
         } else if (id == IDC_SPEAKER_TYPE) {
             OpenSpeakerTypePopup();
         } else if (id >= kSpeakerTypeCommandBase &&
@@ -336,16 +331,13 @@ LRESULT COutputStrip::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
         // Single click, double click, right click of the link button.
         OnLinkClick(wParam == WM_LBUTTONDBLCLK ? 2 : wParam == WM_RBUTTONDOWN ? 3 : 1);
         return 0;
-    case WM_STRIP_COPY:
-    case WM_STRIP_PASTE:
-        return 0;
     default:
         return 0;
     }
 }
 
 // Enter, Escape and Tab only bring the focus to the strip; Ctrl+C and Ctrl+V
-// are reported to the strip itself; a left press focuses the strip first.
+// pass; a left press focuses the strip first.
 bool COutputStrip::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
@@ -354,11 +346,8 @@ bool COutputStrip::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return CStripBase::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & Qt::ControlModifier) {
-        if (key->key() == Qt::Key_C) PostMessage(WM_STRIP_COPY, 0, 0);
-        if (key->key() == Qt::Key_V) PostMessage(WM_STRIP_PASTE, 0, 0);
-        return false;
-    }
+    // Ctrl+C and Ctrl+V have no effect on a strip.
+    if (key->modifiers() & Qt::ControlModifier) return false;
     switch (key->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

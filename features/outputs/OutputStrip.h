@@ -2,9 +2,9 @@
 // output's caption button (a click selects the output), its speaker-type
 // button (a click opens the speaker-type popup, where the user assigns the
 // output a type), sixteen mix toggles and the link button of the
-// joint-editing groups. The strip changes nothing itself: every action goes
-// to its owner (the main view) as a posted message, and the owner drives the
-// strip's look. Only the caption and the speaker-type button lie in the
+// joint-editing groups. The strip changes nothing itself: a caption click and
+// a chosen type go to its owner's handlers (the outputs feature), queued, and
+// the owner drives the strip's look. Only the caption and the speaker-type button lie in the
 // 99 x 47 pixels the view gives a strip; the toggles and the link button sit
 // below and keep their states unseen; the link button moves up to the right
 // end of the caption row so that it can be clicked. A right click on the strip shows the
@@ -28,15 +28,6 @@ class COutputPage;
 class QContextMenuEvent;
 class QMenu;
 
-// Messages of the strip to its owner (wParam the output index).
-enum : unsigned {
-    WM_STRIP_SELECT_OUTPUT = WM_USER + 203, // (output, 0): the caption was clicked
-    WM_STRIP_COPY = WM_USER + 204,          // to itself on Ctrl+C (no effect)
-    WM_STRIP_PASTE = WM_USER + 205,         // to itself on Ctrl+V (no effect)
-    WM_STRIP_TOGGLE_FIRST = WM_USER + 209,  // ... +224: (output, new state) of toggle 1..16
-    WM_STRIP_SPEAKER_TYPE = WM_USER + 225,  // (output, type 0..24): a type was chosen
-};
-
 class COutputStrip : public CStripBase {
 public:
     enum : int {
@@ -46,9 +37,16 @@ public:
     };
     static constexpr QRgb kCurrentFrameColor = 0xFF0EB52A; // RGB(14, 181, 42)
 
-    // owner: the window that receives the strip's messages (null: the parent).
-    explicit COutputStrip(QWidget* parent, QWidget* owner = nullptr);
+    explicit COutputStrip(QWidget* parent);
     ~COutputStrip() override;
+
+    // What the strip tells its owner, each queued behind the events already
+    // waiting so that the click has run its course first.
+    struct Handlers {
+        std::function<void(int output)> selectOutput;          // the caption was clicked
+        std::function<void(int output, int type)> speakerType; // a type 0..24 was chosen
+    };
+    void SetHandlers(Handlers handlers) { m_Handlers = std::move(handlers); }
 
     // ---- what the view calls --------------------------------------------------
     void SetBackgroundBitmap(int normal, int hover, int down, int disabled) override;
@@ -72,8 +70,8 @@ public:
     // Builds the popup, shows it under the speaker-type button and acts on
     // the choice.
     void OpenSpeakerTypePopup();
-    // A command of the popup (4100 + type): WM_USER+225 to the owner when the
-    // type differs from the output's.
+    // A command of the popup (4100 + type): the owner's speaker-type handler
+    // when the type differs from the output's.
     void OnSpeakerTypeCommand(int command);
     // The snapshot the last popup was built from (26 states, 12 output types).
     const uint8_t* TypeSnapshot() const { return m_TypeSnapshot; }
@@ -119,7 +117,6 @@ public:
     CStateButton* LinkButton() const { return m_LinkButton; }
     CStateButton* ToggleButton(int source) const;
     QString SpeakerTypeText() const;
-    QWidget* Owner() const;
 
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -156,7 +153,7 @@ private:
     void ShowToggle(int source);
     void WatchKeysAndMouse(QWidget* w);
 
-    QPointer<QWidget> m_Owner;
+    Handlers m_Handlers;
     CStateButton* m_CaptionButton = nullptr;
     CStateButton* m_TypeButton = nullptr;
     CStateButton* m_LinkButton = nullptr;

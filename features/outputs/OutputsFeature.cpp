@@ -3,6 +3,8 @@
 #include "controls/StateButton.h"
 #include "controls/MessageBox.h"
 #include "features/outputs/LeftRightLinkDialog.h"
+#include "features/outputs/MasterStrip.h"
+#include "features/outputs/OutputStrip.h"
 #include "link/DeviceSession.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
@@ -15,6 +17,7 @@
 #include "model/SpeakerTypeChoice.h"
 #include "model/SpeakerTypes.h"
 #include "pages/PageBase.h"
+#include "pages/output/OutputPage.h"
 #include "pages/output/PositionButtons.h"
 
 namespace {
@@ -41,6 +44,21 @@ void WriteLinkByte(CKTV_Data& model, uint8_t on) {
 
 COutputsFeature::COutputsFeature(IOutputsHost& host, CDeviceSession& session, CKTV_Data& data)
     : m_Host(host), m_Session(session), m_Data(data) {}
+
+void COutputsFeature::SetControls(const Controls& controls) {
+    m_Controls = controls;
+    for (int i = 0; i < kStripCount; ++i)
+        if (auto* strip = dynamic_cast<COutputStrip*>(Strip(i)))
+            strip->SetHandlers(
+                {[this](int output) { SelectOutput(output); },
+                 [this](int output, int type) { OnSpeakerTypeChosen(output, type); }});
+    // The field's value is stored, as it is when the call runs.
+    if (auto* master = dynamic_cast<CMasterStrip*>(m_Controls.levelBar))
+        master->SetVolumeHandler([this](int) { OnMasterVolume(); });
+    if (auto* page = dynamic_cast<COutputPage*>(m_Controls.outputPage))
+        page->SetLevelHandlers({[this](int output, int level) { OnOutputLevel(output, level); },
+                                [this](int output, int on) { OnOutputOn(output, on); }});
+}
 
 CStripBase* COutputsFeature::Strip(int output) const {
     // None before the window has made them.
@@ -124,10 +142,6 @@ void COutputsFeature::OnOutputLevel(int n, int level) {
 
 void COutputsFeature::OnOutputOn(int output, int on) {
     m_Controls.outputPage->SetChannelOn(output, on);
-}
-
-void COutputsFeature::OnOutputPolarity(int output, int polarity) {
-    m_Controls.outputPage->SetChannelPolarity(output, polarity);
 }
 
 void COutputsFeature::OnMasterVolume() {

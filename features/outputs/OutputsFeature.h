@@ -46,7 +46,8 @@ public:
     };
 
     COutputsFeature(IOutputsHost& host, CDeviceSession& session, CKTV_Data& data);
-    void SetControls(const Controls& controls) { m_Controls = controls; }
+    // Also takes the strips', the level bar's and the output page's calls.
+    void SetControls(const Controls& controls);
 
     // ---- the current output and the strips ------------------------------------
     // Makes output n current on every page and moves the strips' marks.
@@ -62,7 +63,6 @@ public:
     // outputs of its link group move by the same difference (0..600).
     void OnOutputLevel(int output, int level);
     void OnOutputOn(int output, int on);
-    void OnOutputPolarity(int output, int polarity);
     // The level bar's new volume into the master record.
     void OnMasterVolume();
     void MarkMasterChanged(int flag);

@@ -176,7 +176,8 @@ void CInputPage::LayoutSourceButtons() {
 
 void CInputPage::SetDataModel(CKTV_Data* data) {
     CViewPage::SetChannelArray(data);
-    m_Graph->SetOwner(this);
+    m_Graph->SetBandHandler(
+        [this](int band, int channel) { m_Eq->OnGraphBandChanged(band, channel); });
     m_Graph->Attach(data, CEqGraph::kAttachMusic);
     m_Graph->ShowMusic(0);
     m_Graph->SetMode(CEqGraph::kModeMusic);
@@ -425,16 +426,12 @@ void CInputPage::paintEvent(QPaintEvent* event) {
 // Messages
 // ---------------------------------------------------------------------------
 
-LRESULT CInputPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CInputPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
     // Every index that arrives here is checked by its handler.
     const auto w = static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFF));
-    const auto l = static_cast<int>(std::clamp<LPARAM>(lParam, -1, 0x7FFFFFFF));
     switch (msg) {
     case WM_COMMAND:
         OnCommand(static_cast<int>(wParam & 0xFFFF), static_cast<int>((wParam >> 16) & 0xFFFF));
-        return 0;
-    case WM_GRAPH_BAND_CHANGED:
-        m_Eq->OnGraphBandChanged(w, l);
         return 0;
     case WM_SLIDER_MOVING:
     case WM_SLIDER_MOVED:

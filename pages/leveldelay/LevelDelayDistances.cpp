@@ -128,6 +128,8 @@ void CLevelDelayDistances::SetUpControls() {
         spin->SetBuddy(field);
         spin->SetRange32(0, Page::kMaxDelay);
         spin->SetValueType(2);
+        spin->SetDelayStepHandler(
+            [this](int spinId, int delta) { OnDistanceSpinDelta(spinId, delta); });
         spin->hide();
         field->CreateSpinButton(Page::kDistanceStrip + d);
         field->SetSpinTarget(Page::kDistanceStrip + d, spin);

@@ -674,9 +674,6 @@ LRESULT CLevelDelayPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) 
         if (l >= kOutputOn && l < kOutputOn + kRows) SelectOutput(l - kOutputOn);
         if (l >= kOutputPolarity && l < kOutputPolarity + kRows) SelectOutput(l - kOutputPolarity);
         return 0;
-    case WM_DELAY_SPIN_STEP:
-        m_Distances->OnDistanceSpinDelta(w, l);
-        return 0;
     default:
         return 0;
     }

@@ -44,7 +44,22 @@ void COutputPage::OnSlider(int id, bool ended) {
 }
 
 void COutputPage::OnPageSwitchButton() {
-    if (m_View) m_View->PostViewMessage(WM_PAGE_REQUEST, 0, 0);
+    if (m_OnPageRequest)
+        QMetaObject::invokeMethod(
+            this, [this] { m_OnPageRequest(); }, Qt::QueuedConnection);
+}
+
+void COutputPage::QueueLevel(int output, int level) {
+    if (m_LevelHandlers.level)
+        QMetaObject::invokeMethod(
+            this, [this, output, level] { m_LevelHandlers.level(output, level); },
+            Qt::QueuedConnection);
+}
+
+void COutputPage::QueueOutputOn(int output, int on) {
+    if (m_LevelHandlers.on)
+        QMetaObject::invokeMethod(
+            this, [this, output, on] { m_LevelHandlers.on(output, on); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------

@@ -190,6 +190,8 @@ void COutputPage::CreateHiddenControls() {
         CNumSpin* spin = m_ControlMap->NewSpin(t.spin, field);
         spin->SetRange32(0, 720);
         spin->SetValueType(2);
+        spin->SetDelayStepHandler(
+            [this](int spinId, int delta) { m_LevelPanel->OnLinkedSpinDelta(spinId, delta); });
         field->SetValue(0);
         field->CreateSpinButton(t.strip);
         field->SetSpinTarget(t.strip, spin);
@@ -237,7 +239,7 @@ COutputPage::~COutputPage() = default;
 
 void COutputPage::SetChannelArray(CKTV_Data* data) {
     CViewPage::SetChannelArray(data);
-    m_Graph->SetOwner(this);
+    m_Graph->SetBandHandler([this](int band, int) { ApplyGraphBand(band); });
     m_Graph->Attach(data, CEqGraph::kAttachOutput);
     m_Graph->ShowOutput(0);
     m_Graph->SetMode(CEqGraph::kModeOutput);
@@ -323,22 +325,11 @@ LRESULT COutputPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CONTROL_HOVER:
         return 0;
-    case WM_GRAPH_BAND_CHANGED:
-        ApplyGraphBand(static_cast<int>(wParam));
-        return 0;
-    case WM_GRAPH_FOCUS_LOST:
-        return 0;
     case WM_SLIDER_MOVING:
         OnSlider(static_cast<int>(wParam), false);
         return 0;
     case WM_SLIDER_MOVED:
         OnSlider(static_cast<int>(wParam), true);
-        return 0;
-    case WM_JOINT_DEBUG_RESULT:
-        OnJointDebugResult(static_cast<int>(wParam));
-        return 0;
-    case WM_DELAY_SPIN_STEP:
-        m_LevelPanel->OnLinkedSpinDelta(static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
     default:
         return 0;

@@ -20,6 +20,7 @@
 #include <QPixmap>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -58,11 +59,6 @@ struct COutPanelState {
     int on = 1;
     int polarity = 0;
     int toggles[16] = {};
-};
-
-// Posted by the joint-groups dialog once it has stored the panel masks.
-enum : unsigned {
-    WM_JOINT_DEBUG_RESULT = WM_USER + 302, // (output): the panel masks became link groups
 };
 
 class COutputPage : public CViewPage {
@@ -178,8 +174,9 @@ public:
     void ShowSourcePicture(int source);
 
     // ---- joint editing and paste ----------------------------------------
-    // WM_USER+302: the panel masks become link keys and output o's settings
-    // go to the outputs of its group, with their on flags off meanwhile.
+    // The joint-groups dialog stored the panel masks: they become link keys
+    // and output o's settings go to the outputs of its group, with their on
+    // flags off meanwhile.
     void OnJointDebugResult(int output);
     // The on flags of the outputs of o's mask off (begin) or back, each sent
     // at once as the output's basic item; nothing while not synchronised.
@@ -189,6 +186,25 @@ public:
     // Output from's equaliser pasted onto output to.
     void PasteEq(int from, int to);
     bool IsMaskShared(int output) const;
+
+    // A band (0..30) or crossover (31, 32) the graph has moved in the model
+    // (the graph's band handler).
+    void ApplyGraphBand(int code);
+
+    // ---- what the page hands its owners, each queued behind the events
+    // already waiting ---------------------------------------------------------
+    struct LevelHandlers {
+        // The current output's level (gain code 0..600): the owner stores it,
+        // switches the output on and moves the link group alike.
+        std::function<void(int output, int level)> level;
+        // The mute button asks for the other state of the output's on flag.
+        std::function<void(int output, int on)> on;
+    };
+    void SetLevelHandlers(LevelHandlers handlers) { m_LevelHandlers = std::move(handlers); }
+    // The page-switch button asks for page 2.
+    void SetPageRequestHandler(std::function<void()> handler) {
+        m_OnPageRequest = std::move(handler);
+    }
 
     // ---- the view's output operations -------------------------------------
     void SetChannelOn(int output, int on) override;
@@ -255,10 +271,10 @@ private:
     // EQ-reset controls and of the page's other buttons.
     void OnPageCommand(int id, int code);
     void OnPageListChoice(int listId, int index);
-    // A band (0..30) or crossover (31, 32) the graph has moved in the model.
-    void ApplyGraphBand(int code);
     void OnPageSwitchButton();
     void OnSlider(int id, bool ended);
+    void QueueLevel(int output, int level);
+    void QueueOutputOn(int output, int on);
 
     std::unique_ptr<COutputControls> m_ControlMap;
     std::unique_ptr<COutputBandPanel> m_BandPanel;
@@ -266,6 +282,8 @@ private:
     std::unique_ptr<COutputLevelPanel> m_LevelPanel;
     std::unique_ptr<COutputFocusOrder> m_FocusOrder;
     CPositionButtons* m_Positions = nullptr;
+    LevelHandlers m_LevelHandlers;
+    std::function<void()> m_OnPageRequest;
 
     CEqGraph* m_Graph = nullptr;
     int m_SavedOn[12] = {};

@@ -290,18 +290,17 @@ TEST_F(ShellTest, PageSelectionRules) {
         bool outputPage;
     };
     auto press = [this](int id) { view->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0); };
+    auto* outputPage = dynamic_cast<COutputPage*>(view->OutputPage());
+    ASSERT_NE(outputPage, nullptr);
+    // The output page's page button asks for page 2 once the click has run its course.
+    auto askPage2 = [outputPage] {
+        outputPage->Controls().StateButton(COutputPage::IDC_PAGE_BUTTON)->click();
+        QCoreApplication::sendPostedEvents();
+    };
     const Step steps[] = {
         {"2561 on page 1 does nothing", [&] { press(CTopBar::IDC_PAGE1); }, 1, {0, 1, 0}, true},
-        {"WM_USER+301 shows page 2",
-         [&] { view->SendMessage(WM_SELECT_PAGE2); },
-         2,
-         {0, 0, 1},
-         false},
-        {"WM_USER+301 again stays on page 2",
-         [&] { view->SendMessage(WM_SELECT_PAGE2); },
-         2,
-         {0, 0, 1},
-         false},
+        {"the output page's page button shows page 2", askPage2, 2, {0, 0, 1}, false},
+        {"the page button again stays on page 2", askPage2, 2, {0, 0, 1}, false},
         {"2563 on page 2 does nothing", [&] { press(CTopBar::IDC_PAGE2); }, 2, {0, 0, 1}, false},
         {"2562 shows page 0", [&] { press(CTopBar::IDC_PAGE0); }, 0, {1, 0, 0}, false},
         {"2562 on page 0 does nothing", [&] { press(CTopBar::IDC_PAGE0); }, 0, {1, 0, 0}, false},
@@ -346,7 +345,7 @@ TEST_F(ShellTest, EnterAndEscapeMoveTheFocusToTheViewTabToTheFirstBand) {
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->Controls().Field(COutputPage::kBandFreq)->hasFocus());
     // On page 2 Tab moves nothing.
-    view->SendMessage(WM_SELECT_PAGE2);
+    view->SelectPage(2, true);
     field->setParent(view);
     field->show();
     field->setFocus();

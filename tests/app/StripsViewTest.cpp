@@ -34,6 +34,11 @@ protected:
         InitParamModel();
     }
     COutputStrip* StripOf(int i) { return dynamic_cast<COutputStrip*>(view->Strip(i)); }
+    // A type chosen in output i's popup, handled once the choice has run its course.
+    void ChooseType(int i, int type) {
+        StripOf(i)->OnSpeakerTypeCommand(4100 + type);
+        QCoreApplication::sendPostedEvents();
+    }
     CKTV_OutData* Out(int i) { return view->Data()->GetOut(i); }
     void SetTypes(const std::vector<int>& types) {
         ResetSpeakerTypeStates();
@@ -68,12 +73,18 @@ TEST_F(StripsViewTest, SelectingAnOutputMovesTheMarksAndKeepsItsGroupSelected) {
             if (view->Strip(i)->IsCaptionChecked() && view->Strip(i)->IsSelected()) on.push_back(i);
         return on;
     };
-    view->SendMessage(WM_STRIP_SELECT_OUTPUT, 5, 0);
+    // A click on a strip's caption, handled once the click has run its course.
+    auto clickCaption = [this](int output) {
+        StripOf(output)->CaptionButton()->click();
+        QCoreApplication::sendPostedEvents();
+    };
+    clickCaption(5);
     EXPECT_EQ(g_CurrentOutput, 5);
     EXPECT_THAT(selected(), ::testing::ElementsAre(0, 5));
     // The current output again: nothing.
-    view->SendMessage(WM_STRIP_SELECT_OUTPUT, 5, 0);
+    clickCaption(5);
     EXPECT_EQ(g_CurrentOutput, 5);
+    EXPECT_THAT(selected(), ::testing::ElementsAre(0, 5));
     view->RequestOutput(3); // the mix page's request
     EXPECT_EQ(g_CurrentOutput, 5);
     EXPECT_TRUE(PumpUntil([] { return g_CurrentOutput == 3; }));
@@ -114,7 +125,7 @@ TEST_F(StripsViewTest, ALevelSpreadsOverTheLinkGroupWithinItsRange) {
         }
         ASSERT_TRUE(view->RefreshAllPages()); // the page shows the levels
         g_LinkKey[5] = g_LinkKey[7] = 2;
-        view->SendMessage(WM_PAGE_OUTPUT_LEVEL, 2, c.level);
+        view->Outputs().OnOutputLevel(2, c.level);
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(Out(outputs[k])->GetGain(), c.want[k]) << outputs[k];
             EXPECT_EQ(view->OutputPage()->PanelLevel(outputs[k]), c.want[k]) << outputs[k];
@@ -210,7 +221,7 @@ TEST_F(StripsViewTest, AChosenTypeChangesTheTablesTheMapTheStripAndTheCrossover)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
-        view->SendMessage(WM_STRIP_SPEAKER_TYPE, static_cast<WPARAM>(c.output), c.type);
+        ChooseType(c.output, c.type);
         EXPECT_EQ(g_OutputSpeakerType[c.output], c.type);
         EXPECT_EQ(*c.mapByte, c.type);
         EXPECT_EQ(g_MixItemsFirst.load(), c.mixFirst);
@@ -261,7 +272,7 @@ TEST_F(StripsViewTest, TypeBytesAbove24FromTheDeviceCountAsNoTypeButStayInTheMap
     for (int t = 1; t <= 24; ++t)
         EXPECT_FALSE(view->PositionButtons()->Button(t)->isVisibleTo(view->PositionButtons()));
     // The user's choice replaces the byte.
-    view->SendMessage(WM_STRIP_SPEAKER_TYPE, 0, 2);
+    ChooseType(0, 2);
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[0], 2);
 }
 

@@ -439,9 +439,8 @@ TEST_F(EqGraphMouseTest, DraggingABandHandleMovesFrequencyAndGainAndNotifiesInOr
     // One notification per tick while the band changes, none while it does not.
     auto n = Tick();
     ASSERT_EQ(n.size(), 1u);
-    EXPECT_EQ(n[0].msg, WM_GRAPH_BAND_CHANGED);
-    EXPECT_EQ(n[0].wParam, static_cast<WPARAM>(kBand1k));
-    EXPECT_EQ(n[0].lParam, 768);
+    EXPECT_EQ(n[0].band, kBand1k);
+    EXPECT_EQ(n[0].channel, 768);
     EXPECT_FALSE(n[0].released);
     EXPECT_TRUE(Tick().empty());
     // Many moves between two ticks: one notification.
@@ -450,7 +449,7 @@ TEST_F(EqGraphMouseTest, DraggingABandHandleMovesFrequencyAndGainAndNotifiesInOr
     EXPECT_EQ(Tick().size(), 1u);
 
     // The release: exactly one more notification, which the page takes as
-    // the last (it clears the released flag); then the focus leaves.
+    // the last (it clears the released flag); the focus leaving tells nothing.
     skintest::Release(graph, to + QPoint(30, 10));
     EXPECT_TRUE(graph->IsReleased());
     EXPECT_EQ(band.GetInteraction().draggingHandle, 0);
@@ -461,11 +460,7 @@ TEST_F(EqGraphMouseTest, DraggingABandHandleMovesFrequencyAndGainAndNotifiesInOr
     EXPECT_TRUE(Tick().empty());
     EXPECT_TRUE(Tick().empty());
     graph->clearFocus();
-    n = page->TakeNotices();
-    ASSERT_EQ(n.size(), 1u);
-    EXPECT_EQ(n[0].msg, WM_GRAPH_FOCUS_LOST);
-    EXPECT_EQ(n[0].wParam, 0u);
-    EXPECT_EQ(n[0].lParam, 0);
+    EXPECT_TRUE(page->TakeNotices().empty());
 }
 
 TEST_F(EqGraphMouseTest, AReleaseWithNothingPendingStillGivesOneNotification) {
@@ -475,11 +470,11 @@ TEST_F(EqGraphMouseTest, AReleaseWithNothingPendingStillGivesOneNotification) {
     skintest::Click(graph, QPoint(X(50), Y(-11)));
     const auto n = Tick();
     ASSERT_EQ(n.size(), 1u);
-    EXPECT_EQ(n[0].wParam, 5u);
+    EXPECT_EQ(n[0].band, 5);
     EXPECT_TRUE(n[0].released);
     EXPECT_TRUE(Tick().empty());
     // A page that does not clear it hears it on every tick.
-    page->graph = nullptr;
+    page->clearsReleased = false;
     skintest::Click(graph, QPoint(X(50), Y(-11)));
     EXPECT_EQ(Tick().size(), 1u);
     EXPECT_EQ(Tick().size(), 1u);
@@ -557,7 +552,7 @@ TEST_F(EqGraphMouseTest, CrossoversStopAtEachOther) {
         EXPECT_EQ(c.filter->GetFreq(), c.expected);
         auto n = Tick();
         ASSERT_EQ(n.size(), 1u);
-        EXPECT_EQ(n[0].wParam, static_cast<WPARAM>(c.index));
+        EXPECT_EQ(n[0].band, c.index);
         skintest::Release(graph, QPoint(X(c.target), at.y()));
         Tick();
         // Moving off a crossover without the button lets it go.
@@ -608,7 +603,7 @@ TEST_F(EqGraphMouseTest, ThePageSelectionBecomesTheHoveredBand) {
 TEST_F(EqGraphMouseTest, OnTheInputPageOnlyTheFirstFifteenBandsAreFound) {
     CEqGraph input(page.get());
     input.resize(OutputGraphSize());
-    input.SetOwner(page.get());
+    page->Listen(&input);
     input.Attach(model.get(), CEqGraph::kAttachMusic);
     input.ShowMusic(2);
     input.SetMode(CEqGraph::kModeMusic);
@@ -629,8 +624,8 @@ TEST_F(EqGraphMouseTest, OnTheInputPageOnlyTheFirstFifteenBandsAreFound) {
     input.NotifyTimer().Fire();
     const auto n = page->TakeNotices();
     ASSERT_EQ(n.size(), 1u);
-    EXPECT_EQ(n[0].wParam, 20u);
-    EXPECT_EQ(n[0].lParam, 2);
+    EXPECT_EQ(n[0].band, 20);
+    EXPECT_EQ(n[0].channel, 2);
 }
 
 TEST_F(EqGraphMouseTest, ADisabledGraphTakesNoMouseAndWithoutAStartChoiceNoMoves) {
@@ -685,7 +680,7 @@ TEST_F(EqGraphTest, TinySizesPaintAndFollowTheMouse) {
         for (int mode : {CEqGraph::kModeMusic, CEqGraph::kModeOutput}) {
             CEqGraph g(page.get());
             g.resize(size);
-            g.SetOwner(page.get());
+            page->Listen(&g);
             const bool music = mode == CEqGraph::kModeMusic;
             g.Attach(model.get(), music ? CEqGraph::kAttachMusic : CEqGraph::kAttachOutput);
             if (music)
@@ -712,7 +707,7 @@ TEST_F(EqGraphTest, DeviceWordsOfAllZerosOrAllOnesPaint) {
             for (int mode : {0, 1, 2, 3, 4, 7}) {
                 CEqGraph g(page.get());
                 g.resize(size);
-                g.SetOwner(page.get());
+                page->Listen(&g);
                 g.Attach(model.get(), mode == 3 ? CEqGraph::kAttachMusic : CEqGraph::kAttachOutput);
                 if (mode == 1) g.ShowEffect();
                 if (mode == 2) g.ShowMic(0);

@@ -22,21 +22,23 @@
 
 namespace graphtest {
 
-// A notification as the page saw it, with the released flag at that moment.
+// A notification as the page saw it, with the graph's released flag at that moment.
 struct Notice {
-    unsigned msg;
-    WPARAM wParam;
-    LPARAM lParam;
+    int band;
+    int channel;
     bool released;
 };
 
 class GraphPage : public RecordingPage {
 public:
-    LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override {
-        const bool released = graph && graph->IsReleased();
-        notices.push_back({msg, wParam, lParam, released});
-        if (msg == WM_GRAPH_BAND_CHANGED && released) graph->ClearReleased();
-        return RecordingPage::WindowProc(msg, wParam, lParam);
+    // Takes a graph's notifications as the output page does (unless told
+    // not to clear the released flag).
+    void Listen(CEqGraph* g) {
+        g->SetBandHandler([this, g](int band, int channel) {
+            const bool released = g->IsReleased();
+            notices.push_back({band, channel, released});
+            if (released && clearsReleased) g->ClearReleased();
+        });
     }
     // Delivers what was posted and hands over what arrived since the last call.
     std::vector<Notice> TakeNotices() {
@@ -47,7 +49,7 @@ public:
         return out;
     }
 
-    CEqGraph* graph = nullptr;
+    bool clearsReleased = true;
     std::vector<Notice> notices;
 };
 
@@ -62,9 +64,8 @@ protected:
         page = std::make_unique<GraphPage>();
         page->resize(OutputGraphSize() + QSize(20, 20));
         graph = new CEqGraph(page.get());
-        page->graph = graph;
         graph->resize(OutputGraphSize());
-        graph->SetOwner(page.get());
+        page->Listen(graph);
         graph->Attach(model.get(), CEqGraph::kAttachOutput);
         graph->ShowOutput(output);
         graph->SetMode(CEqGraph::kModeOutput);

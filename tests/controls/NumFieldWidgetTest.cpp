@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,8 @@ protected:
         SetControlId(spin, kSpinId);
         spin->setGeometry(110, 8, 16, 22);
         spin->SetClock(clock.Fn());
+        spin->SetDelayStepHandler(
+            [this](int spinId, int delta) { delaySteps.emplace_back(spinId, delta); });
         other = new QLineEdit(page.get());
         other->setGeometry(10, 60, 80, 18);
         ShowActive(page.get());
@@ -64,7 +68,15 @@ protected:
     }
     QPoint UpArrow() const { return QPoint(spin->width() / 2, 2); }
     QPoint DownArrow() const { return QPoint(spin->width() / 2, spin->height() - 3); }
+    // The delay steps handed on since the last call, once the queued calls have run.
+    std::vector<std::pair<int, int>> TakeDelaySteps() {
+        QCoreApplication::sendPostedEvents();
+        std::vector<std::pair<int, int>> out;
+        out.swap(delaySteps);
+        return out;
+    }
 
+    std::vector<std::pair<int, int>> delaySteps; // (spin id, step)
     FakeClock clock;
     std::unique_ptr<RecordingPage> page;
     CNumEdit* field = nullptr;
@@ -292,22 +304,21 @@ TEST_F(NumFieldTest, DelaySpinInCentimetresStepsWholeUnitsByKeyAndOneCodeByClick
     spin->SetValueWithCheck(100);
     const QString before = field->text();
     page->Clear();
+    TakeDelaySteps();
     QTest::keyClick(field, Qt::Key_Up);
     const int afterKey = field->GetValue();
     EXPECT_GT(afterKey, 100);
     EXPECT_NE(field->text(), before);
-    QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(page->received.size(), 2u);
+    EXPECT_TRUE(delaySteps.empty()); // queued behind the key
+    EXPECT_EQ(TakeDelaySteps(), (std::vector<std::pair<int, int>>{{kSpinId, 1}}));
+    ASSERT_EQ(page->received.size(), 1u);
     EXPECT_EQ(page->received[0].msg, WM_COMMAND);
-    EXPECT_EQ(page->received[1].msg, WM_DELAY_SPIN_STEP);
-    EXPECT_EQ(page->received[1].wParam, static_cast<WPARAM>(kSpinId));
-    EXPECT_EQ(page->received[1].lParam, 1);
     page->Clear();
 
     QTest::mousePress(spin, Qt::LeftButton, {}, DownArrow());
     QTest::mouseRelease(spin, Qt::LeftButton, {}, DownArrow());
     EXPECT_EQ(field->GetValue(), afterKey - 1);
-    EXPECT_EQ(page->Count(WM_DELAY_SPIN_STEP), 0u);
+    EXPECT_TRUE(TakeDelaySteps().empty());
     EXPECT_EQ(page->Count(WM_COMMAND), 1u);
 }
 
@@ -379,6 +390,7 @@ protected:
         field->setFocus();
         QCoreApplication::processEvents();
         page->Clear();
+        TakeDelaySteps();
     }
     void Hold(QPoint at, int ms) {
         QTest::mousePress(strip, Qt::LeftButton, {}, at);
@@ -413,7 +425,7 @@ TEST_F(SpinStripTest, HoldingStepsAfterTheFirstDelayThenEvery100Ms) {
     EXPECT_EQ(field->GetValue(), 104);
     // Strip steps tell the page at once, and delay steps are passed on.
     EXPECT_EQ(page->Count(WM_COMMAND), 4u + 2u); // four steps and two clicks on the field
-    EXPECT_EQ(page->Count(WM_DELAY_SPIN_STEP), 4u);
+    EXPECT_EQ(TakeDelaySteps(), (std::vector<std::pair<int, int>>(4, {kSpinId, 1})));
     EXPECT_EQ(field->text(), "2.167MS");
 }
 

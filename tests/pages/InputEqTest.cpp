@@ -117,14 +117,14 @@ TEST_F(InputPageTest, AfterADragTheDraggedGainFieldTakesTheFocusOnce) {
     graph->Redraw(7);
     QTest::mouseRelease(graph, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     ASSERT_TRUE(graph->IsReleased());
-    platform::SendMessage(page.get(), WM_GRAPH_BAND_CHANGED, 7, 1);
+    page->Eq().OnGraphBandChanged(7, 1);
     EXPECT_FALSE(graph->IsReleased());
     EXPECT_EQ(QApplication::focusWidget(), page->Field(kGain + 7));
     EXPECT_EQ(Text(kGain + 7), QStringLiteral("5.0"));
     EXPECT_EQ(page->Eq().Fader(7)->GetValue(), 250);
     // Another input's channel code is not this page's.
     WithDeviceLock([&] { Band(1, 8).SetGainCode(250); });
-    platform::SendMessage(page.get(), WM_GRAPH_BAND_CHANGED, 8, 2);
+    page->Eq().OnGraphBandChanged(8, 2);
     EXPECT_NE(Text(kGain + 8), QStringLiteral("5.0"));
 }
 
@@ -321,7 +321,7 @@ TEST_F(InputPageTest, SourcesWithoutAMusicInputNeverReachOne) {
             Command(kGain + b);
             Command(CInputPage::kBandBypass + b);
             platform::SendMessage(page.get(), WM_SLIDER_MOVED, CInputPage::kBandFader + b, 0);
-            platform::SendMessage(page.get(), WM_GRAPH_BAND_CHANGED, static_cast<WPARAM>(b), s);
+            page->Eq().OnGraphBandChanged(b, s);
             page->Eq().OnGraphBandSelected(b, s);
         }
         Command(CInputPage::IDC_BYPASS_EQ);

@@ -261,8 +261,6 @@ TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
         LPARAM l;
     };
     const Message bad[] = {
-        {WM_GRAPH_BAND_CHANGED, 5000, 3},
-        {WM_GRAPH_BAND_CHANGED, WPARAM(-1), 3},
         {WM_SLIDER_MOVED, 9999, 0},
         {WM_COMMAND, CommandWParam(3966, 0), 0},
         {WM_COMMAND, CommandWParam(CInputPage::ID_SECOND_SOURCE0 + 9, 0), 0},
@@ -273,7 +271,9 @@ TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
         EXPECT_EQ(g_ActiveSource, 3);
         EXPECT_EQ(g_SourceTable->current, 6);
     }
-    // The same through the typed calls of the other page and the strip.
+    // The same through the typed calls of the graph, the other page and the strip.
+    for (int band : {5000, -1})
+        page->Eq().OnGraphBandChanged(band, 3);
     for (int s : {7, -1, 1000, 1 << 30})
         page->OnSourceReported(s);
     page->OnSourceChanged(1, 99);

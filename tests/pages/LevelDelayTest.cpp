@@ -436,15 +436,15 @@ TEST_F(LevelDelayTest, MessagesWithIndexesOutOfRangeAreIgnored) {
         {WM_COMMAND, CommandWParam(Page::kDistanceField + 3, 0), 0}, // a field no output holds
         {WM_SLIDER_MOVED, 99999, 0},
         {WM_SLIDER_MOVED, Page::kOutputSlider + 8, 0},
-        {WM_DELAY_SPIN_STEP, Page::kDistanceSpin + 15, 1},
-        {WM_DELAY_SPIN_STEP, WPARAM(-1), 1},
-        {WM_DELAY_SPIN_STEP, Page::kDistanceSpin + 3, 1},
         {WM_CONTROL_HOVER, 0, 99999},
     };
     for (const Message& m : bad) {
         SCOPED_TRACE(m.msg);
         platform::SendMessage(page.get(), m.msg, m.w, m.l);
     }
+    // Linked distance steps of spins the page lacks or no output holds.
+    for (int spin : {Page::kDistanceSpin + 15, -1, Page::kDistanceSpin + 3})
+        page->Distances().OnDistanceSpinDelta(spin, 1);
     page->FocusNextField(424242);
     page->OnSourceChanged(7, 1000);
     page->OnSourceReported(-5);

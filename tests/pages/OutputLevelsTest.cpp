@@ -124,7 +124,7 @@ TEST_F(OutputLevelsTest, AGroupDelayStepReachesEveryMemberInEachUnit) {
           Step{COutputPage::IDC_DELAY_INCH_SPIN, +1}, Step{COutputPage::IDC_DELAY_CM_SPIN, -1}}) {
         SCOPED_TRACE(s.spin);
         const int one = Out(1).GetDelay(), three = Out(3).GetDelay();
-        platform::SendMessage(page.get(), WM_DELAY_SPIN_STEP, static_cast<WPARAM>(s.spin), s.delta);
+        page->Levels().OnLinkedSpinDelta(s.spin, s.delta);
         const auto expect = [&](int from) {
             if (s.spin == COutputPage::IDC_DELAY_MS_SPIN) return std::clamp(from + s.delta, 0, 720);
             if (s.spin == COutputPage::IDC_DELAY_CM_SPIN)
@@ -140,7 +140,7 @@ TEST_F(OutputLevelsTest, AGroupDelayStepReachesEveryMemberInEachUnit) {
     EXPECT_EQ(Out(3).GetDelay(),
               StepDelayCentimetres(720, -1)); // it stayed at 720, then came down one unit
 
-    // Through the spin itself: its step posts the message.
+    // Through the spin itself: its step reaches the page, queued.
     const int before = Out(1).GetDelay();
     page->Controls().Spin(COutputPage::IDC_DELAY_MS_SPIN)->ArrowStep(1, false);
     QApplication::processEvents();
@@ -151,7 +151,7 @@ TEST_F(OutputLevelsTest, AGroupDelayStepReachesEveryMemberInEachUnit) {
         g_OutputSpeakerType[0] = static_cast<uint8_t>(type);
         g_SpeakerGroups->Analyse();
         const int now = Out(1).GetDelay();
-        platform::SendMessage(page.get(), WM_DELAY_SPIN_STEP, COutputPage::IDC_DELAY_MS_SPIN, 1);
+        page->Levels().OnLinkedSpinDelta(COutputPage::IDC_DELAY_MS_SPIN, 1);
         EXPECT_EQ(Out(1).GetDelay(), now) << type;
     }
 }
@@ -164,12 +164,11 @@ TEST_F(OutputLevelsTest, MuteAndPolarityAndTheViewsAnswers) {
     // A click on the checked button: unchecked, and the view switches the output on.
     Command(COutputPage::IDC_MUTE);
     EXPECT_EQ(page->Controls().StateButton(COutputPage::IDC_MUTE)->GetCheck(), 0);
-    ASSERT_EQ(host.posted.size(), 1u);
-    EXPECT_EQ(host.posted[0], std::make_tuple(unsigned(WM_PAGE_OUTPUT_ON), WPARAM(0), LPARAM(1)));
+    EXPECT_EQ(Handed(), std::vector<std::string>{"on 0 1"});
     page->SetChannelOn(0, 1);
     EXPECT_EQ(Out(0).GetOutputOn(), 1);
     Command(COutputPage::IDC_MUTE);
-    EXPECT_EQ(host.posted[1], std::make_tuple(unsigned(WM_PAGE_OUTPUT_ON), WPARAM(0), LPARAM(0)));
+    EXPECT_EQ(Handed(), (std::vector<std::string>{"on 0 1", "on 0 0"}));
 
     WithDeviceLock([&] { data->ClearChangeFlags(0); });
     Command(COutputPage::IDC_POLARITY);

@@ -15,9 +15,12 @@ using namespace pagetest;
 // Counts the graph's notices the page receives.
 class NoticeCountingPage : public COutputPage {
 public:
-    LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override {
-        if (msg == WM_GRAPH_BAND_CHANGED) ++notices;
-        return COutputPage::WindowProc(msg, w, l);
+    void SetChannelArray(CKTV_Data* data) override {
+        COutputPage::SetChannelArray(data);
+        Graph()->SetBandHandler([this](int band, int) {
+            ++notices;
+            ApplyGraphBand(band);
+        });
     }
     int notices = 0;
 };
@@ -47,7 +50,7 @@ TEST_F(OutputPageTest, EveryGraphCodeWithAndWithoutTheReleasedFlag) {
         // Without the flag: the page takes the values, the focus stays.
         counting.FocusField(COutputPage::IDC_LEVEL);
         if (code < 31) WithDeviceLock([&] { Band(0, code).SetGainCode(210 + code); });
-        platform::SendMessage(&counting, WM_GRAPH_BAND_CHANGED, static_cast<WPARAM>(code), 768);
+        counting.ApplyGraphBand(code);
         EXPECT_EQ(focused(), COutputPage::IDC_LEVEL);
         EXPECT_EQ(counting.Bands().HighlightedField(), counting.Controls().Field(field));
         if (code < 31) {
@@ -68,7 +71,7 @@ TEST_F(OutputPageTest, EveryGraphCodeWithAndWithoutTheReleasedFlag) {
     }
     // Codes outside 0..32 do nothing.
     counting.FocusField(COutputPage::IDC_LEVEL);
-    platform::SendMessage(&counting, WM_GRAPH_BAND_CHANGED, 33, 768);
+    counting.ApplyGraphBand(33);
     EXPECT_EQ(focused(), COutputPage::IDC_LEVEL);
 }
 
@@ -78,8 +81,8 @@ TEST_F(OutputPageTest, TheCrossoverOnTheGraphSpreadsToTheLinkedOutputs) {
         Out(0).GetHighPass()->SetFreq(250, 1);
         Out(0).GetLowPass()->SetFreq(3000, 1);
     });
-    platform::SendMessage(page.get(), WM_GRAPH_BAND_CHANGED, 31, 768);
-    platform::SendMessage(page.get(), WM_GRAPH_BAND_CHANGED, 32, 768);
+    page->ApplyGraphBand(31);
+    page->ApplyGraphBand(32);
     EXPECT_EQ(Out(4).GetHighPass()->GetFreq(), 250);
     EXPECT_EQ(Out(4).GetLowPass()->GetFreq(), 3000);
     EXPECT_EQ(Text(COutputPage::IDC_HPF_FREQ), "250Hz");
@@ -100,19 +103,14 @@ TEST_F(OutputPageTest, TheLevelSliderMovingAndMovedPostsTheLevelToTheView) {
     platform::SendMessage(page.get(), WM_SLIDER_MOVING, COutputPage::IDC_LEVEL_SLIDER, 450);
     page->Controls().Slider(COutputPage::IDC_LEVEL_SLIDER)->SetPos(600);
     platform::SendMessage(page.get(), WM_SLIDER_MOVED, COutputPage::IDC_LEVEL_SLIDER, 600);
-    ASSERT_EQ(host.posted.size(), 2u);
-    EXPECT_EQ(host.posted[0],
-              std::make_tuple(unsigned(WM_PAGE_OUTPUT_LEVEL), WPARAM(0), LPARAM(450)));
-    EXPECT_EQ(host.posted[1],
-              std::make_tuple(unsigned(WM_PAGE_OUTPUT_LEVEL), WPARAM(0), LPARAM(600)));
+    EXPECT_EQ(Handed(), (std::vector<std::string>{"level 0 450", "level 0 600"}));
     EXPECT_EQ(Text(COutputPage::IDC_LEVEL), "0.0dB");
     EXPECT_EQ(ControlId(QApplication::focusWidget()), COutputPage::IDC_LEVEL);
     EXPECT_EQ(host.modified[0], 1);
     // The field: the slider follows and the view hears of it.
     Type(COutputPage::IDC_LEVEL, "-20.0");
     EXPECT_EQ(page->Controls().Slider(COutputPage::IDC_LEVEL_SLIDER)->GetPos(), 400);
-    EXPECT_EQ(host.posted.back(),
-              std::make_tuple(unsigned(WM_PAGE_OUTPUT_LEVEL), WPARAM(0), LPARAM(400)));
+    EXPECT_EQ(Handed().back(), "level 0 400");
 }
 
 // ---------------------------------------------------------------------------
@@ -193,7 +191,7 @@ TEST_F(OutputPageTest, TheJointDebugResultQueuesItsFramesInOrderUnderTheLock) {
     });
     bracket.Panel(0).mask = 0b101;
     bracket.Panel(2).mask = 0b101;
-    platform::SendMessage(&bracket, WM_JOINT_DEBUG_RESULT, 0, 0);
+    bracket.OnJointDebugResult(0);
     // One lock from the first off frame to the last restoring frame.
     EXPECT_EQ(bracket.steps, (std::vector<std::string>{"mute (locked)", "copy (locked)",
                                                        "unmute (locked)", "panels (locked)"}));
@@ -226,7 +224,7 @@ TEST_F(OutputPageTest, TheJointDebugResultWhileNotSynchronisedSendsNoOnOffFrames
     g_DeviceSynced = 0;
     page->Panel(1).mask = 0b110;
     page->Panel(2).mask = 0b110;
-    platform::SendMessage(page.get(), WM_JOINT_DEBUG_RESULT, 1, 0);
+    page->OnJointDebugResult(1);
     const std::vector<Frame> frames = Queued(session->Command());
     ASSERT_EQ(frames.size(), 1u); // the copy's block alone
     EXPECT_EQ(frames[0].channel, 2);
@@ -254,8 +252,9 @@ TEST_F(OutputPageTest, PasteBandFocusPageButtonAndTheHighPassList) {
     EXPECT_EQ(ControlId(QApplication::focusWidget()), COutputPage::IDC_LPF_FREQ);
 
     Command(COutputPage::IDC_PAGE_BUTTON);
-    ASSERT_FALSE(host.posted.empty());
-    EXPECT_EQ(host.posted.back(), std::make_tuple(unsigned(WM_PAGE_REQUEST), WPARAM(0), LPARAM(0)));
+    EXPECT_TRUE(handed.empty()); // queued
+    ASSERT_FALSE(Handed().empty());
+    EXPECT_EQ(Handed().back(), "page 2");
 
     // The third-octave list: 1 kHz, but never above the low-pass.
     g_LinkKey[6] = 0;

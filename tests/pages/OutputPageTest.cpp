@@ -359,14 +359,14 @@ TEST_F(OutputPageTest, AGraphDragSpreadsTheBandButABypassedBandKeepsTheLinkedGai
         Band(0, 6).SetFreq(3000, 1);
         Band(0, 6).SetGainCode(250);
     });
-    platform::SendMessage(page.get(), WM_GRAPH_BAND_CHANGED, 4, 768);
+    page->ApplyGraphBand(4);
     EXPECT_EQ(Band(1, 4).GetFreq(), 2000);
     EXPECT_EQ(Band(1, 4).GetBandwidthCode(), 80);
     EXPECT_EQ(Band(1, 4).GetGainCode(), 260); // not the 0 dB it draws with
     EXPECT_EQ(Text(COutputPage::kBandFreq + 4), "2000");
     EXPECT_EQ(Text(COutputPage::kBandGain + 4), "0.0");
     EXPECT_EQ(page->Controls().PictureButton(COutputPage::kBandBypass + 4)->GetCheck(), 1);
-    platform::SendMessage(page.get(), WM_GRAPH_BAND_CHANGED, 6, 768);
+    page->ApplyGraphBand(6);
     EXPECT_EQ(Band(1, 6).GetFreq(), 3000);
     EXPECT_EQ(Band(1, 6).GetGainCode(), 250);
     EXPECT_EQ(Text(COutputPage::kBandGain + 6), "5.0");

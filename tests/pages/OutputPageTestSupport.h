@@ -93,7 +93,6 @@ class RecordingHost : public PageHostStub {
 public:
     // The calls in order, each with "(locked)" when g_DeviceLock was held.
     std::vector<std::string> calls;
-    std::vector<std::tuple<unsigned, WPARAM, LPARAM>> posted;
     int resyncs = 0;
     int masterFocus = 0;
     int modified[12] = {};
@@ -154,9 +153,6 @@ public:
     }
     void SetChannelModified(int output) override {
         if (output >= 0 && output < 12) modified[output] = 1;
-    }
-    void PostViewMessage(unsigned msg, WPARAM w, LPARAM l) override {
-        posted.emplace_back(msg, w, l);
     }
 
     int Count(const std::string& prefix) const {
@@ -261,6 +257,14 @@ protected:
         page->resize(1275, 607);
         page->SetView(&host);
         host.page = page.get();
+        page->SetLevelHandlers(
+            {[this](int output, int level) {
+                 handed.push_back("level " + std::to_string(output) + " " + std::to_string(level));
+             },
+             [this](int output, int on) {
+                 handed.push_back("on " + std::to_string(output) + " " + std::to_string(on));
+             }});
+        page->SetPageRequestHandler([this] { handed.emplace_back("page 2"); });
         page->SetChannelArray(data.get());
         page->RefreshAll();
         host.calls.clear();
@@ -287,7 +291,13 @@ protected:
         platform::SendMessage(page.get(), WM_COMMAND, CommandWParam(id, code), 0);
     }
     QString Text(int id) { return page->Controls().Field(id)->text(); }
+    // What the page handed its owners so far, once the queued calls have run.
+    const std::vector<std::string>& Handed() {
+        QCoreApplication::sendPostedEvents();
+        return handed;
+    }
 
+    std::vector<std::string> handed;
     std::unique_ptr<CKTV_Data> data;
     std::unique_ptr<COutputPage> page;
     RecordingHost host;

@@ -35,5 +35,4 @@ public:
     void ResetOutputEq() override {}
     void FocusMasterVolumeField() override {}
     void SetChannelModified(int) override {}
-    void PostViewMessage(unsigned, WPARAM, LPARAM) override {}
 };

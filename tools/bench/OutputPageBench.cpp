@@ -76,7 +76,6 @@ public:
     void ResetOutputEq() override {}
     void FocusMasterVolumeField() override {}
     void SetChannelModified(int) override {}
-    void PostViewMessage(unsigned, WPARAM, LPARAM) override {}
 };
 
 void BM_OutputPageSwitchOutput(benchmark::State& state) {

@@ -20,6 +20,7 @@ protected:
         g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
         strip = new CMasterStrip(&parent);
         strip->SetView(&host);
+        strip->SetVolumeHandler([this](int volume) { volumes.push_back(volume); });
         strip->SetBackgroundBitmap(1153);
         strip->SetSliderChannelBitmap(357, 357, CBitmapSlider::kColorAtPoint);
         strip->SetSliderThumbBitmap(358, 282, CBitmapSlider::kColorAtPoint);
@@ -32,7 +33,16 @@ protected:
         g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
     }
 
+    // The volumes reported since the last call, once the queued calls have run.
+    std::vector<int> TakeVolumes() {
+        QCoreApplication::sendPostedEvents();
+        std::vector<int> out;
+        out.swap(volumes);
+        return out;
+    }
+
     skintest::Parent parent;
+    std::vector<int> volumes;
     FakeHost host{&parent};
     CMasterStrip* strip = nullptr;
 };
@@ -71,12 +81,12 @@ TEST_F(MasterStripTest, MinusAndPlusStepWithinTheRangeAndAlwaysReport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " button " << c.button);
         strip->SetValue(c.from);
-        parent.Clear();
+        TakeVolumes();
         (c.button == CMasterStrip::IDC_PLUS ? strip->PlusButton() : strip->MinusButton())->click();
         EXPECT_EQ(strip->GetValue(), c.to);
         EXPECT_EQ(strip->Slider()->GetPos(), c.to);
-        EXPECT_EQ(skintest::Take(parent, WM_MASTER_VOLUME),
-                  (std::vector<Message>{{WM_MASTER_VOLUME, CMasterStrip::IDD, c.to}}));
+        EXPECT_TRUE(volumes.empty()); // queued behind the click
+        EXPECT_EQ(TakeVolumes(), std::vector<int>{c.to});
     }
     strip->SetValue(0);
     EXPECT_EQ(strip->Field()->text(), QStringLiteral("OFF"));
@@ -99,7 +109,7 @@ TEST_F(MasterStripTest, TheMuteButtonTogglesTheMastersOnByteAndMarksTheRecord) {
                   (std::vector<std::string>{"StartEditGuardTimer", "MarkMasterChanged 1"}));
     }
     // The mute reports no volume.
-    EXPECT_TRUE(skintest::Take(parent, WM_MASTER_VOLUME).empty());
+    EXPECT_TRUE(TakeVolumes().empty());
 }
 
 TEST_F(MasterStripTest, TheSliderReportsWhileMovingAndWhenItStops) {
@@ -109,9 +119,7 @@ TEST_F(MasterStripTest, TheSliderReportsWhileMovingAndWhenItStops) {
     strip->Slider()->SetPos(20);
     strip->SendMessage(WM_SLIDER_MOVED, CMasterStrip::IDC_SLIDER, 20);
     strip->SendMessage(WM_SLIDER_MOVED, 1234, 5); // another slider: nothing
-    EXPECT_EQ(skintest::Take(parent, WM_MASTER_VOLUME),
-              (std::vector<Message>{{WM_MASTER_VOLUME, CMasterStrip::IDD, 30},
-                                    {WM_MASTER_VOLUME, CMasterStrip::IDD, 20}}));
+    EXPECT_EQ(TakeVolumes(), (std::vector<int>{30, 20}));
     EXPECT_EQ(strip->GetValue(), 20);
     // A choice in the hidden unit list goes to the view as its number + 1.
     strip->SendMessage(WM_DROP_CHOICE, CMasterStrip::IDC_LIST, 2);

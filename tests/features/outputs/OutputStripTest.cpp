@@ -11,10 +11,10 @@
 #include <QMenu>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
-
-using skintest::Message;
 
 struct ItemState {
     bool checked;
@@ -30,8 +30,14 @@ protected:
         g_LanguageFlag = 0;
         g_CurrentOutput = 0;
         for (int i = 0; i < 3; ++i) {
-            strips[i] = new COutputStrip(&owner, &owner);
+            strips[i] = new COutputStrip(&owner);
             strips[i]->m_OutputIndex = i;
+            strips[i]->SetHandlers(
+                {[this](int output) { handed.push_back("select " + std::to_string(output)); },
+                 [this](int output, int type) {
+                     handed.push_back("type " + std::to_string(output) + " " +
+                                      std::to_string(type));
+                 }});
             strips[i]->SetBackgroundBitmap(1152, 1152, 1152, 1152);
             strips[i]->SetCaptionBitmaps(818 + 3 * i, 817 + 3 * i, 819 + 3 * i);
             strips[i]->setGeometry(128 * i + 15, 67, 99, 47);
@@ -47,6 +53,14 @@ protected:
         SetSpeakerTypes({6, 12, 15, 18, 0, 0, 0, 0, 22, 23});
         g_CurrentOutput = 0;
     }
+    // What the strips handed their owner since the last call, once the
+    // queued calls have run.
+    std::vector<std::string> TakeHanded() {
+        QCoreApplication::sendPostedEvents();
+        std::vector<std::string> out;
+        out.swap(handed);
+        return out;
+    }
     static ItemState StateOf(QMenu* popup, int type) {
         QAction* a = platform::SpeakerTypeAction(popup, type);
         EXPECT_NE(a, nullptr) << type;
@@ -54,6 +68,7 @@ protected:
     }
 
     skintest::Parent owner;
+    std::vector<std::string> handed;
     COutputStrip* strips[3] = {};
     COutputStrip::PopupChooser previous;
     int chosen = -1;
@@ -95,7 +110,7 @@ TEST_F(StripTest, PopupItemsShowTheTableAsIfTheOutputHadNoType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        COutputStrip strip(&owner, &owner);
+        COutputStrip strip(&owner);
         strip.m_OutputIndex = c.output;
         std::unique_ptr<QMenu> popup = strip.BuildSpeakerTypePopup();
         ASSERT_NE(popup, nullptr);
@@ -109,7 +124,7 @@ TEST_F(StripTest, PopupItemsShowTheTableAsIfTheOutputHadNoType) {
 
 TEST_F(StripTest, ATypeByteAbove24IsNoTypeInThePopupAndTheCaption) {
     SetSpeakerTypes({30, 7});
-    COutputStrip strip(&owner, &owner);
+    COutputStrip strip(&owner);
     strip.m_OutputIndex = 0;
     std::unique_ptr<QMenu> popup = strip.BuildSpeakerTypePopup();
     for (int t = 1; t < kSpeakerTypeCount; ++t) {
@@ -139,7 +154,7 @@ TEST_F(StripTest, OpeningThePopupLeavesTheTypeTableExactlyAsItWas) {
                          << "layout of " << types.size() << ", output " << output);
             uint8_t before[kSpeakerTypeTableSize];
             std::memcpy(before, g_SpeakerTypeState, sizeof before);
-            COutputStrip strip(&owner, &owner);
+            COutputStrip strip(&owner);
             strip.m_OutputIndex = output;
             chosen = -1; // the menu closes without a choice
             strip.OpenSpeakerTypePopup();
@@ -164,12 +179,13 @@ TEST_F(StripTest, AChoiceIsReportedOnlyWhenItDiffersFromTheOutputsType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         SetSpeakerTypes({c.types[0], c.types[1]});
-        owner.Clear();
+        TakeHanded();
         chosen = c.command;
         strips[1]->OpenSpeakerTypePopup();
-        const auto got = skintest::Take(owner, WM_STRIP_SPEAKER_TYPE);
+        EXPECT_TRUE(handed.empty()); // queued behind the click
+        const auto got = TakeHanded();
         if (c.posted) {
-            EXPECT_EQ(got, (std::vector<Message>{{WM_STRIP_SPEAKER_TYPE, 1, c.command - 4100}}));
+            EXPECT_EQ(got, std::vector<std::string>{"type 1 " + std::to_string(c.command - 4100)});
         } else {
             EXPECT_TRUE(got.empty());
         }
@@ -212,10 +228,10 @@ TEST_F(StripTest, TheCaptionClickSelectsTheOutputAndTheTypeButtonShowsTheName) {
         EXPECT_TRUE(strips[0]->SpeakerTypeButton()->shortcut().isEmpty());
     }
     g_LanguageFlag = 0;
-    owner.Clear();
+    TakeHanded();
     strips[2]->CaptionButton()->click();
-    EXPECT_EQ(skintest::Take(owner, WM_STRIP_SELECT_OUTPUT),
-              (std::vector<Message>{{WM_STRIP_SELECT_OUTPUT, 2, 0}}));
+    EXPECT_TRUE(handed.empty()); // queued behind the click
+    EXPECT_EQ(TakeHanded(), std::vector<std::string>{"select 2"});
 }
 
 TEST_F(StripTest, SelectionLookAndTheDisabledTypeButton) {
@@ -259,16 +275,16 @@ TEST_F(StripTest, OnlyTheCurrentOutputsStripHasTheGreenFrame) {
 // Toggles and keys
 // ---------------------------------------------------------------------------
 
-TEST_F(StripTest, AToggleClickedTwiceIsOffAgainAfterTwoReports) {
+TEST_F(StripTest, AToggleClickedTwiceIsOffAgainAndTellsTheOwnerNothing) {
     for (int n : {1, 6, 16}) {
         SCOPED_TRACE(n);
         owner.Clear();
-        const unsigned msg = WM_STRIP_TOGGLE_FIRST + static_cast<unsigned>(n - 1);
         strips[1]->ToggleButton(n)->click();
         EXPECT_EQ(strips[1]->Toggle(n), 1);
         strips[1]->ToggleButton(n)->click();
         EXPECT_EQ(strips[1]->Toggle(n), 0);
-        EXPECT_EQ(skintest::Take(owner, msg), (std::vector<Message>{{msg, 1, 1}, {msg, 1, 0}}));
+        EXPECT_TRUE(TakeHanded().empty());
+        EXPECT_TRUE(owner.received.empty());
     }
     // The view shows a mix switch with the state's pictures.
     strips[1]->SetToggle(2, 1);
