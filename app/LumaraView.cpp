@@ -26,7 +26,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QTimerEvent>
 
 #include <algorithm>
 
@@ -156,21 +155,9 @@ void CLumaraView::OnDestroy() {
     if (qApp) qApp->removeEventFilter(this);
     // The close button has emptied the list already.
     if (!m_Closing && m_InputSourceList) m_InputSourceList->ResetContent();
-    for (const auto& t : m_Timers)
-        killTimer(t.second);
-    m_Timers.clear();
-    ShutDownLink();
+    m_Timers.KillAll();
+    m_Connection.ShutDown();
     DestroyOwnedWindows();
-}
-
-void CLumaraView::ShutDownLink() {
-    if (m_LinkShutDown) return;
-    m_LinkShutDown = true;
-    // A hot-plug event still queued must not connect a view that is going.
-    m_Session.StopWatchingHotplug();
-    StopIo(false);
-    UnmarkUsbDevice();
-    StopProbe(false);
 }
 
 void CLumaraView::DestroyOwnedWindows() {
@@ -288,7 +275,7 @@ void CLumaraView::OnInitialUpdate() {
     SetModePage(0, 0);
     SelectPage(g_CurrentPage, false);
     m_Sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
-    RegisterHidNotification();
+    m_Connection.WatchHotplug(this);
     RefreshTitleAndPaths();
     g_CommandEngine = &m_Session.Command();
     m_Session.Attach();
@@ -303,7 +290,7 @@ void CLumaraView::OnInitialUpdate() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::availableGeometryChanged, this,
                 [this] { PostMessage(WM_SETTINGCHANGE, kWorkAreaSetting, 0); });
-    SetTimer(kFirstConnectTimer, kFirstConnectMs);
+    m_Connection.StartFirstConnectTimer(this);
     // What the window starts with is nothing the device has missed.
     m_Session.ForgetUnsentChanges();
 }
@@ -408,6 +395,15 @@ void CLumaraView::LayoutControls() {
     m_Outputs.SetControls(
         {this, m_Strips, m_OutputPage, m_MixPage, m_PositionButtons, m_LevelBar, m_LRLinkButton});
     m_PositionButtons->ShowPositionButtons();
+    CDeviceDataDisplay::Controls shown;
+    shown.outputPage = m_OutputPage;
+    shown.mixPage = m_MixPage;
+    shown.positionButtons = m_PositionButtons;
+    std::copy(m_Strips, m_Strips + kStripCount, shown.strips);
+    shown.bridgeButton = StateButton(IDC_BRIDGE);
+    for (int page = 0; page < kModePageCount; ++page)
+        shown.modeButtons[page] = ModeButton(page);
+    m_DeviceData.SetControls(shown);
     // The transfer window, hidden; its bar receives the replies' progress.
     g_TransferDlg = new CTransferWindow(this);
     g_TransferDlg->hide();
@@ -444,6 +440,24 @@ void CLumaraView::OnPageButton(int page) {
     // A button does nothing for the page already shown.
     if (page == g_CurrentPage) return;
     SelectPage(page, true);
+}
+
+// The pages shown after a load.
+void CLumaraView::ShowPagesForLockState() {
+    if (g_StateFlags[kFlagDataLocked].load() == 1) {
+        g_StateFlags[kFlagLockPanelShown] = 1;
+        m_LockButton->SetCheck(1);
+        ShowMixPage(0, m_MixToggle->GetCheck() != 0);
+        return;
+    }
+    g_StateFlags[kFlagLockPanelShown] = 0;
+    m_LockButton->SetCheck(0);
+    ShowMixPage(0, m_MixToggle->GetCheck() != 0);
+}
+
+// Posted, so that the pages the load rebuilt are handled first.
+void CLumaraView::PostLockStateAfterFileLoad() {
+    PostMessage(WM_LOCK_STATE_AFTER_LOAD, 0, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -553,72 +567,12 @@ void CLumaraView::RefreshMasterControls() {
 }
 
 void CLumaraView::StartEditGuardTimer() {
-    SetTimer(kEditGuardTimer, kEditGuardMs);
+    m_Connection.StartEditGuard();
 }
 
 // ---------------------------------------------------------------------------
-// The link engine
+// Messages
 // ---------------------------------------------------------------------------
-
-void CLumaraView::StopIo(bool release) {
-    m_Session.StopIo(release);
-}
-void CLumaraView::UnmarkUsbDevice() {
-    m_Session.Usb().UnmarkUsbDevice();
-}
-void CLumaraView::StopProbe(bool keep) {
-    m_Session.Net().StopProbe(keep);
-}
-
-void CLumaraView::RegisterHidNotification() {
-    m_Session.WatchHotplug([this](std::function<void()> deliver) {
-        QMetaObject::invokeMethod(this, std::move(deliver), Qt::QueuedConnection);
-    });
-}
-
-// ---------------------------------------------------------------------------
-// Timers and messages
-// ---------------------------------------------------------------------------
-
-void CLumaraView::SetTimer(int id, int ms) {
-    KillTimer(id);
-    m_Timers[id] = startTimer(ms, Qt::PreciseTimer);
-}
-
-void CLumaraView::KillTimer(int id) {
-    auto it = m_Timers.find(id);
-    if (it == m_Timers.end()) return;
-    killTimer(it->second);
-    m_Timers.erase(it);
-}
-
-void CLumaraView::timerEvent(QTimerEvent* event) {
-    for (const auto& t : m_Timers) {
-        if (t.second == event->timerId()) {
-            OnTimer(t.first);
-            return;
-        }
-    }
-    QWidget::timerEvent(event);
-}
-
-void CLumaraView::OnTimer(int id) {
-    switch (id) {
-    case kEditGuardTimer:
-        KillTimer(kEditGuardTimer);
-        g_StateFlags[kFlagStatusGuard] = 0;
-        // The device's next report is taken over even when it did not change
-        // meanwhile: it may differ from what the user set.
-        m_Session.Command().AskForStatus();
-        break;
-    case kFirstConnectTimer:
-        PostMessage(WM_FIRST_CONNECT, 0, 0);
-        KillTimer(kFirstConnectTimer);
-        break;
-    default:
-        break; // timer 1 has no effect
-    }
-}
 
 LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     if (OnStripMessage(msg, wParam, lParam)) return 0;
@@ -758,7 +712,7 @@ void CLumaraView::OnMinimise() {
 void CLumaraView::OnCloseButton() {
     DestroyOwnedWindows();
     m_InputSourceList->ResetContent();
-    ShutDownLink();
+    m_Connection.ShutDown();
     m_Closing = 1;
     if (window() == this) return;
     if (!MessageToFrame(window(), WM_SYSCOMMAND, SC_CLOSE, false)) window()->close();

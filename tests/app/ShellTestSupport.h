@@ -24,25 +24,21 @@
 #include <string>
 #include <vector>
 
-// The main view with its link steps and the first connection recorded.
+// The main view with its connection's shutdown steps and the first
+// connection recorded.
 class ShellView : public CLumaraView {
 public:
     ShellView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
               QWidget* parent)
         : CLumaraView(doc, settings, env, parent) {
         sinceCreated.start();
-    }
-    void StopIo(bool release) override {
-        calls.push_back(release ? "StopIo(1)" : "StopIo(0)");
-        CLumaraView::StopIo(release);
-    }
-    void UnmarkUsbDevice() override {
-        calls.push_back("UnmarkUsbDevice");
-        CLumaraView::UnmarkUsbDevice();
-    }
-    void StopProbe(bool keep) override {
-        calls.push_back(keep ? "StopProbe(1)" : "StopProbe(0)");
-        CLumaraView::StopProbe(keep);
+        Connection().SetStepObserver([this](CConnectionFeature::ShutdownStep step, bool flag) {
+            const char* const names[] = {"StopIo", "UnmarkUsbDevice", "StopProbe"};
+            std::string call = names[static_cast<int>(step)];
+            if (step != CConnectionFeature::ShutdownStep::UnmarkUsbDevice)
+                call += flag ? "(1)" : "(0)";
+            calls.push_back(call);
+        });
     }
     LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override {
         messages.push_back(msg);
