@@ -446,13 +446,13 @@ void CLumaraView::OnPageButton(int page) {
 void CLumaraView::ShowPagesForLockState() {
     if (g_StateFlags[kFlagDataLocked].load() == 1) {
         g_StateFlags[kFlagLockPanelShown] = 1;
-        m_LockButton->SetCheck(1);
-        ShowMixPage(0, m_MixToggle->GetCheck() != 0);
+        StateButton(IDC_LOCK)->SetCheck(1);
+        ShowMixPage(0, MixToggle()->GetCheck() != 0);
         return;
     }
     g_StateFlags[kFlagLockPanelShown] = 0;
-    m_LockButton->SetCheck(0);
-    ShowMixPage(0, m_MixToggle->GetCheck() != 0);
+    StateButton(IDC_LOCK)->SetCheck(0);
+    ShowMixPage(0, MixToggle()->GetCheck() != 0);
 }
 
 // Posted, so that the pages the load rebuilt are handled first.

@@ -2,9 +2,12 @@
 // device's data arrives: the connect button and its popups, the link status
 // text, the transfer window and the progress bars, the messages the session
 // says and asks, the transfers that pack the model's texts, and the device's
-// whole preset, output map and status records taken into the model. The
-// session does the link work (link/DeviceSession.h); what the pages show of
-// the new data is the window's, asked through IConnectionHost.
+// whole preset, output map and status records taken into the model; and the
+// link's life cycle in the window: the hot-plug watch, the first connection
+// attempt, the guard on the device's status while the user edits, and the
+// shutdown when the window goes. The session does the link work
+// (link/DeviceSession.h); what the pages show of the new data is asked
+// through IConnectionHost (app/DeviceDataDisplay.h).
 #pragma once
 
 #include "link/DeviceSession.h"

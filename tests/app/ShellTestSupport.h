@@ -40,6 +40,8 @@ public:
             calls.push_back(call);
         });
     }
+    // The view's own destructor shuts the link down once calls is gone.
+    ~ShellView() override { Connection().SetStepObserver(nullptr); }
     LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override {
         messages.push_back(msg);
         if (msg == WM_FIRST_CONNECT && firstConnects++ == 0)
