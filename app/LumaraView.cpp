@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QTimerEvent>
 
 #include <algorithm>
 
@@ -76,22 +75,10 @@ CLumaraView::~CLumaraView() {
 void CLumaraView::OnDestroy() {
     if (qApp) qApp->removeEventFilter(this);
     // The close button has emptied the list already.
-    if (!m_Closing) m_TopBar.InputSourceList()->ResetContent();
-    for (const auto& t : m_Timers)
-        killTimer(t.second);
-    m_Timers.clear();
-    ShutDownLink();
+    if (!m_Closing && m_TopBar.InputSourceList()) m_TopBar.InputSourceList()->ResetContent();
+    m_Timers.KillAll();
+    m_Connection.ShutDown();
     DestroyOwnedWindows();
-}
-
-void CLumaraView::ShutDownLink() {
-    if (m_LinkShutDown) return;
-    m_LinkShutDown = true;
-    // A hot-plug event still queued must not connect a view that is going.
-    m_Session.StopWatchingHotplug();
-    StopIo(false);
-    UnmarkUsbDevice();
-    StopProbe(false);
 }
 
 void CLumaraView::DestroyOwnedWindows() {
@@ -130,7 +117,7 @@ void CLumaraView::OnInitialUpdate() {
     m_TopBar.SetModePage(0, 0);
     SelectPage(g_CurrentPage, false);
     m_Sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
-    RegisterHidNotification();
+    m_Connection.WatchHotplug(this);
     RefreshTitleAndPaths();
     g_CommandEngine = &m_Session.Command();
     m_Session.Attach();
@@ -145,7 +132,7 @@ void CLumaraView::OnInitialUpdate() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::availableGeometryChanged, this,
                 [this] { PostMessage(WM_SETTINGCHANGE, kWorkAreaSetting, 0); });
-    SetTimer(kFirstConnectTimer, kFirstConnectMs);
+    m_Connection.StartFirstConnectTimer(this);
     // What the window starts with is nothing the device has missed.
     m_Session.ForgetUnsentChanges();
 }
@@ -225,6 +212,15 @@ void CLumaraView::LayoutControls() {
     m_Outputs.SetControls({this, m_Strips, m_OutputPage, m_MixPage, m_PositionButtons, m_LevelBar,
                            m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
     m_PositionButtons->ShowPositionButtons();
+    CDeviceDataDisplay::Controls shown;
+    shown.outputPage = m_OutputPage;
+    shown.mixPage = m_MixPage;
+    shown.positionButtons = m_PositionButtons;
+    std::copy(m_Strips, m_Strips + kStripCount, shown.strips);
+    shown.bridgeButton = m_TopBar.StateButton(CTopBar::IDC_BRIDGE);
+    for (int page = 0; page < kModePageCount; ++page)
+        shown.modeButtons[page] = m_TopBar.ModeButton(page);
+    m_DeviceData.SetControls(shown);
     // The transfer window, hidden; its bar receives the replies' progress.
     g_TransferDlg = new CTransferWindow(this);
     g_TransferDlg->hide();
@@ -255,6 +251,24 @@ void CLumaraView::SelectPage(int page, bool leaveOld) {
         m_Background.ReleaseCovered();
         m_OutputPage->RefreshChannel();
     }
+}
+
+// The pages shown after a load.
+void CLumaraView::ShowPagesForLockState() {
+    if (g_StateFlags[kFlagDataLocked].load() == 1) {
+        g_StateFlags[kFlagLockPanelShown] = 1;
+        m_TopBar.StateButton(CTopBar::IDC_LOCK)->SetCheck(1);
+        ShowMixPage(0, m_TopBar.MixToggle()->GetCheck() != 0);
+        return;
+    }
+    g_StateFlags[kFlagLockPanelShown] = 0;
+    m_TopBar.StateButton(CTopBar::IDC_LOCK)->SetCheck(0);
+    ShowMixPage(0, m_TopBar.MixToggle()->GetCheck() != 0);
+}
+
+// Posted, so that the pages the load rebuilt are handled first.
+void CLumaraView::PostLockStateAfterFileLoad() {
+    PostMessage(WM_LOCK_STATE_AFTER_LOAD, 0, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -311,72 +325,12 @@ void CLumaraView::RefreshMasterControls() {
 }
 
 void CLumaraView::StartEditGuardTimer() {
-    SetTimer(kEditGuardTimer, kEditGuardMs);
+    m_Connection.StartEditGuard();
 }
 
 // ---------------------------------------------------------------------------
-// The link engine
+// Messages
 // ---------------------------------------------------------------------------
-
-void CLumaraView::StopIo(bool release) {
-    m_Session.StopIo(release);
-}
-void CLumaraView::UnmarkUsbDevice() {
-    m_Session.Usb().UnmarkUsbDevice();
-}
-void CLumaraView::StopProbe(bool keep) {
-    m_Session.Net().StopProbe(keep);
-}
-
-void CLumaraView::RegisterHidNotification() {
-    m_Session.WatchHotplug([this](std::function<void()> deliver) {
-        QMetaObject::invokeMethod(this, std::move(deliver), Qt::QueuedConnection);
-    });
-}
-
-// ---------------------------------------------------------------------------
-// Timers and messages
-// ---------------------------------------------------------------------------
-
-void CLumaraView::SetTimer(int id, int ms) {
-    KillTimer(id);
-    m_Timers[id] = startTimer(ms, Qt::PreciseTimer);
-}
-
-void CLumaraView::KillTimer(int id) {
-    auto it = m_Timers.find(id);
-    if (it == m_Timers.end()) return;
-    killTimer(it->second);
-    m_Timers.erase(it);
-}
-
-void CLumaraView::timerEvent(QTimerEvent* event) {
-    for (const auto& t : m_Timers) {
-        if (t.second == event->timerId()) {
-            OnTimer(t.first);
-            return;
-        }
-    }
-    QWidget::timerEvent(event);
-}
-
-void CLumaraView::OnTimer(int id) {
-    switch (id) {
-    case kEditGuardTimer:
-        KillTimer(kEditGuardTimer);
-        g_StateFlags[kFlagStatusGuard] = 0;
-        // The device's next report is taken over even when it did not change
-        // meanwhile: it may differ from what the user set.
-        m_Session.Command().AskForStatus();
-        break;
-    case kFirstConnectTimer:
-        PostMessage(WM_FIRST_CONNECT, 0, 0);
-        KillTimer(kFirstConnectTimer);
-        break;
-    default:
-        break; // timer 1 has no effect
-    }
-}
 
 LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     // The link's own messages and the device's data.
@@ -471,7 +425,7 @@ bool CLumaraView::PreTranslateKey(QWidget* target, QKeyEvent* key) {
 void CLumaraView::OnCloseButton() {
     DestroyOwnedWindows();
     m_TopBar.InputSourceList()->ResetContent();
-    ShutDownLink();
+    m_Connection.ShutDown();
     m_Closing = 1;
     if (window() == this) return;
     if (!MessageToFrame(window(), WM_SYSCOMMAND, SC_CLOSE, false)) window()->close();

@@ -3,13 +3,14 @@
 // (TopBar.h) and the device session (the link engine, the connection and the
 // transfers, link/DeviceSession.h), lays them out, switches
 // pages, drags the borderless main window, and on its close button stops the
-// link before the window goes. 300 ms after its initial update it posts
-// itself the first connection attempt (WM_FIRST_CONNECT).
+// link before the window goes. 300 ms after its initial update the
+// connection feature posts it the first connection attempt (WM_FIRST_CONNECT).
 //
 // Its link operations keep their names as a facade over the session; the
 // session does the work without a widget. The connect button, what the user
-// sees of the connection and the transfers, and what happens when the
-// device's data arrives are the connection feature's (Connection()).
+// sees of the connection and the transfers, the link's life cycle, and what
+// happens when the device's data arrives are the connection feature's
+// (Connection()); what the window then shows is DeviceData()'s.
 #pragma once
 
 #include "model/DeviceLock.h"
@@ -17,6 +18,7 @@
 #include "model/LinkKeys.h"
 
 #include "features/connection/ConnectionFeature.h"
+#include "app/DeviceDataDisplay.h"
 #include "features/firmware/FirmwareFeature.h"
 #include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockFeature.h"
@@ -36,6 +38,7 @@
 #include "platform/Settings.h"
 #include "platform/Skin.h"
 #include "platform/StoredSettingsGroup.h"
+#include "platform/TimerMap.h"
 #include "platform/ViewNotify.h"
 #include "model/ThreadRole.h"
 
@@ -60,17 +63,11 @@ class CLumaraView : public platform::MessageTarget<QWidget>,
                     private IPresetsHost,
                     private ISystemHost,
                     private IMenuHost,
-                    private IConnectionHost,
+                    private IDeviceDataWindow,
                     private IOutputsHost,
                     private ISourcesHost,
                     private ITopBarHost {
 public:
-    // Timers.
-    static constexpr int kLinkTimer = 1;
-    static constexpr int kFirstConnectTimer = 1024;
-    static constexpr int kFirstConnectMs = 300;
-    static constexpr int kEditGuardTimer = 9999;
-    static constexpr int kEditGuardMs = 1000;
     // The master volume word: 0..66 (60 is 0 dB); any other word shows as 60.
     static constexpr int kMasterVolumeMax = 66;
     static constexpr int kMasterVolumeFallback = 60;
@@ -85,8 +82,8 @@ public:
                 QWidget* parent = nullptr);
     ~CLumaraView() override;
 
-    // Builds and lays out everything, restores the settings and starts the
-    // first-connection timer.
+    // Builds and lays out everything, restores the settings and has the
+    // connection start its first-connection timer.
     void OnInitialUpdate();
     void LayoutControls();
 
@@ -99,28 +96,17 @@ public:
     void ApplyLanguage() override;
 
     // The level bar shows the master volume (a word outside 0..66 as 60).
-    void RefreshMasterControls();
+    void RefreshMasterControls() override;
     void StartEditGuardTimer() override;
     void RefreshTitleAndPaths();
     void InitFileDialogPaths();
 
     // ---- the link engine (the session's) ------------------------------------
-    // Ends the worker; with release also resets the link state and restarts
-    // the probe.
-    virtual void StopIo(bool release);
     // The view's connected flag: a link is open and the worker runs.
     bool IsConnected() override { return m_Session.IsConnected(); }
-    // Removes this copy's mark on the device in use.
-    virtual void UnmarkUsbDevice();
-    // Watches USB arrival and removal; events reach the session's USB link on this thread.
-    void RegisterHidNotification();
-    virtual void StopProbe(bool keep);
 
-    // ---- timers (the program's ids) ----------------------------------------
-    void SetTimer(int id, int ms);
-    void KillTimer(int id);
-    bool HasTimer(int id) const { return m_Timers.count(id) != 0; }
-    virtual void OnTimer(int id);
+    // ---- timers (the program's ids; the connection's are in ConnectionFeature.h)
+    platform::TimerMap& Timers() { return m_Timers; }
 
     // WM_DESTROY (also run by the destructor): stops the timers and the
     // link and closes the view's own windows.
@@ -142,10 +128,10 @@ public:
     void SendCommand(int record, int index) override { m_Session.SendCommand(record, index); }
     void RequestDataResync() override { m_Session.RequestDataResync(); }
 
-    // ---- what the window shows of the device's data (ViewDeviceData.cpp) ----
-    bool RefreshAllPages() override;
-    void ApplyMapFromDevice(int keepLink) override;
-    void SelectModePage(int page);
+    // ---- what the window shows of the device's data (DeviceDataDisplay.h) ----
+    CDeviceDataDisplay& DeviceData() { return m_DeviceData; }
+    bool RefreshAllPages() override { return m_DeviceData.RefreshAllPages(); }
+    void ApplyMapFromDevice(int keepLink) override { m_DeviceData.ApplyMapFromDevice(keepLink); }
 
     // ---- the outputs (OutputsFeature.h) -------------------------------------
     // The strips, levels, speaker types, the master volume, the output
@@ -250,7 +236,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -258,28 +243,15 @@ private:
     void ShowPagesForLockState() override;
     void RepaintView() override { update(); }
     QWidget* DialogParent() override { return window(); }
-    // What the connection asks of the window (ViewDeviceData.cpp).
-    void FollowLinkState() override;
-    void ShowImageLockState() override;
-    void RefreshAfterLoad() override;
-    void ShowLoadedSettings() override;
-    void WriteReadPresets() override;
-    void ShowMapCaptions(int first, int last) override;
-    void ShowMapLinksAndSource() override;
-    void ShowDeviceStatus(bool source, bool volumes, bool mixSource) override;
     QWidget* FileDialogParent() override { return this; }
     void PostLockStateAfterFileLoad() override;
     bool ToggleConnection() override { return m_Connection.ToggleConnection(); }
     void SelectSource(int source, int send) override { m_Sources.SelectSource(source, send); }
-    // The output page's controls and the position buttons from the model.
-    bool RefreshOutputPage();
     // What the outputs ask of the window.
     void RepaintStripArea(int output) override;
     void PostSelectOutput(int output) override;
     // Enter, Escape and Tab anywhere in the view (the view's key filter).
     bool PreTranslateKey(QWidget* target, QKeyEvent* key);
-    // Stops the link, releases the device's mark and ends the probe.
-    void ShutDownLink();
     void DestroyOwnedWindows();
 
     CLumaraDoc& m_Doc;
@@ -307,7 +279,9 @@ private:
     CDeviceSession m_Session;
     CFirmwareFeature m_Firmware{m_Session, m_ViewSettings};
     CLockFeature m_Lock{*this, *m_Data};
-    CConnectionFeature m_Connection{*this, m_Session, *m_Data};
+    CDeviceDataDisplay m_DeviceData{
+        *this, m_Session, *m_Data, {m_Lock, m_System, m_Outputs, m_Sources, m_Presets}};
+    CConnectionFeature m_Connection{m_DeviceData, m_Session, *m_Data, m_Timers};
     CPresetsFeature m_Presets{*this, m_Session, *m_Data, m_Doc, m_ViewSettings, m_Lock};
     COutputsFeature m_Outputs{*this, m_Session, *m_Data};
     CSourcesFeature m_Sources{*this};
@@ -315,13 +289,12 @@ private:
     std::string m_ProgramFolder;
     std::string m_FileDialogPaths[6];
     int m_Closing = 0;
-    bool m_LinkShutDown = false;
 
     QRect m_DragRect;
     bool m_Dragging = false;
     QPoint m_DragStart;
 
-    std::map<int, int> m_Timers; // program id -> Qt timer id
+    platform::TimerMap m_Timers;
 
     // The menus' way to the preset commands and the language.
     bool RunFileCommand(int id) override { return m_Presets.OnFileCommand(id); }

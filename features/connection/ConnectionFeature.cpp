@@ -13,6 +13,8 @@
 #include "model/KTV_Data.h"
 #include "model/SourceTable.h"
 #include "model/SpeakerTypes.h"
+#include "platform/Message.h"
+#include "platform/TimerMap.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -36,8 +38,48 @@ constexpr int kStatusMixSource = 36;
 } // namespace
 
 CConnectionFeature::CConnectionFeature(IConnectionHost& host, CDeviceSession& session,
-                                       CKTV_Data& data)
-    : m_Host(host), m_Session(session), m_Data(data) {}
+                                       CKTV_Data& data, platform::TimerMap& timers)
+    : m_Host(host), m_Session(session), m_Data(data), m_Timers(timers) {}
+
+// ---------------------------------------------------------------------------
+// The link's life cycle
+// ---------------------------------------------------------------------------
+
+void CConnectionFeature::WatchHotplug(QObject* window) {
+    m_Session.WatchHotplug([window](std::function<void()> deliver) {
+        QMetaObject::invokeMethod(window, std::move(deliver), Qt::QueuedConnection);
+    });
+}
+
+void CConnectionFeature::StartFirstConnectTimer(QObject* window) {
+    m_Timers.Start(kFirstConnectTimer, kFirstConnectMs, [this, window] {
+        platform::PostMessage(window, WM_FIRST_CONNECT, 0, 0);
+        m_Timers.Kill(kFirstConnectTimer);
+    });
+}
+
+void CConnectionFeature::StartEditGuard() {
+    m_Timers.Start(kEditGuardTimer, kEditGuardMs, [this] {
+        m_Timers.Kill(kEditGuardTimer);
+        g_StateFlags[kFlagStatusGuard] = 0;
+        // The device's next report is taken over even when it did not change
+        // meanwhile: it may differ from what the user set.
+        m_Session.Command().AskForStatus();
+    });
+}
+
+void CConnectionFeature::ShutDown() {
+    if (m_ShutDown) return;
+    m_ShutDown = true;
+    // A hot-plug event still queued must not connect a window that is going.
+    m_Session.StopWatchingHotplug();
+    Step(ShutdownStep::StopIo, false);
+    m_Session.StopIo(false);
+    Step(ShutdownStep::UnmarkUsbDevice, false);
+    m_Session.Usb().UnmarkUsbDevice();
+    Step(ShutdownStep::StopProbe, false);
+    m_Session.Net().StopProbe(false);
+}
 
 // ---------------------------------------------------------------------------
 // The connect button and its popups

@@ -2,15 +2,22 @@
 // device's data arrives: the connect button and its popups, the link status
 // text, the transfer window and the progress bars, the messages the session
 // says and asks, the transfers that pack the model's texts, and the device's
-// whole preset, output map and status records taken into the model. The
-// session does the link work (link/DeviceSession.h); what the pages show of
-// the new data is the window's, asked through IConnectionHost.
+// whole preset, output map and status records taken into the model; and the
+// link's life cycle in the window: the hot-plug watch, the first connection
+// attempt, the guard on the device's status while the user edits, and the
+// shutdown when the window goes. The session does the link work
+// (link/DeviceSession.h); what the pages show of the new data is asked
+// through IConnectionHost (app/DeviceDataDisplay.h).
 #pragma once
 
 #include "link/DeviceSession.h"
 #include "model/Notify.h"
 
 #include <functional>
+
+namespace platform {
+class TimerMap;
+}
 
 class CStateButton;
 class CGradientProgressCtrl;
@@ -19,6 +26,7 @@ class CLinkStateText;
 class CPictureButton;
 class QLineEdit;
 class QMenu;
+class QObject;
 class QPoint;
 
 // What the connection asks of the window that shows the device's data.
@@ -63,11 +71,38 @@ public:
         CStateButton* presetNameButton = nullptr;
     };
 
-    CConnectionFeature(IConnectionHost& host, CDeviceSession& session, CKTV_Data& data);
+    // Timers of the window's map (platform/TimerMap.h) the connection starts.
+    static constexpr int kFirstConnectTimer = 1024;
+    static constexpr int kFirstConnectMs = 300;
+    static constexpr int kEditGuardTimer = 9999;
+    static constexpr int kEditGuardMs = 1000;
+
+    // The steps that end the link, in the order ShutDown takes them.
+    enum class ShutdownStep { StopIo, UnmarkUsbDevice, StopProbe };
+    // Told of each step (with its argument) just before it runs.
+    using StepObserver = std::function<void(ShutdownStep step, bool flag)>;
+
+    CConnectionFeature(IConnectionHost& host, CDeviceSession& session, CKTV_Data& data,
+                       platform::TimerMap& timers);
     CConnectionFeature(const CConnectionFeature&) = delete;
     CConnectionFeature& operator=(const CConnectionFeature&) = delete;
     // The controls are created with the window's others, after the feature.
     void SetControls(const Controls& controls) { m_Controls = controls; }
+
+    // ---- the link's life cycle ---------------------------------------------
+    // Watches USB arrival and removal; each event reaches the session queued
+    // on the window's thread.
+    void WatchHotplug(QObject* window);
+    // kFirstConnectMs from now window is posted the first connection
+    // attempt (WM_FIRST_CONNECT), once.
+    void StartFirstConnectTimer(QObject* window);
+    // The device's status reports wait until kEditGuardMs after the user's
+    // last change to the controls they show.
+    void StartEditGuard();
+    // Once only: stops the link, releases this copy's mark on the device and
+    // ends the probe; a hot-plug event still queued connects nothing.
+    void ShutDown();
+    void SetStepObserver(StepObserver observe) { m_ObserveStep = std::move(observe); }
 
     // ---- the connect button ------------------------------------------------
     // Reconnects with the current connection kind (the start page's commands
@@ -135,9 +170,16 @@ private:
     // The speaker types of the output map into the model's outputs.
     void ApplySpeakerTypesToOutputs();
 
+    void Step(ShutdownStep step, bool flag) {
+        if (m_ObserveStep) m_ObserveStep(step, flag);
+    }
+
     IConnectionHost& m_Host;
     CDeviceSession& m_Session;
     CKTV_Data& m_Data;
+    platform::TimerMap& m_Timers;
     Controls m_Controls;
     PopupRunner m_RunPopup;
+    StepObserver m_ObserveStep;
+    bool m_ShutDown = false;
 };

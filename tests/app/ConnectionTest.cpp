@@ -214,10 +214,10 @@ TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingI
     EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "Hi.Level");
 
     // The guard's timer ends it; the next record is taken over.
-    EXPECT_TRUE(view->HasTimer(CLumaraView::kEditGuardTimer));
-    view->OnTimer(CLumaraView::kEditGuardTimer);
+    EXPECT_TRUE(view->Timers().IsRunning(CConnectionFeature::kEditGuardTimer));
+    view->Timers().Fire(CConnectionFeature::kEditGuardTimer);
     EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 0);
-    EXPECT_FALSE(view->HasTimer(CLumaraView::kEditGuardTimer));
+    EXPECT_FALSE(view->Timers().IsRunning(CConnectionFeature::kEditGuardTimer));
     ASSERT_TRUE(PumpUntil([] {
         return g_DeviceRecords.Bytes().sources[0] == 3 &&
                g_DeviceRecords.Bytes().sourceSetup[4] == 1;
@@ -255,7 +255,7 @@ TEST_F(DeviceTest, TheViewHearsOfTheDevicesStatusWhenItChanges) {
     WithDeviceLock([] { g_DeviceRecords.Bytes().sources[4] = 10; });
     ASSERT_TRUE(StatusReadsAfter(3));
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[4], 10);
-    view->OnTimer(CLumaraView::kEditGuardTimer);
+    view->Timers().Fire(CConnectionFeature::kEditGuardTimer);
     EXPECT_TRUE(PumpUntil([] { return g_DeviceRecords.Bytes().sources[4] == 33; }));
 }
 
@@ -485,7 +485,7 @@ TEST_F(DeviceTest, TheConnectButtonOffersWhatCanBeOpened) {
         Start();
         ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_FIRST_CONNECT) > 0; }));
         // The probe stands still; the module counts as reachable or not.
-        view->StopProbe(true);
+        view->Session().Net().StopProbe(true);
         for (int d = 0; d < c.devices; ++d)
             hid.Plug("/dev/hidraw" + std::to_string(d), &device);
         pinger.answers = c.network;
@@ -695,7 +695,7 @@ protected:
         pinger.answers = false;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_FALSE(view->IsConnected());
-        view->StopProbe(true);
+        view->Session().Net().StopProbe(true);
         view->Session().Net().SetReachable(false);
     }
     // A gain typed into band 5 of output 2 (the field then gives up the focus).
@@ -845,7 +845,7 @@ TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndSentByteForBy
     EditBand(); // while the window is still connected
     EXPECT_EQ(g_UnsentEdits.load(), 0);
     ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 20000));
-    view->StopProbe(true);
+    view->Session().Net().StopProbe(true);
     view->Session().Net().SetReachable(false);
     ASSERT_NE(BandOnDevice(), 245);
     // What the window packs for the band, as the device must hold it.
@@ -926,7 +926,7 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
 
     // The device is back: the next connection asks again, and YES sends them.
     pinger.answers = false;
-    view->StopProbe(true);
+    view->Session().Net().StopProbe(true);
     view->Session().Net().SetReachable(false);
     ASSERT_TRUE(server.Start(static_cast<uint16_t>(g_DevicePort.load())));
     Answer(true);
@@ -951,7 +951,7 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
 
     pinger.answers = false;
-    view->StopProbe(true);
+    view->Session().Net().StopProbe(true);
     view->Session().Net().SetReachable(false);
     device.SetVersion("VELK-FV1.00");
     Answer(true);

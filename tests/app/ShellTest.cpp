@@ -405,7 +405,7 @@ TEST_F(ShellTest, MinimiseButtonMinimisesAndRestoringKeepsTheTitleAndRegion) {
 
 TEST_F(ShellTest, FirstConnectionAttemptAbout300msAfterTheInitialUpdate) {
     Start();
-    EXPECT_TRUE(view->HasTimer(CLumaraView::kFirstConnectTimer));
+    EXPECT_TRUE(view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer));
     EXPECT_EQ(view->firstConnects, 0);
     ASSERT_TRUE(PumpUntil([&] { return view->firstConnects > 0; }, 8000));
     // Not at once; the upper bound only catches a timer that never fires on
@@ -415,18 +415,18 @@ TEST_F(ShellTest, FirstConnectionAttemptAbout300msAfterTheInitialUpdate) {
     // Once only.
     PumpUntil([] { return false; }, 700);
     EXPECT_EQ(view->firstConnects, 1);
-    EXPECT_FALSE(view->HasTimer(CLumaraView::kFirstConnectTimer));
+    EXPECT_FALSE(view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer));
 }
 
 TEST_F(ShellTest, EditGuardLastsUntilItsTimerFires) {
     Start();
     g_StateFlags[kFlagStatusGuard] = 1;
     view->StartEditGuardTimer();
-    view->OnTimer(CLumaraView::kLinkTimer); // timer 1 has no effect
+    view->Timers().Fire(1); // timer 1 has no effect
     EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 1);
-    view->OnTimer(CLumaraView::kEditGuardTimer);
+    view->Timers().Fire(CConnectionFeature::kEditGuardTimer);
     EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 0);
-    EXPECT_FALSE(view->HasTimer(CLumaraView::kEditGuardTimer));
+    EXPECT_FALSE(view->Timers().IsRunning(CConnectionFeature::kEditGuardTimer));
 }
 
 // ---------------------------------------------------------------------------
@@ -461,7 +461,7 @@ TEST_F(ShellTest, CloseButtonStopsTheLinkReleasesTheDeviceAndClosesTheWindow) {
     EXPECT_EQ(g_UsbLinkUp.load(), 1);
 }
 
-TEST_F(ShellTest, TheViewForwardsItsLinkOperationsToTheEngine) {
+TEST_F(ShellTest, TheViewsSessionRunsTheLinkOperationsOnTheEngine) {
     Watchdog watchdog(30);
     sim::SimDevice device;
     hid.Plug("/dev/hidraw-a", &device);
@@ -475,10 +475,10 @@ TEST_F(ShellTest, TheViewForwardsItsLinkOperationsToTheEngine) {
     view->Session().StartIo();
     EXPECT_TRUE(view->IsConnected());
     // Messages the engine sends reach the view while StopIo waits.
-    view->StopIo(true);
+    view->Session().StopIo(true);
     EXPECT_FALSE(view->IsConnected());
     EXPECT_FALSE(view->Session().Worker().HasWorker());
-    view->UnmarkUsbDevice();
+    view->Session().Usb().UnmarkUsbDevice();
     EXPECT_TRUE(app.Settings().ValueNames("USB").empty());
     view->Session().Usb().CloseHidDevice();
     EXPECT_FALSE(view->Session().Usb().IsOpen());

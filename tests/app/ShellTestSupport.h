@@ -24,26 +24,24 @@
 #include <string>
 #include <vector>
 
-// The main view with its link steps and the first connection recorded.
+// The main view with its connection's shutdown steps and the first
+// connection recorded.
 class ShellView : public CLumaraView {
 public:
     ShellView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
               QWidget* parent)
         : CLumaraView(doc, settings, env, parent) {
         sinceCreated.start();
+        Connection().SetStepObserver([this](CConnectionFeature::ShutdownStep step, bool flag) {
+            const char* const names[] = {"StopIo", "UnmarkUsbDevice", "StopProbe"};
+            std::string call = names[static_cast<int>(step)];
+            if (step != CConnectionFeature::ShutdownStep::UnmarkUsbDevice)
+                call += flag ? "(1)" : "(0)";
+            calls.push_back(call);
+        });
     }
-    void StopIo(bool release) override {
-        calls.push_back(release ? "StopIo(1)" : "StopIo(0)");
-        CLumaraView::StopIo(release);
-    }
-    void UnmarkUsbDevice() override {
-        calls.push_back("UnmarkUsbDevice");
-        CLumaraView::UnmarkUsbDevice();
-    }
-    void StopProbe(bool keep) override {
-        calls.push_back(keep ? "StopProbe(1)" : "StopProbe(0)");
-        CLumaraView::StopProbe(keep);
-    }
+    // The view's own destructor shuts the link down once calls is gone.
+    ~ShellView() override { Connection().SetStepObserver(nullptr); }
     LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override {
         messages.push_back(msg);
         if (msg == WM_FIRST_CONNECT && firstConnects++ == 0)

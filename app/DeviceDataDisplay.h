@@ -1,0 +1,93 @@
+// What the main window shows of the device's data once the connection
+// (features/connection/ConnectionFeature.h) has taken it into the model: the
+// lock panel or the pages after a whole preset, every page refreshed, the
+// speaker types' captions and the links after the output map, and what the
+// device's status records changed. Also the output map taken from the
+// records after a preset file, and the output-mode page chosen.
+#pragma once
+
+#include "features/connection/ConnectionFeature.h"
+#include "model/DataDefine.h"
+#include "model/DeviceRecords.h"
+
+class CDeviceSession;
+class CKTV_Data;
+class CLockFeature;
+class COutputsFeature;
+class CPictureButton;
+class CPositionButtons;
+class CPresetsFeature;
+class CSourcesFeature;
+class CStateButton;
+class CStripBase;
+class CSystemFeature;
+class CViewPage;
+
+// What stays the window's own: which page is in front, and the level bar.
+class IDeviceDataWindow {
+public:
+    virtual ~IDeviceDataWindow() = default;
+    // The lock panel, or the output or mix page, as the lock state says.
+    virtual void ShowPagesForLockState() = 0;
+    // The level bar shows the master volume.
+    virtual void RefreshMasterControls() = 0;
+};
+
+class CDeviceDataDisplay : public IConnectionHost {
+public:
+    // The features whose controls show the data.
+    struct Features {
+        CLockFeature& lock;
+        CSystemFeature& system;
+        COutputsFeature& outputs;
+        CSourcesFeature& sources;
+        CPresetsFeature& presets;
+    };
+    // The window's pages, strips and buttons, handed in once made.
+    struct Controls {
+        CViewPage* outputPage = nullptr;
+        CViewPage* mixPage = nullptr;
+        CPositionButtons* positionButtons = nullptr; // on the output page
+        CStripBase* strips[kOutputCount] = {};
+        CStateButton* bridgeButton = nullptr;
+        CPictureButton* modeButtons[kModePageCount] = {};
+    };
+
+    CDeviceDataDisplay(IDeviceDataWindow& window, CDeviceSession& session, CKTV_Data& data,
+                       const Features& features);
+    CDeviceDataDisplay(const CDeviceDataDisplay&) = delete;
+    CDeviceDataDisplay& operator=(const CDeviceDataDisplay&) = delete;
+    void SetControls(const Controls& controls) { m_Controls = controls; }
+
+    // ---- IConnectionHost ---------------------------------------------------
+    void FollowLinkState() override;
+    void ShowImageLockState() override;
+    void RefreshAfterLoad() override;
+    void ShowLoadedSettings() override;
+    void WriteReadPresets() override;
+    void ShowMapCaptions(int first, int last) override;
+    void ShowMapLinksAndSource() override;
+    void ShowDeviceStatus(bool source, bool volumes, bool mixSource) override;
+
+    // Every page, the strips, the level bar and the bridge button from the
+    // model; false when a page could not show it.
+    bool RefreshAllPages();
+    // The output map from the records (after a preset file): duplicate
+    // speaker types go and are sent; keepLink 0 ends the left/right link.
+    void ApplyMapFromDevice(int keepLink);
+    // Output-mode page 0..3 becomes current and is sent.
+    void SelectModePage(int page);
+
+private:
+    // The output page's controls and the position buttons from the model.
+    bool RefreshOutputPage();
+    CPictureButton* ModeButton(int page) const {
+        return page >= 0 && page < kModePageCount ? m_Controls.modeButtons[page] : nullptr;
+    }
+
+    IDeviceDataWindow& m_Window;
+    CDeviceSession& m_Session;
+    CKTV_Data& m_Data;
+    Features m_Features;
+    Controls m_Controls;
+};
