@@ -1,6 +1,7 @@
 #include "app/LumaraView.h"
 
 #include "pages/output/OutputPage.h"
+#include "pages/input/MixPage.h"
 
 #include "features/connection/TransferWindow.h"
 #include "features/connection/LinkMonitorWindow.h"
@@ -149,7 +150,7 @@ CLumaraView::~CLumaraView() {
     m_Session.Detach();
     if (g_CommandEngine == &m_Session.Command()) g_CommandEngine = nullptr;
     if (g_ActiveView == this) g_ActiveView = nullptr;
-    if (g_PageHost == this) g_PageHost = nullptr;
+    if (g_SettingsDialogHost == &m_System) g_SettingsDialogHost = nullptr;
 }
 
 void CLumaraView::OnDestroy() {
@@ -269,7 +270,7 @@ CStateButton* CLumaraView::StateButton(int id) const {
 
 void CLumaraView::OnInitialUpdate() {
     g_ActiveView = this;
-    g_PageHost = this;
+    g_SettingsDialogHost = &m_System;
     m_Session.Command().SetNotifyWnd(&m_Session.Relay());
     g_StartDirectory = QDir::currentPath().toStdString();
     m_ProgramFolder = g_StartDirectory;
@@ -358,16 +359,23 @@ void CLumaraView::LayoutControls() {
     m_BoldEditFont = platform::ArialFont(20, 500);
     m_PresetNameEdit->setFont(m_EditFont);
     m_PresetNameButton->SetDisabledFont(&m_EditFont);
-    m_OutputPage->SetView(this);
+    // The outputs answer the pages from here on (the strips and the level
+    // bar follow below).
+    m_Outputs.SetControls(
+        {this, m_Strips, m_OutputPage, m_MixPage, m_PositionButtons, m_LevelBar, m_LRLinkButton});
+    if (auto* page = dynamic_cast<COutputPage*>(m_OutputPage))
+        page->SetHosts(this, &m_Outputs, &m_Connection, this, &m_Outputs);
     m_OutputPage->SetChannelArray(m_Data);
     m_OutputPage->RefreshAll();
     m_MixPage->SetView(this);
+    if (auto* page = dynamic_cast<CMixPage*>(m_MixPage)) page->SetOutputs(&m_Outputs);
     m_MixPage->SetChannelArray(m_Data);
     m_MixPage->Init();
     // The level bar.
     m_LevelBar = CreateLevelBar(this);
     m_LevelBar->SetBackgroundBitmap(739);
     m_LevelBar->SetView(this);
+    m_LevelBar->SetOutputs(&m_Outputs, &m_Outputs);
     m_LevelBar->SetChannelArray(m_Data);
     m_LevelBar->SetListButtonBitmaps(1148, 1147);
     m_LevelBar->AddListString(QStringLiteral("毫秒"));
@@ -389,7 +397,8 @@ void CLumaraView::LayoutControls() {
         s->setVisible(i < kVisibleStrips);
         s->m_OutputIndex = i;
         s->m_Output = m_Data->GetOut(i);
-        s->m_View = this;
+        s->m_Outputs = &m_Outputs;
+        s->m_Transfers = &m_Connection;
         s->SetCaptionChecked(false);
         s->SetSelected(false);
         s->UpdateCaption();
@@ -404,7 +413,7 @@ void CLumaraView::LayoutControls() {
     if (auto* page = dynamic_cast<COutputPage*>(m_OutputPage))
         m_PositionButtons = page->PositionLayer();
     else
-        m_PositionButtons = new CPositionButtons(m_OutputPage, this);
+        m_PositionButtons = new CPositionButtons(m_OutputPage, &m_Outputs);
     m_Outputs.SetControls(
         {this, m_Strips, m_OutputPage, m_MixPage, m_PositionButtons, m_LevelBar, m_LRLinkButton});
     m_PositionButtons->ShowPositionButtons();

@@ -1,7 +1,6 @@
 // The messages of the strips, the level bar and the pages to the view, which
 // hand the outputs' ones to the outputs (features/outputs/OutputsFeature.h);
-// the page toggle and the mode pages, a music input's equaliser reset, and
-// the desktop's settings.
+// the page toggle and the mode pages, and the desktop's settings.
 #include "app/LumaraView.h"
 
 #include "app/ShellMessages.h"
@@ -12,15 +11,6 @@
 #include "model/Music_InData.h"
 #include "features/outputs/MasterStrip.h"
 #include "features/outputs/OutputStrip.h"
-
-namespace {
-
-constexpr int kBandCount = 31;
-// The first 15 bands of a music input after a reset.
-constexpr int kInputResetFreqs[15] = {20,   32,   53,   87,   143,  235,   386,  632,
-                                      1035, 1696, 2778, 4551, 7455, 12210, 20000};
-
-} // namespace
 
 bool CLumaraView::OnStripMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     const int w = static_cast<int>(wParam);
@@ -92,24 +82,6 @@ void CLumaraView::OnModePageButton(int page) {
     if (page == g_DeviceRecords.CurrentModePage()) return;
     SetModePage(page, 1);
     SendCommand(kRecordPageTable, 0);
-}
-
-// ---------------------------------------------------------------------------
-// A music input's equaliser
-// ---------------------------------------------------------------------------
-
-void CLumaraView::ResetInputEq(int n) {
-    CMusic_InData* in = m_Data->GetMusic(n);
-    if (!in) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    for (int i = 0; i < kBandCount; ++i)
-        if (CFilter* band = in->GetFilter(i))
-            band->ResetBand(i < 15 ? kInputResetFreqs[i] : g_ThirdOctaveFreqs[i]);
-    if (!IsConnected()) return;
-    m_Session.MuteOutputsForTransfer(0);
-    in->WriteAllItems();
-    m_Session.Command().AddPacket(BuildBlockPacket(0, kGroupMusic, n, 1, 1));
-    m_Session.MuteOutputsForTransfer(1);
 }
 
 // ---------------------------------------------------------------------------

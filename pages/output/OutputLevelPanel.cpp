@@ -197,11 +197,10 @@ void COutputLevelPanel::OnGainField() {
     m_Page.Controls().Spin(P::IDC_LEVEL_SPIN)->SetValueChecked(v);
     m_Level = v;
     // The view stores it, switches the output on and moves the link group alike.
-    if (m_Page.m_View) {
-        m_Page.m_View->PostViewMessage(WM_PAGE_OUTPUT_LEVEL, static_cast<WPARAM>(g_CurrentOutput),
-                                       v);
-        m_Page.m_View->SetChannelModified(g_CurrentOutput);
-    }
+    if (m_Page.m_Messages)
+        m_Page.m_Messages->PostViewMessage(WM_PAGE_OUTPUT_LEVEL,
+                                           static_cast<WPARAM>(g_CurrentOutput), v);
+    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputLevelPanel::OnSlider(int id, bool ended) {
@@ -212,9 +211,9 @@ void COutputLevelPanel::OnSlider(int id, bool ended) {
         if (!m_Page.Offer(m_Page.Controls().Spin(P::IDC_LEVEL_SPIN), v)) return;
         m_Page.Controls().Field(P::IDC_LEVEL)->setFocus(Qt::OtherFocusReason);
         m_Level = v;
-        if (m_Page.m_View)
-            m_Page.m_View->PostViewMessage(WM_PAGE_OUTPUT_LEVEL,
-                                           static_cast<WPARAM>(g_CurrentOutput), v);
+        if (m_Page.m_Messages)
+            m_Page.m_Messages->PostViewMessage(WM_PAGE_OUTPUT_LEVEL,
+                                               static_cast<WPARAM>(g_CurrentOutput), v);
     } else if (id == P::IDC_LEVEL2_SLIDER) {
         const int v = m_Page.Controls().Slider(P::IDC_LEVEL2_SLIDER)->GetValue();
         if (v != out->GetGain()) {
@@ -228,7 +227,7 @@ void COutputLevelPanel::OnSlider(int id, bool ended) {
         }
         if (ended) m_Page.Controls().Field(P::IDC_LEVEL2)->setFocus(Qt::OtherFocusReason);
     }
-    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputLevelPanel::OnLevelField() {
@@ -249,9 +248,9 @@ void COutputLevelPanel::OnMuteButton() {
     CStateButton* mute = m_Page.Controls().StateButton(P::IDC_MUTE);
     const int before = mute->GetCheck() ? 1 : 0;
     mute->SetCheck(before ? 0 : 1);
-    if (m_Page.m_View)
-        m_Page.m_View->PostViewMessage(WM_PAGE_OUTPUT_ON, static_cast<WPARAM>(g_CurrentOutput),
-                                       before);
+    if (m_Page.m_Messages)
+        m_Page.m_Messages->PostViewMessage(WM_PAGE_OUTPUT_ON, static_cast<WPARAM>(g_CurrentOutput),
+                                           before);
 }
 
 void COutputLevelPanel::OnPolarityButton() {

@@ -44,7 +44,7 @@ void COutputPage::OnSlider(int id, bool ended) {
 }
 
 void COutputPage::OnPageSwitchButton() {
-    if (m_View) m_View->PostViewMessage(WM_PAGE_REQUEST, 0, 0);
+    if (m_Messages) m_Messages->PostViewMessage(WM_PAGE_REQUEST, 0, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -80,14 +80,14 @@ void COutputPage::MuteMaskOutputs(int output, bool begin) {
             out->SetOutputOn(static_cast<uint8_t>(m_SavedOn[i]));
         }
         out->SetBasicDirty(0); // sent here, not again by the poller
-        if (m_View) m_View->QueuePacket(out->WriteBasicItem(1));
+        if (m_Transfers) m_Transfers->QueuePacket(out->WriteBasicItem(1));
     }
 }
 
 void COutputPage::CopyToLinkedOutputs(int output) {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i : LinkedOutputIndexes(output)) {
-        if (m_View) m_View->CopyOutputEq(output, i);
+        if (m_Transfers) m_Transfers->CopyOutputEq(output, i);
         g_LinkActive = 1;
     }
 }
@@ -144,6 +144,6 @@ void COutputPage::ShowMuteCheck(bool checked) {
 // ---------------------------------------------------------------------------
 
 void COutputPage::PasteEq(int from, int to) {
-    if (m_View) m_View->PasteOutputEq(from, to);
+    if (m_Edits) m_Edits->PasteOutputEq(from, to);
     RefreshChannel();
 }

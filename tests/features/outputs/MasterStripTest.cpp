@@ -20,6 +20,7 @@ protected:
         g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
         strip = new CMasterStrip(&parent);
         strip->SetView(&host);
+        strip->SetOutputs(&host, &host);
         strip->SetBackgroundBitmap(1153);
         strip->SetSliderChannelBitmap(357, 357, CBitmapSlider::kColorAtPoint);
         strip->SetSliderThumbBitmap(358, 282, CBitmapSlider::kColorAtPoint);
