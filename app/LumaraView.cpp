@@ -1,6 +1,7 @@
 #include "app/LumaraView.h"
 
 #include "pages/output/OutputPage.h"
+#include "pages/input/MixPage.h"
 
 #include "features/connection/TransferWindow.h"
 #include "features/connection/LinkMonitorWindow.h"
@@ -69,7 +70,7 @@ CLumaraView::~CLumaraView() {
     m_Session.Detach();
     if (g_CommandEngine == &m_Session.Command()) g_CommandEngine = nullptr;
     if (g_ActiveView == this) g_ActiveView = nullptr;
-    if (g_PageHost == this) g_PageHost = nullptr;
+    if (g_SettingsDialogHost == &m_System) g_SettingsDialogHost = nullptr;
 }
 
 void CLumaraView::OnDestroy() {
@@ -98,7 +99,7 @@ void CLumaraView::DestroyOwnedWindows() {
 
 void CLumaraView::OnInitialUpdate() {
     g_ActiveView = this;
-    g_PageHost = this;
+    g_SettingsDialogHost = &m_System;
     m_Session.Command().SetNotifyWnd(&m_Session.Relay());
     g_StartDirectory = QDir::currentPath().toStdString();
     m_ProgramFolder = g_StartDirectory;
@@ -160,16 +161,23 @@ void CLumaraView::LayoutControls() {
         page->hide();
         page->setGeometry(pageArea->rect());
     }
-    m_OutputPage->SetView(this);
+    // The outputs answer the pages from here on (the strips and the level
+    // bar follow below).
+    m_Outputs.SetControls({this, m_Strips, m_OutputPage, m_MixPage, m_PositionButtons, m_LevelBar,
+                           m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
+    if (auto* page = dynamic_cast<COutputPage*>(m_OutputPage))
+        page->SetHosts(this, &m_Outputs, &m_Connection, &m_Outputs);
     m_OutputPage->SetChannelArray(m_Data);
     m_OutputPage->RefreshAll();
     m_MixPage->SetView(this);
+    if (auto* page = dynamic_cast<CMixPage*>(m_MixPage)) page->SetOutputs(&m_Outputs);
     m_MixPage->SetChannelArray(m_Data);
     m_MixPage->Init();
     // The level bar.
     m_LevelBar = CreateLevelBar(this);
     m_LevelBar->SetBackgroundBitmap(739);
     m_LevelBar->SetView(this);
+    m_LevelBar->SetOutputs(&m_Outputs, &m_Outputs);
     m_LevelBar->SetChannelArray(m_Data);
     m_LevelBar->SetListButtonBitmaps(1148, 1147);
     m_LevelBar->AddListString(QStringLiteral("毫秒"));
@@ -191,7 +199,8 @@ void CLumaraView::LayoutControls() {
         s->setVisible(i < kVisibleStrips);
         s->m_OutputIndex = i;
         s->m_Output = m_Data->GetOut(i);
-        s->m_View = this;
+        s->m_Outputs = &m_Outputs;
+        s->m_Transfers = &m_Connection;
         s->SetCaptionChecked(false);
         s->SetSelected(false);
         s->UpdateCaption();
@@ -207,7 +216,7 @@ void CLumaraView::LayoutControls() {
         m_PositionButtons = page->PositionLayer();
         page->SetPageRequestHandler([this] { SelectPage(2, true); });
     } else {
-        m_PositionButtons = new CPositionButtons(m_OutputPage, this);
+        m_PositionButtons = new CPositionButtons(m_OutputPage, &m_Outputs);
     }
     m_Outputs.SetControls({this, m_Strips, m_OutputPage, m_MixPage, m_PositionButtons, m_LevelBar,
                            m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});

@@ -58,7 +58,8 @@ class CPositionButtons;
 class QMenu;
 
 class CLumaraView : public platform::MessageTarget<QWidget>,
-                    public IPageHost,
+                    public IPageSender,
+                    public IViewMessages,
                     private ILockHost,
                     private IPresetsHost,
                     private ISystemHost,
@@ -137,40 +138,21 @@ public:
     // The strips, levels, speaker types, the master volume, the output
     // equaliser and the left/right link.
     COutputsFeature& Outputs() { return m_Outputs; }
-    void SelectOutput(int output) override { m_Outputs.SelectOutput(output); }
+    void SelectOutput(int output) { m_Outputs.SelectOutput(output); }
     void ApplyMixPresetForType(int output, int type) override {
         m_Outputs.ApplyMixPresetForType(output, type);
     }
-    void MarkMasterChanged(int flag) override { m_Outputs.MarkMasterChanged(flag); }
-    void SyncLinkGroupStrips(int output, int key) override {
-        m_Outputs.SyncLinkGroupStrips(output, key);
-    }
-    void ResetOutputEq() override { m_Outputs.ResetOutputEq(); }
-    void PasteOutputEq(int from, int to) override { m_Outputs.PasteOutputEq(from, to); }
-    void RepaintStrips() override { m_Outputs.RepaintStrips(); }
     void RebuildLinks() override { m_Outputs.RebuildLinks(); }
 
     // ---- pages, mode pages, equaliser copies (ViewOutputs.cpp) ---------------
     void ShowMixPage(int unused, bool mix) override;
-    // A music input's equaliser back to its reset bands.
-    void ResetInputEq(int input) override;
-    // Output b takes a's equaliser, crossover and mode; when connected its
-    // block is queued; a lock password its field cannot hold is said once
-    // the lock is released.
-    void CopyOutputEq(int from, int to) override;
     // WM_SETTINGCHANGE: the work area (47) or any setting (0) changed.
     void OnSettingChange(int setting);
 
     // ---- the mix page (ViewMixPage.cpp) ------------------------------------
-    void OnMixSourceSwitch(int output, int source, int level) override {
-        m_Outputs.OnMixSwitch(output, source, level);
-    }
-    // The mix page makes an output current, once its own handling is through.
-    void RequestOutput(int output) override;
 
     // ---- the input page and the level and delay page (ViewInputPages.cpp) --
     void FlushViewMessages() override;
-    void ShowSourceSetup() override { m_Sources.ShowSourceSetup(); }
 
     // ---- the source lists and the bridge button (SourcesFeature.h) -----------
     CSourcesFeature& Sources() { return m_Sources; }
@@ -181,10 +163,6 @@ public:
     void SendPresetToDevice(int preset, bool fromModel) override;
     void SendAllPresetsToDevice() override { m_Connection.SendAllPresetsToDevice(); }
     void LoadDevicePreset(int preset) { m_Session.LoadDevicePreset(preset); }
-    void SendInputChannelBlock(int input) override;
-    void SendOutputBlockLocked(int output) override { SendOutputBlock(output); }
-    void SendOutputBlock(int output) override;
-    void SendOutputOffFrame(int output) override { m_Session.SendOutputOffFrame(output); }
 
     // ---- firmware update (FirmwareFeature.h) ---------------------------------
     CFirmwareFeature& Firmware() { return m_Firmware; }
@@ -196,16 +174,6 @@ public:
     CLockFeature& Lock() { return m_Lock; }
 
     // ---- what the output page asks -------------------------------------------
-    void QueuePacket(PacketPtr packet) override {
-        m_Session.Command().AddPacket(std::move(packet));
-    }
-    void FocusMasterVolumeField() override { m_Outputs.FocusMasterVolumeField(); }
-    void SetChannelModified(int output) override { m_Outputs.SetChannelModified(output); }
-
-    // ---- the advanced settings dialog (ViewAdvanced.cpp) -------------------
-    void MarkSourceChanged(int flag) override;
-    void SaveLineSetting() override;
-    void OnAdvancedSettingChanged() override {}
 
     // ---- the menus, the system dialogs and resets (features/system) --------
     CProgramMenus& Menus() { return m_Menus; }
@@ -213,7 +181,7 @@ public:
 
     // ---- members others reach ----------------------------------------------
     CKTV_Data* Data() const { return m_Data; }
-    CDeviceSession& Session() override { return m_Session; }
+    CDeviceSession& Session() { return m_Session; }
     platform::ViewSettings& Settings() { return m_ViewSettings; }
     CViewPage* OutputPage() const { return m_OutputPage; }
     CViewPage* MixPage() const { return m_MixPage; }
@@ -221,9 +189,6 @@ public:
     CLevelBarBase* LevelBar() const { return m_LevelBar; }
     CStripBase* Strip(int i) const { return i >= 0 && i < kStripCount ? m_Strips[i] : nullptr; }
     CPositionButtons* PositionButtons() const override { return m_PositionButtons; }
-    CStripBase* OutputStrip(int output) override { return Strip(output); }
-    CViewPage* OutputPageWindow() override { return m_OutputPage; }
-    CViewPage* MixPageWindow() override { return m_MixPage; }
     // The top bar's controls (TopBar.h).
     CTopBar& TopBar() { return m_TopBar; }
     QRect DragRect() const { return m_DragRect; }
@@ -247,6 +212,7 @@ private:
     void PostLockStateAfterFileLoad() override;
     bool ToggleConnection() override { return m_Connection.ToggleConnection(); }
     void SelectSource(int source, int send) override { m_Sources.SelectSource(source, send); }
+    CViewPage* MixPageWindow() override { return m_MixPage; }
     // What the outputs ask of the window.
     void RepaintStripArea(int output) override;
     void PostSelectOutput(int output) override;
@@ -300,7 +266,10 @@ private:
     bool RunFileCommand(int id) override { return m_Presets.OnFileCommand(id); }
     void OpenDevicePresets(int mode) override { m_Presets.OpenMachinePresetDialog(mode); }
     void ToggleLanguage() override { SwitchLanguage(true); }
-    CSystemFeature m_System{*this, *this, *this, *m_Data};
+    CSystemFeature m_System{*this,
+                            {*this, m_Outputs, m_Outputs, m_Connection, m_Session, m_ViewSettings},
+                            *this,
+                            *m_Data};
     CProgramMenus m_Menus{*this, *this, m_System, m_Firmware};
     CTopBar m_TopBar{
         *this,

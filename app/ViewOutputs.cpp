@@ -1,5 +1,5 @@
-// What the outputs ask of the window (features/outputs/OutputsFeature.h);
-// a music input's equaliser reset, and the desktop's settings.
+// What the outputs ask of the window (features/outputs/OutputsFeature.h),
+// and the desktop's settings.
 #include "app/LumaraView.h"
 
 #include "app/ShellMessages.h"
@@ -8,15 +8,6 @@
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/Music_InData.h"
-
-namespace {
-
-constexpr int kBandCount = 31;
-// The first 15 bands of a music input after a reset.
-constexpr int kInputResetFreqs[15] = {20,   32,   53,   87,   143,  235,   386,  632,
-                                      1035, 1696, 2778, 4551, 7455, 12210, 20000};
-
-} // namespace
 
 void CLumaraView::RepaintStripArea(int output) {
     update(m_StripRects[output]);
@@ -42,24 +33,6 @@ void CLumaraView::ShowMixPage(int, bool mix) {
         m_MixPage->setVisible(mix);
     }
     update();
-}
-
-// ---------------------------------------------------------------------------
-// A music input's equaliser
-// ---------------------------------------------------------------------------
-
-void CLumaraView::ResetInputEq(int n) {
-    CMusic_InData* in = m_Data->GetMusic(n);
-    if (!in) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    for (int i = 0; i < kBandCount; ++i)
-        if (CFilter* band = in->GetFilter(i))
-            band->ResetBand(i < 15 ? kInputResetFreqs[i] : g_ThirdOctaveFreqs[i]);
-    if (!IsConnected()) return;
-    m_Session.MuteOutputsForTransfer(0);
-    in->WriteAllItems();
-    m_Session.Command().AddPacket(BuildBlockPacket(0, kGroupMusic, n, 1, 1));
-    m_Session.MuteOutputsForTransfer(1);
 }
 
 // ---------------------------------------------------------------------------

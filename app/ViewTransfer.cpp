@@ -11,15 +11,3 @@
 void CLumaraView::SendPresetToDevice(int preset, bool fromModel) {
     m_Connection.SendPresetToDevice(preset, fromModel);
 }
-
-void CLumaraView::SendInputChannelBlock(int input) {
-    m_Connection.SendInputChannelBlock(input);
-}
-
-void CLumaraView::SendOutputBlock(int output) {
-    m_Connection.SendOutputBlock(output);
-}
-
-void CLumaraView::CopyOutputEq(int from, int to) {
-    m_Connection.CopyOutputEq(from, to);
-}

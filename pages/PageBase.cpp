@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-UiThreadOnly<IPageHost*> g_PageHost{nullptr};
+UiThreadOnly<ISettingsDialogHost*> g_SettingsDialogHost{nullptr};
 
 CViewPage::CViewPage(QWidget* parent) : MessageTarget(parent) {
     setFocusPolicy(Qt::StrongFocus);

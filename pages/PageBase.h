@@ -1,7 +1,8 @@
 // What the main view asks of the windows of its page area (output page, mix
 // page, lock panel), of the twelve output strips and of the master level bar.
 // Each window derives from its base here and overrides what it has; the view
-// calls only these, and the windows reach the view through IPageHost.
+// calls only these, and the windows reach the program through the narrow
+// interfaces of pages/PageHost.h they are given.
 #pragma once
 
 #include "platform/Message.h"
@@ -21,7 +22,7 @@ class CViewPage : public platform::MessageTarget<QWidget> {
 public:
     explicit CViewPage(QWidget* parent);
 
-    virtual void SetView(IPageHost* view) { m_View = view; }
+    void SetView(IPageSender* view) { m_View = view; }
     virtual void SetChannelArray(CKTV_Data* data) { m_Data = data; }
 
     // The output page: every control from the model (0: stopped early), the
@@ -78,7 +79,7 @@ protected:
     // A press on a page is the page's, not a drag of the main window.
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
-    IPageHost* m_View = nullptr;
+    IPageSender* m_View = nullptr;
     CKTV_Data* m_Data = nullptr;
     int m_PanelLevel[12] = {};
 };
@@ -110,7 +111,8 @@ public:
 
     int m_OutputIndex = 0;
     CKTV_OutData* m_Output = nullptr;
-    IPageHost* m_View = nullptr;
+    IOutputWindows* m_Outputs = nullptr;
+    IOutputTransfers* m_Transfers = nullptr;
     int m_Mask = 0;
     int m_LevelValue = 0;
 
@@ -132,7 +134,11 @@ class CLevelBarBase : public platform::MessageTarget<QWidget> {
 public:
     explicit CLevelBarBase(QWidget* parent);
 
-    void SetView(IPageHost* view) { m_View = view; }
+    void SetView(IPageSender* view) { m_View = view; }
+    void SetOutputs(IMasterRecordHost* master, IOutputWindows* outputs) {
+        m_Master = master;
+        m_Outputs = outputs;
+    }
     void SetChannelArray(CKTV_Data* data) { m_Data = data; }
 
     virtual void SetBackgroundBitmap(int id);
@@ -159,7 +165,9 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
-    IPageHost* m_View = nullptr;
+    IPageSender* m_View = nullptr;
+    IMasterRecordHost* m_Master = nullptr;
+    IOutputWindows* m_Outputs = nullptr;
     CKTV_Data* m_Data = nullptr;
     int m_BackgroundId = 0;
     int m_ListBitmaps[2] = {};

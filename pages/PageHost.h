@@ -1,6 +1,8 @@
-// What the pages, panels and strips ask of the main view: they are built
-// below it and reach it only through this interface (the view implements
-// it). Every operation runs on the UI thread.
+// What the pages, panels, strips and dialogs ask of the program around them:
+// each asks through the narrow interfaces below that it is given, and each
+// interface is implemented by the part of the program that owns the work
+// (the main view, the outputs, the connection, the sources or the system
+// feature). Every operation runs on the UI thread.
 #pragma once
 
 #include "model/DeviceLock.h"
@@ -8,44 +10,47 @@
 #include "model/Packet.h"
 #include "model/ThreadRole.h"
 
-class CDeviceSession;
 class CStripBase;
 class CViewPage;
 
-class IPageHost {
+// The link as every editing window sees it (the main view: its session and
+// its edit-guard timer).
+class IPageSender {
 public:
-    virtual ~IPageHost() = default;
-
-    // The device session: connection state, senders, transfers.
-    virtual CDeviceSession& Session() = 0;
+    virtual ~IPageSender() = default;
     virtual bool IsConnected() = 0;
     // One system record (and a preset slot) to the device when connected.
     virtual void SendCommand(int record, int index) = 0;
-    // An output's whole block, with the output off around it.
-    virtual void SendOutputBlock(int output) = 0;
+    // The device is asked to deliver the current data again.
+    virtual void RequestDataResync() = 0;
     // The user is changing a source or master control: device status
     // reports wait until 1000 ms after the last change.
     virtual void StartEditGuardTimer() = 0;
-    // Page 0..2 of the page area; leaveOld: the old page's button goes off first.
-    virtual void SelectPage(int page, bool leaveOld) = 0;
+};
 
-    // ---- for the mix page ----------------------------------------------------
-    // The level of a source (1..16) in an output changed: that output's strip
-    // shows the source's mix switch on for any level but 0. Other sources: nothing.
-    virtual void OnMixSourceSwitch(int /*output*/, int /*source*/, int /*level*/) {}
-    // Makes an output current, as a click on its strip does.
-    virtual void RequestOutput(int /*output*/) {}
+// The main view's own message queue.
+class IViewMessages {
+public:
+    virtual ~IViewMessages() = default;
+    // The messages waiting for the view are handled now, except its device
+    // status reports, which are dropped: a report older than a source change
+    // would put the old source back.
+    virtual void FlushViewMessages() = 0;
+};
 
-    // ---- for the advanced settings dialog -----------------------------------
-    // The sources record is to be sent (flag 1, when connected) or not (0).
-    virtual void MarkSourceChanged(int /*flag*/) {}
-    // Stores whether the output graphs show the EQ response (g_LineSetting)
-    // and redraws them.
-    virtual void SaveLineSetting() {}
-    // After the input mode changed there: nothing more is done.
-    virtual void OnAdvancedSettingChanged() {}
+// The master record's pending flag (the outputs).
+class IMasterRecordHost {
+public:
+    virtual ~IMasterRecordHost() = default;
+    // The master record is to be sent (flag 1, when connected) or not (0).
+    virtual void MarkMasterChanged(int flag) = 0;
+};
 
-    // ---- for the output strips, the level bar and the speaker-position buttons
+// The strips and the windows that show the outputs, for the strips, the level
+// bar, the speaker-position buttons and the resets (the outputs).
+class IOutputWindows {
+public:
+    virtual ~IOutputWindows() = default;
     // The strip of output 0..11 (null outside), the output page, the mix page.
     virtual CStripBase* OutputStrip(int output) = 0;
     virtual CViewPage* OutputPageWindow() = 0;
@@ -56,45 +61,89 @@ public:
     virtual void RepaintStrips() = 0;
     // The strips of the outputs holding this link key: their captions all
     // checked when one is, and the output's level shown on the others.
-    virtual void SyncLinkGroupStrips(int /*output*/, int /*key*/) {}
-    // The master record is to be sent (flag 1, when connected) or not (0).
-    virtual void MarkMasterChanged(int flag) = 0;
-    // The device is asked to deliver the current data again.
-    virtual void RequestDataResync() = 0;
+    virtual void SyncLinkGroupStrips(int output, int key) = 0;
+};
 
-    // ---- what the output page asks of the view ------------------------------
+// The output page's edits that reach beyond it (the outputs).
+class IOutputEdits {
+public:
+    virtual ~IOutputEdits() = default;
+    // The output was edited on the output page (the panels' link button reads it).
+    virtual void SetChannelModified(int output) = 0;
+    // The current output's equaliser and its link group back to flat, sent.
+    virtual void ResetOutputEq() = 0;
+    // Output `to` takes the equaliser, crossover and EQ mode of `from`, a
+    // tweeter's crossover kept usable; when connected its block is queued.
+    virtual void PasteOutputEq(int from, int to) = 0;
+    // The master-volume field of the level bar takes the keyboard focus.
+    virtual void FocusMasterVolumeField() = 0;
+};
+
+// An output's frames to the device (the connection).
+class IOutputTransfers {
+public:
+    virtual ~IOutputTransfers() = default;
+    // An output's whole block, with the output off around it (a caller may
+    // hold g_DeviceLock already).
+    virtual void SendOutputBlock(int output) = 0;
     // The output's basic item with the output off, at once; the model keeps
     // its on flag.
     virtual void SendOutputOffFrame(int output) = 0;
-    // SendOutputBlock under g_DeviceLock (a caller may hold it already).
-    virtual void SendOutputBlockLocked(int output) = 0;
     // Appends a built frame to the send queue; the caller holds g_DeviceLock.
     virtual void QueuePacket(PacketPtr packet) = 0;
     // Output `to` takes the equaliser, crossover and EQ mode of `from`; when
-    // connected its block is queued (Paste also keeps a tweeter's crossover usable).
+    // connected its block is queued.
     virtual void CopyOutputEq(int from, int to) = 0;
-    virtual void PasteOutputEq(int from, int to) = 0;
-    // The current output's equaliser and its link group back to flat, sent.
-    virtual void ResetOutputEq() = 0;
-    // The master-volume field of the level bar takes the keyboard focus.
-    virtual void FocusMasterVolumeField() = 0;
-    // The output was edited on the output page (the panels' link button reads it).
-    virtual void SetChannelModified(int output) = 0;
-
-    // ---- for the input page and the level and delay page ----------------------
-    // Music input n's 31 bands back to flat and, when connected, its block sent
-    // between a master off and on.
-    virtual void ResetInputEq(int /*input*/) {}
-    // Music input n's whole block, with the input off around it (when connected).
-    virtual void SendInputChannelBlock(int /*input*/) {}
-    // The messages waiting for the view are handled now, except its device
-    // status reports, which are dropped: a report older than a source change
-    // would put the old source back.
-    virtual void FlushViewMessages() {}
-    // The source-setup record (the second source, the 1-way /
-    // 2-way option) changed: the view's list and button show it.
-    virtual void ShowSourceSetup() {}
 };
 
-// The main view, for windows that are not given it (null before it exists).
-extern UiThreadOnly<IPageHost*> g_PageHost;
+// What the mix page asks of the outputs.
+class IMixPageHost {
+public:
+    virtual ~IMixPageHost() = default;
+    // The level of a source (1..16) in an output changed: that output's strip
+    // shows the source's mix switch on for any level but 0. Other sources: nothing.
+    virtual void OnMixSourceSwitch(int output, int source, int level) = 0;
+    // Makes an output current, as a click on its strip does, once the page's
+    // own handling is through.
+    virtual void RequestOutput(int output) = 0;
+};
+
+// A music input's equaliser to the device, for the input page (the connection).
+class IInputTransfers {
+public:
+    virtual ~IInputTransfers() = default;
+    // Music input n's 31 bands back to flat and, when connected, its block sent
+    // between a master off and on.
+    virtual void ResetInputEq(int input) = 0;
+    // Music input n's whole block, with the input off around it (when connected).
+    virtual void SendInputChannelBlock(int input) = 0;
+};
+
+// The source setup shown by the top bar, for the input and the level and
+// delay pages (the sources).
+class ISourceSetupHost {
+public:
+    virtual ~ISourceSetupHost() = default;
+    // The source-setup record (the second source, the 1-way / 2-way option)
+    // changed: the mix-source list and the bridge button show it.
+    virtual void ShowSourceSetup() = 0;
+};
+
+// What the system's settings dialogs ask (the system feature).
+class ISettingsDialogHost {
+public:
+    virtual ~ISettingsDialogHost() = default;
+    // One system record to the device when connected.
+    virtual void SendCommand(int record, int index) = 0;
+    // The master or the sources record is to be sent (flag 1, when
+    // connected) or not (0).
+    virtual void MarkMasterChanged(int flag) = 0;
+    virtual void MarkSourceChanged(int flag) = 0;
+    // Stores whether the output graphs show the EQ response (g_LineSetting)
+    // and redraws them.
+    virtual void SaveLineSetting() = 0;
+};
+
+// The settings dialogs' host for a dialog opened without one (null before
+// the main view exists).
+extern UiThreadOnly<ISettingsDialogHost*> g_SettingsDialogHost;

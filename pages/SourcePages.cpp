@@ -34,32 +34,31 @@ void SetActive(int s) {
 
 namespace {
 
-void SendSecondSource(IPageHost* view, int s) {
+void SendSecondSource(IPageSender* view, ISourceSetupHost* sources, int s) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         g_DeviceRecords.SetSecondSource(DeviceCode(s));
     }
-    if (!view) return;
-    view->SendCommand(kRecordSourceSetup, 0);
-    view->ShowSourceSetup();
+    if (view) view->SendCommand(kRecordSourceSetup, 0);
+    if (sources) sources->ShowSourceSetup();
 }
 
 } // namespace
 
-int SecondSourceFollowsActive(IPageHost* view) {
+int SecondSourceFollowsActive(IPageSender* view, ISourceSetupHost* sources) {
     const int before = g_SourceTable->current;
     if (g_SourceTable->SelectRow(g_ActiveSource, g_InputMode)) return 1;
-    if (before != kOff) SendSecondSource(view, kOff);
+    if (before != kOff) SendSecondSource(view, sources, kOff);
     return 0;
 }
 
-void StoreSecondSource(IPageHost* view, int s) {
+void StoreSecondSource(IPageSender* view, ISourceSetupHost* sources, int s) {
     if (!IsSource(s)) return;
     g_SourceTable->current = s;
     // As the main view's own list: the device's reports wait while the user chooses.
     g_StateFlags[kFlagStatusGuard] = 1;
     if (view) view->StartEditGuardTimer();
-    SendSecondSource(view, s);
+    SendSecondSource(view, sources, s);
 }
 
 } // namespace source

@@ -41,10 +41,10 @@ void SetActive(int s);
 // mode. When the new row no longer allows it, it falls back to off, and
 // that reaches the device at once (the source-setup record, command 8).
 // Returns 0 then, 1 while the second source stays.
-int SecondSourceFollowsActive(IPageHost* view);
+int SecondSourceFollowsActive(IPageSender* view, ISourceSetupHost* sources);
 // Makes s the second source, also on the device (the source-setup record,
 // command 8); the device's status reports wait while the user chooses.
-void StoreSecondSource(IPageHost* view, int s);
+void StoreSecondSource(IPageSender* view, ISourceSetupHost* sources, int s);
 
 } // namespace source
 

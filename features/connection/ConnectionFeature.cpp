@@ -11,6 +11,7 @@
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
+#include "model/Music_InData.h"
 #include "model/SourceTable.h"
 #include "model/SpeakerTypes.h"
 #include "platform/Message.h"
@@ -275,6 +276,29 @@ void CConnectionFeature::SendOutputBlock(int output) {
 void CConnectionFeature::CopyOutputEq(int from, int to) {
     CTextFieldMessages refused;
     m_Session.CopyOutputEq(from, to, refused.Errors());
+}
+
+namespace {
+
+constexpr int kBandCount = 31;
+// The first 15 bands of a music input after a reset.
+constexpr int kInputResetFreqs[15] = {20,   32,   53,   87,   143,  235,   386,  632,
+                                      1035, 1696, 2778, 4551, 7455, 12210, 20000};
+
+} // namespace
+
+void CConnectionFeature::ResetInputEq(int n) {
+    CMusic_InData* in = m_Data.GetMusic(n);
+    if (!in) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    for (int i = 0; i < kBandCount; ++i)
+        if (CFilter* band = in->GetFilter(i))
+            band->ResetBand(i < 15 ? kInputResetFreqs[i] : g_ThirdOctaveFreqs[i]);
+    if (!m_Session.IsConnected()) return;
+    m_Session.MuteOutputsForTransfer(0);
+    in->WriteAllItems();
+    m_Session.Command().AddPacket(BuildBlockPacket(0, kGroupMusic, n, 1, 1));
+    m_Session.MuteOutputsForTransfer(1);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "link/DeviceSession.h"
 #include "model/Notify.h"
+#include "pages/PageHost.h"
 
 #include <functional>
 
@@ -54,7 +55,7 @@ public:
     virtual void ShowDeviceStatus(bool source, bool volumes, bool mixSource) = 0;
 };
 
-class CConnectionFeature : public ISessionHost {
+class CConnectionFeature : public ISessionHost, public IOutputTransfers, public IInputTransfers {
 public:
     // Commands of the connection popups.
     static constexpr int ID_CONNECT_USB = 732;
@@ -125,9 +126,16 @@ public:
     // What a field could not hold is said once the session has released the lock.
     void SendPresetToDevice(int preset, bool fromModel);
     void SendAllPresetsToDevice();
-    void SendInputChannelBlock(int input);
-    void SendOutputBlock(int output);
-    void CopyOutputEq(int from, int to);
+    void SendInputChannelBlock(int input) override;
+    void SendOutputBlock(int output) override;
+    void CopyOutputEq(int from, int to) override;
+    // Frames the pages build, to the session's queue.
+    void SendOutputOffFrame(int output) override { m_Session.SendOutputOffFrame(output); }
+    void QueuePacket(PacketPtr packet) override {
+        m_Session.Command().AddPacket(std::move(packet));
+    }
+    // A music input's equaliser back to its reset bands.
+    void ResetInputEq(int input) override;
 
     // ---- the engine's messages ---------------------------------------------
     // The link's own messages (the session's) and the device's data; false

@@ -189,13 +189,13 @@ void CMasterStrip::OnOnOffButton() {
         DeviceLockGuard lock(g_DeviceLock);
         g_DeviceRecords.SetMasterOn(muted ? 1 : 0);
     }
-    if (m_View) m_View->MarkMasterChanged(1);
+    if (m_Master) m_Master->MarkMasterChanged(1);
     SetMuteCheck(!muted);
 }
 
 void CMasterStrip::FocusOutputField(int id) {
-    if (!m_View) return;
-    if (CViewPage* page = m_View->OutputPageWindow()) page->FocusField(id);
+    if (!m_Outputs) return;
+    if (CViewPage* page = m_Outputs->OutputPageWindow()) page->FocusField(id);
 }
 
 LRESULT CMasterStrip::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {

@@ -60,16 +60,16 @@ bool Chinese() {
 // ---------------------------------------------------------------------------
 
 COutputPage* COutputStrip::OutputPage() const {
-    return m_View ? dynamic_cast<COutputPage*>(m_View->OutputPageWindow()) : nullptr;
+    return m_Outputs ? dynamic_cast<COutputPage*>(m_Outputs->OutputPageWindow()) : nullptr;
 }
 
 COutputStrip* COutputStrip::StripOf(int output) const {
-    return m_View ? dynamic_cast<COutputStrip*>(m_View->OutputStrip(output)) : nullptr;
+    return m_Outputs ? dynamic_cast<COutputStrip*>(m_Outputs->OutputStrip(output)) : nullptr;
 }
 
 // The caption of an output's strip in the main view, with its selection look.
 void COutputStrip::SetCaption(int output, bool checked) {
-    CStripBase* s = m_View ? m_View->OutputStrip(output) : nullptr;
+    CStripBase* s = m_Outputs ? m_Outputs->OutputStrip(output) : nullptr;
     if (!s) return;
     s->SetCaptionChecked(checked);
     s->SetSelected(checked);
@@ -128,7 +128,7 @@ void COutputStrip::CheckGroupCaptionsTogether(int group) {
     }
     bool anyChecked = false;
     for (int i = 0; i < kOutputCount; ++i) {
-        const CStripBase* s = m_View ? m_View->OutputStrip(i) : nullptr;
+        const CStripBase* s = m_Outputs ? m_Outputs->OutputStrip(i) : nullptr;
         if (s && keys[i] == key && s->IsCaptionChecked()) anyChecked = true;
     }
     if (!anyChecked) return;
@@ -146,9 +146,9 @@ void COutputStrip::JoinVia(int source) {
         // as one piece.
         DeviceLockGuard lock(g_DeviceLock);
         if (page) page->MuteMaskOutputs(source, true);
-        if (m_View) m_View->CopyOutputEq(source, o);
+        if (m_Transfers) m_Transfers->CopyOutputEq(source, o);
         if (page) page->MuteMaskOutputs(source, false);
-        if (m_View) m_View->SyncLinkGroupStrips(source, LinkKeyOf(source));
+        if (m_Outputs) m_Outputs->SyncLinkGroupStrips(source, LinkKeyOf(source));
         g_LinkActive = 1;
     }
     if (!page) return;
@@ -161,14 +161,14 @@ void COutputStrip::JoinVia(int source) {
 // one checked.
 void COutputStrip::MakeCurrentAlone() {
     const int o = m_OutputIndex;
-    if (m_View && g_CurrentOutput != o) {
-        m_View->SelectOutput(o);
+    if (m_Outputs && g_CurrentOutput != o) {
+        m_Outputs->SelectOutput(o);
     } else if (COutputPage* page = OutputPage()) {
         page->RefreshChannel();
     }
     for (int i = 0; i < kOutputCount; ++i)
         SetCaption(i, i == o);
-    if (m_View) m_View->RepaintStrips();
+    if (m_Outputs) m_Outputs->RepaintStrips();
 }
 
 void COutputStrip::UncheckCaptionsOnLeave() {
@@ -314,7 +314,7 @@ void COutputStrip::LeaveJointDebugGroup(COutputPage& page) {
         for (int i = 0; i < kOutputCount; ++i)
             if (i != p && (m & (1 << i))) SetCaption(i, false);
     }
-    if (m_View) m_View->RepaintStrips();
+    if (m_Outputs) m_Outputs->RepaintStrips();
 }
 
 // Every output of the group keeps only itself.
@@ -324,5 +324,5 @@ void COutputStrip::DissolveJointDebugGroup(COutputPage& page) {
     StoreJointDebugMasks(page, masks, ::DissolveJointDebugGroup(masks, m_OutputIndex));
     for (int i = 0; i < kOutputCount; ++i)
         if (i != g_CurrentOutput && (m & (1 << i))) SetCaption(i, false);
-    if (m_View) m_View->RepaintStrips();
+    if (m_Outputs) m_Outputs->RepaintStrips();
 }

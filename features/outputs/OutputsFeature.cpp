@@ -115,10 +115,16 @@ void COutputsFeature::SyncLinkGroupStrips(int n, int key) {
     }
 }
 
-void COutputsFeature::OnMixSwitch(int output, int source, int level) {
+void COutputsFeature::OnMixSourceSwitch(int output, int source, int level) {
     if (CStripBase* s = Strip(output)) {
         if (source >= 1 && source <= 16) s->SetToggle(source, level != 0 ? 1 : 0);
     }
+}
+
+void COutputsFeature::RequestOutput(int output) {
+    if (output < 0 || output >= kOutputCount || !m_Controls.window) return;
+    QMetaObject::invokeMethod(
+        m_Controls.window, [this, output] { SelectOutput(output); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------

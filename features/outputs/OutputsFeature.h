@@ -5,6 +5,8 @@
 // each left output to its right partner.
 #pragma once
 
+#include "pages/PageHost.h"
+
 class CStateButton;
 class CDeviceSession;
 class CKTV_Data;
@@ -29,7 +31,12 @@ public:
     virtual void PostSelectOutput(int output) = 0;
 };
 
-class COutputsFeature {
+// The strips, the level bar, the output and mix pages and the position
+// buttons reach the outputs through the narrow interfaces it implements.
+class COutputsFeature : public IOutputWindows,
+                        public IMasterRecordHost,
+                        public IOutputEdits,
+                        public IMixPageHost {
 public:
     static constexpr int kStripCount = 12;
     static constexpr int kVisibleStrips = 10;
@@ -50,13 +57,18 @@ public:
     void SetControls(const Controls& controls);
 
     // ---- the current output and the strips ------------------------------------
+    CStripBase* OutputStrip(int output) override { return Strip(output); }
+    CViewPage* OutputPageWindow() override { return m_Controls.outputPage; }
+    CViewPage* MixPageWindow() override { return m_Controls.mixPage; }
     // Makes output n current on every page and moves the strips' marks.
-    void SelectOutput(int output);
-    void RepaintStrips();
+    void SelectOutput(int output) override;
+    void RepaintStrips() override;
     // The strips of a link key follow the output's caption state and level.
-    void SyncLinkGroupStrips(int output, int key);
+    void SyncLinkGroupStrips(int output, int key) override;
     // A source of an output switched in the mix (sources 1..16 show on the strip).
-    void OnMixSwitch(int output, int source, int level);
+    void OnMixSourceSwitch(int output, int source, int level) override;
+    // The mix page makes an output current, once its own handling is through.
+    void RequestOutput(int output) override;
 
     // ---- levels -----------------------------------------------------------------
     // A level from the output page: the output takes it and the other
@@ -65,9 +77,9 @@ public:
     void OnOutputOn(int output, int on);
     // The level bar's new volume into the master record.
     void OnMasterVolume();
-    void MarkMasterChanged(int flag);
-    void FocusMasterVolumeField();
-    void SetChannelModified(int output);
+    void MarkMasterChanged(int flag) override;
+    void FocusMasterVolumeField() override;
+    void SetChannelModified(int output) override;
 
     // ---- speaker types ------------------------------------------------------------
     // A type chosen in a strip's popup: the model's rule for the data, the
@@ -84,10 +96,10 @@ public:
     // ---- the output equaliser -----------------------------------------------------
     // The current output's equaliser and its group's, with the master off
     // around their blocks; one output's.
-    void ResetOutputEq();
+    void ResetOutputEq() override;
     void ResetOutputEqChannel(int output);
     // Output b takes a's equaliser, with a tweeter's crossover kept usable.
-    void PasteOutputEq(int from, int to);
+    void PasteOutputEq(int from, int to) override;
 
     // ---- the left/right link ------------------------------------------------------
     // Button 4701: the link off, or on after the question of its direction.

@@ -60,7 +60,7 @@ QStringList CSourcePresetsDialog::Entries() {
     return entries;
 }
 
-CSourcePresetsDialog::CSourcePresetsDialog(IPageHost* view, QWidget* parent)
+CSourcePresetsDialog::CSourcePresetsDialog(ISettingsDialogHost* view, QWidget* parent)
     : CSkinDialog(parent, platform::kArial8, QSize(), Keys::StayOpen), m_View(view) {
     setFixedSize(PictureSize(kBackgroundEn));
     m_Background = skin::LanguagePixmap(kBackgroundEn, kBackgroundCn);

@@ -15,7 +15,7 @@
 class CStateButton;
 class CDropListButton;
 class CTransparentStatic;
-class IPageHost;
+class ISettingsDialogHost;
 
 class CSourcePresetsDialog : public CSkinDialog {
 public:
@@ -28,7 +28,7 @@ public:
     // The entries of every row: "none", then the names of stored presets 1..6.
     static QStringList Entries();
 
-    explicit CSourcePresetsDialog(IPageHost* view, QWidget* parent = nullptr);
+    explicit CSourcePresetsDialog(ISettingsDialogHost* view, QWidget* parent = nullptr);
 
     CStateButton* Switch() const { return m_Switch; }
     CDropListButton* RowList(int row) const { return m_Rows[static_cast<size_t>(row)]; }
@@ -42,7 +42,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    IPageHost* m_View;
+    ISettingsDialogHost* m_View;
     CStateButton* m_Switch = nullptr;
     std::array<CDropListButton*, kRows> m_Rows{};
     skin::LanguagePixmap m_Background;

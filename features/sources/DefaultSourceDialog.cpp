@@ -37,7 +37,7 @@ int CDefaultSourceDialog::EntryOfSource(int source) {
     return -1;
 }
 
-CDefaultSourceDialog::CDefaultSourceDialog(IPageHost* view, QWidget* parent)
+CDefaultSourceDialog::CDefaultSourceDialog(ISettingsDialogHost* view, QWidget* parent)
     : CSkinDialog(parent, kDefFont, kDefSize, Keys::Dialog), m_View(view) {
     m_Prompt = Place<CTransparentStatic>(IDC_PROMPT, kDefPromptPlace);
     m_List = new CDropListButton(this, IDC_SOURCE);

@@ -7,7 +7,7 @@
 
 class CDropListButton;
 class CTransparentStatic;
-class IPageHost;
+class ISettingsDialogHost;
 
 class CDefaultSourceDialog : public CSkinDialog {
 public:
@@ -18,7 +18,7 @@ public:
     static int SourceOfEntry(int entry);
     static int EntryOfSource(int source);
 
-    explicit CDefaultSourceDialog(IPageHost* view, QWidget* parent = nullptr);
+    explicit CDefaultSourceDialog(ISettingsDialogHost* view, QWidget* parent = nullptr);
 
     CDropListButton* SourceList() const { return m_List; }
     CTransparentStatic* Prompt() const { return m_Prompt; }
@@ -30,7 +30,7 @@ protected:
     void OnInitDialog() override;
 
 private:
-    IPageHost* m_View;
+    ISettingsDialogHost* m_View;
     CTransparentStatic* m_Prompt = nullptr;
     CDropListButton* m_List = nullptr;
 };

@@ -50,7 +50,7 @@ int CSourceVolumesDialog::SourceOfColumn(int column) {
     return column >= 0 && column < kColumns ? kColumnLayouts[column].source : -1;
 }
 
-CSourceVolumesDialog::CSourceVolumesDialog(IPageHost* view, QWidget* parent)
+CSourceVolumesDialog::CSourceVolumesDialog(ISettingsDialogHost* view, QWidget* parent)
     : CSkinDialog(parent, kFont, kSize, Keys::StayOpen), m_View(view) {
     m_Background = skin::LanguagePixmap(kBackgroundEn, kBackgroundCn);
     for (int i = 0; i < kColumns; ++i) {

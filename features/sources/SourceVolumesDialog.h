@@ -19,7 +19,7 @@
 class CBitmapSlider;
 class CNumEdit;
 class CNumSpin;
-class IPageHost;
+class ISettingsDialogHost;
 
 class CSourceVolumesDialog : public CSkinDialog {
 public:
@@ -34,7 +34,7 @@ public:
     // The source code whose volume a column sets (Hi.Level, AUX, SPDIF, Phone, Player).
     static int SourceOfColumn(int column);
 
-    explicit CSourceVolumesDialog(IPageHost* view, QWidget* parent = nullptr);
+    explicit CSourceVolumesDialog(ISettingsDialogHost* view, QWidget* parent = nullptr);
 
     CNumEdit* Edit(int column) const { return m_Edit[static_cast<size_t>(column)]; }
     CNumSpin* Spin(int column) const { return m_Spin[static_cast<size_t>(column)]; }
@@ -53,7 +53,7 @@ private:
     void FocusStep(int editId, int key);
     int ColumnOfEdit(const QObject* edit) const;
 
-    IPageHost* m_View;
+    ISettingsDialogHost* m_View;
     std::array<CNumEdit*, kColumns> m_Edit{};
     std::array<CNumSpin*, kColumns> m_Spin{};
     std::array<CBitmapSlider*, kColumns> m_Fader{};

@@ -5,6 +5,8 @@
 // through SelectSource, RefillMixSourceList and ShowSourceSetup.
 #pragma once
 
+#include "pages/PageHost.h"
+
 class CStateButton;
 class CDropListButton;
 class CViewPage;
@@ -21,7 +23,7 @@ public:
     virtual CViewPage* MixPageWindow() = 0;
 };
 
-class CSourcesFeature {
+class CSourcesFeature : public ISourceSetupHost {
 public:
     // Ids of the two drop lists.
     static constexpr int kInputSourceNotify = 2820;
@@ -55,7 +57,7 @@ public:
     void OnBridgeModeButton();
     // The source-setup record changed elsewhere: the mix list and the bridge
     // button show it.
-    void ShowSourceSetup();
+    void ShowSourceSetup() override;
 
 private:
     ISourcesHost& m_Host;

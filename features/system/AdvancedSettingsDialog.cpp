@@ -91,7 +91,7 @@ const BiText kAddressRefused{"IP地址格式错误!", "The IP address is not val
 CAdvancedSettingsDialog::CAdvancedSettingsDialog(QWidget* parent)
     : MessageTarget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowCloseButtonHint) {
-    m_View = g_PageHost;
+    m_View = g_SettingsDialogHost;
     setFixedSize(kSize);
     setFont(g_FontDialog14);
     m_Address = Make<QLineEdit>(this, IDC_ADDRESS, {110, 40, 150, 24});
@@ -349,10 +349,7 @@ void CAdvancedSettingsDialog::OnInputMode(int item) {
         g_DeviceRecords.SetActiveSource(SourceCodeOfMode(mode));
     }
     ShowInputMode();
-    if (m_View) {
-        m_View->SendCommand(kRecordSources, 0);
-        m_View->OnAdvancedSettingChanged();
-    }
+    if (m_View) m_View->SendCommand(kRecordSources, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -21,7 +21,7 @@ class CKTV_OutData;
 class CGradientHeaderList;
 class CNumEdit;
 class CNumSpin;
-class IPageHost;
+class ISettingsDialogHost;
 class QCheckBox;
 class QLineEdit;
 class QMenu;
@@ -63,7 +63,8 @@ public:
     explicit CAdvancedSettingsDialog(QWidget* parent = nullptr);
     ~CAdvancedSettingsDialog() override;
 
-    IPageHost* m_View = nullptr; // the main view (g_PageHost unless the opener sets another)
+    // The system feature (g_SettingsDialogHost unless the opener sets another).
+    ISettingsDialogHost* m_View = nullptr;
     void SetData(CKTV_Data* data);
 
     // Runs once, when the dialog is first shown.

@@ -57,7 +57,7 @@ const FieldLayout kFields[4] = {
 
 } // namespace
 
-CMixParametersDialog::CMixParametersDialog(IPageHost* view, QWidget* parent)
+CMixParametersDialog::CMixParametersDialog(ISettingsDialogHost* view, QWidget* parent)
     : CSkinDialog(parent, kFont, kSize, Keys::StayOpen), m_View(view),
       m_Timer([this] { OnTimer(); }) {
     m_Background = skin::LanguagePixmap(kBackgroundEn, kBackgroundCn);

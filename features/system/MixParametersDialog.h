@@ -25,7 +25,7 @@ class CDropListButton;
 class CKTV_Data;
 class CNumEdit;
 class CNumSpin;
-class IPageHost;
+class ISettingsDialogHost;
 
 class CMixParametersDialog : public CSkinDialog {
 public:
@@ -45,11 +45,11 @@ public:
     static constexpr int kAttenuationTimer = 56954;
     static constexpr int kAttenuationDelayMs = 300;
 
-    CMixParametersDialog(IPageHost* view, QWidget* parent = nullptr);
+    CMixParametersDialog(ISettingsDialogHost* view, QWidget* parent = nullptr);
     ~CMixParametersDialog() override;
 
     // The view and the device-data object, set before the dialog opens.
-    void SetView(IPageHost* view) { m_View = view; }
+    void SetView(ISettingsDialogHost* view) { m_View = view; }
     void SetData(CKTV_Data* data) { m_Data = data; }
 
     // Shows the four bytes again (after the device's data was loaded).
@@ -85,7 +85,7 @@ private:
     void OnTimer();
     void Show(Field field, int value);
 
-    IPageHost* m_View;
+    ISettingsDialogHost* m_View;
     CKTV_Data* m_Data = nullptr;
     CNumEdit* m_Edit[kFieldCount] = {};
     CNumSpin* m_Spin[kFieldCount] = {};

@@ -22,7 +22,9 @@
 #include "model/LinkKeys.h"
 #include "model/SpeakerTypeChoice.h"
 #include "model/SpeakerTypes.h"
-#include "pages/PageHost.h"
+#include "link/DeviceSession.h"
+#include "pages/PageBase.h"
+#include "platform/Settings.h"
 #include "pages/output/PositionButtons.h"
 
 namespace {
@@ -38,8 +40,24 @@ int DefaultSpeakerType(int output) {
 
 } // namespace
 
-CSystemFeature::CSystemFeature(ISystemHost& host, IPageHost& pages, QWidget& owner, CKTV_Data& data)
-    : m_Host(host), m_Pages(pages), m_Owner(owner), m_Data(data) {}
+CSystemFeature::CSystemFeature(ISystemHost& host, const SystemLinks& links, QWidget& owner,
+                               CKTV_Data& data)
+    : m_Host(host), m_Links(links), m_Owner(owner), m_Data(data) {}
+
+// ---------------------------------------------------------------------------
+// What the settings dialogs ask
+// ---------------------------------------------------------------------------
+
+void CSystemFeature::MarkSourceChanged(int flag) {
+    const bool connected = m_Links.sender.IsConnected();
+    g_SendCmd2Pending = flag && connected ? 1 : 0;
+    if (flag && !connected) m_Links.session.NoteUnsentRecord(kRecordSources);
+}
+
+void CSystemFeature::SaveLineSetting() {
+    m_Links.settings.SaveLineSetting();
+    if (CViewPage* page = m_Links.outputs.OutputPageWindow()) page->update();
+}
 
 // ---------------------------------------------------------------------------
 // Dialogs
@@ -62,7 +80,7 @@ void CSystemFeature::OnAdvancedCommand() {
         }
         m_AccessGranted = true;
     }
-    CMixParametersDialog dialog(&m_Pages, &m_Owner);
+    CMixParametersDialog dialog(this, &m_Owner);
     dialog.SetData(&m_Data);
     m_MixParamDlg = &dialog;
     ctl::RunModal(dialog);
@@ -77,17 +95,17 @@ void CSystemFeature::RefreshMixParamDialog() {
 }
 
 void CSystemFeature::OnSourceVolumeCommand() {
-    CSourceVolumesDialog dialog(&m_Pages, &m_Owner);
+    CSourceVolumesDialog dialog(this, &m_Owner);
     ctl::RunModal(dialog);
 }
 
 void CSystemFeature::OnSourcePresetCommand() {
-    CSourcePresetsDialog dialog(&m_Pages, &m_Owner);
+    CSourcePresetsDialog dialog(this, &m_Owner);
     ctl::RunModal(dialog);
 }
 
 void CSystemFeature::OnDefaultSourceCommand() {
-    CDefaultSourceDialog dialog(&m_Pages, &m_Owner);
+    CDefaultSourceDialog dialog(this, &m_Owner);
     ctl::RunModal(dialog);
 }
 
@@ -100,8 +118,8 @@ void CSystemFeature::OnFactoryResetCommand() {
     if (ctl::RunModal(warning) != QDialog::Accepted) return;
     // Sent only while a device is connected; the image stays as it is until
     // the device's new state is read.
-    m_Pages.SendCommand(kRecordFactoryReset, 0);
-    if (!m_Pages.IsConnected())
+    m_Links.sender.SendCommand(kRecordFactoryReset, 0);
+    if (!m_Links.sender.IsConnected())
         CMessageBox::Show(QString::fromUtf8(kNoConnectionText.Pick()), MB_OK, kAutoCloseMs,
                           &m_Owner);
 }
@@ -126,12 +144,12 @@ void CSystemFeature::ResetOutputSpeakerType(int output, int type, bool refreshCr
     const int old = AssignSpeakerType(m_Data, output, type);
     positions->HidePositionButton(EffectiveSpeakerType(old));
     positions->ShowPositionButton(type, output == g_CurrentOutput, output);
-    if (CStripBase* strip = m_Pages.OutputStrip(output)) {
+    if (CStripBase* strip = m_Links.outputs.OutputStrip(output)) {
         strip->m_OutputIndex = output;
         strip->UpdateCaption();
     }
     if (refreshCrossover && output == g_CurrentOutput)
-        m_Pages.OutputPageWindow()->RefreshCrossover();
+        m_Links.outputs.OutputPageWindow()->RefreshCrossover();
 }
 
 void CSystemFeature::OnOutputMapReset() {
@@ -159,17 +177,17 @@ void CSystemFeature::OnOutputMapReset() {
         for (int i = 0; i < kOutputCount; ++i)
             m_Host.ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
     }
-    m_Pages.QueuePacket(BuildSystemPacket(kRecordOutputMapA, 0));
-    m_Pages.QueuePacket(BuildSystemPacket(kRecordOutputMapB, 0));
+    m_Links.transfers.QueuePacket(BuildSystemPacket(kRecordOutputMapA, 0));
+    m_Links.transfers.QueuePacket(BuildSystemPacket(kRecordOutputMapB, 0));
     m_Host.ApplyMixPresetForType(g_CurrentOutput, g_OutputSpeakerType[g_CurrentOutput]);
 
     // Every link of the outputs is undone.
-    CViewPage* outputPage = m_Pages.OutputPageWindow();
+    CViewPage* outputPage = m_Links.outputs.OutputPageWindow();
     outputPage->RefreshCrossover();
     if (g_LRLinkOn) {
         g_LRLinkOn = 0;
         for (int i = 0; i < kOutputCount; ++i)
-            m_Pages.OutputStrip(i)->EnableSpeakerTypeButton(true);
+            m_Links.outputs.OutputStrip(i)->EnableSpeakerTypeButton(true);
     }
     m_LRLinkButton->SetCheck(0);
     outputPage->RedrawGraph();
@@ -179,7 +197,7 @@ void CSystemFeature::OnOutputMapReset() {
     if (CKTV_OutData* out = m_Data.GetOut(0)) out->SetName(g_ProductTitle);
     for (int i = 0; i < kOutputCount; ++i) {
         SetLinkKey(i, OutputLinkKey(i));
-        CStripBase* s = m_Pages.OutputStrip(i);
+        CStripBase* s = m_Links.outputs.OutputStrip(i);
         s->SetCaptionChecked(i == g_CurrentOutput);
         s->SetSelected(i == g_CurrentOutput);
         s->ShowLinkGroup(i);

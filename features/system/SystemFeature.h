@@ -7,14 +7,20 @@
 // current.
 #pragma once
 
+#include "pages/PageHost.h"
+
 #include <QPointer>
 
 class CStateButton;
+class CDeviceSession;
 class CKTV_Data;
 class CMixParametersDialog;
 class CPositionButtons;
-class IPageHost;
 class QWidget;
+
+namespace platform {
+class ViewSettings;
+}
 
 // What the resets ask of the window that shows the outputs, beyond the pages' host.
 class ISystemHost {
@@ -26,10 +32,21 @@ public:
     virtual CPositionButtons* PositionButtons() const = 0;
 };
 
-class CSystemFeature {
+// What the resets and the dialogs work through.
+struct SystemLinks {
+    IPageSender& sender;
+    IMasterRecordHost& master;
+    IOutputWindows& outputs;
+    IOutputTransfers& transfers;
+    CDeviceSession& session;
+    platform::ViewSettings& settings;
+};
+
+// It is also the host of its settings dialogs.
+class CSystemFeature : public ISettingsDialogHost {
 public:
-    // owner parents the dialogs; pages is what the dialogs work through.
-    CSystemFeature(ISystemHost& host, IPageHost& pages, QWidget& owner, CKTV_Data& data);
+    // owner parents the dialogs.
+    CSystemFeature(ISystemHost& host, const SystemLinks& links, QWidget& owner, CKTV_Data& data);
     // The left/right link button is created with the other top-bar controls, after the feature.
     void SetLRLinkButton(CStateButton* button) { m_LRLinkButton = button; }
 
@@ -56,12 +73,18 @@ public:
     // shown afresh) or, with reload, every value it shows.
     void RefreshAdvancedDialog(bool reload);
 
+    // ---- what the settings dialogs ask ----------------------------------------
+    void SendCommand(int record, int index) override { m_Links.sender.SendCommand(record, index); }
+    void MarkMasterChanged(int flag) override { m_Links.master.MarkMasterChanged(flag); }
+    void MarkSourceChanged(int flag) override;
+    void SaveLineSetting() override;
+
 private:
     // An output takes a speaker type of the output-map reset.
     void ResetOutputSpeakerType(int output, int type, bool refreshCrossover);
 
     ISystemHost& m_Host;
-    IPageHost& m_Pages;
+    SystemLinks m_Links;
     QWidget& m_Owner;
     CKTV_Data& m_Data;
     CStateButton* m_LRLinkButton = nullptr;

@@ -492,14 +492,15 @@ void CInputEqPanel::OnBypassAll() {
         ShowBandBypass(f->IsBypassedOrFlat() != 0, b);
     }
     m_AllBypass = state;
-    if (m_Page.m_View) m_Page.m_View->SendInputChannelBlock(source::MusicInputOf(g_ActiveSource));
+    if (m_Page.m_Transfers)
+        m_Page.m_Transfers->SendInputChannelBlock(source::MusicInputOf(g_ActiveSource));
     button->SetCheck(state);
     m_Page.Graph()->Redraw(-1);
 }
 
 void CInputEqPanel::OnResetEq() {
     if (!m_Input || !AskYesNo(nullptr, g_ResetEqText)) return;
-    if (m_Page.m_View) m_Page.m_View->ResetInputEq(source::MusicInputOf(g_ActiveSource));
+    if (m_Page.m_Transfers) m_Page.m_Transfers->ResetInputEq(source::MusicInputOf(g_ActiveSource));
     // The fields show what the model now holds.
     m_Page.Refresh();
 }
@@ -512,7 +513,7 @@ void CInputEqPanel::OnEqMode() {
     button->SetCheck(mode);
     LayoutForEqMode(mode);
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) { m_Input->SetEqMode(mode); });
-    if (m_Page.m_View) m_Page.m_View->ResetInputEq(source::MusicInputOf(g_ActiveSource));
+    if (m_Page.m_Transfers) m_Page.m_Transfers->ResetInputEq(source::MusicInputOf(g_ActiveSource));
     m_Page.Graph()->Redraw(-1);
     m_Page.Refresh();
 }

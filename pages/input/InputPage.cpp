@@ -234,7 +234,7 @@ void CInputPage::NotifySourceChange() {
 }
 
 void CInputPage::FlushViewMessages() {
-    if (m_View) m_View->FlushViewMessages();
+    if (m_Messages) m_Messages->FlushViewMessages();
 }
 
 void CInputPage::MakeSourceActive(int s, int hook) {
@@ -326,7 +326,7 @@ void CInputPage::ApplyLockState() {
 
 void CInputPage::UpdateSourceButton(int, int) {
     // An unavailable second source falls back to off and the button shows it.
-    if (!source::SecondSourceFollowsActive(m_View)) ShowSecondSource();
+    if (!source::SecondSourceFollowsActive(m_View, m_Sources)) ShowSecondSource();
 }
 
 int CInputPage::TrackSecondSourceMenu(QMenu& menu, const QPoint& at) {
@@ -352,7 +352,7 @@ void CInputPage::OnSecondSourceButton() {
 void CInputPage::SelectSecondSource(int s) {
     // The menu greys what the active source does not allow; nothing else gets in.
     if (!source::IsSource(s) || !g_SourceTable->enabled[s] || s == g_SourceTable->current) return;
-    source::StoreSecondSource(m_View, s);
+    source::StoreSecondSource(m_View, m_Sources, s);
     ShowSecondSource();
 }
 
@@ -377,10 +377,8 @@ void CInputPage::SetWays(int twoWay) {
     if (!changed) return;
     StateButton(IDC_ONE_WAY)->SetCheck(twoWay == 0);
     StateButton(IDC_TWO_WAY)->SetCheck(twoWay == 1);
-    if (m_View) {
-        m_View->SendCommand(kRecordSourceSetup, 0);
-        m_View->ShowSourceSetup();
-    }
+    if (m_View) m_View->SendCommand(kRecordSourceSetup, 0);
+    if (m_Sources) m_Sources->ShowSourceSetup();
 }
 
 // ---------------------------------------------------------------------------

@@ -79,6 +79,15 @@ public:
     explicit CInputPage(QWidget* parent = nullptr);
     ~CInputPage() override;
 
+    // What the page asks of the program.
+    void SetHosts(IPageSender* sender, ISourceSetupHost* sources, IInputTransfers* transfers,
+                  IViewMessages* messages) {
+        SetView(sender);
+        m_Sources = sources;
+        m_Transfers = transfers;
+        m_Messages = messages;
+    }
+
     // ---- the model and the frame (InputPage.cpp) --------------------------
     // Keeps the model; the graph is attached to its music inputs.
     void SetDataModel(CKTV_Data* data);
@@ -169,6 +178,9 @@ private:
     CInputConnectorStrip* m_Strip = nullptr;
     CInputEqPanel* m_Eq = nullptr;
     skin::LanguagePixmap m_Page{383, 389};
+    ISourceSetupHost* m_Sources = nullptr;
+    IInputTransfers* m_Transfers = nullptr;
+    IViewMessages* m_Messages = nullptr;
 
     // The panel is a part of the page: it registers its controls here and
     // reaches the view through the page.

@@ -503,11 +503,11 @@ void CMixPage::SendStep(int output, int source, int level) {
         WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
             OutputBlock(output)[kOutMixAOffset - 1 + source] = static_cast<uint8_t>(level);
         });
-    if (m_View) m_View->OnMixSourceSwitch(output, source, level);
+    if (m_Outputs) m_Outputs->OnMixSourceSwitch(output, source, level);
 }
 
 void CMixPage::RequestOutput(int output) {
-    if (output >= 0 && output < kOutputCount && m_View) m_View->RequestOutput(output);
+    if (output >= 0 && output < kOutputCount && m_Outputs) m_Outputs->RequestOutput(output);
 }
 
 void CMixPage::QueueFocusStep(int editId, bool forward) {

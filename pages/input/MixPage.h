@@ -56,6 +56,8 @@ public:
 
     explicit CMixPage(QWidget* parent = nullptr);
     ~CMixPage() override;
+    // The outputs the page's switches and requests go to.
+    void SetOutputs(IMixPageHost* outputs) { m_Outputs = outputs; }
 
     // Pictures, ranges, value types, tooltips, the dimmed controls hidden;
     // then Refresh.
@@ -113,6 +115,8 @@ protected:
 private:
     void CreateControls();
     void PlaceRows(int variant);
+
+    IMixPageHost* m_Outputs = nullptr;
     void SetTooltips();
     void SetRowState(int source, MixRowState state);
     // Every control of the row shows the level.

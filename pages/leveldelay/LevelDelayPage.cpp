@@ -356,14 +356,14 @@ bool CLevelDelayPage::StoreMasterLevel(int v) {
     });
     StateButton(IDC_MASTER_ON)->SetCheck(1);
     // The poller sends the master record.
-    if (m_View) m_View->MarkMasterChanged(1);
+    if (m_Master) m_Master->MarkMasterChanged(1);
     return true;
 }
 
 void CLevelDelayPage::OnMasterOnOff() {
     const int on = StateButton(IDC_MASTER_ON)->GetCheck() ? 0 : 1;
     g_DeviceRecords.SetMasterOn(on);
-    if (m_View) m_View->MarkMasterChanged(1);
+    if (m_Master) m_Master->MarkMasterChanged(1);
     StateButton(IDC_MASTER_ON)->SetCheck(on);
     SelectOutput(-1);
 }

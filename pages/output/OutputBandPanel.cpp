@@ -200,7 +200,7 @@ void COutputBandPanel::OnField(int band, int field) {
     m_Page.m_Graph->Redraw(band);
     HighlightLabel(band, true);
     HighlightEdit(band, field, true);
-    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputBandPanel::OnBypass(int band) {
@@ -233,7 +233,7 @@ void COutputBandPanel::OnBypass(int band) {
     HighlightLabel(band, true);
     HighlightEdit(band, P::kFieldGain, true);
     b.gain->setFocus(Qt::OtherFocusReason);
-    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputBandPanel::CopyToLinked(int band, BandEdit edit) {
@@ -287,25 +287,24 @@ void COutputBandPanel::ToggleAllBypass() {
         }
         ShowBypass(f->IsBypassedOrFlat() != 0, i);
     }
-    IPageHost* view = m_Page.m_View;
-    if (view) {
+    if (IOutputTransfers* transfers = m_Page.m_Transfers) {
         // Built and queued in one piece: the worker never sends a block
         // between the off frame and the blocks of the link group.
         DeviceLockGuard lock(g_DeviceLock);
-        view->SendOutputOffFrame(g_CurrentOutput);
-        view->SendOutputBlock(g_CurrentOutput);
+        transfers->SendOutputOffFrame(g_CurrentOutput);
+        transfers->SendOutputBlock(g_CurrentOutput);
         ApplyAllBypassToLinked();
     }
     button->SetCheck(state);
     graph->Redraw(-1);
-    if (view) view->SetChannelModified(g_CurrentOutput);
+    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputBandPanel::ApplyAllBypassToLinked() {
     if (!m_Page.m_Data) return;
     DeviceLockGuard lock(g_DeviceLock);
     for (int k : ApplyAllBypassToGroup(*m_Page.m_Data, g_CurrentOutput, m_AllBypass))
-        if (m_Page.m_View) m_Page.m_View->SendOutputBlockLocked(k);
+        if (m_Page.m_Transfers) m_Page.m_Transfers->SendOutputBlock(k);
 }
 
 // ---------------------------------------------------------------------------
@@ -337,7 +336,7 @@ void COutputBandPanel::ApplyGraphBand(int band) {
         graph->ClearReleased();
         if (m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
     }
-    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputBandPanel::PropagateToLinked(int band) {
@@ -371,7 +370,7 @@ void COutputBandPanel::ApplySlider(int band, bool ended) {
     HighlightEdit(band, P::kFieldGain, true);
     m_FocusedSlider = b.slider;
     if (ended && m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
-    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
 }
 
 // ---------------------------------------------------------------------------
@@ -392,13 +391,13 @@ void COutputBandPanel::OnEqModeButton() {
         out->SetEqMode(static_cast<uint8_t>(mode));
     }
     MarkOutsideCrossover();
-    if (m_Page.m_View) m_Page.m_View->ResetOutputEq();
+    if (m_Page.m_Edits) m_Page.m_Edits->ResetOutputEq();
     m_Page.m_Graph->Redraw(-1);
 }
 
 void COutputBandPanel::OnEqResetButton() {
     if (!AskYesNo(&m_Page, g_ResetEqText)) return;
-    if (m_Page.m_View) m_Page.m_View->ResetOutputEq();
+    if (m_Page.m_Edits) m_Page.m_Edits->ResetOutputEq();
     m_Page.m_Graph->Redraw(-1);
 }
 

@@ -172,7 +172,7 @@ void COutputCrossoverPanel::OnFreq(bool high) {
     }
     m_Page.m_Graph->Redraw(high ? 31 : 32);
     m_Page.Bands().HighlightLabel(-1, false);
-    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputCrossoverPanel::OnList(bool high, bool slope) {
@@ -195,7 +195,7 @@ void COutputCrossoverPanel::OnList(bool high, bool slope) {
         (slope ? (high ? m_HpfSlope : m_LpfSlope) : (high ? m_HpfFamily : m_LpfFamily)) = choice;
     }
     m_Page.m_Graph->Redraw(high ? 31 : 32);
-    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputCrossoverPanel::OnThirdOctaveList() {
@@ -217,7 +217,7 @@ void COutputCrossoverPanel::OnThirdOctaveList() {
     }
     m_Page.m_Graph->Redraw(31);
     m_Page.Bands().HighlightLabel(-1, false);
-    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputCrossoverPanel::ApplyGraphEdit(bool high) {

@@ -45,7 +45,7 @@ bool COutputFocusOrder::GraphicMode() const {
 void COutputFocusOrder::MoveFocus(int id, int band) {
     if (band >= 0 && band <= kLastBand) m_Page.Bands().Select(band);
     if (id == kMasterField) {
-        if (m_Page.m_View) m_Page.m_View->FocusMasterVolumeField();
+        if (m_Page.m_Edits) m_Page.m_Edits->FocusMasterVolumeField();
         return;
     }
     if (QWidget* w = m_Page.Controls().Control(id)) w->setFocus(Qt::TabFocusReason);

@@ -198,7 +198,7 @@ void COutputLevelPanel::OnGainField() {
     m_Level = v;
     // The view stores it, switches the output on and moves the link group alike.
     m_Page.QueueLevel(g_CurrentOutput, v);
-    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputLevelPanel::OnSlider(int id, bool ended) {
@@ -223,7 +223,7 @@ void COutputLevelPanel::OnSlider(int id, bool ended) {
         }
         if (ended) m_Page.Controls().Field(P::IDC_LEVEL2)->setFocus(Qt::OtherFocusReason);
     }
-    if (m_Page.m_View) m_Page.m_View->SetChannelModified(g_CurrentOutput);
+    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputLevelPanel::OnLevelField() {

@@ -95,14 +95,14 @@ void COutputPage::MuteMaskOutputs(int output, bool begin) {
             out->SetOutputOn(static_cast<uint8_t>(m_SavedOn[i]));
         }
         out->SetBasicDirty(0); // sent here, not again by the poller
-        if (m_View) m_View->QueuePacket(out->WriteBasicItem(1));
+        if (m_Transfers) m_Transfers->QueuePacket(out->WriteBasicItem(1));
     }
 }
 
 void COutputPage::CopyToLinkedOutputs(int output) {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i : LinkedOutputIndexes(output)) {
-        if (m_View) m_View->CopyOutputEq(output, i);
+        if (m_Transfers) m_Transfers->CopyOutputEq(output, i);
         g_LinkActive = 1;
     }
 }
@@ -159,6 +159,6 @@ void COutputPage::ShowMuteCheck(bool checked) {
 // ---------------------------------------------------------------------------
 
 void COutputPage::PasteEq(int from, int to) {
-    if (m_View) m_View->PasteOutputEq(from, to);
+    if (m_Edits) m_Edits->PasteOutputEq(from, to);
     RefreshChannel();
 }

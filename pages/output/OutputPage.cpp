@@ -90,9 +90,12 @@ COutputPage::COutputPage(QWidget* parent)
     InitControls();
 }
 
-void COutputPage::SetView(IPageHost* view) {
-    CViewPage::SetView(view);
-    m_Positions->SetView(view);
+void COutputPage::SetHosts(IPageSender* sender, IOutputEdits* edits, IOutputTransfers* transfers,
+                           IOutputWindows* outputs) {
+    SetView(sender);
+    m_Edits = edits;
+    m_Transfers = transfers;
+    m_Positions->SetOutputs(outputs);
 }
 
 void COutputPage::InitControls() {
@@ -128,7 +131,7 @@ void COutputPage::InitControls() {
 
     // The speaker-position buttons lie on the car picture in the page's
     // top-left corner, on a layer of their own that handles their clicks.
-    m_Positions = new CPositionButtons(this, m_View);
+    m_Positions = new CPositionButtons(this, nullptr);
     m_Positions->setGeometry(CPositionButtons::Area());
     ApplyButtonPictures();
     FillFilterLists();

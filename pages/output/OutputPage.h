@@ -7,7 +7,8 @@
 // poller sends it, except where a handler queues packets at once.
 //
 // Edits of the current output are repeated on every output that shares its
-// link key (g_LinkKey). The page reaches the main view only through IPageHost.
+// link key (g_LinkKey). The page reaches the program only through the hosts
+// it is given.
 // The band columns, the crossover, the level/delay/phase controls and the
 // focus ring are parts of their own (COutputBandPanel, COutputCrossoverPanel,
 // COutputLevelPanel, COutputFocusOrder).
@@ -221,8 +222,9 @@ public:
     CEqGraph* Graph() const { return m_Graph; }
     // The controls by their ids.
     COutputControls& Controls() const { return *m_ControlMap; }
-    // The page and its position buttons reach the view through it.
-    void SetView(IPageHost* view) override;
+    // What the page and its position buttons ask of the program.
+    void SetHosts(IPageSender* sender, IOutputEdits* edits, IOutputTransfers* transfers,
+                  IOutputWindows* outputs);
     CCurveToggleStrip* CurveBar() const { return m_CurveBar; }
     COutPanelState& Panel(int output) { return m_Panels[output]; }
     // The layer of the speaker-position buttons (the view marks them too).
@@ -284,6 +286,8 @@ private:
     CPositionButtons* m_Positions = nullptr;
     LevelHandlers m_LevelHandlers;
     std::function<void()> m_OnPageRequest;
+    IOutputEdits* m_Edits = nullptr;
+    IOutputTransfers* m_Transfers = nullptr;
 
     CEqGraph* m_Graph = nullptr;
     int m_SavedOn[12] = {};

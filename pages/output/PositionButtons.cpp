@@ -63,8 +63,8 @@ int CPositionButtons::TypeOfButton(int id) {
     return 0;
 }
 
-CPositionButtons::CPositionButtons(QWidget* page, IPageHost* view)
-    : MessageTarget(page), m_View(view) {
+CPositionButtons::CPositionButtons(QWidget* page, IOutputWindows* outputs)
+    : MessageTarget(page), m_Outputs(outputs) {
     setGeometry(Area());
     // Only the buttons draw: the page shows through the layer.
     setAttribute(Qt::WA_NoSystemBackground);
@@ -141,7 +141,7 @@ void CPositionButtons::SetPositionButtonVisible(int type, bool show) {
 
 void CPositionButtons::ClearLinkedPanels(int output) {
     for (int i : LinkedOutputIndexes(output)) {
-        if (CViewPage* page = m_View ? m_View->OutputPageWindow() : nullptr)
+        if (CViewPage* page = m_Outputs ? m_Outputs->OutputPageWindow() : nullptr)
             page->ClearBandSelection();
         CheckPositionButton(OutputSpeakerType(i), false);
     }
@@ -149,18 +149,19 @@ void CPositionButtons::ClearLinkedPanels(int output) {
 
 void CPositionButtons::MarkLinkedPanels(int output) {
     for (int i : LinkedOutputIndexes(output)) {
-        if (CStripBase* strip = m_View ? m_View->OutputStrip(i) : nullptr) {
+        if (CStripBase* strip = m_Outputs ? m_Outputs->OutputStrip(i) : nullptr) {
             strip->SetCaptionChecked(true);
             strip->SetSelected(true);
         }
-        if (CViewPage* page = m_View ? m_View->OutputPageWindow() : nullptr) page->RedrawGraph();
+        if (CViewPage* page = m_Outputs ? m_Outputs->OutputPageWindow() : nullptr)
+            page->RedrawGraph();
         CheckPositionButton(OutputSpeakerType(i), true);
     }
 }
 
 void CPositionButtons::OnPositionButton(int type) {
     CPngButton* b = Button(type);
-    if (!b || !m_View) return;
+    if (!b || !m_Outputs) return;
     const int id = ButtonId(type);
     const int user = b->GetUserData();
     if (b->GetCheck()) {
@@ -172,9 +173,9 @@ void CPositionButtons::OnPositionButton(int type) {
         if (user == against) return;
     }
     if (user < 0 || user >= kOutputCount) return;
-    CViewPage* mix = m_View->MixPageWindow();
+    CViewPage* mix = m_Outputs->MixPageWindow();
     for (int i = 0; i < kOutputCount; ++i) {
-        if (CStripBase* strip = m_View->OutputStrip(i)) {
+        if (CStripBase* strip = m_Outputs->OutputStrip(i)) {
             strip->SetCaptionChecked(false);
             strip->SetSelected(false);
         }
@@ -186,10 +187,10 @@ void CPositionButtons::OnPositionButton(int type) {
     ClearLinkedPanels(g_CurrentOutput);
     g_CurrentOutput = n;
     CheckPositionButton(OutputSpeakerType(n), true);
-    if (CViewPage* page = m_View->OutputPageWindow()) page->RefreshChannel();
+    if (CViewPage* page = m_Outputs->OutputPageWindow()) page->RefreshChannel();
     for (int i = 0; i < kOutputCount; ++i) {
         if (!SameLinkKey(i, n)) continue;
-        if (CStripBase* strip = m_View->OutputStrip(i)) {
+        if (CStripBase* strip = m_Outputs->OutputStrip(i)) {
             strip->SetCaptionChecked(true);
             strip->SetSelected(true);
         }
@@ -198,7 +199,7 @@ void CPositionButtons::OnPositionButton(int type) {
         mix->ChannelChanged();
         mix->Refresh();
     }
-    m_View->RepaintStrips();
+    m_Outputs->RepaintStrips();
 }
 
 void CPositionButtons::ValidateLRLink() {
@@ -207,10 +208,10 @@ void CPositionButtons::ValidateLRLink() {
         g_LRLinkOn = 0;
         return;
     }
-    if (OutputSpeakerType(g_CurrentOutput) != 0 || !m_View) return;
+    if (OutputSpeakerType(g_CurrentOutput) != 0 || !m_Outputs) return;
     for (int i = 0; i < kOutputCount; ++i) {
         if (OutputSpeakerType(i) != 0) {
-            m_View->SelectOutput(i);
+            m_Outputs->SelectOutput(i);
             return;
         }
     }

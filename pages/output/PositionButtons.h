@@ -22,9 +22,10 @@ public:
     // The layer's place on the output page.
     static QRect Area() { return QRect(0, 0, 228, 200); }
 
-    // page: the output page the layer lies on; view: the main view.
-    CPositionButtons(QWidget* page, IPageHost* view);
-    void SetView(IPageHost* view) { m_View = view; }
+    // page: the output page the layer lies on; outputs: the strips and pages
+    // the buttons mark.
+    CPositionButtons(QWidget* page, IOutputWindows* outputs);
+    void SetOutputs(IOutputWindows* outputs) { m_Outputs = outputs; }
 
     // The button id of a speaker type 1..24; 0 for any other type.
     static int ButtonId(int type);
@@ -65,7 +66,7 @@ private:
     // Both centre buttons at their places, or the tweeter at its place alone.
     void PlaceCentreButtons();
 
-    IPageHost* m_View;
+    IOutputWindows* m_Outputs;
     CPngButton* m_Buttons[24] = {};
     int m_LastChosen = 0;
     QPoint m_WooferPlace;

@@ -74,7 +74,7 @@ protected:
         // The input page on each source with a music input.
         {
             CInputPage input;
-            input.SetView(view);
+            input.SetHosts(view, &view->Sources(), &view->Connection(), view);
             input.SetDataModel(view->Data());
             input.ApplyModeAndSource(0);
             input.show();
@@ -87,6 +87,7 @@ protected:
         {
             CLevelDelayPage levels;
             levels.SetView(view);
+            levels.SetMaster(&view->Outputs());
             levels.SetChannelArray(view->Data());
             levels.Refresh();
             levels.UpdateInputArea();
@@ -100,7 +101,7 @@ protected:
         // The advanced settings on every channel.
         {
             CAdvancedSettingsDialog advanced(view);
-            advanced.m_View = view;
+            advanced.m_View = &view->System();
             advanced.SetData(view->Data());
             advanced.show();
             for (int row = 0; row < kOutputCount; ++row)

@@ -27,7 +27,7 @@ protected:
         panel.show();
     }
     void OpenOnView(CAdvancedSettingsDialog& dlg) {
-        dlg.m_View = view;
+        dlg.m_View = &view->System();
         dlg.SetData(view->Data());
         dlg.show();
     }

@@ -480,12 +480,10 @@ public:
     void MarkMasterChanged(int flag) override { master.push_back(flag); }
     void MarkSourceChanged(int flag) override { source.push_back(flag); }
     void SaveLineSetting() override { ++lineSaves; }
-    void OnAdvancedSettingChanged() override { ++changed; }
 
     std::vector<std::pair<int, int>> commands;
     std::vector<int> master, source;
     int lineSaves = 0;
-    int changed = 0;
 };
 
 class MenuAnswer : public CAdvancedSettingsDialog {
@@ -673,7 +671,6 @@ TEST_F(AdvancedTest, InputModeSetsTheActiveSourceAndSendsTheSourcesRecord) {
         EXPECT_EQ(Text(dlg->InputModeButton()->text()), c.shown);
         EXPECT_THAT(host.commands, ElementsAre(std::make_pair(int(kRecordSources), 0)));
     }
-    EXPECT_EQ(host.changed, 3);
     // No choice changes nothing.
     host.commands.clear();
     dlg->answer = 0;

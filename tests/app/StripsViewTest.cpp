@@ -85,7 +85,7 @@ TEST_F(StripsViewTest, SelectingAnOutputMovesTheMarksAndKeepsItsGroupSelected) {
     clickCaption(5);
     EXPECT_EQ(g_CurrentOutput, 5);
     EXPECT_THAT(selected(), ::testing::ElementsAre(0, 5));
-    view->RequestOutput(3); // the mix page's request
+    view->Outputs().RequestOutput(3); // the mix page's request
     EXPECT_EQ(g_CurrentOutput, 5);
     EXPECT_TRUE(PumpUntil([] { return g_CurrentOutput == 3; }));
     EXPECT_THAT(selected(), ::testing::ElementsAre(3));
@@ -297,7 +297,7 @@ TEST_F(StripsViewTest, APasteOntoATweeterKeepsItsCrossoverUsable) {
     const Case cases[] = {{4, 20, 1, 20000}, {5, 10, 8, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
-        view->PasteOutputEq(0, c.to);
+        view->Outputs().PasteOutputEq(0, c.to);
         EXPECT_EQ(Out(c.to)->GetHighPass()->GetFreq(), c.highPass);
         EXPECT_EQ(Out(c.to)->GetHighPass()->GetSlope(), c.highSlope);
         EXPECT_EQ(Out(c.to)->GetLowPass()->GetFreq(), c.lowPass);

@@ -253,7 +253,7 @@ TEST_F(TopBarDeviceTest, AResetOfAGroupOfThreeSendsThreeBlocksBetweenMasterOffAn
     view->Session().Command().Clear();
     g_SendCmd5Pending = 0;
     const size_t first = device.FrameCount();
-    view->ResetOutputEq();
+    view->Outputs().ResetOutputEq();
     std::vector<std::pair<int, int>> queued; // group, channel
     view->Session().Command().ForEachPacket([&](const CSendData& p) {
         queued.push_back({p.GetData()[7], p.GetData()[8]});

@@ -405,12 +405,12 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
         std::vector<std::string> texts;
     };
     const Case cases[] = {
-        {"output 0 block", [this] { view->SendOutputBlock(0); }, {invalid}},
-        {"output 5 block", [this] { view->SendOutputBlock(5); }, {}},
+        {"output 0 block", [this] { view->Connection().SendOutputBlock(0); }, {invalid}},
+        {"output 5 block", [this] { view->Connection().SendOutputBlock(5); }, {}},
         {"input block with a new name",
          [this] {
              view->Data()->GetMusic(1)->SetName("LongName");
-             view->SendInputChannelBlock(1);
+             view->Connection().SendInputChannelBlock(1);
          },
          {tooLong}},
         {"equaliser copied to output 0", [this] { view->Outputs().CopyLinkedPairs(0); }, {invalid}},
@@ -512,9 +512,9 @@ TEST_F(TransferTest, TransfersWhileNotConnected) {
         {"store all", [this] { view->Connection().SendAllPresetsToDevice(); }, false},
         {"load preset 2", [this] { view->LoadDevicePreset(2); }, true},
         {"read all for a file", [this] { view->Presets().SaveAllDevicePresetsToFile(); }, true},
-        {"output block", [this] { view->SendOutputBlock(3); }, false},
-        {"input block", [this] { view->SendInputChannelBlock(1); }, false},
-        {"output off", [this] { view->SendOutputOffFrame(3); }, false},
+        {"output block", [this] { view->Connection().SendOutputBlock(3); }, false},
+        {"input block", [this] { view->Connection().SendInputChannelBlock(1); }, false},
+        {"output off", [this] { view->Connection().SendOutputOffFrame(3); }, false},
     };
     const int outputOn = view->Data()->GetOut(3)->GetOutputOn();
     const int inputOn = view->Data()->GetMusic(1)->GetOn();
@@ -544,14 +544,11 @@ TEST_F(TransferTest, AChannelBlockGoesOutWithTheChannelSwitchedOffAroundIt) {
     };
     const Case cases[] = {
         {"output",
-         [this] { view->SendOutputBlock(5); },
+         [this] { view->Connection().SendOutputBlock(5); },
          {Item(4, 5, 31), Block(0, 4, 5, kNone), Item(4, 5, 31)}},
-        {"output, locked variant",
-         [this] { view->SendOutputBlockLocked(5); },
-         {Item(4, 5, 31), Block(0, 4, 5, kNone), Item(4, 5, 31)}},
-        {"output off", [this] { view->SendOutputOffFrame(5); }, {Item(4, 5, 31)}},
+        {"output off", [this] { view->Connection().SendOutputOffFrame(5); }, {Item(4, 5, 31)}},
         {"input",
-         [this] { view->SendInputChannelBlock(2); },
+         [this] { view->Connection().SendInputChannelBlock(2); },
          {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}), Item(3, 2, 31), Block(0, 3, 2, kNone), Item(3, 2, 31),
           Sys(5, 0, {60, 0, 0, 55, 0, 0, 1})}},
     };

@@ -139,7 +139,7 @@ protected:
         g_SourceTable->Init();
         g_SourceTable->SelectRow(1, 0);
         page = std::make_unique<MenuPage>();
-        page->SetView(&host);
+        page->SetHosts(&host, &host, &host, &host);
         page->SetDataModel(data.get());
         page->ApplyModeAndSource(0);
         host.calls.clear();

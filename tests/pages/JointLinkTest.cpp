@@ -56,14 +56,15 @@ protected:
             COutputStrip* s = strips.emplace_back(std::make_unique<COutputStrip>(nullptr)).get();
             s->m_OutputIndex = i;
             s->m_Output = data->GetOut(i);
-            s->m_View = &stripHost;
+            s->m_Outputs = &stripHost;
+            s->m_Transfers = &stripHost;
             s->SetLanguage(0);
             s->ShowLinkGroup(g_LinkKey[i]);
             stripHost.strips[i] = s;
             page->Panel(i).mask = 1 << i;
         }
         stripHost.page = page.get();
-        page->SetView(&stripHost);
+        page->SetHosts(&stripHost, &stripHost, &stripHost, &stripHost);
         previous = COutputStrip::SetPopupChooser([this](QMenu& menu, const QPoint&) {
             menuItems.clear();
             for (QAction* a : menu.actions())
@@ -74,7 +75,7 @@ protected:
     void TearDown() override {
         COutputStrip::SetPopupChooser(previous);
         ctl::SetModalScript({});
-        page->SetView(&host);
+        page->SetHosts(&host, &host, &host, &host);
         strips.clear();
         g_LanguageFlag = 0;
         OutputPageTest::TearDown();

@@ -47,6 +47,7 @@ protected:
         g_SpeakerGroups->Analyse();
         page = std::make_unique<Page>();
         page->SetView(&host);
+        page->SetMaster(&host);
         page->SetChannelArray(data.get());
         page->Refresh();
         page->UpdateInputArea();
@@ -116,7 +117,7 @@ TEST_F(LevelDelayTest, ThePageClearsItsPointerAndWithTheInputPageBothFollowASour
     EXPECT_EQ(g_pLevelDelayPage, page.get());
     {
         CInputPage input;
-        input.SetView(&host);
+        input.SetHosts(&host, &host, &host, &host);
         input.SetDataModel(data.get());
         input.ApplyModeAndSource(0);
         Command(Page::kSourceButton + 3);

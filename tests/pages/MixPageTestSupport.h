@@ -36,7 +36,6 @@ public:
     void SendCommand(int, int) override {}
     void SendOutputBlock(int) override {}
     void StartEditGuardTimer() override {}
-    void SelectPage(int, bool) override {}
     void OnMixSourceSwitch(int output, int source, int level) override {
         switches.emplace_back(output, source, level);
     }
@@ -67,6 +66,7 @@ protected:
         page = std::make_unique<CMixPage>();
         page->resize(MixPageSize());
         page->SetView(&host);
+        page->SetOutputs(&host);
         page->SetChannelArray(data.get());
         page->Init();
         page->LayoutForInputMode(1);

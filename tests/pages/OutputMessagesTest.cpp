@@ -33,7 +33,7 @@ TEST_F(OutputPageTest, EveryGraphCodeWithAndWithoutTheReleasedFlag) {
     ControlTimer::ManualTime manual; // the graph's 200 ms timer ticks by hand
     NoticeCountingPage counting;
     counting.resize(1275, 607);
-    counting.SetView(&host);
+    counting.SetHosts(&host, &host, &host, &host);
     counting.SetChannelArray(data.get());
     counting.RefreshAll();
     counting.show();
@@ -183,7 +183,7 @@ public:
 TEST_F(OutputPageTest, TheJointDebugResultQueuesItsFramesInOrderUnderTheLock) {
     Connect();
     BracketPage bracket;
-    bracket.SetView(&host);
+    bracket.SetHosts(&host, &host, &host, &host);
     bracket.SetChannelArray(data.get());
     WithDeviceLock([&] {
         Out(2).SetOutputOn(0);

@@ -118,7 +118,7 @@ TEST_F(OutputPageTest, ARefreshShowsEveryFieldKindOfTheOutputInBothLanguages) {
 TEST_F(OutputPageTest, SelectingAnyOutputRefreshesThePageExactlyOnce) {
     CountingPage counting;
     counting.resize(1275, 607);
-    counting.SetView(&host);
+    counting.SetHosts(&host, &host, &host, &host);
     counting.SetChannelArray(data.get());
     WithDeviceLock([&] {
         for (int n = 0; n < 12; ++n)
@@ -407,9 +407,8 @@ TEST_F(OutputPageTest, BypassAllQueuesItsFramesInOnePieceUnderTheLock) {
     Command(COutputPage::IDC_ALL_BYPASS);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Whether ByPass All EQ?"));
-    EXPECT_EQ(host.calls,
-              (std::vector<std::string>{"off frame 0 (locked)", "block 0 (locked)",
-                                        "block locked 0 (locked)", "block locked 1 (locked)"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"off frame 0 (locked)", "block 0 (locked)",
+                                                    "block 0 (locked)", "block 1 (locked)"}));
     // The output off, then each block between its output's off and on frames.
     const std::vector<Frame> frames = Queued(session->Command());
     ASSERT_EQ(frames.size(), 10u);
@@ -595,7 +594,7 @@ TEST_F(OutputPageTest, InGraphicModeTheBandsOutsideTheCrossoverGetTheOtherThumb)
 
 TEST_F(OutputPageTest, TheCurveBarTogglesTheCurvesAndReloadsForAnotherOutput) {
     CountingPage counting;
-    counting.SetView(&host);
+    counting.SetHosts(&host, &host, &host, &host);
     counting.SetChannelArray(data.get());
     CCurveToggleStrip* bar = counting.CurveBar();
     bar->OnCurveButton(0); // the current output

@@ -106,7 +106,6 @@ public:
         calls.push_back(what + (LockFree() ? "" : " (locked)"));
     }
 
-    CDeviceSession& Session() override { return *session; }
     bool IsConnected() override { return session && session->IsConnected(); }
     void SendCommand(int record, int index) override {
         Record("command " + std::to_string(record));
@@ -117,7 +116,6 @@ public:
         if (session) session->SendOutputBlock(output);
     }
     void StartEditGuardTimer() override { Record("edit guard"); }
-    void SelectPage(int page, bool) override { Record("page " + std::to_string(page)); }
     void RequestDataResync() override {
         ++resyncs;
         Record("resync");
@@ -126,10 +124,6 @@ public:
     void SendOutputOffFrame(int output) override {
         Record("off frame " + std::to_string(output));
         if (session) session->SendOutputOffFrame(output);
-    }
-    void SendOutputBlockLocked(int output) override {
-        Record("block locked " + std::to_string(output));
-        if (session) session->SendOutputBlock(output);
     }
     void QueuePacket(PacketPtr packet) override {
         Record("queue");
@@ -255,7 +249,7 @@ protected:
         data = std::make_unique<CKTV_Data>();
         page = std::make_unique<COutputPage>();
         page->resize(1275, 607);
-        page->SetView(&host);
+        page->SetHosts(&host, &host, &host, &host);
         host.page = page.get();
         page->SetLevelHandlers(
             {[this](int output, int level) {

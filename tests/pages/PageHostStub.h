@@ -1,38 +1,47 @@
-// A main view for pages tested alone: every operation of IPageHost does
-// nothing (the session is asked for by no test that derives from it). Each
-// test's host derives from it and records what it is about.
+// The program around pages tested alone: every host interface a page, strip
+// or dialog is given, each operation doing nothing. Each test's host derives
+// from it, records what it is about, and is handed to the window as each of
+// its hosts.
 #pragma once
 
 #include "pages/PageHost.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
-class PageHostStub : public IPageHost {
+class PageHostStub : public IPageSender,
+                     public IViewMessages,
+                     public IMasterRecordHost,
+                     public IOutputWindows,
+                     public IOutputEdits,
+                     public IOutputTransfers,
+                     public IMixPageHost,
+                     public IInputTransfers,
+                     public ISourceSetupHost,
+                     public ISettingsDialogHost {
 public:
-    CDeviceSession& Session() override {
-        ADD_FAILURE() << "the page asked for the device session";
-        std::abort();
-    }
     bool IsConnected() override { return false; }
     void SendCommand(int, int) override {}
-    void SendOutputBlock(int) override {}
+    void RequestDataResync() override {}
     void StartEditGuardTimer() override {}
-    void SelectPage(int, bool) override {}
+    void FlushViewMessages() override {}
+    void MarkMasterChanged(int) override {}
     CStripBase* OutputStrip(int) override { return nullptr; }
     CViewPage* OutputPageWindow() override { return nullptr; }
     CViewPage* MixPageWindow() override { return nullptr; }
     void SelectOutput(int) override {}
     void RepaintStrips() override {}
-    void MarkMasterChanged(int) override {}
-    void RequestDataResync() override {}
+    void SyncLinkGroupStrips(int, int) override {}
+    void SetChannelModified(int) override {}
+    void ResetOutputEq() override {}
+    void PasteOutputEq(int, int) override {}
+    void FocusMasterVolumeField() override {}
+    void SendOutputBlock(int) override {}
     void SendOutputOffFrame(int) override {}
-    void SendOutputBlockLocked(int) override {}
     void QueuePacket(PacketPtr) override {}
     void CopyOutputEq(int, int) override {}
-    void PasteOutputEq(int, int) override {}
-    void ResetOutputEq() override {}
-    void FocusMasterVolumeField() override {}
-    void SetChannelModified(int) override {}
+    void OnMixSourceSwitch(int, int, int) override {}
+    void RequestOutput(int) override {}
+    void ResetInputEq(int) override {}
+    void SendInputChannelBlock(int) override {}
+    void ShowSourceSetup() override {}
+    void MarkSourceChanged(int) override {}
+    void SaveLineSetting() override {}
 };

@@ -44,7 +44,6 @@ public:
             strips[i]->m_OutputIndex = i;
         }
     }
-    CDeviceSession& Session() override { throw std::logic_error("no session in a page test"); }
     bool IsConnected() override { return connected; }
     void SendCommand(int record, int) override {
         calls.push_back("SendCommand " + std::to_string(record));
@@ -53,7 +52,6 @@ public:
         calls.push_back("SendOutputBlock " + std::to_string(output));
     }
     void StartEditGuardTimer() override { calls.push_back("StartEditGuardTimer"); }
-    void SelectPage(int, bool) override {}
     CStripBase* OutputStrip(int i) override { return i >= 0 && i < 12 ? strips[i] : nullptr; }
     CViewPage* OutputPageWindow() override { return &output; }
     CViewPage* MixPageWindow() override { return &mix; }

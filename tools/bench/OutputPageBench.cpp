@@ -15,6 +15,7 @@
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 #include "platform/UiGlobals.h"
+#include "tests/pages/PageHostStub.h"
 #include "tools/bench/QtBenchMain.h"
 #include "tools/bench/ProgramOnSim.h"
 #include "tools/sim/SimDevice.h"
@@ -53,30 +54,7 @@ void LoadBusyModel(CKTV_Data& model) {
 }
 
 // The view: the page is only refreshed and painted here.
-class NullHost : public IPageHost {
-public:
-    CDeviceSession& Session() override { std::abort(); }
-    bool IsConnected() override { return false; }
-    void SendCommand(int, int) override {}
-    void SendOutputBlock(int) override {}
-    void StartEditGuardTimer() override {}
-    void SelectPage(int, bool) override {}
-    CStripBase* OutputStrip(int) override { return nullptr; }
-    CViewPage* OutputPageWindow() override { return nullptr; }
-    CViewPage* MixPageWindow() override { return nullptr; }
-    void SelectOutput(int) override {}
-    void RepaintStrips() override {}
-    void MarkMasterChanged(int) override {}
-    void RequestDataResync() override {}
-    void SendOutputOffFrame(int) override {}
-    void SendOutputBlockLocked(int) override {}
-    void QueuePacket(PacketPtr) override {}
-    void CopyOutputEq(int, int) override {}
-    void PasteOutputEq(int, int) override {}
-    void ResetOutputEq() override {}
-    void FocusMasterVolumeField() override {}
-    void SetChannelModified(int) override {}
-};
+using NullHost = PageHostStub;
 
 void BM_OutputPageSwitchOutput(benchmark::State& state) {
     CreateSharedFonts();
@@ -85,7 +63,7 @@ void BM_OutputPageSwitchOutput(benchmark::State& state) {
     NullHost host;
     COutputPage page;
     page.resize(1275, 607);
-    page.SetView(&host);
+    page.SetHosts(&host, &host, &host, &host);
     page.SetChannelArray(&model);
     page.RefreshAll();
     page.show();

@@ -21,6 +21,7 @@ protected:
         strip = new CMasterStrip(&parent);
         strip->SetView(&host);
         strip->SetVolumeHandler([this](int volume) { volumes.push_back(volume); });
+        strip->SetOutputs(&host, &host);
         strip->SetBackgroundBitmap(1153);
         strip->SetSliderChannelBitmap(357, 357, CBitmapSlider::kColorAtPoint);
         strip->SetSliderThumbBitmap(358, 282, CBitmapSlider::kColorAtPoint);

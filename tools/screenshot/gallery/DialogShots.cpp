@@ -81,7 +81,7 @@ const ShotRegistration kNothing("message-no-connection", [](Gallery& g) {
 // was connected (the master's change here); NO takes the device's data.
 const ShotRegistration kUnsent("message-unsent-changes", [](Gallery& g) {
     g.GoOffline();
-    g.View().MarkMasterChanged(1);
+    g.View().Outputs().MarkMasterChanged(1);
     QImage picture = g.WhileModal([&g] { g.GoOnline(); });
     return Pose{nullptr, {}, picture, {}};
 });

@@ -80,13 +80,13 @@ const ShotRegistration kSystemDialog("system-dialog", [](Gallery& g) {
 });
 
 const ShotRegistration kMixParameters("mix-parameters", [](Gallery& g) {
-    auto* dialog = new CMixParametersDialog(&g.View(), &g.View());
+    auto* dialog = new CMixParametersDialog(&g.View().System(), &g.View());
     dialog->SetData(g.View().Data());
     return Shown(dialog);
 });
 
 const ShotRegistration kSourceVolumes("source-volumes", [](Gallery& g) {
-    return Shown(new CSourceVolumesDialog(&g.View(), &g.View()));
+    return Shown(new CSourceVolumesDialog(&g.View().System(), &g.View()));
 });
 
 const ShotRegistration kAccessCode("access-code", [](Gallery& g) {
@@ -132,11 +132,11 @@ const ShotRegistration kFactoryResetOffline("message-factory-reset-offline", [](
 });
 
 const ShotRegistration kSourcePresets("source-presets", [](Gallery& g) {
-    return Shown(new CSourcePresetsDialog(&g.View(), &g.View()));
+    return Shown(new CSourcePresetsDialog(&g.View().System(), &g.View()));
 });
 
 const ShotRegistration kDefaultSource("default-source", [](Gallery& g) {
-    return Shown(new CDefaultSourceDialog(&g.View(), &g.View()));
+    return Shown(new CDefaultSourceDialog(&g.View().System(), &g.View()));
 });
 
 const ShotRegistration kFactoryReset("factory-reset", [](Gallery& g) {

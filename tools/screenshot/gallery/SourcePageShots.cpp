@@ -13,7 +13,7 @@ namespace {
 
 const ShotRegistration kInputPage("input-page", [](Gallery& g) {
     auto* page = new CInputPage;
-    page->SetView(&g.View());
+    page->SetHosts(&g.View(), &g.View().Sources(), &g.View().Connection(), &g.View());
     page->SetDataModel(g.View().Data());
     page->ApplyModeAndSource(0);
     page->show();
@@ -29,6 +29,7 @@ namespace {
 const ShotRegistration kLevelDelayPage("level-delay-page", [](Gallery& g) {
     auto* page = new CLevelDelayPage;
     page->SetView(&g.View());
+    page->SetMaster(&g.View().Outputs());
     page->SetChannelArray(g.View().Data());
     g_SpeakerGroups->Analyse();
     page->Refresh();
