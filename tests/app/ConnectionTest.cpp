@@ -742,12 +742,7 @@ protected:
             return send ? CMessageBox::Action::Ok : CMessageBox::Action::Cancel;
         });
     }
-    std::vector<sim::SeenFrame> SinceMark() const {
-        auto seen = device.Seen();
-        const size_t since = device.FrameCount() - mark;
-        seen.erase(seen.begin(), seen.end() - static_cast<long>(std::min(since, seen.size())));
-        return WithoutStatus(seen);
-    }
+    std::vector<sim::SeenFrame> SinceMark() const { return WithoutStatus(device.SeenSince(mark)); }
     // The frames of a plain connection: the reads, then the name written back twice.
     static std::vector<std::tuple<int, int, int, int>> ConnectionFrames() {
         std::vector<std::tuple<int, int, int, int>> f = {{kRead, 0, 9, 204}, {kRead, 0, 9, 4}};

@@ -147,11 +147,9 @@ protected:
     }
     // Frames of one kind the device took after its first frames.
     int FramesSince(size_t first, const std::function<bool(const sim::SeenFrame&)>& kind) const {
-        const auto seen = device.Seen();
-        const size_t since = device.FrameCount() - first;
         int n = 0;
-        for (size_t i = seen.size() - std::min(since, seen.size()); i < seen.size(); ++i)
-            n += kind(seen[i]);
+        for (const sim::SeenFrame& f : device.SeenSince(first))
+            n += kind(f);
         return n;
     }
     // Writes of the current name the device took after its first frames.

@@ -150,11 +150,8 @@ protected:
     // The frames of a record the device took in since `before`.
     std::vector<sim::SeenFrame> RecordFrames(size_t before, int record) const {
         std::vector<sim::SeenFrame> out;
-        const auto seen = device.Seen();
-        const size_t since = std::min(device.FrameCount() - before, seen.size());
-        for (size_t i = seen.size() - since; i < seen.size(); ++i)
-            if (seen[i].command == 0xA1 && seen[i].group == 9 && seen[i].channel == record)
-                out.push_back(seen[i]);
+        for (const sim::SeenFrame& f : device.SeenSince(before))
+            if (f.command == 0xA1 && f.group == 9 && f.channel == record) out.push_back(f);
         return out;
     }
     // Waits until the link is idle again (two status requests after now).
@@ -162,11 +159,9 @@ protected:
         const size_t from = device.FrameCount();
         ASSERT_TRUE(PumpUntil(
             [&] {
-                const auto seen = device.Seen();
-                const size_t since = std::min(device.FrameCount() - from, seen.size());
                 int polls = 0;
-                for (size_t i = seen.size() - since; i < seen.size(); ++i)
-                    polls += IsStatusRead(seen[i]);
+                for (const sim::SeenFrame& f : device.SeenSince(from))
+                    polls += IsStatusRead(f);
                 return polls >= 2;
             },
             10000));
@@ -486,12 +481,9 @@ TEST_F(MenusTest, TheSystemDialogsReleaseAndGateReachTheDevice) {
     EXPECT_EQ(menuView->Data()->GetOut(0)->GetReleaseTime(), 1950);
     auto items = [&] {
         std::vector<sim::SeenFrame> out;
-        const auto seen = device.Seen();
-        for (size_t i = seen.size() - std::min(device.FrameCount() - before, seen.size());
-             i < seen.size(); ++i)
-            if (seen[i].command == 0xA1 && seen[i].group == 4 && seen[i].channel == 0 &&
-                seen[i].item == 35)
-                out.push_back(seen[i]);
+        for (const sim::SeenFrame& f : device.SeenSince(before))
+            if (f.command == 0xA1 && f.group == 4 && f.channel == 0 && f.item == 35)
+                out.push_back(f);
         return out;
     };
     ASSERT_TRUE(PumpUntil([&] { return !items().empty(); }, 10000));
@@ -505,11 +497,8 @@ TEST_F(MenusTest, TheSystemDialogsReleaseAndGateReachTheDevice) {
     EXPECT_EQ(device.Image()[kOutputBlockOffset + 284], 1950 & 0xFF);
 
     std::vector<sim::SeenFrame> gates;
-    const auto seen = device.Seen();
-    for (size_t i = seen.size() - std::min(device.FrameCount() - before, seen.size());
-         i < seen.size(); ++i)
-        if (seen[i].command == 0xA1 && seen[i].group == 3 && seen[i].item == 33)
-            gates.push_back(seen[i]);
+    for (const sim::SeenFrame& f : device.SeenSince(before))
+        if (f.command == 0xA1 && f.group == 3 && f.item == 33) gates.push_back(f);
     ASSERT_EQ(gates.size(), 1u);
     const std::vector<uint8_t> gate = WithDeviceLock(
         [] { return std::vector<uint8_t>(MusicInBlock(0) + 264, MusicInBlock(0) + 272); });
@@ -688,11 +677,9 @@ TEST_F(MapResetTest, EmptiedSendsAnEmptyMapAndUndoesTheLinks) {
               std::vector<uint8_t>(4, 0));
     auto nameItems = [&] {
         int n = 0;
-        const auto seen = device.Seen();
-        for (size_t i = seen.size() - std::min(device.FrameCount() - before, seen.size());
-             i < seen.size(); ++i)
-            n += seen[i].command == 0xA1 && seen[i].group == 4 && seen[i].channel == 0 &&
-                 seen[i].item == 36 && seen[i].payload[1] == 0;
+        for (const sim::SeenFrame& f : device.SeenSince(before))
+            n += f.command == 0xA1 && f.group == 4 && f.channel == 0 && f.item == 36 &&
+                 f.payload[1] == 0;
         return n;
     };
     EXPECT_TRUE(PumpUntil([&] { return nameItems() >= 1; }, 10000));

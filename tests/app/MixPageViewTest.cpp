@@ -139,10 +139,8 @@ TEST_F(MixViewTest, AFaderDragReachesTheDeviceAsOneItemFrame) {
 
     auto itemFrames = [&] {
         std::vector<sim::SeenFrame> out;
-        const auto seen = device.Seen();
-        for (size_t i = seen.size() - (device.FrameCount() - before); i < seen.size(); ++i)
-            if (seen[i].command == 0xA1 && seen[i].group == 4 && seen[i].item == 33)
-                out.push_back(seen[i]);
+        for (const sim::SeenFrame& f : device.SeenSince(before))
+            if (f.command == 0xA1 && f.group == 4 && f.item == 33) out.push_back(f);
         return out;
     };
     ASSERT_TRUE(PumpUntil([&] { return !itemFrames().empty(); }, 10000));
@@ -150,10 +148,9 @@ TEST_F(MixViewTest, AFaderDragReachesTheDeviceAsOneItemFrame) {
     const size_t sent = device.FrameCount();
     ASSERT_TRUE(PumpUntil(
         [&] {
-            const auto seen = device.Seen();
             int polls = 0;
-            for (size_t i = seen.size() - (device.FrameCount() - sent); i < seen.size(); ++i)
-                polls += IsStatusRead(seen[i]);
+            for (const sim::SeenFrame& f : device.SeenSince(sent))
+                polls += IsStatusRead(f);
             return polls >= 2;
         },
         10000));

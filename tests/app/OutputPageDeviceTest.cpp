@@ -37,10 +37,7 @@ protected:
     // Writes of one output item the device took since frame `first`.
     std::vector<sim::SeenFrame> Writes(size_t first, int channel, int item) const {
         std::vector<sim::SeenFrame> out;
-        const auto seen = device.Seen();
-        const size_t since = device.FrameCount() - first;
-        for (size_t i = seen.size() - std::min(since, seen.size()); i < seen.size(); ++i) {
-            const sim::SeenFrame& f = seen[i];
+        for (const sim::SeenFrame& f : device.SeenSince(first)) {
             if (f.command == 0xA1 && f.slot == 0 && f.group == kGroupOutput &&
                 f.channel == channel && f.item == item)
                 out.push_back(f);

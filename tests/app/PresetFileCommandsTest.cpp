@@ -212,12 +212,9 @@ TEST_F(PresetFileCommandsTest, AFileLoadedRightAfterAnEditShowsTheNameTheDeviceE
     QApplication::sendEvent(field, &out);
     const auto namesSince = [&] {
         std::vector<std::string> names;
-        const auto seen = device.Seen();
-        const size_t since = device.FrameCount() - first;
-        for (size_t i = seen.size() - std::min(since, seen.size()); i < seen.size(); ++i)
-            if (seen[i].command == 0xA1 && seen[i].group == 9 && seen[i].channel == 0 &&
-                seen[i].slot == 0)
-                names.push_back(FieldToString(seen[i].payload.data(), 16));
+        for (const sim::SeenFrame& f : device.SeenSince(first))
+            if (f.command == 0xA1 && f.group == 9 && f.channel == 0 && f.slot == 0)
+                names.push_back(FieldToString(f.payload.data(), 16));
         return names;
     };
     // The device has taken "Custom"; the window has not run its loop since.

@@ -29,10 +29,7 @@ protected:
     }
     // The frames the device took in since `first`, without status requests.
     std::vector<sim::SeenFrame> Since(size_t first) const {
-        auto seen = device.Seen();
-        const size_t since = device.FrameCount() - first;
-        seen.erase(seen.begin(), seen.end() - static_cast<long>(std::min(since, seen.size())));
-        return WithoutStatus(seen);
+        return WithoutStatus(device.SeenSince(first));
     }
     // The writes of one system record among them.
     std::vector<sim::SeenFrame> RecordWrites(size_t first, int record) const {

@@ -128,7 +128,7 @@ TEST_F(SessionTest, AnEditReachesTheDeviceAsItsItemAndIdleLinksAskForStatus) {
     const size_t before = device.FrameCount();
     WithDeviceLock([&] { data->GetOut(2)->GetFilter(5)->SetGainCode(300); });
     ASSERT_TRUE(PumpUntil([&] {
-        for (const auto& f : Taken(device.Seen().size() - (device.FrameCount() - before)))
+        for (const auto& f : WithoutStatus(device.SeenSince(before)))
             if (f.group == 4 && f.channel == 2 && f.item == 5) return true;
         return false;
     }));
@@ -486,6 +486,10 @@ protected:
     }
     // The device is back and answers; until its data is loaded.
     void ConnectAgain(LinkEnd how) {
+        // The window's loop delivers what the closed link's worker posted
+        // (a link lost, once the silence outlasts the reply limit) before
+        // the user can connect again; left queued, it would end the new link.
+        Pump();
         device.SetSilent(false);
         if (how == LinkEnd::Removed) PlugUsb();
         reconnectedAt = device.Seen().size();

@@ -2,14 +2,17 @@
 // other, since they share no code.
 #include "tests/link/LinkTestSupport.h"
 
+#include "tests/link/SimFrames.h"
 #include "tools/sim/SimDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -156,6 +159,34 @@ TEST_F(SimDeviceTest, AFrameWithABadChecksumIsAskedForAgain) {
     const auto answer = device.Receive(bytes.data(), bytes.size());
     ASSERT_EQ(answer.size(), 16u);
     EXPECT_EQ(answer[4], 'R');
+}
+
+// The frames since a count are those taken after it, in order, while frames
+// keep arriving: a status request at every even count, an item write at every
+// odd one, so the first frame returned shows where the range began.
+TEST_F(SimDeviceTest, TheFramesSinceACountStartAtThatCountWhileFramesArrive) {
+    const PacketPtr status = BuildItemPacket(kGroupStatus, 0, 0);
+    const PacketPtr item = BuildItemPacket(kGroupOutput, 2, 5);
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        for (size_t i = 0; !stop; ++i)
+            Answer(i % 2 == 0 ? status : item);
+    });
+    int checked = 0;
+    while (checked < 2000) {
+        const size_t count = device.FrameCount();
+        if (count < 3) continue;
+        const auto frames = device.SeenSince(count - 3);
+        ++checked;
+        ASSERT_EQ(IsStatusRead(frames[0]), (count - 3) % 2 == 0) << count;
+        for (size_t i = 1; i < frames.size(); ++i)
+            ASSERT_NE(IsStatusRead(frames[i]), IsStatusRead(frames[i - 1])) << count;
+    }
+    stop = true;
+    feeder.join();
+    // Only the frames still kept; none once the count is reached.
+    EXPECT_EQ(device.SeenSince(0).size(), device.Seen().size());
+    EXPECT_TRUE(device.SeenSince(device.FrameCount()).empty());
 }
 
 // What a command printed on its standard output, and its exit status.

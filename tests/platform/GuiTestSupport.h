@@ -17,13 +17,17 @@
 #include <mutex>
 #include <thread>
 
-// Runs the event loop until done() holds or the time is up; returns done().
+// Runs the event loop until done() holds or the time is up. Returns what
+// done() last said: asking it once more could see a later state than the one
+// that ended the wait.
 inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    for (;;) {
+        if (done()) return true;
+        if (t.elapsed() >= ms) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    }
 }
 
 // Whether another thread (the link worker) could take g_DeviceLock now, e.g.

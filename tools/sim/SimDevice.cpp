@@ -685,6 +685,11 @@ size_t SimDevice::FrameCount() const {
     std::lock_guard<std::mutex> l(mutex_);
     return frameCount_;
 }
+std::vector<SeenFrame> SimDevice::SeenSince(size_t count) const {
+    std::lock_guard<std::mutex> l(mutex_);
+    const size_t since = std::min(frameCount_ - std::min(count, frameCount_), seen_.size());
+    return std::vector<SeenFrame>(seen_.end() - static_cast<long>(since), seen_.end());
+}
 
 void SimDevice::SetImageBytes(size_t offset, const std::vector<uint8_t>& bytes) {
     std::lock_guard<std::mutex> l(mutex_);

@@ -121,6 +121,10 @@ public:
     std::array<uint8_t, kStatusSize> Status() const;
     std::vector<SeenFrame> Seen() const; // the latest few thousand
     size_t FrameCount() const;
+    // The frames taken since the count was `count` (those still kept), read
+    // with the count at one time: frames arriving between a Seen() and a
+    // FrameCount() would otherwise shift older frames into the range.
+    std::vector<SeenFrame> SeenSince(size_t count) const;
     void SetImageBytes(size_t offset, const std::vector<uint8_t>& bytes);
     void SetStoredPresetBytes(int slot, size_t offset, const std::vector<uint8_t>& bytes);
     // A whole system record as the device keeps it (records 2, 5 and 8 keep
