@@ -197,7 +197,7 @@ void CLumaraApp::CloseOnSignal() {
     if (m_MainFrame) {
         CDocumentFrame* child = m_MainFrame->ActiveChild();
         if (auto* view = child ? dynamic_cast<CLumaraView*>(child->View()) : nullptr)
-            view->SendMessage(WM_COMMAND, CTopBar::IDC_CLOSE);
+            view->OnCloseButton();
         else
             m_MainFrame->close(); // the start page holds no link
     }

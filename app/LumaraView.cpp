@@ -275,9 +275,9 @@ void CLumaraView::ShowPagesForLockState() {
     ShowMixPage(0, m_TopBar.MixToggle()->GetCheck() != 0);
 }
 
-// Posted, so that the pages the load rebuilt are handled first.
 void CLumaraView::PostLockStateAfterFileLoad() {
-    PostMessage(WM_LOCK_STATE_AFTER_LOAD, 0, 0);
+    QMetaObject::invokeMethod(
+        this, [this] { m_Lock.OnStateAfterFileLoad(); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------
@@ -353,9 +353,6 @@ LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETTINGCHANGE:
         OnSettingChange(static_cast<int>(wParam));
-        return 0;
-    case WM_LOCK_STATE_AFTER_LOAD:
-        m_Lock.OnStateAfterFileLoad();
         return 0;
     case WM_COMMAND: {
         const int id = static_cast<int>(wParam & 0xFFFF);

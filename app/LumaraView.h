@@ -202,6 +202,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Queued, so that the pages the load rebuilt are handled first (tests
+    // follow it).
+    void PostLockStateAfterFileLoad() override;
 
 private:
     // The pages shown after a load: the lock panel, or the output or mix page.
@@ -209,7 +212,6 @@ private:
     void RepaintView() override { update(); }
     QWidget* DialogParent() override { return window(); }
     QWidget* FileDialogParent() override { return this; }
-    void PostLockStateAfterFileLoad() override;
     bool ToggleConnection() override { return m_Connection.ToggleConnection(); }
     void SelectSource(int source, int send) override { m_Sources.SelectSource(source, send); }
     CViewPage* MixPageWindow() override { return m_MixPage; }

@@ -25,10 +25,9 @@ enum : int {
 
 // The view's own messages.
 enum : unsigned {
-    WM_RELOAD_EFFECT = WM_USER + 119,         // reload the effect unit from the image
-    WM_USER_120 = WM_USER + 120,              // answered without effect
-    WM_USER_303 = WM_USER + 303,              // answered without effect
-    WM_LOCK_STATE_AFTER_LOAD = WM_USER + 501, // a preset file was loaded: take its lock state
+    WM_RELOAD_EFFECT = WM_USER + 119, // reload the effect unit from the image
+    WM_USER_120 = WM_USER + 120,      // answered without effect
+    WM_USER_303 = WM_USER + 303,      // answered without effect
 };
 
 // Hands a message to a frame window (posted or sent); false when the window

@@ -288,16 +288,16 @@ void CFirmwareUpdateDialog::OnRetryTick(int run, int tick, bool ready) {
     const bool result = m_Session.RetryFirmwareConnect(quiet, ready);
     if (result || !quiet) {
         m_Retry->StopTimer();
-        PostMessage(WM_RETRY_RESULT, 0, result ? 1 : 0);
+        QMetaObject::invokeMethod(
+            this, [this, result] { OnRetryResult(result); }, Qt::QueuedConnection);
     }
 }
 
-LRESULT CFirmwareUpdateDialog::OnRetryResult(LPARAM result) {
+void CFirmwareUpdateDialog::OnRetryResult(bool connected) {
     // Connected: the session has set the bar to the file's steps.
-    if (result) m_Retry->StopTimer();
+    if (connected) m_Retry->StopTimer();
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
-    if (!result) m_Session.Firmware().Display().SetTip(g_UpdateFailedText.Pick());
-    return 0;
+    if (!connected) m_Session.Firmware().Display().SetTip(g_UpdateFailedText.Pick());
 }
 
 // ---------------------------------------------------------------------------
@@ -338,7 +338,10 @@ void CFirmwareUpdateDialog::reject() {
 
 void CFirmwareUpdateDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (!m_Ended) PostMessage(WM_COMMAND, static_cast<WPARAM>(IDC_CANCEL), 0);
+    // Queued: the close box's question must not run inside the close event.
+    if (!m_Ended)
+        QMetaObject::invokeMethod(
+            this, [this] { OnCancel(); }, Qt::QueuedConnection);
 }
 
 void CFirmwareUpdateDialog::keyPressEvent(QKeyEvent* event) {
@@ -360,10 +363,8 @@ void CFirmwareUpdateDialog::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), g_DialogBkBrush);
 }
 
-LRESULT CFirmwareUpdateDialog::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CFirmwareUpdateDialog::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
     switch (msg) {
-    case WM_RETRY_RESULT:
-        return OnRetryResult(lParam);
     case WM_COMMAND:
         switch (static_cast<int>(wParam & 0xFFFF)) {
         case IDC_CANCEL:

@@ -67,8 +67,6 @@ public:
     static constexpr int ID_CONNECT_NETWORK = 733;
     static constexpr int ID_USB_DEVICE_FIRST = 6600;
     static constexpr int ID_USB_DEVICE_LAST = 6700;
-    // The retry's result (lParam 1 connected).
-    static constexpr unsigned WM_RETRY_RESULT = WM_USER + 200;
     static constexpr int kWidth = 397;
     static constexpr int kHeight = 160;
 
@@ -87,7 +85,6 @@ public:
     void StartOverNetwork();
     // Button 1891 and the window's close box.
     void OnCancel();
-    LRESULT OnRetryResult(LPARAM result);
     // Fills the serial port list from the ports found (a failed listing
     // shows as no port: the one entry "NULL").
     void FillPortList();
@@ -132,6 +129,8 @@ private:
     void ApplyTexts();
     // The retry thread's tick, made here: the attempt of its run.
     void OnRetryTick(int run, int tick, bool ready);
+    // The retry ended, connected or not; queued behind the tick that ended it.
+    void OnRetryResult(bool connected);
     // Stops the retry and the port's calls; the dialog closes.
     void EndDialog();
 

@@ -198,6 +198,11 @@ void CMasterStrip::FocusOutputField(int id) {
     if (CViewPage* page = m_Outputs->OutputPageWindow()) page->FocusField(id);
 }
 
+void CMasterStrip::QueueFocusOutputField(int id) {
+    QMetaObject::invokeMethod(
+        this, [this, id] { FocusOutputField(id); }, Qt::QueuedConnection);
+}
+
 LRESULT CMasterStrip::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_SLIDER_MOVING:
@@ -206,16 +211,10 @@ LRESULT CMasterStrip::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
             OnSliderAt(m_Slider->GetPos(), msg == WM_SLIDER_MOVED);
         return 0;
     case WM_DROP_CHOICE:
-        if (QWidget* parent = parentWidget())
-            platform::PostMessage(parent, WM_MASTER_UNIT, static_cast<WPARAM>(ControlId(this)),
-                                  lParam + 1);
-        return 0;
-    case WM_MASTER_FOCUS_KEY:
-        if (lParam == 37) FocusOutputField(kDelayFieldId);
-        if (lParam == 39) FocusOutputField(kHighPassFieldId);
-        return 0;
-    case WM_MASTER_FOCUS_HPF:
-        FocusOutputField(kHighPassFieldId);
+        if (m_OnUnit)
+            QMetaObject::invokeMethod(
+                this, [this, unit = static_cast<int>(lParam) + 1] { m_OnUnit(unit); },
+                Qt::QueuedConnection);
         return 0;
     case WM_COMMAND:
         switch (static_cast<int>(wParam & 0xFFFF)) {
@@ -256,10 +255,10 @@ bool CMasterStrip::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Enter:
     case Qt::Key_Tab:
     case Qt::Key_Right:
-        if (inField) PostMessage(WM_MASTER_FOCUS_KEY, IDC_VOLUME, 39);
+        if (inField) QueueFocusOutputField(kHighPassFieldId);
         return false;
     case Qt::Key_Left:
-        if (inField) PostMessage(WM_MASTER_FOCUS_KEY, IDC_VOLUME, 37);
+        if (inField) QueueFocusOutputField(kDelayFieldId);
         return false;
     case Qt::Key_Escape:
         setFocus(Qt::OtherFocusReason);

@@ -16,13 +16,6 @@
 
 #include <functional>
 
-// Messages of the strip.
-enum : unsigned {
-    WM_MASTER_UNIT = WM_USER + 8025,     // to the parent: (strip id, list choice + 1)
-    WM_MASTER_FOCUS_KEY = WM_USER + 700, // to itself: (focused field id, key 37 or 39)
-    WM_MASTER_FOCUS_HPF = WM_USER + 701, // to itself: focus to the output page's high-pass field
-};
-
 class CMasterStrip : public CLevelBarBase {
 public:
     enum : int {
@@ -46,6 +39,9 @@ public:
     void SetVolumeHandler(std::function<void(int volume)> handler) {
         m_OnVolume = std::move(handler);
     }
+    // Who hears of a choice in the hidden unit list (the choice + 1), queued
+    // likewise.
+    void SetUnitHandler(std::function<void(int unit)> handler) { m_OnUnit = std::move(handler); }
 
     // ---- what the view calls --------------------------------------------------
     void SetBackgroundBitmap(int id) override;
@@ -95,8 +91,11 @@ private:
     void Step(int delta);
     void ReportVolume(int volume);
     void FocusOutputField(int id);
+    // The arrow keys' move, queued so that the field first handles the key.
+    void QueueFocusOutputField(int id);
 
     std::function<void(int volume)> m_OnVolume;
+    std::function<void(int unit)> m_OnUnit;
     CNumEdit* m_Field = nullptr;
     CNumSpin* m_Spin = nullptr;
     CBitmapSlider* m_Slider = nullptr;

@@ -100,7 +100,7 @@ void CSourceVolumesDialog::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, m_Background.In(g_LanguageFlag.load() != 0));
 }
 
-LRESULT CSourceVolumesDialog::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CSourceVolumesDialog::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
     switch (msg) {
     case WM_COMMAND: {
         if ((wParam >> 16) != 0) return 0;
@@ -116,12 +116,6 @@ LRESULT CSourceVolumesDialog::WindowProc(unsigned msg, WPARAM wParam, LPARAM lPa
         OnVolumeChanged(column, true);
         return 1;
     }
-    case kFocusStepMessage:
-        FocusStep(static_cast<int>(wParam), static_cast<int>(lParam));
-        return 0;
-    case kFocusNextMessage:
-        FocusStep(static_cast<int>(wParam), kKeyNext);
-        return 0;
     default:
         return 0;
     }
@@ -148,32 +142,28 @@ int CSourceVolumesDialog::ColumnOfEdit(const QObject* edit) const {
     return -1;
 }
 
-void CSourceVolumesDialog::FocusStep(int editId, int key) {
-    const int column = editId - IDC_EDIT;
-    if (column < 0 || column >= kColumns) return;
-    if (key == kKeyPrevious)
-        Edit((column + kColumns - 1) % kColumns)->setFocus(Qt::OtherFocusReason);
-    else if (key == kKeyNext)
-        Edit((column + 1) % kColumns)->setFocus(Qt::OtherFocusReason);
+void CSourceVolumesDialog::QueueFocusStep(int column, bool forward) {
+    const int to = (column + (forward ? 1 : kColumns - 1)) % kColumns;
+    QMetaObject::invokeMethod(
+        this, [this, to] { Edit(to)->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 bool CSourceVolumesDialog::eventFilter(QObject* watched, QEvent* event) {
     const int column = ColumnOfEdit(watched);
     if (column < 0 || event->type() != QEvent::KeyPress)
         return CSkinDialog::eventFilter(watched, event);
-    const WPARAM id = static_cast<WPARAM>(IDC_EDIT + column);
     switch (static_cast<QKeyEvent*>(event)->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Tab:
         // The next field takes the focus, and this one its value as it loses it.
-        PostMessage(kFocusStepMessage, id, kKeyNext);
+        QueueFocusStep(column, true);
         return true;
     case Qt::Key_Left:
-        PostMessage(kFocusStepMessage, id, kKeyPrevious);
+        QueueFocusStep(column, false);
         return false;
     case Qt::Key_Right:
-        PostMessage(kFocusStepMessage, id, kKeyNext);
+        QueueFocusStep(column, true);
         return false;
     default:
         return false;

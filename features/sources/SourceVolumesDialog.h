@@ -25,11 +25,6 @@ class CSourceVolumesDialog : public CSkinDialog {
 public:
     static constexpr int kColumns = 5;
     enum : int { IDC_EDIT = 2818, IDC_SPIN = 2941, IDC_FADER = 2946 }; // first of five
-    // Messages of the field focus: (edit id, 37 previous / 39 next), (edit id, 0).
-    static constexpr unsigned kFocusStepMessage = WM_USER + 700;
-    static constexpr unsigned kFocusNextMessage = WM_USER + 701;
-    static constexpr int kKeyPrevious = 37;
-    static constexpr int kKeyNext = 39;
 
     // The source code whose volume a column sets (Hi.Level, AUX, SPDIF, Phone, Player).
     static int SourceOfColumn(int column);
@@ -50,7 +45,9 @@ protected:
 private:
     // A new value of a column, from its field or from its fader.
     void OnVolumeChanged(int column, bool fromFader);
-    void FocusStep(int editId, int key);
+    // The focus to the previous or next field, queued behind the key that
+    // asked for it.
+    void QueueFocusStep(int column, bool forward);
     int ColumnOfEdit(const QObject* edit) const;
 
     ISettingsDialogHost* m_View;

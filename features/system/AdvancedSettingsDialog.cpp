@@ -463,13 +463,10 @@ void CAdvancedSettingsDialog::LoadChannel(int row) {
 // Messages and keys
 // ---------------------------------------------------------------------------
 
-LRESULT CAdvancedSettingsDialog::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CAdvancedSettingsDialog::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
     switch (msg) {
     case WM_COMMAND:
         OnValueChanged(static_cast<int>(wParam & 0xFFFF));
-        return 0;
-    case WM_FOCUS_KEY:
-        MoveFocus(static_cast<int>(wParam), lParam != 37);
         return 0;
     default:
         return 0; // the sliders' messages among them: there are none here

@@ -56,7 +56,6 @@ public:
     static constexpr int kEditCount = 10;
     // The edits in the order Enter, Tab and the arrow keys move the focus.
     static const int kFocusOrder[kEditCount];
-    static constexpr unsigned WM_FOCUS_KEY = WM_USER + 700; // (edit id, 37 back / 39 on)
     // Cell colours of the link column.
     static constexpr unsigned kGrey = 0xFF808080, kRed = 0xFFFF0000;
 

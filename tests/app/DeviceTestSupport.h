@@ -50,6 +50,12 @@ public:
         mixPresets.push_back({output, type, Session().Command().GetCount()});
         CLumaraView::ApplyMixPresetForType(output, type);
     }
+    // Counted once the load's lock state has been taken: queued behind it.
+    void PostLockStateAfterFileLoad() override {
+        CLumaraView::PostLockStateAfterFileLoad();
+        QMetaObject::invokeMethod(
+            this, [this] { ++lockStatesTaken; }, Qt::QueuedConnection);
+    }
     int Count(unsigned msg) const {
         int n = 0;
         for (unsigned m : messages)
@@ -71,6 +77,7 @@ public:
     int popups = 0;
     int popupChoice = 0;
     std::vector<MixPreset> mixPresets;
+    int lockStatesTaken = 0;
 };
 
 class DeviceTest : public ShellTest {

@@ -93,8 +93,7 @@ protected:
     void Command(int id) { view->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0); }
     // Until the load's lock state has been taken.
     void WaitForLockState(int count = 1) {
-        ASSERT_TRUE(
-            PumpUntil([&] { return view->Count(WM_LOCK_STATE_AFTER_LOAD) >= count; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return view->lockStatesTaken >= count; }, 20000));
     }
     // A change of output 3 that reaches the image and the device, which then
     // runs "Custom" (the view follows).
@@ -395,7 +394,7 @@ TEST_F(PresetFileCommandsTest, ARefusedFileChangesNothingAndSaysWhy) {
         EXPECT_EQ(g_TransferRunning.load(), 0);
         QApplication::processEvents();
         EXPECT_TRUE(WithoutStatus(SinceMark()).empty());
-        EXPECT_EQ(view->Count(WM_LOCK_STATE_AFTER_LOAD), 0);
+        EXPECT_EQ(view->lockStatesTaken, 0);
     }
     // Cancelling a dialog does nothing and says nothing.
     boxes.clear();

@@ -10,8 +10,6 @@
 
 namespace {
 
-using skintest::Message;
-
 class MasterStripTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -122,10 +120,15 @@ TEST_F(MasterStripTest, TheSliderReportsWhileMovingAndWhenItStops) {
     strip->SendMessage(WM_SLIDER_MOVED, 1234, 5); // another slider: nothing
     EXPECT_EQ(TakeVolumes(), (std::vector<int>{30, 20}));
     EXPECT_EQ(strip->GetValue(), 20);
-    // A choice in the hidden unit list goes to the view as its number + 1.
+    // A choice in the hidden unit list goes to its handler as its number + 1,
+    // queued behind what already waits.
+    std::vector<int> units;
+    strip->SetUnitHandler([&units](int unit) { units.push_back(unit); });
     strip->SendMessage(WM_DROP_CHOICE, CMasterStrip::IDC_LIST, 2);
-    EXPECT_EQ(skintest::Take(parent, WM_MASTER_UNIT),
-              (std::vector<Message>{{WM_MASTER_UNIT, CMasterStrip::IDD, 3}}));
+    EXPECT_TRUE(units.empty());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(units, std::vector<int>{3});
+    EXPECT_TRUE(parent.received.empty()); // nothing goes to the parent
 }
 
 TEST_F(MasterStripTest, ArrowKeysInTheFieldLeadOnToTheOutputPage) {
@@ -141,6 +144,7 @@ TEST_F(MasterStripTest, ArrowKeysInTheFieldLeadOnToTheOutputPage) {
         host.output.calls.clear();
         QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
         QApplication::sendEvent(strip->Field(), &press);
+        EXPECT_TRUE(host.output.calls.empty()) << c.key; // after the field had the key
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(host.output.calls, std::vector<std::string>{c.field}) << c.key;
     }
