@@ -8,7 +8,6 @@
 #include "model/Globals.h"
 #include "pages/output/OutputPage.h"
 #include "platform/DialogUnits.h"
-#include "platform/Message.h"
 #include "platform/UiGlobals.h"
 
 #include <QHeaderView>

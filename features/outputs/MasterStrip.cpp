@@ -203,7 +203,7 @@ void CMasterStrip::QueueFocusOutputField(int id) {
         this, [this, id] { FocusOutputField(id); }, Qt::QueuedConnection);
 }
 
-LRESULT CMasterStrip::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CMasterStrip::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
     switch (msg) {
     case WM_SLIDER_MOVING:
     case WM_SLIDER_MOVED:
@@ -211,10 +211,7 @@ LRESULT CMasterStrip::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
             OnSliderAt(m_Slider->GetPos(), msg == WM_SLIDER_MOVED);
         return 0;
     case WM_DROP_CHOICE:
-        if (m_OnUnit)
-            QMetaObject::invokeMethod(
-                this, [this, unit = static_cast<int>(lParam) + 1] { m_OnUnit(unit); },
-                Qt::QueuedConnection);
+        // The unit list is hidden and disabled; the view never acted on its choice.
         return 0;
     case WM_COMMAND:
         switch (static_cast<int>(wParam & 0xFFFF)) {

@@ -39,9 +39,6 @@ public:
     void SetVolumeHandler(std::function<void(int volume)> handler) {
         m_OnVolume = std::move(handler);
     }
-    // Who hears of a choice in the hidden unit list (the choice + 1), queued
-    // likewise.
-    void SetUnitHandler(std::function<void(int unit)> handler) { m_OnUnit = std::move(handler); }
 
     // ---- what the view calls --------------------------------------------------
     void SetBackgroundBitmap(int id) override;
@@ -95,7 +92,6 @@ private:
     void QueueFocusOutputField(int id);
 
     std::function<void(int volume)> m_OnVolume;
-    std::function<void(int unit)> m_OnUnit;
     CNumEdit* m_Field = nullptr;
     CNumSpin* m_Spin = nullptr;
     CBitmapSlider* m_Slider = nullptr;

@@ -120,15 +120,10 @@ TEST_F(MasterStripTest, TheSliderReportsWhileMovingAndWhenItStops) {
     strip->SendMessage(WM_SLIDER_MOVED, 1234, 5); // another slider: nothing
     EXPECT_EQ(TakeVolumes(), (std::vector<int>{30, 20}));
     EXPECT_EQ(strip->GetValue(), 20);
-    // A choice in the hidden unit list goes to its handler as its number + 1,
-    // queued behind what already waits.
-    std::vector<int> units;
-    strip->SetUnitHandler([&units](int unit) { units.push_back(unit); });
+    // A choice in the hidden unit list goes nowhere: nothing reaches the parent.
     strip->SendMessage(WM_DROP_CHOICE, CMasterStrip::IDC_LIST, 2);
-    EXPECT_TRUE(units.empty());
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(units, std::vector<int>{3});
-    EXPECT_TRUE(parent.received.empty()); // nothing goes to the parent
+    EXPECT_TRUE(parent.received.empty());
 }
 
 TEST_F(MasterStripTest, ArrowKeysInTheFieldLeadOnToTheOutputPage) {
