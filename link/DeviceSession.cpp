@@ -219,7 +219,11 @@ bool CDeviceSession::NetReconnect() {
     return true;
 }
 
-bool CDeviceSession::OnMessage(unsigned msg, WPARAM, LPARAM lParam) {
+bool CDeviceSession::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
+    // Left queued when its link ended, a lost link, a device error or the
+    // device's data would otherwise end or feed the link open now.
+    const unsigned link = CViewRelay::TakeLinkNumber(wParam);
+    if (link != 0 && link != worker_.Link()) return true;
     switch (msg) {
     case WM_FIRST_CONNECT:
         FirstConnect();

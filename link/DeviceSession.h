@@ -157,7 +157,9 @@ public:
     // Routes one of the engine's messages to its handler below; false for a
     // message the session does not handle (device data, status, output map:
     // those are the window's). The window hands every message here first.
-    bool OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
+    // wParam loses the link's number a worker's post carries; a post of a
+    // link that has ended since another began goes no further (true).
+    bool OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam);
     // Handlers of the engine's messages (UI thread).
     void OnDeviceReachable();
     void OnNetConnected();

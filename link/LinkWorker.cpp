@@ -5,6 +5,7 @@
 #include "model/Notify.h"
 #include "model/ThreadRole.h"
 #include "link/LinkGlobals.h"
+#include "link/ViewRelay.h"
 
 #include <algorithm>
 
@@ -28,9 +29,11 @@ void CLinkWorker::StartLinkWorker() {
     }
     alive_ = 1;
     awake_ = 0;
-    thread_ = std::thread([this] {
+    if (++link_ == 0) link_ = 1; // 0 marks a post of no link
+    thread_ = std::thread([this, link = link_] {
         // From here until it ends, the worker's buffers are its own.
         thread_role::EnterLinkWorker();
+        CViewRelay::SetPostingLink(link);
         WaitForResume();
         LinkWorker();
         thread_role::LeaveLinkWorker();

@@ -53,6 +53,9 @@ public:
     // the network probe.
     void StopIo(bool release);
     bool HasWorker() const { return thread_.joinable(); }
+    // The number of the worker started last (0 before the first): the link
+    // whose messages the view still takes.
+    unsigned Link() const { return link_; }
     bool IsAlive() const { return alive_.load() != 0; }
     bool IsAwake() const { return awake_.load() != 0; }
 
@@ -94,6 +97,7 @@ private:
 
     CLinkEvents events_;
     std::thread thread_;
+    unsigned link_ = 0;
     std::atomic<int> alive_{0};
     std::atomic<int> awake_{1};
     std::atomic<int> connected_{0};

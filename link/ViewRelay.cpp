@@ -1,10 +1,29 @@
 #include "link/ViewRelay.h"
 
+namespace {
+
+constexpr int kLinkShift = 32;
+static_assert(sizeof(WPARAM) * 8 >= 2 * kLinkShift, "wParam has no room for a link's number");
+
+thread_local unsigned t_postingLink = 0;
+
+} // namespace
+
+void CViewRelay::SetPostingLink(unsigned link) {
+    t_postingLink = link;
+}
+
+unsigned CViewRelay::TakeLinkNumber(WPARAM& wParam) {
+    const auto link = static_cast<unsigned>(wParam >> kLinkShift);
+    wParam &= (WPARAM{1} << kLinkShift) - 1;
+    return link;
+}
+
 CViewRelay::CViewRelay(IViewNotify& target, std::function<void()> wake)
     : target_(target), wake_(std::move(wake)), uiThread_(std::this_thread::get_id()) {}
 
 void CViewRelay::Post(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    target_.Post(msg, wParam, lParam);
+    target_.Post(msg, wParam | static_cast<WPARAM>(t_postingLink) << kLinkShift, lParam);
 }
 
 LRESULT CViewRelay::Send(unsigned msg, WPARAM wParam, LPARAM lParam) {

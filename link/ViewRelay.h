@@ -21,12 +21,22 @@ public:
     // when the UI thread drains on its own). The constructing thread is the UI thread.
     explicit CViewRelay(IViewNotify& target, std::function<void()> wake = {});
 
+    // A post from a link worker's thread carries the number of its link.
     void Post(unsigned msg, WPARAM wParam, LPARAM lParam) override;
     LRESULT Send(unsigned msg, WPARAM wParam, LPARAM lParam) override;
     // UI thread: delivers every waiting send.
     void Drain();
     // How many sends wait to be delivered.
     size_t Waiting();
+
+    // A link worker's thread names its link (non-zero) as it begins. A post
+    // may still wait in the window's queue when its link has ended and the
+    // next has begun; the number tells the two apart. Posts from any other
+    // thread carry none (0). Sends need none: the worker waits for them.
+    static void SetPostingLink(unsigned link);
+    // The number rides in the upper half of wParam, which no message uses;
+    // this takes it out again and leaves wParam as it was posted.
+    static unsigned TakeLinkNumber(WPARAM& wParam);
 
 private:
     struct Request {

@@ -65,6 +65,13 @@ public:
         seen.push_back({msg, w, l, true});
         return 0;
     }
+    // A post of msg waits to be delivered.
+    bool Waits(unsigned msg) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const Message& m : posted_)
+            if (m.msg == msg) return true;
+        return false;
+    }
     bool Take(Message& m) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (posted_.empty()) return false;

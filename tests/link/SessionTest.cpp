@@ -292,6 +292,76 @@ TEST_F(SessionTest, DisconnectingClosesTheLinkAtOnceAndTheDevicesHandleAfterTheP
 }
 
 // ---------------------------------------------------------------------------
+// What an ended link's worker left queued
+// ---------------------------------------------------------------------------
+
+enum class NextLink { Usb, Network };
+
+std::string NextLinkName(const ::testing::TestParamInfo<NextLink>& info) {
+    return info.param == NextLink::Usb ? "Usb" : "Network";
+}
+
+class StaleMessagesTest : public SessionTest, public ::testing::WithParamInterface<NextLink> {};
+
+// The worker finds the device gone and posts a lost link; the user closes
+// that link and opens another before the window's loop has delivered it.
+// Delivered now, it belongs to the link that has ended and ends nothing.
+TEST_P(StaleMessagesTest, ALostLinkPostedByAnEndedLinkLeavesTheNextOneUp) {
+    if (GetParam() == NextLink::Network) OfferNetwork();
+    ConnectUsb();
+    if (GetParam() == NextLink::Network) {
+        ASSERT_TRUE(PumpUntil([&] { return session->Net().IsReachable(); }));
+    }
+    const int loads = Count(WM_DEVICE_DATA_DONE);
+    hid.Unplug("/dev/hidraw3");
+    ASSERT_TRUE(Eventually([&] { return notify.Waits(WM_LINK_LOST); }));
+    session->Disconnect();
+    host.said.clear();
+    if (GetParam() == NextLink::Usb) {
+        PlugUsb();
+        ASSERT_TRUE(session->ConnectUsb());
+    } else {
+        ASSERT_TRUE(session->NetConnect());
+    }
+    ASSERT_TRUE(notify.Waits(WM_LINK_LOST));
+
+    Pump();
+    ASSERT_TRUE(session->IsConnected());
+    ASSERT_TRUE(PumpUntil([&] { return Count(WM_DEVICE_DATA_DONE) > loads; }));
+    EXPECT_TRUE(session->IsConnected());
+    EXPECT_EQ(g_ConnectionKind.load(), GetParam() == NextLink::Usb ? kLinkUsb : kLinkNetwork);
+    EXPECT_TRUE(host.said.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherKind, StaleMessagesTest,
+                         ::testing::Values(NextLink::Usb, NextLink::Network), NextLinkName);
+
+// The device's version, posted by a link closed before it was delivered, is
+// no answer to the next link: that link's reads go out once, in order.
+TEST_F(SessionTest, AVersionPostedByAnEndedLinkLeavesTheNextOneItsOwnReads) {
+    PlugUsb();
+    MakeSession();
+    session->FirstConnect();
+    ASSERT_TRUE(Eventually([&] {
+        session->DrainRelay();
+        return notify.Waits(WM_DEVICE_VERSION);
+    }));
+    session->Disconnect();
+    const size_t reconnectedAt = device.Seen().size();
+    ASSERT_TRUE(session->ConnectUsb());
+    ASSERT_TRUE(notify.Waits(WM_DEVICE_VERSION));
+
+    ASSERT_TRUE(PumpUntil([&] {
+        return DataLoaded() && !g_TransferRunning.load() && session->Command().GetCount() == 0;
+    }));
+    const auto taken = Taken(reconnectedAt);
+    const auto reads = ConnectReads();
+    ASSERT_EQ(taken.size(), reads.size());
+    for (size_t i = 0; i < reads.size(); ++i)
+        EXPECT_EQ(taken[i].raw, reads[i]) << i;
+}
+
+// ---------------------------------------------------------------------------
 // Settings the device has not had
 // ---------------------------------------------------------------------------
 
@@ -485,11 +555,9 @@ protected:
         ASSERT_FALSE(session->IsConnected());
     }
     // The device is back and answers; until its data is loaded.
+    // What the closed link's worker posted meanwhile (a lost link, once the
+    // silence outlasts the reply limit) may still wait in the queue.
     void ConnectAgain(LinkEnd how) {
-        // The window's loop delivers what the closed link's worker posted
-        // (a link lost, once the silence outlasts the reply limit) before
-        // the user can connect again; left queued, it would end the new link.
-        Pump();
         device.SetSilent(false);
         if (how == LinkEnd::Removed) PlugUsb();
         reconnectedAt = device.Seen().size();
