@@ -1,6 +1,8 @@
 #include "features/presets/LockFeature.h"
 
 #include "controls/StateButton.h"
+#include "features/connection/ConnectionFeature.h"
+#include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockPasswordDialog.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
@@ -45,7 +47,9 @@ std::string StoredLockPassword() REQUIRES(g_DeviceLock) {
 
 } // namespace
 
-CLockFeature::CLockFeature(ILockHost& host, CKTV_Data& data) : m_Host(host), m_Data(data) {}
+CLockFeature::CLockFeature(ILockHost& host, CKTV_Data& data, IShownData& shown,
+                           COutputsFeature& outputs, CConnectionFeature& connection)
+    : m_Host(host), m_Data(data), m_Shown(shown), m_Outputs(outputs), m_Connection(connection) {}
 
 void CLockFeature::RefreshFromImage() {
     DeviceLockGuard lock(g_DeviceLock);
@@ -103,7 +107,7 @@ void CLockFeature::UnlockData() {
         g_StateFlags[kFlagDataUnlocked] = 1;
         MarkOutputs(m_Data, kUnlockedMark);
     }
-    m_Host.RefreshAllPages();
+    m_Shown.RefreshAllPages();
     m_Host.ShowPagesForLockState();
     m_Host.RepaintView();
 }
@@ -120,9 +124,9 @@ void CLockFeature::ResetLockedData() {
         FixTweeterCrossovers();
     }
     m_Data.LoadFromImage(g_ParamImage, -1);
-    m_Host.RebuildLinks();
-    m_Host.SendPresetToDevice(0, false);
-    m_Host.RefreshAllPages();
+    m_Outputs.RebuildLinks();
+    m_Connection.SendPresetToDevice(0, false);
+    m_Shown.RefreshAllPages();
     m_Host.ShowPagesForLockState();
     m_Host.RepaintView();
 }
@@ -130,7 +134,7 @@ void CLockFeature::ResetLockedData() {
 void CLockFeature::OnStateAfterFileLoad() {
     RefreshFromImage();
     m_Host.ShowPagesForLockState();
-    m_Host.RefreshAllPages();
+    m_Shown.RefreshAllPages();
     m_Host.RepaintView();
     m_Button->SetCheck(g_StateFlags[kFlagDataLocked].load() ? 1 : 0);
 }

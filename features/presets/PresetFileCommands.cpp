@@ -5,7 +5,10 @@
 
 #include "controls/MessageBox.h"
 #include "controls/SaveFileChooser.h"
+#include "features/connection/ConnectionFeature.h"
+#include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockFeature.h"
+#include "features/sources/SourcesFeature.h"
 #include "files/LumaraDoc.h"
 #include "link/DeviceSession.h"
 #include "model/Archive.h"
@@ -172,14 +175,14 @@ bool CPresetsFeature::LoadPresetFile() {
         return false;
     }
     m_Data.LoadFromImage(g_ParamImage, -1);
-    m_Host.RebuildLinks();
-    m_Host.ApplyMapFromDevice(0);
-    m_Host.SelectSource(g_DeviceRecords.ActiveSource(), 0);
+    m_Features.outputs.RebuildLinks();
+    m_Features.shown.ApplyMapFromDevice(0);
+    m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     SetCurrentPresetName(TitleOf(*path));
     // The transfer packs the lock password into output 0's block: the file's,
     // not the one of the data it replaces.
-    m_Lock.RefreshFromImage();
-    m_Host.SendPresetToDevice(0, false);
+    m_Features.lock.RefreshFromImage();
+    m_Features.connection.SendPresetToDevice(0, false);
     g_ChannelFlags->Reset();
     m_Host.PostLockStateAfterFileLoad();
     return true;
@@ -242,12 +245,12 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     }
     g_SourceTable->SetCurrent(mixSource == 0xFF ? 6 : mixSource);
     m_Data.LoadFromImage(g_ParamImage, -1);
-    m_Host.SelectSource(g_DeviceRecords.ActiveSource(), 0);
-    m_Host.RebuildLinks();
-    m_Host.ApplyMapFromDevice(0);
-    m_Lock.RefreshFromImage(); // the file's password for output 0's blocks
-    m_Host.SendAllPresetsToDevice();
-    m_Host.RefreshAllPages();
+    m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
+    m_Features.outputs.RebuildLinks();
+    m_Features.shown.ApplyMapFromDevice(0);
+    m_Features.lock.RefreshFromImage(); // the file's password for output 0's blocks
+    m_Features.connection.SendAllPresetsToDevice();
+    m_Features.shown.RefreshAllPages();
     g_ChannelFlags->Reset();
     RefreshPresetName();
     m_Host.PostLockStateAfterFileLoad();

@@ -7,6 +7,7 @@
 #include "controls/StateButton.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "features/connection/ConnectionFeature.h"
 #include "features/connection/TransferWindow.h"
 #include "features/presets/MachinePresetDialog.h"
 #include "features/presets/PresetNamePrompt.h"
@@ -40,9 +41,17 @@ std::string ImageName() {
 
 CPresetsFeature::CPresetsFeature(IPresetsHost& host, CDeviceSession& session, CKTV_Data& data,
                                  CLumaraDoc& doc, platform::ViewSettings& settings,
-                                 CLockFeature& lock)
+                                 const Features& features)
     : m_Host(host), m_Session(session), m_Data(data), m_Doc(doc), m_Settings(settings),
-      m_Lock(lock) {}
+      m_Features(features) {}
+
+void CPresetsFeature::SendPresetToDevice(int preset, bool fromModel) {
+    m_Features.connection.SendPresetToDevice(preset, fromModel);
+}
+
+bool CPresetsFeature::ToggleConnection() {
+    return m_Features.connection.ToggleConnection();
+}
 
 bool CPresetsFeature::IsConnected() const {
     return m_Session.IsConnected();
@@ -143,7 +152,7 @@ std::string CPresetsFeature::LoadOrSaveScene(bool load, int n) {
     }
     // The transfer is queued before the name is asked for, so that the
     // device takes the whole preset first and the current name after it.
-    m_Host.SendPresetToDevice(n, true);
+    SendPresetToDevice(n, true);
     ShowPresetName(1);
     return name;
 }
