@@ -143,9 +143,6 @@ private:
     void LayoutControls();
     // The pages shown after a load: the lock panel, or the output or mix page.
     void ShowPagesForLockState() override;
-    void RepaintView() override { update(); }
-    QWidget* DialogParent() override { return window(); }
-    QWidget* FileDialogParent() override { return this; }
     void PostLockStateAfterFileLoad() override;
     void ToggleLanguage() override { SwitchLanguage(true); }
     void DestroyOwnedWindows();
@@ -173,13 +170,17 @@ private:
     platform::StoredSettingsGroup m_UsbMarks;
     CDeviceSession m_Session;
     CFirmwareFeature m_Firmware{m_Session, m_ViewSettings};
-    CLockFeature m_Lock{*this, *m_Data, m_DeviceData, m_Outputs, m_Connection};
+    CLockFeature m_Lock{*this, *this, *m_Data, m_DeviceData, m_Outputs, m_Connection};
     CDeviceDataDisplay m_DeviceData{
         *this, m_StripRow, m_Session, *m_Data, {m_Lock, m_System, m_Outputs, m_Sources, m_Presets}};
     CConnectionFeature m_Connection{m_DeviceData, m_Session, *m_Data, m_Timers};
-    CPresetsFeature m_Presets{
-        *this, m_Session,      *m_Data,
-        m_Doc, m_ViewSettings, {m_Lock, m_Connection, m_Outputs, m_Sources, m_DeviceData}};
+    CPresetsFeature m_Presets{*this,
+                              *this,
+                              m_Session,
+                              *m_Data,
+                              m_Doc,
+                              m_ViewSettings,
+                              {m_Lock, m_Connection, m_Outputs, m_Sources, m_DeviceData}};
     COutputsFeature m_Outputs{*this, *this, m_DeviceData, m_Session, *m_Data};
     CSourcesFeature m_Sources{*this, m_Outputs};
 

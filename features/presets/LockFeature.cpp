@@ -12,6 +12,8 @@
 #include "model/KTV_OutData.h"
 #include "model/TextCodec.h"
 
+#include <QWidget>
+
 #include <cstring>
 
 namespace {
@@ -47,9 +49,10 @@ std::string StoredLockPassword() REQUIRES(g_DeviceLock) {
 
 } // namespace
 
-CLockFeature::CLockFeature(ILockHost& host, CKTV_Data& data, IShownData& shown,
+CLockFeature::CLockFeature(ILockHost& host, QWidget& view, CKTV_Data& data, IShownData& shown,
                            COutputsFeature& outputs, CConnectionFeature& connection)
-    : m_Host(host), m_Data(data), m_Shown(shown), m_Outputs(outputs), m_Connection(connection) {}
+    : m_Host(host), m_View(view), m_Data(data), m_Shown(shown), m_Outputs(outputs),
+      m_Connection(connection) {}
 
 void CLockFeature::RefreshFromImage() {
     DeviceLockGuard lock(g_DeviceLock);
@@ -68,7 +71,7 @@ void CLockFeature::OnLockButton() {
 
 void CLockFeature::LockOrUnlock(bool lock) {
     CLockPasswordDialog dialog(lock ? CLockPasswordDialog::kLock : CLockPasswordDialog::kUnlock,
-                               m_Host.DialogParent());
+                               m_View.window());
     const bool ok = ctl::RunModal(dialog) == QDialog::Accepted && dialog.EntryGiven();
     if (lock) {
         if (ok) LockData(dialog.Entered());
@@ -109,7 +112,7 @@ void CLockFeature::UnlockData() {
     }
     m_Shown.RefreshAllPages();
     m_Host.ShowPagesForLockState();
-    m_Host.RepaintView();
+    m_View.update();
 }
 
 // The outputs go back to their factory blocks, which carry no marker; the
@@ -128,13 +131,13 @@ void CLockFeature::ResetLockedData() {
     m_Connection.SendPresetToDevice(0, false);
     m_Shown.RefreshAllPages();
     m_Host.ShowPagesForLockState();
-    m_Host.RepaintView();
+    m_View.update();
 }
 
 void CLockFeature::OnStateAfterFileLoad() {
     RefreshFromImage();
     m_Host.ShowPagesForLockState();
     m_Shown.RefreshAllPages();
-    m_Host.RepaintView();
+    m_View.update();
     m_Button->SetCheck(g_StateFlags[kFlagDataLocked].load() ? 1 : 0);
 }

@@ -21,17 +21,15 @@ public:
     virtual ~ILockHost() = default;
     // The lock panel, or the output or mix page, as the lock state says.
     virtual void ShowPagesForLockState() = 0;
-    // The window drawn again once the pages have changed.
-    virtual void RepaintView() = 0;
-    virtual QWidget* DialogParent() = 0;
 };
 
 class CLockFeature {
 public:
     // The pages show the data again through shown; the links are rebuilt by
     // the outputs, the current preset goes out through the connection.
-    CLockFeature(ILockHost& host, CKTV_Data& data, IShownData& shown, COutputsFeature& outputs,
-                 CConnectionFeature& connection);
+    // view: drawn again once the pages have changed; its window parents the dialog.
+    CLockFeature(ILockHost& host, QWidget& view, CKTV_Data& data, IShownData& shown,
+                 COutputsFeature& outputs, CConnectionFeature& connection);
     // The button is created with the other top-bar controls, after the feature.
     void SetButton(CStateButton* button) { m_Button = button; }
 
@@ -50,6 +48,7 @@ private:
     void ResetLockedData();
 
     ILockHost& m_Host;
+    QWidget& m_View;
     CKTV_Data& m_Data;
     IShownData& m_Shown;
     COutputsFeature& m_Outputs;

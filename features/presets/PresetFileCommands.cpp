@@ -136,9 +136,8 @@ bool CPresetsFeature::OnFileCommand(int id) {
 
 bool CPresetsFeature::SavePresetFile() {
     // The folder of a saved preset is not kept.
-    const std::optional<QString> path =
-        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kPresetFolder,
-                   g_PresetFileExt, Dialog::Save, Folder::Leave);
+    const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kPresetFolder,
+                                                   g_PresetFileExt, Dialog::Save, Folder::Leave);
     if (!path) return false;
     bool saved;
     {
@@ -157,9 +156,8 @@ bool CPresetsFeature::SavePresetFile() {
 }
 
 bool CPresetsFeature::LoadPresetFile() {
-    const std::optional<QString> path =
-        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kPresetFolder,
-                   g_PresetFileExt, Dialog::Open, Folder::Keep);
+    const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kPresetFolder,
+                                                   g_PresetFileExt, Dialog::Open, Folder::Keep);
     if (!path) return false;
     bool loaded;
     {
@@ -204,8 +202,8 @@ bool CPresetsFeature::SaveAllDevicePresetsToFile() {
 
 bool CPresetsFeature::ChooseAllPresetsFile() {
     const std::optional<QString> path =
-        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kAllPresetsFolder,
-                   g_AllPresetsFileExt, Dialog::Save, Folder::Keep);
+        AskForFile(&m_View, m_Settings, ViewSettings::kAllPresetsFolder, g_AllPresetsFileExt,
+                   Dialog::Save, Folder::Keep);
     if (!path) return false;
     m_AllPresetsFilePath = FileSystemName(*path);
     return true;
@@ -224,8 +222,8 @@ bool CPresetsFeature::WriteAllPresetsFile() {
 
 bool CPresetsFeature::LoadAllPresetsFile() {
     const std::optional<QString> path =
-        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kAllPresetsFolder,
-                   g_AllPresetsFileExt, Dialog::Open, Folder::Keep);
+        AskForFile(&m_View, m_Settings, ViewSettings::kAllPresetsFolder, g_AllPresetsFileExt,
+                   Dialog::Open, Folder::Keep);
     if (!path) return false;
     bool loaded;
     {
@@ -262,9 +260,8 @@ bool CPresetsFeature::LoadAllPresetsFile() {
 // ---------------------------------------------------------------------------
 
 bool CPresetsFeature::SaveOutputMapFile() {
-    const std::optional<QString> path =
-        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kMapFolder,
-                   kOutputMapFileExt, Dialog::Save, Folder::Keep);
+    const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kMapFolder,
+                                                   kOutputMapFileExt, Dialog::Save, Folder::Keep);
     if (!path) return false;
     CArchive ar;
     m_Doc.SerializeOutputMap(ar);
@@ -284,9 +281,8 @@ bool CPresetsFeature::SaveOutputMapFile() {
 }
 
 bool CPresetsFeature::LoadOutputMapFile() {
-    const std::optional<QString> path =
-        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kMapFolder,
-                   kOutputMapFileExt, Dialog::Open, Folder::Keep);
+    const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kMapFolder,
+                                                   kOutputMapFileExt, Dialog::Open, Folder::Keep);
     if (!path) return false;
     QFile file(*path);
     // The map file is a few hundred bytes: anything far larger is not one.

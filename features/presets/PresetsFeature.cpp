@@ -18,6 +18,7 @@
 #include "model/Globals.h"
 
 #include <QLineEdit>
+#include <QWidget>
 
 #include <cstring>
 
@@ -39,11 +40,11 @@ std::string ImageName() {
 
 } // namespace
 
-CPresetsFeature::CPresetsFeature(IPresetsHost& host, CDeviceSession& session, CKTV_Data& data,
-                                 CLumaraDoc& doc, platform::ViewSettings& settings,
+CPresetsFeature::CPresetsFeature(IPresetsHost& host, QWidget& view, CDeviceSession& session,
+                                 CKTV_Data& data, CLumaraDoc& doc, platform::ViewSettings& settings,
                                  const Features& features)
-    : m_Host(host), m_Session(session), m_Data(data), m_Doc(doc), m_Settings(settings),
-      m_Features(features) {}
+    : m_Host(host), m_View(view), m_Session(session), m_Data(data), m_Doc(doc),
+      m_Settings(settings), m_Features(features) {}
 
 void CPresetsFeature::SendPresetToDevice(int preset, bool fromModel) {
     m_Features.connection.SendPresetToDevice(preset, fromModel);
@@ -102,14 +103,14 @@ void CPresetsFeature::RefreshPresetName() {
 // ---------------------------------------------------------------------------
 
 void CPresetsFeature::OpenScenePicker(int mode) {
-    CScenePickerDialog picker(m_Host.DialogParent());
+    CScenePickerDialog picker(m_View.window());
     picker.m_Presets = this;
     picker.SetMode(mode);
     ctl::RunModal(picker);
 }
 
 void CPresetsFeature::OpenMachinePresetDialog(int mode) {
-    CMachinePresetDialog dialog(this, m_Host.DialogParent());
+    CMachinePresetDialog dialog(this, m_View.window());
     dialog.SetMode(mode);
     ctl::RunModal(dialog);
     g_PresetDlg = nullptr;
@@ -131,7 +132,7 @@ std::string CPresetsFeature::LoadOrSaveScene(bool load, int n) {
         LoadDevicePreset(n);
         return {};
     }
-    CPresetNamePrompt prompt(m_Host.DialogParent());
+    CPresetNamePrompt prompt(m_View.window());
     prompt.SetPresetNumber(n);
     if (ctl::RunModal(prompt) != QDialog::Accepted) return {};
     const std::string name = prompt.Name();

@@ -37,9 +37,6 @@ public:
     virtual void PostLockStateAfterFileLoad() = 0;
     // The language of the moment on the window and the ones it holds.
     virtual void ApplyLanguage() = 0;
-    // The parent of the dialogs, and of the file dialogs.
-    virtual QWidget* DialogParent() = 0;
-    virtual QWidget* FileDialogParent() = 0;
 };
 
 class CPresetsFeature {
@@ -59,8 +56,9 @@ public:
         IShownData& shown;              // the pages and the output map
     };
 
-    CPresetsFeature(IPresetsHost& host, CDeviceSession& session, CKTV_Data& data, CLumaraDoc& doc,
-                    platform::ViewSettings& settings, const Features& features);
+    // view: the parent of the file dialogs; its window parents the other dialogs.
+    CPresetsFeature(IPresetsHost& host, QWidget& view, CDeviceSession& session, CKTV_Data& data,
+                    CLumaraDoc& doc, platform::ViewSettings& settings, const Features& features);
     // The name field and button are created with the other top-bar controls, after the feature.
     void SetNameControls(QLineEdit* edit, CStateButton* button) {
         m_NameEdit = edit;
@@ -121,6 +119,7 @@ public:
 
 private:
     IPresetsHost& m_Host;
+    QWidget& m_View;
     CDeviceSession& m_Session;
     CKTV_Data& m_Data;
     CLumaraDoc& m_Doc;
