@@ -12,9 +12,11 @@
 
 #include <algorithm>
 
-CDeviceDataDisplay::CDeviceDataDisplay(IDeviceDataWindow& window, CDeviceSession& session,
-                                       CKTV_Data& data, const Features& features)
-    : m_Window(window), m_Session(session), m_Data(data), m_Features(features) {}
+CDeviceDataDisplay::CDeviceDataDisplay(IDeviceDataWindow& window, CStripRow& stripRow,
+                                       CDeviceSession& session, CKTV_Data& data,
+                                       const Features& features)
+    : m_Window(window), m_StripRow(stripRow), m_Session(session), m_Data(data),
+      m_Features(features) {}
 
 // ---------------------------------------------------------------------------
 // What the connection asks of the window
@@ -60,7 +62,7 @@ void CDeviceDataDisplay::ShowMapLinksAndSource() {
 
 void CDeviceDataDisplay::ShowDeviceStatus(bool source, bool volumes, bool mixSource) {
     if (source) m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
-    if (volumes) m_Window.RefreshMasterControls();
+    if (volumes) m_StripRow.RefreshMasterControls();
     if (mixSource) m_Features.sources.RefillMixSourceList();
 }
 
@@ -75,10 +77,10 @@ bool CDeviceDataDisplay::RefreshAllPages() {
     {
         // A word from the device or a file outside the strip's range shows 0 dB.
         DeviceLockGuard lock(g_DeviceLock);
-        if (!CLumaraView::IsMasterVolume(g_DeviceRecords.MasterVolume()))
-            g_DeviceRecords.SetMasterVolume(CLumaraView::kMasterVolumeFallback);
+        if (!CStripRow::IsMasterVolume(g_DeviceRecords.MasterVolume()))
+            g_DeviceRecords.SetMasterVolume(CStripRow::kMasterVolumeFallback);
     }
-    m_Window.RefreshMasterControls();
+    m_StripRow.RefreshMasterControls();
     for (int i = 0; i < kOutputCount; ++i) {
         CStripBase* s = m_Controls.strips[i];
         CKTV_OutData* out = m_Data.GetOut(i);

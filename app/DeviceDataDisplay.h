@@ -20,20 +20,19 @@ class CPresetsFeature;
 class CSourcesFeature;
 class CStateButton;
 class CStripBase;
+class CStripRow;
 class CSystemFeature;
 class CViewPage;
 
-// What stays the window's own: which page is in front, and the level bar.
+// What stays the window's own: which page is in front.
 class IDeviceDataWindow {
 public:
     virtual ~IDeviceDataWindow() = default;
     // The lock panel, or the output or mix page, as the lock state says.
     virtual void ShowPagesForLockState() = 0;
-    // The level bar shows the master volume.
-    virtual void RefreshMasterControls() = 0;
 };
 
-class CDeviceDataDisplay : public IConnectionHost {
+class CDeviceDataDisplay : public IConnectionHost, public IShownData {
 public:
     // The features whose controls show the data.
     struct Features {
@@ -53,8 +52,9 @@ public:
         CPictureButton* modeButtons[kModePageCount] = {};
     };
 
-    CDeviceDataDisplay(IDeviceDataWindow& window, CDeviceSession& session, CKTV_Data& data,
-                       const Features& features);
+    // stripRow: the level bar shows the master volume.
+    CDeviceDataDisplay(IDeviceDataWindow& window, CStripRow& stripRow, CDeviceSession& session,
+                       CKTV_Data& data, const Features& features);
     CDeviceDataDisplay(const CDeviceDataDisplay&) = delete;
     CDeviceDataDisplay& operator=(const CDeviceDataDisplay&) = delete;
     void SetControls(const Controls& controls) { m_Controls = controls; }
@@ -69,12 +69,9 @@ public:
     void ShowMapLinksAndSource() override;
     void ShowDeviceStatus(bool source, bool volumes, bool mixSource) override;
 
-    // Every page, the strips, the level bar and the bridge button from the
-    // model; false when a page could not show it.
-    bool RefreshAllPages();
-    // The output map from the records (after a preset file): duplicate
-    // speaker types go and are sent; keepLink 0 ends the left/right link.
-    void ApplyMapFromDevice(int keepLink);
+    // ---- IShownData -----------------------------------------------------------
+    bool RefreshAllPages() override;
+    void ApplyMapFromDevice(int keepLink) override;
     // Output-mode page 0..3 becomes current and is sent.
     void SelectModePage(int page);
 
@@ -86,6 +83,7 @@ private:
     }
 
     IDeviceDataWindow& m_Window;
+    CStripRow& m_StripRow;
     CDeviceSession& m_Session;
     CKTV_Data& m_Data;
     Features m_Features;

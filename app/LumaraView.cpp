@@ -18,8 +18,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -29,15 +27,6 @@
 UiThreadOnly<CLumaraView*> g_ActiveView{nullptr};
 UiThreadOnly<CKTVCommand*> g_CommandEngine{nullptr};
 UiThreadOnly<std::string> g_StartDirectory;
-
-namespace {
-
-bool IsInside(const QWidget* ancestor, const QObject* object) {
-    const QWidget* w = qobject_cast<const QWidget*>(object);
-    return w && (w == ancestor || ancestor->isAncestorOf(w));
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -74,7 +63,7 @@ CLumaraView::~CLumaraView() {
 }
 
 void CLumaraView::OnDestroy() {
-    if (qApp) qApp->removeEventFilter(this);
+    m_KeyFilter.Remove();
     // The close button has emptied the list already.
     if (!m_Closing && m_TopBar.InputSourceList()) m_TopBar.InputSourceList()->ResetContent();
     m_Timers.KillAll();
@@ -101,13 +90,12 @@ void CLumaraView::OnInitialUpdate() {
     g_ActiveView = this;
     g_SettingsDialogHost = &m_System;
     m_Session.Command().SetNotifyWnd(&m_Session.Relay());
-    g_StartDirectory = QDir::currentPath().toStdString();
-    m_ProgramFolder = g_StartDirectory;
+    const std::string programFolder = QDir::currentPath().toStdString();
+    g_StartDirectory = programFolder;
     for (int i = 0; i < kOutputCount; ++i)
         SetLinkKey(i, i);
-    InitFileDialogPaths();
-    g_HelpFileCn = m_ProgramFolder + "/CH_Help.chm";
-    g_HelpFileEn = m_ProgramFolder + "/EN_Help.chm";
+    g_HelpFileCn = programFolder + "/CH_Help.chm";
+    g_HelpFileEn = programFolder + "/EN_Help.chm";
     // The update folder and file, and the stored language (which wins
     // over the system's).
     m_Session.Worker().SetConnected(false);
@@ -119,16 +107,15 @@ void CLumaraView::OnInitialUpdate() {
     SelectPage(g_CurrentPage, false);
     m_Sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     m_Connection.WatchHotplug(this);
-    RefreshTitleAndPaths();
+    window()->setWindowTitle(QString::fromUtf8(g_ProductTitle));
     g_CommandEngine = &m_Session.Command();
     m_Session.Attach();
     // The communication monitor, hidden.
     g_MonitorDlg = new CLinkMonitorWindow(this);
     g_MonitorDlg->hide();
     m_ViewSettings.StartUpOthers();
-    m_DragRect = rect();
-    m_Dragging = false;
-    qApp->installEventFilter(this);
+    m_WindowDrag.SetRect(rect());
+    m_KeyFilter.Install();
     // A new work area of the desktop reaches the view as the system's setting change.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::availableGeometryChanged, this,
@@ -136,17 +123,6 @@ void CLumaraView::OnInitialUpdate() {
     m_Connection.StartFirstConnectTimer(this);
     // What the window starts with is nothing the device has missed.
     m_Session.ForgetUnsentChanges();
-}
-
-void CLumaraView::InitFileDialogPaths() {
-    for (int i = 0; i < 6; ++i)
-        m_FileDialogPaths[i] =
-            m_ProgramFolder + (i < 4 ? "/DataFile/*.rsas" : "/DataFile/*.Mode_C");
-}
-
-void CLumaraView::RefreshTitleAndPaths() {
-    window()->setWindowTitle(QString::fromUtf8(g_ProductTitle));
-    if (g_DisplayMode == 1) InitFileDialogPaths();
 }
 
 void CLumaraView::LayoutControls() {
@@ -163,8 +139,8 @@ void CLumaraView::LayoutControls() {
     }
     // The outputs answer the pages from here on (the strips and the level
     // bar follow below).
-    m_Outputs.SetControls({this, m_Strips, m_OutputPage, m_MixPage, m_PositionButtons, m_LevelBar,
-                           m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
+    m_Outputs.SetControls({this, m_StripRow.Strips(), m_OutputPage, m_MixPage, m_PositionButtons,
+                           m_StripRow.LevelBar(), m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
     if (auto* page = dynamic_cast<COutputPage*>(m_OutputPage))
         page->SetHosts(this, &m_Outputs, &m_Connection, &m_Outputs);
     m_OutputPage->SetChannelArray(m_Data);
@@ -173,44 +149,7 @@ void CLumaraView::LayoutControls() {
     if (auto* page = dynamic_cast<CMixPage*>(m_MixPage)) page->SetOutputs(&m_Outputs);
     m_MixPage->SetChannelArray(m_Data);
     m_MixPage->Init();
-    // The level bar.
-    m_LevelBar = CreateLevelBar(this);
-    m_LevelBar->SetBackgroundBitmap(739);
-    m_LevelBar->SetView(this);
-    m_LevelBar->SetOutputs(&m_Outputs, &m_Outputs);
-    m_LevelBar->SetChannelArray(m_Data);
-    m_LevelBar->SetListButtonBitmaps(1148, 1147);
-    m_LevelBar->AddListString(QStringLiteral("毫秒"));
-    m_LevelBar->AddListString(QStringLiteral("厘米"));
-    m_LevelBar->AddListString(QStringLiteral("英寸"));
-    m_LevelBar->SetListSelection(0);
-    m_LevelBar->SetSliderChannelBitmap(357, 357, 0xFF000000u);
-    m_LevelBar->SetSliderThumbBitmap(358, 282, 0xFF000000u);
-    m_LevelBar->SetSliderRange(0, 66, true);
-    m_LevelBar->setGeometry(LevelBarRect());
-    m_LevelBar->show();
-    // The strips; the last two do not fit in the window.
-    for (int i = 0; i < kStripCount; ++i) {
-        CStripBase* s = m_Strips[i] = CreateStrip(this);
-        s->SetBackgroundBitmap(1151, 1151, 1151, 1151);
-        s->SetCaptionBitmaps(818 + 3 * i, 817 + 3 * i, 819 + 3 * i);
-        m_StripRects[i] = StripRect(i);
-        s->setGeometry(m_StripRects[i]);
-        s->setVisible(i < kVisibleStrips);
-        s->m_OutputIndex = i;
-        s->m_Output = m_Data->GetOut(i);
-        s->m_Outputs = &m_Outputs;
-        s->m_Transfers = &m_Connection;
-        s->SetCaptionChecked(false);
-        s->SetSelected(false);
-        s->UpdateCaption();
-        s->m_Mask = 1 << i;
-    }
-    if (CStripBase* current = Strip(g_CurrentOutput)) {
-        current->SetCaptionChecked(true);
-        current->SetSelected(true);
-    }
-    RefreshMasterControls();
+    m_StripRow.Create({*m_Data, m_Outputs, m_Connection, *this});
     // The speaker-position buttons lie on the output page.
     if (auto* page = dynamic_cast<COutputPage*>(m_OutputPage)) {
         m_PositionButtons = page->PositionLayer();
@@ -218,18 +157,19 @@ void CLumaraView::LayoutControls() {
     } else {
         m_PositionButtons = new CPositionButtons(m_OutputPage, &m_Outputs);
     }
-    m_Outputs.SetControls({this, m_Strips, m_OutputPage, m_MixPage, m_PositionButtons, m_LevelBar,
-                           m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
+    m_Outputs.SetControls({this, m_StripRow.Strips(), m_OutputPage, m_MixPage, m_PositionButtons,
+                           m_StripRow.LevelBar(), m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
     m_PositionButtons->ShowPositionButtons();
     CDeviceDataDisplay::Controls shown;
     shown.outputPage = m_OutputPage;
     shown.mixPage = m_MixPage;
     shown.positionButtons = m_PositionButtons;
-    std::copy(m_Strips, m_Strips + kStripCount, shown.strips);
+    std::copy(m_StripRow.Strips(), m_StripRow.Strips() + CStripRow::kStripCount, shown.strips);
     shown.bridgeButton = m_TopBar.StateButton(CTopBar::IDC_BRIDGE);
     for (int page = 0; page < kModePageCount; ++page)
         shown.modeButtons[page] = m_TopBar.ModeButton(page);
     m_DeviceData.SetControls(shown);
+    m_KeyFilter.SetPages(m_OutputPage, m_MixPage);
     // The transfer window, hidden; its bar receives the replies' progress.
     g_TransferDlg = new CTransferWindow(this);
     g_TransferDlg->hide();
@@ -241,10 +181,6 @@ void CLumaraView::LayoutControls() {
 // ---------------------------------------------------------------------------
 // Pages
 // ---------------------------------------------------------------------------
-
-int CLumaraView::CurrentPage() const {
-    return g_CurrentPage;
-}
 
 void CLumaraView::SelectPage(int page, bool leaveOld) {
     if (!m_TopBar.PageButton(page)) return;
@@ -299,38 +235,16 @@ void CLumaraView::ApplyLanguage() {
     g_LanguageSetting = cn ? "Chinese" : "English";
     m_TopBar.ApplyLanguage();
 
-    if (m_LevelBar) m_LevelBar->SetBackgroundBitmap(cn ? 739 : 1153);
-    for (int i = 0; i < kStripCount; ++i) {
-        CStripBase* s = m_Strips[i];
-        if (!s) continue;
-        const int bg = cn ? 1151 : 1152;
-        s->SetBackgroundBitmap(bg, bg, bg, bg);
-        s->SetLanguage(cn ? 1 : 0);
-        s->ShowLinkGroup(LinkKeyOf(i));
-        s->UpdateCaption();
-    }
+    m_StripRow.ApplyLanguage(cn);
     m_Sources.RefillMixSourceList();
     m_ViewSettings.SaveDspMcuSettings();
     if (m_OutputPage) m_OutputPage->ApplyLanguage();
     if (m_MixPage) m_MixPage->ApplyLanguage();
     if (m_LockPanel) m_LockPanel->ApplyLanguage();
-    if (m_LevelBar) m_LevelBar->ApplyLanguage();
+    if (CLevelBarBase* levelBar = m_StripRow.LevelBar()) levelBar->ApplyLanguage();
     // The other language's pictures go: the window holds only the one shown.
     m_Background.Release();
     skin::ReleaseOtherLanguage(cn);
-}
-
-void CLumaraView::RefreshMasterControls() {
-    if (!m_LevelBar) return;
-    int word = 0;
-    bool muted = false;
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        word = g_DeviceRecords.MasterVolume();
-        muted = g_DeviceRecords.MasterOn() == 0;
-    }
-    m_LevelBar->SetValue(IsMasterVolume(word) ? word : kMasterVolumeFallback);
-    m_LevelBar->SetMuteCheck(muted);
 }
 
 void CLumaraView::StartEditGuardTimer() {
@@ -352,7 +266,12 @@ LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     case WM_USER_303:
         return 0;
     case WM_SETTINGCHANGE:
-        OnSettingChange(static_cast<int>(wParam));
+        // The work area (47) or any setting (0) of the desktop changed.
+        if (const int setting = static_cast<int>(wParam);
+            setting == 0 || setting == static_cast<int>(kWorkAreaSetting)) {
+            window()->setWindowTitle(QString::fromUtf8(g_ProductTitle));
+            window()->update();
+        }
         return 0;
     case WM_COMMAND: {
         const int id = static_cast<int>(wParam & 0xFFFF);
@@ -373,59 +292,6 @@ LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
 void CLumaraView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     m_Background.Draw(p, QPoint(2, 0), event->region(), g_LanguageFlag.load() != 0);
-}
-
-void CLumaraView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && m_DragRect.contains(event->position().toPoint())) {
-        m_Dragging = true;
-        m_DragStart = event->position().toPoint();
-        grabMouse();
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void CLumaraView::mouseMoveEvent(QMouseEvent* event) {
-    if (m_Dragging) window()->move(event->globalPosition().toPoint() - m_DragStart);
-    QWidget::mouseMoveEvent(event);
-}
-
-void CLumaraView::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_Dragging) {
-        m_Dragging = false;
-        releaseMouse();
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-bool CLumaraView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && IsInside(this, watched))
-        return PreTranslateKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
-    return false;
-}
-
-bool CLumaraView::PreTranslateKey(QWidget* target, QKeyEvent* key) {
-    // The output page sees the keys of its own fields first.
-    if (m_OutputPage && m_OutputPage->isVisible() && IsInside(m_OutputPage, target) &&
-        m_OutputPage->PreTranslateKey(target, key))
-        return true;
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        // A numeric field that loses the focus takes its value; the key goes on.
-        setFocus(Qt::OtherFocusReason);
-        return false;
-    case Qt::Key_Tab:
-        // The mix page moves Tab along its own ring of edits.
-        if (m_MixPage && m_MixPage->isVisible() && IsInside(m_MixPage, target)) return false;
-        [[fallthrough]];
-    case Qt::Key_Backtab:
-        if (g_CurrentPage == 1 && m_OutputPage) m_OutputPage->FocusFirstBand();
-        // No dialog navigation on any page.
-        return true;
-    default:
-        return false;
-    }
 }
 
 void CLumaraView::OnCloseButton() {

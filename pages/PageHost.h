@@ -38,6 +38,19 @@ public:
     virtual void FlushViewMessages() = 0;
 };
 
+// The device's data shown again, for the features that change it as a whole
+// (what the main window shows of the device's data).
+class IShownData {
+public:
+    virtual ~IShownData() = default;
+    // Every page, the strips, the level bar and the bridge button from the
+    // model; false when a page could not show it.
+    virtual bool RefreshAllPages() = 0;
+    // The output map from the records (after a preset file): duplicate
+    // speaker types go and are sent; keepLink 0 ends the left/right link.
+    virtual void ApplyMapFromDevice(int keepLink) = 0;
+};
+
 // The master record's pending flag (the outputs).
 class IMasterRecordHost {
 public:

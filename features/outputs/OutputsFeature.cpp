@@ -42,8 +42,14 @@ void WriteLinkByte(CKTV_Data& model, uint8_t on) {
 
 } // namespace
 
-COutputsFeature::COutputsFeature(IOutputsHost& host, CDeviceSession& session, CKTV_Data& data)
-    : m_Host(host), m_Session(session), m_Data(data) {}
+COutputsFeature::COutputsFeature(IOutputsHost& host, IPageSender& sender, IShownData& shown,
+                                 CDeviceSession& session, CKTV_Data& data)
+    : m_Host(host), m_Sender(sender), m_Shown(shown), m_Session(session), m_Data(data) {}
+
+void COutputsFeature::PostSelectOutput(int output) {
+    QMetaObject::invokeMethod(
+        m_Controls.window, [this, output] { SelectOutput(output); }, Qt::QueuedConnection);
+}
 
 void COutputsFeature::SetControls(const Controls& controls) {
     m_Controls = controls;
@@ -78,7 +84,8 @@ void COutputsFeature::SelectOutput(int n) {
         Strip(i)->SetSelected(false);
     }
     m_Controls.mixPage->ChannelChanging();
-    m_Host.RepaintStripArea(old);
+    // The view's area under the old strip: its frame goes.
+    m_Controls.window->update(Strip(old)->geometry());
     m_Controls.positionButtons->CheckPositionButton(TypeOf(old), false);
     UnmarkLinkedOutputs(old);
     g_CurrentOutput = n;
@@ -152,7 +159,7 @@ void COutputsFeature::OnOutputOn(int output, int on) {
 
 void COutputsFeature::OnMasterVolume() {
     g_StateFlags[kFlagStatusGuard] = 1;
-    m_Host.StartEditGuardTimer();
+    m_Sender.StartEditGuardTimer();
     const int v = m_Controls.levelBar->GetValue();
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -165,7 +172,7 @@ void COutputsFeature::OnMasterVolume() {
 }
 
 void COutputsFeature::MarkMasterChanged(int flag) {
-    const bool connected = m_Host.IsConnected();
+    const bool connected = m_Session.IsConnected();
     g_SendCmd5Pending = flag && connected ? 1 : 0;
     if (flag && !connected) m_Session.NoteUnsentRecord(kRecordMaster);
 }
@@ -248,7 +255,7 @@ void COutputsFeature::ResetOutputEqChannel(int ch) {
         band->ResetBand(g_ThirdOctaveFreqs[i]);
     }
     out->UpdateCurve();
-    if (!m_Host.IsConnected()) return;
+    if (!m_Session.IsConnected()) return;
     out->WriteAllItems();
     m_Session.Command().AddPacket(BuildBlockPacket(0, kGroupOutput, ch, 1, 1));
 }
@@ -264,7 +271,7 @@ void COutputsFeature::PasteOutputEq(int from, int to) {
         FixTweeterCrossoverRecord(crossover.data());
         b->LoadCrossover(crossover.data());
     }
-    if (!m_Host.IsConnected()) return;
+    if (!m_Session.IsConnected()) return;
     b->WriteAllItems();
     m_Session.Command().AddPacket(BuildBlockPacket(0, kGroupOutput, to, 1, 1));
 }
@@ -306,7 +313,7 @@ void COutputsFeature::OnLRLinkButton() {
     }
     if (FindSpeakerPairsLeftFirst()) {
         if (CopyLinkedPairs(dialog.m_Direction))
-            m_Host.RefreshAllPages();
+            m_Shown.RefreshAllPages();
         else
             m_Controls.positionButtons->ReadPairSource(dialog.m_Direction);
     }
@@ -327,7 +334,7 @@ void COutputsFeature::ApplyLRLinkState() {
     if (TypeOf(g_CurrentOutput) != 0) return;
     for (int i = 0; i < kStripCount; ++i) {
         if (TypeOf(i) != 0) {
-            m_Host.PostSelectOutput(i);
+            PostSelectOutput(i);
             return;
         }
     }

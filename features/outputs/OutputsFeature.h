@@ -20,15 +20,8 @@ class QWidget;
 class IOutputsHost {
 public:
     virtual ~IOutputsHost() = default;
-    virtual bool IsConnected() = 0;
-    virtual void StartEditGuardTimer() = 0;
-    virtual bool RefreshAllPages() = 0;
     // The mix page's default levels of a speaker type for an output.
     virtual void ApplyMixPresetForType(int output, int type) = 0;
-    // The window's area under output n's strip is drawn again.
-    virtual void RepaintStripArea(int output) = 0;
-    // Output n becomes current once the events queued before are handled.
-    virtual void PostSelectOutput(int output) = 0;
 };
 
 // The strips, the level bar, the output and mix pages and the position
@@ -52,7 +45,9 @@ public:
         CStateButton* lrLinkButton = nullptr;
     };
 
-    COutputsFeature(IOutputsHost& host, CDeviceSession& session, CKTV_Data& data);
+    // sender: the edit guard; shown: every page after the left/right link copied data.
+    COutputsFeature(IOutputsHost& host, IPageSender& sender, IShownData& shown,
+                    CDeviceSession& session, CKTV_Data& data);
     // Also takes the strips', the level bar's and the output page's calls.
     void SetControls(const Controls& controls);
 
@@ -60,6 +55,7 @@ public:
     CStripBase* OutputStrip(int output) override { return Strip(output); }
     CViewPage* OutputPageWindow() override { return m_Controls.outputPage; }
     CViewPage* MixPageWindow() override { return m_Controls.mixPage; }
+    CPositionButtons* PositionButtons() const { return m_Controls.positionButtons; }
     // Makes output n current on every page and moves the strips' marks.
     void SelectOutput(int output) override;
     void RepaintStrips() override;
@@ -124,8 +120,12 @@ private:
     CStripBase* Strip(int output) const;
     // Every strip but the current output's loses its caption mark and selection.
     void UnselectOtherStrips();
+    // Output n becomes current once the events queued before are handled.
+    void PostSelectOutput(int output);
 
     IOutputsHost& m_Host;
+    IPageSender& m_Sender;
+    IShownData& m_Shown;
     CDeviceSession& m_Session;
     CKTV_Data& m_Data;
     Controls m_Controls;

@@ -1,6 +1,8 @@
 #include "features/presets/LockFeature.h"
 
 #include "controls/StateButton.h"
+#include "features/connection/ConnectionFeature.h"
+#include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockPasswordDialog.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
@@ -9,6 +11,8 @@
 #include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
 #include "model/TextCodec.h"
+
+#include <QWidget>
 
 #include <cstring>
 
@@ -45,7 +49,10 @@ std::string StoredLockPassword() REQUIRES(g_DeviceLock) {
 
 } // namespace
 
-CLockFeature::CLockFeature(ILockHost& host, CKTV_Data& data) : m_Host(host), m_Data(data) {}
+CLockFeature::CLockFeature(ILockHost& host, QWidget& view, CKTV_Data& data, IShownData& shown,
+                           COutputsFeature& outputs, CConnectionFeature& connection)
+    : m_Host(host), m_View(view), m_Data(data), m_Shown(shown), m_Outputs(outputs),
+      m_Connection(connection) {}
 
 void CLockFeature::RefreshFromImage() {
     DeviceLockGuard lock(g_DeviceLock);
@@ -64,7 +71,7 @@ void CLockFeature::OnLockButton() {
 
 void CLockFeature::LockOrUnlock(bool lock) {
     CLockPasswordDialog dialog(lock ? CLockPasswordDialog::kLock : CLockPasswordDialog::kUnlock,
-                               m_Host.DialogParent());
+                               m_View.window());
     const bool ok = ctl::RunModal(dialog) == QDialog::Accepted && dialog.EntryGiven();
     if (lock) {
         if (ok) LockData(dialog.Entered());
@@ -103,9 +110,9 @@ void CLockFeature::UnlockData() {
         g_StateFlags[kFlagDataUnlocked] = 1;
         MarkOutputs(m_Data, kUnlockedMark);
     }
-    m_Host.RefreshAllPages();
+    m_Shown.RefreshAllPages();
     m_Host.ShowPagesForLockState();
-    m_Host.RepaintView();
+    m_View.update();
 }
 
 // The outputs go back to their factory blocks, which carry no marker; the
@@ -120,17 +127,17 @@ void CLockFeature::ResetLockedData() {
         FixTweeterCrossovers();
     }
     m_Data.LoadFromImage(g_ParamImage, -1);
-    m_Host.RebuildLinks();
-    m_Host.SendPresetToDevice(0, false);
-    m_Host.RefreshAllPages();
+    m_Outputs.RebuildLinks();
+    m_Connection.SendPresetToDevice(0, false);
+    m_Shown.RefreshAllPages();
     m_Host.ShowPagesForLockState();
-    m_Host.RepaintView();
+    m_View.update();
 }
 
 void CLockFeature::OnStateAfterFileLoad() {
     RefreshFromImage();
     m_Host.ShowPagesForLockState();
-    m_Host.RefreshAllPages();
-    m_Host.RepaintView();
+    m_Shown.RefreshAllPages();
+    m_View.update();
     m_Button->SetCheck(g_StateFlags[kFlagDataLocked].load() ? 1 : 0);
 }

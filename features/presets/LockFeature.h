@@ -8,8 +8,11 @@
 
 #include <string>
 
+class CConnectionFeature;
+class COutputsFeature;
 class CStateButton;
 class CKTV_Data;
+class IShownData;
 class QWidget;
 
 // What the lock asks of the window that shows the data.
@@ -18,18 +21,15 @@ public:
     virtual ~ILockHost() = default;
     // The lock panel, or the output or mix page, as the lock state says.
     virtual void ShowPagesForLockState() = 0;
-    virtual bool RefreshAllPages() = 0;
-    // Every link key back to its own output, then the left/right link.
-    virtual void RebuildLinks() = 0;
-    virtual void SendPresetToDevice(int preset, bool fromModel) = 0;
-    // The window drawn again once the pages have changed.
-    virtual void RepaintView() = 0;
-    virtual QWidget* DialogParent() = 0;
 };
 
 class CLockFeature {
 public:
-    CLockFeature(ILockHost& host, CKTV_Data& data);
+    // The pages show the data again through shown; the links are rebuilt by
+    // the outputs, the current preset goes out through the connection.
+    // view: drawn again once the pages have changed; its window parents the dialog.
+    CLockFeature(ILockHost& host, QWidget& view, CKTV_Data& data, IShownData& shown,
+                 COutputsFeature& outputs, CConnectionFeature& connection);
     // The button is created with the other top-bar controls, after the feature.
     void SetButton(CStateButton* button) { m_Button = button; }
 
@@ -48,6 +48,10 @@ private:
     void ResetLockedData();
 
     ILockHost& m_Host;
+    QWidget& m_View;
     CKTV_Data& m_Data;
+    IShownData& m_Shown;
+    COutputsFeature& m_Outputs;
+    CConnectionFeature& m_Connection;
     CStateButton* m_Button = nullptr;
 };

@@ -5,7 +5,10 @@
 
 #include "controls/MessageBox.h"
 #include "controls/SaveFileChooser.h"
+#include "features/connection/ConnectionFeature.h"
+#include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockFeature.h"
+#include "features/sources/SourcesFeature.h"
 #include "files/LumaraDoc.h"
 #include "link/DeviceSession.h"
 #include "model/Archive.h"
@@ -133,9 +136,8 @@ bool CPresetsFeature::OnFileCommand(int id) {
 
 bool CPresetsFeature::SavePresetFile() {
     // The folder of a saved preset is not kept.
-    const std::optional<QString> path =
-        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kPresetFolder,
-                   g_PresetFileExt, Dialog::Save, Folder::Leave);
+    const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kPresetFolder,
+                                                   g_PresetFileExt, Dialog::Save, Folder::Leave);
     if (!path) return false;
     bool saved;
     {
@@ -154,9 +156,8 @@ bool CPresetsFeature::SavePresetFile() {
 }
 
 bool CPresetsFeature::LoadPresetFile() {
-    const std::optional<QString> path =
-        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kPresetFolder,
-                   g_PresetFileExt, Dialog::Open, Folder::Keep);
+    const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kPresetFolder,
+                                                   g_PresetFileExt, Dialog::Open, Folder::Keep);
     if (!path) return false;
     bool loaded;
     {
@@ -172,14 +173,14 @@ bool CPresetsFeature::LoadPresetFile() {
         return false;
     }
     m_Data.LoadFromImage(g_ParamImage, -1);
-    m_Host.RebuildLinks();
-    m_Host.ApplyMapFromDevice(0);
-    m_Host.SelectSource(g_DeviceRecords.ActiveSource(), 0);
+    m_Features.outputs.RebuildLinks();
+    m_Features.shown.ApplyMapFromDevice(0);
+    m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     SetCurrentPresetName(TitleOf(*path));
     // The transfer packs the lock password into output 0's block: the file's,
     // not the one of the data it replaces.
-    m_Lock.RefreshFromImage();
-    m_Host.SendPresetToDevice(0, false);
+    m_Features.lock.RefreshFromImage();
+    m_Features.connection.SendPresetToDevice(0, false);
     g_ChannelFlags->Reset();
     m_Host.PostLockStateAfterFileLoad();
     return true;
@@ -201,8 +202,8 @@ bool CPresetsFeature::SaveAllDevicePresetsToFile() {
 
 bool CPresetsFeature::ChooseAllPresetsFile() {
     const std::optional<QString> path =
-        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kAllPresetsFolder,
-                   g_AllPresetsFileExt, Dialog::Save, Folder::Keep);
+        AskForFile(&m_View, m_Settings, ViewSettings::kAllPresetsFolder, g_AllPresetsFileExt,
+                   Dialog::Save, Folder::Keep);
     if (!path) return false;
     m_AllPresetsFilePath = FileSystemName(*path);
     return true;
@@ -221,8 +222,8 @@ bool CPresetsFeature::WriteAllPresetsFile() {
 
 bool CPresetsFeature::LoadAllPresetsFile() {
     const std::optional<QString> path =
-        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kAllPresetsFolder,
-                   g_AllPresetsFileExt, Dialog::Open, Folder::Keep);
+        AskForFile(&m_View, m_Settings, ViewSettings::kAllPresetsFolder, g_AllPresetsFileExt,
+                   Dialog::Open, Folder::Keep);
     if (!path) return false;
     bool loaded;
     {
@@ -242,12 +243,12 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     }
     g_SourceTable->SetCurrent(mixSource == 0xFF ? 6 : mixSource);
     m_Data.LoadFromImage(g_ParamImage, -1);
-    m_Host.SelectSource(g_DeviceRecords.ActiveSource(), 0);
-    m_Host.RebuildLinks();
-    m_Host.ApplyMapFromDevice(0);
-    m_Lock.RefreshFromImage(); // the file's password for output 0's blocks
-    m_Host.SendAllPresetsToDevice();
-    m_Host.RefreshAllPages();
+    m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
+    m_Features.outputs.RebuildLinks();
+    m_Features.shown.ApplyMapFromDevice(0);
+    m_Features.lock.RefreshFromImage(); // the file's password for output 0's blocks
+    m_Features.connection.SendAllPresetsToDevice();
+    m_Features.shown.RefreshAllPages();
     g_ChannelFlags->Reset();
     RefreshPresetName();
     m_Host.PostLockStateAfterFileLoad();
@@ -259,9 +260,8 @@ bool CPresetsFeature::LoadAllPresetsFile() {
 // ---------------------------------------------------------------------------
 
 bool CPresetsFeature::SaveOutputMapFile() {
-    const std::optional<QString> path =
-        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kMapFolder,
-                   kOutputMapFileExt, Dialog::Save, Folder::Keep);
+    const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kMapFolder,
+                                                   kOutputMapFileExt, Dialog::Save, Folder::Keep);
     if (!path) return false;
     CArchive ar;
     m_Doc.SerializeOutputMap(ar);
@@ -281,9 +281,8 @@ bool CPresetsFeature::SaveOutputMapFile() {
 }
 
 bool CPresetsFeature::LoadOutputMapFile() {
-    const std::optional<QString> path =
-        AskForFile(m_Host.FileDialogParent(), m_Settings, ViewSettings::kMapFolder,
-                   kOutputMapFileExt, Dialog::Open, Folder::Keep);
+    const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kMapFolder,
+                                                   kOutputMapFileExt, Dialog::Open, Folder::Keep);
     if (!path) return false;
     QFile file(*path);
     // The map file is a few hundred bytes: anything far larger is not one.

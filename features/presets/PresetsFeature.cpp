@@ -7,6 +7,7 @@
 #include "controls/StateButton.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "features/connection/ConnectionFeature.h"
 #include "features/connection/TransferWindow.h"
 #include "features/presets/MachinePresetDialog.h"
 #include "features/presets/PresetNamePrompt.h"
@@ -17,6 +18,7 @@
 #include "model/Globals.h"
 
 #include <QLineEdit>
+#include <QWidget>
 
 #include <cstring>
 
@@ -38,11 +40,19 @@ std::string ImageName() {
 
 } // namespace
 
-CPresetsFeature::CPresetsFeature(IPresetsHost& host, CDeviceSession& session, CKTV_Data& data,
-                                 CLumaraDoc& doc, platform::ViewSettings& settings,
-                                 CLockFeature& lock)
-    : m_Host(host), m_Session(session), m_Data(data), m_Doc(doc), m_Settings(settings),
-      m_Lock(lock) {}
+CPresetsFeature::CPresetsFeature(IPresetsHost& host, QWidget& view, CDeviceSession& session,
+                                 CKTV_Data& data, CLumaraDoc& doc, platform::ViewSettings& settings,
+                                 const Features& features)
+    : m_Host(host), m_View(view), m_Session(session), m_Data(data), m_Doc(doc),
+      m_Settings(settings), m_Features(features) {}
+
+void CPresetsFeature::SendPresetToDevice(int preset, bool fromModel) {
+    m_Features.connection.SendPresetToDevice(preset, fromModel);
+}
+
+bool CPresetsFeature::ToggleConnection() {
+    return m_Features.connection.ToggleConnection();
+}
 
 bool CPresetsFeature::IsConnected() const {
     return m_Session.IsConnected();
@@ -93,14 +103,14 @@ void CPresetsFeature::RefreshPresetName() {
 // ---------------------------------------------------------------------------
 
 void CPresetsFeature::OpenScenePicker(int mode) {
-    CScenePickerDialog picker(m_Host.DialogParent());
+    CScenePickerDialog picker(m_View.window());
     picker.m_Presets = this;
     picker.SetMode(mode);
     ctl::RunModal(picker);
 }
 
 void CPresetsFeature::OpenMachinePresetDialog(int mode) {
-    CMachinePresetDialog dialog(this, m_Host.DialogParent());
+    CMachinePresetDialog dialog(this, m_View.window());
     dialog.SetMode(mode);
     ctl::RunModal(dialog);
     g_PresetDlg = nullptr;
@@ -122,7 +132,7 @@ std::string CPresetsFeature::LoadOrSaveScene(bool load, int n) {
         LoadDevicePreset(n);
         return {};
     }
-    CPresetNamePrompt prompt(m_Host.DialogParent());
+    CPresetNamePrompt prompt(m_View.window());
     prompt.SetPresetNumber(n);
     if (ctl::RunModal(prompt) != QDialog::Accepted) return {};
     const std::string name = prompt.Name();
@@ -143,7 +153,7 @@ std::string CPresetsFeature::LoadOrSaveScene(bool load, int n) {
     }
     // The transfer is queued before the name is asked for, so that the
     // device takes the whole preset first and the current name after it.
-    m_Host.SendPresetToDevice(n, true);
+    SendPresetToDevice(n, true);
     ShowPresetName(1);
     return name;
 }

@@ -12,11 +12,15 @@
 
 #include <string>
 
+class CConnectionFeature;
 class CStateButton;
 class CDeviceSession;
 class CKTV_Data;
 class CLockFeature;
 class CLumaraDoc;
+class COutputsFeature;
+class CSourcesFeature;
+class IShownData;
 class QLineEdit;
 class QWidget;
 
@@ -28,25 +32,11 @@ class ViewSettings;
 class IPresetsHost {
 public:
     virtual ~IPresetsHost() = default;
-    // Every link key back to its own output, then the left/right link.
-    virtual void RebuildLinks() = 0;
-    virtual void ApplyMapFromDevice(int keepLink) = 0;
-    // The input-source list shows a source (send 0: nothing is sent).
-    virtual void SelectSource(int source, int send) = 0;
-    virtual bool RefreshAllPages() = 0;
-    // The transfers that pack the model's texts, saying what a field could not hold.
-    virtual void SendPresetToDevice(int preset, bool fromModel) = 0;
-    virtual void SendAllPresetsToDevice() = 0;
     // After a preset file, once the events queued before it are handled:
     // the lock state of the loaded blocks.
     virtual void PostLockStateAfterFileLoad() = 0;
-    // The connect button's action; the connected flag afterwards.
-    virtual bool ToggleConnection() = 0;
     // The language of the moment on the window and the ones it holds.
     virtual void ApplyLanguage() = 0;
-    // The parent of the dialogs, and of the file dialogs.
-    virtual QWidget* DialogParent() = 0;
-    virtual QWidget* FileDialogParent() = 0;
 };
 
 class CPresetsFeature {
@@ -57,8 +47,18 @@ public:
     static constexpr int ID_FILE_SAVE_PRESET = 725;
     static constexpr int ID_FILE_SAVE_ALL_PRESETS = 726;
 
-    CPresetsFeature(IPresetsHost& host, CDeviceSession& session, CKTV_Data& data, CLumaraDoc& doc,
-                    platform::ViewSettings& settings, CLockFeature& lock);
+    // What a load and the preset dialogs work through besides the window.
+    struct Features {
+        CLockFeature& lock;
+        CConnectionFeature& connection; // the transfers and the connect button
+        COutputsFeature& outputs;       // the links
+        CSourcesFeature& sources;       // the input-source list
+        IShownData& shown;              // the pages and the output map
+    };
+
+    // view: the parent of the file dialogs; its window parents the other dialogs.
+    CPresetsFeature(IPresetsHost& host, QWidget& view, CDeviceSession& session, CKTV_Data& data,
+                    CLumaraDoc& doc, platform::ViewSettings& settings, const Features& features);
     // The name field and button are created with the other top-bar controls, after the feature.
     void SetNameControls(QLineEdit* edit, CStateButton* button) {
         m_NameEdit = edit;
@@ -94,10 +94,10 @@ public:
     // ---- what the preset dialogs ask ------------------------------------------
     bool IsConnected() const;
     void LoadDevicePreset(int preset);
-    void SendPresetToDevice(int preset, bool fromModel) {
-        m_Host.SendPresetToDevice(preset, fromModel);
-    }
-    bool ToggleConnection() { return m_Host.ToggleConnection(); }
+    // The transfers that pack the model's texts, saying what a field could not hold.
+    void SendPresetToDevice(int preset, bool fromModel);
+    // The connect button's action; the connected flag afterwards.
+    bool ToggleConnection();
     void ApplyLanguage() { m_Host.ApplyLanguage(); }
 
     // ---- preset files -------------------------------------------------------
@@ -119,11 +119,12 @@ public:
 
 private:
     IPresetsHost& m_Host;
+    QWidget& m_View;
     CDeviceSession& m_Session;
     CKTV_Data& m_Data;
     CLumaraDoc& m_Doc;
     platform::ViewSettings& m_Settings;
-    CLockFeature& m_Lock;
+    Features m_Features;
     QLineEdit* m_NameEdit = nullptr;
     CStateButton* m_NameButton = nullptr;
     CPresetJson m_PresetJson;         // the preset files

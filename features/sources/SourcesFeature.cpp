@@ -64,9 +64,9 @@ void CSourcesFeature::SelectSource(int source, int send) {
             DeviceLockGuard lock(g_DeviceLock);
             g_DeviceRecords.SetActiveSource(source);
         }
-        m_Host.SendCommand(kRecordSources, 0);
+        m_Sender.SendCommand(kRecordSources, 0);
     }
-    if (CViewPage* mix = m_Host.MixPageWindow())
+    if (CViewPage* mix = m_Windows.MixPageWindow())
         mix->LayoutForInputMode(g_DeviceRecords.ActiveSource());
     RefillMixSourceList();
 }
@@ -103,12 +103,12 @@ void CSourcesFeature::OnMixSourceChoice(int index) {
     const int code = kMixSourceCodes[index];
     if (code == g_DeviceRecords.SecondSource()) return;
     g_StateFlags[kFlagStatusGuard] = 1;
-    m_Host.StartEditGuardTimer();
+    m_Sender.StartEditGuardTimer();
     {
         DeviceLockGuard lock(g_DeviceLock);
         g_DeviceRecords.SetSecondSource(code);
     }
-    m_Host.SendCommand(kRecordSourceSetup, 0);
+    m_Sender.SendCommand(kRecordSourceSetup, 0);
     UpdateMixSourceWarning();
 }
 
@@ -117,7 +117,7 @@ void CSourcesFeature::OnInputSourceChoice(int index) {
     const int code = kInputSourceCodes[index];
     if (code == g_DeviceRecords.ActiveSource()) return;
     g_StateFlags[kFlagStatusGuard] = 1;
-    m_Host.StartEditGuardTimer();
+    m_Sender.StartEditGuardTimer();
     SelectSource(code, 1);
 }
 
@@ -127,7 +127,7 @@ void CSourcesFeature::OnBridgeModeButton() {
         DeviceLockGuard lock(g_DeviceLock);
         g_DeviceRecords.SetBridgeMode(bridge);
     }
-    m_Host.SendCommand(kRecordSourceSetup, 0);
+    m_Sender.SendCommand(kRecordSourceSetup, 0);
     m_Controls.bridgeButton->SetCheck(bridge);
 }
 

@@ -11,18 +11,6 @@ class CStateButton;
 class CDropListButton;
 class CViewPage;
 
-// What the sources ask of the window that holds their controls.
-class ISourcesHost {
-public:
-    virtual ~ISourcesHost() = default;
-    // One system record to the device when connected.
-    virtual void SendCommand(int record, int index) = 0;
-    // Device status reports wait until a while after the user's last change.
-    virtual void StartEditGuardTimer() = 0;
-    // The mix page, which lays out its rows for the input source (null before it exists).
-    virtual CViewPage* MixPageWindow() = 0;
-};
-
 class CSourcesFeature : public ISourceSetupHost {
 public:
     // Ids of the two drop lists.
@@ -36,7 +24,10 @@ public:
         CStateButton* bridgeButton;
     };
 
-    explicit CSourcesFeature(ISourcesHost& host) : m_Host(host) {}
+    // sender: the records and the edit guard; windows: the mix page, which
+    // lays out its rows for the input source (null before it exists).
+    CSourcesFeature(IPageSender& sender, IOutputWindows& windows)
+        : m_Sender(sender), m_Windows(windows) {}
     // The controls are created with the other top-bar controls, after the
     // feature; the lists' choices come here from then on.
     void SetControls(const Controls& controls);
@@ -60,6 +51,7 @@ public:
     void ShowSourceSetup() override;
 
 private:
-    ISourcesHost& m_Host;
+    IPageSender& m_Sender;
+    IOutputWindows& m_Windows;
     Controls m_Controls{};
 };

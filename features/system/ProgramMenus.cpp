@@ -5,6 +5,7 @@
 #include "controls/PictureButton.h"
 #include "features/connection/VersionWindow.h"
 #include "features/firmware/FirmwareFeature.h"
+#include "features/presets/PresetsFeature.h"
 #include "features/system/SystemFeature.h"
 #include "model/Globals.h"
 #include "platform/DesktopOpener.h"
@@ -107,8 +108,8 @@ UiThreadOnly<std::string> g_HelpFileCn;
 UiThreadOnly<std::string> g_HelpFileEn;
 
 CProgramMenus::CProgramMenus(IMenuHost& host, QWidget& owner, CSystemFeature& system,
-                             CFirmwareFeature& firmware)
-    : m_Host(host), m_Owner(owner), m_System(system), m_Firmware(firmware),
+                             CFirmwareFeature& firmware, CPresetsFeature& presets)
+    : m_Host(host), m_Owner(owner), m_System(system), m_Firmware(firmware), m_Presets(presets),
       m_RunPopup(RunPopupMenu) {}
 
 void CProgramMenus::SetPopupRunner(PopupRunner run) {
@@ -190,13 +191,13 @@ bool CProgramMenus::RunCommand(int id) {
     case kCmdSaveDevicePreset:
     case kCmdDeleteDevicePreset:
         // Their items are gone; the commands still open the machine-preset dialog.
-        m_Host.OpenDevicePresets(id - kCmdLoadDevicePreset);
+        m_Presets.OpenMachinePresetDialog(id - kCmdLoadDevicePreset);
         return true;
     case kCmdLoadPresetFile:
     case kCmdLoadAllPresetsFile:
     case kCmdSavePresetFile:
     case kCmdSaveAllPresetsFile:
-        return m_Host.RunFileCommand(id);
+        return m_Presets.OnFileCommand(id);
     case kCmdFirmwareUpdate:
         m_Firmware.OnUpdateCommand();
         return true;

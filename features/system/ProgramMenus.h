@@ -14,6 +14,7 @@
 
 class CFirmwareFeature;
 class CPictureButton;
+class CPresetsFeature;
 class CSystemFeature;
 class QMenu;
 class QWidget;
@@ -23,10 +24,6 @@ class IMenuHost {
 public:
     virtual ~IMenuHost() = default;
     virtual bool IsConnected() = 0;
-    // The preset-file commands (723..726); false for another id.
-    virtual bool RunFileCommand(int id) = 0;
-    // The machine-preset dialog: mode 0 load, 1 save as, 2 delete.
-    virtual void OpenDevicePresets(int mode) = 0;
     // The other language, everywhere.
     virtual void ToggleLanguage() = 0;
 };
@@ -54,9 +51,9 @@ public:
         kCmdSourceVolumes = 32779,
     };
 
-    // owner holds the menus and places them; the commands run on the two features.
+    // owner holds the menus and places them; the commands run on the three features.
     CProgramMenus(IMenuHost& host, QWidget& owner, CSystemFeature& system,
-                  CFirmwareFeature& firmware);
+                  CFirmwareFeature& firmware, CPresetsFeature& presets);
 
     // Builds and trims the menus under their buttons, and shows the system
     // dialog's button, which the template keeps out of sight.
@@ -97,6 +94,7 @@ private:
     QWidget& m_Owner;
     CSystemFeature& m_System;
     CFirmwareFeature& m_Firmware;
+    CPresetsFeature& m_Presets;
     PopupRunner m_RunPopup;
     CPictureButton* m_ModeButton = nullptr;
     CPictureButton* m_SystemButton = nullptr;

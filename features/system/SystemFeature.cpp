@@ -5,6 +5,7 @@
 #include "controls/ModalDialog.h"
 #include "features/connection/TransferWindow.h"
 #include "features/outputs/OutputMapResetPrompt.h"
+#include "features/outputs/OutputsFeature.h"
 #include "features/presets/SourcePresetsDialog.h"
 #include "features/sources/DefaultSourceDialog.h"
 #include "features/sources/SourceVolumesDialog.h"
@@ -47,6 +48,10 @@ CSystemFeature::CSystemFeature(ISystemHost& host, const SystemLinks& links, QWid
 // ---------------------------------------------------------------------------
 // What the settings dialogs ask
 // ---------------------------------------------------------------------------
+
+void CSystemFeature::MarkMasterChanged(int flag) {
+    m_Links.outputs.MarkMasterChanged(flag);
+}
 
 void CSystemFeature::MarkSourceChanged(int flag) {
     const bool connected = m_Links.sender.IsConnected();
@@ -130,7 +135,7 @@ void CSystemFeature::OnFactoryResetCommand() {
 
 void CSystemFeature::ReleaseAllSpeakerTypes() {
     DeviceLockGuard lock(g_DeviceLock);
-    CPositionButtons* positions = m_Host.PositionButtons();
+    CPositionButtons* positions = m_Links.outputs.PositionButtons();
     for (int i = 0; i < kOutputCount; ++i) {
         const int type = g_OutputSpeakerType[i];
         ReleaseSpeakerType(type, i);
@@ -140,7 +145,7 @@ void CSystemFeature::ReleaseAllSpeakerTypes() {
 }
 
 void CSystemFeature::ResetOutputSpeakerType(int output, int type, bool refreshCrossover) {
-    CPositionButtons* positions = m_Host.PositionButtons();
+    CPositionButtons* positions = m_Links.outputs.PositionButtons();
     const int old = AssignSpeakerType(m_Data, output, type);
     positions->HidePositionButton(EffectiveSpeakerType(old));
     positions->ShowPositionButton(type, output == g_CurrentOutput, output);

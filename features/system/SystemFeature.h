@@ -15,7 +15,7 @@ class CStateButton;
 class CDeviceSession;
 class CKTV_Data;
 class CMixParametersDialog;
-class CPositionButtons;
+class COutputsFeature;
 class QWidget;
 
 namespace platform {
@@ -28,15 +28,12 @@ public:
     virtual ~ISystemHost() = default;
     // The mix page's default levels of a speaker type for an output.
     virtual void ApplyMixPresetForType(int output, int type) = 0;
-    // The output page's position buttons (made with the page, after the feature).
-    virtual CPositionButtons* PositionButtons() const = 0;
 };
 
 // What the resets and the dialogs work through.
 struct SystemLinks {
     IPageSender& sender;
-    IMasterRecordHost& master;
-    IOutputWindows& outputs;
+    COutputsFeature& outputs; // also the master record and the position buttons
     IOutputTransfers& transfers;
     CDeviceSession& session;
     platform::ViewSettings& settings;
@@ -75,7 +72,7 @@ public:
 
     // ---- what the settings dialogs ask ----------------------------------------
     void SendCommand(int record, int index) override { m_Links.sender.SendCommand(record, index); }
-    void MarkMasterChanged(int flag) override { m_Links.master.MarkMasterChanged(flag); }
+    void MarkMasterChanged(int flag) override;
     void MarkSourceChanged(int flag) override;
     void SaveLineSetting() override;
 

@@ -99,8 +99,8 @@ TEST_F(DeviceTest, AtStartItConnectsReadsInOrderAndShowsTheDevicesData) {
     EXPECT_EQ(Text(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->text()), "Preset 1");
     EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->GetCheck(), 1);
     EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "Hi.Level"); // source 1
-    EXPECT_EQ(view->LevelBar()->GetValue(), 60);
-    EXPECT_FALSE(view->LevelBar()->IsMuteChecked());
+    EXPECT_EQ(view->StripRow().LevelBar()->GetValue(), 60);
+    EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
     const uint8_t types[12] = {1, 5, 7, 11, 21, 15, 18, 24, 0, 0, 0, 0};
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
@@ -225,7 +225,7 @@ TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingI
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[4], 33);
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0);
     EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "AUX");
-    EXPECT_TRUE(view->LevelBar()->IsMuteChecked());
+    EXPECT_TRUE(view->StripRow().LevelBar()->IsMuteChecked());
     EXPECT_EQ(Text(view->TopBar().MixSourceList()->text()), "Hi.Level");
     // AUX with the high-level input mixed in: both analogue, not available.
     EXPECT_TRUE(view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING)->isVisibleTo(view));
@@ -314,7 +314,7 @@ TEST_F(DeviceTest, TheLinkAndLockByteOfOutputZeroAfterALoad) {
         EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(0)->GetGainCode() == leftGain, c.linked);
         EXPECT_EQ(g_LinkKey[2], c.linked ? 0 : 2);
         for (int i = 0; i < 12; ++i)
-            EXPECT_EQ(view->Strip(i)->IsSpeakerTypeEnabled(), !c.linked);
+            EXPECT_EQ(view->StripRow().Strip(i)->IsSpeakerTypeEnabled(), !c.linked);
         Restart();
     }
 }
@@ -627,7 +627,7 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     std::copy(map6, map6 + 8, g_DeviceRecords.Bytes().outputMapA);
     std::copy(map7, map7 + 8, g_DeviceRecords.Bytes().outputMapB);
     g_LRLinkOn = 1;
-    view->ApplyMapFromDevice(1);
+    view->DeviceData().ApplyMapFromDevice(1);
     const uint8_t clean[12] = {1, 5, 7, 0, 0, 0, 24, 0, 0, 0, 0, 0};
     EXPECT_TRUE(std::equal(clean, clean + 12, g_OutputSpeakerType));
     EXPECT_TRUE(std::equal(clean, clean + 8, g_DeviceRecords.Bytes().outputMapA));
@@ -639,7 +639,7 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     EXPECT_EQ(queued, (std::vector<int>{6, 7}));
     // A clean map sends nothing; without keep the L/R link goes off.
     view->Session().Command().Clear();
-    view->ApplyMapFromDevice(0);
+    view->DeviceData().ApplyMapFromDevice(0);
     EXPECT_EQ(view->Session().Command().GetCount(), 0);
     EXPECT_EQ(g_LRLinkOn, 0);
     ResumeWorker();
@@ -700,7 +700,7 @@ protected:
     }
     // A gain typed into band 5 of output 2 (the field then gives up the focus).
     void EditBand() {
-        view->SelectOutput(2);
+        view->Outputs().SelectOutput(2);
         auto* page = dynamic_cast<COutputPage*>(view->OutputPage());
         ASSERT_NE(page, nullptr);
         CNumEdit* field = page->Controls().Field(COutputPage::kBandGain + 5);
@@ -714,7 +714,7 @@ protected:
     // Two edits: the band, and the master one step down.
     void EditOffline() {
         EditBand();
-        auto* master = dynamic_cast<CMasterStrip*>(view->LevelBar());
+        auto* master = dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar());
         ASSERT_NE(master, nullptr);
         master->MinusButton()->click();
         ASSERT_TRUE(PumpUntil([] { return GetS16(g_DeviceRecords.Bytes().master) == 59; }));
@@ -820,7 +820,7 @@ TEST_F(OfflineChangesTest, SentToTheDeviceTheyArriveAsAPresetLoadSendsThem) {
     EXPECT_EQ(BandOnDevice(), 245);
     EXPECT_EQ(GetS16(device.Record(5).data()), 59);
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
-    EXPECT_EQ(view->LevelBar()->GetValue(), 59);
+    EXPECT_EQ(view->StripRow().LevelBar()->GetValue(), 59);
 
     // Nothing waits any more: the next connection asks nothing.
     Disconnect();
@@ -873,7 +873,7 @@ TEST_F(OfflineChangesTest, TakingTheDevicesDataConnectsAsAlwaysAndShowsIt) {
     EXPECT_EQ(BandOnDevice(), deviceGain);
     EXPECT_EQ(GetS16(device.Record(5).data()), 60);
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), deviceGain);
-    EXPECT_EQ(view->LevelBar()->GetValue(), 60);
+    EXPECT_EQ(view->StripRow().LevelBar()->GetValue(), 60);
     // The answer holds: the next connection asks nothing.
     Disconnect();
     Reconnect();

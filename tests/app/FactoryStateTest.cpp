@@ -65,12 +65,12 @@ protected:
             if (mix) view->TopBar().MixToggle()->click();
             for (int o = 0; o < kOutputCount; ++o) {
                 SCOPED_TRACE(o);
-                view->SelectOutput(o);
+                view->Outputs().SelectOutput(o);
                 QApplication::processEvents();
             }
             if (mix) view->TopBar().MixToggle()->click();
         }
-        view->SelectOutput(0);
+        view->Outputs().SelectOutput(0);
         // The input page on each source with a music input.
         {
             CInputPage input;

@@ -357,8 +357,8 @@ TEST_F(MenusTest, HelpOpensTheLanguagesFileOrSaysItIsMissing) {
     g_LanguageFlag = 1;
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(openedFiles, (std::vector<std::string>{menuView->ProgramFolder() + "/EN_Help.chm",
-                                                     menuView->ProgramFolder() + "/CH_Help.chm"}));
+    EXPECT_EQ(openedFiles, (std::vector<std::string>{g_StartDirectory.Get() + "/EN_Help.chm",
+                                                     g_StartDirectory.Get() + "/CH_Help.chm"}));
 
     platform::SetDesktopOpener([](const QString&) { return false; });
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
@@ -444,7 +444,7 @@ TEST_F(MenusTest, TheMixParametersReachTheDevice) {
         Type(mix->GateEdit(), "-50");
         EXPECT_EQ(WithDeviceLock([] { return g_DeviceRecords.Bytes().master[3]; }), 70);
         WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 10; });
-        menuView->RefreshAllPages();
+        menuView->DeviceData().RefreshAllPages();
         EXPECT_EQ(mix->AttenuationEdit()->text().toStdString(), "90%");
         WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 100; });
     };
@@ -618,7 +618,7 @@ protected:
         g_LinkActive = 1;
         menuView->TopBar().StateButton(CTopBar::IDC_LR_LINK)->SetCheck(1);
         for (int i = 0; i < 12; ++i)
-            menuView->Strip(i)->EnableSpeakerTypeButton(false);
+            menuView->StripRow().Strip(i)->EnableSpeakerTypeButton(false);
     }
     void Answer(int choice) {
         play = [choice](QDialog& d) {
@@ -637,8 +637,8 @@ protected:
     void ExpectUnlinked() {
         for (int i = 0; i < 12; ++i) {
             EXPECT_EQ(WithDeviceLock([i] { return g_LinkKey[i]; }), i);
-            EXPECT_TRUE(menuView->Strip(i)->IsSpeakerTypeEnabled()) << i;
-            EXPECT_EQ(menuView->Strip(i)->IsCaptionChecked(), i == g_CurrentOutput) << i;
+            EXPECT_TRUE(menuView->StripRow().Strip(i)->IsSpeakerTypeEnabled()) << i;
+            EXPECT_EQ(menuView->StripRow().Strip(i)->IsCaptionChecked(), i == g_CurrentOutput) << i;
         }
         EXPECT_EQ(g_LRLinkOn, 0);
         EXPECT_EQ(g_LinkActive, 0);
@@ -761,7 +761,7 @@ TEST_F(MenusTest, TheLanguageSwitchedTwiceGivesTheFirstLanguageBack) {
         g_LinkKey[4] = GroupLinkKey(12);
     });
     for (int i = 0; i < 12; ++i)
-        menuView->Strip(i)->ShowLinkGroup(WithDeviceLock([i] { return g_LinkKey[i]; }));
+        menuView->StripRow().Strip(i)->ShowLinkGroup(WithDeviceLock([i] { return g_LinkKey[i]; }));
     QWidget* window = menuView->window();
     window->show();
     QApplication::processEvents();
@@ -771,8 +771,8 @@ TEST_F(MenusTest, TheLanguageSwitchedTwiceGivesTheFirstLanguageBack) {
             for (const MenuItem& item : Items(m))
                 s.push_back(item.text);
         for (int i = 0; i < 12; ++i)
-            s.push_back(std::to_string(LinkPictures(menuView->Strip(i)).first) + "/" +
-                        std::to_string(LinkPictures(menuView->Strip(i)).second));
+            s.push_back(std::to_string(LinkPictures(menuView->StripRow().Strip(i)).first) + "/" +
+                        std::to_string(LinkPictures(menuView->StripRow().Strip(i)).second));
         s.push_back(menuView->TopBar().LinkStatus()->isHidden() ? "status hidden" : "status shown");
         return s;
     };
@@ -789,15 +789,15 @@ TEST_F(MenusTest, TheLanguageSwitchedTwiceGivesTheFirstLanguageBack) {
     ASSERT_FALSE(menuView->TopBar().LinkStatus()->isHidden());
     const QImage english = render();
     const std::vector<std::string> englishState = state();
-    EXPECT_EQ(LinkPictures(menuView->Strip(0)).second, 1030); // group 3
-    EXPECT_EQ(LinkPictures(menuView->Strip(4)).second, 1108); // group 12
-    EXPECT_EQ(LinkPictures(menuView->Strip(5)).first, 1019);
+    EXPECT_EQ(LinkPictures(menuView->StripRow().Strip(0)).second, 1030); // group 3
+    EXPECT_EQ(LinkPictures(menuView->StripRow().Strip(4)).second, 1108); // group 12
+    EXPECT_EQ(LinkPictures(menuView->StripRow().Strip(5)).first, 1019);
 
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
     ASSERT_EQ(g_LanguageFlag.load(), 1);
     EXPECT_NE(render(), english);
-    EXPECT_EQ(LinkPictures(menuView->Strip(4)).second, 1104);
-    EXPECT_EQ(LinkPictures(menuView->Strip(5)).first, 1018);
+    EXPECT_EQ(LinkPictures(menuView->StripRow().Strip(4)).second, 1104);
+    EXPECT_EQ(LinkPictures(menuView->StripRow().Strip(5)).first, 1018);
 
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
     ASSERT_EQ(g_LanguageFlag.load(), 0);

@@ -46,7 +46,7 @@ protected:
     }
     // A click of an output's link button as the button reports it.
     void ClickLink(int output, unsigned kind) {
-        platform::PostMessage(view->Strip(output), WM_SPEAKER_CLICK, kind, 0);
+        platform::PostMessage(view->StripRow().Strip(output), WM_SPEAKER_CLICK, kind, 0);
         QApplication::processEvents();
     }
     std::vector<uint8_t> DeviceItem(int channel, int item) const {
@@ -60,7 +60,7 @@ protected:
 TEST_F(OutputPageDeviceTest, AGainTypedIntoBand5OfOutput2ArrivesAsThatBandsItem) {
     StartConnected();
     ASSERT_NE(Page(), nullptr);
-    view->SelectOutput(2);
+    view->Outputs().SelectOutput(2);
     ASSERT_EQ(g_CurrentOutput, 2);
     const size_t first = device.FrameCount();
     Type(COutputPage::kBandGain + 5, QStringLiteral("4.5"));
@@ -85,7 +85,7 @@ TEST_F(OutputPageDeviceTest, AGainTypedIntoBand5OfOutput2ArrivesAsThatBandsItem)
 
 TEST_F(OutputPageDeviceTest, ACrossoverChangeArrivesAsTheCrossoverItem) {
     StartConnected();
-    view->SelectOutput(2);
+    view->Outputs().SelectOutput(2);
     const size_t first = device.FrameCount();
     Type(COutputPage::IDC_HPF_FREQ, QStringLiteral("150"));
     EXPECT_EQ(Out(2).GetHighPass()->GetFreq(), 150);
@@ -113,8 +113,8 @@ TEST_F(OutputPageDeviceTest, ALevelChangeReachesEveryOutputOfTheLinkGroupClamped
         10000));
     // The strip of output 2 still shows an older level: the spread is measured
     // from the level the model holds.
-    view->Strip(2)->ShowGain(100);
-    view->SelectOutput(2);
+    view->StripRow().Strip(2)->ShowGain(100);
+    view->Outputs().SelectOutput(2);
     const int unlinked = deviceGain(0);
     struct Step {
         const char* typed;
@@ -136,7 +136,7 @@ TEST_F(OutputPageDeviceTest, ALevelChangeReachesEveryOutputOfTheLinkGroupClamped
             const int n = i + 1;
             EXPECT_EQ(Out(n).GetGain(), s.want[i]) << n;
             EXPECT_EQ(deviceGain(n), s.want[i]) << n;
-            EXPECT_EQ(view->Strip(n)->m_LevelValue, s.want[i]) << n;
+            EXPECT_EQ(view->StripRow().Strip(n)->m_LevelValue, s.want[i]) << n;
             // Byte for byte as the model holds the item.
             const ItemRecord basic = WithDeviceLock([&] {
                 Out(n).WriteBasicItem(0);
@@ -165,8 +165,8 @@ TEST_F(OutputPageDeviceTest, NothingInTheMainViewOpensTheDelaySelectorOrThePhase
     };
     view->SwitchLanguage(true);
     view->SelectPage(1, true);
-    view->SelectOutput(4);
-    view->RefreshAllPages();
+    view->Outputs().SelectOutput(4);
+    view->DeviceData().RefreshAllPages();
     view->SwitchLanguage(true);
     QApplication::processEvents();
     EXPECT_TRUE(page->Levels().DelaySelector()->isHidden());
@@ -185,7 +185,7 @@ TEST_F(OutputPageDeviceTest, JoiningSendsTheGroupNumberAndAnEditReachesEveryMemb
     EXPECT_EQ(g_CurrentOutput, 2);
     // Output 5 joins the current output's group with a single click.
     ClickLink(5, WM_LBUTTONDOWN);
-    EXPECT_TRUE(static_cast<COutputStrip*>(view->Strip(5))->LinkButton()->GetCheck());
+    EXPECT_TRUE(static_cast<COutputStrip*>(view->StripRow().Strip(5))->LinkButton()->GetCheck());
     ASSERT_TRUE(
         PumpUntil([&] { return DeviceItem(2, 35)[7] == 1 && DeviceItem(5, 35)[7] == 1; }, 10000));
     for (int o : {2, 5}) {

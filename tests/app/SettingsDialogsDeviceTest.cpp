@@ -68,7 +68,7 @@ TEST_F(SettingsDialogDeviceTest,
     ASSERT_NE(g_TransferDlg, nullptr);
     EXPECT_FALSE(g_TransferDlg->IsShown());
     Mark();
-    view->LoadDevicePreset(3);
+    view->Session().LoadDevicePreset(3);
     EXPECT_TRUE(g_TransferDlg->IsShown());
     EXPECT_EQ(g_TransferDlg->Progress()->GetPos(), 0);
     int furthest = 0;
@@ -160,7 +160,7 @@ TEST_F(SettingsDialogDeviceTest, AnOpenAdvancedSettingsDialogFollowsTheLinkAndTh
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected(); }));
     ASSERT_TRUE(Settled());
     dlg.Edit(CAdvancedSettingsDialog::IDC_MASTER_VOLUME)->SetValue(10);
-    view->LoadDevicePreset(2);
+    view->Session().LoadDevicePreset(2);
     ASSERT_TRUE(Settled());
     DeviceLockGuard lock(g_DeviceLock);
     EXPECT_EQ(dlg.Edit(CAdvancedSettingsDialog::IDC_MASTER_VOLUME)->GetValue(),

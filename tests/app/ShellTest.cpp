@@ -49,7 +49,7 @@ TEST_F(ShellTest, OneFramelessWindowOfTheFixedSize) {
     ASSERT_NE(frame->ActiveChild(), nullptr);
     EXPECT_EQ(frame->ActiveChild()->geometry(), QRect(0, 0, 1283, 732));
     EXPECT_EQ(view->geometry(), QRect(0, 0, 1283, 732));
-    EXPECT_EQ(view->DragRect(), QRect(0, 0, 1283, 732));
+    EXPECT_EQ(view->WindowDrag().Rect(), QRect(0, 0, 1283, 732));
     EXPECT_EQ(g_ActiveView, view);
     EXPECT_NE(g_MainView.load(), nullptr);
     EXPECT_EQ(g_CommandEngine, &view->Session().Command());
@@ -150,7 +150,7 @@ TEST_F(ShellTest, TheStoredLanguagePaintsTheView) {
         EXPECT_EQ(view->findChild<CPictureButton*>(QStringLiteral("8801"))->CurrentBitmap(),
                   c.fileMenu);
         EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), c.connect);
-        EXPECT_EQ(view->LevelBar()->Background(), int(c.levelBar));
+        EXPECT_EQ(view->StripRow().LevelBar()->Background(), int(c.levelBar));
         view->TopBar().InputSourceList()->SetCurSel(0);
         EXPECT_EQ(view->TopBar().InputSourceList()->text(), QString::fromUtf8(c.firstSource));
         EXPECT_EQ(view->TopBar().LinkStatus()->Text(), QString::fromUtf8(c.linkText));
@@ -217,7 +217,7 @@ TEST_F(ShellTest, StripsLevelBarAndPageAreaSitAtTheirPlaces) {
     Start();
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
-        CStripBase* s = view->Strip(i);
+        CStripBase* s = view->StripRow().Strip(i);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->geometry(), QRect(128 * i + 15, 67, 99, 47));
         EXPECT_EQ(s->isVisibleTo(view), i < 10);
@@ -226,12 +226,12 @@ TEST_F(ShellTest, StripsLevelBarAndPageAreaSitAtTheirPlaces) {
         EXPECT_EQ(s->m_Output, view->Data()->GetOut(i));
         EXPECT_EQ(s->IsSelected(), i == g_CurrentOutput);
     }
-    EXPECT_EQ(view->LevelBar()->geometry(), QRect(830, 29, 438, 31));
-    EXPECT_TRUE(view->LevelBar()->isVisibleTo(view));
-    EXPECT_EQ(view->LevelBar()->RangeLower(), 0);
-    EXPECT_EQ(view->LevelBar()->RangeUpper(), 66);
-    EXPECT_EQ(view->LevelBar()->ListStrings(), QStringList({"毫秒", "厘米", "英寸"}));
-    EXPECT_EQ(view->LevelBar()->ListSelection(), 0);
+    EXPECT_EQ(view->StripRow().LevelBar()->geometry(), QRect(830, 29, 438, 31));
+    EXPECT_TRUE(view->StripRow().LevelBar()->isVisibleTo(view));
+    EXPECT_EQ(view->StripRow().LevelBar()->RangeLower(), 0);
+    EXPECT_EQ(view->StripRow().LevelBar()->RangeUpper(), 66);
+    EXPECT_EQ(view->StripRow().LevelBar()->ListStrings(), QStringList({"毫秒", "厘米", "英寸"}));
+    EXPECT_EQ(view->StripRow().LevelBar()->ListSelection(), 0);
     // The page area: tab control 1368 at (1, 70) 850 x 347 dialog units.
     EXPECT_EQ(view->TopBar().PageArea()->geometry(), QRect(2, 123, 1275, 607));
     for (CViewPage* page : {view->OutputPage(), view->MixPage(), view->LockPanel()}) {
@@ -377,11 +377,11 @@ TEST_F(ShellTest, DraggingTheBackgroundMovesTheWindow) {
     QApplication::sendEvent(view, &after);
     EXPECT_EQ(frame->pos(), QPoint(130, 70));
     // A press on a strip is the strip's.
-    const QPoint onStrip = view->Strip(2)->geometry().center();
+    const QPoint onStrip = view->StripRow().Strip(2)->geometry().center();
     QMouseEvent pressStrip(
-        QEvent::MouseButtonPress, QPointF(view->Strip(2)->mapFrom(view, onStrip)),
+        QEvent::MouseButtonPress, QPointF(view->StripRow().Strip(2)->mapFrom(view, onStrip)),
         QPointF(view->mapToGlobal(onStrip)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view->Strip(2), &pressStrip);
+    QApplication::sendEvent(view->StripRow().Strip(2), &pressStrip);
     QMouseEvent moveAgain(QEvent::MouseMove, onStrip, view->mapToGlobal(onStrip) + QPoint(40, 40),
                           Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &moveAgain);

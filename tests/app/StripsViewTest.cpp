@@ -33,7 +33,7 @@ protected:
         ShellTest::TearDown();
         InitParamModel();
     }
-    COutputStrip* StripOf(int i) { return dynamic_cast<COutputStrip*>(view->Strip(i)); }
+    COutputStrip* StripOf(int i) { return dynamic_cast<COutputStrip*>(view->StripRow().Strip(i)); }
     // A type chosen in output i's popup, handled once the choice has run its course.
     void ChooseType(int i, int type) {
         StripOf(i)->OnSpeakerTypeCommand(4100 + type);
@@ -70,7 +70,9 @@ TEST_F(StripsViewTest, SelectingAnOutputMovesTheMarksAndKeepsItsGroupSelected) {
     auto selected = [this] {
         std::vector<int> on;
         for (int i = 0; i < 12; ++i)
-            if (view->Strip(i)->IsCaptionChecked() && view->Strip(i)->IsSelected()) on.push_back(i);
+            if (view->StripRow().Strip(i)->IsCaptionChecked() &&
+                view->StripRow().Strip(i)->IsSelected())
+                on.push_back(i);
         return on;
     };
     // A click on a strip's caption, handled once the click has run its course.
@@ -90,8 +92,8 @@ TEST_F(StripsViewTest, SelectingAnOutputMovesTheMarksAndKeepsItsGroupSelected) {
     EXPECT_TRUE(PumpUntil([] { return g_CurrentOutput == 3; }));
     EXPECT_THAT(selected(), ::testing::ElementsAre(3));
     // The position button of output 3's type (18, rear right full range) is checked.
-    EXPECT_EQ(view->PositionButtons()->Button(18)->GetCheck(), 1);
-    EXPECT_EQ(view->PositionButtons()->Button(6)->GetCheck(), 0);
+    EXPECT_EQ(view->Outputs().PositionButtons()->Button(18)->GetCheck(), 1);
+    EXPECT_EQ(view->Outputs().PositionButtons()->Button(6)->GetCheck(), 0);
     // A click on a strip's caption goes the same way.
     StripOf(1)->CaptionButton()->click();
     ASSERT_TRUE(PumpUntil([] { return g_CurrentOutput == 1; }));
@@ -123,7 +125,7 @@ TEST_F(StripsViewTest, ALevelSpreadsOverTheLinkGroupWithinItsRange) {
             Out(outputs[k])->SetGain(static_cast<int16_t>(c.gains[k]));
             Out(outputs[k])->SetOutputOn(0);
         }
-        ASSERT_TRUE(view->RefreshAllPages()); // the page shows the levels
+        ASSERT_TRUE(view->DeviceData().RefreshAllPages()); // the page shows the levels
         g_LinkKey[5] = g_LinkKey[7] = 2;
         view->Outputs().OnOutputLevel(2, c.level);
         for (int k = 0; k < 3; ++k) {
@@ -140,7 +142,7 @@ TEST_F(StripsViewTest, ALevelSpreadsOverTheLinkGroupWithinItsRange) {
 
 TEST_F(StripsViewTest, TheMasterStripsMinusAndPlusStopAtTheirBounds) {
     Start();
-    auto* strip = dynamic_cast<CMasterStrip*>(view->LevelBar());
+    auto* strip = dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar());
     ASSERT_NE(strip, nullptr);
     struct Case {
         int from;
@@ -155,7 +157,7 @@ TEST_F(StripsViewTest, TheMasterStripsMinusAndPlusStopAtTheirBounds) {
             g_DeviceRecords.Bytes().master[kMasterOnByte] =
                 0; // muted: a volume change switches the master on
         }
-        view->RefreshMasterControls();
+        view->StripRow().RefreshMasterControls();
         EXPECT_TRUE(strip->IsMuteChecked());
         g_StateFlags[kFlagStatusGuard] = 0;
         (c.plus ? strip->PlusButton() : strip->MinusButton())->click();
@@ -182,9 +184,9 @@ TEST_F(StripsViewTest, AMasterWordOutsideItsRangeShowsAsZeroDecibels) {
             PutU16(g_DeviceRecords.Bytes().master, static_cast<uint16_t>(word));
         }
         boxes.clear();
-        ASSERT_TRUE(view->RefreshAllPages());
+        ASSERT_TRUE(view->DeviceData().RefreshAllPages());
         EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 60);
-        EXPECT_EQ(view->LevelBar()->GetValue(), 60);
+        EXPECT_EQ(view->StripRow().LevelBar()->GetValue(), 60);
         // Shown straight away: the strip asks nothing.
         EXPECT_TRUE(boxes.empty());
         // The status reports' refresh of the master shows 60 too.
@@ -192,8 +194,8 @@ TEST_F(StripsViewTest, AMasterWordOutsideItsRangeShowsAsZeroDecibels) {
             DeviceLockGuard lock(g_DeviceLock);
             PutU16(g_DeviceRecords.Bytes().master, static_cast<uint16_t>(word));
         }
-        view->RefreshMasterControls();
-        EXPECT_EQ(view->LevelBar()->GetValue(), 60);
+        view->StripRow().RefreshMasterControls();
+        EXPECT_EQ(view->StripRow().LevelBar()->GetValue(), 60);
         EXPECT_TRUE(boxes.empty());
     }
 }
@@ -231,9 +233,9 @@ TEST_F(StripsViewTest, AChosenTypeChangesTheTablesTheMapTheStripAndTheCrossover)
         EXPECT_EQ(Out(c.output)->GetLowPass()->GetFreq(), c.lowPass);
         if (c.type) {
             EXPECT_EQ(g_SpeakerTypeState[c.type], kTypeHeld);
-            EXPECT_TRUE(
-                view->PositionButtons()->Button(c.type)->isVisibleTo(view->PositionButtons()));
-            EXPECT_EQ(view->PositionButtons()->Button(c.type)->GetUserData(), c.output);
+            EXPECT_TRUE(view->Outputs().PositionButtons()->Button(c.type)->isVisibleTo(
+                view->Outputs().PositionButtons()));
+            EXPECT_EQ(view->Outputs().PositionButtons()->Button(c.type)->GetUserData(), c.output);
         }
     }
     // The table is what a fresh computation from the types gives.
@@ -242,7 +244,8 @@ TEST_F(StripsViewTest, AChosenTypeChangesTheTablesTheMapTheStripAndTheCrossover)
     SetTypes({g_OutputSpeakerType, g_OutputSpeakerType + 12});
     EXPECT_TRUE(std::equal(std::begin(now), std::end(now), std::begin(g_SpeakerTypeState)));
     // The released right subwoofer's button is gone.
-    EXPECT_FALSE(view->PositionButtons()->Button(23)->isVisibleTo(view->PositionButtons()));
+    EXPECT_FALSE(view->Outputs().PositionButtons()->Button(23)->isVisibleTo(
+        view->Outputs().PositionButtons()));
 }
 
 TEST_F(StripsViewTest, TypeBytesAbove24FromTheDeviceCountAsNoTypeButStayInTheMap) {
@@ -253,7 +256,7 @@ TEST_F(StripsViewTest, TypeBytesAbove24FromTheDeviceCountAsNoTypeButStayInTheMap
         std::copy(std::begin(map6), std::end(map6), g_DeviceRecords.Bytes().outputMapA);
         std::fill(g_DeviceRecords.Bytes().outputMapB, g_DeviceRecords.Bytes().outputMapB + 4, 0);
     }
-    view->ApplyMapFromDevice(0);
+    view->DeviceData().ApplyMapFromDevice(0);
     // Two equal bytes above 24 are no duplicates: nothing is cleared or sent.
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[0], 40);
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[2], 40);
@@ -266,11 +269,12 @@ TEST_F(StripsViewTest, TypeBytesAbove24FromTheDeviceCountAsNoTypeButStayInTheMap
     SetTypes({40});
     EXPECT_FALSE(AnyOutputTyped());
     // The strip shows no type; no position button stands for it.
-    view->Strip(0)->UpdateCaption();
+    view->StripRow().Strip(0)->UpdateCaption();
     EXPECT_EQ(StripOf(0)->SpeakerTypeText(), QStringLiteral("NULL"));
-    view->PositionButtons()->ShowPositionButtons();
+    view->Outputs().PositionButtons()->ShowPositionButtons();
     for (int t = 1; t <= 24; ++t)
-        EXPECT_FALSE(view->PositionButtons()->Button(t)->isVisibleTo(view->PositionButtons()));
+        EXPECT_FALSE(view->Outputs().PositionButtons()->Button(t)->isVisibleTo(
+            view->Outputs().PositionButtons()));
     // The user's choice replaces the byte.
     ChooseType(0, 2);
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[0], 2);
@@ -433,16 +437,16 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         EXPECT_EQ(g_ParamImage[kOutputBlockOffset + kOutLockMarkByte], 1);
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 1);
         for (int i = 0; i < 12; ++i)
-            EXPECT_FALSE(view->Strip(i)->IsSpeakerTypeEnabled()) << i;
+            EXPECT_FALSE(view->StripRow().Strip(i)->IsSpeakerTypeEnabled()) << i;
         // The current output 0 and its partner are selected.
-        EXPECT_TRUE(view->Strip(1)->IsSelected());
+        EXPECT_TRUE(view->StripRow().Strip(1)->IsSelected());
 
         // Off again: every key its own, the type buttons back, the byte 0.
         Press(CTopBar::IDC_LR_LINK);
         for (int i = 0; i < 12; ++i) {
             EXPECT_EQ(g_LinkKey[i], i);
-            EXPECT_TRUE(view->Strip(i)->IsSpeakerTypeEnabled()) << i;
-            EXPECT_EQ(view->Strip(i)->IsSelected(), i == g_CurrentOutput) << i;
+            EXPECT_TRUE(view->StripRow().Strip(i)->IsSpeakerTypeEnabled()) << i;
+            EXPECT_EQ(view->StripRow().Strip(i)->IsSelected(), i == g_CurrentOutput) << i;
         }
         EXPECT_EQ(g_LRLinkOn, 0);
         EXPECT_EQ(g_LinkActive, 0);
@@ -463,7 +467,7 @@ TEST_F(StripsViewTest, CancellingTheLinkQuestionChangesNothing) {
     EXPECT_EQ(g_ParamImage[kOutputBlockOffset + kOutLockMarkByte], 0);
     EXPECT_EQ(Out(1)->GetFilter(0)->GetGainCode(), gain1);
     for (int i = 0; i < 12; ++i)
-        EXPECT_TRUE(view->Strip(i)->IsSpeakerTypeEnabled());
+        EXPECT_TRUE(view->StripRow().Strip(i)->IsSpeakerTypeEnabled());
 }
 
 // ---------------------------------------------------------------------------
@@ -479,14 +483,14 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
     };
     const Case cases[] = {
         {"a load's master word out of range", &g_DeviceRecords.Bytes().master[0],
-         [this] { view->RefreshAllPages(); }},
+         [this] { view->DeviceData().RefreshAllPages(); }},
         {"the master strip's volume", &g_DeviceRecords.Bytes().master[0],
          [this] {
-             view->LevelBar()->SetValue(30);
+             view->StripRow().LevelBar()->SetValue(30);
              view->Outputs().OnMasterVolume();
          }},
         {"the master mute", &g_DeviceRecords.Bytes().master[kMasterOnByte],
-         [this] { dynamic_cast<CMasterStrip*>(view->LevelBar())->OnOnOffButton(); }},
+         [this] { dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar())->OnOnOffButton(); }},
         {"the input source", &g_DeviceRecords.Bytes().sources[kSourceActiveByte],
          [this] { view->Sources().OnInputSourceChoice(0); }},
         {"the mix source", &g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte],
@@ -542,7 +546,7 @@ TEST_F(StripsViewTest, ASettingChangeOfTheWorkAreaPutsTheTitleBack) {
 
 TEST_F(StripsViewTest, ThePresetNameAndTheStatusShowWholeInsideTheTopBar) {
     Start();
-    const QRect levelBar = view->LevelBar()->geometry();
+    const QRect levelBar = view->StripRow().LevelBar()->geometry();
     QWidget* name = view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME);
     CLinkStateText* status = view->TopBar().LinkStatus();
     const QFont nameFont = platform::ArialFont(20, 400);

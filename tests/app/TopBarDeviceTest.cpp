@@ -51,7 +51,7 @@ protected:
         StartConnected();
         ASSERT_TRUE(PumpUntil([this] { return !g_TransferDlg->IsShown() && view->isEnabled(); }));
     }
-    CMasterStrip* Master() { return dynamic_cast<CMasterStrip*>(view->LevelBar()); }
+    CMasterStrip* Master() { return dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar()); }
 };
 
 // ---------------------------------------------------------------------------
@@ -207,7 +207,7 @@ TEST_F(TopBarDeviceTest, TheMuteButtonTogglesTheMasterOnByteAndThePendingRecord)
 TEST_F(TopBarDeviceTest, ASpeakerTypeChoiceArrivesAsTheMapCommandsAndTheCrossover) {
     StartForClicks(); // output 4 is the centre full range (21)
     view->mixPresets.clear();
-    auto* strip = dynamic_cast<COutputStrip*>(view->Strip(4));
+    auto* strip = dynamic_cast<COutputStrip*>(view->StripRow().Strip(4));
     ASSERT_NE(strip, nullptr);
     COutputStrip::SetPopupChooser([](QMenu&, const QPoint&) { return 4100 + 19; }); // C-Tweeter
     SuspendWorker();

@@ -152,7 +152,7 @@ protected:
 
 TEST_F(TransferTest, StoringAPresetWithoutTheModelMutesTheMasterAround16Blocks) {
     SetUpTransfer();
-    view->SendPresetToDevice(3, false);
+    view->Connection().SendPresetToDevice(3, false);
     std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}), Sys(97, 0, {1, 3}), SysP(0, 3, 0),
                               Sys(6), Sys(7)};
     for (int i = 0; i < 4; ++i)
@@ -188,7 +188,7 @@ TEST_F(TransferTest, StoringAPresetFromTheModelNamesItCurrentWithoutMuting) {
         g_DeviceSynced = 1;
     }
     StringToField(g_PcPresets[1], 16, "Evening");
-    view->SendPresetToDevice(2, true);
+    view->Connection().SendPresetToDevice(2, true);
     std::vector<Want> want = {Sys(97, 0, {1, 2}), SysP(0, 2, 0), Sys(6), Sys(7),
                               SysP(0, 0, 1),      SysP(52, 0, 2)};
     for (int i = 0; i < 4; ++i)
@@ -250,7 +250,7 @@ TEST_F(TransferTest, StoringAllPresetsSends137PacketsAnd118ProgressSteps) {
 
 TEST_F(TransferTest, LoadingAStoredPresetMakesItCurrentAndReadsItBack) {
     SetUpTransfer();
-    view->LoadDevicePreset(4);
+    view->Session().LoadDevicePreset(4);
     EXPECT_EQ(g_DeviceSynced.load(), 0);
     std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0})};
     for (int i = 0; i < 4; ++i)
@@ -301,7 +301,7 @@ TEST_F(TransferTest, DuringATransferEverySkinnedControlLooksDisabled) {
         return faces;
     };
     const std::map<QWidget*, QImage> enabled = skinned();
-    view->SendPresetToDevice(3, false);
+    view->Connection().SendPresetToDevice(3, false);
     ASSERT_FALSE(view->isEnabled());
     std::vector<std::string> blank, unchanged;
     for (const auto& [w, before] : enabled) {
@@ -417,7 +417,7 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
         {"store as preset 2 from the model",
          [this] {
              view->Data()->GetMusic(2)->SetName("话筒一二三");
-             view->SendPresetToDevice(2, true);
+             view->Connection().SendPresetToDevice(2, true);
          },
          {tooLong, invalid}},
         {"store all", [this] { view->Connection().SendAllPresetsToDevice(); }, {invalid}},
@@ -478,7 +478,7 @@ TEST_F(TransferTest, ATransferCutShortByALostLinkIsMendedWhenTheLinkIsBack) {
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 15000));
     ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }, 10000));
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
-    EXPECT_FALSE(view->LevelBar()->IsMuteChecked());
+    EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
     EXPECT_FALSE(view->Session().HasInterruptedTransfer());
     EXPECT_EQ(
         BoxTexts(),
@@ -490,7 +490,7 @@ TEST_F(TransferTest, ATransferCutShortByALostLinkIsMendedWhenTheLinkIsBack) {
     EXPECT_EQ(boxes[2].autoCloseMs, 2001);
 
     // A transfer that completes leaves nothing to mend at the next connection.
-    view->SendPresetToDevice(0, false);
+    view->Connection().SendPresetToDevice(0, false);
     ASSERT_TRUE(PumpUntil(
         [this] { return !g_TransferRunning.load() && view->Session().Command().GetCount() == 0; },
         20000));
@@ -507,10 +507,10 @@ TEST_F(TransferTest, TransfersWhileNotConnected) {
         bool message;
     };
     const Case cases[] = {
-        {"store as preset 3", [this] { view->SendPresetToDevice(3, true); }, true},
-        {"store as current", [this] { view->SendPresetToDevice(0, false); }, false},
+        {"store as preset 3", [this] { view->Connection().SendPresetToDevice(3, true); }, true},
+        {"store as current", [this] { view->Connection().SendPresetToDevice(0, false); }, false},
         {"store all", [this] { view->Connection().SendAllPresetsToDevice(); }, false},
-        {"load preset 2", [this] { view->LoadDevicePreset(2); }, true},
+        {"load preset 2", [this] { view->Session().LoadDevicePreset(2); }, true},
         {"read all for a file", [this] { view->Presets().SaveAllDevicePresetsToFile(); }, true},
         {"output block", [this] { view->Connection().SendOutputBlock(3); }, false},
         {"input block", [this] { view->Connection().SendInputChannelBlock(1); }, false},

@@ -29,7 +29,7 @@ void BM_MasterClickToDeviceFrame(benchmark::State& state) {
         state.SkipWithError(program.error.c_str());
         return;
     }
-    auto* strip = dynamic_cast<CMasterStrip*>(program.view->LevelBar());
+    auto* strip = dynamic_cast<CMasterStrip*>(program.view->StripRow().LevelBar());
     if (!strip) {
         state.SkipWithError("the level bar is no master strip");
         return;

@@ -92,7 +92,7 @@ void BM_TypedBandValueToDevice(benchmark::State& state) {
         return done();
     };
     auto* page = dynamic_cast<COutputPage*>(view->OutputPage());
-    view->SelectOutput(2);
+    view->Outputs().SelectOutput(2);
     CNumEdit* field = page->Controls().Field(COutputPage::kBandGain + 5);
 
     waitFor([] { return false; }, 300);

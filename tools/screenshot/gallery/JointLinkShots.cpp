@@ -17,7 +17,7 @@
 namespace {
 
 COutputStrip* StripOf(Gallery& g, int output) {
-    return dynamic_cast<COutputStrip*>(g.View().Strip(output));
+    return dynamic_cast<COutputStrip*>(g.View().StripRow().Strip(output));
 }
 
 // Outputs 3, 6 and 8 open groups 1, 2 and 3 with double clicks (a join
@@ -28,7 +28,7 @@ const ShotRegistration kStrips("strip-link-buttons", [](Gallery& g) {
     StripOf(g, 2)->OnLinkClick(COutputStrip::kLinkDouble);
     StripOf(g, 5)->OnLinkClick(COutputStrip::kLinkDouble);
     StripOf(g, 7)->OnLinkClick(COutputStrip::kLinkDouble);
-    g.View().SelectOutput(2);
+    g.View().Outputs().SelectOutput(2);
     return Pose{&g.Frame(), {}, {}, [&g, current] {
                     for (int o : {2, 5, 7})
                         StripOf(g, o)->OnLinkClick(COutputStrip::kLinkRight);
@@ -36,7 +36,7 @@ const ShotRegistration kStrips("strip-link-buttons", [](Gallery& g) {
                     DeviceLockGuard lock(g_DeviceLock);
                     for (int o = 0; o < kOutputCount; ++o)
                         g_LinkKey[o] = OutputLinkKey(o);
-                    g.View().SelectOutput(current);
+                    g.View().Outputs().SelectOutput(current);
                 }};
 });
 

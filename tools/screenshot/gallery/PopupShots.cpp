@@ -50,7 +50,7 @@ const ShotRegistration kDevices("connect-choose-device",
 // open down to the speaker types.
 const ShotRegistration kSpeakerTypes("speaker-type-menu", [](Gallery& g) {
     QMenu* menu = g_PopupMenu;
-    const QRect strip = CLumaraView::StripRect(0);
+    const QRect strip = CStripRow::StripRect(0);
     menu->popup(g.View().mapToGlobal(strip.bottomLeft() + QPoint(10, 0)));
     g.Settle();
     std::vector<QWidget*> open{menu};

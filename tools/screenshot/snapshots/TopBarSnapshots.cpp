@@ -64,14 +64,14 @@ QImage MenuImage(QMenu* menu) {
 QImage RenderStripRow(CLumaraView& view, int language) {
     LanguageScope scope(view, language);
     QRect row;
-    for (int i = 0; i < CLumaraView::kVisibleStrips; ++i)
-        row |= view.Strip(i)->geometry();
+    for (int i = 0; i < CStripRow::kVisibleStrips; ++i)
+        row |= view.StripRow().Strip(i)->geometry();
     return view.grab(row.adjusted(-8, -4, 8, 4)).toImage();
 }
 
 QImage RenderSpeakerTypePopup(CLumaraView& view, int language) {
     LanguageScope scope(view, language);
-    auto* strip = dynamic_cast<COutputStrip*>(view.Strip(g_CurrentOutput));
+    auto* strip = dynamic_cast<COutputStrip*>(view.StripRow().Strip(g_CurrentOutput));
     if (!strip) return QImage();
     std::unique_ptr<QMenu> popup = strip->BuildSpeakerTypePopup();
     if (!popup) return QImage();
@@ -94,7 +94,7 @@ QImage RenderSpeakerTypePopup(CLumaraView& view, int language) {
 
 QImage RenderMasterStrip(CLumaraView& view, int language) {
     LanguageScope scope(view, language);
-    return view.LevelBar()->grab().toImage();
+    return view.StripRow().LevelBar()->grab().toImage();
 }
 
 QImage RenderSourceListOpen(CLumaraView& view, int language, bool input) {

@@ -1,0 +1,33 @@
+// Enter, Escape and Tab anywhere in the main view: the output page sees the
+// keys of its own fields first; Enter and Escape take the focus to the view,
+// so that a numeric field that loses it takes its value, and Tab moves only
+// along the mix page's ring of edits or to the output page's first band.
+// It filters the application's key presses while installed.
+#pragma once
+
+#include <QObject>
+
+class CViewPage;
+class QKeyEvent;
+class QWidget;
+
+class CViewKeyFilter : public QObject {
+public:
+    explicit CViewKeyFilter(QWidget& view) : m_View(view) {}
+
+    // The pages are made after the filter.
+    void SetPages(CViewPage* outputPage, CViewPage* mixPage);
+    // Filters the application's key presses from now on, until Remove.
+    void Install();
+    void Remove();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool OnKey(QWidget* target, QKeyEvent* key);
+
+    QWidget& m_View;
+    CViewPage* m_OutputPage = nullptr;
+    CViewPage* m_MixPage = nullptr;
+};
