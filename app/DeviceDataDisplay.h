@@ -21,7 +21,8 @@ class CSourcesFeature;
 class CStateButton;
 class CStripBase;
 class CSystemFeature;
-class CViewPage;
+class CMixPage;
+class COutputPage;
 
 // What stays the window's own: which page is in front, and the level bar.
 class IDeviceDataWindow {
@@ -45,8 +46,8 @@ public:
     };
     // The window's pages, strips and buttons, handed in once made.
     struct Controls {
-        CViewPage* outputPage = nullptr;
-        CViewPage* mixPage = nullptr;
+        COutputPage* outputPage = nullptr;
+        CMixPage* mixPage = nullptr;
         CPositionButtons* positionButtons = nullptr; // on the output page
         CStripBase* strips[kOutputCount] = {};
         CStateButton* bridgeButton = nullptr;

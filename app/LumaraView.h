@@ -183,8 +183,8 @@ public:
     CKTV_Data* Data() const { return m_Data; }
     CDeviceSession& Session() { return m_Session; }
     platform::ViewSettings& Settings() { return m_ViewSettings; }
-    CViewPage* OutputPage() const { return m_OutputPage; }
-    CViewPage* MixPage() const { return m_MixPage; }
+    COutputPage* OutputPage() const { return m_OutputPage; }
+    CMixPage* MixPage() const { return m_MixPage; }
     CViewPage* LockPanel() const { return m_LockPanel; }
     CLevelBarBase* LevelBar() const { return m_LevelBar; }
     CStripBase* Strip(int i) const { return i >= 0 && i < kStripCount ? m_Strips[i] : nullptr; }
@@ -212,7 +212,7 @@ private:
     void PostLockStateAfterFileLoad() override;
     bool ToggleConnection() override { return m_Connection.ToggleConnection(); }
     void SelectSource(int source, int send) override { m_Sources.SelectSource(source, send); }
-    CViewPage* MixPageWindow() override { return m_MixPage; }
+    IMixPageView* MixPageWindow() override { return m_MixPage; }
     // What the outputs ask of the window.
     void RepaintStripArea(int output) override;
     void PostSelectOutput(int output) override;
@@ -230,9 +230,9 @@ private:
     QRect m_StripRects[kStripCount];
 
     // Pages, level bar and strips.
-    CViewPage* m_OutputPage = nullptr;
+    COutputPage* m_OutputPage = nullptr;
     CViewPage* m_LockPanel = nullptr;
-    CViewPage* m_MixPage = nullptr;
+    CMixPage* m_MixPage = nullptr;
     CLevelBarBase* m_LevelBar = nullptr;
     CStripBase* m_Strips[kStripCount] = {};
     CPositionButtons* m_PositionButtons = nullptr; // on the output page

@@ -66,7 +66,7 @@ void CSourcesFeature::SelectSource(int source, int send) {
         }
         m_Host.SendCommand(kRecordSources, 0);
     }
-    if (CViewPage* mix = m_Host.MixPageWindow())
+    if (IMixPageView* mix = m_Host.MixPageWindow())
         mix->LayoutForInputMode(g_DeviceRecords.ActiveSource());
     RefillMixSourceList();
 }

@@ -9,7 +9,7 @@
 
 class CStateButton;
 class CDropListButton;
-class CViewPage;
+class IMixPageView;
 
 // What the sources ask of the window that holds their controls.
 class ISourcesHost {
@@ -20,7 +20,7 @@ public:
     // Device status reports wait until a while after the user's last change.
     virtual void StartEditGuardTimer() = 0;
     // The mix page, which lays out its rows for the input source (null before it exists).
-    virtual CViewPage* MixPageWindow() = 0;
+    virtual IMixPageView* MixPageWindow() = 0;
 };
 
 class CSourcesFeature : public ISourceSetupHost {
