@@ -164,12 +164,12 @@ public:
     // The 31 bands, or the crossover controls, from the model (after a
     // speaker-type change, an EQ reset); band 30 leaves its phase setting.
     void RefreshBands();
+    void RefreshCrossover() override;
     void ApplyLanguage() override {
         FillFilterLists();
         m_Background.Release();
     }
     void FillFilterLists();
-    void RefreshCrossover() override;
     void CheckTopBand(int band);
     // The first band field, or a numeric field, takes the keyboard focus.
     void FocusFirstBand();
@@ -187,7 +187,7 @@ public:
     QWidget* PageWindow() override { return this; }
 
     // ---- helpers of the other operations ---------------------------------
-    // The source picture of the active source.
+    // The source button shows a source's picture (the active one on a refresh).
     void ShowSourcePicture(int source);
 
     // ---- joint editing and paste ----------------------------------------
