@@ -87,7 +87,7 @@ bool CDeviceDataDisplay::RefreshAllPages() {
         if (!s || !out) continue;
         s->UpdateCaption();
         s->ShowGain(out->GetGain());
-        m_Controls.outputPage->SetPanelLevel(i, out->GetGain());
+        m_Controls.outputPage->Panel(i).level = out->GetGain();
     }
     m_Controls.bridgeButton->SetCheck(g_DeviceRecords.BridgeMode());
     m_Features.system.RefreshMixParamDialog();

@@ -22,7 +22,8 @@ class CStateButton;
 class CStripBase;
 class CStripRow;
 class CSystemFeature;
-class CViewPage;
+class CMixPage;
+class COutputPage;
 
 // What stays the window's own: which page is in front.
 class IDeviceDataWindow {
@@ -44,8 +45,8 @@ public:
     };
     // The window's pages, strips and buttons, handed in once made.
     struct Controls {
-        CViewPage* outputPage = nullptr;
-        CViewPage* mixPage = nullptr;
+        COutputPage* outputPage = nullptr;
+        CMixPage* mixPage = nullptr;
         CPositionButtons* positionButtons = nullptr; // on the output page
         CStripBase* strips[kOutputCount] = {};
         CStateButton* bridgeButton = nullptr;

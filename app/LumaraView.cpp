@@ -133,7 +133,8 @@ void CLumaraView::LayoutControls() {
     m_LockPanel = CreateLockPanel(pageArea);
     m_MixPage = CreateMixPage(pageArea);
     m_OutputPage->SetChannelArray(m_Data);
-    for (CViewPage* page : {m_OutputPage, m_LockPanel, m_MixPage}) {
+    for (CViewPage* page :
+         std::initializer_list<CViewPage*>{m_OutputPage, m_LockPanel, m_MixPage}) {
         page->hide();
         page->setGeometry(pageArea->rect());
     }
@@ -141,22 +142,17 @@ void CLumaraView::LayoutControls() {
     // bar follow below).
     m_Outputs.SetControls({this, m_StripRow.Strips(), m_OutputPage, m_MixPage, m_PositionButtons,
                            m_StripRow.LevelBar(), m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
-    if (auto* page = dynamic_cast<COutputPage*>(m_OutputPage))
-        page->SetHosts(this, &m_Outputs, &m_Connection, &m_Outputs);
+    m_OutputPage->SetHosts(this, &m_Outputs, &m_Connection, &m_Outputs);
     m_OutputPage->SetChannelArray(m_Data);
     m_OutputPage->RefreshAll();
     m_MixPage->SetView(this);
-    if (auto* page = dynamic_cast<CMixPage*>(m_MixPage)) page->SetOutputs(&m_Outputs);
+    m_MixPage->SetOutputs(&m_Outputs);
     m_MixPage->SetChannelArray(m_Data);
     m_MixPage->Init();
     m_StripRow.Create({*m_Data, m_Outputs, m_Connection, *this});
     // The speaker-position buttons lie on the output page.
-    if (auto* page = dynamic_cast<COutputPage*>(m_OutputPage)) {
-        m_PositionButtons = page->PositionLayer();
-        page->SetPageRequestHandler([this] { SelectPage(2, true); });
-    } else {
-        m_PositionButtons = new CPositionButtons(m_OutputPage, &m_Outputs);
-    }
+    m_PositionButtons = m_OutputPage->PositionLayer();
+    m_OutputPage->SetPageRequestHandler([this] { SelectPage(2, true); });
     m_Outputs.SetControls({this, m_StripRow.Strips(), m_OutputPage, m_MixPage, m_PositionButtons,
                            m_StripRow.LevelBar(), m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
     m_PositionButtons->ShowPositionButtons();

@@ -127,8 +127,8 @@ public:
     CKTV_Data* Data() const { return m_Data; }
     CDeviceSession& Session() { return m_Session; }
     platform::ViewSettings& Settings() { return m_ViewSettings; }
-    CViewPage* OutputPage() const { return m_OutputPage; }
-    CViewPage* MixPage() const { return m_MixPage; }
+    COutputPage* OutputPage() const { return m_OutputPage; }
+    CMixPage* MixPage() const { return m_MixPage; }
     CViewPage* LockPanel() const { return m_LockPanel; }
     CStripRow& StripRow() { return m_StripRow; }
     CTopBar& TopBar() { return m_TopBar; }
@@ -157,9 +157,9 @@ private:
     // The pages cover most of it: kept only where it shows.
     skin::PartedPixmap m_Background{284, 285};
 
-    CViewPage* m_OutputPage = nullptr;
+    COutputPage* m_OutputPage = nullptr;
     CViewPage* m_LockPanel = nullptr;
-    CViewPage* m_MixPage = nullptr;
+    CMixPage* m_MixPage = nullptr;
     CPositionButtons* m_PositionButtons = nullptr; // on the output page
     CStripRow m_StripRow{*this};
     CWindowDrag m_WindowDrag{*this};

@@ -2,6 +2,7 @@
 
 #include "model/Globals.h"
 #include "pages/PageBase.h"
+#include "pages/output/OutputPage.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,7 +16,7 @@ bool IsInside(const QWidget* ancestor, const QObject* object) {
 
 } // namespace
 
-void CViewKeyFilter::SetPages(CViewPage* outputPage, CViewPage* mixPage) {
+void CViewKeyFilter::SetPages(COutputPage* outputPage, CViewPage* mixPage) {
     m_OutputPage = outputPage;
     m_MixPage = mixPage;
 }

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+class COutputPage;
 class CViewPage;
 class QKeyEvent;
 class QWidget;
@@ -16,7 +17,7 @@ public:
     explicit CViewKeyFilter(QWidget& view) : m_View(view) {}
 
     // The pages are made after the filter.
-    void SetPages(CViewPage* outputPage, CViewPage* mixPage);
+    void SetPages(COutputPage* outputPage, CViewPage* mixPage);
     // Filters the application's key presses from now on, until Remove.
     void Install();
     void Remove();
@@ -28,6 +29,6 @@ private:
     bool OnKey(QWidget* target, QKeyEvent* key);
 
     QWidget& m_View;
-    CViewPage* m_OutputPage = nullptr;
+    COutputPage* m_OutputPage = nullptr;
     CViewPage* m_MixPage = nullptr;
 };

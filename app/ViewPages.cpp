@@ -6,13 +6,13 @@
 #include "features/outputs/OutputStrip.h"
 #include "pages/output/OutputPage.h"
 
-CViewPage* CreateOutputPage(QWidget* parent) {
+COutputPage* CreateOutputPage(QWidget* parent) {
     return new COutputPage(parent);
 }
 CViewPage* CreateLockPanel(QWidget* parent) {
     return new CLockPanelPage(parent);
 }
-CViewPage* CreateMixPage(QWidget* parent) {
+CMixPage* CreateMixPage(QWidget* parent) {
     return new CMixPage(parent);
 }
 CLevelBarBase* CreateLevelBar(QWidget* parent) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "pages/PageBase.h"
+#include "pages/input/MixPage.h"
+#include "pages/output/OutputPage.h"
 
-CViewPage* CreateOutputPage(QWidget* parent); // template 136
-CViewPage* CreateLockPanel(QWidget* parent);  // template 1134
-CViewPage* CreateMixPage(QWidget* parent);    // template 965
+COutputPage* CreateOutputPage(QWidget* parent); // template 136
+CViewPage* CreateLockPanel(QWidget* parent);    // template 1134
+CMixPage* CreateMixPage(QWidget* parent);       // template 965
 CLevelBarBase* CreateLevelBar(QWidget* parent);
 CStripBase* CreateStrip(QWidget* parent);

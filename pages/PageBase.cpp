@@ -13,18 +13,6 @@ CViewPage::CViewPage(QWidget* parent) : MessageTarget(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void CViewPage::FocusFirstBand() {
-    setFocus(Qt::TabFocusReason);
-}
-
-int CViewPage::PanelLevel(int output) const {
-    return output >= 0 && output < 12 ? m_PanelLevel[output] : 0;
-}
-
-void CViewPage::SetPanelLevel(int output, int level) {
-    if (output >= 0 && output < 12) m_PanelLevel[output] = level;
-}
-
 // ---------------------------------------------------------------------------
 
 CStripBase::CStripBase(QWidget* parent) : MessageTarget(parent) {}

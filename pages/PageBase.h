@@ -1,13 +1,12 @@
 // What the main view asks of the windows of its page area (output page, mix
 // page, lock panel), of the twelve output strips and of the master level bar.
-// Each window derives from its base here and overrides what it has; the view
-// calls only these, and the windows reach the program through the narrow
-// interfaces of pages/PageHost.h they are given.
+// Each window derives from its base here and overrides what it has; the
+// windows reach the program through the narrow interfaces of
+// pages/PageHost.h they are given.
 #pragma once
 
 #include "platform/Message.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QString>
 #include <QWidget>
@@ -18,62 +17,16 @@ class CKTV_Data;
 class CKTV_OutData;
 
 // A page of the page area. Hidden pages keep their place; the view shows one.
+// What only one page does is that page's own: the view and the outputs hold
+// the output and mix pages by their own types, the windows around them
+// through the narrow views below.
 class CViewPage : public platform::MessageTarget<QWidget> {
 public:
     explicit CViewPage(QWidget* parent);
 
     void SetView(IPageSender* view) { m_View = view; }
     virtual void SetChannelArray(CKTV_Data* data) { m_Data = data; }
-
-    // The output page: every control from the model (0: stopped early), the
-    // current output's controls, the first band field takes the focus.
-    virtual int RefreshAll() { return 1; }
-    virtual void RefreshChannel() {}
-    virtual void FocusFirstBand();
-    // The mix page: builds its controls; loads the current output (0: stopped early).
-    virtual void Init() {}
-    virtual int Refresh() { return 1; }
     virtual void ApplyLanguage() { update(); }
-    // The mix page lays out its rows for an input source.
-    virtual void LayoutForInputMode(int /*source*/) {}
-    // The mix page: a speaker type's mix levels into an output (shown when
-    // the output is the one on the page).
-    virtual void ApplySpeakerTypePreset(int /*output*/, unsigned /*type*/) {}
-    // The mix page's tiles, before and after the current output changes.
-    virtual void ChannelChanging() {}
-    virtual void ChannelChanged() {}
-    // The output page: an output joins (on) or leaves the current output's
-    // group: the response graph is redrawn and the position button of the
-    // output's speaker type marked or unmarked.
-    virtual void MarkGroupMember(int /*output*/, bool /*on*/) {}
-    // The output page's graph is redrawn with no band selected.
-    virtual void ClearBandSelection() {}
-    // The output page: output n becomes current and its controls are loaded.
-    virtual void SelectOutput(int /*output*/) {}
-    // The output page: the model's on flag or polarity of an output (the
-    // outputs' answer to the mute button), and the mute button's look.
-    virtual void SetChannelOn(int /*output*/, int /*on*/) {}
-    virtual void SetChannelPolarity(int /*output*/, int /*polarity*/) {}
-    virtual void ShowMuteCheck(bool /*checked*/) {}
-    // The output page: the crossover controls, or the 31 bands, from the model
-    // (after a speaker-type change, an EQ reset); band 30 leaves its phase setting.
-    virtual void RefreshCrossover() {}
-    virtual void RefreshBands() {}
-    virtual void CheckTopBand(int /*band*/) {}
-    // The output page: a numeric field takes the keyboard focus (the master
-    // strip's focus ring continues on the page).
-    virtual void FocusField(int /*id*/) {}
-    // The view's key filter hands the page its keys first; true eats the key.
-    virtual bool PreTranslateKey(QWidget* /*focus*/, QKeyEvent* /*key*/) { return false; }
-
-    // The response graph is drawn again, its band selection kept.
-    virtual void RedrawGraph() {}
-    // The channel mute button goes off (an output level was set).
-    void ClearChannelMute() { ShowMuteCheck(false); }
-    // The level (gain word) the page last showed for an output: a level
-    // change spreads its difference from it over the output's link group.
-    virtual int PanelLevel(int output) const;
-    virtual void SetPanelLevel(int output, int level);
 
 protected:
     // A press on a page is the page's, not a drag of the main window.
@@ -81,7 +34,39 @@ protected:
 
     IPageSender* m_View = nullptr;
     CKTV_Data* m_Data = nullptr;
-    int m_PanelLevel[12] = {};
+};
+
+// The output page as the windows around it see it (the strips, the
+// speaker-position buttons, the master strip, the system's settings).
+class IOutputPageView {
+public:
+    virtual ~IOutputPageView() = default;
+    // The current output's controls from the model.
+    virtual void RefreshChannel() = 0;
+    // The response graph is redrawn with no band selected, or with its band
+    // selection kept.
+    virtual void ClearBandSelection() = 0;
+    virtual void RedrawGraph() = 0;
+    // The crossover controls from the model (after a speaker-type change).
+    virtual void RefreshCrossover() = 0;
+    // A numeric field takes the keyboard focus (the master strip's focus
+    // ring continues on the page).
+    virtual void FocusField(int id) = 0;
+    // The page's window, painted again when a display setting changes.
+    virtual QWidget* PageWindow() = 0;
+};
+
+// The mix page as the speaker-position buttons and the sources see it.
+class IMixPageView {
+public:
+    virtual ~IMixPageView() = default;
+    // The tiles, before and after the current output changes.
+    virtual void ChannelChanging() = 0;
+    virtual void ChannelChanged() = 0;
+    // Loads the current output (0: stopped early).
+    virtual int Refresh() = 0;
+    // The rows laid out for an input source.
+    virtual void LayoutForInputMode(int source) = 0;
 };
 
 // One output strip of the strip row (template 110).

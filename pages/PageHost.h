@@ -11,7 +11,8 @@
 #include "model/ThreadRole.h"
 
 class CStripBase;
-class CViewPage;
+class IMixPageView;
+class IOutputPageView;
 
 // The link as every editing window sees it (the main view: its session and
 // its edit-guard timer).
@@ -66,8 +67,8 @@ public:
     virtual ~IOutputWindows() = default;
     // The strip of output 0..11 (null outside), the output page, the mix page.
     virtual CStripBase* OutputStrip(int output) = 0;
-    virtual CViewPage* OutputPageWindow() = 0;
-    virtual CViewPage* MixPageWindow() = 0;
+    virtual IOutputPageView* OutputPageWindow() = 0;
+    virtual IMixPageView* MixPageWindow() = 0;
     // Makes the output current on every page (nothing when it already is).
     virtual void SelectOutput(int output) = 0;
     // The row of strips is painted again (the green frame follows the current output).

@@ -195,7 +195,7 @@ void CMasterStrip::OnOnOffButton() {
 
 void CMasterStrip::FocusOutputField(int id) {
     if (!m_Outputs) return;
-    if (CViewPage* page = m_Outputs->OutputPageWindow()) page->FocusField(id);
+    if (IOutputPageView* page = m_Outputs->OutputPageWindow()) page->FocusField(id);
 }
 
 void CMasterStrip::QueueFocusOutputField(int id) {

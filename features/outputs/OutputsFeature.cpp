@@ -17,6 +17,7 @@
 #include "model/SpeakerTypeChoice.h"
 #include "model/SpeakerTypes.h"
 #include "pages/PageBase.h"
+#include "pages/input/MixPage.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PositionButtons.h"
 
@@ -61,9 +62,17 @@ void COutputsFeature::SetControls(const Controls& controls) {
     // The field's value is stored, as it is when the call runs.
     if (auto* master = dynamic_cast<CMasterStrip*>(m_Controls.levelBar))
         master->SetVolumeHandler([this](int) { OnMasterVolume(); });
-    if (auto* page = dynamic_cast<COutputPage*>(m_Controls.outputPage))
+    if (COutputPage* page = m_Controls.outputPage)
         page->SetLevelHandlers({[this](int output, int level) { OnOutputLevel(output, level); },
                                 [this](int output, int on) { OnOutputOn(output, on); }});
+}
+
+IOutputPageView* COutputsFeature::OutputPageWindow() {
+    return m_Controls.outputPage;
+}
+
+IMixPageView* COutputsFeature::MixPageWindow() {
+    return m_Controls.mixPage;
 }
 
 CStripBase* COutputsFeature::Strip(int output) const {
@@ -145,12 +154,12 @@ void COutputsFeature::OnOutputLevel(int n, int level) {
         changed = SpreadLevelOverGroup(m_Data, n, level);
         if (changed.empty()) return;
         for (const OutputLevel& l : changed)
-            m_Controls.outputPage->SetPanelLevel(l.output, l.level);
+            m_Controls.outputPage->Panel(l.output).level = l.level;
         for (size_t i = 1; i < changed.size(); ++i)
             if (CStripBase* s = Strip(changed[i].output)) s->ShowGain(changed[i].level);
     }
     if (CStripBase* s = Strip(n)) s->ShowGain(changed.front().level);
-    m_Controls.outputPage->ClearChannelMute();
+    m_Controls.outputPage->ShowMuteCheck(false);
 }
 
 void COutputsFeature::OnOutputOn(int output, int on) {

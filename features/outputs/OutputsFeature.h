@@ -13,7 +13,8 @@ class CKTV_Data;
 class CLevelBarBase;
 class CPositionButtons;
 class CStripBase;
-class CViewPage;
+class CMixPage;
+class COutputPage;
 class QWidget;
 
 // What the outputs ask of the window that holds them.
@@ -38,8 +39,8 @@ public:
     struct Controls {
         QWidget* window = nullptr;           // the parent of the link's questions
         CStripBase* const* strips = nullptr; // kStripCount of them
-        CViewPage* outputPage = nullptr;
-        CViewPage* mixPage = nullptr;
+        COutputPage* outputPage = nullptr;
+        CMixPage* mixPage = nullptr;
         CPositionButtons* positionButtons = nullptr;
         CLevelBarBase* levelBar = nullptr;
         CStateButton* lrLinkButton = nullptr;
@@ -53,8 +54,8 @@ public:
 
     // ---- the current output and the strips ------------------------------------
     CStripBase* OutputStrip(int output) override { return Strip(output); }
-    CViewPage* OutputPageWindow() override { return m_Controls.outputPage; }
-    CViewPage* MixPageWindow() override { return m_Controls.mixPage; }
+    IOutputPageView* OutputPageWindow() override;
+    IMixPageView* MixPageWindow() override;
     CPositionButtons* PositionButtons() const { return m_Controls.positionButtons; }
     // Makes output n current on every page and moves the strips' marks.
     void SelectOutput(int output) override;

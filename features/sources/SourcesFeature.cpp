@@ -66,7 +66,7 @@ void CSourcesFeature::SelectSource(int source, int send) {
         }
         m_Sender.SendCommand(kRecordSources, 0);
     }
-    if (CViewPage* mix = m_Windows.MixPageWindow())
+    if (IMixPageView* mix = m_Windows.MixPageWindow())
         mix->LayoutForInputMode(g_DeviceRecords.ActiveSource());
     RefillMixSourceList();
 }

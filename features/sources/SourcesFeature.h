@@ -9,7 +9,7 @@
 
 class CStateButton;
 class CDropListButton;
-class CViewPage;
+class IMixPageView;
 
 class CSourcesFeature : public ISourceSetupHost {
 public:

@@ -61,7 +61,7 @@ void CSystemFeature::MarkSourceChanged(int flag) {
 
 void CSystemFeature::SaveLineSetting() {
     m_Links.settings.SaveLineSetting();
-    if (CViewPage* page = m_Links.outputs.OutputPageWindow()) page->update();
+    if (IOutputPageView* page = m_Links.outputs.OutputPageWindow()) page->PageWindow()->update();
 }
 
 // ---------------------------------------------------------------------------
@@ -187,7 +187,7 @@ void CSystemFeature::OnOutputMapReset() {
     m_Host.ApplyMixPresetForType(g_CurrentOutput, g_OutputSpeakerType[g_CurrentOutput]);
 
     // Every link of the outputs is undone.
-    CViewPage* outputPage = m_Links.outputs.OutputPageWindow();
+    IOutputPageView* outputPage = m_Links.outputs.OutputPageWindow();
     outputPage->RefreshCrossover();
     if (g_LRLinkOn) {
         g_LRLinkOn = 0;

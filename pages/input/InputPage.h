@@ -127,7 +127,7 @@ public:
     // ---- the equaliser (its panel) -----------------------------------------
     // The frame's indicators, then the panel loads the music input of the
     // active source. Always 1.
-    int Refresh() override;
+    int Refresh();
     CInputEqPanel& Eq() const { return *m_Eq; }
 
     // ---- state, for the tests and the gallery -----------------------------

@@ -33,7 +33,7 @@ class CNumEdit;
 class CNumSpin;
 class CTransparentStatic;
 
-class CMixPage : public CViewPage {
+class CMixPage : public CViewPage, public IMixPageView {
 public:
     // Indicator pictures: level 0, level above 0.
     static constexpr unsigned kIndicatorOff = 1310;
@@ -61,7 +61,7 @@ public:
 
     // Pictures, ranges, value types, tooltips, the dimmed controls hidden;
     // then Refresh.
-    void Init() override;
+    void Init();
     // Binds the page to the current output and loads its 18 levels. A level
     // above 100 shows as 100; while a device is connected the user is asked
     // once whether to fetch the device's data again (not again for the same
@@ -76,7 +76,7 @@ public:
     // The speaker type's mix levels of sources 1..16 into the output's
     // object; on the page when the output is the one shown. Sources 17 and
     // 18 keep their levels.
-    void ApplySpeakerTypePreset(int output, unsigned type) override;
+    void ApplySpeakerTypePreset(int output, unsigned type);
     // The tiles' hooks before and after the current output changes.
     void ChannelChanging() override;
     void ChannelChanged() override;

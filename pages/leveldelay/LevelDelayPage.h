@@ -79,7 +79,7 @@ public:
 
     // ---- the page (LevelDelayPage.cpp) ----------------------------------
     // Every control from the model and the records. Always 1.
-    int Refresh() override;
+    int Refresh();
     // The input columns by mode and the source buttons by the active source.
     void UpdateInputArea();
     void ApplyLanguage() override;
@@ -104,7 +104,7 @@ public:
 
     // The selection: the output's speaker position (and those of outputs
     // linked to it) checked; -1 clears the highlight.
-    void SelectOutput(int output) override;
+    void SelectOutput(int output);
     void ChangeSelectedOutput(int output);
     void HighlightOutput(int output, bool on);
     int SelectedOutput() const { return m_Selected; }

@@ -3,7 +3,7 @@
 #include "controls/StateButton.h"
 #include "controls/ControlNotify.h"
 #include "model/Globals.h"
-#include "pages/PageBase.h"
+#include "pages/output/OutputPage.h"
 #include "platform/DialogUnits.h"
 #include "platform/Skin.h"
 
@@ -50,7 +50,7 @@ void CCurveToggleStrip::OnCurveButton(int output) {
     b->SetCheck(g_ShowCurve[output]);
     // The current output's curve is drawn anyway.
     if (output == g_CurrentOutput) return;
-    if (auto* page = dynamic_cast<CViewPage*>(parentWidget())) page->RefreshChannel();
+    if (auto* page = dynamic_cast<COutputPage*>(parentWidget())) page->RefreshChannel();
 }
 
 LRESULT CCurveToggleStrip::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {

@@ -1,6 +1,6 @@
-// The output page's notices from its graph and its sliders, handed to the
-// part that shows the band, crossover or level; the page button; joint
-// editing with the panel masks as link groups; paste.
+// The output page's notices from its graph, handed to the part that shows
+// the band or crossover; the queued handlers of its owners; joint editing with
+// the panel masks as link groups; paste.
 #include "pages/output/OutputPage.h"
 
 #include "pages/output/OutputBandPanel.h"
@@ -34,19 +34,6 @@ void COutputPage::ApplyGraphBand(int code) {
         m_BandPanel->ApplyGraphBand(code);
     else if (code == 31 || code == 32)
         m_CrossoverPanel->ApplyGraphEdit(code == 31);
-}
-
-void COutputPage::OnSlider(int id, bool ended) {
-    if (id >= kBandSlider && id < kBandSlider + kBandCount)
-        m_BandPanel->ApplySlider(id - kBandSlider, ended);
-    else
-        m_LevelPanel->OnSlider(id, ended);
-}
-
-void COutputPage::OnPageSwitchButton() {
-    if (m_OnPageRequest)
-        QMetaObject::invokeMethod(
-            this, [this] { m_OnPageRequest(); }, Qt::QueuedConnection);
 }
 
 void COutputPage::QueueLevel(int output, int level) {

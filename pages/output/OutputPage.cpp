@@ -4,6 +4,7 @@
 #include "pages/output/OutputPage.h"
 
 #include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputCommands.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputCrossoverPanel.h"
 #include "pages/output/OutputFocusOrder.h"
@@ -81,7 +82,8 @@ COutputPage::COutputPage(QWidget* parent)
       m_BandPanel(std::make_unique<COutputBandPanel>(*this)),
       m_CrossoverPanel(std::make_unique<COutputCrossoverPanel>(*this)),
       m_LevelPanel(std::make_unique<COutputLevelPanel>(*this)),
-      m_FocusOrder(std::make_unique<COutputFocusOrder>(*this)) {
+      m_FocusOrder(std::make_unique<COutputFocusOrder>(*this)),
+      m_Commands(std::make_unique<COutputCommands>(*this)) {
     resize(DluToPixels(QSize(1037, 460), kArial7));
     // Its picture covers all of it: what lies beneath is not drawn.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -279,12 +281,8 @@ void COutputPage::FillFilterLists() {
     m_ControlMap->StateButton(IDC_LANGUAGE)->SetCheck(cn ? 1 : 0);
     for (int id : {IDC_DELAY_MS, IDC_DELAY_CM, IDC_DELAY_INCH, IDC_LEVEL2, IDC_LEVEL})
         m_ControlMap->Field(id)->UpdateLanguage();
-    ShowActiveSource();
-    update();
-}
-
-void COutputPage::ShowActiveSource() {
     ShowSourcePicture(g_ActiveSource);
+    update();
 }
 
 void COutputPage::ShowSourcePicture(int source) {
@@ -321,105 +319,21 @@ void COutputPage::FocusField(int id) {
 LRESULT COutputPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_COMMAND:
-        OnCommand(static_cast<int>(wParam & 0xFFFF), static_cast<int>((wParam >> 16) & 0xFFFF));
+        m_Commands->OnCommand(static_cast<int>(wParam & 0xFFFF),
+                              static_cast<int>((wParam >> 16) & 0xFFFF));
         return 0;
     case WM_DROP_CHOICE:
-        OnDropListChoice(static_cast<int>(wParam), static_cast<int>(lParam));
+        m_Commands->OnDropListChoice(static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
     case WM_CONTROL_HOVER:
         return 0;
     case WM_SLIDER_MOVING:
-        OnSlider(static_cast<int>(wParam), false);
+        m_Commands->OnSlider(static_cast<int>(wParam), false);
         return 0;
     case WM_SLIDER_MOVED:
-        OnSlider(static_cast<int>(wParam), true);
+        m_Commands->OnSlider(static_cast<int>(wParam), true);
         return 0;
     default:
         return 0;
     }
-}
-
-void COutputPage::OnCommand(int id, int code) {
-    if (code != 0 && code != 1) return;
-    const auto in = [id](int base) { return id >= base && id < base + kBandCount; };
-    if (code == 0) {
-        if (in(kBandFreq) || in(kBandFreqSpin))
-            return m_BandPanel->OnField((id - kBandFreq) % 40, kFieldFreq);
-        if (in(kBandQ) || in(kBandQSpin)) return m_BandPanel->OnField((id - kBandQ) % 40, kFieldQ);
-        if (in(kBandGain) || in(kBandGainSpin))
-            return m_BandPanel->OnField((id - kBandGain) % 40, kFieldGain);
-        if (in(kBandBypass)) return m_BandPanel->OnBypass(id - kBandBypass);
-        switch (id) {
-        case IDC_ALL_BYPASS:
-            return m_BandPanel->ToggleAllBypass();
-        case IDC_HPF_FREQ:
-        case IDC_HPF_SPIN:
-            return m_CrossoverPanel->OnFreq(true);
-        case IDC_LPF_FREQ:
-        case IDC_LPF_SPIN:
-            return m_CrossoverPanel->OnFreq(false);
-        default:
-            break;
-        }
-    }
-    if (code == 1) {
-        switch (id) {
-        case IDC_HPF_FAMILY:
-            return m_CrossoverPanel->OnList(true, false);
-        case IDC_HPF_SLOPE:
-            return m_CrossoverPanel->OnList(true, true);
-        case IDC_LPF_FAMILY:
-            return m_CrossoverPanel->OnList(false, false);
-        case IDC_LPF_SLOPE:
-            return m_CrossoverPanel->OnList(false, true);
-        default:
-            break;
-        }
-    }
-    OnPageCommand(id, code);
-}
-
-void COutputPage::OnDropListChoice(int listId, int index) {
-    switch (listId) {
-    case kListHpfFamily:
-        m_CrossoverPanel->OnList(true, false);
-        break;
-    case kListHpfSlope:
-        m_CrossoverPanel->OnList(true, true);
-        break;
-    case kListLpfFamily:
-        m_CrossoverPanel->OnList(false, false);
-        break;
-    case kListLpfSlope:
-        m_CrossoverPanel->OnList(false, true);
-        break;
-    default:
-        OnPageListChoice(listId, index);
-        break;
-    }
-    m_BandPanel->HighlightLabel(-1, false);
-}
-
-void COutputPage::OnPageCommand(int id, int code) {
-    if (code == 1) {
-        if (id == IDC_HPF_LIST) m_CrossoverPanel->OnThirdOctaveList();
-        if (id == IDC_DELAY_UNIT)
-            m_LevelPanel->OnDelayUnitList(m_ControlMap->List(IDC_DELAY_UNIT)->GetCurSel());
-        return;
-    }
-    switch (id) {
-    case IDC_EQ_MODE:
-        return m_BandPanel->OnEqModeButton();
-    case IDC_EQ_RESET:
-        return m_BandPanel->OnEqResetButton();
-    case IDC_PAGE_BUTTON:
-        return OnPageSwitchButton();
-    default:
-        return m_LevelPanel->OnCommand(id);
-    }
-}
-
-void COutputPage::OnPageListChoice(int listId, int index) {
-    if (listId == kListHpfFreq) m_CrossoverPanel->OnThirdOctaveList();
-    if (listId == kListDelayUnit) m_LevelPanel->OnDelayUnitList(index);
 }

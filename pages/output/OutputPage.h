@@ -9,9 +9,10 @@
 // Edits of the current output are repeated on every output that shares its
 // link key (g_LinkKey). The page reaches the program only through the hosts
 // it is given.
-// The band columns, the crossover, the level/delay/phase controls and the
-// focus ring are parts of their own (COutputBandPanel, COutputCrossoverPanel,
-// COutputLevelPanel, COutputFocusOrder).
+// The band columns, the crossover, the level/delay/phase controls, the focus
+// ring and the routing of the controls' notices are parts of their own
+// (COutputBandPanel, COutputCrossoverPanel, COutputLevelPanel,
+// COutputFocusOrder, COutputCommands).
 #pragma once
 
 #include "model/LinkedEdits.h"
@@ -28,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+class QKeyEvent;
 class CStateButton;
 class CDelayUnitStrip;
 class ControlTimer;
@@ -43,6 +45,7 @@ class CNumEdit;
 class CNumSpin;
 class CPictureButton;
 class COutputBandPanel;
+class COutputCommands;
 class COutputControls;
 class COutputCrossoverPanel;
 class COutputFocusOrder;
@@ -60,9 +63,12 @@ struct COutPanelState {
     int on = 1;
     int polarity = 0;
     int toggles[16] = {};
+    // The level (gain word) the page last showed for the output: a level
+    // change spreads its difference from it over the output's link group.
+    int level = 0;
 };
 
-class COutputPage : public CViewPage {
+class COutputPage : public CViewPage, public IOutputPageView {
 public:
     // Control ids of template 136.
     enum : int {
@@ -149,29 +155,39 @@ public:
 
     // ---- the view's operations ------------------------------------------
     void SetChannelArray(CKTV_Data* data) override;
-    int RefreshAll() override;
+    // Every control from the model (0: stopped early).
+    int RefreshAll();
     void RefreshChannel() override { RefreshChannelChecked(); }
     // Every control of the current output from the model; false when a
     // stored value was out of range and the user asked for the device's data.
     bool RefreshChannelChecked();
-    void RefreshBands() override;
+    // The 31 bands, or the crossover controls, from the model (after a
+    // speaker-type change, an EQ reset); band 30 leaves its phase setting.
+    void RefreshBands();
+    void RefreshCrossover() override;
     void ApplyLanguage() override {
         FillFilterLists();
         m_Background.Release();
     }
     void FillFilterLists();
-    void FocusFirstBand() override;
+    void CheckTopBand(int band);
+    // The first band field, or a numeric field, takes the keyboard focus.
+    void FocusFirstBand();
     void FocusField(int id) override;
     void ClearBandSelection() override;
-    void RefreshCrossover() override;
-    void SelectOutput(int output) override;
-    void CheckTopBand(int band) override;
-    bool PreTranslateKey(QWidget* focus, QKeyEvent* key) override;
-    void MarkGroupMember(int output, bool on) override;
     void RedrawGraph() override;
+    // Output n becomes current and its controls are loaded.
+    void SelectOutput(int output);
+    // The view's key filter hands the page its keys first; true eats the key.
+    bool PreTranslateKey(QWidget* focus, QKeyEvent* key);
+    // An output joins (on) or leaves the current output's group: the response
+    // graph is redrawn and the position button of the output's speaker type
+    // marked or unmarked.
+    void MarkGroupMember(int output, bool on);
+    QWidget* PageWindow() override { return this; }
 
     // ---- helpers of the other operations ---------------------------------
-    void ShowActiveSource();
+    // The source button shows a source's picture (the active one on a refresh).
     void ShowSourcePicture(int source);
 
     // ---- joint editing and paste ----------------------------------------
@@ -208,9 +224,11 @@ public:
     }
 
     // ---- the view's output operations -------------------------------------
-    void SetChannelOn(int output, int on) override;
-    void SetChannelPolarity(int output, int polarity) override;
-    void ShowMuteCheck(bool checked) override;
+    // The model's on flag or polarity of an output (the outputs' answer to
+    // the mute button), and the mute button's look.
+    void SetChannelOn(int output, int on);
+    void SetChannelPolarity(int output, int polarity);
+    void ShowMuteCheck(bool checked);
 
     // ---- the parts ------------------------------------------------------
     COutputBandPanel& Bands() const { return *m_BandPanel; }
@@ -248,6 +266,7 @@ protected:
 
 private:
     friend class COutputBandPanel;
+    friend class COutputCommands;
     friend class COutputCrossoverPanel;
     friend class COutputFocusOrder;
     friend class COutputLevelPanel;
@@ -267,14 +286,6 @@ private:
     void CreateHiddenControls();
     void ApplyButtonPictures();
 
-    void OnCommand(int id, int code);
-    void OnDropListChoice(int listId, int index);
-    // The commands and list choices of the level, delay, phase, EQ-mode and
-    // EQ-reset controls and of the page's other buttons.
-    void OnPageCommand(int id, int code);
-    void OnPageListChoice(int listId, int index);
-    void OnPageSwitchButton();
-    void OnSlider(int id, bool ended);
     void QueueLevel(int output, int level);
     void QueueOutputOn(int output, int on);
 
@@ -283,6 +294,7 @@ private:
     std::unique_ptr<COutputCrossoverPanel> m_CrossoverPanel;
     std::unique_ptr<COutputLevelPanel> m_LevelPanel;
     std::unique_ptr<COutputFocusOrder> m_FocusOrder;
+    std::unique_ptr<COutputCommands> m_Commands;
     CPositionButtons* m_Positions = nullptr;
     LevelHandlers m_LevelHandlers;
     std::function<void()> m_OnPageRequest;

@@ -121,7 +121,7 @@ bool COutputPage::RefreshChannelChecked() {
     m_LevelPanel->Refresh(check, *out);
 
     m_Graph->ShowOutput(g_CurrentOutput);
-    ShowActiveSource();
+    ShowSourcePicture(g_ActiveSource);
     m_LevelPanel->UpdateDelayFieldsLock();
     if (auto* caption = dynamic_cast<CFontStatic*>(m_ControlMap->Control(IDC_CAPTION)))
         caption->SetText(QStringLiteral("CH%1").arg(g_CurrentOutput + 1));

@@ -141,7 +141,7 @@ void CPositionButtons::SetPositionButtonVisible(int type, bool show) {
 
 void CPositionButtons::ClearLinkedPanels(int output) {
     for (int i : LinkedOutputIndexes(output)) {
-        if (CViewPage* page = m_Outputs ? m_Outputs->OutputPageWindow() : nullptr)
+        if (IOutputPageView* page = m_Outputs ? m_Outputs->OutputPageWindow() : nullptr)
             page->ClearBandSelection();
         CheckPositionButton(OutputSpeakerType(i), false);
     }
@@ -153,7 +153,7 @@ void CPositionButtons::MarkLinkedPanels(int output) {
             strip->SetCaptionChecked(true);
             strip->SetSelected(true);
         }
-        if (CViewPage* page = m_Outputs ? m_Outputs->OutputPageWindow() : nullptr)
+        if (IOutputPageView* page = m_Outputs ? m_Outputs->OutputPageWindow() : nullptr)
             page->RedrawGraph();
         CheckPositionButton(OutputSpeakerType(i), true);
     }
@@ -173,7 +173,7 @@ void CPositionButtons::OnPositionButton(int type) {
         if (user == against) return;
     }
     if (user < 0 || user >= kOutputCount) return;
-    CViewPage* mix = m_Outputs->MixPageWindow();
+    IMixPageView* mix = m_Outputs->MixPageWindow();
     for (int i = 0; i < kOutputCount; ++i) {
         if (CStripBase* strip = m_Outputs->OutputStrip(i)) {
             strip->SetCaptionChecked(false);
@@ -187,7 +187,7 @@ void CPositionButtons::OnPositionButton(int type) {
     ClearLinkedPanels(g_CurrentOutput);
     g_CurrentOutput = n;
     CheckPositionButton(OutputSpeakerType(n), true);
-    if (CViewPage* page = m_Outputs->OutputPageWindow()) page->RefreshChannel();
+    if (IOutputPageView* page = m_Outputs->OutputPageWindow()) page->RefreshChannel();
     for (int i = 0; i < kOutputCount; ++i) {
         if (!SameLinkKey(i, n)) continue;
         if (CStripBase* strip = m_Outputs->OutputStrip(i)) {

@@ -701,7 +701,7 @@ protected:
     // A gain typed into band 5 of output 2 (the field then gives up the focus).
     void EditBand() {
         view->Outputs().SelectOutput(2);
-        auto* page = dynamic_cast<COutputPage*>(view->OutputPage());
+        auto* page = view->OutputPage();
         ASSERT_NE(page, nullptr);
         CNumEdit* field = page->Controls().Field(COutputPage::kBandGain + 5);
         ASSERT_NE(field, nullptr);

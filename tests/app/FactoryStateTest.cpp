@@ -34,8 +34,8 @@ protected:
             n += b.text == kQuestion;
         return n;
     }
-    CMixPage* MixPage() const { return dynamic_cast<CMixPage*>(view->MixPage()); }
-    COutputPage* OutputPage() const { return dynamic_cast<COutputPage*>(view->OutputPage()); }
+    CMixPage* MixPage() const { return view->MixPage(); }
+    COutputPage* OutputPage() const { return view->OutputPage(); }
 
     // Connected, the device's data shown and nothing left to send.
     void StartSettled() {

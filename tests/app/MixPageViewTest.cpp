@@ -25,7 +25,7 @@ protected:
         Start();
         QApplication::processEvents();
     }
-    CMixPage* Page() const { return dynamic_cast<CMixPage*>(view->MixPage()); }
+    CMixPage* Page() const { return view->MixPage(); }
     CKTV_OutData* Out(int n) const { return view->Data()->GetOut(n); }
     static uint8_t ImageLevel(int output, int source) {
         return WithDeviceLock([&] { return OutputBlock(output)[kOutMixAOffset - 1 + source]; });

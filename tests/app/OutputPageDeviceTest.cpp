@@ -22,7 +22,7 @@ namespace {
 
 class OutputPageDeviceTest : public DeviceTest {
 protected:
-    COutputPage* Page() const { return dynamic_cast<COutputPage*>(view->OutputPage()); }
+    COutputPage* Page() const { return view->OutputPage(); }
     CKTV_OutData& Out(int n) const { return *view->Data()->GetOut(n); }
 
     // Types text into a field of the page and leaves it.

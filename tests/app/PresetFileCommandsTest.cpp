@@ -200,7 +200,7 @@ TEST_F(PresetFileCommandsTest, AFileLoadedRightAfterAnEditShowsTheNameTheDeviceE
     ASSERT_EQ(FieldToString(device.Image().data(), 16), "Stage");
 
     // A band gain typed, then Return (the field gives up the focus and takes its value).
-    auto* page = dynamic_cast<COutputPage*>(view->OutputPage());
+    auto* page = view->OutputPage();
     ASSERT_NE(page, nullptr);
     CNumEdit* field = page->Controls().Field(COutputPage::kBandGain + 5);
     ASSERT_NE(field, nullptr);

@@ -234,7 +234,8 @@ TEST_F(ShellTest, StripsLevelBarAndPageAreaSitAtTheirPlaces) {
     EXPECT_EQ(view->StripRow().LevelBar()->ListSelection(), 0);
     // The page area: tab control 1368 at (1, 70) 850 x 347 dialog units.
     EXPECT_EQ(view->TopBar().PageArea()->geometry(), QRect(2, 123, 1275, 607));
-    for (CViewPage* page : {view->OutputPage(), view->MixPage(), view->LockPanel()}) {
+    for (CViewPage* page : std::initializer_list<CViewPage*>{view->OutputPage(), view->MixPage(),
+                                                             view->LockPanel()}) {
         EXPECT_EQ(page->parentWidget(), view->TopBar().PageArea());
         EXPECT_EQ(page->geometry(), QRect(0, 0, 1275, 607));
     }
@@ -290,7 +291,7 @@ TEST_F(ShellTest, PageSelectionRules) {
         bool outputPage;
     };
     auto press = [this](int id) { view->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0); };
-    auto* outputPage = dynamic_cast<COutputPage*>(view->OutputPage());
+    auto* outputPage = view->OutputPage();
     ASSERT_NE(outputPage, nullptr);
     // The output page's page button asks for page 2 once the click has run its course.
     auto askPage2 = [outputPage] {
@@ -341,7 +342,7 @@ TEST_F(ShellTest, EnterAndEscapeMoveTheFocusToTheViewTabToTheFirstBand) {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(view->OutputPage(), &tab);
     QApplication::processEvents();
-    auto* page = dynamic_cast<COutputPage*>(view->OutputPage());
+    auto* page = view->OutputPage();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->Controls().Field(COutputPage::kBandFreq)->hasFocus());
     // On page 2 Tab moves nothing.

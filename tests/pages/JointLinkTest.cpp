@@ -30,7 +30,7 @@ public:
     CStripBase* OutputStrip(int output) override {
         return output >= 0 && output < 12 ? strips[output] : nullptr;
     }
-    CViewPage* OutputPageWindow() override { return page; }
+    IOutputPageView* OutputPageWindow() override { return page; }
     void SelectOutput(int output) override {
         RecordingHost::SelectOutput(output);
         g_CurrentOutput = output;

@@ -24,8 +24,8 @@ public:
     void FlushViewMessages() override {}
     void MarkMasterChanged(int) override {}
     CStripBase* OutputStrip(int) override { return nullptr; }
-    CViewPage* OutputPageWindow() override { return nullptr; }
-    CViewPage* MixPageWindow() override { return nullptr; }
+    IOutputPageView* OutputPageWindow() override { return nullptr; }
+    IMixPageView* MixPageWindow() override { return nullptr; }
     void SelectOutput(int) override {}
     void RepaintStrips() override {}
     void SyncLinkGroupStrips(int, int) override {}

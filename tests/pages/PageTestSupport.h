@@ -20,10 +20,13 @@
 #include <string>
 #include <vector>
 
-class PageRecorder : public CViewPage {
+class PageRecorder : public CViewPage, public IOutputPageView, public IMixPageView {
 public:
     using CViewPage::CViewPage;
     void RefreshChannel() override { calls.push_back("RefreshChannel"); }
+    void RefreshCrossover() override {}
+    void LayoutForInputMode(int) override {}
+    QWidget* PageWindow() override { return this; }
     int Refresh() override {
         calls.push_back("Refresh");
         return 1;
@@ -53,8 +56,8 @@ public:
     }
     void StartEditGuardTimer() override { calls.push_back("StartEditGuardTimer"); }
     CStripBase* OutputStrip(int i) override { return i >= 0 && i < 12 ? strips[i] : nullptr; }
-    CViewPage* OutputPageWindow() override { return &output; }
-    CViewPage* MixPageWindow() override { return &mix; }
+    IOutputPageView* OutputPageWindow() override { return &output; }
+    IMixPageView* MixPageWindow() override { return &mix; }
     void SelectOutput(int n) override { calls.push_back("SelectOutput " + std::to_string(n)); }
     void RepaintStrips() override { calls.push_back("RepaintStrips"); }
     void MarkMasterChanged(int flag) override {

@@ -91,7 +91,7 @@ void BM_TypedBandValueToDevice(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         return done();
     };
-    auto* page = dynamic_cast<COutputPage*>(view->OutputPage());
+    auto* page = view->OutputPage();
     view->Outputs().SelectOutput(2);
     CNumEdit* field = page->Controls().Field(COutputPage::kBandGain + 5);
 

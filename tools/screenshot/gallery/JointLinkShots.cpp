@@ -43,7 +43,7 @@ const ShotRegistration kStrips("strip-link-buttons", [](Gallery& g) {
 // Join mode from output 4: outputs 1 and 5 in one group, 7 and 8 in
 // another; output 4's own row selected.
 const ShotRegistration kJointDebug("joint-debug-settings", [](Gallery& g) {
-    auto* page = dynamic_cast<COutputPage*>(g.View().OutputPage());
+    auto* page = g.View().OutputPage();
     std::array<int, 8> saved{};
     for (int i = 0; i < 8; ++i) {
         saved[static_cast<size_t>(i)] = page->Panel(i).mask;
