@@ -520,8 +520,10 @@ TEST_F(FirmwareUpdateDialogTest, ACancelAsksFirstThenEndsTheUpdateAndTheDialog) 
     EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
     EXPECT_EQ(g_UpdateTipOff.load(), 0);
     EXPECT_FALSE(session->Worker().HasWorker());
-    // A step that would come now reaches no dialog.
+    // A step that would come now reaches no dialog. What the worker queued
+    // for it before the cancel may still land; that is drained first.
     EXPECT_FALSE(session->Firmware().Display().HasDisplay());
+    QApplication::processEvents();
     const QString shown = dialog->Tip()->text();
     session->Firmware().Display().SetTip("late");
     QApplication::processEvents();
