@@ -48,7 +48,7 @@ void CDeviceDataDisplay::WriteReadPresets() {
 
 void CDeviceDataDisplay::ShowMapCaptions(int first, int last) {
     for (int i = first; i <= last; ++i)
-        m_Controls.strips[i]->UpdateCaption();
+        m_StripRow.Strip(i)->UpdateCaption();
 }
 
 void CDeviceDataDisplay::ShowMapLinksAndSource() {
@@ -82,7 +82,7 @@ bool CDeviceDataDisplay::RefreshAllPages() {
     }
     m_StripRow.RefreshMasterControls();
     for (int i = 0; i < kOutputCount; ++i) {
-        CStripBase* s = m_Controls.strips[i];
+        CStripBase* s = m_StripRow.Strip(i);
         CKTV_OutData* out = m_Data.GetOut(i);
         if (!s || !out) continue;
         s->UpdateCaption();
@@ -127,17 +127,4 @@ void CDeviceDataDisplay::ApplyMapFromDevice(int keepLink) {
         g_LRLinkOn = 0;
         m_Features.outputs.ApplyLRLinkState();
     }
-}
-
-// ---------------------------------------------------------------------------
-// Output-mode pages
-// ---------------------------------------------------------------------------
-
-void CDeviceDataDisplay::SelectModePage(int page) {
-    if (page < 0 || page >= kModePageCount) return;
-    if (CPictureButton* b = ModeButton(g_DeviceRecords.CurrentModePage())) b->SetCheck(0);
-    g_DeviceRecords.SetCurrentModePage(page);
-    if (CPictureButton* b = ModeButton(page)) b->SetCheck(1);
-    g_StateFlags[kFlagConnectedCopy] = m_Session.IsConnected() ? 1 : 0;
-    m_Session.SendCommand(kRecordPageTable, 0);
 }

@@ -43,14 +43,12 @@ public:
         CSourcesFeature& sources;
         CPresetsFeature& presets;
     };
-    // The window's pages, strips and buttons, handed in once made.
+    // The window's pages and buttons, handed in once made.
     struct Controls {
         COutputPage* outputPage = nullptr;
         CMixPage* mixPage = nullptr;
         CPositionButtons* positionButtons = nullptr; // on the output page
-        CStripBase* strips[kOutputCount] = {};
         CStateButton* bridgeButton = nullptr;
-        CPictureButton* modeButtons[kModePageCount] = {};
     };
 
     // stripRow: the level bar shows the master volume.
@@ -73,15 +71,10 @@ public:
     // ---- IShownData -----------------------------------------------------------
     bool RefreshAllPages() override;
     void ApplyMapFromDevice(int keepLink) override;
-    // Output-mode page 0..3 becomes current and is sent.
-    void SelectModePage(int page);
 
 private:
     // The output page's controls and the position buttons from the model.
     bool RefreshOutputPage();
-    CPictureButton* ModeButton(int page) const {
-        return page >= 0 && page < kModePageCount ? m_Controls.modeButtons[page] : nullptr;
-    }
 
     IDeviceDataWindow& m_Window;
     CStripRow& m_StripRow;

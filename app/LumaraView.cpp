@@ -34,8 +34,8 @@ UiThreadOnly<std::string> g_StartDirectory;
 
 CLumaraView::CLumaraView(CLumaraDoc& doc, platform::SettingsStore& settings,
                          const LinkEnvironment& env, QWidget* parent)
-    : MessageTarget(parent), m_Doc(doc), m_Data(&doc.Data()), m_Store(settings),
-      m_ViewSettings(settings), m_Notify(this), m_UsbMarks(settings, platform::settings::kUsb),
+    : MessageTarget(parent), m_Doc(doc), m_Data(&doc.Data()), m_ViewSettings(settings),
+      m_Notify(this), m_UsbMarks(settings, platform::settings::kUsb),
       m_Session(
           doc.Data(), m_UsbMarks, m_Notify,
           [this] {
@@ -160,10 +160,7 @@ void CLumaraView::LayoutControls() {
     shown.outputPage = m_OutputPage;
     shown.mixPage = m_MixPage;
     shown.positionButtons = m_PositionButtons;
-    std::copy(m_StripRow.Strips(), m_StripRow.Strips() + CStripRow::kStripCount, shown.strips);
     shown.bridgeButton = m_TopBar.StateButton(CTopBar::IDC_BRIDGE);
-    for (int page = 0; page < kModePageCount; ++page)
-        shown.modeButtons[page] = m_TopBar.ModeButton(page);
     m_DeviceData.SetControls(shown);
     m_KeyFilter.SetPages(m_OutputPage, m_MixPage);
     // The transfer window, hidden; its bar receives the replies' progress.
@@ -196,14 +193,9 @@ void CLumaraView::SelectPage(int page, bool leaveOld) {
 
 // The pages shown after a load.
 void CLumaraView::ShowPagesForLockState() {
-    if (g_StateFlags[kFlagDataLocked].load() == 1) {
-        g_StateFlags[kFlagLockPanelShown] = 1;
-        m_TopBar.StateButton(CTopBar::IDC_LOCK)->SetCheck(1);
-        ShowMixPage(0, m_TopBar.MixToggle()->GetCheck() != 0);
-        return;
-    }
-    g_StateFlags[kFlagLockPanelShown] = 0;
-    m_TopBar.StateButton(CTopBar::IDC_LOCK)->SetCheck(0);
+    const int locked = g_StateFlags[kFlagDataLocked].load() == 1 ? 1 : 0;
+    g_StateFlags[kFlagLockPanelShown] = locked;
+    m_TopBar.StateButton(CTopBar::IDC_LOCK)->SetCheck(locked);
     ShowMixPage(0, m_TopBar.MixToggle()->GetCheck() != 0);
 }
 

@@ -151,7 +151,6 @@ private:
 
     CLumaraDoc& m_Doc;
     CKTV_Data* m_Data = nullptr;
-    platform::SettingsStore& m_Store;
     platform::ViewSettings m_ViewSettings;
 
     // The pages cover most of it: kept only where it shows.

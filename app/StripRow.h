@@ -3,6 +3,7 @@
 // main view at their places, and their pictures in the language.
 #pragma once
 
+#include "features/outputs/OutputsFeature.h"
 #include "pages/PageHost.h"
 
 #include <QRect>
@@ -20,8 +21,8 @@ public:
     static constexpr int kMasterVolumeFallback = 60;
     static bool IsMasterVolume(int word) { return word >= 0 && word <= kMasterVolumeMax; }
     // Places of the strips and the level bar in the view.
-    static constexpr int kStripCount = 12;
-    static constexpr int kVisibleStrips = 10;
+    static constexpr int kStripCount = COutputsFeature::kStripCount;
+    static constexpr int kVisibleStrips = COutputsFeature::kVisibleStrips;
     static QRect StripRect(int i) { return QRect(128 * i + 15, 67, 99, 47); }
     static QRect LevelBarRect() { return QRect(830, 29, 438, 31); }
 

@@ -228,8 +228,7 @@ struct CellRecord {
     intptr_t lParam = 0;
 };
 
-// A cell described to the item setter and getter; also what an in-place
-// editor reports when it ends (lParam: the key that ended it).
+// A cell described to the item setter and getter.
 struct GridItem {
     int row = 0;
     int col = 0;

@@ -5,6 +5,7 @@
 // each left output to its right partner.
 #pragma once
 
+#include "model/DataDefine.h"
 #include "pages/PageHost.h"
 
 class CStateButton;
@@ -32,7 +33,7 @@ class COutputsFeature : public IOutputWindows,
                         public IOutputEdits,
                         public IMixPageHost {
 public:
-    static constexpr int kStripCount = 12;
+    static constexpr int kStripCount = kOutputCount;
     static constexpr int kVisibleStrips = 10;
 
     // The controls the feature drives, made with the window's other controls.

@@ -22,7 +22,7 @@ namespace platform {
 class ViewSettings;
 }
 
-// What the resets ask of the window that shows the outputs, beyond the pages' host.
+// What the resets ask of the window that shows the outputs.
 class ISystemHost {
 public:
     virtual ~ISystemHost() = default;

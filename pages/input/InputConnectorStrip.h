@@ -22,7 +22,6 @@ class CPngButton;
 
 class CInputConnectorStrip : public platform::MessageTarget<QWidget> {
 public:
-    // Posted to the owner: (0, source 0..5).
     static constexpr int kPanelPicture = 654;
     // Buttons of template 653.
     enum : int {
@@ -43,7 +42,6 @@ public:
     explicit CInputConnectorStrip(QWidget* parent = nullptr);
     ~CInputConnectorStrip() override;
 
-    // The window told of clicks (the input page).
     // Who hears of a connector chosen, once the click has run its course.
     void SetSourceHandler(std::function<void(int source)> handler) {
         m_OnSource = std::move(handler);

@@ -1,5 +1,5 @@
 // The main view as the strips, the level bar and the position buttons see
-// it: an IPageHost that records what they ask of it, with twelve strips and
+// it: a page host that records what they ask of it, with twelve strips and
 // an output and a mix page that record the calls made on them.
 #pragma once
 
