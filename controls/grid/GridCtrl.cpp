@@ -29,14 +29,8 @@ COLORREF ToColorRef(const QColor& c) {
     return RgbColor(c.red(), c.green(), c.blue());
 }
 
-// A system rectangle (right and bottom one past the area) as Qt's.
-QRect Area(const GridRect& r) {
-    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
-QColor SysColour(QPalette::ColorRole role) {
-    return QApplication::palette().color(QPalette::Active, role);
-}
+using gridpaint::Area;
+using gridpaint::SysColour;
 
 CGridCtrl::MenuChooser& MenuChooserSlot() {
     static CGridCtrl::MenuChooser chooser;

@@ -9,16 +9,26 @@
 
 #include <algorithm>
 
+namespace gridpaint {
+
+QRect Area(const GridRect& r) {
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+QColor SysColour(QPalette::ColorRole role) {
+    return QApplication::palette().color(QPalette::Active, role);
+}
+
+} // namespace gridpaint
+
 namespace {
+
+using gridpaint::Area;
+using gridpaint::SysColour;
 
 QColor ToQColor(COLORREF c) {
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
                   static_cast<int>((c >> 16) & 0xFF));
-}
-
-// A system rectangle (right and bottom one past the area) as Qt's.
-QRect Area(const GridRect& r) {
-    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 void Fill(QPainter& dc, const GridRect& r, COLORREF colour) {
@@ -42,10 +52,6 @@ void Frame(QPainter& dc, const GridRect& r, const QColor& colour) {
     dc.setBrush(Qt::NoBrush);
     dc.drawRect(QRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1));
     dc.restore();
-}
-
-QColor SysColour(QPalette::ColorRole role) {
-    return QApplication::palette().color(QPalette::Active, role);
 }
 
 constexpr GridRect Deflated(GridRect r, int by) {

@@ -12,8 +12,16 @@
 
 #include <cstdint>
 
+#include <QPalette>
+
 class CGridCtrl;
 class QPainter;
+
+namespace gridpaint {
+// A system rectangle (right and bottom one past the area) as Qt's.
+QRect Area(const GridRect& r);
+QColor SysColour(QPalette::ColorRole role);
+} // namespace gridpaint
 
 class CGridPainter {
 public:

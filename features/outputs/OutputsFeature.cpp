@@ -47,11 +47,6 @@ COutputsFeature::COutputsFeature(IOutputsHost& host, IPageSender& sender, IShown
                                  CDeviceSession& session, CKTV_Data& data)
     : m_Host(host), m_Sender(sender), m_Shown(shown), m_Session(session), m_Data(data) {}
 
-void COutputsFeature::PostSelectOutput(int output) {
-    QMetaObject::invokeMethod(
-        m_Controls.window, [this, output] { SelectOutput(output); }, Qt::QueuedConnection);
-}
-
 void COutputsFeature::SetControls(const Controls& controls) {
     m_Controls = controls;
     for (int i = 0; i < kStripCount; ++i)
@@ -343,7 +338,7 @@ void COutputsFeature::ApplyLRLinkState() {
     if (TypeOf(g_CurrentOutput) != 0) return;
     for (int i = 0; i < kStripCount; ++i) {
         if (TypeOf(i) != 0) {
-            PostSelectOutput(i);
+            RequestOutput(i);
             return;
         }
     }

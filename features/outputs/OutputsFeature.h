@@ -122,8 +122,6 @@ private:
     CStripBase* Strip(int output) const;
     // Every strip but the current output's loses its caption mark and selection.
     void UnselectOtherStrips();
-    // Output n becomes current once the events queued before are handled.
-    void PostSelectOutput(int output);
 
     IOutputsHost& m_Host;
     IPageSender& m_Sender;
