@@ -4,7 +4,6 @@
 #include "controls/ControlNotify.h"
 #include "controls/ModalDialog.h"
 #include "controls/StaticControls.h"
-#include "model/Globals.h"
 #include "platform/DialogUnits.h"
 #include "platform/UiGlobals.h"
 
@@ -24,21 +23,17 @@ QRect Dlu(const QRect& r) {
     return platform::DluToPixels(r, platform::kArial9);
 }
 
-// The texts of each pair: first radio, second radio, caption.
+// The texts of each pair: first radio, second radio, caption. The dialog has
+// these texts only, whatever the language.
 struct PairTexts {
     const char* first;
     const char* second;
     const char* caption;
 };
-constexpr PairTexts kPairsEnglish[3] = {
+constexpr PairTexts kPairs[3] = {
     {"CH1 be applied?", "CH2 be applied? ", "Linking of CH1 and CH2 channel"},
     {"CH3 be applied? ", "CH4 be applied? ", "Linking of CH3 and CH4 channel"},
     {"CH5 be applied? ", "CH6 be applied? ", "Linking of CH5 and CH6 channel"},
-};
-constexpr PairTexts kPairsChinese[3] = {
-    {"是否应用CH1?", "是否应用CH2?", "CH1与CH2通道联动"},
-    {"是否应用CH3?", "是否应用CH4?", "CH3与CH4通道联动"},
-    {"是否应用CH5?", "是否应用CH6?", "CH5与CH6通道联动"},
 };
 
 } // namespace
@@ -71,19 +66,15 @@ CPairLinkDialog::CPairLinkDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void CPairLinkDialog::InitDialog() {
-    const bool cn = g_LanguageFlag.load() != 0;
     // The template's texts, which a pair outside 0..2 keeps.
-    setWindowTitle(cn ? QStringLiteral("联动") : QStringLiteral("Link"));
-    m_Question->setText(cn ? QStringLiteral("应用哪个通道的数据? ")
-                           : QStringLiteral("Which channel data should be applied? "));
-    m_First->setText(cn ? QStringLiteral("是否应用第一个通道?")
-                        : QStringLiteral("First channel be applied?"));
-    m_Second->setText(cn ? QStringLiteral("是否应用第二个通道?")
-                         : QStringLiteral("Second channel be applied?"));
-    m_Ok->setText(cn ? QStringLiteral("确定") : QStringLiteral("OK"));
-    m_Cancel->setText(cn ? QStringLiteral("取消") : QStringLiteral("Cancel"));
+    setWindowTitle(QStringLiteral("Link"));
+    m_Question->setText(QStringLiteral("Which channel data should be applied? "));
+    m_First->setText(QStringLiteral("First channel be applied?"));
+    m_Second->setText(QStringLiteral("Second channel be applied?"));
+    m_Ok->setText(QStringLiteral("OK"));
+    m_Cancel->setText(QStringLiteral("Cancel"));
     if (m_Pair >= 0 && m_Pair < 3) {
-        const PairTexts& t = (cn ? kPairsChinese : kPairsEnglish)[m_Pair];
+        const PairTexts& t = kPairs[m_Pair];
         m_First->setText(QString::fromUtf8(t.first));
         m_Second->setText(QString::fromUtf8(t.second));
         setWindowTitle(QString::fromUtf8(t.caption));

@@ -25,7 +25,7 @@ public:
 
     // Runs the dialog (the modal seam of controls/ModalDialog.h).
     int DoModal();
-    // The pair's texts and the language (run by DoModal).
+    // The pair's texts, the same in both languages (run by DoModal).
     void InitDialog();
 
     int m_Choice = 0; // 0 radio 2259, 1 radio 2258

@@ -490,31 +490,34 @@ TEST_F(JointLinkTest, NewGroupOkWithoutAChangeLeavesTheOutputAlone) {
 TEST(PairDialogTest, TextsPerPairAndTheChoice) {
     struct Case {
         int pair;
-        int language;
         const char* first;
         const char* second;
         const char* caption;
     };
+    // The dialog has one set of texts: Chinese shows them as English does.
     const Case cases[] = {
-        {0, 0, "CH1 be applied?", "CH2 be applied? ", "Linking of CH1 and CH2 channel"},
-        {1, 0, "CH3 be applied? ", "CH4 be applied? ", "Linking of CH3 and CH4 channel"},
-        {2, 0, "CH5 be applied? ", "CH6 be applied? ", "Linking of CH5 and CH6 channel"},
-        {3, 0, "First channel be applied?", "Second channel be applied?", "Link"},
-        {-1, 0, "First channel be applied?", "Second channel be applied?", "Link"},
-        {0, 1, "是否应用CH1?", "是否应用CH2?", "CH1与CH2通道联动"},
-        {2, 1, "是否应用CH5?", "是否应用CH6?", "CH5与CH6通道联动"},
+        {0, "CH1 be applied?", "CH2 be applied? ", "Linking of CH1 and CH2 channel"},
+        {1, "CH3 be applied? ", "CH4 be applied? ", "Linking of CH3 and CH4 channel"},
+        {2, "CH5 be applied? ", "CH6 be applied? ", "Linking of CH5 and CH6 channel"},
+        {3, "First channel be applied?", "Second channel be applied?", "Link"},
+        {-1, "First channel be applied?", "Second channel be applied?", "Link"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pair);
-        g_LanguageFlag = c.language;
-        CPairLinkDialog d;
-        d.m_Pair = c.pair;
-        d.InitDialog();
-        EXPECT_EQ(d.First()->text(), QString::fromUtf8(c.first));
-        EXPECT_EQ(d.Second()->text(), QString::fromUtf8(c.second));
-        EXPECT_EQ(d.windowTitle(), QString::fromUtf8(c.caption));
-        EXPECT_TRUE(d.First()->isChecked());
-    }
+    for (const int language : {0, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "pair " << c.pair << " language " << language);
+            g_LanguageFlag = language;
+            CPairLinkDialog d;
+            d.m_Pair = c.pair;
+            d.InitDialog();
+            EXPECT_EQ(d.First()->text(), QString::fromUtf8(c.first));
+            EXPECT_EQ(d.Second()->text(), QString::fromUtf8(c.second));
+            EXPECT_EQ(d.windowTitle(), QString::fromUtf8(c.caption));
+            EXPECT_EQ(d.Question()->text(),
+                      QStringLiteral("Which channel data should be applied? "));
+            EXPECT_EQ(d.OkButton()->text(), QStringLiteral("OK"));
+            EXPECT_EQ(d.CancelButton()->text(), QStringLiteral("Cancel"));
+            EXPECT_TRUE(d.First()->isChecked());
+        }
     g_LanguageFlag = 0;
     EXPECT_EQ(CPairLinkDialog().Question()->text(), QString());
 

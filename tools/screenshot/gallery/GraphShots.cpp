@@ -2,6 +2,7 @@
 // well as on their pages, and the output page's phase pop-up.
 #include "tools/screenshot/gallery/Gallery.h"
 
+#include "features/outputs/OutputStrip.h"
 #include "tools/screenshot/snapshots/GraphSnapshots.h"
 #include "tools/screenshot/snapshots/OutputSnapshots.h"
 
@@ -30,10 +31,13 @@ const ShotRegistration kDynamics("graph-dynamics", [](Gallery& g) {
 namespace {
 
 // The output page's phase pop-up of output 0 with the device's data (nothing
-// in the main window opens it).
+// in the main window opens it), headed by the output's name as its strip's
+// speaker-type button reads it in the language.
 const ShotRegistration kPhasePopup("phase-popup", [](Gallery& g) {
+    auto* strip = dynamic_cast<COutputStrip*>(g.View().StripRow().Strip(0));
     Pose pose;
-    pose.picture = RenderPhasePopupSnapshot(g.Chinese() ? 1 : 0, g.View().Data(), 0);
+    pose.picture = RenderPhasePopupSnapshot(g.Chinese() ? 1 : 0, g.View().Data(), 0,
+                                            strip ? strip->SpeakerTypeText() : QString());
     return pose;
 });
 
