@@ -171,6 +171,9 @@ int main(int argc, char** argv) {
         });
         platform::PrepareDisplay();
         QApplication qt(argc, argv);
+        // A steady text cursor: a blinking one is drawn or not by the moment
+        // of the grab, and the pictures must be the same at every run.
+        QApplication::setCursorFlashTime(0);
         return RunLanguage(language, out, only);
     }
 

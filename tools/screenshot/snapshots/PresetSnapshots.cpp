@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
@@ -29,7 +30,8 @@ private:
     int kept_;
 };
 
-// The dialog's client area under a title bar with its caption.
+// The dialog's client area under a title bar with its caption, in a title
+// bar's size; a caption longer than the bar is elided, as a window manager does.
 QImage Framed(QDialog& dialog) {
     const QImage client = dialog.grab().toImage();
     constexpr int kTitle = 24;
@@ -37,9 +39,11 @@ QImage Framed(QDialog& dialog) {
     out.fill(QColor(96, 106, 122));
     QPainter p(&out);
     p.setPen(Qt::white);
-    p.setFont(platform::ArialFont(16, 600));
-    p.drawText(QRect(8, 0, out.width() - 16, kTitle), Qt::AlignVCenter | Qt::AlignLeft,
-               dialog.windowTitle());
+    const QFont font = platform::ArialFont(13, 600);
+    p.setFont(font);
+    const QRect bar(8, 0, out.width() - 16, kTitle);
+    p.drawText(bar, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(font).elidedText(dialog.windowTitle(), Qt::ElideRight, bar.width()));
     p.drawImage(1, kTitle, client);
     return out;
 }
