@@ -11,10 +11,19 @@
 
 CLinkWorker::CLinkWorker(CKTVCommand& command, CUsbLink& usb, CNet_Socket& net,
                          IPacketPoller& poller, const LinkTimings& timings)
-    : command_(command), usb_(usb), net_(net), poller_(poller), timings_(timings) {}
+    : command_(command), usb_(usb), net_(net), poller_(poller), timings_(timings) {
+    // Whoever opens a connection (this worker after a failure, the UI
+    // thread, the firmware update), a reply the last one cut short must not
+    // take the first bytes of the new one's replies as its rest.
+    const auto fresh = [&command] { command.ResetReceive(); };
+    net_.SetOnConnected(fresh);
+    usb_.SetOnOpened(fresh);
+}
 
 CLinkWorker::~CLinkWorker() {
     if (thread_.joinable()) StopIo(false);
+    net_.SetOnConnected(nullptr);
+    usb_.SetOnOpened(nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -299,9 +299,20 @@ bool CNet_Socket::Connect(const CancelCheck& cancelled) {
         return false;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::lock_guard<std::mutex> lock(socketMutex_);
-    fd_ = fd;
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(socketMutex_);
+        fd_ = fd;
+        receiveTimeout_ = timings_.netReceiveTimeout;
+        hook = onConnected_;
+    }
+    if (hook) hook();
     return true;
+}
+
+void CNet_Socket::SetOnConnected(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    onConnected_ = std::move(hook);
 }
 
 bool CNet_Socket::Send(const uint8_t* bytes, int length) {

@@ -104,8 +104,11 @@ public:
     CNet_Socket& operator=(const CNet_Socket&) = delete;
 
     // Connects to g_DeviceIpAddress:g_DevicePort, only while the module
-    // counts as reachable and answers a ping now.
+    // counts as reachable and answers a ping now. A new connection waits the
+    // link's own receive time-out, whatever the last one was set to.
     bool Connect(const CancelCheck& cancelled = {});
+    // Runs on the connecting thread after every connection Connect opens.
+    void SetOnConnected(std::function<void()> hook);
     // Closes the connection; closing a closed socket does nothing.
     bool Close();
     // Gives up the open connection without closing it (-1 when none is
@@ -146,6 +149,7 @@ private:
     const LinkTimings timings_;
     mutable std::mutex socketMutex_;
     int fd_ = -1;
+    std::function<void()> onConnected_; // under socketMutex_
     std::atomic<bool> reachable_{false};
     std::atomic<int> receiveTimeout_;
     CPing_Net_Thread probe_;

@@ -107,14 +107,22 @@ bool CUsbLink::OpenHidDevice() {
     auto dev = backend_.Open(chosen, error);
     lastOpenError_ = error;
     if (!dev) return false;
+    std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(deviceMutex_);
         device_ = std::move(dev);
+        hook = onOpened_;
     }
+    if (hook) hook();
     g_UsbLinkUp = 1;
     MarkUsbDevice();
     if (host_ && !host_->IsConnected()) g_ReconnectCount = 0;
     return true;
+}
+
+void CUsbLink::SetOnOpened(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    onOpened_ = std::move(hook);
 }
 
 bool CUsbLink::OpenUsbDevice() {

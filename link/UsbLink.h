@@ -56,6 +56,8 @@ public:
     void ResetUsbRegistry();
     // Opens g_UsbDevicePath; sets g_UsbLinkUp and marks the device.
     bool OpenHidDevice();
+    // Runs on the opening thread after every device OpenHidDevice opens.
+    void SetOnOpened(std::function<void()> hook);
     // Chooses and opens a free device; g_ConnectionKind := 1 on success,
     // g_UsbDevicePath emptied on failure.
     bool OpenUsbDevice();
@@ -91,6 +93,7 @@ private:
     const std::string ownMark_;
     mutable std::mutex deviceMutex_;
     std::shared_ptr<IHidDevice> device_;
+    std::function<void()> onOpened_; // under deviceMutex_
     HidOpenError lastOpenError_ = HidOpenError::None;
 };
 

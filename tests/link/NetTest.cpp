@@ -209,6 +209,19 @@ TEST_F(NetTest, ReceiveTellsTimeOutFromAClosedConnection) {
     EXPECT_EQ(net.Receive(count), kNetClosed);
 }
 
+// A firmware step sets a long receive time-out for its connection; the
+// connection after it waits the link's own again.
+TEST_F(NetTest, ANewConnectionWaitsTheLinksOwnReceiveTimeOut) {
+    net.SetReachable(true);
+    ASSERT_TRUE(net.Connect());
+    ASSERT_TRUE(net.SetReceiveTimeout(60000));
+    ASSERT_TRUE(net.Connect());
+    const auto before = std::chrono::steady_clock::now();
+    int count = 0;
+    EXPECT_EQ(net.Receive(count), kNetTimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+}
+
 TEST_F(NetTest, CloseTwiceIsHarmless) {
     net.SetReachable(true);
     ASSERT_TRUE(net.Connect());

@@ -362,6 +362,102 @@ TEST_F(SessionTest, AVersionPostedByAnEndedLinkLeavesTheNextOneItsOwnReads) {
 }
 
 // ---------------------------------------------------------------------------
+// A damaged reply
+// ---------------------------------------------------------------------------
+
+using DamageCase = std::tuple<NextLink, sim::ReplyDamage>;
+
+std::string DamageCaseName(const ::testing::TestParamInfo<DamageCase>& info) {
+    static const char* const kDamages[] = {"None",       "Cut",         "Checksum", "Oversize",
+                                           "LengthFFFF", "WrongLength", "Garbage"};
+    return std::string(std::get<0>(info.param) == NextLink::Usb ? "Usb" : "Network") +
+           kDamages[static_cast<int>(std::get<1>(info.param))];
+}
+
+class DamagedReplyTest : public SessionTest, public ::testing::WithParamInterface<DamageCase> {
+protected:
+    static constexpr const char* kPath = "/dev/hidraw3";
+    bool OverUsb() const { return std::get<0>(GetParam()) == NextLink::Usb; }
+    // Connections the device has seen opened.
+    int Opened() { return OverUsb() ? hid.Opens(kPath) : server.Connections(); }
+    bool Idle(int loads) {
+        return Count(WM_DEVICE_DATA_DONE) >= loads && g_DeviceSynced.load() &&
+               !g_TransferRunning.load() && session->Command().GetCount() == 0;
+    }
+    int StatusReads() {
+        int n = 0;
+        for (const auto& f : device.Seen())
+            n += IsStatusRead(f);
+        return n;
+    }
+};
+
+// One status reply of an idle link arrives damaged. Over the network that
+// costs at most the reconnect its receive time-out gives, and nothing is
+// said. Over USB a reply that never completes is a read that times out,
+// which ends the link (the worker has no reconnect there); the user's
+// Connect opens the next one. Either way the next connection takes its
+// replies from their start, and an edit made afterwards reaches the device
+// byte for byte while polling goes on.
+TEST_P(DamagedReplyTest, CostsAtMostOneNewConnectionAndTheNextEditArrives) {
+    const sim::ReplyDamage damage = std::get<1>(GetParam());
+    if (OverUsb())
+        PlugUsb();
+    else
+        OfferNetwork();
+    MakeSession();
+    session->FirstConnect();
+    ASSERT_TRUE(PumpUntil([&] { return Idle(1); }));
+    const int opened = Opened();
+    host.calls.clear();
+
+    device.DamageReplies(damage);
+    ASSERT_TRUE(PumpUntil([&] { return device.DamagedReplies() == 1; }));
+    const bool endsTheLink = OverUsb() && damage != sim::ReplyDamage::Garbage;
+    if (endsTheLink) {
+        ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+        EXPECT_EQ(host.said, std::vector<std::string>{session->Usb().UsbFailureText()});
+        ASSERT_TRUE(session->ConnectUsb());
+        ASSERT_TRUE(PumpUntil([&] { return Idle(2); }));
+    }
+
+    const size_t before = device.FrameCount();
+    WithDeviceLock([&] { data->GetOut(2)->GetFilter(5)->SetGainCode(300); });
+    auto edit = [&]() -> std::vector<uint8_t> {
+        for (const auto& f : device.SeenSince(before))
+            if (f.command == kWrite && f.group == kGroupOutput && f.channel == 2 && f.item == 5)
+                return f.raw;
+        return {};
+    };
+    ASSERT_TRUE(PumpUntil([&] { return !edit().empty(); }))
+        << "connections " << Opened() - opened << " after the first, link "
+        << (session->IsConnected() ? "up" : "down") << ", said " << host.said.size();
+    const size_t band = kOutputBlockOffset + 2 * kOutputBlockSize + 5 * kItemSize;
+    EXPECT_EQ(edit(), RequestFrame(kWrite, 0, kGroupOutput, 2, 5,
+                                   std::vector<uint8_t>(g_ParamImage + band,
+                                                        g_ParamImage + band + kItemSize)));
+    const auto image = device.Image();
+    EXPECT_EQ(0, std::memcmp(image.data() + band, g_ParamImage + band, kItemSize));
+    const int polled = StatusReads();
+    ASSERT_TRUE(PumpUntil([&] { return StatusReads() >= polled + 3; }));
+
+    EXPECT_TRUE(session->IsConnected());
+    EXPECT_LE(Opened() - opened, 1) << "one damaged reply, one new connection at most";
+    if (!endsTheLink) {
+        EXPECT_TRUE(host.said.empty());
+        EXPECT_THAT(host.calls, ::testing::Not(Contains("link down")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, DamagedReplyTest,
+    ::testing::Combine(::testing::Values(NextLink::Network, NextLink::Usb),
+                       ::testing::Values(sim::ReplyDamage::Cut, sim::ReplyDamage::Checksum,
+                                         sim::ReplyDamage::Oversize, sim::ReplyDamage::LengthFFFF,
+                                         sim::ReplyDamage::WrongLength, sim::ReplyDamage::Garbage)),
+    DamageCaseName);
+
+// ---------------------------------------------------------------------------
 // Settings the device has not had
 // ---------------------------------------------------------------------------
 

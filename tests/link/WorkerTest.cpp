@@ -254,6 +254,50 @@ TEST_P(WorkerTest, AnEmptyDataReplyStopsTheExchanges) {
 }
 
 // ---------------------------------------------------------------------------
+// New connections
+// ---------------------------------------------------------------------------
+
+// The last connection ended in the middle of a reply; whoever opens the next
+// one, its replies are taken from their start, not as the rest of that one.
+TEST_P(WorkerTest, EveryNewConnectionTakesItsRepliesFromTheirStart) {
+    OpenLink();
+    const struct {
+        const char* who;
+        std::function<void()> open;
+    } usbWays[] = {{"the worker, finding the device closed",
+                    [&] {
+                        usb.CloseHidDevice();
+                        Step();
+                        ASSERT_TRUE(usb.IsOpen());
+                    }},
+                   {"the firmware update's reopen",
+                    [&] {
+                        usb.UnmarkUsbDevice(); // as the update does: the device restarts
+                        ASSERT_TRUE(usb.ReopenUsbDevice());
+                    }}},
+      netWays[] = {{"the worker, after a send on the closed connection",
+                    [&] {
+                        net.Close();
+                        Step();
+                        ASSERT_TRUE(net.IsOpen());
+                    }},
+                   {"the UI thread", [&] { ASSERT_TRUE(net.Connect()); }}};
+    const auto& ways = GetParam() == Transport::Usb ? usbWays : netWays;
+    const std::vector<uint8_t> reply =
+        Data(0, kGroupSystem, kRecordStatus, std::vector<uint8_t>(37));
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.who);
+        cmd.AddPacket(BuildSystemReadPacket(kRecordSources, 0));
+        // The first half of a reply: its length is known, its end never came.
+        ASSERT_EQ(FeedAsReads(cmd, {reply.begin(), reply.begin() + 26}), kFeedMore);
+        way.open();
+        Step();
+        EXPECT_EQ(cmd.GetCount(), 0) << "the new connection's reply took the head";
+        EXPECT_EQ(view.Count(WM_LINK_LOST), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Stopping
 // ---------------------------------------------------------------------------
 

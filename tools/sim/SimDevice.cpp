@@ -266,6 +266,21 @@ void SimDevice::Handle(const SeenFrame& f, std::vector<uint8_t>& out) {
 
 void SimDevice::Reply(std::vector<uint8_t>& out, uint8_t code, const SeenFrame& f,
                       const std::vector<uint8_t>& payload) {
+    ReplyDamage damage = ReplyDamage::None;
+    if (damageLeft_ > 0 && damageFrom_ > 0) {
+        --damageFrom_;
+    } else if (damageLeft_ > 0) {
+        damage = damage_;
+        --damageLeft_;
+        ++damagedSent_;
+    }
+    std::vector<uint8_t> body = payload;
+    if (damage == ReplyDamage::Oversize) body.resize(std::max(body.size(), kOversizePayload), 0);
+    size_t length = body.size();
+    if (damage == ReplyDamage::LengthFFFF) length = 0xFFFF;
+    if (damage == ReplyDamage::WrongLength) length += kWrongLengthExtra;
+    if (damage == ReplyDamage::Garbage)
+        out.insert(out.end(), std::begin(kGarbage), std::end(kGarbage));
     const size_t at = out.size();
     const uint8_t head[] = {0x6B,
                             0x6B,
@@ -279,19 +294,20 @@ void SimDevice::Reply(std::vector<uint8_t>& out, uint8_t code, const SeenFrame& 
                             f.item,
                             0,
                             0,
-                            static_cast<uint8_t>(payload.size()),
-                            static_cast<uint8_t>(payload.size() >> 8)};
+                            static_cast<uint8_t>(length),
+                            static_cast<uint8_t>(length >> 8)};
     out.insert(out.end(), std::begin(head), std::end(head));
-    out.insert(out.end(), payload.begin(), payload.end());
+    out.insert(out.end(), body.begin(), body.end());
     uint8_t x = 0;
     for (size_t i = at + 4; i < out.size(); ++i)
         x ^= out[i];
-    if (corruptAll_ || corruptNext_ > 0) {
+    if (corruptAll_ || corruptNext_ > 0 || damage == ReplyDamage::Checksum) {
         if (corruptNext_ > 0) --corruptNext_;
         x ^= 0x5A;
     }
     out.push_back(x);
     out.push_back(0xAA);
+    if (damage == ReplyDamage::Cut) out.resize(at + (out.size() - at) / 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -625,6 +641,17 @@ void SimDevice::SetCorruptAll(bool on) {
 void SimDevice::EmptyDataNext(int replies) {
     std::lock_guard<std::mutex> l(mutex_);
     emptyNext_ = replies;
+}
+void SimDevice::DamageReplies(ReplyDamage how, int fromReply, int replies) {
+    std::lock_guard<std::mutex> l(mutex_);
+    damage_ = how;
+    damageFrom_ = std::max(0, fromReply - 1);
+    damageLeft_ = how == ReplyDamage::None ? 0 : std::max(0, replies);
+    damagedSent_ = 0;
+}
+int SimDevice::DamagedReplies() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return damagedSent_;
 }
 void SimDevice::SetVersion(const std::string& text) {
     std::lock_guard<std::mutex> l(mutex_);

@@ -62,6 +62,24 @@ enum class FirmwareFault {
 // How the network module ends a connection it was asked to end.
 enum class ConnectionEnd { None, Close, Reset };
 
+// How a reply can reach the program damaged, as a flaky module or line
+// passes it on. Every kind applies to the whole reply, whatever it answers.
+enum class ReplyDamage {
+    None,
+    Cut,         // only its first half is sent; the rest never comes
+    Checksum,    // its checksum is wrong
+    Oversize,    // its payload is padded to kOversizePayload bytes (length and checksum match)
+    LengthFFFF,  // its length field says 0xFFFF
+    WrongLength, // its length field says kWrongLengthExtra bytes more than it carries
+    Garbage,     // bytes that are no frame (kGarbage) come before it
+};
+constexpr size_t kOversizePayload = 512;
+constexpr size_t kWrongLengthExtra = 8;
+// Line noise with near misses of the sync: four 6B before an EE, two 6B
+// before an EE, a lone EE, a trailer. None of it starts a frame.
+constexpr uint8_t kGarbage[] = {0x00, 0xFF, 0x6B, 0x6B, 0x6B, 0x6B, 0xEE, 0x51,
+                                0x6B, 0x6B, 0xEE, 0xEE, 0xAA, 0x55, 0x0D, 0x0A};
+
 // What the device made of an update.
 struct FirmwareRecord {
     size_t burstPairs = 0;  // 43 11 pairs taken in
@@ -93,6 +111,11 @@ public:
     void CorruptNext(int replies);   // the next replies carry a wrong checksum
     void SetCorruptAll(bool on);     // every reply fails its checksum
     void EmptyDataNext(int replies); // the next data replies carry no payload
+    // Replies from the fromReply-th on (counted from this call, 1: the next
+    // one), so many of them, go out damaged so.
+    void DamageReplies(ReplyDamage how, int fromReply = 1, int replies = 1);
+    // The replies sent damaged since the last DamageReplies.
+    int DamagedReplies() const;
     void SetVersion(const std::string& text);
     // The network module closes the connection at the next frame.
     void DropConnectionNext();
@@ -166,6 +189,10 @@ private:
     bool dropNow_ = false;
     bool closeAfterAnswer_ = false;
     ConnectionEnd endNow_ = ConnectionEnd::None;
+    ReplyDamage damage_ = ReplyDamage::None;
+    int damageFrom_ = 0;  // replies to go before the first damaged one
+    int damageLeft_ = 0;  // damaged replies still to send
+    int damagedSent_ = 0; // damaged replies sent
 
     FirmwareRecord firmware_;
     uint8_t lastGarbage_ = 0; // the byte before, for a pair split between pieces

@@ -196,6 +196,13 @@ std::shared_ptr<SimHidDevice> SimHidBackend::LastOpened(const std::string& path)
     return nullptr;
 }
 
+int SimHidBackend::Opens(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Entry& e : entries_)
+        if (e.info.path == path) return e.opens;
+    return 0;
+}
+
 std::vector<HidDeviceInfo> SimHidBackend::Enumerate() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<HidDeviceInfo> out;
@@ -214,6 +221,7 @@ std::shared_ptr<IHidDevice> SimHidBackend::Open(const std::string& path, HidOpen
         }
         error = HidOpenError::None;
         e.opened = std::make_shared<SimHidDevice>(*e.device, e.present);
+        ++e.opens;
         return e.opened;
     }
     error = HidOpenError::NotFound;

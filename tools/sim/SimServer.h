@@ -75,6 +75,8 @@ public:
     void DenyPermission(const std::string& path, bool deny = true);
     // The handle most recently opened on path (null when none).
     std::shared_ptr<SimHidDevice> LastOpened(const std::string& path);
+    // How often path has been opened.
+    int Opens(const std::string& path);
 
     std::vector<HidDeviceInfo> Enumerate() override;
     std::shared_ptr<IHidDevice> Open(const std::string& path, HidOpenError& error) override;
@@ -86,6 +88,7 @@ private:
         bool denied = false;
         std::shared_ptr<std::atomic<bool>> present;
         std::shared_ptr<SimHidDevice> opened;
+        int opens = 0;
     };
     std::mutex mutex_;
     std::vector<Entry> entries_;

@@ -2,7 +2,8 @@
 // its tests without the hardware.
 //
 //   lumara-sim [--port N] [--version TEXT] [--silent] [--corrupt] [--repeat N] [--empty-data N]
-//              [--knob SECONDS] [--firmware-fault STEP:FAULT[:N[:COUNT]]] [--help]
+//              [--damage KIND[:N[:COUNT]]] [--knob SECONDS]
+//              [--firmware-fault STEP:FAULT[:N[:COUNT]]] [--help]
 //
 // Prints "lumara-sim listening on 127.0.0.1:PORT" once it accepts connections.
 #include "tools/sim/SimDevice.h"
@@ -29,7 +30,7 @@ void OnSignal(int) {
 
 constexpr const char kUsage[] =
     "usage: lumara-sim [--port N] [--version TEXT] [--silent] [--corrupt] [--repeat N] "
-    "[--empty-data N] "
+    "[--empty-data N] [--damage KIND[:N[:COUNT]]] "
     "[--knob SECONDS] [--firmware-fault STEP:FAULT[:N[:COUNT]]] [--help]\n"
     "  --port N        TCP port on 127.0.0.1 (0: any free port; default 8899)\n"
     "  --version TEXT  version text the device reports (default VELK-FV1.00)\n"
@@ -37,6 +38,12 @@ constexpr const char kUsage[] =
     "  --corrupt       every answer fails its checksum\n"
     "  --repeat N      answer the first N frames with a repeat request\n"
     "  --empty-data N  the first N data answers carry no payload\n"
+    "  --damage KIND[:N[:COUNT]]\n"
+    "                  COUNT answers (default 1) from the Nth on (default 1) go out damaged:\n"
+    "                  cut (only the first half is sent), checksum (a wrong checksum),\n"
+    "                  oversize (512 payload bytes), length-ffff (a length field of 0xFFFF),\n"
+    "                  wrong-length (a length field 8 more than the bytes that follow) or\n"
+    "                  garbage (noise bytes before the frame)\n"
     "  --knob SECONDS  turn the source and a volume every SECONDS, as a user at the device would\n"
     "  --firmware-fault STEP:FAULT[:N[:COUNT]]\n"
     "                  from the Nth frame of a firmware update's STEP (burst, enter, erase, dsp,\n"
@@ -51,9 +58,7 @@ int Usage() {
     return 2;
 }
 
-// "STEP:FAULT[:N[:COUNT]]" of --firmware-fault.
-bool ParseFirmwareFault(const std::string& text, int& step, sim::FirmwareFault& fault, int& from,
-                        int& frames) {
+std::vector<std::string> SplitAtColons(const std::string& text) {
     std::vector<std::string> parts;
     for (std::string::size_type at = 0;;) {
         const std::string::size_type colon = text.find(':', at);
@@ -62,6 +67,22 @@ bool ParseFirmwareFault(const std::string& text, int& step, sim::FirmwareFault& 
         if (colon == std::string::npos) break;
         at = colon + 1;
     }
+    return parts;
+}
+
+// A count of 1 to 1000000.
+bool ParseCount(const std::string& t, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(t.c_str(), &end, 10);
+    if (t.empty() || *end || v < 1 || v > 1000000) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// "STEP:FAULT[:N[:COUNT]]" of --firmware-fault.
+bool ParseFirmwareFault(const std::string& text, int& step, sim::FirmwareFault& fault, int& from,
+                        int& frames) {
+    const std::vector<std::string> parts = SplitAtColons(text);
     if (parts.size() < 2 || parts.size() > 4) return false;
     static const std::pair<const char*, int> steps[] = {
         {"burst", 255}, {"enter", 54}, {"erase", 58}, {"dsp", 59},
@@ -79,18 +100,32 @@ bool ParseFirmwareFault(const std::string& text, int& step, sim::FirmwareFault& 
             fault = f.second;
             known = true;
         }
-    auto number = [](const std::string& t, int& out) {
-        char* end = nullptr;
-        const long v = std::strtol(t.c_str(), &end, 10);
-        if (t.empty() || *end || v < 1 || v > 1000000) return false;
-        out = static_cast<int>(v);
-        return true;
-    };
     from = 1;
     frames = 0;
-    if (parts.size() >= 3 && !number(parts[2], from)) return false;
-    if (parts.size() == 4 && !number(parts[3], frames)) return false;
+    if (parts.size() >= 3 && !ParseCount(parts[2], from)) return false;
+    if (parts.size() == 4 && !ParseCount(parts[3], frames)) return false;
     return step != 0 && known;
+}
+
+// "KIND[:N[:COUNT]]" of --damage.
+bool ParseDamage(const std::string& text, sim::ReplyDamage& damage, int& from, int& replies) {
+    const std::vector<std::string> parts = SplitAtColons(text);
+    if (parts.size() > 3) return false;
+    static const std::pair<const char*, sim::ReplyDamage> kinds[] = {
+        {"cut", sim::ReplyDamage::Cut},
+        {"checksum", sim::ReplyDamage::Checksum},
+        {"oversize", sim::ReplyDamage::Oversize},
+        {"length-ffff", sim::ReplyDamage::LengthFFFF},
+        {"wrong-length", sim::ReplyDamage::WrongLength},
+        {"garbage", sim::ReplyDamage::Garbage}};
+    damage = sim::ReplyDamage::None;
+    for (const auto& k : kinds)
+        if (parts[0] == k.first) damage = k.second;
+    from = 1;
+    replies = 1;
+    if (parts.size() >= 2 && !ParseCount(parts[1], from)) return false;
+    if (parts.size() == 3 && !ParseCount(parts[2], replies)) return false;
+    return damage != sim::ReplyDamage::None;
 }
 
 } // namespace
@@ -123,6 +158,12 @@ int main(int argc, char** argv) {
             const char* v = value();
             if (!v) return Usage();
             device.EmptyDataNext(std::atoi(v));
+        } else if (a == "--damage") {
+            const char* v = value();
+            sim::ReplyDamage damage = sim::ReplyDamage::None;
+            int from = 1, replies = 1;
+            if (!v || !ParseDamage(v, damage, from, replies)) return Usage();
+            device.DamageReplies(damage, from, replies);
         } else if (a == "--firmware-fault") {
             const char* v = value();
             int step = 0, from = 1, frames = 0;
