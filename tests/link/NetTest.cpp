@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -78,9 +79,37 @@ TEST(DeviceAddress, TheEnvironmentReplacesTheFactoryAddress) {
     ResetDeviceAddress();
     EXPECT_EQ(g_DeviceIpAddress, "127.0.0.1");
     EXPECT_EQ(g_DevicePort.load(), 4242);
-    setenv("LUMARA_DEVICE_ADDRESS", "not an address:", 1);
-    ResetDeviceAddress();
-    EXPECT_EQ(g_DeviceIpAddress, g_DefaultDeviceAddress);
+    unsetenv("LUMARA_DEVICE_ADDRESS");
+}
+
+// A malformed address is not dropped silently: one line on stderr names the
+// variable, what it takes and the address used instead, the factory one.
+TEST(DeviceAddress, AMalformedEnvironmentSaysSoAndKeepsTheFactoryAddress) {
+    const std::string fallback =
+        "using " + std::string(g_DefaultDeviceAddress) + ":" + std::to_string(kDefaultDevicePort);
+    for (const char* text : {"127.0.0.1:", ":8899", "127.0.0.1:99999", "127.0.0.1:12a", "-c9"}) {
+        setenv("LUMARA_DEVICE_ADDRESS", "127.0.0.1:4242", 1);
+        ResetDeviceAddress();
+        setenv("LUMARA_DEVICE_ADDRESS", text, 1);
+        testing::internal::CaptureStderr();
+        ResetDeviceAddress();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_DeviceIpAddress, g_DefaultDeviceAddress) << text;
+        EXPECT_EQ(g_DevicePort.load(), kDefaultDevicePort) << text;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_THAT(said,
+                    testing::HasSubstr("LUMARA_DEVICE_ADDRESS \"" + std::string(text) + "\""));
+        EXPECT_THAT(said, testing::HasSubstr("HOST:PORT"));
+        EXPECT_THAT(said, testing::HasSubstr("1 to 65535"));
+        EXPECT_THAT(said, testing::HasSubstr(fallback));
+    }
+    // A good one, and none at all, say nothing.
+    for (const char* text : {"127.0.0.1:4242", ""}) {
+        setenv("LUMARA_DEVICE_ADDRESS", text, 1);
+        testing::internal::CaptureStderr();
+        ResetDeviceAddress();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << text;
+    }
     unsetenv("LUMARA_DEVICE_ADDRESS");
 }
 
