@@ -8,7 +8,13 @@
 #include "link/ViewRelay.h"
 
 #include <algorithm>
-#include <limits>
+
+namespace {
+
+// A step longer than this counts as this long for the pace.
+constexpr long long kLongestPaceUs = 60'000'000;
+
+} // namespace
 
 CLinkWorker::CLinkWorker(CKTVCommand& command, CUsbLink& usb, CNet_Socket& net,
                          IPacketPoller& poller, const LinkTimings& timings)
@@ -167,13 +173,11 @@ void CLinkWorker::NormalStep() {
     events_.SleepUnlessEnded(timings_.pacing);
     if (command_.RemovedCount() == removed) return;
     // A step that took a packet: the pace follows the last few such steps.
-    const auto us =
-        static_cast<int>(std::min<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                 std::chrono::steady_clock::now() - start)
-                                                 .count(),
-                                             std::numeric_limits<int>::max() / 4));
-    const int before = paceUs_.load();
-    paceUs_ = before == 0 ? us : (3 * before + us) / 4;
+    const auto took = std::chrono::steady_clock::now() - start;
+    const long long us = std::min<long long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(took).count(), kLongestPaceUs);
+    const long long before = paceUs_.load();
+    paceUs_ = static_cast<int>(before == 0 ? us : (3 * before + us) / 4);
 }
 
 int CLinkWorker::PaceMs() const {
