@@ -40,6 +40,13 @@ void Pause(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// A write of the device's data or records (no read, no firmware step).
+bool IsWrite(const CSendData& p) {
+    const uint8_t* frame = p.GetData();
+    return frame && p.GetLength() >= kFrameHeaderSize && p.GetCommand() == 0 &&
+           frame[4] == kCmdWrite;
+}
+
 // The transfer-marker record brackets every preset written to the device:
 // {1, n} before its first packet, {0, n} after its last.
 PacketPtr TransferMarker(int begin, int preset) REQUIRES(g_DeviceLock) {
@@ -86,6 +93,30 @@ void CDeviceSession::Detach() {
     IViewNotify* mine = &relay_;
     g_MainView.compare_exchange_strong(mine, nullptr);
     if (command_.GetNotifyWnd() == &relay_) command_.SetNotifyWnd(nullptr);
+}
+
+bool CDeviceSession::FinishQueuedWrites() {
+    // A firmware update cannot finish within a close; without a link nothing goes out.
+    if (!IsConnected() || !worker_.HasWorker() || g_StateFlags[kFlagFirmwareMode].load())
+        return false;
+    const uint64_t goal =
+        command_.RemovedCountAfterLast([](const CSendData& p) { return IsWrite(p); });
+    const uint64_t removed = command_.RemovedCount();
+    if (goal <= removed) return true;
+    const long long left = static_cast<long long>(goal - removed);
+    const long long bound = std::min<long long>(
+        timings_.closeWaitLimit, 2 * left * worker_.PaceMs() + timings_.closeWaitMargin);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound);
+    while (command_.RemovedCount() < goal) {
+        // A lost link ends as it always has; so does a device that stopped answering.
+        if (worker_.LinkLostReports() != 0 || g_DeviceAbnormal.load() ||
+            std::chrono::steady_clock::now() >= deadline)
+            return false;
+        // The worker may wait for this thread to take a message it sends.
+        relay_.Drain();
+        Pause(timings_.stopPoll);
+    }
+    return true;
 }
 
 void CDeviceSession::WatchHotplug(std::function<void(std::function<void()>)> runOnUi) {
@@ -673,9 +704,7 @@ void CDeviceSession::NoteEditsLeftUnsent() {
         const uint8_t* frame = p.GetData();
         // Reads, the status request, firmware steps, writes to stored
         // presets and a transfer's muting are no edits of the window's data.
-        if (!frame || p.GetLength() < kFrameHeaderSize || frame[4] != kCmdWrite || frame[6] != 0 ||
-            p.GetCommand() != 0 || p.MutesMaster() || p.RestoresMaster())
-            return;
+        if (!IsWrite(p) || frame[6] != 0 || p.MutesMaster() || p.RestoresMaster()) return;
         if (frame[7] == kGroupSystem)
             records.push_back(frame[8]);
         else

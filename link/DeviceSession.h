@@ -114,6 +114,13 @@ public:
 
     void StartIo(int unused = 0) { worker_.StartIo(unused); }
     void StopIo(bool release) { worker_.StopIo(release); }
+    // Before a close: waits on the UI thread until the device has answered
+    // every write queued now (a transfer's blocks, its master restore, the
+    // edits), so that the device is left neither muted nor half-written.
+    // The wait is bounded: twice the packets left at the device's pace plus
+    // a margin, at most the timings' limit; it ends early when the link is
+    // lost. True when every write was answered (or none was queued).
+    bool FinishQueuedWrites();
     // A link is open and the worker runs.
     bool IsConnected() override { return worker_.IsConnected(); }
     // Delivers what the worker waits to hand to the owner (UI thread).

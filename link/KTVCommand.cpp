@@ -72,6 +72,7 @@ void CKTVCommand::RemoveHead(int) {
     DeviceLockGuard lock(g_DeviceLock);
     if (queue_.empty()) return;
     queue_.pop_front();
+    ++removed_;
     ClearCommStatusFlags();
 }
 
@@ -91,6 +92,15 @@ void CKTVCommand::ForEachPacket(const std::function<void(const CSendData&)>& f) 
     DeviceLockGuard lock(g_DeviceLock);
     for (const auto& p : queue_)
         f(*p);
+}
+
+uint64_t
+CKTVCommand::RemovedCountAfterLast(const std::function<bool(const CSendData&)>& match) const {
+    DeviceLockGuard lock(g_DeviceLock);
+    uint64_t end = removed_.load();
+    for (size_t i = 0; i < queue_.size(); ++i)
+        if (match(*queue_[i])) end = removed_.load() + i + 1;
+    return end;
 }
 
 void CKTVCommand::MarkHeadResend() {

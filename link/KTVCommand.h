@@ -49,6 +49,12 @@ public:
     void MarkHeadResend();
     // Runs f on every queued packet, head first, under the lock.
     void ForEachPacket(const std::function<void(const CSendData&)>& f) const;
+    // How many packets have left the queue at its head (answered, or gone
+    // out for good), not counting those Clear deleted.
+    uint64_t RemovedCount() const { return removed_.load(); }
+    // The RemovedCount() at which every packet queued now, up to the last one
+    // that matches, has left the queue; RemovedCount() when none matches.
+    uint64_t RemovedCountAfterLast(const std::function<bool(const CSendData&)>& match) const;
 
     // ---- the reply side ----------------------------------------------------
     // Receives the reply notifications (the main view). Long-command results
@@ -109,6 +115,7 @@ private:
     void DeliverNotes();
 
     std::deque<std::unique_ptr<CSendData>> queue_ GUARDED_BY(g_DeviceLock);
+    std::atomic<uint64_t> removed_{0}; // changes under the lock with queue_
 
     std::atomic<IViewNotify*> notifyWnd_{nullptr};
     int frameLength_ = 0; // n + 13, once the length field is in

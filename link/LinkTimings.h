@@ -63,5 +63,9 @@ struct LinkTimings {
     int closePause =
         500; // the connect button: the device's link stays open after the worker stopped
     int viewReconnectPause = 500; // the view's network reconnect: between closing and connecting
+    // A close while writes are queued waits for their answers: twice the
+    // remaining packets at the device's pace plus this margin, at most closeWaitLimit.
+    int closeWaitMargin = 1000;
+    int closeWaitLimit = 5000;
     FirmwareTimings firmware;
 };

@@ -9,6 +9,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// A step longer than this counts as this long for the pace.
+constexpr long long kLongestPaceUs = 60'000'000;
+
+} // namespace
+
 CLinkWorker::CLinkWorker(CKTVCommand& command, CUsbLink& usb, CNet_Socket& net,
                          IPacketPoller& poller, const LinkTimings& timings)
     : command_(command), usb_(usb), net_(net), poller_(poller), timings_(timings) {
@@ -38,6 +45,7 @@ void CLinkWorker::StartLinkWorker() {
     }
     alive_ = 1;
     awake_ = 0;
+    lostReports_ = 0;
     if (++link_ == 0) link_ = 1; // 0 marks a post of no link
     thread_ = std::thread([this, link = link_] {
         // From here until it ends, the worker's buffers are its own.
@@ -143,20 +151,43 @@ void CLinkWorker::LinkWorker() {
                 events_.Reset(CLinkEvents::kNormalStep);
                 break;
             }
-            if (g_ConnectionKind.load() == 1) {
-                UsbExchange();
-            } else if (g_ConnectionKind.load() == 2) {
-                if (g_NetLinkUp.load())
-                    NetExchange();
-                else
-                    events_.SleepUnlessEnded(timings_.linkDownSleep);
-            }
-            events_.SleepUnlessEnded(timings_.pacing);
+            NormalStep();
             break;
         default:
             break;
         }
     }
+}
+
+void CLinkWorker::NormalStep() {
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t removed = command_.RemovedCount();
+    if (g_ConnectionKind.load() == 1) {
+        UsbExchange();
+    } else if (g_ConnectionKind.load() == 2) {
+        if (g_NetLinkUp.load())
+            NetExchange();
+        else
+            events_.SleepUnlessEnded(timings_.linkDownSleep);
+    }
+    events_.SleepUnlessEnded(timings_.pacing);
+    if (command_.RemovedCount() == removed) return;
+    // A step that took a packet: the pace follows the last few such steps.
+    const auto took = std::chrono::steady_clock::now() - start;
+    const long long us = std::min<long long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(took).count(), kLongestPaceUs);
+    const long long before = paceUs_.load();
+    paceUs_ = static_cast<int>(before == 0 ? us : (3 * before + us) / 4);
+}
+
+int CLinkWorker::PaceMs() const {
+    const int us = paceUs_.load();
+    return us == 0 ? timings_.pacing : (us + 999) / 1000;
+}
+
+void CLinkWorker::ReportLinkLost(LPARAM reason) {
+    ++lostReports_;
+    PostToView(WM_LINK_LOST, 0, reason);
 }
 
 long long CLinkWorker::MsSinceExchangeStart() const {
@@ -201,7 +232,7 @@ int CLinkWorker::UsbWritePacket() {
         if (usb_.OpenHidDevice()) {
             command_.RewindHead();
         } else {
-            PostToView(WM_LINK_LOST);
+            ReportLinkLost();
             events_.SleepUnlessEnded(timings_.linkDownSleep);
         }
         return 0;
@@ -220,7 +251,7 @@ int CLinkWorker::UsbWritePacket() {
         sends = head->GetRetry();
     }
     if (sends > kMaxSends) {
-        if (sends == kMaxSends + 1) PostToView(WM_LINK_LOST);
+        if (sends == kMaxSends + 1) ReportLinkLost();
         return 0;
     }
     for (;;) {
@@ -229,7 +260,7 @@ int CLinkWorker::UsbWritePacket() {
         if (!g_UsbLinkUp.load() || Ending()) return 0;
         if (written < 0) {
             // The device is gone or refuses reports: no reply will come.
-            PostToView(WM_LINK_LOST);
+            ReportLinkLost();
             return 0;
         }
     }
@@ -264,13 +295,13 @@ int CLinkWorker::UsbReadReply() {
         if (n == -2) return 0;
         if (n <= 0) {
             usb_.DiscardInput();
-            if (g_UsbLinkUp.load()) PostToView(WM_LINK_LOST);
+            if (g_UsbLinkUp.load()) ReportLinkLost();
             return 0;
         }
         const int fed = command_.FeedUsbReport(kHidReportSize);
         if (fed == kFeedMore && MsSinceExchangeStart() > limit) {
             events_.SleepUnlessEnded(timings_.lateReplySleep);
-            if (g_UsbLinkUp.load() && !Ending()) PostToView(WM_LINK_LOST);
+            if (g_UsbLinkUp.load() && !Ending()) ReportLinkLost();
             return 0;
         }
         // A repeat request ends the exchange too: the rewound head goes out
@@ -308,7 +339,7 @@ int CLinkWorker::NetSendPacket() {
     if (sends > kMaxSends) {
         if (sends == kMaxSends + 1) {
             g_NetLinkUp = 0;
-            PostToView(WM_LINK_LOST);
+            ReportLinkLost();
         }
         return 0;
     }
@@ -342,7 +373,7 @@ int CLinkWorker::NetReceiveReply() {
                 return 0;
             }
             g_NetLinkUp = 0;
-            PostToView(WM_LINK_LOST, 0, 0);
+            ReportLinkLost();
             return 1;
         }
         if (command_.FeedNetBytes(count) != kFeedMore) return 1;
@@ -352,7 +383,7 @@ int CLinkWorker::NetReceiveReply() {
                     NetReconnect();
                 } else {
                     g_NetLinkUp = 0;
-                    PostToView(WM_LINK_LOST, 0, 2);
+                    ReportLinkLost(2);
                 }
             }
             return 0;

@@ -65,6 +65,13 @@ public:
 
     CLinkEvents& Events() { return events_; }
 
+    // How often the worker started last has told the view that its link is
+    // lost: once it has, the link is going.
+    unsigned LinkLostReports() const { return lostReports_.load(); }
+    // The device's pace: what one exchange that took a queued packet has
+    // lately cost, the pause after it included (ms; the pause before any).
+    int PaceMs() const;
+
     // One exchange of each kind (run by the worker; public for the firmware
     // update and for tests).
     void UsbExchange();
@@ -84,6 +91,10 @@ private:
     // 64 a report, 0 time-out, -1 failure, -2 the worker is ending or the link went down.
     int ReadReportWithin(int ms);
     void NetReconnect();
+    // WM_LINK_LOST to the view (lParam reason), counted.
+    void ReportLinkLost(LPARAM reason = 0);
+    // One normal step: an exchange of the current link kind and the pause after it.
+    void NormalStep();
     long long MsSinceExchangeStart() const;
     bool Ending() const { return events_.EndRequested(); }
 
@@ -101,6 +112,8 @@ private:
     std::atomic<int> alive_{0};
     std::atomic<int> awake_{1};
     std::atomic<int> connected_{0};
+    std::atomic<unsigned> lostReports_{0};
+    std::atomic<int> paceUs_{0}; // 0: not measured yet
     std::mutex resumeMutex_;
     std::condition_variable resumed_;
     bool resumeRequested_ = false;

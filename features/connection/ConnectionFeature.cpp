@@ -74,6 +74,9 @@ void CConnectionFeature::ShutDown() {
     m_ShutDown = true;
     // A hot-plug event still queued must not connect a window that is going.
     m_Session.StopWatchingHotplug();
+    // A transfer still going out would leave the device muted and half
+    // written: its writes are answered first, within a bound.
+    m_Session.FinishQueuedWrites();
     Step(ShutdownStep::StopIo, false);
     m_Session.StopIo(false);
     Step(ShutdownStep::UnmarkUsbDevice, false);

@@ -100,8 +100,10 @@ public:
     // The device's status reports wait until kEditGuardMs after the user's
     // last change to the controls they show.
     void StartEditGuard();
-    // Once only: stops the link, releases this copy's mark on the device and
-    // ends the probe; a hot-plug event still queued connects nothing.
+    // Once only: lets the device answer the writes still queued (a transfer
+    // under way, within a few seconds at most), then stops the link,
+    // releases this copy's mark on the device and ends the probe; a hot-plug
+    // event still queued connects nothing.
     void ShutDown();
     void SetStepObserver(StepObserver observe) { m_ObserveStep = std::move(observe); }
 

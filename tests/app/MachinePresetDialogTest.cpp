@@ -85,10 +85,7 @@ protected:
     // and 12 output blocks read, its name made current, the master back.
     static std::vector<FrameWant> LoadFrames(int n) {
         std::vector<FrameWant> f = {{0xA1, 0, 9, 5, 0}};
-        for (int i = 0; i < 4; ++i)
-            f.push_back({0xA2, n, 3, i, 0});
-        for (int o = 0; o < 12; ++o)
-            f.push_back({0xA2, n, 4, o, 0});
+        AppendBlocks(f, 0xA2, n);
         f.push_back({0xA1, 0, 9, 0, 0});
         f.push_back({0xA1, 0, 9, 5, 0});
         return f;

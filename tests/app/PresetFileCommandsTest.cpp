@@ -63,19 +63,6 @@ std::string ReadAll(const QString& path) {
     return f.readAll().toStdString();
 }
 
-// The bytes a one-preset file carries: the name, the first 112 bytes of each
-// input and every output block.
-std::vector<uint8_t> FileBytes(const uint8_t* block) {
-    std::vector<uint8_t> out(block, block + 16);
-    for (int i = 0; i < 4; ++i) {
-        const uint8_t* in = block + kMusicBlockOffset + i * kMusicBlockSize;
-        out.insert(out.end(), in, in + 112);
-    }
-    const uint8_t* outputs = block + kOutputBlockOffset;
-    out.insert(out.end(), outputs, outputs + kOutputCount * kOutputBlockSize);
-    return out;
-}
-
 std::vector<uint8_t> ImageFileBytes() {
     DeviceLockGuard lock(g_DeviceLock);
     return FileBytes(g_ParamImage);
@@ -305,24 +292,7 @@ TEST_F(PresetFileCommandsTest,
 
     // The device takes the current preset and the six stored ones: 137 frames.
     ASSERT_TRUE(Settled(60000));
-    std::vector<FrameWant> want = {
-        {0xA1, 0, 9, 5, 0}, {0xA1, 0, 9, 97, 0}, {0xA1, 0, 9, 6, 0}, {0xA1, 0, 9, 7, 0}};
-    for (int i = 0; i < 4; ++i)
-        want.push_back({0xA1, 0, 3, i, 0});
-    for (int o = 0; o < 12; ++o)
-        want.push_back({0xA1, 0, 4, o, 0});
-    want.push_back({0xA1, 0, 9, 97, 0});
-    for (int n = 1; n <= 6; ++n) {
-        want.push_back({0xA1, 0, 9, 97, 0});
-        want.push_back({0xA1, n, 9, 0, 0});
-        for (int i = 0; i < 4; ++i)
-            want.push_back({0xA1, n, 3, i, 0});
-        for (int o = 0; o < 12; ++o)
-            want.push_back({0xA1, n, 4, o, 0});
-        want.push_back({0xA1, 0, 9, 97, 0});
-    }
-    want.push_back({0xA1, 0, 9, 2, 0});
-    want.push_back({0xA1, 0, 9, 5, 0});
+    const std::vector<FrameWant> want = StoreAllFrames();
     ASSERT_EQ(want.size(), 137u);
     ExpectFramesStartWith(SinceMark(), want);
     const auto onDevice = FileBytes(device.Image().data());

@@ -127,6 +127,14 @@ inline void ExpectFramesStartWith(const std::vector<sim::SeenFrame>& frames,
     }
 }
 
+// The 4 input and 12 output blocks of slot, written (0xA1) or read (0xA2).
+inline void AppendBlocks(std::vector<FrameWant>& f, uint8_t command, int slot) {
+    for (int i = 0; i < 4; ++i)
+        f.push_back({command, slot, 3, i, 0});
+    for (int o = 0; o < 12; ++o)
+        f.push_back({command, slot, 4, o, 0});
+}
+
 // What Store-as-current sends without the model: the master muted, the
 // marker, the name, the map, 16 blocks to slot 0, the marker, the master back.
 inline std::vector<FrameWant> StoreCurrentFrames() {
@@ -135,13 +143,53 @@ inline std::vector<FrameWant> StoreCurrentFrames() {
                                 {0xA1, 0, 9, 0, 0},
                                 {0xA1, 0, 9, 6, 0},
                                 {0xA1, 0, 9, 7, 0}};
-    for (int i = 0; i < 4; ++i)
-        f.push_back({0xA1, 0, 3, i, 0});
-    for (int o = 0; o < 12; ++o)
-        f.push_back({0xA1, 0, 4, o, 0});
+    AppendBlocks(f, 0xA1, 0);
     f.push_back({0xA1, 0, 9, 97, 0});
     f.push_back({0xA1, 0, 9, 5, 0});
     return f;
+}
+
+// What storing the current settings as scene n with the model sends: the
+// marker, the scene's name, the map, the current name and scene number, 4
+// input and 12 output blocks to slot n, the marker.
+inline std::vector<FrameWant> StoreSceneFrames(int n) {
+    std::vector<FrameWant> f = {{0xA1, 0, 9, 97, 0}, {0xA1, n, 9, 0, 0}, {0xA1, 0, 9, 6, 0},
+                                {0xA1, 0, 9, 7, 0},  {0xA1, 0, 9, 0, 0}, {0xA1, 0, 9, 52, 0}};
+    AppendBlocks(f, 0xA1, n);
+    f.push_back({0xA1, 0, 9, 97, 0});
+    return f;
+}
+
+// What a whole-device file sends: the master muted, the current preset and
+// the six stored ones each between its markers, the sources and the master
+// back: 137 frames.
+inline std::vector<FrameWant> StoreAllFrames() {
+    std::vector<FrameWant> f = {
+        {0xA1, 0, 9, 5, 0}, {0xA1, 0, 9, 97, 0}, {0xA1, 0, 9, 6, 0}, {0xA1, 0, 9, 7, 0}};
+    AppendBlocks(f, 0xA1, 0);
+    f.push_back({0xA1, 0, 9, 97, 0});
+    for (int n = 1; n <= 6; ++n) {
+        f.push_back({0xA1, 0, 9, 97, 0});
+        f.push_back({0xA1, n, 9, 0, 0});
+        AppendBlocks(f, 0xA1, n);
+        f.push_back({0xA1, 0, 9, 97, 0});
+    }
+    f.push_back({0xA1, 0, 9, 2, 0});
+    f.push_back({0xA1, 0, 9, 5, 0});
+    return f;
+}
+
+// The bytes a one-preset file carries: the name, the first 112 bytes of each
+// input and every output block.
+inline std::vector<uint8_t> FileBytes(const uint8_t* block) {
+    std::vector<uint8_t> out(block, block + 16);
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t* in = block + kMusicBlockOffset + i * kMusicBlockSize;
+        out.insert(out.end(), in, in + 112);
+    }
+    const uint8_t* outputs = block + kOutputBlockOffset;
+    out.insert(out.end(), outputs, outputs + kOutputCount * kOutputBlockSize);
+    return out;
 }
 
 class PresetTest : public DeviceTest {

@@ -403,16 +403,7 @@ TEST_F(ScenePickerTest, StoringScene3UnderANameThenRecallingItReachesTheDeviceIn
         p.CloseButton()->click();
     });
     ASSERT_TRUE(Settled());
-    // Storing with the model: the marker, the scene's name, the map, the
-    // current name and scene number, 4 input and 12 output blocks to slot 3.
-    std::vector<FrameWant> store = {{0xA1, 0, 9, 97, 0}, {0xA1, 3, 9, 0, 0}, {0xA1, 0, 9, 6, 0},
-                                    {0xA1, 0, 9, 7, 0},  {0xA1, 0, 9, 0, 0}, {0xA1, 0, 9, 52, 0}};
-    for (int i = 0; i < 4; ++i)
-        store.push_back({0xA1, 3, 3, i, 0});
-    for (int o = 0; o < 12; ++o)
-        store.push_back({0xA1, 3, 4, o, 0});
-    store.push_back({0xA1, 0, 9, 97, 0});
-    ExpectFramesStartWith(SinceMark(), store);
+    ExpectFramesStartWith(SinceMark(), StoreSceneFrames(3));
     EXPECT_EQ(DeviceName(device.StoredPreset(3)), "Stage");
     const size_t band = kOutputBlockOffset + 7 * kOutputBlockSize + 12 * kItemSize + 2;
     uint16_t stored;
@@ -435,10 +426,7 @@ TEST_F(ScenePickerTest, StoringScene3UnderANameThenRecallingItReachesTheDeviceIn
     ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_DEVICE_DATA_DONE) > loads; }, 20000));
     ASSERT_TRUE(Settled());
     std::vector<FrameWant> recall = {{0xA1, 0, 9, 5, 0}};
-    for (int i = 0; i < 4; ++i)
-        recall.push_back({0xA2, 3, 3, i, 0});
-    for (int o = 0; o < 12; ++o)
-        recall.push_back({0xA2, 3, 4, o, 0});
+    AppendBlocks(recall, 0xA2, 3);
     recall.push_back({0xA1, 0, 9, 0, 0});
     recall.push_back({0xA1, 0, 9, 5, 0});
     ExpectFramesStartWith(SinceMark(), recall);

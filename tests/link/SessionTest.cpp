@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -334,6 +335,114 @@ TEST_P(StaleMessagesTest, ALostLinkPostedByAnEndedLinkLeavesTheNextOneUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherKind, StaleMessagesTest,
+                         ::testing::Values(NextLink::Usb, NextLink::Network), NextLinkName);
+
+// ---------------------------------------------------------------------------
+// A close while writes are queued
+// ---------------------------------------------------------------------------
+
+class CloseWaitTest : public SessionTest, public ::testing::WithParamInterface<NextLink> {
+protected:
+    // Linked by the kind under test, nothing queued, the master on.
+    void ConnectIdle() {
+        if (GetParam() == NextLink::Usb) {
+            ConnectUsb();
+        } else {
+            OfferNetwork();
+            MakeSession();
+            session->FirstConnect();
+            ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return session->Command().GetCount() == 0; }));
+        ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+        WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
+    }
+    // How long the close's wait took (ms); *answered: its result.
+    long long TimedWait(bool* answered) {
+        const auto start = std::chrono::steady_clock::now();
+        *answered = session->FinishQueuedWrites();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+            .count();
+    }
+};
+
+// A preset going to a slow device when the window closes: every frame of it
+// is answered before the close goes on, the master restore last.
+TEST_P(CloseWaitTest, TheDeviceAnswersEveryWriteOfATransferBeforeTheClose) {
+    ConnectIdle();
+    device.SetReplyDelay(20);
+    const size_t before = device.Seen().size();
+    session->SendPresetToDevice(3, false);
+    ASSERT_TRUE(Eventually([&] { return Taken(before).size() >= 3; }));
+    bool answered = false;
+    TimedWait(&answered);
+    session->StopIo(false);
+    EXPECT_TRUE(answered);
+    const auto taken = Taken(before);
+    ASSERT_EQ(taken.size(), 23u);
+    EXPECT_EQ(taken[9 + 11].slot, 3);
+    EXPECT_EQ(taken[9 + 11].channel, 11);
+    EXPECT_EQ(taken[22].raw, RequestFrame(kWrite, 0, 9, 5, 0, {60, 0, 0, 55, 0, 0, 1, 0}));
+    EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+}
+
+// The device stops answering: however long the link itself would wait for a
+// reply, the close waits twice the writes left at the device's pace plus the
+// margin, and never longer than the limit.
+TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
+    env.timings.usbRead = 30000;
+    env.timings.replyLimit = 30000;
+    env.timings.netReceiveTimeout = 30000;
+    env.timings.netReplyLimit = 30000;
+    env.timings.closeWaitMargin = 300;
+    env.timings.closeWaitLimit = 1000;
+    ConnectIdle();
+    // A slow device's pace: some 25 ms an exchange.
+    device.SetReplyDelay(20);
+    const size_t before = device.FrameCount();
+    ASSERT_TRUE(Eventually([&] { return device.FrameCount() >= before + 12; }));
+    device.SetSilent(true);
+    bool answered = true;
+    // Three writes left: about the margin.
+    session->SendOutputBlock(3);
+    const long long few = TimedWait(&answered);
+    EXPECT_FALSE(answered);
+    EXPECT_GE(few, 300);
+    EXPECT_LT(few, 900);
+    // A whole device left (some 7 s at that pace): the limit.
+    session->SendAllPresetsToDevice();
+    const long long many = TimedWait(&answered);
+    EXPECT_FALSE(answered);
+    EXPECT_GE(many, 1000);
+    EXPECT_LT(many, 2500);
+    // Nothing of the link's own long wait holds the stop either.
+    const auto start = std::chrono::steady_clock::now();
+    session->StopIo(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// The link fails while the close waits: the wait ends at once, long before
+// its bound, and the close goes on as without it.
+TEST_P(CloseWaitTest, ALinkLostMeanwhileEndsTheWaitAtOnce) {
+    env.timings.closeWaitMargin = 10000;
+    env.timings.closeWaitLimit = 10000;
+    ConnectIdle();
+    device.SetReplyDelay(20);
+    const size_t before = device.Seen().size();
+    session->SendAllPresetsToDevice();
+    ASSERT_TRUE(Eventually([&] { return Taken(before).size() >= 3; }));
+    if (GetParam() == NextLink::Usb)
+        hid.Unplug("/dev/hidraw3");
+    else
+        server.Stop(); // the module goes: no connection is taken again
+    bool answered = true;
+    const long long ms = TimedWait(&answered);
+    EXPECT_FALSE(answered);
+    EXPECT_LT(ms, 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherKind, CloseWaitTest,
                          ::testing::Values(NextLink::Usb, NextLink::Network), NextLinkName);
 
 // The device's version, posted by a link closed before it was delivered, is

@@ -653,6 +653,14 @@ int SimDevice::DamagedReplies() const {
     std::lock_guard<std::mutex> l(mutex_);
     return damagedSent_;
 }
+void SimDevice::SetReplyDelay(int ms) {
+    std::lock_guard<std::mutex> l(mutex_);
+    replyDelay_ = std::max(0, ms);
+}
+int SimDevice::ReplyDelay() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return replyDelay_;
+}
 void SimDevice::SetVersion(const std::string& text) {
     std::lock_guard<std::mutex> l(mutex_);
     version_ = text;

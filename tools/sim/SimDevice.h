@@ -117,6 +117,11 @@ public:
     // The replies sent damaged since the last DamageReplies.
     int DamagedReplies() const;
     void SetVersion(const std::string& text);
+    // Every reply leaves ms after the frame it answers has arrived, as from a
+    // device busy with other work (0: at once). The network module and the
+    // HID double hold it back; the device's own state changes at once.
+    void SetReplyDelay(int ms);
+    int ReplyDelay() const;
     // The network module closes the connection at the next frame.
     void DropConnectionNext();
     bool TakeDropRequest();
@@ -180,6 +185,7 @@ private:
     size_t frameCount_ = 0;
 
     bool silent_ = false;
+    int replyDelay_ = 0; // ms
     int ignoreNext_ = 0;
     int repeatNext_ = 0;
     int corruptNext_ = 0;

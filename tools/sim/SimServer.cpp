@@ -106,6 +106,7 @@ void SimTcpServer::Serve(int client) {
         case ConnectionEnd::None:
             break;
         }
+        if (!answer.empty() && !WaitUnlessStopped(device_.ReplyDelay())) return;
         const size_t piece = pieceSize_.load() ? pieceSize_.load() : answer.size();
         for (size_t at = 0; at < answer.size(); at += piece) {
             const size_t k = std::min(piece, answer.size() - at);
@@ -115,6 +116,13 @@ void SimTcpServer::Serve(int client) {
         // A device that restarts closes its end once it has answered.
         if (device_.TakeCloseAfterAnswer()) return;
     }
+}
+
+bool SimTcpServer::WaitUnlessStopped(int ms) {
+    if (ms <= 0) return true;
+    pollfd stop{wakeFd_, POLLIN, 0};
+    // A signal that cuts the wait short only lets the answer go a little early.
+    return poll(&stop, 1, ms) <= 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -138,12 +146,14 @@ int SimHidDevice::Write(const uint8_t* data, size_t length) {
         return -1;
     }
     if (answer.empty()) return static_cast<int>(length);
+    const auto due =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(device_.ReplyDelay());
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (size_t at = 0; at < answer.size(); at += 64) {
-            std::array<uint8_t, 64> report{};
+            Report report{{}, due};
             std::copy_n(answer.begin() + static_cast<long>(at),
-                        std::min<size_t>(64, answer.size() - at), report.begin());
+                        std::min<size_t>(64, answer.size() - at), report.bytes.begin());
             reports_.push_back(report);
         }
     }
@@ -152,13 +162,20 @@ int SimHidDevice::Write(const uint8_t* data, size_t length) {
 }
 
 int SimHidDevice::ReadTimeout(uint8_t* data, size_t length, int ms) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms));
     std::unique_lock<std::mutex> lock(mutex_);
-    arrived_.wait_for(lock, std::chrono::milliseconds(std::max(0, ms)),
-                      [this] { return !reports_.empty() || !present_->load() || failed_.load(); });
-    if (!present_->load() || failed_.load()) return -1;
-    if (reports_.empty()) return 0;
+    for (;;) {
+        if (!present_->load() || failed_.load()) return -1;
+        const auto now = std::chrono::steady_clock::now();
+        if (!reports_.empty() && reports_.front().due <= now) break;
+        if (now >= deadline) return 0;
+        // Until the next report is due, or the time is up, or something arrives.
+        arrived_.wait_until(lock,
+                            reports_.empty() ? deadline : std::min(deadline, reports_.front().due));
+    }
     const size_t n = std::min<size_t>(length, 64);
-    std::copy_n(reports_.front().begin(), n, data);
+    std::copy_n(reports_.front().bytes.begin(), n, data);
     reports_.pop_front();
     return static_cast<int>(n);
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -36,6 +37,8 @@ public:
 private:
     void Run();
     void Serve(int client);
+    // Waits ms, unless the server is stopped meanwhile: false then.
+    bool WaitUnlessStopped(int ms);
 
     SimDevice& device_;
     int listenFd_ = -1;
@@ -58,9 +61,14 @@ public:
 private:
     SimDevice& device_;
     std::shared_ptr<std::atomic<bool>> present_;
+    // An input report of an answer, and when the device lets it go.
+    struct Report {
+        std::array<uint8_t, 64> bytes;
+        std::chrono::steady_clock::time_point due;
+    };
     std::mutex mutex_;
     std::condition_variable arrived_;
-    std::deque<std::array<uint8_t, 64>> reports_;
+    std::deque<Report> reports_;
     std::atomic<int> writes_{0};
     std::atomic<bool> failed_{false};
 };

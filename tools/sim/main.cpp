@@ -2,7 +2,7 @@
 // its tests without the hardware.
 //
 //   lumara-sim [--port N] [--version TEXT] [--silent] [--corrupt] [--repeat N] [--empty-data N]
-//              [--damage KIND[:N[:COUNT]]] [--knob SECONDS]
+//              [--damage KIND[:N[:COUNT]]] [--reply-delay MS] [--knob SECONDS]
 //              [--firmware-fault STEP:FAULT[:N[:COUNT]]] [--help]
 //
 // Prints "lumara-sim listening on 127.0.0.1:PORT" once it accepts connections.
@@ -30,7 +30,7 @@ void OnSignal(int) {
 
 constexpr const char kUsage[] =
     "usage: lumara-sim [--port N] [--version TEXT] [--silent] [--corrupt] [--repeat N] "
-    "[--empty-data N] [--damage KIND[:N[:COUNT]]] "
+    "[--empty-data N] [--damage KIND[:N[:COUNT]]] [--reply-delay MS] "
     "[--knob SECONDS] [--firmware-fault STEP:FAULT[:N[:COUNT]]] [--help]\n"
     "  --port N        TCP port on 127.0.0.1 (0: any free port; default 8899)\n"
     "  --version TEXT  version text the device reports (default VELK-FV1.00)\n"
@@ -44,6 +44,9 @@ constexpr const char kUsage[] =
     "                  oversize (512 payload bytes), length-ffff (a length field of 0xFFFF),\n"
     "                  wrong-length (a length field 8 more than the bytes that follow) or\n"
     "                  garbage (noise bytes before the frame)\n"
+    "  --reply-delay MS\n"
+    "                  every answer leaves MS milliseconds after its frame arrived, as from a\n"
+    "                  busy device (a preset load then takes seconds)\n"
     "  --knob SECONDS  turn the source and a volume every SECONDS, as a user at the device would\n"
     "  --firmware-fault STEP:FAULT[:N[:COUNT]]\n"
     "                  from the Nth frame of a firmware update's STEP (burst, enter, erase, dsp,\n"
@@ -164,6 +167,11 @@ int main(int argc, char** argv) {
             int from = 1, replies = 1;
             if (!v || !ParseDamage(v, damage, from, replies)) return Usage();
             device.DamageReplies(damage, from, replies);
+        } else if (a == "--reply-delay") {
+            const char* v = value();
+            int ms = 0;
+            if (!v || !ParseCount(v, ms)) return Usage();
+            device.SetReplyDelay(ms);
         } else if (a == "--firmware-fault") {
             const char* v = value();
             int step = 0, from = 1, frames = 0;
