@@ -26,8 +26,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-UiThreadOnly<CLumaraApp> g_TheApp;
-
 const char* const CLumaraApp::kNetworkFailText =
     "网络初始化失败!\nThe network could not be started.";
 

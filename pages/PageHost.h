@@ -11,6 +11,7 @@
 #include "model/ThreadRole.h"
 
 class CStripBase;
+class QWidget;
 class IMixPageView;
 class IOutputPageView;
 
@@ -156,8 +157,7 @@ public:
     // Stores whether the output graphs show the EQ response (g_LineSetting)
     // and redraws them.
     virtual void SaveLineSetting() = 0;
+    // The advanced settings dialog has been shown: while it is open it is kept
+    // current, and the factory reset's transfer disables it.
+    virtual void AdvancedDialogShown(QWidget* dialog) = 0;
 };
-
-// The settings dialogs' host for a dialog opened without one (null before
-// the main view exists).
-extern UiThreadOnly<ISettingsDialogHost*> g_SettingsDialogHost;

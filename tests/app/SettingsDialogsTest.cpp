@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 
 namespace {
@@ -480,10 +481,12 @@ public:
     void MarkMasterChanged(int flag) override { master.push_back(flag); }
     void MarkSourceChanged(int flag) override { source.push_back(flag); }
     void SaveLineSetting() override { ++lineSaves; }
+    void AdvancedDialogShown(QWidget* dialog) override { shown = dialog; }
 
     std::vector<std::pair<int, int>> commands;
     std::vector<int> master, source;
     int lineSaves = 0;
+    QPointer<QWidget> shown; // the advanced dialog that said it is open
 };
 
 class MenuAnswer : public CAdvancedSettingsDialog {
@@ -516,8 +519,7 @@ protected:
         g_DevicePort = 8899;
         savedLine_ = g_LineSetting;
         g_SourceTable->Init();
-        dlg = std::make_unique<MenuAnswer>();
-        dlg->m_View = &host;
+        dlg = std::make_unique<MenuAnswer>(&host);
         dlg->SetData(&data);
     }
     void TearDown() override {
@@ -546,7 +548,7 @@ private:
     int savedKeys_[12] = {};
 };
 
-TEST_F(AdvancedTest, TextsFollowTheLanguageAndTheDialogIsRegisteredWhileItLives) {
+TEST_F(AdvancedTest, TextsFollowTheLanguageAndTheDialogTellsItsHostItIsOpen) {
     struct Case {
         int language;
         const char *title, *description;
@@ -564,11 +566,10 @@ TEST_F(AdvancedTest, TextsFollowTheLanguageAndTheDialogIsRegisteredWhileItLives)
     };
     for (const Case& c : cases) {
         g_LanguageFlag = c.language;
-        MenuAnswer d;
-        d.m_View = &host;
-        EXPECT_EQ(g_AdvancedDlg.Get().data(), nullptr);
+        MenuAnswer d(&host);
+        EXPECT_EQ(host.shown, nullptr);
         d.show();
-        EXPECT_EQ(g_AdvancedDlg.Get().data(), &d);
+        EXPECT_EQ(host.shown, &d);
         EXPECT_EQ(Text(d.windowTitle()), c.title);
         EXPECT_EQ(Text(d.Description()->text()), c.description);
         d.InputModeButton()->click();
@@ -578,7 +579,7 @@ TEST_F(AdvancedTest, TextsFollowTheLanguageAndTheDialogIsRegisteredWhileItLives)
         EXPECT_EQ(Text(d.Channels()->GetItemText(11, 0)), "CH12");
         EXPECT_EQ(d.SelectedChannel(), -1);
     }
-    EXPECT_EQ(g_AdvancedDlg.Get().data(), nullptr);
+    EXPECT_EQ(host.shown, nullptr);
 }
 
 TEST_F(AdvancedTest, ApplyIsEnabledOnlyByADifferentAddressOrPortAndTakesThem) {

@@ -81,7 +81,7 @@ protected:
 
 TEST_F(LevelDelayTest, ASourceButtonSendsMasterBeforeSourceAndTellsTheInputPage) {
     InputPageDouble input;
-    g_pInputPage = &input;
+    source::Pair(input, *page);
     g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 1;
     page->UpdateSourceButtonLooks();
     Command(Page::kSourceButton + 3);
@@ -106,17 +106,17 @@ TEST_F(LevelDelayTest, ASourceButtonSendsMasterBeforeSourceAndTellsTheInputPage)
     EXPECT_TRUE(Commands().empty());
 
     // Without an input page nothing is called into one.
-    g_pInputPage = nullptr;
+    page->SetOtherPage(nullptr);
     Command(Page::kSourceButton + 5);
     EXPECT_EQ(Commands(), std::vector<int>{kRecordSources});
     EXPECT_EQ(g_ActiveSource, 5);
     EXPECT_EQ(input.updates.size(), 1u);
 }
 
-TEST_F(LevelDelayTest, ThePageClearsItsPointerAndWithTheInputPageBothFollowASourceChange) {
-    EXPECT_EQ(g_pLevelDelayPage, page.get());
+TEST_F(LevelDelayTest, PairedWithTheInputPageBothFollowASourceChangeUntilOneGoes) {
     {
         CInputPage input;
+        source::Pair(input, *page);
         input.SetHosts(&host, &host, &host, &host);
         input.SetDataModel(data.get());
         input.ApplyModeAndSource(0);
@@ -129,9 +129,7 @@ TEST_F(LevelDelayTest, ThePageClearsItsPointerAndWithTheInputPageBothFollowASour
         QApplication::processEvents();
         EXPECT_EQ(page->StateButton(Page::kSourceButton + 1)->GetCheck(), 1);
     }
-    EXPECT_EQ(g_pInputPage, nullptr);
-    page.reset();
-    EXPECT_EQ(g_pLevelDelayPage, nullptr);
+    EXPECT_EQ(page->OtherPage(), nullptr);
 }
 
 TEST_F(LevelDelayTest, InputColumnsFourAndFiveReachNoMusicInput) {

@@ -44,4 +44,5 @@ public:
     void ShowSourceSetup() override {}
     void MarkSourceChanged(int) override {}
     void SaveLineSetting() override {}
+    void AdvancedDialogShown(QWidget*) override {}
 };
