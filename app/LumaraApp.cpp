@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstring>
 
 #include <malloc.h>
@@ -153,11 +152,9 @@ bool CLumaraApp::InitInstance(const QStringList& args) {
     m_HeapTrimmer = std::make_unique<HeapTrimmer>();
     // The settings.
     Settings();
-    g_PerfFrequency =
-        std::chrono::steady_clock::period::den / std::chrono::steady_clock::period::num;
     ResetLinkGroups();
     InitParamModel();
-    // Fonts, the language of the system, the speaker-type menu.
+    // Fonts and the language of the system.
     InitUiGlobals();
     // The main frame.
     m_MainFrame = std::make_unique<CMainWindow>(*this);

@@ -199,7 +199,7 @@ void CLumaraView::SwitchLanguage(bool toggle) {
 
 void CLumaraView::ApplyLanguage() {
     const bool cn = g_LanguageFlag.load() != 0;
-    g_LanguageSetting = cn ? "Chinese" : "English";
+    m_ViewSettings.SetLanguage(cn ? "Chinese" : "English");
     m_TopBar.ApplyLanguage();
 
     m_StripRow.ApplyLanguage(cn);

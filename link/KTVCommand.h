@@ -83,6 +83,9 @@ public:
     // Fields of the last frame accepted (for the firmware exchange and tests).
     int LastCode() const { return code_; }
     int LastPayloadLength() const { return payloadLength_; }
+    // Since the head request last left the queue, a frame failed its trailer
+    // or checksum test or announced a length that no frame can have.
+    bool FrameRejected() const { return frameRejected_.load(); }
 
 private:
     // Runs the assembler over count bytes of chunk_; see the feed operations.
@@ -111,7 +114,8 @@ private:
     std::deque<std::unique_ptr<CSendData>> queue_ GUARDED_BY(g_DeviceLock);
 
     std::atomic<IViewNotify*> notifyWnd_{nullptr};
-    int frameLength_ = 0; // n + 13, once the length field is in
+    std::atomic<bool> frameRejected_{false}; // set by the worker's feeds, read by tests
+    int frameLength_ = 0;                    // n + 13, once the length field is in
     uint8_t assembly_[kAssemblyBufferSize] = {};
     uint8_t chunk_[kAssemblyBufferSize] = {};
     int syncCount_ = 0;

@@ -153,9 +153,9 @@ bool CConnectionFeature::OnConnectCommand(int command) {
 }
 
 void CConnectionFeature::ConnectUsbDevice(size_t index) {
-    if (index >= g_UsbDevicePathsCopy->size()) return;
-    if (!m_Session.ConnectUsbPath(g_UsbDevicePathsCopy[index]))
-        Say(m_Session.Usb().UsbFailureText(), 2000);
+    const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
+    if (index >= listed.size()) return;
+    if (!m_Session.ConnectUsbPath(listed[index])) Say(m_Session.Usb().UsbFailureText(), 2000);
 }
 
 bool CConnectionFeature::ToggleConnection() {
@@ -364,7 +364,6 @@ void CConnectionFeature::OnDeviceDataLoaded(int preset) {
     ShowLoadedPresetName();
     g_DeviceSynced = 1;
     g_TransferRunning = 0;
-    g_ChannelFlags->Reset();
     m_Host.ShowLoadedSettings();
     // The window shows the device's data: nothing waits to be sent.
     m_Session.ForgetUnsentChanges();

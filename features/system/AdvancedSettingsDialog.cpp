@@ -240,7 +240,8 @@ void CAdvancedSettingsDialog::RefreshFromGlobals() {
     Edit(IDC_MASTER_VOLUME)->SetValue(std::clamp(volume, 0, kVolumeMax));
     Edit(IDC_MASTER_B)->SetValue(std::clamp(trim, 0, kTrimMax));
     ShowInputMode();
-    m_ShowEq->setChecked(g_LineSetting != 0);
+    if (m_View) m_LineSetting = m_View->LineSetting();
+    m_ShowEq->setChecked(m_LineSetting != 0);
     FillChannelRows();
     ResetLinkMarks();
     if (m_Channel >= 0) LoadChannel(m_Channel);
@@ -399,10 +400,10 @@ void CAdvancedSettingsDialog::OnValueChanged(int id) {
 }
 
 void CAdvancedSettingsDialog::OnShowEqToggled() {
-    g_LineSetting = g_LineSetting ? 0 : 1;
-    m_ShowEq->setChecked(g_LineSetting != 0);
+    m_LineSetting = m_LineSetting ? 0 : 1;
+    m_ShowEq->setChecked(m_LineSetting != 0);
     update();
-    if (m_View) m_View->SaveLineSetting();
+    if (m_View) m_View->SetLineSetting(m_LineSetting);
 }
 
 // ---------------------------------------------------------------------------

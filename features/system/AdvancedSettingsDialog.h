@@ -150,6 +150,7 @@ private:
     std::vector<Field> m_Fields;
 
     int m_Channel = -1;
+    int m_LineSetting = 1; // the host's, shown by the EQ box
     int m_Port = 0;
     int m_InputMode = 0;
     dynamics::Levels m_Levels; // the selected channel's copies

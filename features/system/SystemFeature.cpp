@@ -37,7 +37,7 @@ constexpr int kAutoCloseMs = 2000;
 
 // The speaker type output i had when the model was set up (the default map).
 int DefaultSpeakerType(int output) {
-    return g_SpeakerTypeStateDefaults[kSpeakerTypeCount + 1 + output];
+    return kDefaultOutputSpeakerTypes[output];
 }
 
 } // namespace
@@ -60,7 +60,12 @@ void CSystemFeature::MarkSourceChanged(int flag) {
     if (flag && !connected) m_Links.session.NoteUnsentRecord(kRecordSources);
 }
 
-void CSystemFeature::SaveLineSetting() {
+int CSystemFeature::LineSetting() {
+    return m_Links.settings.LineSetting();
+}
+
+void CSystemFeature::SetLineSetting(int value) {
+    m_Links.settings.SetLineSetting(value);
     m_Links.settings.SaveLineSetting();
     if (IOutputPageView* page = m_Links.outputs.OutputPageWindow()) page->PageWindow()->update();
 }

@@ -76,7 +76,8 @@ public:
     void SendCommand(int record, int index) override { m_Links.sender.SendCommand(record, index); }
     void MarkMasterChanged(int flag) override;
     void MarkSourceChanged(int flag) override;
-    void SaveLineSetting() override;
+    int LineSetting() override;
+    void SetLineSetting(int value) override;
     void AdvancedDialogShown(QWidget* dialog) override;
 
 private:

@@ -480,11 +480,16 @@ public:
     void SendCommand(int record, int index) override { commands.emplace_back(record, index); }
     void MarkMasterChanged(int flag) override { master.push_back(flag); }
     void MarkSourceChanged(int flag) override { source.push_back(flag); }
-    void SaveLineSetting() override { ++lineSaves; }
+    int LineSetting() override { return line; }
+    void SetLineSetting(int value) override {
+        line = value;
+        ++lineSaves;
+    }
     void AdvancedDialogShown(QWidget* dialog) override { shown = dialog; }
 
     std::vector<std::pair<int, int>> commands;
     std::vector<int> master, source;
+    int line = 1;
     int lineSaves = 0;
     QPointer<QWidget> shown; // the advanced dialog that said it is open
 };
@@ -517,7 +522,6 @@ protected:
         }
         savedPort_ = g_DevicePort.load();
         g_DevicePort = 8899;
-        savedLine_ = g_LineSetting;
         g_SourceTable->Init();
         dlg = std::make_unique<MenuAnswer>(&host);
         dlg->SetData(&data);
@@ -532,7 +536,6 @@ protected:
             std::copy(savedKeys_, savedKeys_ + 12, g_LinkKey);
         }
         g_DevicePort = savedPort_;
-        g_LineSetting = savedLine_;
         DialogTest::TearDown();
     }
 
@@ -543,7 +546,6 @@ protected:
 private:
     std::string savedAddress_;
     int savedPort_ = 0;
-    int savedLine_ = 0;
     uint8_t saved2_[8] = {}, saved5_[8] = {};
     int savedKeys_[12] = {};
 };
@@ -640,7 +642,7 @@ TEST_F(AdvancedTest, RefreshShowsTheGlobalsAndResetsTheLinkMarks) {
         g_DeviceIpAddress = "127.0.0.3";
     }
     g_DevicePort = 1234;
-    g_LineSetting = 1;
+    host.line = 1;
     dlg->show();
     EXPECT_EQ(Text(dlg->InputModeButton()->text()), "Phone");
     EXPECT_EQ(dlg->Edit(CAdvancedSettingsDialog::IDC_SOURCE_A)->GetValue(), 50);
@@ -732,13 +734,14 @@ TEST_F(AdvancedTest, AChannelClickMarksItsLinkedChannelsRedAndDrawsItsCurve) {
 }
 
 TEST_F(AdvancedTest, TheEqDisplayToggleIsStoredAndTheCommandButtonSendsCommand65) {
-    g_LineSetting = 0;
+    host.line = 0;
     dlg->show();
+    EXPECT_FALSE(dlg->ShowEqCheck()->isChecked());
     dlg->ShowEqCheck()->click();
-    EXPECT_EQ(g_LineSetting, 1);
+    EXPECT_EQ(host.line, 1);
     EXPECT_TRUE(dlg->ShowEqCheck()->isChecked());
     dlg->ShowEqCheck()->click();
-    EXPECT_EQ(g_LineSetting, 0);
+    EXPECT_EQ(host.line, 0);
     EXPECT_EQ(host.lineSaves, 2);
     dlg->ResetModuleButton()->click();
     EXPECT_THAT(host.commands, ElementsAre(std::make_pair(65, 0)));

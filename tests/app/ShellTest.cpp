@@ -120,7 +120,6 @@ TEST_F(ShellTest, StartUpClearsTheGroupTablesAndSetsTheModel) {
     EXPECT_EQ(g_ChannelModified[11], 0);
     EXPECT_EQ(g_LinkGroupOrigin, -1);
     EXPECT_EQ(g_LinkKey[5], 5);
-    EXPECT_EQ(g_PerfFrequency.load(), 1000000000);
     EXPECT_EQ(view->Data(),
               &static_cast<CDocumentFrame*>(app.MainFrame()->ActiveChild())->Document()->Data());
 }

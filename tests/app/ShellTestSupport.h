@@ -59,7 +59,6 @@ public:
 inline void ResetShellGlobals() {
     ResetLinkGlobals();
     g_LanguageFlag = 0;
-    g_LanguageSetting->clear();
     g_DeviceSynced = 0;
     g_StartChoice = 1;
     for (auto& f : g_StateFlags)

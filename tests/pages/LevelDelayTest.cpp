@@ -37,7 +37,6 @@ class LevelDelayTest : public SourcePageFixture {
 protected:
     void SetUp() override {
         SetUpModel();
-        g_DistanceUnit = 1;
         // Front left: tweeter, woofer, midrange; front right: tweeter and two
         // outputs on its midrange field (types 10 and 11); a rear-left pair;
         // a subwoofer; the centre; an output without type.
@@ -55,7 +54,6 @@ protected:
     }
     void TearDown() override {
         page.reset();
-        g_DistanceUnit = 1;
         SourcePageFixture::TearDown();
     }
     void Command(int id) { CommandTo(page.get(), id); }
@@ -311,7 +309,7 @@ TEST_F(LevelDelayTest, TheUnitSwitchReformatsEveryFieldAndKeepsTheDelays) {
     page->Refresh();
     EXPECT_EQ(page->Field(Page::kDistanceField)->text(), QStringLiteral("1.000"));
     Command(Page::IDC_UNIT_CM);
-    EXPECT_EQ(g_DistanceUnit, 2);
+    EXPECT_EQ(page->Distances().DistanceUnit(), 2);
     EXPECT_EQ(page->StateButton(Page::IDC_UNIT_CM)->GetCheck(), 1);
     EXPECT_EQ(page->StateButton(Page::IDC_UNIT_MS)->GetCheck(), 0);
     EXPECT_EQ(page->Field(Page::kDistanceField)->GetType(), numfield::kDelayCm);
