@@ -19,14 +19,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstring>
 
 #include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-UiThreadOnly<CLumaraApp> g_TheApp;
 
 const char* const CLumaraApp::kNetworkFailText =
     "网络初始化失败!\nThe network could not be started.";
@@ -155,11 +152,9 @@ bool CLumaraApp::InitInstance(const QStringList& args) {
     m_HeapTrimmer = std::make_unique<HeapTrimmer>();
     // The settings.
     Settings();
-    g_PerfFrequency =
-        std::chrono::steady_clock::period::den / std::chrono::steady_clock::period::num;
     ResetLinkGroups();
     InitParamModel();
-    // Fonts, the language of the system, the speaker-type menu.
+    // Fonts and the language of the system.
     InitUiGlobals();
     // The main frame.
     m_MainFrame = std::make_unique<CMainWindow>(*this);

@@ -90,5 +90,3 @@ private:
     std::unique_ptr<CMainWindow> m_MainFrame;
     int m_ExitCode = 0;
 };
-
-extern UiThreadOnly<CLumaraApp> g_TheApp;

@@ -24,10 +24,6 @@
 
 #include <algorithm>
 
-UiThreadOnly<CLumaraView*> g_ActiveView{nullptr};
-UiThreadOnly<CKTVCommand*> g_CommandEngine{nullptr};
-UiThreadOnly<std::string> g_StartDirectory;
-
 // ---------------------------------------------------------------------------
 // Construction
 // ---------------------------------------------------------------------------
@@ -57,9 +53,6 @@ CLumaraView::~CLumaraView() {
     OnDestroy();
     m_Session.SetHost(nullptr);
     m_Session.Detach();
-    if (g_CommandEngine == &m_Session.Command()) g_CommandEngine = nullptr;
-    if (g_ActiveView == this) g_ActiveView = nullptr;
-    if (g_SettingsDialogHost == &m_System) g_SettingsDialogHost = nullptr;
 }
 
 void CLumaraView::OnDestroy() {
@@ -72,14 +65,7 @@ void CLumaraView::OnDestroy() {
 }
 
 void CLumaraView::DestroyOwnedWindows() {
-    if (g_MonitorDlg && g_MonitorDlg->parent() == this) {
-        delete g_MonitorDlg;
-        g_MonitorDlg = nullptr;
-    }
-    if (g_TransferDlg && g_TransferDlg->parent() == this) {
-        delete g_TransferDlg; // clears g_TransferDlg
-        g_TransferDlg = nullptr;
-    }
+    m_Connection.DestroyLinkWindows();
 }
 
 // ---------------------------------------------------------------------------
@@ -87,15 +73,11 @@ void CLumaraView::DestroyOwnedWindows() {
 // ---------------------------------------------------------------------------
 
 void CLumaraView::OnInitialUpdate() {
-    g_ActiveView = this;
-    g_SettingsDialogHost = &m_System;
     m_Session.Command().SetNotifyWnd(&m_Session.Relay());
     const std::string programFolder = QDir::currentPath().toStdString();
-    g_StartDirectory = programFolder;
     for (int i = 0; i < kOutputCount; ++i)
         SetLinkKey(i, i);
-    g_HelpFileCn = programFolder + "/CH_Help.chm";
-    g_HelpFileEn = programFolder + "/EN_Help.chm";
+    m_Menus.SetHelpFolder(programFolder);
     // The update folder and file, and the stored language (which wins
     // over the system's).
     m_Session.Worker().SetConnected(false);
@@ -108,11 +90,9 @@ void CLumaraView::OnInitialUpdate() {
     m_Sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     m_Connection.WatchHotplug(this);
     window()->setWindowTitle(QString::fromUtf8(g_ProductTitle));
-    g_CommandEngine = &m_Session.Command();
     m_Session.Attach();
     // The communication monitor, hidden.
-    g_MonitorDlg = new CLinkMonitorWindow(this);
-    g_MonitorDlg->hide();
+    m_Connection.CreateMonitorWindow(this);
     m_ViewSettings.StartUpOthers();
     m_WindowDrag.SetRect(rect());
     m_KeyFilter.Install();
@@ -164,8 +144,7 @@ void CLumaraView::LayoutControls() {
     m_DeviceData.SetControls(shown);
     m_KeyFilter.SetPages(m_OutputPage, m_MixPage);
     // The transfer window, hidden; its bar receives the replies' progress.
-    g_TransferDlg = new CTransferWindow(this);
-    g_TransferDlg->hide();
+    m_Connection.CreateTransferWindow(this);
     g_TransferProgress = TransferProgressSink();
     m_Outputs.ApplySpeakerTypesAtStart();
     update();
@@ -220,7 +199,7 @@ void CLumaraView::SwitchLanguage(bool toggle) {
 
 void CLumaraView::ApplyLanguage() {
     const bool cn = g_LanguageFlag.load() != 0;
-    g_LanguageSetting = cn ? "Chinese" : "English";
+    m_ViewSettings.SetLanguage(cn ? "Chinese" : "English");
     m_TopBar.ApplyLanguage();
 
     m_StripRow.ApplyLanguage(cn);

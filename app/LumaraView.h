@@ -197,8 +197,3 @@ private:
         *this,
         {m_Connection, m_Lock, m_Presets, m_System, m_Menus, m_Sources, m_Outputs, m_Session}};
 };
-
-// The main view for the pages and dialogs.
-extern UiThreadOnly<CLumaraView*> g_ActiveView;
-extern UiThreadOnly<CKTVCommand*> g_CommandEngine;
-extern UiThreadOnly<std::string> g_StartDirectory;

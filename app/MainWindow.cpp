@@ -11,8 +11,6 @@
 #include <QRegion>
 #include <QScreen>
 
-UiThreadOnly<int> g_DisplayMode{1};
-
 CMainWindow::CMainWindow(CLumaraApp& app) : MessageTarget(nullptr), m_App(app) {
     // No caption, no menu, no sizing border: the view draws everything.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -29,6 +27,10 @@ CMainWindow::CMainWindow(CLumaraApp& app) : MessageTarget(nullptr), m_App(app) {
 CMainWindow::~CMainWindow() {
     delete m_Child;
     m_Child = nullptr;
+}
+
+CLumaraView* CMainWindow::ActiveView() const {
+    return m_Child ? dynamic_cast<CLumaraView*>(m_Child->View()) : nullptr;
 }
 
 void CMainWindow::SetActiveChild(CDocumentFrame* child) {
@@ -48,7 +50,7 @@ void CMainWindow::CloseActiveDocument() {
 
 void CMainWindow::OnOpenMainView(int mode) {
     CloseActiveDocument();
-    g_DisplayMode = mode;
+    m_DisplayMode = mode;
     g_LanguageFlag = 0;
     g_StartChoice = mode;
     CLumaraView* view = m_App.OpenDocumentFile();
@@ -114,7 +116,7 @@ void CMainWindow::resizeEvent(QResizeEvent* event) {
 void CMainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized) &&
-        (g_DisplayMode == 1 || g_DisplayMode == 2))
+        (m_DisplayMode == 1 || m_DisplayMode == 2))
         setWindowTitle(QString::fromUtf8(g_ProductTitle));
 }
 

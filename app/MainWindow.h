@@ -14,9 +14,7 @@
 
 class CDocumentFrame;
 class CLumaraApp;
-
-// Display mode 1 or 2; only the start page's commands change it.
-extern UiThreadOnly<int> g_DisplayMode;
+class CLumaraView;
 
 class CMainWindow : public platform::MessageTarget<QWidget> {
 public:
@@ -28,6 +26,10 @@ public:
     ~CMainWindow() override;
 
     CDocumentFrame* ActiveChild() const { return m_Child; }
+    // The main view of the active child frame; null with the start page or none.
+    CLumaraView* ActiveView() const;
+    // Display mode 1 or 2; only the start page's commands change it.
+    int DisplayMode() const { return m_DisplayMode; }
     // Makes child the frame's one child frame (the previous one is closed).
     void SetActiveChild(CDocumentFrame* child);
     // Command 57602: closes the active document with its child frame.
@@ -48,6 +50,7 @@ protected:
 private:
     CLumaraApp& m_App;
     CDocumentFrame* m_Child = nullptr;
+    int m_DisplayMode = 1;
 };
 
 // A child frame: borderless, maximised in the main frame; owns its document

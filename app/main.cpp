@@ -2,5 +2,6 @@
 #include "app/LumaraApp.h"
 
 int main(int argc, char** argv) {
-    return g_TheApp->Run(argc, argv);
+    CLumaraApp app;
+    return app.Run(argc, argv);
 }

@@ -209,10 +209,10 @@ bool CDeviceSession::ConnectUsbPath(const std::string& path) {
 
 std::vector<std::string> CDeviceSession::FreeUsbDevices() {
     usb_.EnumerateUsbDevices();
-    g_UsbDevicePathsCopy->clear();
+    listedUsb_.clear();
     for (const std::string& path : FoundUsbPaths())
-        if (usb_.IsUsbPathFree(path)) g_UsbDevicePathsCopy->push_back(path);
-    return g_UsbDevicePathsCopy;
+        if (usb_.IsUsbPathFree(path)) listedUsb_.push_back(path);
+    return listedUsb_;
 }
 
 bool CDeviceSession::NetConnect() {
@@ -981,8 +981,8 @@ bool CDeviceSession::LoadUpdateFile() {
 
 std::vector<std::string> CDeviceSession::DetectUsbDevices() {
     usb_.EnumerateUsbDevices();
-    g_UsbDevicePathsCopy = FoundUsbPaths();
-    return g_UsbDevicePathsCopy;
+    listedUsb_ = FoundUsbPaths();
+    return listedUsb_;
 }
 
 void CDeviceSession::BeginFirmwareMode() {

@@ -139,8 +139,8 @@ public:
     // The connect popup's USB item: the first free device.
     bool ConnectUsb();
     bool ConnectUsbPath(const std::string& path) override;
-    // The devices no running copy holds, in enumeration order (also kept in
-    // g_UsbDevicePathsCopy for the popup's commands).
+    // The devices no running copy holds, in enumeration order (also kept as
+    // the listed devices, for the popup's commands).
     std::vector<std::string> FreeUsbDevices();
     bool NetConnect();
     bool NetReconnect();
@@ -214,8 +214,11 @@ public:
     // file is said ("Update file error!") and nothing is loaded.
     bool LoadUpdateFile();
     // Every matching USB device present, held or free, in enumeration order
-    // (also kept in g_UsbDevicePathsCopy for the update dialog's popup).
+    // (also kept as the listed devices, for the update dialog's popup).
     std::vector<std::string> DetectUsbDevices();
+    // What FreeUsbDevices or DetectUsbDevices found last: the devices of the
+    // popup whose commands name them by their place.
+    const std::vector<std::string>& ListedUsbDevices() const { return listedUsb_; }
     // The first connection of an update: firmware mode and a worker that
     // runs the firmware steps. g_ConnectionKind says the kind.
     bool ConnectFirmwareUsb(const std::string& path);
@@ -321,6 +324,7 @@ private:
 
     // The connection of the last disconnect until its pause has passed.
     std::shared_ptr<IHidDevice> heldUsb_;
+    std::vector<std::string> listedUsb_; // UI thread
     int heldSocket_ = -1;
     unsigned heldNumber_ = 0; // which disconnect a pending close belongs to
 

@@ -73,7 +73,7 @@ void CKTVCommand::RemoveHead(int) {
     if (queue_.empty()) return;
     queue_.pop_front();
     ++removed_;
-    ClearCommStatusFlags();
+    frameRejected_ = false;
 }
 
 void CKTVCommand::Clear() {
@@ -189,7 +189,7 @@ int CKTVCommand::AssembleLocked(int count) {
                 frameLength_ = GetU16(assembly_ + kPosLength) + kReplyOverhead;
                 if (frameLength_ > kAssemblyBufferSize) {
                     // A corrupt length field: no such frame fits; hunt again.
-                    g_CommStatusFlags[5] = 1;
+                    frameRejected_ = true;
                     syncFound_ = 0;
                     collected_ = 0;
                     frameLength_ = 0;
@@ -211,10 +211,9 @@ int CKTVCommand::CheckAndDispatch() {
     syncFound_ = 0;
     collected_ = 0;
     frameLength_ = 0;
-    g_CommStatusFlags[1] = 1;
     if (assembly_[len - 1] != kFrameTrailer ||
         FrameChecksum(assembly_ + kPosCode, len - 3) != assembly_[len - 2]) {
-        g_CommStatusFlags[5] = 1;
+        frameRejected_ = true;
         return kFeedMore;
     }
     code_ = assembly_[kPosCode];

@@ -89,6 +89,9 @@ public:
     // Fields of the last frame accepted (for the firmware exchange and tests).
     int LastCode() const { return code_; }
     int LastPayloadLength() const { return payloadLength_; }
+    // Since the head request last left the queue, a frame failed its trailer
+    // or checksum test or announced a length that no frame can have.
+    bool FrameRejected() const { return frameRejected_.load(); }
 
 private:
     // Runs the assembler over count bytes of chunk_; see the feed operations.
@@ -118,7 +121,8 @@ private:
     std::atomic<uint64_t> removed_{0}; // changes under the lock with queue_
 
     std::atomic<IViewNotify*> notifyWnd_{nullptr};
-    int frameLength_ = 0; // n + 13, once the length field is in
+    std::atomic<bool> frameRejected_{false}; // set by the worker's feeds, read by tests
+    int frameLength_ = 0;                    // n + 13, once the length field is in
     uint8_t assembly_[kAssemblyBufferSize] = {};
     uint8_t chunk_[kAssemblyBufferSize] = {};
     int syncCount_ = 0;

@@ -18,24 +18,32 @@ constexpr uint16_t g_UsbVersion = 0x0200;
 // One USB report as the link lays it out: byte 0 the report id (always 0),
 // bytes 1..64 frame bytes. hidapi's reads deliver the 64 bytes without the id.
 constexpr int kHidDataSize = 64;
+// The worker's own report buffers: other threads touch them only while no
+// worker runs (LinkWorkerOnly checks it).
 extern LinkWorkerOnly<uint8_t[65]> g_HidOutReport;
 extern LinkWorkerOnly<uint8_t[65]> g_HidInReport;
 
-// Every network receive fills this buffer.
+// Every network receive fills this buffer (the worker's own, as above).
 constexpr int kNetRxSize = 400;
 extern LinkWorkerOnly<uint8_t[kNetRxSize]> g_NetRxBuffer;
 
 constexpr int kDefaultDevicePort = 8899;
+// The network module's port: set by the UI thread, read by the worker's
+// connect: atomic.
 extern std::atomic<int> g_DevicePort;
+// Reconnects tried after a lost link: the session (UI thread) and the USB
+// link's open count and clear it: atomic.
 extern std::atomic<int> g_ReconnectCount;
 
-// Firmware update state the worker and the removal handling read.
+// Firmware update state the worker and the removal handling (UI thread)
+// read and write: atomic.
 extern std::atomic<int> g_FirmwareUpdateEnded; // the final step was acknowledged
 extern std::atomic<int> g_UpdateTipOff;        // a cancel of the update is in progress
 extern std::atomic<int> g_LastFirmwareCode;    // step code of the last firmware packet written
 
 // The transfer window's progress bar, set from the worker when a reply
-// arrives. Implementations must be callable from any thread.
+// arrives. Implementations must be callable from any thread. The view sets
+// the pointer (UI thread) and the worker reads it: atomic.
 class ITransferProgress {
 public:
     virtual ~ITransferProgress() = default;

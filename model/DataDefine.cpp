@@ -215,10 +215,8 @@ void InitParamModel() {
     // g_InitialReadCodes is constant data.
     // Speaker types of the outputs and the output map.
     ResetSpeakerTypeStates();
-    const uint8_t types[kOutputCount] = {6, 12, 15, 18, 0, 0, 0, 0, 22, 23, 0, 0};
+    const uint8_t* const types = kDefaultOutputSpeakerTypes;
     std::copy(types, types + kOutputCount, g_OutputSpeakerType);
-    std::copy(std::begin(g_SpeakerTypeState), std::end(g_SpeakerTypeState),
-              std::begin(g_SpeakerTypeStateDefaults));
     std::copy(types, types + 8, rec.outputMapA);
     std::copy(types + 8, types + 12, rec.outputMapB);
     std::fill(rec.outputMapB + 4, rec.outputMapB + 8, 0);
@@ -231,7 +229,6 @@ void InitParamModel() {
     OutputBlock(0)[kOutLockMarkByte] = 0;
     ResetLinkStates();
     g_SourceTable->Init();
-    g_ChannelFlags->Reset();
     std::fill(std::begin(g_ShowCurve), std::end(g_ShowCurve), 0);
     // The default output blocks.
     for (int c = 0; c < kOutputCount; ++c)

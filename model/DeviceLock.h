@@ -39,8 +39,9 @@ private:
 };
 
 // The one lock between the UI thread and the link worker: send queue,
-// parameter image, system records and channel objects.
-extern CDeviceLock g_DeviceLock; // the lock itself is shared by design
+// parameter image, system records and channel objects. Both threads take it;
+// it guards itself.
+extern CDeviceLock g_DeviceLock;
 
 // Holds the lock for a scope.
 class SCOPED_CAPABILITY DeviceLockGuard {

@@ -167,4 +167,6 @@ private:
     SystemRecordBytes bytes_ GUARDED_BY(g_DeviceLock) = {};
 };
 
-extern CDeviceRecords g_DeviceRecords; // shared: its bytes are GUARDED_BY(g_DeviceLock)
+// The device's system records: the worker stores the replies into them while
+// the UI thread reads and edits them.
+extern CDeviceRecords g_DeviceRecords; // its bytes are GUARDED_BY(g_DeviceLock)

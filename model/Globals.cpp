@@ -7,13 +7,6 @@
 std::atomic<int> g_LanguageFlag{0};
 CDeviceLock g_DeviceLock;
 std::atomic<int> g_StateFlags[kStateFlagCount];
-std::atomic<uint8_t> g_CommStatusFlags[kCommStatusFlagCount];
-
-void ClearCommStatusFlags() {
-    for (auto& f : g_CommStatusFlags)
-        f.store(0);
-}
-
 std::atomic<int> g_DeviceSynced{0};
 std::atomic<int> g_UnsentEdits{0};
 std::atomic<int> g_ConnectionKind{0};
@@ -25,7 +18,6 @@ std::atomic<int> g_TransferRunning{0};
 std::atomic<int> g_SendCmd0Pending{0};
 std::atomic<int> g_ParamSentFlag{0};
 std::atomic<int> g_StartChoice{1};
-std::atomic<int64_t> g_PerfFrequency{1000000000};
 
 int ChangeMark() {
     const int synced = g_DeviceSynced.load();
@@ -39,7 +31,6 @@ UiThreadOnly<int> g_ActiveSource{0};
 UiThreadOnly<int> g_InputMode{0};
 UiThreadOnly<int[12]> g_ShowCurve;
 UiThreadOnly<int> g_DelayUnit{0};
-UiThreadOnly<int> g_DistanceUnit{1};
 UiThreadOnly<int> g_ScenePickerOpen{0};
 
 int g_LinkKey[12] = {};
@@ -73,16 +64,8 @@ void SetLinkKeys(const LinkKeyTable& keys) {
     DeviceLockGuard lock(g_DeviceLock);
     std::copy(keys.begin(), keys.end(), std::begin(g_LinkKey));
 }
-UiThreadOnly<CKTV_OutData* [12]> g_LinkedOutData;
 UiThreadOnly<int> g_LinkActive{0};
 UiThreadOnly<int> g_LRLinkOn{0};
-
-UiThreadOnly<CChannelFlags> g_ChannelFlags;
-
-void CChannelFlags::Reset() {
-    index = -1;
-    std::fill(std::begin(flags), std::end(flags), 0);
-}
 
 const int g_ThirdOctaveFreqs[31] = {
     20,  25,   32,   40,   50,   63,   80,   100,  125,  160,  200,  250,   315,   400,   500,  630,
@@ -131,14 +114,11 @@ const char* const g_NullPresetName = "NULL";
 const char* const g_DefaultDeviceAddress = "10.10.100.254";
 
 UiThreadOnly<std::string> g_LockPassword;
-UiThreadOnly<std::string> g_UnlockEntry{"@#$%^&"};
 std::string g_EmptyName;
 std::string g_DeviceIpAddress = g_DefaultDeviceAddress;
 UiThreadOnly<std::string> g_HexFilePath;
-UiThreadOnly<std::string> g_NetMenuText{"WIFI"};
 std::string g_UsbDevicePath;
 std::vector<std::string> g_UsbDevicePaths;
-UiThreadOnly<std::vector<std::string>> g_UsbDevicePathsCopy;
 
 std::string DeviceAddress() {
     DeviceLockGuard lock(g_DeviceLock);

@@ -1,5 +1,7 @@
 // Process-wide state shared by the model, the link worker and the windows.
-// Everything here is plain C++: the engine libraries never see Qt.
+// Everything here is plain C++: the engine libraries never see Qt. What both
+// threads read is an atomic or guarded by g_DeviceLock, said with each; what
+// only the UI thread touches is a UiThreadOnly.
 #pragma once
 
 #include "model/DeviceLock.h"
@@ -17,7 +19,8 @@ class CKTV_OutData;
 // Language and lock
 // ---------------------------------------------------------------------------
 
-// Non-zero: Chinese texts and pictures; 0: English.
+// Non-zero: Chinese texts and pictures; 0: English. Written by the UI thread,
+// read by both (the worker's update texts): atomic.
 extern std::atomic<int> g_LanguageFlag;
 
 // g_DeviceLock and DeviceLockGuard.
@@ -77,29 +80,42 @@ inline std::atomic<int>& g_SendCmd5Pending = g_StateFlags[kFlagSendCmd5];
 inline std::atomic<int>& g_SendCmd2Pending = g_StateFlags[kFlagSendCmd2];
 inline std::atomic<int>& g_MixItemsFirst = g_StateFlags[kFlagMixItemsFirst];
 
-// Communication status flags: 1 a complete frame was collected, 5 a frame
-// failed its trailer or checksum test.
-constexpr int kCommStatusFlagCount = 14;
-extern std::atomic<uint8_t> g_CommStatusFlags[kCommStatusFlagCount];
-void ClearCommStatusFlags();
-
 // ---------------------------------------------------------------------------
-// Link and synchronisation state (written by one thread, polled by the other)
+// Link and synchronisation state: the link flags. Each is written by one
+// thread and polled by the other, so each is atomic and none needs the lock.
 // ---------------------------------------------------------------------------
 
-extern std::atomic<int> g_DeviceSynced;   // changes are marked for sending only while set
-extern std::atomic<int> g_UnsentEdits;    // a channel changed while not synced (see ChangeMark)
-extern std::atomic<int> g_ConnectionKind; // a LinkKind
+// Set by the session while the device's data is shown, cleared when the link
+// goes: changes are marked for sending only while it is set.
+extern std::atomic<int> g_DeviceSynced;
+// A channel changed while not synced (see ChangeMark); UI thread writes,
+// the session asks about it at the next connection.
+extern std::atomic<int> g_UnsentEdits;
+// A LinkKind: chosen by the UI thread, read by the worker's transports.
+extern std::atomic<int> g_ConnectionKind;
 enum LinkKind : int { kLinkNone = 0, kLinkUsb = 1, kLinkNetwork = 2, kLinkSerial = 3 };
-extern std::atomic<int> g_DeviceVariant; // 1 "VELK-F", 2 "VELK-W"
+// 1 "VELK-F", 2 "VELK-W": set from the device's version reply, read by the windows.
+extern std::atomic<int> g_DeviceVariant;
+// The USB or network link is open: set when it opens, read and cleared by
+// the worker's loop when it is lost.
 extern std::atomic<int> g_UsbLinkUp;
 extern std::atomic<int> g_NetLinkUp;
+// The device sent a reply without payload (abnormal): set by the worker's
+// reply handling, cleared when the link starts (UI thread); the worker's
+// loop then sends nothing more.
 extern std::atomic<int> g_DeviceAbnormal;
+// A transfer of many packets runs: set by the session (UI thread), cleared
+// by the worker when the last reply arrives; the transfer window polls it.
 extern std::atomic<int> g_TransferRunning;
-extern std::atomic<int> g_SendCmd0Pending;   // the current name (record 0) is to be sent
-extern std::atomic<int> g_ParamSentFlag;     // a parameter went out since the last preset load
-extern std::atomic<int> g_StartChoice;       // 1 at start; the start page sets 1 or 2
-extern std::atomic<int64_t> g_PerfFrequency; // ticks per second of the link's clock
+// The current name (record 0) is to be sent: set by the UI thread, taken by
+// the poller (worker).
+extern std::atomic<int> g_SendCmd0Pending;
+// A parameter went out since the last preset load: set by the poller
+// (worker), read and cleared by the UI thread.
+extern std::atomic<int> g_ParamSentFlag;
+// The display mode the start page chose (1 at start, then 1 or 2); the UI
+// thread writes it and the equaliser graphs read it.
+extern std::atomic<int> g_StartChoice;
 
 constexpr int g_DeviceId = 1;
 
@@ -117,23 +133,14 @@ extern UiThreadOnly<int> g_CurrentOutput;
 extern UiThreadOnly<int> g_ActiveSource;
 extern UiThreadOnly<int> g_InputMode;
 extern UiThreadOnly<int[12]> g_ShowCurve;
-extern UiThreadOnly<int> g_DelayUnit;    // output page: 0 ms, 1 cm, 2 inch
-extern UiThreadOnly<int> g_DistanceUnit; // level and delay page: 1 ms, 2 cm, 3 inch
+extern UiThreadOnly<int> g_DelayUnit; // output page: 0 ms, 1 cm, 2 inch
 extern UiThreadOnly<int> g_ScenePickerOpen;
 
-// Output link tables.
-extern int g_LinkKey[12] GUARDED_BY(g_DeviceLock); // read by the frame builders
-extern UiThreadOnly<CKTV_OutData* [12]> g_LinkedOutData;
+// Output link tables. g_LinkKey: each output's link key, set by the UI
+// thread and read by the frame builders on both threads, under g_DeviceLock.
+extern int g_LinkKey[12] GUARDED_BY(g_DeviceLock);
 extern UiThreadOnly<int> g_LinkActive;
 extern UiThreadOnly<int> g_LRLinkOn;
-
-// The output page's joint-editing channel flags.
-struct CChannelFlags {
-    int index = -1;
-    int flags[12] = {};
-    void Reset();
-};
-extern UiThreadOnly<CChannelFlags> g_ChannelFlags;
 
 // Third-octave centre frequencies of the 31 bands.
 extern const int g_ThirdOctaveFreqs[31];
@@ -187,22 +194,20 @@ extern const char* const g_DefaultDeviceAddress;
 
 // Texts that change at run time (UI thread, or under g_DeviceLock where noted).
 extern UiThreadOnly<std::string> g_LockPassword; // 6 characters, set by the lock dialog
-extern UiThreadOnly<std::string> g_UnlockEntry;
-extern std::string
-    g_EmptyName GUARDED_BY(g_DeviceLock); // name last announced to the device (poller, under lock)
+// The name last announced to the device: the poller (worker) and the presets
+// (UI thread) read and write it under g_DeviceLock.
+extern std::string g_EmptyName GUARDED_BY(g_DeviceLock);
 // The network module's address: written by the UI thread, read by the probe
 // and the worker; copy it with DeviceAddress().
 extern std::string g_DeviceIpAddress GUARDED_BY(g_DeviceLock);
 std::string DeviceAddress();
 extern UiThreadOnly<std::string> g_HexFilePath;
-extern UiThreadOnly<std::string> g_NetMenuText;
 
 // Device paths.
 // The link worker opens the chosen path again after a lost link and during
 // an update, while the UI thread may choose or enumerate: under the lock.
 extern std::string g_UsbDevicePath GUARDED_BY(g_DeviceLock);
 extern std::vector<std::string> g_UsbDevicePaths GUARDED_BY(g_DeviceLock);
-extern UiThreadOnly<std::vector<std::string>> g_UsbDevicePathsCopy;
 
 // ---------------------------------------------------------------------------
 // Utilities

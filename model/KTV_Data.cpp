@@ -9,19 +9,12 @@ CKTV_Data::CKTV_Data() {
     InitLinkTable();
 }
 
-CKTV_Data::~CKTV_Data() {
-    DeviceLockGuard lock(g_DeviceLock);
-    for (CKTV_OutData*& linked : g_LinkedOutData)
-        for (int i = 0; i < out_.GetCount(); ++i)
-            if (linked == out_.GetAt(i)) linked = nullptr;
-}
+CKTV_Data::~CKTV_Data() = default;
 
 void CKTV_Data::InitLinkTable() {
     DeviceLockGuard lock(g_DeviceLock);
-    for (int i = 0; i < kOutputCount; ++i) {
+    for (int i = 0; i < kOutputCount; ++i)
         g_LinkKey[i] = i;
-        g_LinkedOutData[i] = out_.GetAt(i);
-    }
     // The byte is also the lock marker ('!' locked, ' ' unlocked): only the
     // value 1 means linked, or locking the data would link the outputs.
     g_LinkActive = OutputBlock(0)[kOutLockMarkByte] == 1 ? 1 : 0;

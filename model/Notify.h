@@ -43,7 +43,8 @@ public:
 };
 
 // The main view's notify endpoint; null until the view exists (and in tests
-// that do not install one), in which case reports are dropped.
+// that do not install one), in which case reports are dropped. The view sets
+// it (UI thread); the worker and the UI thread post through it: atomic.
 extern std::atomic<IViewNotify*> g_MainView;
 
 inline void PostToView(unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0) {

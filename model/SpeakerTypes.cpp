@@ -6,7 +6,6 @@
 
 UiThreadOnly<uint8_t[kSpeakerTypeTableSize]> g_SpeakerTypeState;
 uint8_t* const g_OutputSpeakerType = g_SpeakerTypeState + 26;
-UiThreadOnly<uint8_t[kSpeakerTypeTableSize]> g_SpeakerTypeStateDefaults;
 UiThreadOnly<SpeakerPair[6]> g_SpeakerPairsLR;
 
 namespace {

@@ -18,8 +18,8 @@ constexpr uint8_t kTypeFree = 3;
 // Bytes 0..25: state of each type; bytes 26..37: the type of outputs 0..11.
 extern UiThreadOnly<uint8_t[kSpeakerTypeTableSize]> g_SpeakerTypeState;
 extern uint8_t* const g_OutputSpeakerType; // 12 bytes
-// The table as start-up left it (the output-map reset reads it back).
-extern UiThreadOnly<uint8_t[kSpeakerTypeTableSize]> g_SpeakerTypeStateDefaults;
+// The speaker types of outputs 0..11 at start-up (the output-map reset puts them back).
+constexpr uint8_t kDefaultOutputSpeakerTypes[12] = {6, 12, 15, 18, 0, 0, 0, 0, 22, 23, 0, 0};
 
 struct SpeakerPair {
     int left = 0;

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-UiThreadOnly<ISettingsDialogHost*> g_SettingsDialogHost{nullptr};
-
 CViewPage::CViewPage(QWidget* parent) : MessageTarget(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }

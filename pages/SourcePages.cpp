@@ -5,9 +5,6 @@
 #include "model/ModelLock.h"
 #include "model/SourceTable.h"
 
-UiThreadOnly<CSourcePage*> g_pInputPage{nullptr};
-UiThreadOnly<CSourcePage*> g_pLevelDelayPage{nullptr};
-
 namespace source {
 
 int DeviceCode(int s) {
@@ -69,4 +66,9 @@ void source::TellSourceChanged(CSourcePage* page, int lockFlag, int previous) {
     QMetaObject::invokeMethod(
         page, [page, lockFlag, previous] { page->OnSourceChanged(lockFlag, previous); },
         Qt::QueuedConnection);
+}
+
+void source::Pair(CSourcePage& input, CSourcePage& levelDelay) {
+    input.SetOtherPage(&levelDelay);
+    levelDelay.SetOtherPage(&input);
 }

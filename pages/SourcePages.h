@@ -1,8 +1,7 @@
 // The two pages that choose the active input source besides the main view's
 // source list: the input page (pages/input/InputPage.h) and the level and
-// delay page (pages/leveldelay/LevelDelayPage.h). Each tells the other of a
-// change through a queued call on the other's pointer while that page
-// exists; a page clears its own pointer when it goes.
+// delay page (pages/leveldelay/LevelDelayPage.h). Paired, each tells the
+// other of a change through a queued call while that page exists.
 //
 // Source numbers of these pages: 0 S/PDIF, 1 Hi.Level, 2 Phone, 3 AUX1,
 // 4 AUX2, 5 AUX3, 6 off. The model holds four music inputs: sources 0..3
@@ -10,7 +9,8 @@
 #pragma once
 
 #include "pages/PageBase.h"
-#include "model/ThreadRole.h"
+
+#include <QPointer>
 
 namespace source {
 
@@ -58,14 +58,19 @@ public:
     // The other page changed the source: the lock flag and the source from
     // before the change; nothing is sent.
     virtual void OnSourceChanged(int lockFlag, int previous) = 0;
+
+    // The other page of the pair; null alone or once it has gone.
+    CSourcePage* OtherPage() const { return m_Other; }
+    void SetOtherPage(CSourcePage* page) { m_Other = page; }
+
+private:
+    QPointer<CSourcePage> m_Other;
 };
 
 namespace source {
 // Tells a page (if there is one) of a change, once the caller's own
 // handling has run: the other page hears it after the change is complete.
 void TellSourceChanged(CSourcePage* page, int lockFlag, int previous);
+// The input page and the level and delay page hear of each other's changes.
+void Pair(CSourcePage& input, CSourcePage& levelDelay);
 } // namespace source
-
-// The input page and the level and delay page while they exist; null otherwise.
-extern UiThreadOnly<CSourcePage*> g_pInputPage;
-extern UiThreadOnly<CSourcePage*> g_pLevelDelayPage;

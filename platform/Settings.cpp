@@ -212,14 +212,14 @@ int ViewSettings::LoadDspMcuSettings() {
     if (!store_.HasGroup(kDspMcu)) {
         store_.Write(kDspMcu, kName, g_HexFilePath);
         store_.Write(kDspMcu, kPath, Folder(kUpdateFolder));
-        store_.Write(kDspMcu, kLanguage, g_LanguageSetting);
+        store_.Write(kDspMcu, kLanguage, language_);
         return 1;
     }
     if (std::optional<std::string> name = store_.Read(kDspMcu, kName, kNameBuffer))
         g_HexFilePath = *name;
     std::optional<std::string> path = store_.Read(kDspMcu, kPath, kPathBuffer);
     Folder(kUpdateFolder) = (!path || IsMissingFolder(*path)) ? documents_ : *path;
-    g_LanguageSetting = store_.Read(kDspMcu, kLanguage, kShortBuffer).value_or(std::string());
+    language_ = store_.Read(kDspMcu, kLanguage, kShortBuffer).value_or(std::string());
     return 1;
 }
 
@@ -228,35 +228,35 @@ int ViewSettings::SaveDspMcuSettings() {
     if (!store_.HasGroup(kDspMcu)) return 1;
     store_.Write(kDspMcu, kName, g_HexFilePath);
     store_.Write(kDspMcu, kPath, Folder(kUpdateFolder));
-    store_.Write(kDspMcu, kLanguage, g_LanguageSetting);
+    store_.Write(kDspMcu, kLanguage, language_);
     return 1;
 }
 
 int ViewSettings::LoadLineSetting() {
     using namespace settings;
     if (!store_.HasGroup(kLineSet)) {
-        store_.Write(kLineSet, kLineSet, std::to_string(g_LineSetting));
+        store_.Write(kLineSet, kLineSet, std::to_string(lineSetting_));
         return 1;
     }
     if (std::optional<std::string> v = store_.Read(kLineSet, kLineSet, kShortBuffer))
-        g_LineSetting = ParseDecimal(*v);
+        lineSetting_ = ParseDecimal(*v);
     return 1;
 }
 
 int ViewSettings::SaveLineSetting() {
     using namespace settings;
-    if (store_.HasGroup(kLineSet)) store_.Write(kLineSet, kLineSet, std::to_string(g_LineSetting));
+    if (store_.HasGroup(kLineSet)) store_.Write(kLineSet, kLineSet, std::to_string(lineSetting_));
     return 1;
 }
 
 void ViewSettings::StartUpLanguage() {
     Folder(kUpdateFolder) = documents_;
     LoadDspMcuSettings();
-    if (g_LanguageSetting->empty()) {
-        g_LanguageSetting = g_LanguageFlag.load() ? "Chinese" : "English";
+    if (language_.empty()) {
+        language_ = g_LanguageFlag.load() ? "Chinese" : "English";
         SaveDspMcuSettings();
     } else {
-        g_LanguageFlag = g_LanguageSetting == "Chinese" ? 1 : 0;
+        g_LanguageFlag = language_ == "Chinese" ? 1 : 0;
     }
 }
 

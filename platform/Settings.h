@@ -81,8 +81,8 @@ constexpr std::size_t kShortBuffer = 10;
 // The main view's settings operations and the buffers they fill (the "USB"
 // group and its reset belong to the link: see StoredSettingsGroup.h): the four
 // last folders (1 single-preset files, 2 whole-device files, 3 output-map
-// files, 4 update files), the update file (g_HexFilePath), the language
-// (g_LanguageSetting) and the equaliser display number (g_LineSetting).
+// files, 4 update files), the update file (g_HexFilePath), the stored
+// language and the equaliser display number.
 class ViewSettings {
 public:
     enum FolderKind { kPresetFolder = 1, kAllPresetsFolder = 2, kMapFolder = 3, kUpdateFolder = 4 };
@@ -110,6 +110,12 @@ public:
 
     std::string& Folder(int kind); // kinds 1..4
     const std::string& Documents() const { return documents_; }
+    // The stored language choice ("Chinese", "English", or empty until read).
+    const std::string& Language() const { return language_; }
+    void SetLanguage(const std::string& language) { language_ = language; }
+    // The stored equaliser display number ("Line_Set", 1 until read).
+    int LineSetting() const { return lineSetting_; }
+    void SetLineSetting(int value) { lineSetting_ = value; }
 
 private:
     // Creates the "PC_File" group with the documents folder in every value
@@ -119,6 +125,8 @@ private:
     SettingsStore& store_;
     std::string documents_;
     std::string folders_[4];
+    std::string language_;
+    int lineSetting_ = 1;
 };
 
 } // namespace platform

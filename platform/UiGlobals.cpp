@@ -2,10 +2,6 @@
 
 #include "model/Globals.h"
 #include "platform/Fonts.h"
-#include "platform/SpeakerTypeMenu.h"
-
-#include <QCoreApplication>
-#include <QMenu>
 
 UiThreadOnly<QFont> g_FontSmall14;
 UiThreadOnly<QFont> g_FontDialog16;
@@ -19,20 +15,6 @@ UiThreadOnly<QFont> g_FontList16;
 UiThreadOnly<QFont> g_FontHeavy16;
 
 const QBrush g_DialogBkBrush{QColor(g_DialogBkColor)};
-
-UiThreadOnly<QMenu*> g_PopupMenu{nullptr};
-
-UiThreadOnly<std::string> g_LanguageSetting;
-UiThreadOnly<int> g_LineSetting{1};
-
-namespace {
-
-void ReleasePopupMenu() {
-    delete g_PopupMenu;
-    g_PopupMenu = nullptr;
-}
-
-} // namespace
 
 int LanguageFromLocale(const QLocale& locale) {
     return locale.language() == QLocale::Chinese ? 1 : 0;
@@ -59,19 +41,7 @@ void SetLanguageFromSystemLocale() {
     g_LanguageFlag = LanguageFromLocale(QLocale::system());
 }
 
-void LoadPopupMenu(int menuId) {
-    static bool releaseRegistered = false;
-    if (!releaseRegistered) {
-        // Menus are widgets: they must go before the application object.
-        qAddPostRoutine(ReleasePopupMenu);
-        releaseRegistered = true;
-    }
-    ReleasePopupMenu();
-    g_PopupMenu = platform::BuildSpeakerTypeMenu(menuId != kSpeakerMenuEnglish).release();
-}
-
 void InitUiGlobals() {
     CreateSharedFonts();
     SetLanguageFromSystemLocale();
-    LoadPopupMenu(kSpeakerMenuChinese);
 }

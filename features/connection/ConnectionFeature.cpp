@@ -1,6 +1,7 @@
 #include "features/connection/ConnectionFeature.h"
 
 #include "features/connection/TransferWindow.h"
+#include "features/connection/LinkMonitorWindow.h"
 #include "controls/StateButton.h"
 #include "controls/ColorMenu.h"
 #include "controls/GradientProgressCtrl.h"
@@ -155,9 +156,9 @@ bool CConnectionFeature::OnConnectCommand(int command) {
 }
 
 void CConnectionFeature::ConnectUsbDevice(size_t index) {
-    if (index >= g_UsbDevicePathsCopy->size()) return;
-    if (!m_Session.ConnectUsbPath(g_UsbDevicePathsCopy[index]))
-        Say(m_Session.Usb().UsbFailureText(), 2000);
+    const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
+    if (index >= listed.size()) return;
+    if (!m_Session.ConnectUsbPath(listed[index])) Say(m_Session.Usb().UsbFailureText(), 2000);
 }
 
 bool CConnectionFeature::ToggleConnection() {
@@ -218,23 +219,38 @@ void CConnectionFeature::SayRefusedTexts(const TextFieldErrors& refused) {
 // The transfer window and the progress bars
 // ---------------------------------------------------------------------------
 
+void CConnectionFeature::CreateTransferWindow(QWidget* owner) {
+    m_TransferWindow = new CTransferWindow(owner);
+    m_TransferWindow->hide();
+}
+
+void CConnectionFeature::CreateMonitorWindow(QWidget* owner) {
+    m_MonitorWindow = new CLinkMonitorWindow(owner);
+    m_MonitorWindow->hide();
+}
+
+void CConnectionFeature::DestroyLinkWindows() {
+    delete m_MonitorWindow.data();
+    delete m_TransferWindow.data();
+}
+
 void CConnectionFeature::ShowTransfer(int modal) {
-    if (g_TransferDlg) g_TransferDlg->ShowTransfer(modal);
+    if (m_TransferWindow) m_TransferWindow->ShowTransfer(modal);
 }
 
 void CConnectionFeature::HideTransfer() {
-    if (g_TransferDlg) g_TransferDlg->HideTransfer();
+    if (m_TransferWindow) m_TransferWindow->HideTransfer();
 }
 
 void CConnectionFeature::ShowPresetTransfer() {
     // The open device preset dialog, when the transfer comes from it, else the window, waits.
-    ShowTransfer(g_PresetDlg.Get() ? 1 : 0);
+    ShowTransfer(m_TransferWindow && m_TransferWindow->PresetDialog() ? 1 : 0);
 }
 
 void CConnectionFeature::ShowFactoryTransfer() {
-    if (!g_TransferDlg) return;
-    g_TransferDlg->SetFactoryMode();
-    g_TransferDlg->ShowTransfer(1);
+    if (!m_TransferWindow) return;
+    m_TransferWindow->SetFactoryMode();
+    m_TransferWindow->ShowTransfer(1);
 }
 
 void CConnectionFeature::ResetTransferProgress(int count, bool viewBar) {
@@ -242,9 +258,9 @@ void CConnectionFeature::ResetTransferProgress(int count, bool viewBar) {
         m_Controls.progress->SetRange(0, count);
         m_Controls.progress->SetPos(0);
     }
-    if (!g_TransferDlg) return;
-    g_TransferDlg->Progress()->SetRange(0, count);
-    g_TransferDlg->Progress()->SetPos(0);
+    if (!m_TransferWindow) return;
+    m_TransferWindow->Progress()->SetRange(0, count);
+    m_TransferWindow->Progress()->SetPos(0);
 }
 
 void CConnectionFeature::ShowUpdateRange(int range) {
@@ -351,7 +367,6 @@ void CConnectionFeature::OnDeviceDataLoaded(int preset) {
     ShowLoadedPresetName();
     g_DeviceSynced = 1;
     g_TransferRunning = 0;
-    g_ChannelFlags->Reset();
     m_Host.ShowLoadedSettings();
     // The window shows the device's data: nothing waits to be sent.
     m_Session.ForgetUnsentChanges();

@@ -10,9 +10,13 @@
 // through IConnectionHost (app/DeviceDataDisplay.h).
 #pragma once
 
+#include "features/connection/LinkMonitorWindow.h"
+#include "features/connection/TransferWindow.h"
 #include "link/DeviceSession.h"
 #include "model/Notify.h"
 #include "pages/PageHost.h"
+
+#include <QPointer>
 
 #include <functional>
 
@@ -89,6 +93,15 @@ public:
     CConnectionFeature& operator=(const CConnectionFeature&) = delete;
     // The controls are created with the window's others, after the feature.
     void SetControls(const Controls& controls) { m_Controls = controls; }
+
+    // ---- the link's windows ------------------------------------------------
+    // The transfer window and the communication monitor, hidden, over owner;
+    // null before they are created and once destroyed.
+    void CreateTransferWindow(QWidget* owner);
+    void CreateMonitorWindow(QWidget* owner);
+    void DestroyLinkWindows();
+    CTransferWindow* TransferWindow() const { return m_TransferWindow; }
+    CLinkMonitorWindow* MonitorWindow() const { return m_MonitorWindow; }
 
     // ---- the link's life cycle ---------------------------------------------
     // Watches USB arrival and removal; each event reaches the session queued
@@ -189,6 +202,8 @@ private:
     CKTV_Data& m_Data;
     platform::TimerMap& m_Timers;
     Controls m_Controls;
+    QPointer<CTransferWindow> m_TransferWindow;
+    QPointer<CLinkMonitorWindow> m_MonitorWindow;
     PopupRunner m_RunPopup;
     StepObserver m_ObserveStep;
     bool m_ShutDown = false;

@@ -5,8 +5,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-UiThreadOnly<CLinkMonitorWindow*> g_MonitorDlg{nullptr};
-
 CLinkMonitorWindow::CLinkMonitorWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Lock"));
     setFixedSize(420, 330);

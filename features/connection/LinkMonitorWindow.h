@@ -1,10 +1,9 @@
 // The communication monitor: two panes for the data written to and read
-// from the device. The view creates it hidden; nothing shows it or writes to
-// it in this program.
+// from the device. The connection creates it hidden; nothing shows it or
+// writes to it in this program.
 #pragma once
 
 #include "model/DeviceLock.h"
-#include "model/ThreadRole.h"
 
 #include <QDialog>
 
@@ -29,6 +28,3 @@ private:
     QLineEdit* m_LeftSpareEdit = nullptr;
     QLineEdit* m_RightSpareEdit = nullptr;
 };
-
-// The monitor window the view created, or null.
-extern UiThreadOnly<CLinkMonitorWindow*> g_MonitorDlg;

@@ -12,10 +12,6 @@
 
 #include <mutex>
 
-UiThreadOnly<CTransferWindow*> g_TransferDlg{nullptr};
-UiThreadOnly<QPointer<QWidget>> g_PresetDlg;
-UiThreadOnly<QPointer<QWidget>> g_AdvancedDlg;
-
 namespace {
 
 class Sink : public ITransferProgress {
@@ -75,7 +71,6 @@ CTransferWindow::CTransferWindow(QWidget* owner)
 
 CTransferWindow::~CTransferWindow() {
     TheSink().Detach(m_Progress);
-    if (g_TransferDlg == this) g_TransferDlg = nullptr;
     if (m_Disabled) m_Disabled->setEnabled(true);
 }
 
@@ -109,8 +104,8 @@ void CTransferWindow::ShowTransfer(int fromDialog) {
     if (fromDialog == 0)
         disable = parentWidget();
     else if (fromDialog == 1)
-        disable = m_LongCommand && g_AdvancedDlg.Get() ? g_AdvancedDlg.Get().data()
-                                                       : g_PresetDlg.Get().data();
+        disable =
+            m_LongCommand && m_AdvancedDialog ? m_AdvancedDialog.data() : m_PresetDialog.data();
     if (disable) {
         disable->setEnabled(false);
         m_Disabled = disable;

@@ -8,7 +8,6 @@
 #include "model/DeviceLock.h"
 
 #include "link/LinkGlobals.h"
-#include "model/ThreadRole.h"
 
 #include <QColor>
 #include <QDialog>
@@ -29,6 +28,11 @@ public:
     // fromDialog 0: disables the owner; 1: the open device preset dialog, or
     // in the long-command look the open advanced settings dialog.
     void ShowTransfer(int fromDialog);
+    // The dialogs it may disable, while they are open (each forgotten when it goes).
+    void SetPresetDialog(QWidget* dialog) { m_PresetDialog = dialog; }
+    void SetAdvancedDialog(QWidget* dialog) { m_AdvancedDialog = dialog; }
+    QWidget* PresetDialog() const { return m_PresetDialog; }
+    QWidget* AdvancedDialog() const { return m_AdvancedDialog; }
     void HideTransfer();
     // The long-command look: the bar counts from 0 to 110.
     void SetFactoryMode();
@@ -72,13 +76,9 @@ private:
     bool m_EndSeen = false; // the long command has ended: the bar stands at its end
     int m_TimerId = 0;
     QPointer<QWidget> m_Disabled;
+    QPointer<QWidget> m_PresetDialog;
+    QPointer<QWidget> m_AdvancedDialog;
 };
-
-// The one transfer window (the view creates it) and the dialogs it may
-// disable: the device preset dialog and the advanced settings dialog while open.
-extern UiThreadOnly<CTransferWindow*> g_TransferDlg;
-extern UiThreadOnly<QPointer<QWidget>> g_PresetDlg;
-extern UiThreadOnly<QPointer<QWidget>> g_AdvancedDlg;
 
 // What the link's reply dispatcher moves (g_TransferProgress): it lives as
 // long as the process and passes positions to the bar of the transfer window

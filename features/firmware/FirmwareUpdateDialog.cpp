@@ -241,10 +241,12 @@ void CFirmwareUpdateDialog::OnUpdate() {
 
 void CFirmwareUpdateDialog::OnMenuCommand(int command) {
     if (command >= ID_USB_DEVICE_FIRST && command <= ID_USB_DEVICE_LAST) {
+        const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
         const size_t i = static_cast<size_t>(command - ID_USB_DEVICE_FIRST);
-        if (i < g_UsbDevicePathsCopy->size()) StartOverUsb(g_UsbDevicePathsCopy[i]);
+        if (i < listed.size()) StartOverUsb(listed[i]);
     } else if (command == ID_CONNECT_USB) {
-        if (!g_UsbDevicePathsCopy->empty()) StartOverUsb(g_UsbDevicePathsCopy[0]);
+        const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
+        if (!listed.empty()) StartOverUsb(listed[0]);
     } else if (command == ID_CONNECT_NETWORK) {
         StartOverNetwork();
     }

@@ -1,6 +1,5 @@
 #include "features/presets/MachinePresetDialog.h"
 
-#include "features/connection/TransferWindow.h"
 #include "files/PresetNames.h"
 #include "features/presets/PresetNamePrompt.h"
 #include "features/presets/PresetsFeature.h"
@@ -79,7 +78,7 @@ void CMachinePresetDialog::OnInitDialog() {
     SetupGrid();
     FillPresetNames();
     // The transfer window disables this dialog while a transfer it started runs.
-    g_PresetDlg = this;
+    if (m_Presets) m_Presets->SetOpenPresetDialog(this);
 }
 
 void CMachinePresetDialog::SetupGrid() {

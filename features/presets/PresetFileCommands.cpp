@@ -181,7 +181,6 @@ bool CPresetsFeature::LoadPresetFile() {
     // not the one of the data it replaces.
     m_Features.lock.RefreshFromImage();
     m_Features.connection.SendPresetToDevice(0, false);
-    g_ChannelFlags->Reset();
     m_Host.PostLockStateAfterFileLoad();
     return true;
 }
@@ -249,7 +248,6 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     m_Features.lock.RefreshFromImage(); // the file's password for output 0's blocks
     m_Features.connection.SendAllPresetsToDevice();
     m_Features.shown.RefreshAllPages();
-    g_ChannelFlags->Reset();
     RefreshPresetName();
     m_Host.PostLockStateAfterFileLoad();
     return true;

@@ -197,10 +197,11 @@ void CPresetPanelDialog::OnLanguageButton() {
 
 void CPresetPanelDialog::OnCloseButton() {
     // While a transfer runs its window stays and so does the panel.
-    if (g_TransferDlg && g_TransferDlg->IsShown()) return;
-    // The transfer window is the view's: it is hidden, never destroyed, so
-    // the next transfer shows it again.
-    if (g_TransferDlg) g_TransferDlg->HideTransfer();
+    CTransferWindow* transfer = m_Presets ? m_Presets->TransferWindow() : nullptr;
+    if (transfer && transfer->IsShown()) return;
+    // The transfer window is the connection's: it is hidden, never destroyed,
+    // so the next transfer shows it again.
+    if (transfer) transfer->HideTransfer();
     done(QDialog::Rejected);
 }
 

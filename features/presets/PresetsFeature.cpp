@@ -113,7 +113,15 @@ void CPresetsFeature::OpenMachinePresetDialog(int mode) {
     CMachinePresetDialog dialog(this, m_View.window());
     dialog.SetMode(mode);
     ctl::RunModal(dialog);
-    g_PresetDlg = nullptr;
+    SetOpenPresetDialog(nullptr);
+}
+
+CTransferWindow* CPresetsFeature::TransferWindow() const {
+    return m_Features.connection.TransferWindow();
+}
+
+void CPresetsFeature::SetOpenPresetDialog(QWidget* dialog) {
+    if (CTransferWindow* transfer = TransferWindow()) transfer->SetPresetDialog(dialog);
 }
 
 std::string CPresetsFeature::LoadOrSaveScene(bool load, int n) {

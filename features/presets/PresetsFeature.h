@@ -20,6 +20,7 @@ class CLockFeature;
 class CLumaraDoc;
 class COutputsFeature;
 class CSourcesFeature;
+class CTransferWindow;
 class IShownData;
 class QLineEdit;
 class QWidget;
@@ -99,6 +100,11 @@ public:
     // The connect button's action; the connected flag afterwards.
     bool ToggleConnection();
     void ApplyLanguage() { m_Host.ApplyLanguage(); }
+    // The connection's transfer window (null before the view has made it).
+    CTransferWindow* TransferWindow() const;
+    // The open machine-preset dialog, which the transfer window disables
+    // while a transfer it started runs.
+    void SetOpenPresetDialog(QWidget* dialog);
 
     // ---- preset files -------------------------------------------------------
     // Runs a file command; false for another id.

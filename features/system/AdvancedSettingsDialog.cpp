@@ -88,10 +88,10 @@ const BiText kAddressRefused{"IP地址格式错误!", "The IP address is not val
 
 } // namespace
 
-CAdvancedSettingsDialog::CAdvancedSettingsDialog(QWidget* parent)
+CAdvancedSettingsDialog::CAdvancedSettingsDialog(ISettingsDialogHost* view, QWidget* parent)
     : MessageTarget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                Qt::WindowCloseButtonHint) {
-    m_View = g_SettingsDialogHost;
+                                Qt::WindowCloseButtonHint),
+      m_View(view) {
     setFixedSize(kSize);
     setFont(g_FontDialog14);
     m_Address = Make<QLineEdit>(this, IDC_ADDRESS, {110, 40, 150, 24});
@@ -127,9 +127,7 @@ CAdvancedSettingsDialog::CAdvancedSettingsDialog(QWidget* parent)
             [this](int row, int) { OnChannelClicked(row); });
 }
 
-CAdvancedSettingsDialog::~CAdvancedSettingsDialog() {
-    if (g_AdvancedDlg == this) g_AdvancedDlg = nullptr;
-}
+CAdvancedSettingsDialog::~CAdvancedSettingsDialog() = default;
 
 void CAdvancedSettingsDialog::CreateFields() {
     for (const FieldLayout& s : kFieldLayouts) {
@@ -174,7 +172,7 @@ void CAdvancedSettingsDialog::showEvent(QShowEvent* event) {
 void CAdvancedSettingsDialog::OnInitDialog() {
     if (m_Initialised) return;
     m_Initialised = true;
-    g_AdvancedDlg = this;
+    if (m_View) m_View->AdvancedDialogShown(this);
     const QSize background = skin::Size(BackgroundId());
     if (background.isValid()) setFixedSize(background);
     const bool cn = g_LanguageFlag.load() != 0;
@@ -242,7 +240,8 @@ void CAdvancedSettingsDialog::RefreshFromGlobals() {
     Edit(IDC_MASTER_VOLUME)->SetValue(std::clamp(volume, 0, kVolumeMax));
     Edit(IDC_MASTER_B)->SetValue(std::clamp(trim, 0, kTrimMax));
     ShowInputMode();
-    m_ShowEq->setChecked(g_LineSetting != 0);
+    if (m_View) m_LineSetting = m_View->LineSetting();
+    m_ShowEq->setChecked(m_LineSetting != 0);
     FillChannelRows();
     ResetLinkMarks();
     if (m_Channel >= 0) LoadChannel(m_Channel);
@@ -401,10 +400,10 @@ void CAdvancedSettingsDialog::OnValueChanged(int id) {
 }
 
 void CAdvancedSettingsDialog::OnShowEqToggled() {
-    g_LineSetting = g_LineSetting ? 0 : 1;
-    m_ShowEq->setChecked(g_LineSetting != 0);
+    m_LineSetting = m_LineSetting ? 0 : 1;
+    m_ShowEq->setChecked(m_LineSetting != 0);
     update();
-    if (m_View) m_View->SaveLineSetting();
+    if (m_View) m_View->SetLineSetting(m_LineSetting);
 }
 
 // ---------------------------------------------------------------------------

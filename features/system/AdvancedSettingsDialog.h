@@ -2,9 +2,9 @@
 // and port with their apply button, the network module's reset, the input
 // mode, the source and master values, the output channels with their
 // speaker types and links, the selected channel's dynamics with its curve,
-// and whether the output graphs also show the EQ response. While it exists
-// it is registered in g_AdvancedDlg, and the view keeps it current (link
-// state, device data) through the three Refresh/Enable operations.
+// and whether the output graphs also show the EQ response. Once shown it
+// tells its host (the system feature), which keeps it current (link state,
+// device data) through the three Refresh/Enable operations while it exists.
 #pragma once
 
 #include "controls/core/DynamicsCurve.h"
@@ -59,10 +59,10 @@ public:
     // Cell colours of the link column.
     static constexpr unsigned kGrey = 0xFF808080, kRed = 0xFFFF0000;
 
-    explicit CAdvancedSettingsDialog(QWidget* parent = nullptr);
+    // view: the system feature (none: the dialog only shows).
+    explicit CAdvancedSettingsDialog(ISettingsDialogHost* view, QWidget* parent = nullptr);
     ~CAdvancedSettingsDialog() override;
 
-    // The system feature (g_SettingsDialogHost unless the opener sets another).
     ISettingsDialogHost* m_View = nullptr;
     void SetData(CKTV_Data* data);
 
@@ -150,6 +150,7 @@ private:
     std::vector<Field> m_Fields;
 
     int m_Channel = -1;
+    int m_LineSetting = 1; // the host's, shown by the EQ box
     int m_Port = 0;
     int m_InputMode = 0;
     dynamics::Levels m_Levels; // the selected channel's copies

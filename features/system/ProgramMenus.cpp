@@ -104,9 +104,6 @@ int RunPopupMenu(QMenu& menu, const QPoint& at) {
 
 } // namespace
 
-UiThreadOnly<std::string> g_HelpFileCn;
-UiThreadOnly<std::string> g_HelpFileEn;
-
 CProgramMenus::CProgramMenus(IMenuHost& host, QWidget& owner, CSystemFeature& system,
                              CFirmwareFeature& firmware, CPresetsFeature& presets)
     : m_Host(host), m_Owner(owner), m_System(system), m_Firmware(firmware), m_Presets(presets),
@@ -232,8 +229,13 @@ bool CProgramMenus::RunCommand(int id) {
     }
 }
 
-const std::string& CProgramMenus::HelpFile() {
-    return g_LanguageFlag.load() ? g_HelpFileCn : g_HelpFileEn;
+const std::string& CProgramMenus::HelpFile() const {
+    return g_LanguageFlag.load() ? m_HelpFileCn : m_HelpFileEn;
+}
+
+void CProgramMenus::SetHelpFolder(const std::string& folder) {
+    m_HelpFileCn = folder + "/CH_Help.chm";
+    m_HelpFileEn = folder + "/EN_Help.chm";
 }
 
 void CProgramMenus::OnHelpCommand() {

@@ -4,8 +4,6 @@
 // in the language, and the commands their items run.
 #pragma once
 
-#include "model/ThreadRole.h"
-
 #include <QPoint>
 #include <QString>
 
@@ -85,7 +83,9 @@ public:
     // Command 730: the help file of the language from the program's folder,
     // with the desktop's handler; a message box when it cannot be opened.
     void OnHelpCommand();
-    static const std::string& HelpFile();
+    // The help file of the language, in the program's folder (SetHelpFolder).
+    const std::string& HelpFile() const;
+    void SetHelpFolder(const std::string& folder);
     // Command 731: the version dialog.
     void OnAboutCommand();
 
@@ -101,8 +101,6 @@ private:
     CPictureButton* m_SystemDialogButton = nullptr;
     QMenu* m_ModeMenu = nullptr; // children of the owner
     QMenu* m_SystemMenu = nullptr;
+    std::string m_HelpFileCn;
+    std::string m_HelpFileEn;
 };
-
-// The help files of the two languages, in the program's folder.
-extern UiThreadOnly<std::string> g_HelpFileCn;
-extern UiThreadOnly<std::string> g_HelpFileEn;

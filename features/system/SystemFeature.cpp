@@ -3,6 +3,7 @@
 #include "controls/StateButton.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "features/connection/ConnectionFeature.h"
 #include "features/connection/TransferWindow.h"
 #include "features/outputs/OutputMapResetPrompt.h"
 #include "features/outputs/OutputsFeature.h"
@@ -36,7 +37,7 @@ constexpr int kAutoCloseMs = 2000;
 
 // The speaker type output i had when the model was set up (the default map).
 int DefaultSpeakerType(int output) {
-    return g_SpeakerTypeStateDefaults[kSpeakerTypeCount + 1 + output];
+    return kDefaultOutputSpeakerTypes[output];
 }
 
 } // namespace
@@ -59,7 +60,12 @@ void CSystemFeature::MarkSourceChanged(int flag) {
     if (flag && !connected) m_Links.session.NoteUnsentRecord(kRecordSources);
 }
 
-void CSystemFeature::SaveLineSetting() {
+int CSystemFeature::LineSetting() {
+    return m_Links.settings.LineSetting();
+}
+
+void CSystemFeature::SetLineSetting(int value) {
+    m_Links.settings.SetLineSetting(value);
     m_Links.settings.SaveLineSetting();
     if (IOutputPageView* page = m_Links.outputs.OutputPageWindow()) page->PageWindow()->update();
 }
@@ -182,8 +188,8 @@ void CSystemFeature::OnOutputMapReset() {
         for (int i = 0; i < kOutputCount; ++i)
             m_Host.ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
     }
-    m_Links.transfers.QueuePacket(BuildSystemPacket(kRecordOutputMapA, 0));
-    m_Links.transfers.QueuePacket(BuildSystemPacket(kRecordOutputMapB, 0));
+    m_Links.connection.QueuePacket(BuildSystemPacket(kRecordOutputMapA, 0));
+    m_Links.connection.QueuePacket(BuildSystemPacket(kRecordOutputMapB, 0));
     m_Host.ApplyMixPresetForType(g_CurrentOutput, g_OutputSpeakerType[g_CurrentOutput]);
 
     // Every link of the outputs is undone.
@@ -215,10 +221,16 @@ void CSystemFeature::OnOutputMapReset() {
 
 void CSystemFeature::RefreshAdvancedDialog(bool reload) {
     // Nothing opens the dialog by default: without one there is nothing to do.
-    auto* dialog = dynamic_cast<CAdvancedSettingsDialog*>(g_AdvancedDlg.Get().data());
+    auto* dialog = dynamic_cast<CAdvancedSettingsDialog*>(m_AdvancedDlg.data());
     if (!dialog) return;
     if (reload)
         dialog->RefreshFromGlobals();
     else
         dialog->RefreshNetworkAddress();
+}
+
+void CSystemFeature::AdvancedDialogShown(QWidget* dialog) {
+    m_AdvancedDlg = dialog;
+    if (CTransferWindow* transfer = m_Links.connection.TransferWindow())
+        transfer->SetAdvancedDialog(dialog);
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 class CStateButton;
+class CConnectionFeature;
 class CDeviceSession;
 class CKTV_Data;
 class CMixParametersDialog;
@@ -33,8 +34,8 @@ public:
 // What the resets and the dialogs work through.
 struct SystemLinks {
     IPageSender& sender;
-    COutputsFeature& outputs; // also the master record and the position buttons
-    IOutputTransfers& transfers;
+    COutputsFeature& outputs;       // also the master record and the position buttons
+    CConnectionFeature& connection; // the output frames and the transfer window
     CDeviceSession& session;
     platform::ViewSettings& settings;
 };
@@ -69,12 +70,15 @@ public:
     // The open advanced settings dialog follows the link state (its address
     // shown afresh) or, with reload, every value it shows.
     void RefreshAdvancedDialog(bool reload);
+    QWidget* AdvancedDialog() const { return m_AdvancedDlg; }
 
     // ---- what the settings dialogs ask ----------------------------------------
     void SendCommand(int record, int index) override { m_Links.sender.SendCommand(record, index); }
     void MarkMasterChanged(int flag) override;
     void MarkSourceChanged(int flag) override;
-    void SaveLineSetting() override;
+    int LineSetting() override;
+    void SetLineSetting(int value) override;
+    void AdvancedDialogShown(QWidget* dialog) override;
 
 private:
     // An output takes a speaker type of the output-map reset.
@@ -87,4 +91,5 @@ private:
     CStateButton* m_LRLinkButton = nullptr;
     bool m_AccessGranted = false;
     QPointer<CMixParametersDialog> m_MixParamDlg; // the open mix-parameter dialog
+    QPointer<QWidget> m_AdvancedDlg;              // the open advanced settings dialog
 };

@@ -75,14 +75,10 @@ SourceLooks SourceButtonLooks(int i, bool chinese, bool locked) {
 
 CInputPage::CInputPage(QWidget* parent) : CSourcePage(parent) {
     resize(DluToPixels(kPageDlu, kArial7));
-    g_pInputPage = this;
     InitControls();
 }
 
-CInputPage::~CInputPage() {
-    // Nobody posts to a page that is gone.
-    if (g_pInputPage == this) g_pInputPage = nullptr;
-}
+CInputPage::~CInputPage() = default;
 
 CInputPage::Looks CInputPage::ButtonLooks(int id) const {
     const auto it = m_Looks.find(id);
@@ -226,7 +222,7 @@ void CInputPage::ApplyModeAndSource(int /*hook*/) {
 
 void CInputPage::NotifySourceChange() {
     const int lock = source::LockFlag();
-    source::TellSourceChanged(g_pLevelDelayPage, lock, g_ActiveSource);
+    source::TellSourceChanged(OtherPage(), lock, g_ActiveSource);
     if (!source::ClearLockFlag()) return;
     StateButton(IDC_SECOND_SOURCE)->SetCheck(0);
     if (m_View) m_View->SendCommand(kRecordMaster, 0);

@@ -201,10 +201,9 @@ void CLevelDelayDistances::OnPositionButton(int id) {
 }
 
 void CLevelDelayDistances::SetDistanceUnit(int unit) {
-    if (g_DistanceUnit >= 1 && g_DistanceUnit <= 3)
-        m_Page.StateButton(Page::IDC_UNIT_MS + g_DistanceUnit - 1)->SetCheck(0);
+    if (m_Unit >= 1 && m_Unit <= 3) m_Page.StateButton(Page::IDC_UNIT_MS + m_Unit - 1)->SetCheck(0);
     if (unit < 1 || unit > 3) return;
-    g_DistanceUnit = unit;
+    m_Unit = unit;
     m_Page.StateButton(Page::IDC_UNIT_MS + unit - 1)->SetCheck(1);
     // The stored delays stay; only their text changes.
     for (int d = 0; d < Page::kDistanceFields; ++d) {
@@ -216,8 +215,7 @@ void CLevelDelayDistances::SetDistanceUnit(int unit) {
 }
 
 void CLevelDelayDistances::OnUnitButton(int unit) {
-    if (unit == 1 && g_DistanceUnit == 1 && m_Page.StateButton(Page::IDC_UNIT_MS)->GetCheck())
-        return;
+    if (unit == 1 && m_Unit == 1 && m_Page.StateButton(Page::IDC_UNIT_MS)->GetCheck()) return;
     SetDistanceUnit(unit);
     m_Page.SelectOutput(-1);
 }
@@ -316,7 +314,7 @@ void CLevelDelayDistances::Refresh() {
                          }));
     }
     RefreshLinkToggles();
-    SetDistanceUnit(g_DistanceUnit);
+    SetDistanceUnit(m_Unit);
 }
 
 bool CLevelDelayDistances::OnCommand(int id) {

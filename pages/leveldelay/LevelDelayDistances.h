@@ -34,7 +34,9 @@ public:
     void AssignDistanceControls(int type, int output);
     void ApplyDistanceFromField(int output);
     void OnPositionButton(int id);
+    // 1 ms, 2 cm, 3 inch.
     void SetDistanceUnit(int unit);
+    int DistanceUnit() const { return m_Unit; }
     void OnUnitButton(int unit);
     void RefreshLinkToggles();
     void LockGroupFields(int type, bool lock);
@@ -60,4 +62,5 @@ private:
     };
     CLevelDelayPage& m_Page;
     std::array<DistanceRecord, kOutputs> m_Records{};
+    int m_Unit = 1;
 };

@@ -79,15 +79,11 @@ int MasterWord() {
 CLevelDelayPage::CLevelDelayPage(QWidget* parent) : CSourcePage(parent) {
     const QSize back = skin::Size(523);
     resize(back.isValid() ? back : DluToPixels(QSize(855, 382), kArial8));
-    g_pLevelDelayPage = this;
     SetUpControls();
     ClearLamps();
 }
 
-CLevelDelayPage::~CLevelDelayPage() {
-    // Nobody posts to a page that is gone.
-    if (g_pLevelDelayPage == this) g_pLevelDelayPage = nullptr;
-}
+CLevelDelayPage::~CLevelDelayPage() = default;
 
 CLampRow* CLevelDelayPage::Lamp(int row) const {
     return row >= 0 && row < kRows ? dynamic_cast<CLampRow*>(Control(kLamp + row)) : nullptr;
@@ -467,7 +463,7 @@ void CLevelDelayPage::SelectSource(int k) {
     if (k < 0 || k >= kColumns) return;
     // The input page hears of it with the values from before the change.
     const int lock = source::LockFlag();
-    source::TellSourceChanged(g_pInputPage, lock, g_ActiveSource);
+    source::TellSourceChanged(OtherPage(), lock, g_ActiveSource);
     if (source::ClearLockFlag()) {
         if (m_View) m_View->SendCommand(kRecordMaster, 0);
         UpdateSourceButtonLooks();
@@ -475,7 +471,8 @@ void CLevelDelayPage::SelectSource(int k) {
     if (k != g_ActiveSource) {
         CheckSourceButtons(k);
         source::SetActive(k);
-        if (g_pInputPage) g_pInputPage->UpdateSourceButton(g_ActiveSource, g_InputMode);
+        if (CSourcePage* input = OtherPage())
+            input->UpdateSourceButton(g_ActiveSource, g_InputMode);
         if (m_View) m_View->SendCommand(kRecordSources, 0);
     }
     SelectOutput(-1);

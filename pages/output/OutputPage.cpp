@@ -269,7 +269,6 @@ void COutputPage::FillFilterLists() {
     const bool cn = g_LanguageFlag.load() != 0;
     m_CrossoverPanel->FillLists();
 
-    LoadPopupMenu(cn ? kSpeakerMenuChinese : kSpeakerMenuEnglish);
     ApplyButtonPictures();
 
     CDropListButton* unit = m_ControlMap->List(IDC_DELAY_UNIT);

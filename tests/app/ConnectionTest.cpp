@@ -110,9 +110,9 @@ TEST_F(DeviceTest, AtStartItConnectsReadsInOrderAndShowsTheDevicesData) {
     EXPECT_TRUE(view->OutputPage()->isVisibleTo(view));
     EXPECT_FALSE(view->LockPanel()->isVisibleTo(view));
     // The transfer window ran over the read and has gone; the view takes input again.
-    ASSERT_TRUE(PumpUntil([] { return !g_TransferDlg->IsShown(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown(); }));
     EXPECT_TRUE(view->isEnabled());
-    EXPECT_EQ(g_TransferDlg->Progress()->GetUpperRange(), 29); // 14 full reads, then 16 blocks
+    EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 29); // 14 full reads, then 16 blocks
 }
 
 TEST_F(DeviceTest, AStartWithTheDeviceOnUsbUsesUsb) {
@@ -651,7 +651,7 @@ TEST_F(DeviceTest, TheLongCommandOverUsbReportsTheDevicesAnswer) {
     StartConnected();
     ASSERT_EQ(g_ConnectionKind.load(), 1);
     view->SendCommand(65, 0);
-    EXPECT_TRUE(g_TransferDlg->IsShown());
+    EXPECT_TRUE(Transfer()->IsShown());
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_LONG_COMMAND_DONE) > 0; }, 10000));
     EXPECT_EQ(g_TransferRunning.load(), 0);
     EXPECT_TRUE(view->IsConnected()); // the link stays
@@ -663,8 +663,8 @@ TEST_F(DeviceTest, TheLongCommandOverTheNetworkEndsTheLinkAtTheFactoryAddress) {
     pinger.answers = false; // the module restarts with its factory settings
     view->SendCommand(65, 0);
     EXPECT_EQ(g_TransferRunning.load(), 1);
-    EXPECT_TRUE(g_TransferDlg->IsShown());
-    EXPECT_EQ(g_TransferDlg->Progress()->GetUpperRange(), 110);
+    EXPECT_TRUE(Transfer()->IsShown());
+    EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 110);
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_LONG_COMMAND_DONE) > 0; }, 10000));
     EXPECT_FALSE(view->IsConnected());
     EXPECT_FALSE(view->Session().Net().IsReachable());

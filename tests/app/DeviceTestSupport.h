@@ -193,6 +193,8 @@ protected:
         view->Session().Worker().Events().Reset(CLinkEvents::kSuspend);
         view->Session().Worker().ResumeWorker();
     }
+    // The view's transfer window (the connection's).
+    CTransferWindow* Transfer() const { return view->Connection().TransferWindow(); }
 
     ScriptedFileChooser chooser; // every file dialog: cancelled unless answered
     sim::SimDevice device;

@@ -100,8 +100,7 @@ protected:
         EXPECT_EQ(user.opened, opened + 1);
         // The advanced settings on every channel.
         {
-            CAdvancedSettingsDialog advanced(view);
-            advanced.m_View = &view->System();
+            CAdvancedSettingsDialog advanced(&view->System(), view);
             advanced.SetData(view->Data());
             advanced.show();
             for (int row = 0; row < kOutputCount; ++row)

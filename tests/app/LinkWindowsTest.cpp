@@ -90,7 +90,7 @@ TEST_F(TransferWindowTest, EndTextAndHidingOnceTheTransferEnds) {
 TEST_F(TransferWindowTest, FromADialogDisablesThePresetDialog) {
     QWidget presetDlg;
     presetDlg.show();
-    g_PresetDlg = &presetDlg;
+    dlg->SetPresetDialog(&presetDlg);
     g_TransferRunning = 1;
     dlg->ShowTransfer(1);
     EXPECT_FALSE(presetDlg.isEnabled());
@@ -99,7 +99,6 @@ TEST_F(TransferWindowTest, FromADialogDisablesThePresetDialog) {
     g_TransferRunning = 0;
     dlg->OnTimerTick();
     EXPECT_TRUE(presetDlg.isEnabled());
-    g_PresetDlg.Get().clear();
 }
 
 TEST_F(TransferWindowTest, LongCommandLookCreepsThenStandsAtTheEndFor12Ticks) {

@@ -43,7 +43,7 @@ protected:
         user.Then<CMachinePresetDialog>(std::move(step));
         view->Presets().OpenMachinePresetDialog(mode);
         EXPECT_TRUE(user.steps.empty());
-        EXPECT_EQ(g_PresetDlg.Get().data(), nullptr);
+        EXPECT_EQ(Transfer()->PresetDialog(), nullptr);
     }
     static QPoint CellPoint(CGridCtrl* g, int row, int col) {
         GridRect r;
@@ -95,7 +95,7 @@ protected:
         return PumpUntil(
             [&] {
                 return !g_TransferRunning.load() && view->Session().Command().GetCount() == 0 &&
-                       !g_TransferDlg->IsShown() && d.isEnabled();
+                       !Transfer()->IsShown() && d.isEnabled();
             },
             20000);
     }
@@ -129,7 +129,7 @@ TEST_F(MachinePresetDialogTest, TextsOfEachModeInBothLanguagesWithTheStoredNames
         SCOPED_TRACE(c.caption);
         g_LanguageFlag = c.language;
         InDialog(c.mode, [&](CMachinePresetDialog& d) {
-            EXPECT_EQ(g_PresetDlg.Get().data(), &d);
+            EXPECT_EQ(Transfer()->PresetDialog(), &d);
             EXPECT_EQ(Text(d.windowTitle()), c.caption);
             EXPECT_EQ(Text(d.ActionButton()->text()), c.action);
             EXPECT_EQ(Text(d.QuitButton()->text()), c.quit);

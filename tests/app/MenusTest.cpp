@@ -32,6 +32,7 @@
 #include "platform/FileChooser.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -357,8 +358,10 @@ TEST_F(MenusTest, HelpOpensTheLanguagesFileOrSaysItIsMissing) {
     g_LanguageFlag = 1;
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(openedFiles, (std::vector<std::string>{g_StartDirectory.Get() + "/EN_Help.chm",
-                                                     g_StartDirectory.Get() + "/CH_Help.chm"}));
+    // In the program's folder: the working folder at its start.
+    const std::string folder = QDir::currentPath().toStdString();
+    EXPECT_EQ(openedFiles,
+              (std::vector<std::string>{folder + "/EN_Help.chm", folder + "/CH_Help.chm"}));
 
     platform::SetDesktopOpener([](const QString&) { return false; });
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdHelp);

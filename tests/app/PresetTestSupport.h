@@ -214,7 +214,7 @@ protected:
             ms);
     }
     // The main window takes clicks.
-    bool Ready() const { return !g_TransferDlg->IsShown() && view->isEnabled(); }
+    bool Ready() const { return !Transfer()->IsShown() && view->isEnabled(); }
     std::string Caption(int id) const { return Text(view->TopBar().StateButton(id)->text()); }
 
     size_t mark = 0;

@@ -27,7 +27,6 @@ protected:
         panel.show();
     }
     void OpenOnView(CAdvancedSettingsDialog& dlg) {
-        dlg.m_View = &view->System();
         dlg.SetData(view->Data());
         dlg.show();
     }
@@ -51,7 +50,7 @@ TEST_F(SettingsDialogDeviceTest,
     panel.PresetButton(2)->click();
     EXPECT_EQ(panel.CurrentPreset(), 1);
     EXPECT_EQ(panel.PresetButton(2)->GetCheck(), 1);
-    ASSERT_TRUE(g_TransferDlg->IsShown());
+    ASSERT_TRUE(Transfer()->IsShown());
     // While the transfer is shown the close button does nothing.
     panel.Button(CPresetPanelDialog::IDC_CLOSE)->click();
     EXPECT_TRUE(panel.isVisible());
@@ -65,16 +64,16 @@ TEST_F(SettingsDialogDeviceTest,
 
     // The view's transfer window is still there and shows the next device
     // transfer, its bar moving with the replies.
-    ASSERT_NE(g_TransferDlg, nullptr);
-    EXPECT_FALSE(g_TransferDlg->IsShown());
+    ASSERT_NE(Transfer(), nullptr);
+    EXPECT_FALSE(Transfer()->IsShown());
     Mark();
     view->Session().LoadDevicePreset(3);
-    EXPECT_TRUE(g_TransferDlg->IsShown());
-    EXPECT_EQ(g_TransferDlg->Progress()->GetPos(), 0);
+    EXPECT_TRUE(Transfer()->IsShown());
+    EXPECT_EQ(Transfer()->Progress()->GetPos(), 0);
     int furthest = 0;
     ASSERT_TRUE(PumpUntil(
         [&] {
-            furthest = std::max(furthest, g_TransferDlg->Progress()->GetPos());
+            furthest = std::max(furthest, Transfer()->Progress()->GetPos());
             return !g_TransferRunning.load() && Ready();
         },
         20000));
@@ -107,7 +106,7 @@ TEST_F(SettingsDialogDeviceTest, TheUsbButtonDisconnectsAndConnectsAgain) {
 TEST_F(SettingsDialogDeviceTest,
        AdvancedSettingsInputModeAndMasterVolumeReachTheDeviceAsTheirRecords) {
     ASSERT_NO_FATAL_FAILURE(StartSettled());
-    CAdvancedSettingsDialog dlg(view);
+    CAdvancedSettingsDialog dlg(&view->System(), view);
     OpenOnView(dlg);
     Mark();
     // What each record holds when the edit is made is what the device must take.
@@ -144,9 +143,10 @@ TEST_F(SettingsDialogDeviceTest,
 
 TEST_F(SettingsDialogDeviceTest, AnOpenAdvancedSettingsDialogFollowsTheLinkAndTheDeviceData) {
     ASSERT_NO_FATAL_FAILURE(StartSettled());
-    CAdvancedSettingsDialog dlg(view);
+    CAdvancedSettingsDialog dlg(&view->System(), view);
     OpenOnView(dlg);
-    ASSERT_EQ(g_AdvancedDlg.Get().data(), &dlg);
+    ASSERT_EQ(view->System().AdvancedDialog(), &dlg);
+    ASSERT_EQ(Transfer()->AdvancedDialog(), &dlg);
     // An address typed and not applied goes when the link changes.
     dlg.AddressEdit()->setText(QStringLiteral("127.0.0.9"));
     dlg.EnableApply(true);

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 
 namespace {
@@ -479,11 +480,18 @@ public:
     void SendCommand(int record, int index) override { commands.emplace_back(record, index); }
     void MarkMasterChanged(int flag) override { master.push_back(flag); }
     void MarkSourceChanged(int flag) override { source.push_back(flag); }
-    void SaveLineSetting() override { ++lineSaves; }
+    int LineSetting() override { return line; }
+    void SetLineSetting(int value) override {
+        line = value;
+        ++lineSaves;
+    }
+    void AdvancedDialogShown(QWidget* dialog) override { shown = dialog; }
 
     std::vector<std::pair<int, int>> commands;
     std::vector<int> master, source;
+    int line = 1;
     int lineSaves = 0;
+    QPointer<QWidget> shown; // the advanced dialog that said it is open
 };
 
 class MenuAnswer : public CAdvancedSettingsDialog {
@@ -514,10 +522,8 @@ protected:
         }
         savedPort_ = g_DevicePort.load();
         g_DevicePort = 8899;
-        savedLine_ = g_LineSetting;
         g_SourceTable->Init();
-        dlg = std::make_unique<MenuAnswer>();
-        dlg->m_View = &host;
+        dlg = std::make_unique<MenuAnswer>(&host);
         dlg->SetData(&data);
     }
     void TearDown() override {
@@ -530,7 +536,6 @@ protected:
             std::copy(savedKeys_, savedKeys_ + 12, g_LinkKey);
         }
         g_DevicePort = savedPort_;
-        g_LineSetting = savedLine_;
         DialogTest::TearDown();
     }
 
@@ -541,12 +546,11 @@ protected:
 private:
     std::string savedAddress_;
     int savedPort_ = 0;
-    int savedLine_ = 0;
     uint8_t saved2_[8] = {}, saved5_[8] = {};
     int savedKeys_[12] = {};
 };
 
-TEST_F(AdvancedTest, TextsFollowTheLanguageAndTheDialogIsRegisteredWhileItLives) {
+TEST_F(AdvancedTest, TextsFollowTheLanguageAndTheDialogTellsItsHostItIsOpen) {
     struct Case {
         int language;
         const char *title, *description;
@@ -564,11 +568,10 @@ TEST_F(AdvancedTest, TextsFollowTheLanguageAndTheDialogIsRegisteredWhileItLives)
     };
     for (const Case& c : cases) {
         g_LanguageFlag = c.language;
-        MenuAnswer d;
-        d.m_View = &host;
-        EXPECT_EQ(g_AdvancedDlg.Get().data(), nullptr);
+        MenuAnswer d(&host);
+        EXPECT_EQ(host.shown, nullptr);
         d.show();
-        EXPECT_EQ(g_AdvancedDlg.Get().data(), &d);
+        EXPECT_EQ(host.shown, &d);
         EXPECT_EQ(Text(d.windowTitle()), c.title);
         EXPECT_EQ(Text(d.Description()->text()), c.description);
         d.InputModeButton()->click();
@@ -578,7 +581,7 @@ TEST_F(AdvancedTest, TextsFollowTheLanguageAndTheDialogIsRegisteredWhileItLives)
         EXPECT_EQ(Text(d.Channels()->GetItemText(11, 0)), "CH12");
         EXPECT_EQ(d.SelectedChannel(), -1);
     }
-    EXPECT_EQ(g_AdvancedDlg.Get().data(), nullptr);
+    EXPECT_EQ(host.shown, nullptr);
 }
 
 TEST_F(AdvancedTest, ApplyIsEnabledOnlyByADifferentAddressOrPortAndTakesThem) {
@@ -639,7 +642,7 @@ TEST_F(AdvancedTest, RefreshShowsTheGlobalsAndResetsTheLinkMarks) {
         g_DeviceIpAddress = "127.0.0.3";
     }
     g_DevicePort = 1234;
-    g_LineSetting = 1;
+    host.line = 1;
     dlg->show();
     EXPECT_EQ(Text(dlg->InputModeButton()->text()), "Phone");
     EXPECT_EQ(dlg->Edit(CAdvancedSettingsDialog::IDC_SOURCE_A)->GetValue(), 50);
@@ -731,13 +734,14 @@ TEST_F(AdvancedTest, AChannelClickMarksItsLinkedChannelsRedAndDrawsItsCurve) {
 }
 
 TEST_F(AdvancedTest, TheEqDisplayToggleIsStoredAndTheCommandButtonSendsCommand65) {
-    g_LineSetting = 0;
+    host.line = 0;
     dlg->show();
+    EXPECT_FALSE(dlg->ShowEqCheck()->isChecked());
     dlg->ShowEqCheck()->click();
-    EXPECT_EQ(g_LineSetting, 1);
+    EXPECT_EQ(host.line, 1);
     EXPECT_TRUE(dlg->ShowEqCheck()->isChecked());
     dlg->ShowEqCheck()->click();
-    EXPECT_EQ(g_LineSetting, 0);
+    EXPECT_EQ(host.line, 0);
     EXPECT_EQ(host.lineSaves, 2);
     dlg->ResetModuleButton()->click();
     EXPECT_THAT(host.commands, ElementsAre(std::make_pair(65, 0)));

@@ -50,9 +50,8 @@ TEST_F(ShellTest, OneFramelessWindowOfTheFixedSize) {
     EXPECT_EQ(frame->ActiveChild()->geometry(), QRect(0, 0, 1283, 732));
     EXPECT_EQ(view->geometry(), QRect(0, 0, 1283, 732));
     EXPECT_EQ(view->WindowDrag().Rect(), QRect(0, 0, 1283, 732));
-    EXPECT_EQ(g_ActiveView, view);
+    EXPECT_EQ(frame->ActiveView(), view);
     EXPECT_NE(g_MainView.load(), nullptr);
-    EXPECT_EQ(g_CommandEngine, &view->Session().Command());
 }
 
 TEST_F(ShellTest, RegistrationSwitchesEndTheProgramWithoutAWindow) {
@@ -121,7 +120,6 @@ TEST_F(ShellTest, StartUpClearsTheGroupTablesAndSetsTheModel) {
     EXPECT_EQ(g_ChannelModified[11], 0);
     EXPECT_EQ(g_LinkGroupOrigin, -1);
     EXPECT_EQ(g_LinkKey[5], 5);
-    EXPECT_EQ(g_PerfFrequency.load(), 1000000000);
     EXPECT_EQ(view->Data(),
               &static_cast<CDocumentFrame*>(app.MainFrame()->ActiveChild())->Document()->Data());
 }
@@ -445,16 +443,16 @@ TEST_F(ShellTest, CloseButtonStopsTheLinkReleasesTheDeviceAndClosesTheWindow) {
     ASSERT_TRUE(view->Session().Worker().HasWorker());
     ASSERT_TRUE(PumpUntil([&] { return hid.LastOpened("/dev/hidraw-test")->Writes() > 2; }));
     ASSERT_TRUE(app.Settings().Read("USB", "/dev/hidraw-test").has_value());
-    ASSERT_NE(g_TransferDlg, nullptr);
-    ASSERT_NE(g_MonitorDlg, nullptr);
+    ASSERT_NE(view->Connection().TransferWindow(), nullptr);
+    ASSERT_NE(view->Connection().MonitorWindow(), nullptr);
 
     view->calls.clear();
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CLOSE);
     EXPECT_THAT(view->calls, ElementsAre("StopIo(0)", "UnmarkUsbDevice", "StopProbe(0)"));
     EXPECT_FALSE(view->Session().Worker().HasWorker());
     EXPECT_FALSE(app.Settings().Read("USB", "/dev/hidraw-test").has_value());
-    EXPECT_EQ(g_TransferDlg, nullptr);
-    EXPECT_EQ(g_MonitorDlg, nullptr);
+    EXPECT_EQ(view->Connection().TransferWindow(), nullptr);
+    EXPECT_EQ(view->Connection().MonitorWindow(), nullptr);
     EXPECT_EQ(view->TopBar().InputSourceList()->GetCount(), 0);
     EXPECT_TRUE(view->IsClosing());
     EXPECT_FALSE(app.MainFrame()->isVisible());
@@ -522,14 +520,14 @@ TEST_F(ShellTest, StartPageAndTheCommandsThatOpenTheMainView) {
     QApplication::processEvents();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(frame->ActiveChild()->View(), view);
-    EXPECT_EQ(g_DisplayMode, 1);
+    EXPECT_EQ(frame->DisplayMode(), 1);
     EXPECT_EQ(g_StartChoice.load(), 1);
     EXPECT_EQ(g_LanguageFlag.load(), 0);
-    EXPECT_EQ(g_ActiveView, view);
+    EXPECT_EQ(frame->ActiveView(), view);
     // Command 8001: display mode 2.
     frame->SendMessage(WM_COMMAND, ID_OPEN_MAIN_VIEW2);
     QApplication::processEvents();
-    EXPECT_EQ(g_DisplayMode, 2);
+    EXPECT_EQ(frame->DisplayMode(), 2);
     EXPECT_EQ(g_StartChoice.load(), 2);
     EXPECT_EQ(frame->ActiveChild()->View(), view);
 }

@@ -49,7 +49,7 @@ protected:
     // Connected, and the window takes clicks again once the read's transfer window has gone.
     void StartForClicks() {
         StartConnected();
-        ASSERT_TRUE(PumpUntil([this] { return !g_TransferDlg->IsShown() && view->isEnabled(); }));
+        ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown() && view->isEnabled(); }));
     }
     CMasterStrip* Master() { return dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar()); }
 };

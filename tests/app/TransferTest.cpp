@@ -118,7 +118,7 @@ protected:
                                         {static_cast<uint8_t>(n), 0x02});
         }
         StartConnected();
-        ASSERT_TRUE(PumpUntil([] { return !g_TransferDlg->IsShown(); }));
+        ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown(); }));
         SuspendWorker();
         ASSERT_EQ(view->Session().Command().GetCount(), 0);
         seenBefore = device.Seen().size();
@@ -135,7 +135,7 @@ protected:
             SCOPED_TRACE("frame " + std::to_string(i));
             EXPECT_EQ(taken[i].raw, queued[i].raw);
         }
-        ASSERT_TRUE(PumpUntil([] { return !g_TransferDlg->IsShown(); }));
+        ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown(); }));
         EXPECT_TRUE(view->isEnabled());
     }
     std::vector<sim::SeenFrame> TakenSince() const {
@@ -164,10 +164,10 @@ TEST_F(TransferTest, StoringAPresetWithoutTheModelMutesTheMasterAround16Blocks) 
     want.push_back(Sys(5, 0, {60, 0, 0, 55, 0, 0, 1}));
     const auto queued = Snapshot(view->Session().Command());
     ExpectQueued(queued, want);
-    EXPECT_EQ(g_TransferDlg->Progress()->GetUpperRange(), 16);
+    EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 16);
     EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 16);
     EXPECT_EQ(g_TransferRunning.load(), 1);
-    EXPECT_TRUE(g_TransferDlg->IsShown());
+    EXPECT_TRUE(Transfer()->IsShown());
     EXPECT_EQ(g_ParamSentFlag.load(), 0);
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 3);
     RunTransfer(queued);
@@ -262,7 +262,7 @@ TEST_F(TransferTest, LoadingAStoredPresetMakesItCurrentAndReadsItBack) {
     want.push_back(Sys(5, 0, {60, 0, 0, 55, 0, 0, 1}));
     const auto queued = Snapshot(view->Session().Command());
     ExpectQueued(queued, want);
-    EXPECT_EQ(g_TransferDlg->Progress()->GetUpperRange(), 15);
+    EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 15);
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 4);
     // Meanwhile edits are not marked for sending.
     {
@@ -573,7 +573,7 @@ TEST_F(TransferTest, AChannelBlockGoesOutWithTheChannelSwitchedOffAroundIt) {
         }
         view->Session().Command().Clear();
     }
-    EXPECT_FALSE(g_TransferDlg->IsShown());
+    EXPECT_FALSE(Transfer()->IsShown());
     ResumeWorker();
 }
 

@@ -36,8 +36,6 @@ TEST_F(GraphSnapshotTest, EachGraphAloneInBothLanguages) {
     }
     EXPECT_EQ(g_LanguageFlag.load(), 1);
     EXPECT_EQ(g_LinkKey[4], 7);
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(g_LinkedOutData[i], model.GetOut(i)) << i;
 
     QTemporaryDir temp;
     const QByteArray wanted = qgetenv("LUMARA_SNAPSHOT_DIR");

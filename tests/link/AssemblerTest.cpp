@@ -109,7 +109,7 @@ TEST_F(AssemblerTest, AGoodReplyBehindABadFrameInTheSameReadIsTaken) {
     QueueRead();
     EXPECT_EQ(FeedAsReads(cmd, Concat({bad, Data(0, kGroupSystem, 2, Pattern(8))})), kFeedDone);
     EXPECT_EQ(Bytes(g_DeviceRecords.Bytes().sources, 8), Pattern(8));
-    EXPECT_EQ(g_CommStatusFlags[5].load(), 0) << "cleared when the head left";
+    EXPECT_FALSE(cmd.FrameRejected()) << "cleared when the head left";
 }
 
 TEST_F(AssemblerTest, BadChecksumOrTrailerDropsTheFrame) {
@@ -127,7 +127,7 @@ TEST_F(AssemblerTest, BadChecksumOrTrailerDropsTheFrame) {
         EXPECT_EQ(FeedAsReads(cmd, frame), kFeedMore) << c.name;
         EXPECT_EQ(cmd.GetCount(), 1) << c.name;
         EXPECT_EQ(g_DeviceRecords.Bytes().sources[0], 0) << c.name;
-        EXPECT_EQ(g_CommStatusFlags[5].load(), 1) << c.name;
+        EXPECT_TRUE(cmd.FrameRejected()) << c.name;
         // Back to hunting: the next good frame is taken.
         EXPECT_EQ(FeedAsReads(cmd, Ack()), kFeedDone) << c.name;
     }

@@ -89,7 +89,6 @@ protected:
             ::unlink(f.c_str());
         g_HexFilePath->clear();
         g_StateFlags[kFlagFirmwareMode] = 0;
-        g_UsbDevicePathsCopy->clear();
     }
 
     void MakeDevice(Transport t) {

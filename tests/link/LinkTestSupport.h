@@ -253,7 +253,6 @@ inline void ResetLinkGlobals() {
               0);
     std::fill(std::begin(g_DeviceRecords.Bytes().versionText),
               std::end(g_DeviceRecords.Bytes().versionText), 0);
-    ClearCommStatusFlags();
 }
 
 // Polls cond every millisecond for at most ms.

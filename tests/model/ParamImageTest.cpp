@@ -99,10 +99,8 @@ TEST_F(ParamImageTest, OutputTypesAndBlockTypesDifferAtStartUp) {
     // The map says 18 for output 3 while its block keeps the default 11.
     EXPECT_EQ(OutputBlock(3)[255], 11);
     EXPECT_EQ(g_OutputSpeakerType[3], 18);
-    // The kept copy is taken before the states are computed.
-    EXPECT_EQ(Bytes(g_SpeakerTypeStateDefaults, 26), std::vector<uint8_t>(26, 3));
-    EXPECT_EQ(Bytes(g_SpeakerTypeStateDefaults + 26, 12),
-              Hex("06 0C 0F 12 00 00 00 00 16 17 00 00"));
+    // The default output map.
+    EXPECT_EQ(Bytes(g_OutputSpeakerType, 12), Hex("06 0C 0F 12 00 00 00 00 16 17 00 00"));
     EXPECT_EQ(g_LinkActive, 0);
     EXPECT_EQ(OutputBlock(0)[kOutLockMarkByte], 0);
 }

@@ -307,15 +307,11 @@ TEST_F(PollerTest, ClearChangeFlags) {
 }
 
 TEST_F(PollerTest, LinkTable) {
-    EXPECT_EQ(g_LinkedOutData[7], &Out(7));
     g_LinkKey[3] = 0;
     OutputBlock(0)[kOutLockMarkByte] = 1;
     model->InitLinkTable();
     EXPECT_EQ(g_LinkKey[3], 3);
     EXPECT_EQ(g_LinkActive, 1);
-    model.reset();
-    for (CKTV_OutData* p : g_LinkedOutData)
-        EXPECT_EQ(p, nullptr) << "no pointer outlives the model";
 }
 
 // The byte is also the lock marker: locking or unlocking the data must not

@@ -333,8 +333,7 @@ TEST_F(InputPageTest, ASourceAndModeFromTheDeviceOutOfRangeReachNothing) {
     EXPECT_EQ(page->Eq().Input(), &Music(3));
 }
 
-TEST_F(InputPageTest, TheGlobalPointerFollowsThePageAndTheLevelPageHearsFirst) {
-    EXPECT_EQ(g_pInputPage, page.get());
+TEST_F(InputPageTest, ThePairedLevelPageHearsWithTheValuesFromBefore) {
     struct LevelPage : CSourcePage {
         using CSourcePage::CSourcePage;
         std::vector<std::pair<int, int>> heard;
@@ -342,16 +341,20 @@ TEST_F(InputPageTest, TheGlobalPointerFollowsThePageAndTheLevelPageHearsFirst) {
         void OnSourceChanged(int lockFlag, int previous) override {
             heard.emplace_back(lockFlag, previous);
         }
-    } level(nullptr);
-    g_pLevelDelayPage = &level;
+    };
+    auto level = std::make_unique<LevelPage>(nullptr);
+    source::Pair(*page, *level);
+    EXPECT_EQ(page->OtherPage(), level.get());
     g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 1;
     page->OnSourceButton(3);
-    g_pLevelDelayPage = nullptr;
     QApplication::processEvents();
     // With the values from before the change.
-    EXPECT_EQ(level.heard, (std::vector<std::pair<int, int>>{{1, 1}}));
-    page.reset();
-    EXPECT_EQ(g_pInputPage, nullptr);
+    EXPECT_EQ(level->heard, (std::vector<std::pair<int, int>>{{1, 1}}));
+    // A level page gone before the call runs hears nothing, and is forgotten.
+    page->OnSourceButton(2);
+    level.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(page->OtherPage(), nullptr);
 }
 
 } // namespace

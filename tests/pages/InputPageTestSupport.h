@@ -96,7 +96,6 @@ protected:
         g_DeviceSynced = 0;
         g_ActiveSource = 0;
         g_InputMode = 0;
-        g_pInputPage = nullptr;
         ResetLinkGlobals();
         ResetModelState();
     }

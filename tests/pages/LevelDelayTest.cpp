@@ -37,7 +37,6 @@ class LevelDelayTest : public SourcePageFixture {
 protected:
     void SetUp() override {
         SetUpModel();
-        g_DistanceUnit = 1;
         // Front left: tweeter, woofer, midrange; front right: tweeter and two
         // outputs on its midrange field (types 10 and 11); a rear-left pair;
         // a subwoofer; the centre; an output without type.
@@ -55,7 +54,6 @@ protected:
     }
     void TearDown() override {
         page.reset();
-        g_DistanceUnit = 1;
         SourcePageFixture::TearDown();
     }
     void Command(int id) { CommandTo(page.get(), id); }
@@ -81,7 +79,7 @@ protected:
 
 TEST_F(LevelDelayTest, ASourceButtonSendsMasterBeforeSourceAndTellsTheInputPage) {
     InputPageDouble input;
-    g_pInputPage = &input;
+    source::Pair(input, *page);
     g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 1;
     page->UpdateSourceButtonLooks();
     Command(Page::kSourceButton + 3);
@@ -106,17 +104,17 @@ TEST_F(LevelDelayTest, ASourceButtonSendsMasterBeforeSourceAndTellsTheInputPage)
     EXPECT_TRUE(Commands().empty());
 
     // Without an input page nothing is called into one.
-    g_pInputPage = nullptr;
+    page->SetOtherPage(nullptr);
     Command(Page::kSourceButton + 5);
     EXPECT_EQ(Commands(), std::vector<int>{kRecordSources});
     EXPECT_EQ(g_ActiveSource, 5);
     EXPECT_EQ(input.updates.size(), 1u);
 }
 
-TEST_F(LevelDelayTest, ThePageClearsItsPointerAndWithTheInputPageBothFollowASourceChange) {
-    EXPECT_EQ(g_pLevelDelayPage, page.get());
+TEST_F(LevelDelayTest, PairedWithTheInputPageBothFollowASourceChangeUntilOneGoes) {
     {
         CInputPage input;
+        source::Pair(input, *page);
         input.SetHosts(&host, &host, &host, &host);
         input.SetDataModel(data.get());
         input.ApplyModeAndSource(0);
@@ -129,9 +127,7 @@ TEST_F(LevelDelayTest, ThePageClearsItsPointerAndWithTheInputPageBothFollowASour
         QApplication::processEvents();
         EXPECT_EQ(page->StateButton(Page::kSourceButton + 1)->GetCheck(), 1);
     }
-    EXPECT_EQ(g_pInputPage, nullptr);
-    page.reset();
-    EXPECT_EQ(g_pLevelDelayPage, nullptr);
+    EXPECT_EQ(page->OtherPage(), nullptr);
 }
 
 TEST_F(LevelDelayTest, InputColumnsFourAndFiveReachNoMusicInput) {
@@ -313,7 +309,7 @@ TEST_F(LevelDelayTest, TheUnitSwitchReformatsEveryFieldAndKeepsTheDelays) {
     page->Refresh();
     EXPECT_EQ(page->Field(Page::kDistanceField)->text(), QStringLiteral("1.000"));
     Command(Page::IDC_UNIT_CM);
-    EXPECT_EQ(g_DistanceUnit, 2);
+    EXPECT_EQ(page->Distances().DistanceUnit(), 2);
     EXPECT_EQ(page->StateButton(Page::IDC_UNIT_CM)->GetCheck(), 1);
     EXPECT_EQ(page->StateButton(Page::IDC_UNIT_MS)->GetCheck(), 0);
     EXPECT_EQ(page->Field(Page::kDistanceField)->GetType(), numfield::kDelayCm);

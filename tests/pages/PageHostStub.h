@@ -43,5 +43,7 @@ public:
     void SendInputChannelBlock(int) override {}
     void ShowSourceSetup() override {}
     void MarkSourceChanged(int) override {}
-    void SaveLineSetting() override {}
+    int LineSetting() override { return 1; }
+    void SetLineSetting(int) override {}
+    void AdvancedDialogShown(QWidget*) override {}
 };

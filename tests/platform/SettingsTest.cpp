@@ -28,8 +28,6 @@ protected:
         file = dir.filePath(QStringLiteral("config/lumara/lumara.ini"));
         store = std::make_unique<SettingsStore>(file);
         g_HexFilePath->clear();
-        g_LanguageSetting->clear();
-        g_LineSetting = 1;
         g_LanguageFlag = 0;
     }
     void TearDown() override { g_LanguageFlag = 0; }
@@ -96,7 +94,6 @@ TEST_F(SettingsTest, TheStoredLanguageWinsAtLaterStarts) {
             store->Write(names::kDspMcu, names::kName, "");
             store->Write(names::kDspMcu, names::kLanguage, c.stored);
         }
-        g_LanguageSetting->clear();
         g_LanguageFlag = c.localeFlag;
         View().StartUpLanguage();
         const std::string label = c.stored ? c.stored : "(none)";
@@ -213,18 +210,18 @@ TEST_F(SettingsTest, OverLongUpdateSettingsFallBack) {
     view.LoadDspMcuSettings(); // creates the group from the current values
     store->Write(names::kDspMcu, names::kName, std::string(300, 'n'));
     store->Write(names::kDspMcu, names::kPath, std::string(260, 'p'));
-    g_LanguageSetting = "English";
+    view.SetLanguage("English");
     view.LoadDspMcuSettings();
     EXPECT_EQ(g_HexFilePath, "/old/update.bin"); // the unreadable name is not taken
     EXPECT_EQ(view.Folder(ViewSettings::kUpdateFolder), docs);
-    EXPECT_EQ(g_LanguageSetting, "");
+    EXPECT_EQ(view.Language(), "");
 }
 
 TEST_F(SettingsTest, SavesDoNothingWithoutTheirGroup) {
     ViewSettings view = View();
     g_HexFilePath = "x.bin";
     view.SaveDspMcuSettings();
-    g_LineSetting = 7;
+    view.SetLineSetting(7);
     view.SaveLineSetting();
     EXPECT_FALSE(store->HasGroup(names::kDspMcu));
     EXPECT_FALSE(store->HasGroup(names::kLineSet));
@@ -238,9 +235,10 @@ TEST_F(SettingsTest, TheDisplayNumberIsReadAsDecimal) {
     const Case cases[] = {{"1", 1}, {"12", 12}, {"12x", 12}, {"-3", -3}, {"x", 0}, {"", 0}};
     for (const Case& c : cases) {
         store->Write(names::kLineSet, names::kLineSet, c.stored);
-        g_LineSetting = 99;
-        View().LoadLineSetting();
-        EXPECT_EQ(g_LineSetting, c.want) << c.stored;
+        ViewSettings view = View();
+        view.SetLineSetting(99);
+        view.LoadLineSetting();
+        EXPECT_EQ(view.LineSetting(), c.want) << c.stored;
     }
 }
 

@@ -77,13 +77,4 @@ TEST(SpeakerTypeMenuTest, EveryTypeHasItsItemAndCommandInBothLanguages) {
     }
 }
 
-TEST(SpeakerTypeMenuTest, TheGlobalMenuIsReloadedInTheLanguage) {
-    LoadPopupMenu(kSpeakerMenuChinese);
-    ASSERT_NE(g_PopupMenu, nullptr);
-    EXPECT_EQ(g_PopupMenu->actions().first()->text(), QString::fromUtf8("空"));
-    LoadPopupMenu(kSpeakerMenuEnglish);
-    EXPECT_EQ(g_PopupMenu->actions().first()->text(), QStringLiteral("NULL"));
-    EXPECT_EQ(platform::SpeakerTypeCommand(platform::SpeakerTypeAction(g_PopupMenu, 12)), 4112);
-}
-
 } // namespace

@@ -22,7 +22,8 @@ void BM_LanguageSwitchOfTheWholeWindow(benchmark::State& state) {
     CLumaraApp app;
     app.m_SettingsPath = settings.filePath(QStringLiteral("lumara.ini"));
     app.m_LinkEnvironment = sim::ToolEnvironment(hid, adapters, pinger);
-    if (!app.InitInstance({}) || !g_ActiveView) {
+    CLumaraView* view = app.InitInstance({}) ? app.MainFrame()->ActiveView() : nullptr;
+    if (!view) {
         state.SkipWithError("the program did not start");
         return;
     }
@@ -30,7 +31,7 @@ void BM_LanguageSwitchOfTheWholeWindow(benchmark::State& state) {
     window->show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        g_ActiveView->SwitchLanguage(true);
+        view->SwitchLanguage(true);
         window->repaint();
     }
     state.counters["language"] = g_LanguageFlag.load();

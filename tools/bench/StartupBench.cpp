@@ -33,7 +33,7 @@ namespace {
 class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!done_ && event->type() == QEvent::Paint && g_ActiveView && watched == g_ActiveView) {
+        if (!done_ && event->type() == QEvent::Paint && dynamic_cast<CLumaraView*>(watched)) {
             done_ = true;
             std::printf("first_paint_ns=%lld rss_kb=%ld peak_kb=%ld\n", selfprobe::MonotonicNs(),
                         selfprobe::StatusKb("VmRSS:"), selfprobe::StatusKb("VmHWM:"));

@@ -88,7 +88,6 @@ protected:
         CMessageBox::SetResponder(previousResponder);
         SessionTest::TearDown();
         g_HexFilePath->clear();
-        g_UsbDevicePathsCopy->clear();
         for (int f : {kFlagFirmwareMode, kFlagUpdateRetryRunning, kFlagInitialRead})
             g_StateFlags[f] = 0;
         g_LanguageFlag = 0;
@@ -305,9 +304,8 @@ TEST_F(FirmwareUpdateDialogTest, TheStartDoesNothingWhileAnUpdateOrARetryRuns) {
     Open();
     for (int flag : {kFlagFirmwareMode, kFlagUpdateRetryRunning}) {
         g_StateFlags[flag] = 1;
-        g_UsbDevicePathsCopy = {"untouched"};
         dialog->UpdateButton()->click();
-        EXPECT_EQ(g_UsbDevicePathsCopy, std::vector<std::string>{"untouched"});
+        EXPECT_TRUE(session->ListedUsbDevices().empty()) << "no device was looked for";
         EXPECT_EQ(device.FrameCount(), 0u);
         EXPECT_THAT(BoxTexts(), IsEmpty());
         g_StateFlags[flag] = 0;

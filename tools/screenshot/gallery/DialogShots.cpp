@@ -23,8 +23,8 @@
 namespace {
 
 // The transfer window over the main view, part of the way through.
-Pose Transfer(bool factory) {
-    CTransferWindow* dlg = g_TransferDlg;
+Pose Transfer(Gallery& g, bool factory) {
+    CTransferWindow* dlg = g.View().Connection().TransferWindow();
     if (factory) dlg->SetFactoryMode();
     dlg->ShowTransfer(0);
     dlg->Progress()->SetRange(0, factory ? 110 : 100);
@@ -33,9 +33,9 @@ Pose Transfer(bool factory) {
     return {dlg, {}, {}, [dlg] { dlg->HideTransfer(); }};
 }
 
-const ShotRegistration kTransfer("transfer", [](Gallery&) { return Transfer(false); });
+const ShotRegistration kTransfer("transfer", [](Gallery& g) { return Transfer(g, false); });
 const ShotRegistration kFactory("transfer-factory-defaults",
-                                [](Gallery&) { return Transfer(true); });
+                                [](Gallery& g) { return Transfer(g, true); });
 
 const ShotRegistration kVersion("version", [](Gallery& g) {
     auto* dlg = new CVersionWindow(&g.View());
@@ -43,9 +43,10 @@ const ShotRegistration kVersion("version", [](Gallery& g) {
     return Pose{dlg, {}, {}, [dlg] { delete dlg; }};
 });
 
-const ShotRegistration kMonitor("monitor", [](Gallery&) {
-    g_MonitorDlg->show();
-    return Pose{g_MonitorDlg, {}, {}, [] { g_MonitorDlg->hide(); }};
+const ShotRegistration kMonitor("monitor", [](Gallery& g) {
+    CLinkMonitorWindow* dlg = g.View().Connection().MonitorWindow();
+    dlg->show();
+    return Pose{dlg, {}, {}, [dlg] { dlg->hide(); }};
 });
 
 // The start page fills the main frame as it does when it is opened.

@@ -37,7 +37,7 @@ const ShotRegistration kOffline("main-offline", [](Gallery& g) {
 // A transfer disables the main view until it ends: every control wears its
 // disabled look under the transfer window.
 const ShotRegistration kTransferring("main-transfer", [](Gallery& g) {
-    CTransferWindow* dlg = g_TransferDlg;
+    CTransferWindow* dlg = g.View().Connection().TransferWindow();
     dlg->ShowTransfer(0);
     dlg->Progress()->SetRange(0, 100);
     dlg->Progress()->SetPos(60);

@@ -5,7 +5,7 @@
 #include "app/MainWindow.h"
 #include "controls/DropListButton.h"
 #include "model/Globals.h"
-#include "platform/UiGlobals.h"
+#include "platform/SpeakerTypeMenu.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
 
@@ -49,7 +49,8 @@ const ShotRegistration kDevices("connect-choose-device",
 // The speaker-type menu under the first output strip, its first submenus
 // open down to the speaker types.
 const ShotRegistration kSpeakerTypes("speaker-type-menu", [](Gallery& g) {
-    QMenu* menu = g_PopupMenu;
+    std::shared_ptr<QMenu> owned = platform::BuildSpeakerTypeMenu(g_LanguageFlag.load() != 0);
+    QMenu* menu = owned.get();
     const QRect strip = CStripRow::StripRect(0);
     menu->popup(g.View().mapToGlobal(strip.bottomLeft() + QPoint(10, 0)));
     g.Settle();
@@ -69,7 +70,7 @@ const ShotRegistration kSpeakerTypes("speaker-type-menu", [](Gallery& g) {
         g.Settle();
         level = next;
     }
-    return Pose{&g.Frame(), open, {}, [open] {
+    return Pose{&g.Frame(), open, {}, [open, owned] {
                     for (auto it = open.rbegin(); it != open.rend(); ++it)
                         (*it)->hide();
                 }};

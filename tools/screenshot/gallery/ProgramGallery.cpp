@@ -60,8 +60,9 @@ void ProgramGallery::OnNextConnectPopup(std::function<void(QMenu&, QPoint)> take
 bool ProgramGallery::WaitForData(int loadsBefore) {
     const bool loaded = WaitFor(
         [&] {
-            return view_->loads > loadsBefore && view_->IsConnected() && g_TransferDlg &&
-                   !g_TransferDlg->isVisible();
+            const CTransferWindow* transfer = view_->Connection().TransferWindow();
+            return view_->loads > loadsBefore && view_->IsConnected() && transfer &&
+                   !transfer->isVisible();
         },
         20000);
     Settle(50);

@@ -49,7 +49,7 @@ const ShotRegistration kConnect("connection-choice", [](Gallery& g) {
 
 // The advanced settings with the first output chosen in the list.
 const ShotRegistration kAdvanced("advanced-settings", [](Gallery& g) {
-    auto* dlg = new CAdvancedSettingsDialog(&g.View());
+    auto* dlg = new CAdvancedSettingsDialog(&g.View().System(), &g.View());
     dlg->SetData(g.View().Data());
     dlg->show();
     dlg->OnChannelClicked(0);

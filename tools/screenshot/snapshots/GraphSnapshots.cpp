@@ -25,7 +25,6 @@ constexpr QSize kDynamicsGraphDlu(67, 90);
 CPictureScope::CPictureScope(int language, CKTV_Data* model) : language_(g_LanguageFlag.load()) {
     const LinkKeyTable keys = LinkKeys();
     std::copy(keys.begin(), keys.end(), std::begin(linkKey_));
-    std::copy(std::begin(g_LinkedOutData), std::end(g_LinkedOutData), std::begin(linked_));
     linkActive_ = g_LinkActive;
     currentOutput_ = g_CurrentOutput;
     g_LanguageFlag = language ? 1 : 0;
@@ -38,7 +37,6 @@ CPictureScope::~CPictureScope() {
     LinkKeyTable keys{};
     std::copy(std::begin(linkKey_), std::end(linkKey_), keys.begin());
     SetLinkKeys(keys);
-    std::copy(std::begin(linked_), std::end(linked_), std::begin(g_LinkedOutData));
     g_LinkActive = linkActive_;
     g_CurrentOutput = currentOutput_;
     g_LanguageFlag = language_;

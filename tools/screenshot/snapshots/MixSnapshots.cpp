@@ -27,7 +27,6 @@ public:
             g_DeviceRecords.SetActiveSource(code);
             std::copy(std::begin(g_LinkKey), std::end(g_LinkKey), keys_.begin());
         });
-        std::copy(std::begin(g_LinkedOutData), std::end(g_LinkedOutData), linked_.begin());
         linkActive_ = g_LinkActive;
         g_LanguageFlag = language ? 1 : 0;
         g_DeviceVariant = variant;
@@ -39,7 +38,6 @@ public:
             g_DeviceRecords.SetActiveSource(code_);
             std::copy(keys_.begin(), keys_.end(), std::begin(g_LinkKey));
         });
-        std::copy(linked_.begin(), linked_.end(), std::begin(g_LinkedOutData));
         g_LinkActive = linkActive_;
         g_LanguageFlag = language_;
         g_DeviceVariant = variant_;
@@ -61,7 +59,6 @@ private:
     int output_;
     uint8_t code_ = 0;
     std::array<int, kOutputCount> keys_{};
-    std::array<CKTV_OutData*, kOutputCount> linked_{};
     int linkActive_ = 0;
     std::unique_ptr<CKTV_Data> own_;
 };
