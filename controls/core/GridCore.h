@@ -146,11 +146,6 @@ public:
     // A key press (vk:: codes; letters as upper-case characters).
     void OnKeyDown(int key, bool ctrl, bool shift);
 
-    // ---- the window's side ------------------------------------------------------
-    // What the rules ask of the window the grid lies in; without one, the
-    // grid's own side, which does nothing.
-    CGridWindow& Window() const { return *m_Window; }
-
 protected:
     friend class CGridCells;
     friend class CGridSelection;
@@ -159,6 +154,10 @@ protected:
     friend class CGridSizes;
     friend struct GridClipboardText;
 
+    // ---- the window's side ------------------------------------------------------
+    // What the rules ask of the window the grid lies in; without one, the
+    // grid's own side, which does nothing.
+    CGridWindow& Window() const { return *m_Window; }
     // The window's side from now on (null: none). The window hands itself
     // over once it is built, as its answers need it whole.
     void SetWindow(CGridWindow* window) { m_Window = window ? window : &m_NoWindow; }
