@@ -175,7 +175,7 @@ void CLumaraView::ShowPagesForLockState() {
     const int locked = g_StateFlags[kFlagDataLocked].load() == 1 ? 1 : 0;
     g_StateFlags[kFlagLockPanelShown] = locked;
     m_TopBar.StateButton(CTopBar::IDC_LOCK)->SetCheck(locked);
-    ShowMixPage(0, m_TopBar.MixToggle()->GetCheck() != 0);
+    ShowMixPage(m_TopBar.MixToggle()->GetCheck() != 0);
 }
 
 void CLumaraView::PostLockStateAfterFileLoad() {

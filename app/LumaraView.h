@@ -83,7 +83,7 @@ public:
     // page 0..2; leaveOld: the old page's button goes off first.
     void SelectPage(int page, bool leaveOld) override;
     // The lock panel, or the output page or the mix page (mix) in front.
-    void ShowMixPage(int unused, bool mix) override;
+    void ShowMixPage(bool mix) override;
     // The speaker types' mix presets of the outputs and the resets reach the
     // mix page through the view.
     void ApplyMixPresetForType(int output, int type) override {

@@ -20,17 +20,17 @@ CSkinButton* SkinButton(QWidget* parent, int id, const QRect& dlu) {
 
 CStartPage::CStartPage(QWidget* parent) : MessageTarget(parent) {
     resize(platform::DluToPixels(QSize(471, 237), platform::kArial10));
-    m_LeftButton = SkinButton(this, 1837, QRect(170, 133, 50, 17));
-    m_RightButton = SkinButton(this, 1781, QRect(346, 133, 46, 17));
+    m_LeftButton = SkinButton(this, IDC_LEFT_BUTTON, QRect(170, 133, 50, 17));
+    m_RightButton = SkinButton(this, IDC_RIGHT_BUTTON, QRect(346, 133, 46, 17));
 }
 
 LRESULT CStartPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
     if (msg != WM_COMMAND) return 0;
     switch (static_cast<int>(wParam & 0xFFFF)) {
-    case 1781:
+    case IDC_RIGHT_BUTTON:
         MessageToFrame(window(), WM_COMMAND, ID_OPEN_MAIN_VIEW, false);
         break;
-    case 1837:
+    case IDC_LEFT_BUTTON:
         MessageToFrame(window(), WM_COMMAND, ID_OPEN_MAIN_VIEW2, false);
         break;
     default:

@@ -11,13 +11,16 @@ class CSkinButton;
 
 class CStartPage : public platform::MessageTarget<QWidget> {
 public:
+    // The buttons' control ids.
+    enum : int { IDC_LEFT_BUTTON = 1837, IDC_RIGHT_BUTTON = 1781 };
+
     explicit CStartPage(QWidget* parent = nullptr);
 
     CSkinButton* LeftButton() const { return m_LeftButton; }
     CSkinButton* RightButton() const { return m_RightButton; }
 
-    // The buttons' clicks: 1781 sends command 8000, 1837 command 8001 to the
-    // main window.
+    // The buttons' clicks: the right one sends command 8000, the left one
+    // command 8001 to the main window.
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
 
 protected:

@@ -26,7 +26,8 @@
 
 namespace {
 
-// Template 101 (dialog units of Arial 8), in creation order.
+// The top bar's controls at their places of template 101 (dialog units of
+// Arial 8), in creation order.
 struct TemplateControl {
     int id;
     int x, y, w, h;
@@ -34,7 +35,7 @@ struct TemplateControl {
     bool disabled;
 };
 
-constexpr TemplateControl kTemplate101[] = {
+constexpr TemplateControl kTopBarControls[] = {
     {1413, 481, 20, 30, 12, false, false}, {1368, 1, 70, 850, 347, false, false},
     {8801, 101, 2, 30, 12, false, false},  {8803, 663, 71, 38, 12, true, false},
     {8804, 590, 72, 48, 17, true, false},  {1414, 761, 20, 9, 13, true, false},
@@ -65,7 +66,7 @@ constexpr QRect kLinkStatusPlace(830, 3, 195, 24);
 constexpr QPoint kMixWarningPlace(634, 6);
 
 const TemplateControl* FindTemplate(int id) {
-    for (const TemplateControl& c : kTemplate101)
+    for (const TemplateControl& c : kTopBarControls)
         if (c.id == id) return &c;
     return nullptr;
 }
@@ -331,7 +332,7 @@ void CTopBar::OnPageButton(int page) {
 
 void CTopBar::OnPageToggle() {
     const bool mix = m_MixToggle->GetCheck() == 0;
-    m_Host.ShowMixPage(0, mix);
+    m_Host.ShowMixPage(mix);
     m_MixToggle->SetCheck(mix ? 1 : 0);
 }
 

@@ -1,7 +1,7 @@
 // The main view's output or mix page, or the lock panel, in front.
 #include "app/LumaraView.h"
 
-void CLumaraView::ShowMixPage(int, bool mix) {
+void CLumaraView::ShowMixPage(bool mix) {
     if (m_TopBar.StateButton(CTopBar::IDC_LOCK)->GetCheck()) {
         m_LockPanel->show();
         m_OutputPage->hide();

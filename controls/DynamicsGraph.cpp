@@ -77,8 +77,8 @@ void CDynamicsGraph::SetChannel(int n) {
     if (output_) {
         dynamicsCopy_ = output_->GetDynamicsRecord();
         // What the model reads back of the values the page writes.
-        levels_.limiterLevel = output_->GetDynamicsParamA();
-        levels_.compressorLevel = output_->GetDynamicsParamB();
+        levels_.limiterLevel = output_->SystemPageDynamics().GetLimiterLevel();
+        levels_.compressorLevel = output_->SystemPageDynamics().GetCompressorLevel();
     }
     if (n >= 0 && n < kColouredChannels) curveColor_ = ColorOf(g_OutCurveArgb[n]);
     UpdateCurve();

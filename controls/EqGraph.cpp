@@ -255,7 +255,7 @@ void CEqGraph::MoveStep(GraphPoint p) {
     if (hovered_) {
         CFilter& h = *hovered_;
         CFilter::Interaction& in = h.GetInteraction();
-        const bool inHandle = Contains(h.GetHandleRect(), p);
+        const bool inHandle = Contains(h.GetHandles().handle, p);
         if (!inHandle && in.draggingHandle) {
             lastDragResult_ = h.DragHandleTo(p) != 0;
             Redraw(-1);
@@ -277,18 +277,18 @@ void CEqGraph::MoveStep(GraphPoint p) {
             hit = true;
         } else if (h.IsGraphicEq()) {
             scan = true; // a graphic-EQ band has no bandwidth edges
-        } else if (!Contains(h.GetLeftEdgeRect(), p) && in.draggingLeftEdge) {
+        } else if (!Contains(h.GetHandles().leftEdge, p) && in.draggingLeftEdge) {
             dragEdge(h);
-        } else if (Contains(h.GetLeftEdgeRect(), p)) {
+        } else if (Contains(h.GetHandles().leftEdge, p)) {
             in.overHandle = 0;
             in.overLeftEdge = 1;
             in.overRightEdge = 0;
             in.draggingRightEdge = 0;
             if (in.draggingLeftEdge) dragEdge(h);
             hit = true;
-        } else if (!Contains(h.GetRightEdgeRect(), p) && in.draggingRightEdge) {
+        } else if (!Contains(h.GetHandles().rightEdge, p) && in.draggingRightEdge) {
             dragEdge(h);
-        } else if (Contains(h.GetRightEdgeRect(), p)) {
+        } else if (Contains(h.GetHandles().rightEdge, p)) {
             in.overHandle = 0;
             in.overRightEdge = 1;
             in.overLeftEdge = 0;
@@ -304,7 +304,7 @@ void CEqGraph::MoveStep(GraphPoint p) {
             mode_ == kModeMusic ? std::min(kMusicScanCount, eq_->GetCount()) : eq_->GetCount();
         for (int i = 0; i < count; ++i) {
             CFilter* f = eq_->GetAt(i);
-            if (!Contains(f->GetHandleRect(), p)) continue;
+            if (!Contains(f->GetHandles().handle, p)) continue;
             hovered_ = f;
             f->GetInteraction().overHandle = 1;
             hit = true;
@@ -318,7 +318,7 @@ void CEqGraph::MoveStep(GraphPoint p) {
 
 void CEqGraph::CrossoverStep(CFilter& h, GraphPoint p) {
     CFilter::Interaction& in = h.GetInteraction();
-    if (!Contains(h.GetHandleRect(), p)) {
+    if (!Contains(h.GetHandles().handle, p)) {
         if (!in.draggingHandle) {
             hovered_ = nullptr;
             overHandle_ = false;

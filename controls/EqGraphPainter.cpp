@@ -429,7 +429,7 @@ void CEqGraphPainter::PaintBandLabels(QPainter& p, bool colourSelected) const {
     const int areaRight = graph_.graphRect_.left() + graph_.graphRect_.width();
     for (int i = first; i >= 0; --i) {
         const CFilter* f = graph_.eq_->GetAt(i);
-        const GraphRect& r = f->GetHandleRect();
+        const GraphRect& r = f->GetHandles().handle;
         int align = Qt::AlignHCenter;
         if (r.right == areaRight)
             align = Qt::AlignLeft;
@@ -451,7 +451,7 @@ void CEqGraphPainter::PaintEdgeHandles(QPainter& p, const QColor& pen) const {
         return;
     p.setRenderHint(QPainter::Antialiasing, false);
     for (const GraphRect& r :
-         {graph_.hovered_->GetLeftEdgeRect(), graph_.hovered_->GetRightEdgeRect()})
+         {graph_.hovered_->GetHandles().leftEdge, graph_.hovered_->GetHandles().rightEdge})
         FrameRect(p, ToQRect(r), pen, kOutline);
     p.setRenderHint(QPainter::Antialiasing, true);
 }
@@ -461,7 +461,7 @@ void CEqGraphPainter::PaintValueLabel(QPainter& p, const QColor& colour) const {
         graph_.selectedBand_ >= 0 ? graph_.eq_->GetAt(graph_.selectedBand_) : graph_.hovered_;
     if (!f) return;
     const QString text = QString::fromStdString(f->FormatHandleLabel());
-    QRect box = ToQRect(f->GetLabelRect());
+    QRect box = ToQRect(f->GetHandles().label);
     // A text longer than its box widens it about its centre, kept on the graph.
     const int need = QFontMetrics(p.font()).horizontalAdvance(text) + 4;
     if (need > box.width()) {

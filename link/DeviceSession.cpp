@@ -25,13 +25,6 @@ constexpr char kVersionFamilyF[] = "VELK-F";
 constexpr char kVersionFamilyW[] = "VELK-W";
 constexpr size_t kVersionFamilyLength = 6;
 
-constexpr int kWarningMs = 2001; // under the warning caption
-
-// The prompt caption of the language, without closing by itself.
-int PromptNoClose() {
-    return g_LanguageFlag.load() ? -2 : -3;
-}
-
 bool ValidPreset(int preset) {
     return preset >= 0 && preset <= kStoredPresetCount;
 }
@@ -133,8 +126,8 @@ void CDeviceSession::StopWatchingHotplug() {
     usb_.SetHost(nullptr);
 }
 
-void CDeviceSession::Say(const char* text, int ms) {
-    if (host_) host_->Say(text, ms);
+void CDeviceSession::Say(const char* text, SayCaption caption, SayClose close) {
+    if (host_) host_->Say(text, caption, close);
 }
 
 // ---------------------------------------------------------------------------
@@ -539,7 +532,7 @@ void CDeviceSession::OnLinkLost() {
     if (g_StateFlags[kFlagFirmwareMode].load()) {
         EndFirmwareMode();
         firmware_.Display().SetTip(kFirmwareFailedText.Pick());
-        Say(kFirmwareFailedText.Pick(), kWarningMs);
+        Say(kFirmwareFailedText.Pick(), SayCaption::Warning);
     }
     ShowConnectionFailure();
     CloseCurrentLink();
@@ -551,7 +544,7 @@ void CDeviceSession::OnDeviceAbnormal() {
         StopIo(true);
         CloseCurrentLink();
     }
-    Say(kAbnormalDeviceText.Pick(), kWarningMs);
+    Say(kAbnormalDeviceText.Pick(), SayCaption::Warning);
 }
 
 void CDeviceSession::CloseLinkOnDeviceRemoval() {
@@ -560,7 +553,7 @@ void CDeviceSession::CloseLinkOnDeviceRemoval() {
         CloseCurrentLink();
     }
     if (g_StateFlags[kFlagFirmwareMode].load()) {
-        Say(kFirmwareFailedText.Pick(), kWarningMs);
+        Say(kFirmwareFailedText.Pick(), SayCaption::Warning);
         firmware_.Display().SetTip(kFirmwareFailedText.Pick());
     }
 }
@@ -724,7 +717,7 @@ bool CDeviceSession::RestoreAfterInterruptedTransfer() {
         g_DeviceRecords.SetMasterOn(interruptedOn_);
         command_.AddPacket(BuildSystemPacket(kRecordMaster, 0));
     }
-    Say(kTransferIncompleteText.Pick(), kWarningMs);
+    Say(kTransferIncompleteText.Pick(), SayCaption::Warning);
     return true;
 }
 
@@ -964,11 +957,11 @@ bool CDeviceSession::LoadUpdateFile() {
     UpdateImage image;
     switch (ReadUpdateFile(g_HexFilePath, image)) {
     case UpdateFileResult::CannotOpen:
-        Say(g_UpdateFileErrorText.Pick(), PromptNoClose());
+        Say(g_UpdateFileErrorText.Pick(), SayCaption::Prompt, SayClose::ByUser);
         g_HexFilePath->clear();
         return false;
     case UpdateFileResult::Refused:
-        Say(g_UpdateFileErrorText.Pick(), PromptNoClose());
+        Say(g_UpdateFileErrorText.Pick(), SayCaption::Prompt, SayClose::ByUser);
         return false;
     case UpdateFileResult::Ok:
         break;
@@ -1038,7 +1031,7 @@ bool CDeviceSession::RetryFirmwareConnect(bool quiet, bool moduleAnswers) {
         EndFirmwareMode();
         ShowConnectionFailure();
         command_.Clear();
-        if (display.HasDisplay()) Say(g_UpdateFailedBangText.Pick(), kWarningMs);
+        if (display.HasDisplay()) Say(g_UpdateFailedBangText.Pick(), SayCaption::Warning);
         return false;
     case kLinkNetwork:
         if (moduleAnswers && net_.IsReachable() && net_.Connect()) {
@@ -1067,7 +1060,7 @@ bool CDeviceSession::RetryFirmwareConnect(bool quiet, bool moduleAnswers) {
 
 void CDeviceSession::OnFirmwareStartFailed() {
     ShowConnectionFailure();
-    Say(g_UpdateFailedText.Pick(), kWarningMs);
+    Say(g_UpdateFailedText.Pick(), SayCaption::Warning);
 }
 
 void CDeviceSession::OnFirmwareUpdateDone(LPARAM step) {
@@ -1076,7 +1069,7 @@ void CDeviceSession::OnFirmwareUpdateDone(LPARAM step) {
     StopIo(true);
     EndFirmwareMode();
     CloseCurrentLink();
-    Say(g_UpdateDoneText.Pick(), 2000);
+    Say(g_UpdateDoneText.Pick());
 }
 
 void CDeviceSession::CancelFirmwareUpdate() {
@@ -1085,5 +1078,5 @@ void CDeviceSession::CancelFirmwareUpdate() {
         CloseCurrentLink();
     }
     EndFirmwareMode();
-    Say(g_UpdateFailedBangText.Pick(), kWarningMs);
+    Say(g_UpdateFailedBangText.Pick(), SayCaption::Warning);
 }

@@ -47,6 +47,11 @@ struct LinkEnvironment {
 };
 
 // What the session asks of the window that shows it (UI thread).
+// A message of the session: the caption it shows under, and whether it
+// closes by itself after about two seconds or stays until the user closes it.
+enum class SayCaption { Prompt, Warning };
+enum class SayClose { ByItself, ByUser };
+
 class ISessionHost {
 public:
     virtual ~ISessionHost() = default;
@@ -55,9 +60,8 @@ public:
     // A link has closed (kind 1 USB, 2 network): what the window shows of
     // the link's data goes (progress, preset name, transfer window).
     virtual void ClearLinkDisplay(int kind) = 0;
-    // A message that closes by itself after ms (2000 under the prompt
-    // caption, 2001 under the warning caption).
-    virtual void Say(const char* text, int ms) = 0;
+    // A message under its caption, closing as asked.
+    virtual void Say(const char* text, SayCaption caption, SayClose close) = 0;
     // The transfer window: shown (modal 1: the user waits for it), or hidden.
     virtual void ShowTransfer(int modal) = 0;
     virtual void HideTransfer() = 0;
@@ -112,7 +116,7 @@ public:
     const LinkTimings& Timings() const { return timings_; }
     CKTV_Data& Model() { return model_; }
 
-    void StartIo(int unused = 0) { worker_.StartIo(unused); }
+    void StartIo() { worker_.StartIo(); }
     void StopIo(bool release) { worker_.StopIo(release); }
     // Before a close: waits on the UI thread until the device has answered
     // every write queued now (a transfer's blocks, its master restore, the
@@ -290,7 +294,8 @@ private:
     // (the model's marks, the queued writes of the current data), become
     // changes the device has not had.
     void NoteEditsLeftUnsent();
-    void Say(const char* text, int ms = 2000);
+    void Say(const char* text, SayCaption caption = SayCaption::Prompt,
+             SayClose close = SayClose::ByItself);
     // Queues the window's settings for the device: the current preset as a
     // preset load sends it, then the system records it does not carry.
     void SendUnsentChanges(TextFieldErrors* refused);

@@ -68,7 +68,7 @@ CSendData* CKTVCommand::GetHead() const {
     return queue_.empty() ? nullptr : queue_.front().get();
 }
 
-void CKTVCommand::RemoveHead(int) {
+void CKTVCommand::RemoveHead() {
     DeviceLockGuard lock(g_DeviceLock);
     if (queue_.empty()) return;
     queue_.pop_front();

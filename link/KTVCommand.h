@@ -41,7 +41,7 @@ public:
     int GetCount() const;
     // The head, or null. Valid until the head is removed or the queue cleared.
     CSendData* GetHead() const;
-    void RemoveHead(int unused = 0);
+    void RemoveHead();
     // Deletes every packet and resets the reply assembler; the next status
     // reaches the view whatever it says.
     void Clear();

@@ -72,7 +72,7 @@ void CLinkWorker::ResumeWorker() {
     resumed_.notify_all();
 }
 
-void CLinkWorker::StartIo(int) {
+void CLinkWorker::StartIo() {
     g_DeviceAbnormal = 0;
     if (!thread_.joinable()) {
         StartLinkWorker();

@@ -48,7 +48,7 @@ public:
     void StartLinkWorker();
     void ResumeWorker();
     // Starts a worker (and its first step) unless one runs; then the link is up.
-    void StartIo(int unused = 0);
+    void StartIo();
     // Ends the worker; with release also resets the link state and restarts
     // the network probe.
     void StopIo(bool release);

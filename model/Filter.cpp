@@ -1,6 +1,7 @@
 #include "model/Filter.h"
 
 #include "model/Archive.h"
+#include "model/FilterTexts.h"
 #include "model/Globals.h"
 #include "model/ValueScale.h"
 #include "model/ValueTexts.h"
@@ -199,56 +200,6 @@ void CFilter::SetGraphicEq(int on) {
     LayoutBandHandle(); // the label box and text change with it
 }
 
-// --- Texts ---------------------------------------------------------------
-
-std::string CFilter::FormatFreq() const {
-    return StrPrintf("%dHz", freq_);
-}
-
-std::string CFilter::FormatGain() const {
-    if (IsBypassedOrFlat()) return "0.0dB";
-    return StrPrintf("%0.1fdB", gain_);
-}
-
-std::string CFilter::FormatBandwidth() const {
-    return StrPrintf("%0.2fOct", bandwidth_);
-}
-
-std::string CFilter::FormatQ() const {
-    const double q = BandwidthCodeToQ(GetBandwidthCode());
-    return StrPrintf(q > 10 ? "%0.2f" : "%0.3f", q);
-}
-
-std::string CFilter::FormatFamily() const {
-    static const BiText names[] = {
-        {"宁克-锐", "Link-Ril"}, {"贝塞尔", "Bessel"}, {"巴特沃斯", "Butter-W"}};
-    if (family_ < 0 || family_ > 2) return std::string();
-    return names[family_].Pick();
-}
-
-std::string CFilter::FormatShelfSlope() const {
-    if (slope_ == 0) return "6dB/Oct";
-    if (slope_ == 1) return "12dB/Oct";
-    return std::string();
-}
-
-std::string CFilter::FormatSlope() const {
-    if (reducedSlopes_) {
-        if (slope_ == 1) return "12dB/Oct";
-        if (slope_ == 2) return "24dB/Oct";
-        return std::string();
-    }
-    if (slope_ >= 0 && slope_ < kCrossoverSlopeOff) return StrPrintf("%ddB/Oct", 6 * (slope_ + 1));
-    if (slope_ == kCrossoverSlopeOff) return "OFF";
-    return std::string();
-}
-
-std::string CFilter::FormatEqType() const {
-    static const BiText names[] = {{"参量均衡", "PEQ"}, {"低架", "Lo_Shf"}, {"高架", "Hi_Shf"}};
-    if (kind_ < 0 || kind_ > 2) return std::string();
-    return names[kind_].Pick();
-}
-
 // --- Archive and copy ------------------------------------------------------
 
 namespace {
@@ -445,12 +396,12 @@ const std::array<GraphPoint, kFilterCurvePoints + 2>& CFilter::GetCurvePoints() 
 
 void CFilter::PlaceLabelFromHandle(int reach, int widthAtEnd, int extend) {
     const int areaRight = graphWidth_ + kGraphLeft;
-    if (handleRect_.right + reach > areaRight) {
-        labelRect_.right = areaRight;
-        labelRect_.left = areaRight - widthAtEnd;
+    if (handles_.handle.right + reach > areaRight) {
+        handles_.label.right = areaRight;
+        handles_.label.left = areaRight - widthAtEnd;
     } else {
-        labelRect_.left = handleRect_.left;
-        labelRect_.right = handleRect_.right + extend;
+        handles_.label.left = handles_.handle.left;
+        handles_.label.right = handles_.handle.right + extend;
     }
 }
 
@@ -467,10 +418,10 @@ void CFilter::LayoutBandHandle() {
     if (itemCode_ >= 9) x = std::max(x, 0);
     if (x + kHandleSize > w) x = w - kHandleSize;
     if (y + kHandleSize > h) y = h - kHandleSize;
-    handleRect_ = {x + kGraphLeft, y + kGraphTop, x + kGraphLeft + kHandleSize,
-                   y + kGraphTop + kHandleSize};
+    handles_.handle = {x + kGraphLeft, y + kGraphTop, x + kGraphLeft + kHandleSize,
+                       y + kGraphTop + kHandleSize};
 
-    const GraphRect& hr = handleRect_;
+    const GraphRect& hr = handles_.handle;
     const int areaRight = w + kGraphLeft;
     bool placed = true;
     if (kind_ == FilterKind::Peaking || kind_ == FilterKind::Special) {
@@ -481,14 +432,14 @@ void CFilter::LayoutBandHandle() {
         const LabelBox box = graphicEq_ ? LabelBox{50, 25, 20, 20, kHandleSize + 70}
                                         : LabelBox{160, 80, 60, 80, kHandleSize + 160};
         if (hr.right + box.rightReach > areaRight) {
-            labelRect_.right = areaRight;
-            labelRect_.left = areaRight - box.width;
+            handles_.label.right = areaRight;
+            handles_.label.left = areaRight - box.width;
         } else if (hr.left - box.leftReach < kGraphLeft) {
-            labelRect_.left = kGraphLeft;
-            labelRect_.right = box.leftEndRight;
+            handles_.label.left = kGraphLeft;
+            handles_.label.right = box.leftEndRight;
         } else {
-            labelRect_.left = hr.left - box.margin;
-            labelRect_.right = hr.right + box.margin;
+            handles_.label.left = hr.left - box.margin;
+            handles_.label.right = hr.right + box.margin;
         }
     } else if (kind_ == FilterKind::LowShelf || kind_ == FilterKind::HighShelf) {
         PlaceLabelFromHandle(110, 116, 90);
@@ -498,8 +449,8 @@ void CFilter::LayoutBandHandle() {
     if (placed) {
         // Below the handle, or above it near the bottom of the graph.
         const int shift = hr.bottom >= h - 15 ? -25 : 25;
-        labelRect_.top = hr.top + shift;
-        labelRect_.bottom = hr.bottom + shift;
+        handles_.label.top = hr.top + shift;
+        handles_.label.bottom = hr.bottom + shift;
     }
     LayoutEdgeHandles();
 }
@@ -507,12 +458,12 @@ void CFilter::LayoutBandHandle() {
 void CFilter::LayoutEdgeHandles() {
     Touch();
     if (IsPinnedSpecial()) freq_ = kHighestFreq;
-    const int cy = Centre(handleRect_).y + (gain_ >= 0 ? 10 : -10);
+    const int cy = Centre(handles_.handle).y + (gain_ >= 0 ? 10 : -10);
     const double half = std::pow(2.0, bandwidth_ / 2);
     const int upper = SaturatingToInt(half * freq_);
     // Both edges sit 10 pixels outside the band's edge frequencies.
-    rightEdgeRect_ = Square(PixelX(upper, graphWidth_) + kGraphLeft + 10, cy, kEdgeHalf);
-    leftEdgeRect_ = Square(PixelX(freq_ / half, graphWidth_) + kGraphLeft - 10, cy, kEdgeHalf);
+    handles_.rightEdge = Square(PixelX(upper, graphWidth_) + kGraphLeft + 10, cy, kEdgeHalf);
+    handles_.leftEdge = Square(PixelX(freq_ / half, graphWidth_) + kGraphLeft - 10, cy, kEdgeHalf);
 }
 
 void CFilter::LayoutCrossoverHandle() {
@@ -523,43 +474,45 @@ void CFilter::LayoutCrossoverHandle() {
     const int y = PixelY(kind_ == FilterKind::HighPass ? kHighPassHandleGain : kLowPassHandleGain,
                          graphHeight_);
     if (x + kHandleSize > w + kHandleHalf) x = w + kHandleHalf - kHandleSize;
-    handleRect_ = {x + kGraphLeft, y + kGraphTop, x + kGraphLeft + kHandleSize,
-                   y + kGraphTop + kHandleSize};
+    handles_.handle = {x + kGraphLeft, y + kGraphTop, x + kGraphLeft + kHandleSize,
+                       y + kGraphTop + kHandleSize};
     if (kind_ != FilterKind::HighPass && kind_ != FilterKind::LowPass) return;
-    const GraphRect& hr = handleRect_;
-    labelRect_.top = hr.top - 15;
+    const GraphRect& hr = handles_.handle;
+    handles_.label.top = hr.top - 15;
     PlaceLabelFromHandle(50, 66, 50);
-    labelRect_.bottom = hr.bottom + (kind_ == FilterKind::HighPass ? 25 : 20);
+    handles_.label.bottom = hr.bottom + (kind_ == FilterKind::HighPass ? 25 : 20);
 }
 
 std::string CFilter::FormatHandleLabel() {
+    const CFilterTexts texts(*this);
     switch (kind_) {
     case FilterKind::Peaking:
     case FilterKind::Special:
-        labelText_ = graphicEq_
-                         ? FormatGain()
-                         : StrPrintf("%dHz %sQ %s", freq_, FormatQ().c_str(), FormatGain().c_str());
+        handles_.labelText = graphicEq_ ? texts.FormatGain()
+                                        : StrPrintf("%dHz %sQ %s", freq_, texts.FormatQ().c_str(),
+                                                    texts.FormatGain().c_str());
         break;
     case FilterKind::LowShelf:
     case FilterKind::HighShelf:
-        labelText_ = StrPrintf("%s %dHz %s %s", kind_ == FilterKind::LowShelf ? "Lo" : "Hi", freq_,
-                               FormatShelfSlope().c_str(), FormatGain().c_str());
+        handles_.labelText =
+            StrPrintf("%s %dHz %s %s", kind_ == FilterKind::LowShelf ? "Lo" : "Hi", freq_,
+                      texts.FormatShelfSlope().c_str(), texts.FormatGain().c_str());
         break;
     case FilterKind::HighPass:
     case FilterKind::LowPass:
-        labelText_ = slope_ == kCrossoverSlopeOff ? (g_LanguageFlag.load() ? "关闭" : "OFF")
-                                                  : StrPrintf("%dHz ", freq_);
+        handles_.labelText = slope_ == kCrossoverSlopeOff ? (g_LanguageFlag.load() ? "关闭" : "OFF")
+                                                          : StrPrintf("%dHz ", freq_);
         break;
     default:
         break; // no label of its own
     }
-    return labelText_;
+    return handles_.labelText;
 }
 
 // --- Dragging ----------------------------------------------------------------
 
 void CFilter::BeginHandleDrag(GraphPoint point) {
-    const GraphPoint c = Centre(handleRect_);
+    const GraphPoint c = Centre(handles_.handle);
     interaction_.dragOffset = {ClampPixel(static_cast<long long>(point.x) - c.x),
                                ClampPixel(static_cast<long long>(point.y) - c.y)};
 }
@@ -602,10 +555,10 @@ int CFilter::DragHandleTo(GraphPoint point) {
 void CFilter::DragEdgeHandle(GraphPoint point) {
     if (interaction_.draggingLeftEdge)
         interaction_.leftEdgeDragOffset =
-            ClampPixel(static_cast<long long>(point.x) - leftEdgeRect_.right);
+            ClampPixel(static_cast<long long>(point.x) - handles_.leftEdge.right);
     else if (interaction_.draggingRightEdge)
         interaction_.rightEdgeDragOffset =
-            ClampPixel(static_cast<long long>(point.x) - rightEdgeRect_.left);
+            ClampPixel(static_cast<long long>(point.x) - handles_.rightEdge.left);
 }
 
 int CFilter::DragBandwidthEdge(GraphPoint point) {

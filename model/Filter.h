@@ -5,7 +5,7 @@
 // it is sent under, a changed flag, and the "applied" frequency last handed
 // to the device, which follows a new frequency by at most one octave per
 // frame) and what the equaliser graph needs (a 241-point response curve,
-// handle and label geometry, interaction flags).
+// handle and label geometry, interaction flags). Its texts are FilterTexts.h.
 //
 // Change marks: a marking setter assigns g_DeviceSynced to the changed
 // flag (ChangeMark), so a change made while the device is not synchronised
@@ -50,6 +50,8 @@ public:
     uint8_t GetItemCodeByte() const { return static_cast<uint8_t>(itemCode_); }
     // 20000 for the special band, else the frequency.
     int GetFreq() const;
+    // The frequency as stored (the special band's layout pins it at 20000).
+    int GetStoredFreq() const { return freq_; }
     // The special band's user value, else the frequency.
     int GetDisplayFreq() const;
     // What band records and crossover items carry.
@@ -113,16 +115,6 @@ public:
     void SetDragOption(int option) { dragOption_ = option; }
     void SetGraphicEq(int on);
     void SetOwner(IFilterOwner* owner) { owner_ = owner; }
-
-    // --- Texts -----------------------------------------------------------
-    std::string FormatFreq() const;
-    std::string FormatGain() const;
-    std::string FormatBandwidth() const;
-    std::string FormatQ() const;
-    std::string FormatFamily() const;
-    std::string FormatShelfSlope() const;
-    std::string FormatSlope() const;
-    std::string FormatEqType() const;
 
     // --- Archive and copy -------------------------------------------------
     void Serialize(CArchive& ar);
@@ -192,11 +184,16 @@ public:
         int rightEdgeDragOffset = 0;
     };
     Interaction& GetInteraction() { return interaction_; }
-    const GraphRect& GetHandleRect() const { return handleRect_; }
-    const GraphRect& GetLeftEdgeRect() const { return leftEdgeRect_; }
-    const GraphRect& GetRightEdgeRect() const { return rightEdgeRect_; }
-    const GraphRect& GetLabelRect() const { return labelRect_; }
-    const std::string& GetLabelText() const { return labelText_; }
+    // Where the graph draws the filter: its handle, the two bandwidth edge
+    // handles, and the value label's box and text.
+    struct Handles {
+        GraphRect handle;
+        GraphRect leftEdge;
+        GraphRect rightEdge;
+        GraphRect label;
+        std::string labelText;
+    };
+    const Handles& GetHandles() const { return handles_; }
     // Outline of the curve: 0 and 242 the 0 dB anchors at the two ends of the
     // plotting area, 1..241 the curve.
     const std::array<GraphPoint, kFilterCurvePoints + 2>& GetCurvePoints() const;
@@ -222,9 +219,7 @@ private:
     // graph outlines one filter of the hundreds whose curves it sums).
     mutable bool pointsStale_ = false;
     mutable std::array<GraphPoint, kFilterCurvePoints + 2> curvePoints_{};
-    GraphRect handleRect_;
-    GraphRect leftEdgeRect_;
-    GraphRect rightEdgeRect_;
+    Handles handles_;
     Interaction interaction_;
     IFilterOwner* owner_ = nullptr;
     std::uint64_t* changeCount_ = nullptr;
@@ -249,6 +244,4 @@ private:
     int changed_ = 0;
     int reducedSlopes_ = 0;
     int graphicEq_ = 0;
-    GraphRect labelRect_;
-    std::string labelText_;
 };

@@ -4,7 +4,6 @@
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/SpeakerTypes.h"
-#include "model/ValueTexts.h"
 
 #include <algorithm>
 
@@ -43,15 +42,9 @@ constexpr CrossoverDefault kSpeakerCrossovers[25] = {
     kSubwoofer, kSubwoofer, kSubwoofer,                                      // 22..24
 };
 
-std::string PercentText(int value) {
-    return StrPrintf("%d%%", value);
-}
-
 } // namespace
 
-CKTV_OutData::CKTV_OutData() {
-    std::fill(std::begin(mix_), std::end(mix_), static_cast<uint8_t>(100));
-}
+CKTV_OutData::CKTV_OutData() = default;
 
 void CKTV_OutData::BuildEq(int last, int item, int highPassOption, int highPassFreq,
                            int lowPassFreq) {
@@ -95,10 +88,7 @@ void CKTV_OutData::SetEqMode(uint8_t mode) {
 }
 
 void CKTV_OutData::SetMixLevel(int source, uint8_t level) {
-    if (source < 1 || source > kMixSourceCount) return;
-    uint8_t& stored = mix_[source - 1];
-    if (stored == level) return;
-    stored = level;
+    if (!mix_.Set(source, level)) return;
     const int synced = ChangeMark();
     if (source <= 8)
         mixAChanged_ = synced;
@@ -109,8 +99,7 @@ void CKTV_OutData::SetMixLevel(int source, uint8_t level) {
 }
 
 uint8_t CKTV_OutData::GetMixLevel(int source) const {
-    if (source < 1 || source > kMixSourceCount) return 0;
-    return mix_[source - 1];
+    return mix_.Get(source);
 }
 
 void CKTV_OutData::SetAttackTime(int16_t code) {
@@ -153,26 +142,18 @@ void CKTV_OutData::SetSpeakerTypeKeepCrossover(int type) {
 
 void CKTV_OutData::SetChannelIndex(int index) {
     channelIndex_ = index;
-    if (index == 0 || index == 2 || index == 4) {
-        leftSourceOff_ = 0;
-        leftSource_ = 1;
-    } else if (index == 1 || index == 3 || index == 5) {
-        rightSourceOff_ = 0;
-        rightSource_ = 1;
-    }
+    sources_.SwitchOnForChannel(index);
 }
 
 // Linked outputs are not changed here: the pages call the setters of each
 // linked output themselves.
 void CKTV_OutData::SetLeftSourceOff(int off) {
-    leftSourceOff_ = off;
-    leftSource_ = off == 0 ? 1 : 0;
+    sources_.SetLeftOff(off);
     sourceGroupChanged_ = ChangeMark();
 }
 
 void CKTV_OutData::SetRightSourceOff(int off) {
-    rightSourceOff_ = off;
-    rightSource_ = off == 0 ? 1 : 0;
+    sources_.SetRightOff(off);
     sourceGroupChanged_ = ChangeMark();
 }
 
@@ -201,79 +182,10 @@ void CKTV_OutData::CopyEqFrom(const CKTV_OutData& other) {
 
 ItemRecord CKTV_OutData::GetDynamicsRecord() const {
     ItemRecord r{};
-    r[0] = mix_[16];
-    r[1] = mix_[17];
+    mix_.Pack(17, 2, r.data());
     PutU16(&r[2], static_cast<uint16_t>(attack_));
     PutU16(&r[4], static_cast<uint16_t>(release_));
     return r;
-}
-
-// --- Value texts -------------------------------------------------------------
-
-std::string CKTV_OutData::GetGainText() const {
-    if (mute_) return "-60.0dB";
-    return StrPrintf("%0.1fdB", gain_ * 0.1 - 60);
-}
-
-std::string CKTV_OutData::GetPolarityText() const {
-    return PolarityText(polarity_);
-}
-
-std::string CKTV_OutData::GetOutputOnText() const {
-    return OnOffText(on_);
-}
-
-std::string CKTV_OutData::GetDelayText() const {
-    return DelayText(delay_);
-}
-
-std::string CKTV_OutData::GetAttackText() const {
-    if (attack_ > 6) return StrPrintf("%dms", attack_ - 6);
-    return StrPrintf("%0.1fms", (attack_ + 3) * 0.1);
-}
-
-std::string CKTV_OutData::GetReleaseText() const {
-    static const char* const texts[] = {"Atk * 2", "Atk * 4",  "Atk * 6",
-                                        "Atk * 8", "Atk * 16", "Atk * 32"};
-    if (release_ < 0 || release_ > 5) return std::string();
-    return texts[release_];
-}
-
-std::string CKTV_OutData::GetLeftSourceText() const {
-    return leftSourceOff_ ? "0%" : PercentText(leftSource_);
-}
-
-std::string CKTV_OutData::GetRightSourceText() const {
-    return rightSourceOff_ ? "0%" : PercentText(rightSource_);
-}
-
-std::string CKTV_OutData::GetPercentTextE() const {
-    return valueEOff_ ? "0%" : PercentText(valueE_);
-}
-
-std::string CKTV_OutData::GetPercentTextC() const {
-    return PercentText(valueC_);
-}
-
-std::string CKTV_OutData::GetPercentTextD() const {
-    return PercentText(valueD_);
-}
-
-std::string CKTV_OutData::GetRatioText() const {
-    return StrPrintf("%d%%:%d%%", ratio_, 100 - ratio_);
-}
-
-std::string CKTV_OutData::GetLeftSwitchText() const {
-    return leftSource_ ? "ON" : "OFF";
-}
-
-std::string CKTV_OutData::GetRightSwitchText() const {
-    return rightSource_ ? "ON" : "OFF";
-}
-
-std::string CKTV_OutData::GetSwitchBitText(int bit) const {
-    if (bit < 0 || bit > 4) return std::string();
-    return OnOffText((switchBits_ >> bit) & 1);
 }
 
 // --- Block writers and loaders -------------------------------------------------
@@ -322,14 +234,14 @@ PacketPtr CKTV_OutData::WriteCrossoverFromFilters() {
 PacketPtr CKTV_OutData::WriteMixItemA(int send) {
     uint8_t* b = ImageBlock();
     if (!b) return nullptr;
-    std::copy(mix_, mix_ + 8, b + kOutMixAOffset);
+    mix_.Pack(1, 8, b + kOutMixAOffset);
     return Packet(send, kMixAItem);
 }
 
 PacketPtr CKTV_OutData::WriteMixItemB(int send) {
     uint8_t* b = ImageBlock();
     if (!b) return nullptr;
-    std::copy(mix_ + 8, mix_ + 16, b + kOutMixBOffset);
+    mix_.Pack(9, 8, b + kOutMixBOffset);
     return Packet(send, kMixBItem);
 }
 
@@ -370,8 +282,8 @@ void CKTV_OutData::LoadFromImageBlock(const uint8_t* block) {
     LoadBasicRecord(block + kOutBasicOffset);
     LoadCrossover(block + kOutCrossoverOffset);
     LoadDynamicsRecord(block + kOutDynamicsOffset);
-    LoadMixRecordA(block + kOutMixAOffset);
-    LoadMixRecordB(block + kOutMixBOffset);
+    mix_.Load(1, 8, block + kOutMixAOffset);
+    mix_.Load(9, 8, block + kOutMixBOffset);
 }
 
 void CKTV_OutData::LoadBasicRecord(const uint8_t* r) {
@@ -390,18 +302,9 @@ void CKTV_OutData::LoadCrossover(const uint8_t* record) {
 }
 
 void CKTV_OutData::LoadDynamicsRecord(const uint8_t* r) {
-    mix_[16] = r[0];
-    mix_[17] = r[1];
+    mix_.Load(17, 2, r);
     attack_ = GetS16(r + 2);
     release_ = GetS16(r + 4);
-}
-
-void CKTV_OutData::LoadMixRecordA(const uint8_t* r) {
-    std::copy(r, r + 8, mix_);
-}
-
-void CKTV_OutData::LoadMixRecordB(const uint8_t* r) {
-    std::copy(r, r + 8, mix_ + 8);
 }
 
 // --- Archive and curve ---------------------------------------------------------
@@ -413,20 +316,12 @@ void CKTV_OutData::Serialize(CArchive& ar) {
     ar.Word(gain_);
     ar.Word(delay_);
     ar.Byte(speakerType_);
-    ar.Byte(leftSource_);
-    ar.Byte(rightSource_);
-    ar.Byte(valueE_);
-    ar.Byte(ratio_);
+    sources_.Serialize(ar);
     ar.Word(attack_);
     ar.Word(release_);
     ar.Dword(allBandsBypassed_);
     eq_.Serialize(ar);
-    if (ar.IsLoading()) {
-        mute_ = gain_ == 0 ? 1 : 0;
-        leftSourceOff_ = leftSource_ == 0 ? 1 : 0;
-        rightSourceOff_ = rightSource_ == 0 ? 1 : 0;
-        valueEOff_ = valueE_ == 0 ? 1 : 0;
-    }
+    if (ar.IsLoading()) mute_ = gain_ == 0 ? 1 : 0;
 }
 
 void CKTV_OutData::SetGraphRect(const GraphRect& plotArea) {

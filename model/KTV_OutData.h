@@ -1,7 +1,9 @@
 // One of the processor's twelve output channels: on/off, polarity, gain,
 // delay, EQ mode, speaker type, a 31-band equaliser with its crossover, the
 // mix level of each of 18 input sources, the limiter's attack and release,
-// and the per-output source choice of the system page.
+// and the per-output source choice of the system page. The mix levels
+// (MixLevels.h) and the source choice (OutputSources.h) are parts of their
+// own; the parameter report's texts of the values are OutputTexts.h.
 //
 // The device keeps an output as a 296-byte block of 37 items of 8 bytes:
 //   0..30 bands (band records, see KTVEQ.h)
@@ -24,14 +26,31 @@
 #include "model/ChannelCurve.h"
 #include "model/FrameBuilder.h"
 #include "model/KTVEQ.h"
+#include "model/MixLevels.h"
 #include "model/NameField.h"
+#include "model/OutputSources.h"
 
 #include <cstdint>
 #include <string>
 
 class CArchive;
 
-constexpr int kMixSourceCount = 18;
+// The system page's limiter and compressor values of an output, but for the
+// limiter's attack and release (the output's own, item 35). The model keeps
+// none of them, as no item of the output's block carries them: a value set
+// is dropped and each reads 0.
+class CSystemPageDynamics {
+public:
+    void SetLimiterLevel(int) {}
+    void SetCompressorLevel(int) {}
+    void SetCompressorAttack(int) {}
+    void SetCompressorRelease(int) {}
+    void SetRatio(int) {}
+    int16_t GetLimiterLevel() const { return 0; }
+    int16_t GetCompressorLevel() const { return 0; }
+    int16_t GetCompressorAttack() const { return 0; }
+    int16_t GetCompressorRelease() const { return 0; }
+};
 
 class CKTV_OutData {
 public:
@@ -54,41 +73,8 @@ public:
     // Mix level of source 1..18; an equal value changes nothing, not even
     // the mark. Sources 1..8 are item 33, 9..16 item 34, 17 and 18 item 35.
     void SetMixLevel(int source, uint8_t level);
+    // 0 outside 1..18.
     uint8_t GetMixLevel(int source) const;
-    void SetMixLevelSrc1(uint8_t v) { SetMixLevel(1, v); }
-    void SetMixLevelSrc2(uint8_t v) { SetMixLevel(2, v); }
-    void SetMixLevelSrc3(uint8_t v) { SetMixLevel(3, v); }
-    void SetMixLevelSrc4(uint8_t v) { SetMixLevel(4, v); }
-    void SetMixLevelSrc5(uint8_t v) { SetMixLevel(5, v); }
-    void SetMixLevelSrc6(uint8_t v) { SetMixLevel(6, v); }
-    void SetMixLevelSrc7(uint8_t v) { SetMixLevel(7, v); }
-    void SetMixLevelSrc8(uint8_t v) { SetMixLevel(8, v); }
-    void SetMixLevelSrc9(uint8_t v) { SetMixLevel(9, v); }
-    void SetMixLevelSrc10(uint8_t v) { SetMixLevel(10, v); }
-    void SetMixLevelSrc11(uint8_t v) { SetMixLevel(11, v); }
-    void SetMixLevelSrc12(uint8_t v) { SetMixLevel(12, v); }
-    void SetMixLevelSrc13(uint8_t v) { SetMixLevel(13, v); }
-    void SetMixLevelSrc14(uint8_t v) { SetMixLevel(14, v); }
-    void SetMixLevelSrc15(uint8_t v) { SetMixLevel(15, v); }
-    void SetMixLevelSrc16(uint8_t v) { SetMixLevel(16, v); }
-    void SetMixLevelSrc17(uint8_t v) { SetMixLevel(17, v); }
-    void SetMixLevelSrc18(uint8_t v) { SetMixLevel(18, v); }
-    uint8_t GetMixLevelSrc1() const { return GetMixLevel(1); }
-    uint8_t GetMixLevelSrc2() const { return GetMixLevel(2); }
-    uint8_t GetMixLevelSrc3() const { return GetMixLevel(3); }
-    uint8_t GetMixLevelSrc4() const { return GetMixLevel(4); }
-    uint8_t GetMixLevelSrc5() const { return GetMixLevel(5); }
-    uint8_t GetMixLevelSrc6() const { return GetMixLevel(6); }
-    uint8_t GetMixLevelSrc7() const { return GetMixLevel(7); }
-    uint8_t GetMixLevelSrc8() const { return GetMixLevel(8); }
-    uint8_t GetMixLevelSrc9() const { return GetMixLevel(9); }
-    uint8_t GetMixLevelSrc10() const { return GetMixLevel(10); }
-    uint8_t GetMixLevelSrc11() const { return GetMixLevel(11); }
-    uint8_t GetMixLevelSrc12() const { return GetMixLevel(12); }
-    uint8_t GetMixLevelSrc13() const { return GetMixLevel(13); }
-    uint8_t GetMixLevelSrc14() const { return GetMixLevel(14); }
-    uint8_t GetMixLevelSrc15() const { return GetMixLevel(15); }
-    uint8_t GetMixLevelSrc16() const { return GetMixLevel(16); }
     // An equal value changes nothing.
     void SetAttackTime(int16_t code);
     void SetReleaseTime(int16_t code);
@@ -99,7 +85,10 @@ public:
     void ApplySpeakerCrossover(int type);
     // The type and the high-pass drag option only.
     void SetSpeakerTypeKeepCrossover(int type);
+    // Outputs 0..5 also switch their input of the source-selection group on.
     void SetChannelIndex(int index);
+    // The source-selection group's off flags (and switches); they raise the
+    // group's change flag.
     void SetLeftSourceOff(int off);
     void SetRightSourceOff(int off);
     void SetCurveColor(COLORREF color) { curveColor_ = color; }
@@ -125,16 +114,8 @@ public:
     int UpdateAllEqBypassed();
     void CopyEqFrom(const CKTV_OutData& other);
 
-    // Limiter and compressor values of the system page live nowhere in the model.
-    void SetDynamicsParamA(int) {}
-    void SetDynamicsParamB(int) {}
-    void SetDynamicsParamC(int) {}
-    void SetDynamicsParamD(int) {}
-    void SetDynamicsParamE(int) {}
-    int16_t GetDynamicsParamA() const { return 0; }
-    int16_t GetDynamicsParamB() const { return 0; }
-    int16_t GetDynamicsParamC() const { return 0; }
-    int16_t GetDynamicsParamD() const { return 0; }
+    // The system page's limiter and compressor values the model does not keep.
+    CSystemPageDynamics& SystemPageDynamics() { return systemPageDynamics_; }
 
     // --- Getters ------------------------------------------------------------
     int16_t GetGain() const { return mute_ ? 0 : gain_; } // 0 while muted
@@ -147,10 +128,8 @@ public:
     int16_t GetReleaseTime() const { return release_; }
     uint8_t GetSpeakerType() const { return speakerType_; }
     int GetChannelIndex() const { return channelIndex_; }
-    uint8_t GetLeftSource() const { return leftSource_; }
-    uint8_t GetRightSource() const { return rightSource_; }
-    int GetLeftSourceOff() const { return leftSourceOff_; }
-    int GetRightSourceOff() const { return rightSourceOff_; }
+    // The source-selection group and its texts.
+    const COutputSources& Sources() const { return sources_; }
     std::string GetName() const { return name_.GetText(); }
     CKTVEQ& GetEq() { return eq_; }
     int GetFilterCount() const { return eq_.GetCount(); }
@@ -164,27 +143,6 @@ public:
     ArgbColor GetCurveGdiColor() const { return curveArgb_; }
     // Item 35's values: source 17, source 18, attack, release.
     ItemRecord GetDynamicsRecord() const;
-
-    // --- Value texts for the parameter report -------------------------------
-    std::string GetGainText() const;
-    std::string GetPolarityText() const;
-    std::string GetOutputOnText() const;
-    std::string GetDelayText() const;
-    std::string GetAttackText() const;
-    std::string GetReleaseText() const;
-    std::string GetLeftSourceText() const;
-    std::string GetRightSourceText() const;
-    std::string GetPercentTextE() const;
-    std::string GetPercentTextC() const;
-    std::string GetPercentTextD() const;
-    std::string GetRatioText() const;
-    std::string GetLeftSwitchText() const;
-    std::string GetRightSwitchText() const;
-    // Bit 0..4 of the source switch bits.
-    std::string GetSwitchBitText(int bit) const;
-    std::string GetEmptyTextA() const { return std::string(); }
-    std::string GetEmptyTextB() const { return std::string(); }
-    std::string GetEmptyTextC() const { return std::string(); }
 
     // --- Block writers (current image) and loaders ---------------------------
     PacketPtr WriteBasicItem(int send);
@@ -208,8 +166,6 @@ public:
     void LoadCrossover(const uint8_t* record);
     ItemRecord GetCrossoverRecord() const { return eq_.PackCrossover(); }
     void LoadDynamicsRecord(const uint8_t* record);
-    void LoadMixRecordA(const uint8_t* record);
-    void LoadMixRecordB(const uint8_t* record);
 
     // --- Archive and curve --------------------------------------------------
     void Serialize(CArchive& ar);
@@ -236,19 +192,11 @@ private:
     int16_t delay_ = 0;
     uint8_t eqMode_ = 0;
     uint8_t speakerType_ = 0;
-    uint8_t mix_[kMixSourceCount];
+    CMixLevels mix_;
     int16_t attack_ = 20;
     int16_t release_ = 20;
-    uint8_t leftSource_ = 50;
-    uint8_t rightSource_ = 50;
-    uint8_t valueC_ = 50;
-    uint8_t valueD_ = 40;
-    uint8_t valueE_ = 80;
-    uint8_t ratio_ = 50;
-    uint8_t switchBits_ = 16;
-    int leftSourceOff_ = 1;
-    int rightSourceOff_ = 1;
-    int valueEOff_ = 0;
+    COutputSources sources_;
+    CSystemPageDynamics systemPageDynamics_;
     int nameChanged_ = 0;
     int sourceGroupChanged_ = 0;
     int basicChanged_ = 0;

@@ -40,8 +40,8 @@ CMIC_InData::CMIC_InData() : CInputChannel(kMicLayout) {
     gain_ = 400;
 }
 
-void CMIC_InData::BuildEq(int last, int item, int /*unused*/) {
-    eq_.BuildFifteenBand(last, item, 20000);
+void CMIC_InData::BuildEq(int last, int item, int lowPassFreq) {
+    eq_.BuildFifteenBand(last, item, lowPassFreq);
 }
 
 void CMIC_InData::SetName(const std::string& name) {

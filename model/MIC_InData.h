@@ -24,8 +24,8 @@ class CMIC_InData : public CInputChannel {
 public:
     CMIC_InData();
 
-    // 9 bands and the crossover item (the third argument is not used).
-    void BuildEq(int last, int item, int unused);
+    // 9 bands, the crossover item and the low-pass filter's frequency.
+    void BuildEq(int last, int item, int lowPassFreq);
 
     // At most 8 bytes of the text (as GBK), cut before a split character.
     void SetName(const std::string& name);

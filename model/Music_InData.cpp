@@ -25,8 +25,8 @@ CMusic_InData::CMusic_InData() : CInputChannel(kMusicLayout) {
     gain_ = 600;
 }
 
-void CMusic_InData::BuildEq(int last, int item, int /*unused*/) {
-    eq_.BuildMixedBands(last, item, 20000);
+void CMusic_InData::BuildEq(int last, int item, int lowPassFreq) {
+    eq_.BuildMixedBands(last, item, lowPassFreq);
 }
 
 void CMusic_InData::SetName(const std::string& name) {

@@ -24,8 +24,8 @@ class CMusic_InData : public CInputChannel {
 public:
     CMusic_InData();
 
-    // 31 bands and the crossover item (the third argument is not used).
-    void BuildEq(int last, int item, int unused);
+    // 31 bands, the crossover item and the low-pass filter's frequency.
+    void BuildEq(int last, int item, int lowPassFreq);
 
     // A new name: written into item 35 by the next WriteAllItems, also when
     // a block is loaded before that.

@@ -58,7 +58,7 @@ int AssignSpeakerType(CKTV_Data& data, int output, int type) {
     const int old = g_OutputSpeakerType[output];
     ReleaseSpeakerType(old, output);
     g_OutputSpeakerType[output] = static_cast<uint8_t>(type);
-    TakeSpeakerType(type, 0);
+    TakeSpeakerType(type);
     // The link worker reads the map and the channel object.
     DeviceLockGuard lock(g_DeviceLock);
     g_DeviceRecords.SetOutputType(output, type);

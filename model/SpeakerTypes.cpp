@@ -313,7 +313,7 @@ void RecomputeSpeakerTypeStates() {
         TakeSpeakerType(g_OutputSpeakerType[o]);
 }
 
-void TakeSpeakerType(int type, int) {
+void TakeSpeakerType(int type) {
     type = EffectiveSpeakerType(type);
     if (type == 0)
         S[0] = kTypeHeld;

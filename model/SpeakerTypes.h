@@ -52,7 +52,7 @@ const char* SpeakerTypeName(int type);
 
 void ResetSpeakerTypeStates();
 void RecomputeSpeakerTypeStates();
-void TakeSpeakerType(int type, int unused = 0);
+void TakeSpeakerType(int type);
 void ReleaseSpeakerType(int type, int output);
 bool FindSpeakerPairs();
 bool FindSpeakerPairsLeftFirst();

@@ -61,12 +61,12 @@ bool GridClipboardText::Cut(CGridCore& grid) {
     const std::map<uint32_t, CellId> selected = grid.Selection().SelectedCells();
     for (const auto& [key, cell] : selected) {
         if (!grid.IsCellEditable(cell.row, cell.col)) continue;
-        grid.SendMessageToParent(cell.row, cell.col, GRIDN_BEGIN_EDIT);
+        grid.Window().SendMessageToParent(cell.row, cell.col, GRIDN_BEGIN_EDIT);
         grid.Cells().EmptyCell(grid.Cells().GetCell(cell.row, cell.col), cell.row, cell.col);
         grid.Cells().SetModified(true, cell.row, cell.col);
-        grid.SendMessageToParent(cell.row, cell.col, GRIDN_END_EDIT);
+        grid.Window().SendMessageToParent(cell.row, cell.col, GRIDN_END_EDIT);
     }
-    grid.Invalidate();
+    grid.Window().Invalidate();
     return true;
 }
 
@@ -86,15 +86,15 @@ bool GridClipboardText::Paste(CGridCore& grid, int row, int col, const std::stri
             // A read-only cell keeps its text; the next field goes one further on.
             if (!grid.IsValid(r, c) || (grid.Cells().GetItemState(r, c) & CELLSTATE_READONLY))
                 continue;
-            grid.SendMessageToParent(r, c, GRIDN_BEGIN_EDIT);
+            grid.Window().SendMessageToParent(r, c, GRIDN_BEGIN_EDIT);
             grid.SetItemText(r, c, Trimmed(fields[j]));
             grid.Cells().SetModified(true, r, c);
-            grid.SendMessageToParent(r, c, GRIDN_END_EDIT);
+            grid.Window().SendMessageToParent(r, c, GRIDN_END_EDIT);
             grid.Cells().SetItemState(r, c, grid.Cells().GetItemState(r, c) & ~CELLSTATE_SELECTED);
         }
         if (lf == std::string::npos) break;
         at = lf + 1;
     }
-    grid.Invalidate();
+    grid.Window().Invalidate();
     return true;
 }

@@ -3,17 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-int CodePoints(const std::string& text) {
-    int n = 0;
-    for (unsigned char c : text)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------
 // Value types
 // ---------------------------------------------------------------------------
@@ -55,7 +44,10 @@ CGridCore::CGridCore(int rows, int cols, int fixedRows, int fixedCols) {
     SetFixedColumnCount(fixedCols);
 }
 
-CGridCore::~CGridCore() = default;
+CGridCore::~CGridCore() {
+    // The window that derives from the grid is gone by now.
+    m_Window = &m_NoWindow;
+}
 
 void CGridCore::SetEditable(bool editable) {
     m_Editable = editable;
@@ -65,42 +57,8 @@ void CGridCore::SetEditable(bool editable) {
 void CGridCore::SetRedraw(bool allow, bool resetScrollBars) {
     const bool was = m_AllowDraw;
     m_AllowDraw = allow;
-    if (allow && !was) Invalidate();
+    if (allow && !was) Window().Invalidate();
     if (resetScrollBars) m_View.ResetScrollBars();
-}
-
-// ---------------------------------------------------------------------------
-// The window's side: nothing without a window
-// ---------------------------------------------------------------------------
-
-intptr_t CGridCore::SendMessageToParent(int, int, int) {
-    return 0;
-}
-bool CGridCore::RedrawCell(int row, int col) {
-    return m_AllowDraw && m_View.IsCellVisible(row, col);
-}
-void CGridCore::InvalidateClientRect(const GridRect&) {}
-void CGridCore::Invalidate() {}
-void CGridCore::ScrollBarsChanged() {}
-void CGridCore::BeforeScroll() {}
-
-GridFontMetrics CGridCore::MeasureFont(const GridFont& font) const {
-    // No font at hand: an estimate in proportion to the height.
-    GridFontMetrics m;
-    const int h = font.height < 0 ? (-font.height * 8 + 3) / 7 : font.height;
-    m.height = std::max(1, h);
-    m.aveCharWidth = std::max(1, m.height * 7 / 16);
-    m.spaceWidth = std::max(1, m.height / 4);
-    return m;
-}
-
-GridSize CGridCore::MeasureText(const std::string& text, const GridFont& font) const {
-    const GridFontMetrics m = MeasureFont(font);
-    return {m.aveCharWidth * CodePoints(text), m.height};
-}
-
-GridSize CGridCore::ImageSize(int) const {
-    return {0, 0};
 }
 
 // ---------------------------------------------------------------------------
@@ -145,7 +103,7 @@ bool CGridCore::SetRowCount(int n) {
             row.push_back(m_Cells.CreateCell(k, l));
     }
     m_View.ResetScrollBars();
-    Invalidate();
+    Window().Invalidate();
     return true;
 }
 
@@ -170,7 +128,7 @@ bool CGridCore::SetColumnCount(int n) {
             (*m_Cells.rows_[static_cast<size_t>(r)])[static_cast<size_t>(c)] =
                 m_Cells.CreateCell(r, c);
     m_View.ResetScrollBars();
-    Invalidate();
+    Window().Invalidate();
     return true;
 }
 
@@ -179,7 +137,7 @@ bool CGridCore::SetFixedRowCount(int n) {
     if (m_Rows < n && !SetRowCount(n)) return false;
     if (m_Selection.GetFocusCell().row < n) m_Selection.SetFocusCellAt(-1, -1);
     m_FixedRows = n;
-    Invalidate();
+    Window().Invalidate();
     return true;
 }
 
@@ -188,7 +146,7 @@ bool CGridCore::SetFixedColumnCount(int n) {
     if (m_Cols < n && !SetColumnCount(n)) return false;
     if (m_Selection.GetFocusCell().col < n) m_Selection.SetFocusCellAt(-1, -1);
     m_FixedCols = n;
-    Invalidate();
+    Window().Invalidate();
     return true;
 }
 
@@ -259,7 +217,7 @@ bool CGridCore::SetItemText(int row, int col, const std::string& text) {
     if (!cell) return false;
     cell->text = text;
     cell->secondText = text;
-    Invalidate();
+    Window().Invalidate();
     return true;
 }
 
@@ -342,11 +300,11 @@ void CGridCore::SwapRows(int a, int b) {
 GridSize CGridCore::GetCellExtent(int row, int col) const {
     GridFont font = m_Cells.GetItemFont(row, col);
     if (IsCellFixed(row, col)) font.weight = 600;
-    GridSize size = MeasureText(GetItemText(row, col), font);
+    GridSize size = Window().MeasureText(GetItemText(row, col), font);
     size.cx += 4 * m_Sizes.GetMargin();
     size.cy += 2 * m_Sizes.GetMargin();
     const int image = m_Cells.GetItemImage(row, col);
-    const GridSize img = image >= 0 ? ImageSize(image) : GridSize{0, 0};
+    const GridSize img = image >= 0 ? Window().ImageSize(image) : GridSize{0, 0};
     return {size.cx + img.cx, std::max(size.cy, img.cy)};
 }
 
@@ -355,9 +313,9 @@ void CGridCore::ApplyFont(const GridFont& font) {
     for (auto& row : m_Cells.rows_)
         for (auto& cell : *row)
             if (cell) cell->font = font;
-    const GridFontMetrics m = MeasureFont(font);
+    const GridFontMetrics m = Window().MeasureFont(font);
     m_Sizes.SetFontMetrics(m);
-    Invalidate();
+    Window().Invalidate();
 }
 
 // ---------------------------------------------------------------------------
@@ -372,16 +330,16 @@ void CGridCore::OnKeyDown(int key, bool ctrl, bool shift) {
     if (ctrl) {
         switch (key) {
         case 'A':
-            OnEditSelectAll();
+            Window().OnEditSelectAll();
             break;
         case 'C':
-            OnEditCopy();
+            Window().OnEditCopy();
             break;
         case 'V':
-            OnEditPaste();
+            Window().OnEditPaste();
             break;
         case 'X':
-            OnEditCut();
+            Window().OnEditCut();
             break;
         default:
             break;
@@ -444,8 +402,8 @@ void CGridCore::OnKeyDown(int key, bool ctrl, bool shift) {
         if (!(m_Cells.GetItemState(next.row, next.col) & CELLSTATE_READONLY)) {
             SetItemText(next.row, next.col, std::string());
             m_Cells.SetModified(true, next.row, next.col);
-            SendMessageToParent(next.row, next.col, GRIDN_TEXT_DELETED);
-            RedrawCell(next.row, next.col);
+            Window().SendMessageToParent(next.row, next.col, GRIDN_TEXT_DELETED);
+            Window().RedrawCell(next.row, next.col);
         }
         break;
     default:
@@ -496,5 +454,5 @@ void CGridCore::OnKeyDown(int key, bool ctrl, bool shift) {
     default:
         break;
     }
-    Invalidate();
+    Window().Invalidate();
 }

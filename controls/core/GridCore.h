@@ -5,10 +5,12 @@
 // the current scroll positions and which cell lies under a point; row heights,
 // column widths and fitting; deleting, sorting and searching; the keyboard's
 // walk from cell to cell; the page layout of a printout; and the grid's
-// comma-separated text files. Plain C++: the window (controls/grid/GridCtrl.h)
-// derives from it and answers its hooks (notifications, redraws, measuring
-// text, the clipboard); without a window the hooks do nothing and texts are
-// measured by a plain estimate, so every rule can be tested without one.
+// comma-separated text files. Plain C++: what the rules ask of the window the
+// grid lies in (notifications, redraws, measuring text, the clipboard) goes to
+// its window's side (GridWindow.h); the window (controls/grid/GridCtrl.h)
+// derives from the grid and is that side itself. Without a window nothing is
+// drawn or told and texts are measured by a plain estimate, so every rule can
+// be tested without one.
 //
 // Texts are UTF-8. Rectangles follow the system's convention: a cell's
 // rectangle runs from its origin to origin + width - 1 (its last pixel), so
@@ -23,6 +25,7 @@
 #include "controls/core/GridSorting.h"
 #include "controls/core/GridTypes.h"
 #include "controls/core/GridView.h"
+#include "controls/core/GridWindow.h"
 #include "model/ChannelColors.h"
 
 #include <cstdint>
@@ -151,27 +154,13 @@ protected:
     friend class CGridSizes;
     friend struct GridClipboardText;
 
-    // ---- the window's side (nothing without a window) ------------------------
-    // A notification to the owner; its answer.
-    virtual intptr_t SendMessageToParent(int row, int col, int code);
-    // Draws a cell at once (or has it drawn); whether it was.
-    virtual bool RedrawCell(int row, int col);
-    virtual void InvalidateClientRect(const GridRect& rect);
-    virtual void Invalidate();
-    // The scroll ranges, pages or positions changed.
-    virtual void ScrollBarsChanged();
-    // Before a scroll request is handled: the window takes the keyboard
-    // focus and hides its title tip.
-    virtual void BeforeScroll();
-    virtual GridSize MeasureText(const std::string& text, const GridFont& font) const;
-    virtual GridFontMetrics MeasureFont(const GridFont& font) const;
-    // The size of an image of the image list; (0, 0) without one.
-    virtual GridSize ImageSize(int image) const;
-    // The edit commands of the keys Ctrl+A, C, V, X.
-    virtual void OnEditSelectAll() { m_Selection.SelectAllCells(); }
-    virtual void OnEditCopy() {}
-    virtual void OnEditPaste() {}
-    virtual void OnEditCut() {}
+    // ---- the window's side ------------------------------------------------------
+    // What the rules ask of the window the grid lies in; without one, the
+    // grid's own side, which does nothing.
+    CGridWindow& Window() const { return *m_Window; }
+    // The window's side from now on (null: none). The window hands itself
+    // over once it is built, as its answers need it whole.
+    void SetWindow(CGridWindow* window) { m_Window = window ? window : &m_NoWindow; }
 
     GridColours m_Colours;
     GridOptions m_Options;
@@ -182,6 +171,11 @@ protected:
 
 private:
     void RemoveCell(CellRecord* cell, int row, int col);
+
+    // Before the parts below, so that they still find a window's side while
+    // they are destroyed.
+    CGridWindow m_NoWindow{*this};
+    CGridWindow* m_Window = &m_NoWindow;
 
     int m_Rows = 0;
     int m_FixedRows = 0;

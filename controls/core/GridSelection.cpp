@@ -11,12 +11,12 @@ uint32_t CGridSelection::FocusState(uint32_t state) const {
 
 void CGridSelection::RedrawFixedRowCells(int col) {
     for (int r = 0; r < grid_.GetFixedRowCount(); ++r)
-        grid_.RedrawCell(r, col);
+        grid_.Window().RedrawCell(r, col);
 }
 
 void CGridSelection::RedrawFixedColumnCells(int row) {
     for (int c = 0; c < grid_.GetFixedColumnCount(); ++c)
-        grid_.RedrawCell(row, c);
+        grid_.Window().RedrawCell(row, c);
 }
 
 CellId CGridSelection::SetFocusCell(const CellId& cell) {
@@ -24,7 +24,7 @@ CellId CGridSelection::SetFocusCell(const CellId& cell) {
         if (grid_.IsValid(cell)) {
             grid_.Cells().SetItemState(cell.row, cell.col,
                                        FocusState(grid_.Cells().GetItemState(cell.row, cell.col)));
-            grid_.RedrawCell(cell.row, cell.col);
+            grid_.Window().RedrawCell(cell.row, cell.col);
             RedrawFixedRowCells(cell.col);
             RedrawFixedColumnCells(cell.row);
         }
@@ -33,21 +33,21 @@ CellId CGridSelection::SetFocusCell(const CellId& cell) {
     const CellId prev = focus_;
     focus_ = cell;
     if (grid_.IsValid(prev)) {
-        grid_.SendMessageToParent(prev.row, prev.col, GRIDN_FOCUS_CHANGING);
+        grid_.Window().SendMessageToParent(prev.row, prev.col, GRIDN_FOCUS_CHANGING);
         grid_.Cells().SetItemState(prev.row, prev.col,
                                    grid_.Cells().GetItemState(prev.row, prev.col) &
                                        ~CELLSTATE_FOCUSED);
-        grid_.RedrawCell(prev.row, prev.col);
+        grid_.Window().RedrawCell(prev.row, prev.col);
         if (prev.col != cell.col) RedrawFixedRowCells(prev.col);
         if (prev.row != cell.row) RedrawFixedColumnCells(prev.row);
     }
     if (grid_.IsValid(cell)) {
         grid_.Cells().SetItemState(cell.row, cell.col,
                                    FocusState(grid_.Cells().GetItemState(cell.row, cell.col)));
-        grid_.RedrawCell(cell.row, cell.col);
+        grid_.Window().RedrawCell(cell.row, cell.col);
         if (prev.col != cell.col) RedrawFixedRowCells(cell.col);
         if (prev.row != cell.row) RedrawFixedColumnCells(cell.row);
-        grid_.SendMessageToParent(cell.row, cell.col, GRIDN_FOCUS_CHANGED);
+        grid_.Window().SendMessageToParent(cell.row, cell.col, GRIDN_FOCUS_CHANGED);
     }
     return prev;
 }
@@ -57,7 +57,7 @@ void CGridSelection::SetSelectedRange(int minRow, int minCol, int maxRow, int ma
     if (!grid_.Options().selectable) return;
     auto redraw = [&](int r, int c) {
         if (redrawNow)
-            grid_.RedrawCell(r, c);
+            grid_.Window().RedrawCell(r, c);
         else
             grid_.View().InvalidateCell({r, c});
     };

@@ -59,7 +59,7 @@ GridSize CGridSizes::GetTextExtent(const std::string& text, bool bold) const {
     if (!grid_.View().HasWindow()) return {0, 0};
     GridFont font = grid_.GetFont();
     if (bold) font.weight = 600;
-    const GridSize size = grid_.MeasureText(text, font);
+    const GridSize size = grid_.Window().MeasureText(text, font);
     return {size.cx + 2 * margin_, size.cy + 2 * margin_};
 }
 
@@ -107,7 +107,7 @@ void CGridSizes::AutoSize() {
         }
     if (grid_.IsRedrawAllowed()) {
         grid_.View().ResetScrollBars();
-        grid_.Invalidate();
+        grid_.Window().Invalidate();
     }
 }
 
@@ -149,13 +149,13 @@ std::vector<int> CGridSizes::FitSizes(std::vector<int> sizes, int total) {
 void CGridSizes::ExpandColumnsToFit() {
     if (grid_.GetColumnCount() == 0) return;
     colWidths_ = FitSizes(colWidths_, grid_.View().GetClientSize().cx);
-    if (grid_.IsRedrawAllowed()) grid_.Invalidate();
+    if (grid_.IsRedrawAllowed()) grid_.Window().Invalidate();
 }
 
 void CGridSizes::ExpandRowsToFit() {
     if (grid_.GetRowCount() == 0) return;
     rowHeights_ = FitSizes(rowHeights_, grid_.View().GetClientSize().cy);
-    if (grid_.IsRedrawAllowed()) grid_.Invalidate();
+    if (grid_.IsRedrawAllowed()) grid_.Window().Invalidate();
 }
 
 void CGridSizes::ExpandToFit() {

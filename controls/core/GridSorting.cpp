@@ -85,5 +85,5 @@ void CGridSorting::SortOnHeading(int col) {
         column_ = col;
     }
     SortTextItems(column_, ascending_);
-    grid_.Invalidate();
+    grid_.Window().Invalidate();
 }

@@ -19,7 +19,7 @@ int CGridView::GetScrollLimit(int bar) const {
 void CGridView::SetScrollPos32(int bar, int pos) {
     pos = std::clamp(pos, 0, GetScrollLimit(bar));
     (bar == sb::kHorz ? hPos_ : vPos_) = pos;
-    grid_.ScrollBarsChanged();
+    grid_.Window().ScrollBarsChanged();
 }
 
 void CGridView::ResetScrollBars() {
@@ -43,7 +43,7 @@ void CGridView::ResetScrollBars() {
     hMax_ = visibleW < virtualW ? virtualW - 1 : 0;
     hPos_ = std::clamp(hPos_, 0, GetScrollLimit(sb::kHorz));
     vPos_ = std::clamp(vPos_, 0, GetScrollLimit(sb::kVert));
-    grid_.ScrollBarsChanged();
+    grid_.Window().ScrollBarsChanged();
 }
 
 CellId CGridView::GetTopLeftScrolledCell() const {
@@ -104,7 +104,7 @@ bool CGridView::GetTextRect(int row, int col, GridRect* rect) const {
     GridRect r;
     if (!GetCellRect(row, col, &r)) return false;
     if (item.image >= 0) {
-        const GridSize image = grid_.ImageSize(item.image);
+        const GridSize image = grid_.Window().ImageSize(item.image);
         if (image.cx > 0) r.left += image.cx + grid_.Sizes().GetMargin();
     }
     if (rect) *rect = r;
@@ -250,7 +250,7 @@ bool CGridView::InvalidateCell(const CellId& cell) {
     if (!hasWindow_ || !grid_.IsRedrawAllowed() || !IsCellVisible(cell)) return false;
     GridRect r;
     if (!GetCellRect(cell, &r)) return false;
-    grid_.InvalidateClientRect({r.left, r.top, r.right + 1, r.bottom + 1});
+    grid_.Window().InvalidateClientRect({r.left, r.top, r.right + 1, r.bottom + 1});
     return true;
 }
 
@@ -258,7 +258,7 @@ bool CGridView::InvalidateRange(const CellRange& range) {
     if (!hasWindow_ || !grid_.IsRedrawAllowed()) return false;
     GridRect r;
     if (!GetRangeRect(range.Intersect(GetVisibleScrolledRange()), &r)) return false;
-    grid_.InvalidateClientRect({r.left, r.top, r.right + 1, r.bottom + 1});
+    grid_.Window().InvalidateClientRect({r.left, r.top, r.right + 1, r.bottom + 1});
     return true;
 }
 
@@ -281,7 +281,7 @@ void CGridView::EnsureVisible(int row, int col) {
 }
 
 void CGridView::OnScroll(int bar, int code, int track) {
-    grid_.BeforeScroll();
+    grid_.Window().BeforeScroll();
     const bool horz = bar == sb::kHorz;
     const int p = GetScrollPos32(bar);
     const int range = GetScrollMax(bar);
@@ -322,5 +322,5 @@ void CGridView::OnScroll(int bar, int code, int track) {
     }
     if (pos == p) return;
     SetScrollPos32(bar, pos);
-    if (GetScrollPos32(bar) != p) grid_.Invalidate();
+    if (GetScrollPos32(bar) != p) grid_.Window().Invalidate();
 }

@@ -48,7 +48,9 @@ UiThreadOnly<bool> g_InGridResize{false};
 // ---------------------------------------------------------------------------
 
 CGridCtrl::CGridCtrl(QWidget* parent, int rows, int cols, int fixedRows, int fixedCols)
-    : MessageTarget(parent), m_DropTarget(std::make_unique<CGridDropTarget>()) {
+    : MessageTarget(parent), CGridWindow(static_cast<CGridCore&>(*this)),
+      m_DropTarget(std::make_unique<CGridDropTarget>()) {
+    SetWindow(this);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

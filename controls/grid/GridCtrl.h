@@ -37,7 +37,9 @@ class CGridDropTarget;
 class CTitleTip;
 class QMenu;
 
-class CGridCtrl : public platform::MessageTarget<QAbstractScrollArea>, public CGridCore {
+class CGridCtrl : public platform::MessageTarget<QAbstractScrollArea>,
+                  public CGridCore,
+                  private CGridWindow {
 public:
     // The machine-preset menu's commands.
     enum : int {
@@ -121,6 +123,7 @@ protected:
     // The drag part marks the cell under a drag and tells the owner a drag begins.
     friend class CGridDropTarget;
 
+    // ---- the grid's window side ---------------------------------------------------
     intptr_t SendMessageToParent(int row, int col, int code) override;
     bool RedrawCell(int row, int col) override;
     void InvalidateClientRect(const GridRect& rect) override;

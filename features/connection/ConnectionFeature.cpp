@@ -104,11 +104,12 @@ void CConnectionFeature::OnConnectButton() {
         if (network)
             m_Session.NetConnect();
         else
-            Say(kNothingToOpenText.Pick(), 2000);
+            Say(kNothingToOpenText.Pick(), SayCaption::Prompt, SayClose::ByItself);
         return;
     }
     if (devices == 1 && !network) {
-        if (!m_Session.ConnectUsbPath(free[0])) Say(m_Session.Usb().UsbFailureText(), 2000);
+        if (!m_Session.ConnectUsbPath(free[0]))
+            Say(m_Session.Usb().UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
         return;
     }
     // Just below the connect button, at its left edge.
@@ -158,7 +159,8 @@ bool CConnectionFeature::OnConnectCommand(int command) {
 void CConnectionFeature::ConnectUsbDevice(size_t index) {
     const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
     if (index >= listed.size()) return;
-    if (!m_Session.ConnectUsbPath(listed[index])) Say(m_Session.Usb().UsbFailureText(), 2000);
+    if (!m_Session.ConnectUsbPath(listed[index]))
+        Say(m_Session.Usb().UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
 }
 
 bool CConnectionFeature::ToggleConnection() {
@@ -200,8 +202,16 @@ void CConnectionFeature::ClearLinkDisplay(int /*kind*/) {
     m_Controls.presetNameButton->SetCheck(0);
 }
 
-void CConnectionFeature::Say(const char* text, int ms) {
-    ShowMessageBox(nullptr, text, g_ProductTitle, MB_OK, g_LanguageFlag.load(), ms);
+void CConnectionFeature::Say(const char* text, SayCaption caption, SayClose close) {
+    // The message box's third value picks the caption: a time of 2000 (prompt)
+    // or 2001 (warning) closes the box by itself, a caption code of the
+    // language keeps it open.
+    const bool cn = g_LanguageFlag.load() != 0;
+    const bool warning = caption == SayCaption::Warning;
+    const int code = close == SayClose::ByItself ? (warning ? 2001 : 2000)
+                     : warning                   ? (cn ? -4 : -5)
+                                                 : (cn ? -2 : -3);
+    ShowMessageBox(nullptr, text, g_ProductTitle, MB_OK, g_LanguageFlag.load(), code);
 }
 
 bool CConnectionFeature::AskToSendUnsentChanges() {

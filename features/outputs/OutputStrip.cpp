@@ -242,7 +242,7 @@ std::unique_ptr<QMenu> COutputStrip::BuildSpeakerTypePopup() {
     const int own = EffectiveSpeakerType(raw);
     ReleaseSpeakerType(own, n);
     g_OutputSpeakerType[n] = 0;
-    TakeSpeakerType(0, 0);
+    TakeSpeakerType(0);
     std::memcpy(m_TypeSnapshot, g_SpeakerTypeState, sizeof m_TypeSnapshot);
     std::memcpy(g_SpeakerTypeState, saved, sizeof saved);
     m_TypeSnapshot[26 + n] = static_cast<uint8_t>(own);

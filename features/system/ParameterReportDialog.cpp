@@ -9,11 +9,13 @@
 #include "controls/TemplateDialog.h"
 #include "model/DeviceLock.h"
 #include "model/Filter.h"
+#include "model/FilterTexts.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
 #include "model/MIC_InData.h"
 #include "model/Music_InData.h"
+#include "model/OutputTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,16 +112,17 @@ public:
     void Band(int column, int band, const CFilter* f) {
         using Row = CParameterReportDialog::Row;
         if (!f) return;
-        Put(column, Row::EqType, band, f->FormatEqType());
-        Put(column, Row::EqGain, band, f->FormatGain());
-        Put(column, Row::EqFreq, band, f->FormatFreq());
+        const CFilterTexts texts(*f);
+        Put(column, Row::EqType, band, texts.FormatEqType());
+        Put(column, Row::EqGain, band, texts.FormatGain());
+        Put(column, Row::EqFreq, band, texts.FormatFreq());
         if (f->GetKind() == 0) {
-            Put(column, Row::EqWidth, band, f->FormatBandwidth());
-            Put(column, Row::EqQ, band, f->FormatQ());
+            Put(column, Row::EqWidth, band, texts.FormatBandwidth());
+            Put(column, Row::EqQ, band, texts.FormatQ());
         } else if (CParameterReportDialog::ReportRow(language_, Row::EqWidth, band) >= 0) {
-            Put(column, Row::EqWidth, band, f->FormatShelfSlope());
+            Put(column, Row::EqWidth, band, texts.FormatShelfSlope());
         } else {
-            Put(column, Row::EqQ, band, f->FormatShelfSlope());
+            Put(column, Row::EqQ, band, texts.FormatShelfSlope());
         }
     }
     template <class Channel> void Bands(int column, const Channel& channel, int count) {
@@ -129,9 +132,10 @@ public:
     void Crossover(int column, const CFilter* f, bool high, bool slope) {
         using Row = CParameterReportDialog::Row;
         if (!f) return;
-        Put(column, high ? Row::HpfType : Row::LpfType, f->FormatFamily());
-        Put(column, high ? Row::HpfFreq : Row::LpfFreq, f->FormatFreq());
-        if (slope) Put(column, high ? Row::HpfSlope : Row::LpfSlope, f->FormatSlope());
+        const CFilterTexts texts(*f);
+        Put(column, high ? Row::HpfType : Row::LpfType, texts.FormatFamily());
+        Put(column, high ? Row::HpfFreq : Row::LpfFreq, texts.FormatFreq());
+        if (slope) Put(column, high ? Row::HpfSlope : Row::LpfSlope, texts.FormatSlope());
     }
 
 private:
@@ -173,15 +177,16 @@ void ReadReport(CKTV_Data& data, int language, Table& table) {
         w.Bands(column, *out, i < 2 ? 6 : 3);
         w.Crossover(column, out->GetHighPass(), true, true);
         if (i == 5) w.Crossover(column, out->GetLowPass(), false, true);
-        w.Put(column, Row::Polarity, out->GetPolarityText());
-        w.Put(column, Row::Delay, out->GetDelayText());
-        w.Put(column, Row::Gain, out->GetGainText());
-        w.Put(column, Row::InLeft, out->GetLeftSourceText());
-        w.Put(column, Row::InRight, out->GetRightSourceText());
-        w.Put(column, Row::Mute, out->GetOutputOnText());
-        w.Put(column, Row::Threshold, out->GetEmptyTextA());
-        w.Put(column, Row::Attack, out->GetAttackText());
-        w.Put(column, Row::Release, out->GetReleaseText());
+        const COutputTexts texts(*out);
+        w.Put(column, Row::Polarity, texts.GetPolarityText());
+        w.Put(column, Row::Delay, texts.GetDelayText());
+        w.Put(column, Row::Gain, texts.GetGainText());
+        w.Put(column, Row::InLeft, out->Sources().GetLeftSourceText());
+        w.Put(column, Row::InRight, out->Sources().GetRightSourceText());
+        w.Put(column, Row::Mute, texts.GetOutputOnText());
+        w.Put(column, Row::Threshold, texts.GetEmptyTextA());
+        w.Put(column, Row::Attack, texts.GetAttackText());
+        w.Put(column, Row::Release, texts.GetReleaseText());
     }
 }
 

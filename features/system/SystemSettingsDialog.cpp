@@ -321,7 +321,7 @@ void CSystemSettingsDialog::OnField(Field field, int row) {
             ShowValue(field, row, v);
         }
         kept.limiterLevel = v;
-        out->SetDynamicsParamA(v);
+        out->SystemPageDynamics().SetLimiterLevel(v);
         RedrawCurve(row);
         break;
     case kLimiterAttack:
@@ -340,21 +340,21 @@ void CSystemSettingsDialog::OnField(Field field, int row) {
             ShowValue(field, row, v);
         }
         kept.compLevel = v;
-        out->SetDynamicsParamB(v);
+        out->SystemPageDynamics().SetCompressorLevel(v);
         RedrawCurve(row);
         break;
     case kRatio:
         kept.ratio = v;
-        out->SetDynamicsParamE(v);
+        out->SystemPageDynamics().SetRatio(v);
         RedrawCurve(row);
         break;
     case kCompAttack:
         kept.compAttack = v;
-        out->SetDynamicsParamC(v);
+        out->SystemPageDynamics().SetCompressorAttack(v);
         break;
     case kCompRelease:
         kept.compRelease = v;
-        out->SetDynamicsParamD(v - kReleaseBase);
+        out->SystemPageDynamics().SetCompressorRelease(v - kReleaseBase);
         break;
     }
     ShowLinkedRows(field, row, v);

@@ -96,8 +96,8 @@ void COutputBandPanel::Create() {
                               bandFont,
                               kLabelColour};
     const CBandColumnMaker maker(
-        m_Page, [this](QWidget* control, int id) { m_Page.Controls().Register(control, id); }, ids,
-        look);
+        m_Page.PageWidget(),
+        [this](QWidget* control, int id) { m_Page.Controls().Register(control, id); }, ids, look);
     for (int i = 0; i < kBandCount; ++i) {
         BandColumn& b = m_Bands[i];
         const int x = kBandX[i];
@@ -120,7 +120,7 @@ CFontStatic* COutputBandPanel::Label(int band) const {
     return band >= 0 && band < kBandCount ? m_Bands[band].label : nullptr;
 }
 
-void COutputBandPanel::Refresh(COutputPage::RefreshCheck& check, CKTV_OutData& out) {
+void COutputBandPanel::Refresh(OutputRefreshCheck& check, CKTV_OutData& out) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         m_AllBypass = out.UpdateAllEqBypassed();
@@ -197,10 +197,10 @@ void COutputBandPanel::OnField(int band, int field) {
         break;
     }
     }
-    m_Page.m_Graph->Redraw(band);
+    m_Page.Graph()->Redraw(band);
     HighlightLabel(band, true);
     HighlightEdit(band, field, true);
-    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputBandPanel::OnBypass(int band) {
@@ -229,11 +229,11 @@ void COutputBandPanel::OnBypass(int band) {
         CopyToLinked(band, BandEdit::Bypass);
     }
     ShowAllBypass();
-    m_Page.m_Graph->Redraw(band);
+    m_Page.Graph()->Redraw(band);
     HighlightLabel(band, true);
     HighlightEdit(band, P::kFieldGain, true);
     b.gain->setFocus(Qt::OtherFocusReason);
-    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputBandPanel::CopyToLinked(int band, BandEdit edit) {
@@ -250,7 +250,7 @@ void COutputBandPanel::CopyToLinked(int band, BandEdit edit) {
 void COutputBandPanel::ToggleAllBypass() {
     HighlightLabel(0, false);
     HighlightEdit(0, 0, false);
-    CEqGraph* graph = m_Page.m_Graph;
+    CEqGraph* graph = m_Page.Graph();
     graph->ClearHovered();
     graph->Redraw(-1);
 
@@ -270,7 +270,7 @@ void COutputBandPanel::ToggleAllBypass() {
     }
     const int state = step.state;
     m_AllBypass = state;
-    if (!AskYesNo(&m_Page, state ? g_BypassEqText : g_RestoreEqText)) {
+    if (!AskYesNo(&m_Page.PageWidget(), state ? g_BypassEqText : g_RestoreEqText)) {
         {
             DeviceLockGuard lock(g_DeviceLock);
             out->SetFiltersOption(state ? 0 : 1);
@@ -287,7 +287,7 @@ void COutputBandPanel::ToggleAllBypass() {
         }
         ShowBypass(f->IsBypassedOrFlat() != 0, i);
     }
-    if (IOutputTransfers* transfers = m_Page.m_Transfers) {
+    if (IOutputTransfers* transfers = m_Page.Transfers()) {
         // Built and queued in one piece: the worker never sends a block
         // between the off frame and the blocks of the link group.
         DeviceLockGuard lock(g_DeviceLock);
@@ -297,14 +297,14 @@ void COutputBandPanel::ToggleAllBypass() {
     }
     button->SetCheck(state);
     graph->Redraw(-1);
-    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputBandPanel::ApplyAllBypassToLinked() {
-    if (!m_Page.m_Data) return;
+    if (!m_Page.Data()) return;
     DeviceLockGuard lock(g_DeviceLock);
-    for (int k : ApplyAllBypassToGroup(*m_Page.m_Data, g_CurrentOutput, m_AllBypass))
-        if (m_Page.m_Transfers) m_Page.m_Transfers->SendOutputBlock(k);
+    for (int k : ApplyAllBypassToGroup(*m_Page.Data(), g_CurrentOutput, m_AllBypass))
+        if (m_Page.Transfers()) m_Page.Transfers()->SendOutputBlock(k);
 }
 
 // ---------------------------------------------------------------------------
@@ -330,13 +330,13 @@ void COutputBandPanel::ApplyGraphBand(int band) {
     ShowAllBypass();
     HighlightLabel(band, true);
     HighlightEdit(band, P::kFieldGain, true);
-    CEqGraph* graph = m_Page.m_Graph;
+    CEqGraph* graph = m_Page.Graph();
     if (graph->IsReleased()) {
         // The release's one further notice: the edited field takes the focus.
         graph->ClearReleased();
         if (m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
     }
-    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputBandPanel::PropagateToLinked(int band) {
@@ -346,7 +346,7 @@ void COutputBandPanel::PropagateToLinked(int band) {
         DeviceLockGuard lock(g_DeviceLock);
         CopyDraggedBand(*out, band, m_Page.LinkedOutputs());
     }
-    m_Page.m_Graph->Redraw(-1);
+    m_Page.Graph()->Redraw(-1);
 }
 
 void COutputBandPanel::ApplySlider(int band, bool ended) {
@@ -365,12 +365,12 @@ void COutputBandPanel::ApplySlider(int band, bool ended) {
         ShowBypass(f->IsBypassedOrFlat() != 0, band);
         ShowAllBypass();
     }
-    m_Page.m_Graph->Redraw(band);
+    m_Page.Graph()->Redraw(band);
     HighlightLabel(band, true);
     HighlightEdit(band, P::kFieldGain, true);
     m_FocusedSlider = b.slider;
     if (ended && m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
-    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
 }
 
 // ---------------------------------------------------------------------------
@@ -382,7 +382,7 @@ void COutputBandPanel::OnEqModeButton() {
     if (!out) return;
     CPictureButton* button = m_Page.Controls().PictureButton(P::IDC_EQ_MODE);
     const int mode = button->GetCheck() ? 0 : 1;
-    if (!AskYesNo(&m_Page, mode ? g_PeqToGeqText : g_GeqToPeqText)) return;
+    if (!AskYesNo(&m_Page.PageWidget(), mode ? g_PeqToGeqText : g_GeqToPeqText)) return;
     button->SetCheck(mode);
     m_EqMode = mode;
     ShowEqMode(mode);
@@ -391,14 +391,14 @@ void COutputBandPanel::OnEqModeButton() {
         out->SetEqMode(static_cast<uint8_t>(mode));
     }
     MarkOutsideCrossover();
-    if (m_Page.m_Edits) m_Page.m_Edits->ResetOutputEq();
-    m_Page.m_Graph->Redraw(-1);
+    if (m_Page.Edits()) m_Page.Edits()->ResetOutputEq();
+    m_Page.Graph()->Redraw(-1);
 }
 
 void COutputBandPanel::OnEqResetButton() {
-    if (!AskYesNo(&m_Page, g_ResetEqText)) return;
-    if (m_Page.m_Edits) m_Page.m_Edits->ResetOutputEq();
-    m_Page.m_Graph->Redraw(-1);
+    if (!AskYesNo(&m_Page.PageWidget(), g_ResetEqText)) return;
+    if (m_Page.Edits()) m_Page.Edits()->ResetOutputEq();
+    m_Page.Graph()->Redraw(-1);
 }
 
 // ---------------------------------------------------------------------------
@@ -489,14 +489,14 @@ void COutputBandPanel::HighlightField(CNumEdit* field) {
 
 void COutputBandPanel::Select(int band) {
     HighlightLabel(band, true);
-    m_Page.m_Graph->Redraw(band);
+    m_Page.Graph()->Redraw(band);
 }
 
 void COutputBandPanel::ClearSelection() {
     HighlightLabel(0, false);
     HighlightEdit(0, 0, false);
-    m_Page.m_Graph->ClearHovered();
-    m_Page.m_Graph->Redraw(-1);
+    m_Page.Graph()->ClearHovered();
+    m_Page.Graph()->Redraw(-1);
 }
 
 void COutputBandPanel::FocusBand(int code) {

@@ -13,12 +13,12 @@ enum class BandEdit : int;
 
 class COutputBandPanel {
 public:
-    explicit COutputBandPanel(COutputPage& page) : m_Page(page) {}
+    explicit COutputBandPanel(IOutputPanelHost& page) : m_Page(page) {}
 
     // The columns at their template places.
     void Create();
     // Every column, bypass-all and the EQ mode from `out`.
-    void Refresh(COutputPage::RefreshCheck& check, CKTV_OutData& out);
+    void Refresh(OutputRefreshCheck& check, CKTV_OutData& out);
 
     // ---- edits of the current output ----------------------------------------
     // The worker of one field kind (COutputPage::BandField) of a column.
@@ -59,7 +59,7 @@ private:
     void ApplyAllBypassToLinked();
     void PropagateToLinked(int band);
 
-    COutputPage& m_Page;
+    IOutputPanelHost& m_Page;
     std::array<BandColumn, COutputPage::kBandCount> m_Bands;
     CFontStatic* m_HighlightedLabel = nullptr;
     CNumEdit* m_HighlightedField = nullptr;

@@ -9,10 +9,22 @@
 
 #include "controls/DropListButton.h"
 
-#include <QMetaObject>
-
 namespace {
+
 using P = COutputPage;
+
+// A band column's fields have the ids base + band, their spins the ids
+// base + kSpinIdOffset + band.
+constexpr int kSpinIdOffset = P::kBandFreqSpin - P::kBandFreq;
+static_assert(P::kBandQSpin - P::kBandQ == kSpinIdOffset &&
+              P::kBandGainSpin - P::kBandGain == kSpinIdOffset && kSpinIdOffset >= P::kBandCount);
+
+// The band of a field or its spin, from its id and the fields' base.
+int BandOfControl(int id, int fieldBase) {
+    const int offset = id - fieldBase;
+    return offset >= kSpinIdOffset ? offset - kSpinIdOffset : offset;
+}
+
 } // namespace
 
 void COutputCommands::OnCommand(int id, int code) {
@@ -20,11 +32,11 @@ void COutputCommands::OnCommand(int id, int code) {
     const auto in = [id](int base) { return id >= base && id < base + P::kBandCount; };
     if (code == 0) {
         if (in(P::kBandFreq) || in(P::kBandFreqSpin))
-            return m_Page.Bands().OnField((id - P::kBandFreq) % 40, P::kFieldFreq);
+            return m_Page.Bands().OnField(BandOfControl(id, P::kBandFreq), P::kFieldFreq);
         if (in(P::kBandQ) || in(P::kBandQSpin))
-            return m_Page.Bands().OnField((id - P::kBandQ) % 40, P::kFieldQ);
+            return m_Page.Bands().OnField(BandOfControl(id, P::kBandQ), P::kFieldQ);
         if (in(P::kBandGain) || in(P::kBandGainSpin))
-            return m_Page.Bands().OnField((id - P::kBandGain) % 40, P::kFieldGain);
+            return m_Page.Bands().OnField(BandOfControl(id, P::kBandGain), P::kFieldGain);
         if (in(P::kBandBypass)) return m_Page.Bands().OnBypass(id - P::kBandBypass);
         switch (id) {
         case P::IDC_ALL_BYPASS:
@@ -90,7 +102,7 @@ void COutputCommands::OnPageCommand(int id, int code) {
     case P::IDC_EQ_RESET:
         return m_Page.Bands().OnEqResetButton();
     case P::IDC_PAGE_BUTTON:
-        return OnPageSwitchButton();
+        return m_Page.QueuePageRequest();
     default:
         return m_Page.Levels().OnCommand(id);
     }
@@ -106,10 +118,4 @@ void COutputCommands::OnSlider(int id, bool ended) {
         m_Page.Bands().ApplySlider(id - P::kBandSlider, ended);
     else
         m_Page.Levels().OnSlider(id, ended);
-}
-
-void COutputCommands::OnPageSwitchButton() {
-    if (m_Page.m_OnPageRequest)
-        QMetaObject::invokeMethod(
-            &m_Page, [page = &m_Page] { page->m_OnPageRequest(); }, Qt::QueuedConnection);
 }

@@ -4,11 +4,11 @@
 // switch button.
 #pragma once
 
-class COutputPage;
+class IOutputPanelHost;
 
 class COutputCommands {
 public:
-    explicit COutputCommands(COutputPage& page) : m_Page(page) {}
+    explicit COutputCommands(IOutputPanelHost& page) : m_Page(page) {}
 
     // A WM_COMMAND: code 0 a field, spin or button; code 1 a list.
     void OnCommand(int id, int code);
@@ -21,7 +21,6 @@ private:
     // other buttons and lists.
     void OnPageCommand(int id, int code);
     void OnPageListChoice(int listId, int index);
-    void OnPageSwitchButton();
 
-    COutputPage& m_Page;
+    IOutputPanelHost& m_Page;
 };

@@ -115,7 +115,7 @@ void COutputCrossoverPanel::FillHpfSlopeList() {
     list->AddString(off);
 }
 
-void COutputCrossoverPanel::ShowSide(COutputPage::RefreshCheck* check, CFilter& filter, bool high) {
+void COutputCrossoverPanel::ShowSide(OutputRefreshCheck* check, CFilter& filter, bool high) {
     CNumSpin* spin = m_Page.Controls().Spin(SpinOf(high));
     CDropListButton* family = m_Page.Controls().List(FamilyOf(high));
     CDropListButton* slope = m_Page.Controls().List(SlopeOf(high));
@@ -135,7 +135,7 @@ void COutputCrossoverPanel::ShowSide(COutputPage::RefreshCheck* check, CFilter& 
     (high ? m_HpfSlope : m_LpfSlope) = s;
 }
 
-void COutputCrossoverPanel::Refresh(COutputPage::RefreshCheck* check) {
+void COutputCrossoverPanel::Refresh(OutputRefreshCheck* check) {
     CKTV_OutData* out = m_Page.CurrentOut();
     if (!out) return;
     FillHpfSlopeList();
@@ -170,9 +170,9 @@ void COutputCrossoverPanel::OnFreq(bool high) {
         m_Page.Bands().MarkOutsideCrossover();
         (high ? m_HpfFreq : m_LpfFreq) = freq;
     }
-    m_Page.m_Graph->Redraw(high ? 31 : 32);
+    m_Page.Graph()->Redraw(high ? 31 : 32);
     m_Page.Bands().HighlightLabel(-1, false);
-    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputCrossoverPanel::OnList(bool high, bool slope) {
@@ -194,8 +194,8 @@ void COutputCrossoverPanel::OnList(bool high, bool slope) {
         }
         (slope ? (high ? m_HpfSlope : m_LpfSlope) : (high ? m_HpfFamily : m_LpfFamily)) = choice;
     }
-    m_Page.m_Graph->Redraw(high ? 31 : 32);
-    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
+    m_Page.Graph()->Redraw(high ? 31 : 32);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputCrossoverPanel::OnThirdOctaveList() {
@@ -215,9 +215,9 @@ void COutputCrossoverPanel::OnThirdOctaveList() {
         m_Page.Controls().Spin(P::IDC_HPF_SPIN)->SetValueChecked(freq);
         m_Page.Bands().MarkOutsideCrossover();
     }
-    m_Page.m_Graph->Redraw(31);
+    m_Page.Graph()->Redraw(31);
     m_Page.Bands().HighlightLabel(-1, false);
-    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputCrossoverPanel::ApplyGraphEdit(bool high) {
@@ -232,7 +232,7 @@ void COutputCrossoverPanel::ApplyGraphEdit(bool high) {
     }
     (high ? m_HpfFreq : m_LpfFreq) = freq;
     m_Page.Bands().MarkOutsideCrossover();
-    CEqGraph* graph = m_Page.m_Graph;
+    CEqGraph* graph = m_Page.Graph();
     graph->Redraw(high ? 31 : 32);
     CNumEdit* field = m_Page.Controls().Field(high ? P::IDC_HPF_FREQ : P::IDC_LPF_FREQ);
     m_Page.Bands().HighlightField(field);

@@ -9,7 +9,7 @@
 
 class COutputCrossoverPanel {
 public:
-    explicit COutputCrossoverPanel(COutputPage& page) : m_Page(page) {}
+    explicit COutputCrossoverPanel(IOutputPanelHost& page) : m_Page(page) {}
 
     // The fields and lists at their template places.
     void Create();
@@ -17,7 +17,7 @@ public:
     void FillLists();
     void FillHpfSlopeList();
     // Both sides from the current output; check set: a refresh's range check.
-    void Refresh(COutputPage::RefreshCheck* check);
+    void Refresh(OutputRefreshCheck* check);
 
     // ---- edits of the current output ----------------------------------------
     void OnFreq(bool high);
@@ -31,9 +31,9 @@ public:
 private:
     enum CopyKind { kCopyFreq, kCopyFamily, kCopySlope };
     void CopyToLinked(bool high, CopyKind kind);
-    void ShowSide(COutputPage::RefreshCheck* check, CFilter& filter, bool high);
+    void ShowSide(OutputRefreshCheck* check, CFilter& filter, bool high);
 
-    COutputPage& m_Page;
+    IOutputPanelHost& m_Page;
     // Values last shown or taken.
     int m_HpfFamily = 0, m_HpfSlope = 0, m_LpfFamily = 0, m_LpfSlope = 0;
     int m_HpfFreq = 20, m_LpfFreq = 20000;

@@ -45,7 +45,7 @@ bool COutputFocusOrder::GraphicMode() const {
 void COutputFocusOrder::MoveFocus(int id, int band) {
     if (band >= 0 && band <= kLastBand) m_Page.Bands().Select(band);
     if (id == kMasterField) {
-        if (m_Page.m_Edits) m_Page.m_Edits->FocusMasterVolumeField();
+        if (m_Page.Edits()) m_Page.Edits()->FocusMasterVolumeField();
         return;
     }
     if (QWidget* w = m_Page.Controls().Control(id)) w->setFocus(Qt::TabFocusReason);
@@ -57,10 +57,10 @@ void COutputFocusOrder::FocusNext(int id) {
     const int firstBandField = graphic ? kBandGain : kBandFreq;
     switch (id) {
     case P::IDC_LEVEL2:
-        m_Page.m_Graph->Redraw(31);
+        m_Page.Graph()->Redraw(31);
         return MoveFocus(P::IDC_HPF_FREQ, -1);
     case P::IDC_HPF_FREQ:
-        m_Page.m_Graph->Redraw(32);
+        m_Page.Graph()->Redraw(32);
         return MoveFocus(P::IDC_LPF_FREQ, -1);
     case P::IDC_LPF_FREQ:
         m_Page.Bands().ClearSelection();
@@ -105,10 +105,10 @@ void COutputFocusOrder::FocusPrevious(int id) {
         m_Page.Bands().ClearSelection();
         return MoveFocus(kMasterField, -1);
     case P::IDC_LPF_FREQ:
-        m_Page.m_Graph->Redraw(31);
+        m_Page.Graph()->Redraw(31);
         return MoveFocus(P::IDC_HPF_FREQ, -1);
     case P::IDC_DELAY_MS:
-        m_Page.m_Graph->Redraw(32);
+        m_Page.Graph()->Redraw(32);
         return MoveFocus(P::IDC_LPF_FREQ, -1);
     case P::IDC_DELAY_CM:
         return MoveFocus(P::IDC_DELAY_MS, -1);
@@ -148,19 +148,19 @@ void COutputFocusOrder::Move(int id, Step step) {
         FocusNext(id);
     // A pointer resting on the graph would pick a band there: it moves to the
     // graph's lower left corner.
-    const CEqGraph* graph = m_Page.m_Graph;
+    const CEqGraph* graph = m_Page.Graph();
     const QRect area(graph->mapToGlobal(QPoint(0, 0)), graph->size());
     if (area.contains(QCursor::pos())) QCursor::setPos(area.left(), area.top() + graph->height());
 }
 
 void COutputFocusOrder::QueueMove(int id, Step step) {
     QMetaObject::invokeMethod(
-        &m_Page, [this, id, step] { Move(id, step); }, Qt::QueuedConnection);
+        &m_Page.PageWidget(), [this, id, step] { Move(id, step); }, Qt::QueuedConnection);
 }
 
 void COutputFocusOrder::QueueDown(int id) {
     QMetaObject::invokeMethod(
-        &m_Page, [this, id] { FocusDown(id); }, Qt::QueuedConnection);
+        &m_Page.PageWidget(), [this, id] { FocusDown(id); }, Qt::QueuedConnection);
 }
 
 void COutputFocusOrder::FocusFirstBand() {
@@ -174,7 +174,8 @@ bool COutputFocusOrder::PreTranslateKey(QWidget* focus, QKeyEvent* key) {
     // the first delivery counts.
     QWidget* focused = QApplication::focusWidget();
     if (focus != focused) return false;
-    const bool edit = dynamic_cast<QLineEdit*>(focused) != nullptr && m_Page.isAncestorOf(focused);
+    const bool edit =
+        dynamic_cast<QLineEdit*>(focused) != nullptr && m_Page.PageWidget().isAncestorOf(focused);
     const int id = edit ? ControlId(focused) : 0;
     switch (key->key()) {
     case Qt::Key_Return:
@@ -195,7 +196,7 @@ bool COutputFocusOrder::PreTranslateKey(QWidget* focus, QKeyEvent* key) {
         if (edit) QueueMove(id, Step::Previous);
         return false;
     case Qt::Key_Escape:
-        m_Page.setFocus(Qt::OtherFocusReason);
+        m_Page.PageWidget().setFocus(Qt::OtherFocusReason);
         return false;
     default:
         return false;

@@ -6,7 +6,7 @@
 // Enter walks down a column.
 #pragma once
 
-class COutputPage;
+class IOutputPanelHost;
 class QKeyEvent;
 class QWidget;
 
@@ -15,7 +15,7 @@ public:
     // The direction of a step along the ring.
     enum class Step { Previous, Next };
 
-    explicit COutputFocusOrder(COutputPage& page) : m_Page(page) {}
+    explicit COutputFocusOrder(IOutputPanelHost& page) : m_Page(page) {}
 
     // The field after (before) the field id, and Enter's field below it.
     void FocusNext(int id);
@@ -39,5 +39,5 @@ private:
     void QueueMove(int id, Step step);
     void QueueDown(int id);
 
-    COutputPage& m_Page;
+    IOutputPanelHost& m_Page;
 };

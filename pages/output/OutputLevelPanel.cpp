@@ -35,7 +35,7 @@ using P = COutputPage;
 
 } // namespace
 
-COutputLevelPanel::COutputLevelPanel(COutputPage& page)
+COutputLevelPanel::COutputLevelPanel(IOutputPanelHost& page)
     : m_Page(page), m_PhaseTimer(std::make_unique<ControlTimer>([this] { OnPhaseTimer(); })) {}
 
 COutputLevelPanel::~COutputLevelPanel() = default;
@@ -57,13 +57,13 @@ void COutputLevelPanel::Create() {
     phaseSpin->SetValueChecked(P::kPhaseOff);
 
     // Polarity button (pictures by language).
-    auto* polarity = new CStateButton(&m_Page, P::IDC_POLARITY);
+    auto* polarity = new CStateButton(&m_Page.PageWidget(), P::IDC_POLARITY);
     m_Page.Controls().Register(polarity, P::IDC_POLARITY);
     polarity->move(DluToPixels(QPoint(95, 208), kArial7));
 
     // Level field, spin and slider: 0..600, shown in dB with "OFF" at 0.
     CNumEdit* level = m_Page.Controls().NewField(P::IDC_LEVEL, QRect(12, 209, 36, 12));
-    auto* levelSlider = new CBitmapSlider(&m_Page);
+    auto* levelSlider = new CBitmapSlider(&m_Page.PageWidget());
     m_Page.Controls().Register(levelSlider, P::IDC_LEVEL_SLIDER);
     level->SetScale(0.1);
     level->SetOffset(60.0);
@@ -88,7 +88,7 @@ void COutputLevelPanel::Create() {
     delaySpin->SetValueType(2);
     delaySpin->SetValueChecked(0);
 
-    auto* mute = new CStateButton(&m_Page, P::IDC_MUTE);
+    auto* mute = new CStateButton(&m_Page.PageWidget(), P::IDC_MUTE);
     m_Page.Controls().Register(mute, P::IDC_MUTE);
     mute->move(DluToPixels(QPoint(54, 208), kArial7));
     mute->SetBitmaps(526, 530, 528, 528, 528, 526);
@@ -100,7 +100,7 @@ void COutputLevelPanel::Create() {
 
 void COutputLevelPanel::CreateDelaySelector() {
     // The page's drop list offers the same choice, so it stays hidden.
-    m_DelaySelector = new CDelayUnitStrip(&m_Page);
+    m_DelaySelector = new CDelayUnitStrip(&m_Page.PageWidget());
     m_DelaySelector->setGeometry(13, 241, 130, 211);
     m_DelaySelector->hide();
     m_DelaySelector->SetMsSelected(true);
@@ -113,7 +113,7 @@ void COutputLevelPanel::ApplyLanguage() {
                                   m_DelaySelector->IsInchSelected());
 }
 
-void COutputLevelPanel::Refresh(COutputPage::RefreshCheck& check, CKTV_OutData& out) {
+void COutputLevelPanel::Refresh(OutputRefreshCheck& check, CKTV_OutData& out) {
     m_Level = out.GetGain();
     m_Page.OfferStored(check, m_Page.Controls().Spin(P::IDC_LEVEL_SPIN), m_Level);
     m_Page.Controls().Slider(P::IDC_LEVEL_SLIDER)->SetPos(std::clamp(m_Level, 0, 600));
@@ -198,7 +198,7 @@ void COutputLevelPanel::OnGainField() {
     m_Level = v;
     // The view stores it, switches the output on and moves the link group alike.
     m_Page.QueueLevel(g_CurrentOutput, v);
-    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputLevelPanel::OnSlider(int id, bool ended) {
@@ -223,7 +223,7 @@ void COutputLevelPanel::OnSlider(int id, bool ended) {
         }
         if (ended) m_Page.Controls().Field(P::IDC_LEVEL2)->setFocus(Qt::OtherFocusReason);
     }
-    if (m_Page.m_Edits) m_Page.m_Edits->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
 }
 
 void COutputLevelPanel::OnLevelField() {
@@ -283,7 +283,7 @@ void COutputLevelPanel::OnPhase(bool fromSpin) {
 
 void COutputLevelPanel::OnPhaseTimer() {
     m_PhaseTimer->Stop();
-    m_Page.m_Graph->Redraw(-1);
+    m_Page.Graph()->Redraw(-1);
     CKTV_OutData* out = m_Page.CurrentOut();
     if (!out) return;
     const CFilter* top = out->GetFilter(P::kBandCount - 1);
@@ -370,7 +370,7 @@ void COutputLevelPanel::OnLinkedSpinDelta(int spinId, int step) {
 }
 
 void COutputLevelPanel::StepLinkedDelay(int output, int step, int spinId) {
-    CKTV_OutData* out = m_Page.m_Data ? m_Page.m_Data->GetOut(output) : nullptr;
+    CKTV_OutData* out = m_Page.Data() ? m_Page.Data()->GetOut(output) : nullptr;
     if (!out) return;
     const int d = out->GetDelay();
     int next = d;

@@ -9,7 +9,7 @@
 
 class COutputLevelPanel {
 public:
-    explicit COutputLevelPanel(COutputPage& page);
+    explicit COutputLevelPanel(IOutputPanelHost& page);
     ~COutputLevelPanel();
 
     // The level, delay, phase, polarity and mute controls at their places.
@@ -17,7 +17,7 @@ public:
     // The hidden delay unit selector (created after the curve bar).
     void CreateDelaySelector();
     // Level, delay, polarity, mute and phase from `out`.
-    void Refresh(COutputPage::RefreshCheck& check, CKTV_OutData& out);
+    void Refresh(OutputRefreshCheck& check, CKTV_OutData& out);
     // The selector's pictures in the current language.
     void ApplyLanguage();
 
@@ -56,7 +56,7 @@ private:
     void OnDelayTriplet(int unit);
     void StepLinkedDelay(int output, int step, int spinId);
 
-    COutputPage& m_Page;
+    IOutputPanelHost& m_Page;
     CDelayUnitStrip* m_DelaySelector = nullptr;
     std::unique_ptr<ControlTimer> m_PhaseTimer;
     // Values last shown or taken.

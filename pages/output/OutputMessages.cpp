@@ -49,6 +49,12 @@ void COutputPage::QueueOutputOn(int output, int on) {
             this, [this, output, on] { m_LevelHandlers.on(output, on); }, Qt::QueuedConnection);
 }
 
+void COutputPage::QueuePageRequest() {
+    if (m_OnPageRequest)
+        QMetaObject::invokeMethod(
+            this, [this] { m_OnPageRequest(); }, Qt::QueuedConnection);
+}
+
 // ---------------------------------------------------------------------------
 // Joint editing: the panel masks as link groups
 // ---------------------------------------------------------------------------

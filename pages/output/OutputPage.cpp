@@ -79,11 +79,12 @@ const QStringList& ThirdOctaveTexts() {
 
 COutputPage::COutputPage(QWidget* parent)
     : CViewPage(parent), m_ControlMap(std::make_unique<COutputControls>(*this)),
-      m_BandPanel(std::make_unique<COutputBandPanel>(*this)),
-      m_CrossoverPanel(std::make_unique<COutputCrossoverPanel>(*this)),
-      m_LevelPanel(std::make_unique<COutputLevelPanel>(*this)),
-      m_FocusOrder(std::make_unique<COutputFocusOrder>(*this)),
-      m_Commands(std::make_unique<COutputCommands>(*this)) {
+      m_BandPanel(std::make_unique<COutputBandPanel>(static_cast<IOutputPanelHost&>(*this))),
+      m_CrossoverPanel(
+          std::make_unique<COutputCrossoverPanel>(static_cast<IOutputPanelHost&>(*this))),
+      m_LevelPanel(std::make_unique<COutputLevelPanel>(static_cast<IOutputPanelHost&>(*this))),
+      m_FocusOrder(std::make_unique<COutputFocusOrder>(static_cast<IOutputPanelHost&>(*this))),
+      m_Commands(std::make_unique<COutputCommands>(static_cast<IOutputPanelHost&>(*this))) {
     resize(DluToPixels(QSize(1037, 460), kArial7));
     // Its picture covers all of it: what lies beneath is not drawn.
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -12,11 +12,13 @@
 // The band columns, the crossover, the level/delay/phase controls, the focus
 // ring and the routing of the controls' notices are parts of their own
 // (COutputBandPanel, COutputCrossoverPanel, COutputLevelPanel,
-// COutputFocusOrder, COutputCommands).
+// COutputFocusOrder, COutputCommands); they reach the page as its panels'
+// host (OutputPanelHost.h).
 #pragma once
 
 #include "model/LinkedEdits.h"
 #include "pages/PageBase.h"
+#include "pages/output/OutputPanelHost.h"
 #include "platform/Skin.h"
 
 #include <QPixmap>
@@ -68,7 +70,7 @@ struct COutPanelState {
     int level = 0;
 };
 
-class COutputPage : public CViewPage, public IOutputPageView {
+class COutputPage : public CViewPage, public IOutputPageView, private IOutputPanelHost {
 public:
     // Control ids of template 136.
     enum : int {
@@ -170,7 +172,7 @@ public:
         m_Background.Release();
     }
     void FillFilterLists();
-    void CheckTopBand(int band);
+    void CheckTopBand(int band) override;
     // The first band field, or a numeric field, takes the keyboard focus.
     void FocusFirstBand();
     void FocusField(int id) override;
@@ -231,15 +233,15 @@ public:
     void ShowMuteCheck(bool checked);
 
     // ---- the parts ------------------------------------------------------
-    COutputBandPanel& Bands() const { return *m_BandPanel; }
-    COutputCrossoverPanel& Crossover() const { return *m_CrossoverPanel; }
-    COutputLevelPanel& Levels() const { return *m_LevelPanel; }
+    COutputBandPanel& Bands() const override { return *m_BandPanel; }
+    COutputCrossoverPanel& Crossover() const override { return *m_CrossoverPanel; }
+    COutputLevelPanel& Levels() const override { return *m_LevelPanel; }
     COutputFocusOrder& Focus() const { return *m_FocusOrder; }
 
     // ---- state, for the view and the tests ------------------------------
-    CEqGraph* Graph() const { return m_Graph; }
+    CEqGraph* Graph() const override { return m_Graph; }
     // The controls by their ids.
-    COutputControls& Controls() const { return *m_ControlMap; }
+    COutputControls& Controls() const override { return *m_ControlMap; }
     // What the page and its position buttons ask of the program.
     void SetHosts(IPageSender* sender, IOutputEdits* edits, IOutputTransfers* transfers,
                   IOutputWindows* outputs);
@@ -255,39 +257,34 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
     // The current output, fetched again from the model.
-    CKTV_OutData* CurrentOut() const;
+    CKTV_OutData* CurrentOut() const override;
     // The outputs other than the current one that share its link key.
-    std::vector<CKTV_OutData*> LinkedOutputs() const;
+    std::vector<CKTV_OutData*> LinkedOutputs() const override;
     // Shows a value through a spin for a handler: outside the spin's range
     // the data-exception question is asked; Yes asks the view for the
     // device's data and returns false (the handler ends).
-    bool Offer(CNumSpin* spin, int value);
+    bool Offer(CNumSpin* spin, int value) override;
     void RequestResync();
 
 private:
-    friend class COutputBandPanel;
-    friend class COutputCommands;
-    friend class COutputCrossoverPanel;
-    friend class COutputFocusOrder;
-    friend class COutputLevelPanel;
+    using RefreshCheck = OutputRefreshCheck;
 
-    // One refresh's meeting with values outside their fields' ranges.
-    struct RefreshCheck {
-        int output = 0;
-        bool asked = false;
-        bool refused = false;
-        std::set<std::pair<int, int>> found; // (spin id, stored value)
-    };
+    // ---- what the panels reach of the page ------------------------------
+    CKTV_Data* Data() const override { return m_Data; }
+    QWidget& PageWidget() override { return *this; }
+    IOutputEdits* Edits() const override { return m_Edits; }
+    IOutputTransfers* Transfers() const override { return m_Transfers; }
     // Shows a stored value through a spin during a refresh (see the .cpp).
-    void OfferStored(RefreshCheck& check, CNumSpin* spin, int value);
+    void OfferStored(RefreshCheck& check, CNumSpin* spin, int value) override;
+    void QueueLevel(int output, int level) override;
+    void QueueOutputOn(int output, int on) override;
+    void QueuePageRequest() override;
+
     void FinishRefresh(RefreshCheck& check);
 
     void InitControls();
     void CreateHiddenControls();
     void ApplyButtonPictures();
-
-    void QueueLevel(int output, int level);
-    void QueueOutputOn(int output, int on);
 
     std::unique_ptr<COutputControls> m_ControlMap;
     std::unique_ptr<COutputBandPanel> m_BandPanel;

@@ -547,6 +547,39 @@ TEST_F(DeviceTest, AUsbDeviceWithoutPermissionIsSaidInWords) {
     EXPECT_EQ(Text(boxes[0].text), g_UsbPermissionText.en);
 }
 
+TEST_F(DeviceTest, TheSessionsMessagesShowUnderTheirCaptionsAndCloseAsAsked) {
+    NetworkModuleAway();
+    Start();
+    struct Case {
+        int language;
+        SayCaption caption;
+        SayClose close;
+        const char* shownCaption;
+        int autoCloseMs;
+    };
+    const Case cases[] = {
+        {0, SayCaption::Prompt, SayClose::ByItself, "Prompting", 2000},
+        {1, SayCaption::Prompt, SayClose::ByItself, "提示", 2000},
+        {0, SayCaption::Warning, SayClose::ByItself, "Warning", 2001},
+        {1, SayCaption::Warning, SayClose::ByItself, "警告", 2001},
+        {0, SayCaption::Prompt, SayClose::ByUser, "Prompting", 0},
+        {1, SayCaption::Prompt, SayClose::ByUser, "提示", 0},
+        {0, SayCaption::Warning, SayClose::ByUser, "Warning", 0},
+        {1, SayCaption::Warning, SayClose::ByUser, "警告", 0},
+    };
+    ISessionHost& host = view->Connection();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shownCaption) + " " + std::to_string(c.autoCloseMs));
+        boxes.clear();
+        g_LanguageFlag = c.language;
+        host.Say("The message", c.caption, c.close);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(Text(boxes[0].caption), c.shownCaption);
+        EXPECT_EQ(boxes[0].autoCloseMs, c.autoCloseMs);
+        EXPECT_EQ(Text(boxes[0].text), "The message");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Command senders
 // ---------------------------------------------------------------------------

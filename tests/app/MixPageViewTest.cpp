@@ -56,7 +56,7 @@ TEST_F(MixViewTest, TheMixerButtonPutsTheMixPageInFront) {
     EXPECT_TRUE(view->OutputPage()->isVisibleTo(view));
     // While the data is locked the lock panel stands in front of both.
     view->TopBar().StateButton(CTopBar::IDC_LOCK)->SetCheck(1);
-    view->ShowMixPage(0, true);
+    view->ShowMixPage(true);
     EXPECT_TRUE(view->LockPanel()->isVisibleTo(view));
     EXPECT_FALSE(view->MixPage()->isVisibleTo(view));
     EXPECT_FALSE(view->OutputPage()->isVisibleTo(view));

@@ -86,7 +86,7 @@ TEST_F(EqGraphTest, ZeroDbLineAndThePlusSixDbBandSitWhereTheScalesPutThem) {
     WideBand(Band(kBand1k), 260); // +6 dB at 1 kHz
     const QImage img = Render();
     const int cx = X(1000), cy = Y(6);
-    EXPECT_EQ(Centre(Band(kBand1k).GetHandleRect()), QPoint(cx, cy));
+    EXPECT_EQ(Centre(Band(kBand1k).GetHandles().handle), QPoint(cx, cy));
 
     // The label "18" is centred on the handle.
     const QRect label = InkBox(img, QRect(cx - 12, cy - 10, 25, 21), Near(kWhite, 60));
@@ -113,7 +113,7 @@ TEST_F(EqGraphTest, CrossoverHandleAtOneKilohertz) {
     graph->Redraw(-1);
     const QImage img = Render();
     const QPoint c(X(1000), Y(-7) + 8); // a high-pass handle hangs from -7 dB
-    EXPECT_EQ(Centre(hp.GetHandleRect()), c);
+    EXPECT_EQ(Centre(hp.GetHandles().handle), c);
     const QRect h = InkBox(img, QRect(c.x() - 10, c.y() - 10, 21, 21), Near(kWhite, 60));
     ASSERT_FALSE(h.isEmpty());
     EXPECT_NEAR(h.center().x(), c.x(), 2);
@@ -126,7 +126,7 @@ TEST_F(EqGraphTest, CrossoverHandleAtOneKilohertz) {
     EXPECT_FALSE(InkBox(selected, QRect(c.x() - 10, c.y() - 10, 21, 21), Near(kRed, 60)).isEmpty());
     const QRect value = InkBox(selected, QRect(c.x() - 10, c.y() - 30, 80, 20), Near(kRed, 60));
     EXPECT_GT(value.width(), 30); // "1000Hz"
-    EXPECT_LT(value.bottom(), hp.GetHandleRect().top + 2);
+    EXPECT_LT(value.bottom(), hp.GetHandles().handle.top + 2);
 }
 
 TEST_F(EqGraphTest, OtherOutputsAreDrawnOnlyWhenTheirToggleIsOn) {
@@ -178,9 +178,9 @@ TEST_F(EqGraphTest, TextsReadTheSameInBothLanguagesAndChineseDrawsRealGlyphs) {
                 ASSERT_EQ(english.pixel(x, y), chinese.pixel(x, y)) << x << "," << y;
             }
     // The switched-off crossover reads "OFF" / "关闭" above its handle.
-    const GraphRect& label = hp.GetLabelRect();
+    const GraphRect& label = hp.GetHandles().label;
     // Above the handle, whose own label turns red as well.
-    const int handleTop = hp.GetHandleRect().top;
+    const int handleTop = hp.GetHandles().handle.top;
     const QRect area(label.left - 20, label.top - 4, label.right - label.left + 40,
                      handleTop - label.top + 4);
     const QRect en = InkBox(english, area, Near(kRed, 80));
@@ -205,14 +205,14 @@ TEST_F(EqGraphTest, BandLabelsAlignAtTheEndsAndTheSpecialBandShowsItsNumber) {
     last.SetGainCode(300);
     graph->Redraw(-1);
     const QImage img = Render();
-    const QPoint c = Centre(last.GetHandleRect());
+    const QPoint c = Centre(last.GetHandles().handle);
     const QRect ink = InkBox(img, QRect(c.x() - 10, c.y() - 9, 20, 19), Near(kWhite, 60));
     // Two digits, left-aligned against the right end of the graph.
     EXPECT_GE(ink.width(), 9);
-    EXPECT_GE(ink.left(), last.GetHandleRect().left);
-    EXPECT_LT(ink.left(), last.GetHandleRect().left + 3);
+    EXPECT_GE(ink.left(), last.GetHandles().handle.left);
+    EXPECT_LT(ink.left(), last.GetHandles().handle.left + 3);
     // Band 1 at 20 Hz: right-aligned in its handle, so it stays on the graph.
-    const GraphRect first = Band(0).GetHandleRect();
+    const GraphRect first = Band(0).GetHandles().handle;
     const QRect one = InkBox(img, QRect(first.left - 4, first.top, 24, 16), Near(kWhite, 60));
     ASSERT_FALSE(one.isEmpty());
     EXPECT_GE(one.left(), graph->PlotRect().left());
@@ -228,11 +228,11 @@ TEST_F(EqGraphTest, AValueLongerThanItsBoxIsShownWhole) {
     shelf.SetGainCode(230);
     graph->Redraw(7);
     const QImage img = Render();
-    const GraphRect& box = shelf.GetLabelRect();
+    const GraphRect& box = shelf.GetHandles().label;
     const QRect ink =
         InkBox(img, QRect(box.left - 60, box.top, box.right - box.left + 120, 18), Near(kRed, 80));
     EXPECT_GT(ink.width(), box.right - box.left);
-    EXPECT_EQ(QString::fromStdString(shelf.GetLabelText()),
+    EXPECT_EQ(QString::fromStdString(shelf.GetHandles().labelText),
               QStringLiteral("Lo 100Hz 6dB/Oct 3.0dB"));
     const QFontMetrics metrics(platform::ArialFont(14));
     EXPECT_GE(ink.width(), metrics.horizontalAdvance(QStringLiteral("Lo 100Hz 6dB/Oct 3.0dB")) - 4);
@@ -418,7 +418,7 @@ protected:
 
 TEST_F(EqGraphMouseTest, DraggingABandHandleMovesFrequencyAndGainAndNotifiesInOrder) {
     CFilter& band = Band(kBand1k);
-    const QPoint c = Centre(band.GetHandleRect());
+    const QPoint c = Centre(band.GetHandles().handle);
     Hover(c);
     EXPECT_EQ(graph->GetHovered(), &band);
     EXPECT_EQ(graph->GetBandCode(), kBand1k);
@@ -484,7 +484,7 @@ TEST_F(EqGraphMouseTest, AReleaseWithNothingPendingStillGivesOneNotification) {
 
 TEST_F(EqGraphMouseTest, AStepThatChangesNothingSendsNothing) {
     CFilter& band = Band(kBand1k);
-    const QPoint c = Centre(band.GetHandleRect());
+    const QPoint c = Centre(band.GetHandles().handle);
     Hover(c);
     skintest::Press(graph, c);
     Drag(c + QPoint(0, -23)); // +2 dB
@@ -499,9 +499,9 @@ TEST_F(EqGraphMouseTest, AStepThatChangesNothingSendsNothing) {
 
 TEST_F(EqGraphMouseTest, DraggingABandwidthEdge) {
     CFilter& band = Band(kBand1k);
-    const GraphRect right = band.GetRightEdgeRect();
+    const GraphRect right = band.GetHandles().rightEdge;
     const QPoint at = Centre(right);
-    Hover(Centre(band.GetHandleRect()));
+    Hover(Centre(band.GetHandles().handle));
     Hover(at);
     EXPECT_EQ(band.GetInteraction().overRightEdge, 1);
     EXPECT_EQ(Cursor(), Qt::SizeHorCursor);
@@ -542,7 +542,7 @@ TEST_F(EqGraphMouseTest, CrossoversStopAtEachOther) {
         out.GetHighPass()->SetFreq(100, 0);
         out.GetLowPass()->SetFreq(2000, 0);
         graph->Redraw(-1);
-        const QPoint at = Centre(c.filter->GetHandleRect());
+        const QPoint at = Centre(c.filter->GetHandles().handle);
         Hover(at);
         ASSERT_EQ(graph->GetHovered(), c.filter);
         EXPECT_EQ(graph->GetBandCode(), c.index);
@@ -564,7 +564,7 @@ TEST_F(EqGraphMouseTest, CrossoversStopAtEachOther) {
 
 TEST_F(EqGraphMouseTest, LeavingABandKeepsItHovered) {
     CFilter& band = Band(10);
-    Hover(Centre(band.GetHandleRect()));
+    Hover(Centre(band.GetHandles().handle));
     Hover(QPoint(X(25), Y(11)));
     EXPECT_EQ(graph->GetHovered(), &band);
     EXPECT_FALSE(graph->IsOverHandle());
@@ -574,7 +574,7 @@ TEST_F(EqGraphMouseTest, LeavingABandKeepsItHovered) {
 TEST_F(EqGraphMouseTest, GraphicEqBandsMoveInGainOnly) {
     Out(0).SetEqMode(1);
     CFilter& band = Band(kBand1k);
-    const QPoint c = Centre(band.GetHandleRect());
+    const QPoint c = Centre(band.GetHandles().handle);
     Hover(c);
     EXPECT_EQ(Cursor(), Qt::SizeVerCursor);
     skintest::Press(graph, c);
@@ -583,7 +583,7 @@ TEST_F(EqGraphMouseTest, GraphicEqBandsMoveInGainOnly) {
     EXPECT_EQ(band.GetGainCode(), 250);
     // No bandwidth edges to grab.
     skintest::Release(graph, c + QPoint(80, -57));
-    Hover(Centre(band.GetRightEdgeRect()));
+    Hover(Centre(band.GetHandles().rightEdge));
     EXPECT_EQ(band.GetInteraction().overRightEdge, 0);
 }
 
@@ -609,10 +609,10 @@ TEST_F(EqGraphMouseTest, OnTheInputPageOnlyTheFirstFifteenBandsAreFound) {
     input.SetMode(CEqGraph::kModeMusic);
     EXPECT_EQ(input.GetChannelCode(), 2);
     CMusic_InData& music = *model->GetMusic(2);
-    const QPoint high = Centre(music.GetFilter(20)->GetHandleRect());
+    const QPoint high = Centre(music.GetFilter(20)->GetHandles().handle);
     skintest::Move(&input, high);
     EXPECT_EQ(input.GetHovered(), nullptr);
-    const QPoint low = Centre(music.GetFilter(14)->GetHandleRect());
+    const QPoint low = Centre(music.GetFilter(14)->GetHandles().handle);
     skintest::Move(&input, low);
     EXPECT_EQ(input.GetHovered(), music.GetFilter(14));
     // Selected by the page, band 21 can be dragged.
@@ -631,14 +631,14 @@ TEST_F(EqGraphMouseTest, OnTheInputPageOnlyTheFirstFifteenBandsAreFound) {
 TEST_F(EqGraphMouseTest, ADisabledGraphTakesNoMouseAndWithoutAStartChoiceNoMoves) {
     graph->EnableGraph(false);
     EXPECT_FALSE(graph->isEnabled());
-    Hover(Centre(Band(3).GetHandleRect()));
+    Hover(Centre(Band(3).GetHandles().handle));
     EXPECT_EQ(graph->GetHovered(), nullptr);
     graph->EnableGraph(true);
     g_StartChoice = 0;
-    Hover(Centre(Band(3).GetHandleRect()));
+    Hover(Centre(Band(3).GetHandles().handle));
     EXPECT_EQ(graph->GetHovered(), nullptr);
     g_StartChoice = 2;
-    Hover(Centre(Band(3).GetHandleRect()));
+    Hover(Centre(Band(3).GetHandles().handle));
     EXPECT_EQ(graph->GetHovered(), &Band(3));
 }
 
@@ -656,7 +656,7 @@ void Exercise(CEqGraph& g) {
     std::vector<QPoint> points = {{0, 0}, {-5, -5}, {g.width(), g.height()}, {1 << 20, -(1 << 20)}};
     if (CKTVEQ* eq = g.GetEq())
         for (int i = 0; i < eq->GetCount(); ++i) {
-            const GraphRect& r = eq->GetAt(i)->GetHandleRect();
+            const GraphRect& r = eq->GetAt(i)->GetHandles().handle;
             points.push_back(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
         }
     for (size_t i = 0; i < points.size(); ++i) {

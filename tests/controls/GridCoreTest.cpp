@@ -21,10 +21,14 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-// A grid that records what it tells its owner and what it redraws.
-class RecordingGrid : public CGridCore {
+// A grid that records what it tells its owner and what it redraws: its own
+// window's side, as the grid control is.
+class RecordingGrid : public CGridCore, private CGridWindow {
 public:
-    using CGridCore::CGridCore;
+    RecordingGrid(int rows, int cols, int fixedRows, int fixedCols)
+        : CGridCore(rows, cols, fixedRows, fixedCols), CGridWindow(static_cast<CGridCore&>(*this)) {
+        SetWindow(this);
+    }
 
     struct Note {
         int code, row, col;
@@ -843,18 +847,22 @@ TEST(GridSizes, TheFontGivesTheMarginAndTheDefaultsButNotTheSizesOfExistingRows)
 
 TEST(GridSizes, HeadingsMeasureBoldAndACellWithoutAnImageAddsNothingForIt) {
     // Measures every text as 10 units a character, 20 high, and keeps the weights asked for.
-    class MeasuringGrid : public CGridCore {
+    class MeasuringWindow : public CGridWindow {
     public:
-        using CGridCore::CGridCore;
+        using CGridWindow::CGridWindow;
         mutable std::vector<int> weights;
 
-    protected:
         GridSize MeasureText(const std::string& text, const GridFont& font) const override {
             weights.push_back(font.weight);
             return {10 * static_cast<int>(text.size()), 20};
         }
     };
-    MeasuringGrid g(3, 3, 1, 1);
+    class MeasuringGrid : public CGridCore {
+    public:
+        MeasuringGrid() : CGridCore(3, 3, 1, 1) { SetWindow(&window); }
+        MeasuringWindow window{*this};
+    };
+    MeasuringGrid g;
     GridFont normal;
     normal.face = "Arial";
     normal.height = 16;
@@ -868,9 +876,9 @@ TEST(GridSizes, HeadingsMeasureBoldAndACellWithoutAnImageAddsNothingForIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
         g.SetItemText(c.row, c.col, "abcd");
-        g.weights.clear();
+        g.window.weights.clear();
         EXPECT_EQ(g.GetCellExtent(c.row, c.col), (GridSize{40 + 4 * m, 20 + 2 * m}));
-        EXPECT_THAT(g.weights, ElementsAre(c.weight));
+        EXPECT_THAT(g.window.weights, ElementsAre(c.weight));
         EXPECT_EQ(g.Cells().GetItemFont(c.row, c.col).weight, 400); // the cell's own font stays
     }
 }

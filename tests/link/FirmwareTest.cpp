@@ -280,7 +280,7 @@ TEST_F(FirmwareTest, AFileThatIsNoUpdateIsSaidBeforeAnythingIsSent) {
             c.missing ? ::testing::TempDir() + "/no-such-update.bin" : UpdateFile(c.file);
         EXPECT_FALSE(StartUpdate(path));
         EXPECT_THAT(host.said, ElementsAre("Update file error!"));
-        EXPECT_EQ(host.calls.back(), "say -3") << "the prompt caption, no closing by itself";
+        EXPECT_EQ(host.calls.back(), "say prompt, until closed");
         // A missing file's path is forgotten; a refused one's is kept.
         EXPECT_EQ(g_HexFilePath, c.missing ? "" : path);
         EXPECT_EQ(session->Firmware().DspLeft() + session->Firmware().ControllerLeft(), 0u);

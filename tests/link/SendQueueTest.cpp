@@ -89,13 +89,13 @@ TEST_F(SendQueueTest, LengthBeyondTheBufferNeverReadsPastIt) {
 TEST_F(SendQueueTest, QueueIsFirstInFirstOut) {
     CKTVCommand cmd;
     EXPECT_EQ(cmd.GetHead(), nullptr);
-    cmd.RemoveHead(0); // nothing to remove
+    cmd.RemoveHead(); // nothing to remove
     cmd.AddPacket(PacketOfLength(24));
     cmd.AddPacket(PacketOfLength(312));
     cmd.AddPacket(nullptr);
     EXPECT_EQ(cmd.GetCount(), 2);
     EXPECT_EQ(cmd.GetHead()->GetLength(), 24);
-    cmd.RemoveHead(0);
+    cmd.RemoveHead();
     EXPECT_EQ(cmd.GetHead()->GetLength(), 312);
     cmd.Clear();
     EXPECT_EQ(cmd.GetCount(), 0);

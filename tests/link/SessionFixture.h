@@ -31,9 +31,11 @@ public:
         calls.push_back(connected ? "link up" : "link down");
     }
     void ClearLinkDisplay(int kind) override { calls.push_back("clear " + std::to_string(kind)); }
-    void Say(const char* text, int ms) override {
+    void Say(const char* text, SayCaption caption, SayClose close) override {
         said.push_back(text);
-        calls.push_back("say " + std::to_string(ms));
+        calls.push_back(std::string("say ") +
+                        (caption == SayCaption::Warning ? "warning" : "prompt") +
+                        (close == SayClose::ByItself ? ", closing by itself" : ", until closed"));
     }
     void ShowTransfer(int modal) override { calls.push_back("transfer " + std::to_string(modal)); }
     void HideTransfer() override { calls.push_back("hide transfer"); }

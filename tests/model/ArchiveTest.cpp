@@ -1,6 +1,7 @@
 #include "tests/model/ModelFixture.h"
 
 #include "model/Archive.h"
+#include "model/FilterTexts.h"
 #include "model/KTV_Data.h"
 #include "tools/fuzz/archive/ArchiveInput.h"
 
@@ -322,9 +323,9 @@ TEST_F(ArchiveTest, FilterValuesAtTheEndsOfTheRecordsAreKept) {
         f.SetGraphRect({0, 0, 900, 300});
         (void)f.GetCurvePoints();
         (void)f.FormatHandleLabel();
-        EXPECT_EQ(f.GetKind() == 255 ? f.FormatEqType() : "", "");
-        EXPECT_EQ(f.GetFamily() == 255 ? f.FormatFamily() : "", "");
-        EXPECT_EQ(f.GetSlope() == 255 ? f.FormatSlope() : "", "");
+        EXPECT_EQ(f.GetKind() == 255 ? CFilterTexts(f).FormatEqType() : "", "");
+        EXPECT_EQ(f.GetFamily() == 255 ? CFilterTexts(f).FormatFamily() : "", "");
+        EXPECT_EQ(f.GetSlope() == 255 ? CFilterTexts(f).FormatSlope() : "", "");
         for (int i = 0; i < 60; ++i)
             f.StepAppliedFreq(0); // never divides by zero
         EXPECT_FALSE(f.IsChanged()) << c.at << " = " << c.value;

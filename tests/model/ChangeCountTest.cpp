@@ -107,7 +107,7 @@ TEST_F(ChangeCountTest, EveryChangeOfAnEqualiserMovesItsCountAndTheCurveFollows)
     auto hp = [](CKTV_Data& m) -> CFilter& { return *m.GetOut(0)->GetHighPass(); };
     auto lp = [](CKTV_Data& m) -> CFilter& { return *m.GetOut(0)->GetLowPass(); };
     auto grab = [](CFilter& f) {
-        const GraphRect& r = f.GetHandleRect();
+        const GraphRect& r = f.GetHandles().handle;
         f.BeginHandleDrag({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     };
 

@@ -59,7 +59,7 @@ protected:
     }
     // Grabs the handle in its centre, so the handle's centre follows the mouse.
     static void Grab(CFilter& f) {
-        const GraphRect& r = f.GetHandleRect();
+        const GraphRect& r = f.GetHandles().handle;
         f.BeginHandleDrag({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     }
 };
@@ -79,14 +79,14 @@ TEST_F(FilterGraphTest, DefaultBandGeometry) {
     CFilter band;
     MakeBand(band, 1000);
     // 1000 Hz is x 339, 0 dB is y 120 of the plotting area.
-    EXPECT_EQ(band.GetHandleRect(), (GraphRect{371, 122, 387, 138}));
-    EXPECT_EQ(band.GetLabelRect(), (GraphRect{291, 147, 467, 163}));
+    EXPECT_EQ(band.GetHandles().handle, (GraphRect{371, 122, 387, 138}));
+    EXPECT_EQ(band.GetHandles().label, (GraphRect{291, 147, 467, 163}));
     // 0.57 octave: edges at 1218 Hz (x 356) and 820.7 Hz (x 322), 10 px
     // outside, 10 px below the handle centre.
-    EXPECT_EQ(band.GetRightEdgeRect(), (GraphRect{402, 136, 410, 144}));
-    EXPECT_EQ(band.GetLeftEdgeRect(), (GraphRect{348, 136, 356, 144}));
+    EXPECT_EQ(band.GetHandles().rightEdge, (GraphRect{402, 136, 410, 144}));
+    EXPECT_EQ(band.GetHandles().leftEdge, (GraphRect{348, 136, 356, 144}));
     EXPECT_EQ(band.FormatHandleLabel(), "1000Hz 2.515Q 0.0dB");
-    EXPECT_EQ(band.GetLabelText(), "1000Hz 2.515Q 0.0dB");
+    EXPECT_EQ(band.GetHandles().labelText, "1000Hz 2.515Q 0.0dB");
     EXPECT_EQ(band.GetGraphWidth(), 600);
     EXPECT_EQ(band.GetGraphHeight(), 240);
 }
@@ -151,8 +151,8 @@ TEST_F(FilterGraphTest, BandHandlePlacement) {
         MakeBand(band, c.freq, c.item);
         band.SetGraphicEq(c.graphic);
         band.SetGainCode(c.gainCode);
-        EXPECT_EQ(band.GetHandleRect(), c.handle) << c.name;
-        EXPECT_EQ(band.GetLabelRect(), c.label) << c.name;
+        EXPECT_EQ(band.GetHandles().handle, c.handle) << c.name;
+        EXPECT_EQ(band.GetHandles().label, c.label) << c.name;
     }
 }
 
@@ -160,16 +160,16 @@ TEST_F(FilterGraphTest, BypassedBandSitsOnTheZeroLine) {
     CFilter band;
     MakeBand(band, 1000);
     band.SetGainCode(260);
-    EXPECT_EQ(band.GetHandleRect().top, WindowY(6) - 8);
+    EXPECT_EQ(band.GetHandles().handle.top, WindowY(6) - 8);
     band.SetEqBypass(1);
-    EXPECT_EQ(band.GetHandleRect(), (GraphRect{371, 122, 387, 138}));
+    EXPECT_EQ(band.GetHandles().handle, (GraphRect{371, 122, 387, 138}));
     for (size_t i = 0; i < band.GetCurvePoints().size(); ++i)
         EXPECT_EQ(band.GetCurvePoints()[i].y, WindowY(0)) << i;
     // A cut with the bypass on: the edges sit above the handle centre.
     band.SetEqBypass(0);
     band.SetGainCode(140);
     band.SetEqBypass(1);
-    EXPECT_EQ(band.GetLeftEdgeRect().top, 130 - 10 - 4);
+    EXPECT_EQ(band.GetHandles().leftEdge.top, 130 - 10 - 4);
 }
 
 TEST_F(FilterGraphTest, ShelfGeometry) {
@@ -178,12 +178,12 @@ TEST_F(FilterGraphTest, ShelfGeometry) {
     shelf.SetKind(FilterKind::LowShelf);
     shelf.SetGainCode(230);
     // 100 Hz is x 139; +3 dB is y 90.
-    EXPECT_EQ(shelf.GetHandleRect(), (GraphRect{171, 92, 187, 108}));
-    EXPECT_EQ(shelf.GetLabelRect(), (GraphRect{171, 117, 277, 133}));
+    EXPECT_EQ(shelf.GetHandles().handle, (GraphRect{171, 92, 187, 108}));
+    EXPECT_EQ(shelf.GetHandles().label, (GraphRect{171, 117, 277, 133}));
     shelf.SetKind(FilterKind::HighShelf);
     shelf.SetFreq(16000, 0);
-    EXPECT_EQ(shelf.GetHandleRect(), (GraphRect{612, 92, 628, 108}));
-    EXPECT_EQ(shelf.GetLabelRect(), (GraphRect{524, 117, 640, 133}));
+    EXPECT_EQ(shelf.GetHandles().handle, (GraphRect{612, 92, 628, 108}));
+    EXPECT_EQ(shelf.GetHandles().label, (GraphRect{524, 117, 640, 133}));
 }
 
 TEST_F(FilterGraphTest, CrossoverHandles) {
@@ -203,8 +203,8 @@ TEST_F(FilterGraphTest, CrossoverHandles) {
     for (const Case& c : cases) {
         CFilter f;
         MakeCrossover(f, c.kind, c.freq, 9);
-        EXPECT_EQ(f.GetHandleRect(), c.handle) << c.kind << " " << c.freq;
-        EXPECT_EQ(f.GetLabelRect(), c.label) << c.kind << " " << c.freq;
+        EXPECT_EQ(f.GetHandles().handle, c.handle) << c.kind << " " << c.freq;
+        EXPECT_EQ(f.GetHandles().label, c.label) << c.kind << " " << c.freq;
     }
 }
 
@@ -267,7 +267,7 @@ TEST_F(FilterGraphTest, LabelOfTheSpecialBandShowsItsDrawingFrequency) {
     CFilter special;
     MakeSpecial(special, 12000);
     EXPECT_EQ(special.FormatHandleLabel(), "20000Hz 2.515Q 0.0dB");
-    EXPECT_EQ(special.GetHandleRect().right, 640);
+    EXPECT_EQ(special.GetHandles().handle.right, 640);
     EXPECT_EQ(special.GetAppliedFreq(), 12000) << "the drawing pin leaves the sent value alone";
 }
 
@@ -275,11 +275,11 @@ TEST_F(FilterGraphTest, UnknownKindKeepsItsLabel) {
     CFilter f;
     MakeBand(f, 1000);
     f.FormatHandleLabel();
-    const GraphRect label = f.GetLabelRect();
+    const GraphRect label = f.GetHandles().label;
     f.SetKind(77);
     f.SetFreq(4000, 0);
     EXPECT_EQ(f.FormatHandleLabel(), "1000Hz 2.515Q 0.0dB");
-    EXPECT_EQ(f.GetLabelRect(), label);
+    EXPECT_EQ(f.GetHandles().label, label);
 }
 
 // --- Dragging a band ----------------------------------------------------------------
@@ -297,7 +297,7 @@ TEST_F(FilterGraphTest, DragBandMovesFrequencyAndGain) {
     EXPECT_EQ(band.GetGainCode(), 230);
     EXPECT_FALSE(band.IsBypassedOrFlat());
     EXPECT_TRUE(band.IsChanged());
-    EXPECT_EQ(band.GetHandleRect(), (GraphRect{432, 92, 448, 108}));
+    EXPECT_EQ(band.GetHandles().handle, (GraphRect{432, 92, 448, 108}));
     EXPECT_EQ(owner.codes, std::vector<int>{230});
     EXPECT_NEAR(band.GetCurve()[160], 3.0, 0.01) << "g_FreqTable[160] is 2000 Hz";
 
@@ -318,7 +318,7 @@ TEST_F(FilterGraphTest, DragToTheTopAlwaysReportsAChange) {
     MakeBand(band, 2000); // x 400 and back to 2000 Hz
     band.SetGainCode(320);
     Grab(band);
-    const int x = band.GetHandleRect().left + 8;
+    const int x = band.GetHandles().handle.left + 8;
     ASSERT_EQ(x, 440);
     EXPECT_EQ(band.DragHandleTo({x, 11}), 0) << "y 1 is still +12 dB";
     EXPECT_EQ(band.DragHandleTo({x, 10}), 1) << "the top edge";
@@ -422,9 +422,10 @@ TEST_F(FilterGraphTest, BandwidthDragMovesTheEdges) {
     EXPECT_EQ(band.GetInteraction().rightEdgeDragOffset, 3);
     band.DragBandwidthEdge({WindowX(2000), 140});
     // 2 octaves: edges at 2000 Hz and 500 Hz.
-    EXPECT_EQ(band.GetRightEdgeRect(),
+    EXPECT_EQ(band.GetHandles().rightEdge,
               (GraphRect{WindowX(2000) + 10 - 4, 136, WindowX(2000) + 14, 144}));
-    EXPECT_EQ(band.GetLeftEdgeRect(), (GraphRect{WindowX(500) - 14, 136, WindowX(500) - 6, 144}));
+    EXPECT_EQ(band.GetHandles().leftEdge,
+              (GraphRect{WindowX(500) - 14, 136, WindowX(500) - 6, 144}));
 }
 
 TEST_F(FilterGraphTest, BandwidthDragNeedsADraggedEdge) {
@@ -470,9 +471,10 @@ TEST_F(FilterGraphTest, DragCrossovers) {
         CFilter f;
         MakeCrossover(f, c.kind, c.from, c.option);
         Grab(f);
-        EXPECT_EQ(f.DragCrossoverHandle({c.x, f.GetHandleRect().top}, c.other), c.result) << c.name;
+        EXPECT_EQ(f.DragCrossoverHandle({c.x, f.GetHandles().handle.top}, c.other), c.result)
+            << c.name;
         EXPECT_EQ(f.GetFreq(), c.expect) << c.name;
-        EXPECT_EQ(f.GetHandleRect().left, std::max(WindowX(c.expect) - 8, 32)) << c.name;
+        EXPECT_EQ(f.GetHandles().handle.left, std::max(WindowX(c.expect) - 8, 32)) << c.name;
     }
 }
 
@@ -553,8 +555,8 @@ void CheckWholeModel(CKTV_Data& model, const char* what) {
             ASSERT_TRUE(std::isfinite(v)) << what;
         f->GetCurvePoints();
         f->FormatHandleLabel();
-        for (const GraphRect& r :
-             {f->GetHandleRect(), f->GetLabelRect(), f->GetLeftEdgeRect(), f->GetRightEdgeRect()})
+        for (const GraphRect& r : {f->GetHandles().handle, f->GetHandles().label,
+                                   f->GetHandles().leftEdge, f->GetHandles().rightEdge})
             ASSERT_TRUE(Within(r, 1 << 21)) << what << " kind " << f->GetKind() << " " << r;
     }
     for (int i = 0; i < kOutputCount; ++i)

@@ -2,6 +2,7 @@
 
 #include "model/Archive.h"
 #include "model/Filter.h"
+#include "model/FilterTexts.h"
 #include "model/ValueScale.h"
 
 #include <gmock/gmock.h>
@@ -33,7 +34,7 @@ TEST_F(FilterTest, NewFilterDefaults) {
     EXPECT_EQ(f.GetGain(), 0.0);
     EXPECT_TRUE(f.IsBypassedOrFlat());
     EXPECT_EQ(f.GetGainCode(), 200);
-    EXPECT_EQ(f.FormatGain(), "0.0dB");
+    EXPECT_EQ(CFilterTexts(f).FormatGain(), "0.0dB");
     EXPECT_EQ(f.GetBandwidthCode(), 52);
     EXPECT_EQ(f.GetFamily(), 0);
     EXPECT_EQ(f.GetSlope(), 2);
@@ -56,7 +57,7 @@ TEST_F(FilterTest, GainCodes) {
         f.SetGainCode(c.code);
         EXPECT_EQ(f.GetGainCode(), c.expectCode) << c.code;
         EXPECT_EQ(f.IsBypassedOrFlat(), c.off) << c.code;
-        EXPECT_EQ(f.FormatGain(), c.text) << c.code;
+        EXPECT_EQ(CFilterTexts(f).FormatGain(), c.text) << c.code;
     }
     CFilter f;
     f.SetGainCode(260);
@@ -280,15 +281,15 @@ TEST_F(FilterTest, CrossoverTellsItsSlider) {
 
 TEST_F(FilterTest, Texts) {
     CFilter f;
-    EXPECT_EQ(f.FormatFreq(), "1000Hz");
-    EXPECT_EQ(f.FormatBandwidth(), "0.57Oct");
-    EXPECT_EQ(f.FormatQ(), "2.515");
+    EXPECT_EQ(CFilterTexts(f).FormatFreq(), "1000Hz");
+    EXPECT_EQ(CFilterTexts(f).FormatBandwidth(), "0.57Oct");
+    EXPECT_EQ(CFilterTexts(f).FormatQ(), "2.515");
     f.SetBandwidthCode(0);
-    EXPECT_EQ(f.FormatQ(), "28.85");
+    EXPECT_EQ(CFilterTexts(f).FormatQ(), "28.85");
     f.SetBandwidthCode(-40); // a hostile code reads the nearest table entry
-    EXPECT_EQ(f.FormatQ(), "28.85");
+    EXPECT_EQ(CFilterTexts(f).FormatQ(), "28.85");
     f.SetBandwidthCode(9999);
-    EXPECT_EQ(f.FormatQ(), "0.404");
+    EXPECT_EQ(CFilterTexts(f).FormatQ(), "0.404");
 
     struct SlopeCase {
         int slope;
@@ -301,13 +302,13 @@ TEST_F(FilterTest, Texts) {
         CFilter x;
         x.SetReducedSlopes(c.reduced);
         x.SetSlope(c.slope, 0);
-        EXPECT_EQ(x.FormatSlope(), c.text) << c.slope << "/" << c.reduced;
+        EXPECT_EQ(CFilterTexts(x).FormatSlope(), c.text) << c.slope << "/" << c.reduced;
     }
     CFilter shelf;
     shelf.SetSlope(1, 0);
-    EXPECT_EQ(shelf.FormatShelfSlope(), "12dB/Oct");
+    EXPECT_EQ(CFilterTexts(shelf).FormatShelfSlope(), "12dB/Oct");
     shelf.SetSlope(2, 0);
-    EXPECT_EQ(shelf.FormatShelfSlope(), "");
+    EXPECT_EQ(CFilterTexts(shelf).FormatShelfSlope(), "");
 
     struct KindCase {
         int kind;
@@ -322,9 +323,9 @@ TEST_F(FilterTest, Texts) {
         CFilter x;
         x.SetKind(c.kind);
         g_LanguageFlag = 0;
-        EXPECT_EQ(x.FormatEqType(), c.en);
+        EXPECT_EQ(CFilterTexts(x).FormatEqType(), c.en);
         g_LanguageFlag = 1;
-        EXPECT_EQ(x.FormatEqType(), c.cn);
+        EXPECT_EQ(CFilterTexts(x).FormatEqType(), c.cn);
     }
     struct FamilyCase {
         int family;
@@ -339,9 +340,9 @@ TEST_F(FilterTest, Texts) {
         CFilter x;
         x.SetFamily(c.family, 0);
         g_LanguageFlag = 0;
-        EXPECT_EQ(x.FormatFamily(), c.en);
+        EXPECT_EQ(CFilterTexts(x).FormatFamily(), c.en);
         g_LanguageFlag = 1;
-        EXPECT_EQ(x.FormatFamily(), c.cn);
+        EXPECT_EQ(CFilterTexts(x).FormatFamily(), c.cn);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/Archive.h"
 #include "model/KTV_Data.h"
+#include "model/OutputTexts.h"
 
 #include <array>
 #include <functional>
@@ -139,11 +140,11 @@ TEST_F(OutputChannelTest, ChangeMarkRules) {
          [](CKTV_OutData& o) { return o.IsBasicDirty(); }},
         {"name", [](CKTV_OutData& o) { o.SetName("X"); },
          [](CKTV_OutData& o) { return o.IsNameDirty(); }},
-        {"mix 5", [](CKTV_OutData& o) { o.SetMixLevelSrc5(9); },
+        {"mix 5", [](CKTV_OutData& o) { o.SetMixLevel(5, 9); },
          [](CKTV_OutData& o) { return o.IsMixADirty(); }},
-        {"mix 12", [](CKTV_OutData& o) { o.SetMixLevelSrc12(9); },
+        {"mix 12", [](CKTV_OutData& o) { o.SetMixLevel(12, 9); },
          [](CKTV_OutData& o) { return o.IsMixBDirty(); }},
-        {"mix 17", [](CKTV_OutData& o) { o.SetMixLevelSrc17(9); },
+        {"mix 17", [](CKTV_OutData& o) { o.SetMixLevel(17, 9); },
          [](CKTV_OutData& o) { return o.IsDynamicsDirty(); }},
         {"attack", [](CKTV_OutData& o) { o.SetAttackTime(3); },
          [](CKTV_OutData& o) { return o.IsDynamicsDirty(); }},
@@ -165,9 +166,9 @@ TEST_F(OutputChannelTest, ChangeMarkRules) {
         g_DeviceSynced = 0;
         o.SetGain(600);
         o.SetName("Y");
-        o.SetMixLevelSrc5(50);
-        o.SetMixLevelSrc12(50);
-        o.SetMixLevelSrc17(50);
+        o.SetMixLevel(5, 50);
+        o.SetMixLevel(12, 50);
+        o.SetMixLevel(17, 50);
         o.SetAttackTime(11);
         o.SetReleaseTime(11);
         o.SetLeftSourceOff(0);
@@ -177,9 +178,42 @@ TEST_F(OutputChannelTest, ChangeMarkRules) {
     }
 }
 
+TEST_F(OutputChannelTest, EachSourcesMixLevelIsKeptMarkedAndWrittenWhereItsItemCarriesIt) {
+    enum class Item { MixA, MixB, Dynamics };
+    struct Case {
+        int source;
+        Item item;
+        int blockOffset;
+    } cases[] = {{1, Item::MixA, 264},      {5, Item::MixA, 268},     {8, Item::MixA, 271},
+                 {9, Item::MixB, 272},      {12, Item::MixB, 275},    {16, Item::MixB, 279},
+                 {17, Item::Dynamics, 280}, {18, Item::Dynamics, 281}};
+    g_DeviceSynced = 1;
+    CKTV_OutData& o = Out(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        o.SetAllDirty(0);
+        o.SetMixLevel(c.source, 0x3C);
+        EXPECT_EQ(o.GetMixLevel(c.source), 0x3C);
+        EXPECT_EQ(o.IsMixADirty() != 0, c.item == Item::MixA);
+        EXPECT_EQ(o.IsMixBDirty() != 0, c.item == Item::MixB);
+        EXPECT_EQ(o.IsDynamicsDirty() != 0, c.item == Item::Dynamics);
+        o.WriteMixItemA(0);
+        o.WriteMixItemB(0);
+        o.WriteDynamicsItem(0);
+        EXPECT_EQ(OutputBlock(3)[c.blockOffset], 0x3C);
+    }
+    // No source outside 1..18: nothing kept, nothing marked.
+    for (int source : {0, 19, -1}) {
+        o.SetAllDirty(0);
+        o.SetMixLevel(source, 0x3C);
+        EXPECT_EQ(o.GetMixLevel(source), 0) << source;
+        EXPECT_FALSE(o.IsMixADirty() || o.IsMixBDirty() || o.IsDynamicsDirty()) << source;
+    }
+}
+
 TEST_F(OutputChannelTest, EqualValuesAndMute) {
     g_DeviceSynced = 1;
-    Out(0).SetMixLevelSrc5(Out(0).GetMixLevelSrc5());
+    Out(0).SetMixLevel(5, Out(0).GetMixLevel(5));
     EXPECT_FALSE(Out(0).IsMixADirty()) << "an equal mix level changes nothing";
     Out(0).SetAttackTime(Out(0).GetAttackTime());
     EXPECT_FALSE(Out(0).IsDynamicsDirty());
@@ -218,12 +252,12 @@ TEST_F(OutputChannelTest, ChannelIndexSwitchesItsInput) {
     for (const Case& c : cases) {
         CKTV_OutData o;
         o.SetChannelIndex(c.index);
-        EXPECT_EQ(o.GetLeftSourceOff(), c.leftOff) << c.index;
-        EXPECT_EQ(o.GetRightSourceOff(), c.rightOff) << c.index;
+        EXPECT_EQ(o.Sources().GetLeftSourceOff(), c.leftOff) << c.index;
+        EXPECT_EQ(o.Sources().GetRightSourceOff(), c.rightOff) << c.index;
     }
     Out(0).SetLeftSourceOff(1);
-    EXPECT_EQ(Out(0).GetLeftSource(), 0);
-    EXPECT_EQ(Out(2).GetLeftSourceOff(), 0) << "linked outputs are the pages' business";
+    EXPECT_EQ(Out(0).Sources().GetLeftSource(), 0);
+    EXPECT_EQ(Out(2).Sources().GetLeftSourceOff(), 0) << "linked outputs are the pages' business";
 }
 
 TEST_F(OutputChannelTest, ItemWriters) {
@@ -294,12 +328,12 @@ TEST_F(OutputChannelTest, ArchiveRoundTrip) {
     o.SetReleaseTime(4);
     o.SetLeftSourceOff(1);
     o.GetFilter(10)->SetGainCode(290);
-    o.SetMixLevelSrc2(33);
+    o.SetMixLevel(2, 33);
     CArchive out;
     o.Serialize(out);
 
     CKTV_OutData& p = Out(7);
-    p.SetMixLevelSrc2(66);
+    p.SetMixLevel(2, 66);
     CArchive in(out.Bytes());
     p.Serialize(in);
     EXPECT_FALSE(in.Failed());
@@ -312,58 +346,60 @@ TEST_F(OutputChannelTest, ArchiveRoundTrip) {
     EXPECT_EQ(p.GetSpeakerType(), 9);
     EXPECT_EQ(p.GetAttackTime(), 9);
     EXPECT_EQ(p.GetReleaseTime(), 4);
-    EXPECT_EQ(p.GetLeftSource(), 0);
-    EXPECT_EQ(p.GetLeftSourceOff(), 1);
+    EXPECT_EQ(p.Sources().GetLeftSource(), 0);
+    EXPECT_EQ(p.Sources().GetLeftSourceOff(), 1);
     EXPECT_EQ(p.GetFilter(10)->GetGainCode(), 290);
     EXPECT_EQ(p.GetHighPass()->GetFreq(), 70);
-    EXPECT_EQ(p.GetMixLevelSrc2(), 66) << "mix levels are not in the archive";
+    EXPECT_EQ(p.GetMixLevel(2), 66) << "mix levels are not in the archive";
     // name, 2 bytes, 2 words, 5 bytes, 2 words, a dword, 33 filters of 52 bytes
     EXPECT_EQ(out.Bytes().size(), 7 + 2 + 4 + 5 + 4 + 4 + 33u * 52);
 }
 
 TEST_F(OutputChannelTest, ValueTexts) {
     CKTV_OutData& o = Out(0);
+    const COutputTexts texts(o);
+    const COutputSources& sources = o.Sources();
     o.SetGain(0);
-    EXPECT_EQ(o.GetGainText(), "-60.0dB");
+    EXPECT_EQ(texts.GetGainText(), "-60.0dB");
     o.SetGain(555);
-    EXPECT_EQ(o.GetGainText(), "-4.5dB");
-    EXPECT_EQ(o.GetPolarityText(), "Pol+");
+    EXPECT_EQ(texts.GetGainText(), "-4.5dB");
+    EXPECT_EQ(texts.GetPolarityText(), "Pol+");
     g_LanguageFlag = 1;
-    EXPECT_EQ(o.GetPolarityText(), "正相");
+    EXPECT_EQ(texts.GetPolarityText(), "正相");
     o.SetPolarity(1);
-    EXPECT_EQ(o.GetPolarityText(), "反相");
+    EXPECT_EQ(texts.GetPolarityText(), "反相");
     g_LanguageFlag = 0;
-    EXPECT_EQ(o.GetOutputOnText(), "On");
+    EXPECT_EQ(texts.GetOutputOnText(), "On");
     o.SetDelay(45);
-    EXPECT_EQ(o.GetDelayText(), "4.5ms");
+    EXPECT_EQ(texts.GetDelayText(), "4.5ms");
     o.SetDelay(150);
-    EXPECT_EQ(o.GetDelayText(), "60.0ms");
+    EXPECT_EQ(texts.GetDelayText(), "60.0ms");
     struct Attack {
         int code;
         const char* text;
     } attacks[] = {{0, "0.3ms"}, {6, "0.9ms"}, {7, "1ms"}, {20, "14ms"}};
     for (const Attack& a : attacks) {
         o.SetAttackTime(static_cast<int16_t>(a.code));
-        EXPECT_EQ(o.GetAttackText(), a.text);
+        EXPECT_EQ(texts.GetAttackText(), a.text);
     }
     const char* releases[] = {"Atk * 2",  "Atk * 4",  "Atk * 6", "Atk * 8",
                               "Atk * 16", "Atk * 32", "",        ""};
     for (int r = 0; r < 8; ++r) {
         o.SetReleaseTime(static_cast<int16_t>(r));
-        EXPECT_EQ(o.GetReleaseText(), releases[r]) << r;
+        EXPECT_EQ(texts.GetReleaseText(), releases[r]) << r;
     }
-    EXPECT_EQ(o.GetLeftSourceText(), "1%");
-    EXPECT_EQ(o.GetRightSourceText(), "0%");
-    EXPECT_EQ(o.GetPercentTextE(), "80%");
-    EXPECT_EQ(o.GetPercentTextC(), "50%");
-    EXPECT_EQ(o.GetPercentTextD(), "40%");
-    EXPECT_EQ(o.GetRatioText(), "50%:50%");
-    EXPECT_EQ(o.GetLeftSwitchText(), "ON");
-    EXPECT_EQ(o.GetRightSwitchText(), "ON") << "right source byte 50 reads as on";
-    EXPECT_EQ(o.GetSwitchBitText(4), "On");
-    EXPECT_EQ(o.GetSwitchBitText(0), "OFF");
-    EXPECT_EQ(o.GetSwitchBitText(5), "");
-    EXPECT_EQ(o.GetEmptyTextB(), "");
+    EXPECT_EQ(sources.GetLeftSourceText(), "1%");
+    EXPECT_EQ(sources.GetRightSourceText(), "0%");
+    EXPECT_EQ(sources.GetPercentTextE(), "80%");
+    EXPECT_EQ(sources.GetPercentTextC(), "50%");
+    EXPECT_EQ(sources.GetPercentTextD(), "40%");
+    EXPECT_EQ(sources.GetRatioText(), "50%:50%");
+    EXPECT_EQ(sources.GetLeftSwitchText(), "ON");
+    EXPECT_EQ(sources.GetRightSwitchText(), "ON") << "right source byte 50 reads as on";
+    EXPECT_EQ(sources.GetSwitchBitText(4), "On");
+    EXPECT_EQ(sources.GetSwitchBitText(0), "OFF");
+    EXPECT_EQ(sources.GetSwitchBitText(5), "");
+    EXPECT_EQ(texts.GetEmptyTextB(), "");
 }
 
 TEST_F(OutputChannelTest, CopyEqFromTakesModeAndBands) {

@@ -175,7 +175,7 @@ void BM_BandDragStep(benchmark::State& state) {
     MakeBusy(model);
     model.SetOutputGraphRect(kPlotArea);
     CFilter& band = *model.GetOut(0)->GetFilter(10);
-    band.BeginHandleDrag({band.GetHandleRect().left + 8, band.GetHandleRect().top + 8});
+    band.BeginHandleDrag({band.GetHandles().handle.left + 8, band.GetHandles().handle.top + 8});
     int step = 0;
     for (auto _ : state) {
         step = (step + 1) % 64;

@@ -72,7 +72,7 @@ class QuietHost : public ISessionHost {
 public:
     void ShowLinkState(bool) override {}
     void ClearLinkDisplay(int) override {}
-    void Say(const char* text, int) override { said = text; }
+    void Say(const char* text, SayCaption, SayClose) override { said = text; }
     void ShowTransfer(int) override {}
     void HideTransfer() override {}
     void ShowPresetTransfer() override {}

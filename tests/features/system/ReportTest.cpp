@@ -9,10 +9,12 @@
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
 #include "model/Filter.h"
+#include "model/FilterTexts.h"
 #include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
 #include "model/MIC_InData.h"
 #include "model/Music_InData.h"
+#include "model/OutputTexts.h"
 #include "tests/controls/RecordingPrintSink.h"
 #include "tests/model/ModelFixture.h"
 #include "tests/platform/ScriptedFileChooser.h"
@@ -168,21 +170,24 @@ TEST_F(ReportDialogTest, OpeningFillsTheTableFromTheModelInEitherLanguage) {
         EXPECT_EQ(list.GetItemText(0, 0), CParameterReportDialog::RowNames(language)[0]);
         // Values from the model, each in its named row and its channel's column.
         EXPECT_EQ(Cell(dlg, language, Row::EqFreq, 2, 1), QStringLiteral("250Hz"));
-        EXPECT_EQ(Cell(dlg, language, Row::EqType, 1, 1),
-                  QString::fromStdString(data->GetMic(0)->GetFilter(0)->FormatEqType()));
+        EXPECT_EQ(
+            Cell(dlg, language, Row::EqType, 1, 1),
+            QString::fromStdString(CFilterTexts(*data->GetMic(0)->GetFilter(0)).FormatEqType()));
         EXPECT_EQ(Cell(dlg, language, Row::Delay, 0, 7),
-                  QString::fromStdString(data->GetOut(0)->GetDelayText()));
+                  QString::fromStdString(COutputTexts(*data->GetOut(0)).GetDelayText()));
         EXPECT_EQ(Cell(dlg, language, Row::Attack, 0, 18),
-                  QString::fromStdString(data->GetOut(11)->GetAttackText()));
+                  QString::fromStdString(COutputTexts(*data->GetOut(11)).GetAttackText()));
         EXPECT_EQ(Cell(dlg, language, Row::LpfFreq, 0, 12), QStringLiteral("8000Hz"));
         EXPECT_EQ(Cell(dlg, language, Row::Gain, 0, 3),
                   QString::fromStdString(data->GetMusic(1)->GetGainText()));
-        EXPECT_EQ(Cell(dlg, language, Row::HpfType, 0, 6),
-                  QString::fromStdString(data->GetEffect()->GetHighPass()->FormatFamily()));
+        EXPECT_EQ(
+            Cell(dlg, language, Row::HpfType, 0, 6),
+            QString::fromStdString(CFilterTexts(*data->GetEffect()->GetHighPass()).FormatFamily()));
         // A peaking band's Q is in the Q row.
         const CFilter* band = data->GetOut(0)->GetFilter(0);
         ASSERT_EQ(band->GetKind(), 0);
-        EXPECT_EQ(Cell(dlg, language, Row::EqQ, 1, 7), QString::fromStdString(band->FormatQ()));
+        EXPECT_EQ(Cell(dlg, language, Row::EqQ, 1, 7),
+                  QString::fromStdString(CFilterTexts(*band).FormatQ()));
         // The list's look.
         EXPECT_EQ(list.GetBkColor(), QColor(247, 247, 255));
         EXPECT_EQ(list.GetTextColor(), QColor(0, 0, 255));
