@@ -16,6 +16,7 @@
 #include "platform/Fonts.h"
 
 #include <QFontMetrics>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -454,6 +455,50 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 0);
     }
     EXPECT_EQ(questions, 2);
+}
+
+// While the link is on, no strip's speaker-type button looks usable, the
+// pointer passing, pressing and leaving changes nothing, and no popup opens.
+TEST_F(StripsViewTest, WhileTheLinkIsOnTheTypeButtonsLookDisabledWhateverThePointerDoes) {
+    Start();
+    QWidget* window = view->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    AnswerLinkQuestion(0);
+    Press(CTopBar::IDC_LR_LINK);
+    ASSERT_EQ(g_LRLinkOn, 1);
+    int popups = 0;
+    COutputStrip::SetPopupChooser([&](QMenu&, const QPoint&) {
+        ++popups;
+        return 0;
+    });
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        CStateButton* b = StripOf(i)->SpeakerTypeButton();
+        ASSERT_FALSE(b->isEnabled());
+        const QImage disabled = b->grab().toImage();
+        // The face at the left edge, clear of the caption, is not the enabled one.
+        b->setEnabled(true);
+        const QImage enabled = b->grab().toImage();
+        b->setEnabled(false);
+        const QPoint edge(3, disabled.height() / 2);
+        EXPECT_NE(disabled.pixel(edge), enabled.pixel(edge))
+            << (StripOf(i)->IsSelected() ? "selected" : "not selected") << ": looks usable";
+
+        const QPoint centre = b->mapTo(window, b->rect().center());
+        QTest::mouseMove(window, centre - QPoint(30, 0));
+        QTest::mouseMove(window, centre);
+        QTest::mousePress(window, Qt::LeftButton, {}, centre);
+        EXPECT_TRUE(b->grab().toImage() == disabled) << "pressed";
+        QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(window, centre + QPoint(2, 1));
+        EXPECT_TRUE(b->grab().toImage() == disabled) << "pointer over it";
+        QTest::mouseMove(window, QPoint(5, 5));
+        EXPECT_TRUE(b->grab().toImage() == disabled) << "pointer gone";
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(popups, 0);
+    COutputStrip::SetPopupChooser(nullptr);
 }
 
 TEST_F(StripsViewTest, CancellingTheLinkQuestionChangesNothing) {
