@@ -330,27 +330,30 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
     Start();
     struct Case {
         int input, mix;
-        bool flag, shown, struck;
+        bool device; // the device's data is there
+        bool flag, shown, struck, red;
     };
     const Case cases[] = {
-        {0, 0, true, true, true},    // optical with optical
-        {0, 3, false, false, false}, // optical with AUX
-        {1, 6, true, false, false},  // the flag, but "OFF" shows no warning
-        {6, 0, false, false, false}, // no input source
+        {0, 0, true, true, true, true, true},     // optical with optical
+        {0, 3, true, false, false, false, false}, // optical with AUX
+        {1, 6, true, true, false, false, true},   // the flag, but "OFF" shows no warning
+        {6, 0, true, false, false, false, false}, // no input source
+        {0, 0, false, true, false, false, false}, // no device: nothing tells of one
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.input << "," << c.mix);
+        SCOPED_TRACE(testing::Message() << c.input << "," << c.mix << "," << c.device);
         {
             DeviceLockGuard lock(g_DeviceLock);
             g_DeviceRecords.Bytes().sources[kSourceActiveByte] = static_cast<uint8_t>(c.input);
             g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = static_cast<uint8_t>(c.mix);
         }
+        g_DeviceSynced = c.device ? 1 : 0;
         view->Sources().UpdateMixSourceWarning();
         EXPECT_EQ(g_StateFlags[kFlagMixWarning].load(), c.flag ? 1 : 0);
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING)->isVisibleTo(view), c.shown);
         const CDropListButton::Shown look = view->TopBar().MixSourceList()->Current();
         EXPECT_EQ(look.font == CDropListButton::FontKind::StruckOut, c.struck);
-        EXPECT_EQ(look.textColor == QColor(255, 0, 0), c.flag);
+        EXPECT_EQ(look.textColor == QColor(255, 0, 0), c.red);
     }
 }
 
@@ -363,6 +366,7 @@ TEST_F(StripsViewTest, TheMixSourceWarningCoversNoOtherControl) {
         g_DeviceRecords.Bytes().sources[kSourceActiveByte] = 0;
         g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = 0;
     }
+    g_DeviceSynced = 1; // as with the device's data
     view->Sources().UpdateMixSourceWarning();
     QWidget* badge = view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING);
     ASSERT_TRUE(badge->isVisibleTo(view));
