@@ -24,6 +24,8 @@ CDeviceDataDisplay::CDeviceDataDisplay(IDeviceDataWindow& window, CStripRow& str
 
 void CDeviceDataDisplay::FollowLinkState() {
     m_Features.system.RefreshAdvancedDialog(false);
+    // A link that ends takes the device's mix-source warning with it.
+    m_Features.sources.UpdateMixSourceWarning();
 }
 
 void CDeviceDataDisplay::ShowImageLockState() {

@@ -321,7 +321,7 @@ LRESULT CDropListButton::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
 void CDropListButton::OnChoice(int index) {
     if (!popup_ || index < 0 || index >= popup_->List()->count()) return;
     setText(popup_->List()->item(index)->text());
-    hover_ = true;
+    hover_ = isEnabled();
     repaint();
     NotifyChoice(index);
     popup_->List()->SetCommittedSel(index);

@@ -12,7 +12,7 @@ SkinButtonBase::SkinButtonBase(QWidget* parent, int id) : MessageTarget(parent) 
 }
 
 void SkinButtonBase::SetHoverLook(bool hover) {
-    hover_ = hover;
+    hover_ = hover && isEnabled();
     Refresh();
 }
 
@@ -32,6 +32,7 @@ void SkinButtonBase::LendHover(bool hover) {
 }
 
 void SkinButtonBase::SetHover(bool hover) {
+    hover = hover && isEnabled();
     if (hover == hover_) return;
     hover_ = hover;
     LendHover(hover);
@@ -39,7 +40,7 @@ void SkinButtonBase::SetHover(bool hover) {
 }
 
 void SkinButtonBase::SetPressed(bool pressed) {
-    pressed_ = pressed;
+    pressed_ = pressed && isEnabled();
     Refresh();
 }
 
@@ -67,6 +68,18 @@ void SkinButtonBase::mouseMoveEvent(QMouseEvent* e) {
 void SkinButtonBase::leaveEvent(QEvent* e) {
     SetHover(false);
     QAbstractButton::leaveEvent(e);
+}
+
+void SkinButtonBase::changeEvent(QEvent* e) {
+    // A disabled button takes no mouse input, so nothing would end a hover or
+    // a press it had: both end now, and an enabled one starts without them
+    // (the pointer's next move over it brings the hover back).
+    if (e->type() == QEvent::EnabledChange && (hover_ || pressed_)) {
+        if (hover_) LendHover(false);
+        hover_ = pressed_ = false;
+        Refresh();
+    }
+    QAbstractButton::changeEvent(e);
 }
 
 } // namespace ctl

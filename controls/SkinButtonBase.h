@@ -2,7 +2,8 @@
 // reported as WM_COMMAND (id, BN_CLICKED), the hover look (the pointer is
 // over the button, or a partner lends it its hover), the pressed look (the
 // left button went down on it and is not yet up) and the report of mouse
-// moves to the parent.
+// moves to the parent. A disabled button has neither look, whatever the
+// pointer or a partner does.
 #pragma once
 
 #include "controls/SkinControl.h"
@@ -43,6 +44,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     bool hover_ = false;
     bool pressed_ = false;

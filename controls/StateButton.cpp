@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 CStateButton::CStateButton(QWidget* parent, int id)
     : SkinButtonBase(parent, id), clickTimer_([this] { OnClickTimer(); }) {
     for (QColor& c : colors_)
@@ -104,6 +106,11 @@ CStateButton::Shown CStateButton::Current() const {
         look = on_ ? OnNormal : OffNormal;
     unsigned bitmap = bitmaps_[look];
     if (useAlt_ && (look == OnNormal || look == OffNormal)) bitmap = altBitmaps_[look == OnNormal];
+    // A disabled picture that is one of the enabled ones would look usable:
+    // the normal picture is shown dimmed instead.
+    if ((look == DisabledOff || look == DisabledOn) &&
+        std::find(bitmaps_, bitmaps_ + DisabledOff, bitmap) != bitmaps_ + DisabledOff)
+        bitmap = 0;
     const int style = look == DisabledOn ? DisabledOff : look;
     return {look, bitmap, colors_[style], fonts_[style]};
 }

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -102,9 +103,14 @@ void CFirmwareUpdateDialog::CreateControls() {
         member = new CTransparentStatic(this);
         place(member, id, r);
     };
+    // The radios tell the link's kind; they are no choice (the start asks
+    // for the device), so a click puts them back at once.
     auto radio = [&](CButtonRadio*& member, int id, const QString& text, const QRect& r) {
         member = new CButtonRadio(text, this);
         place(member, id, r);
+        member->setAutoExclusive(false); // none checked without a link
+        member->setFocusPolicy(Qt::NoFocus);
+        connect(member, &QAbstractButton::clicked, this, [this] { ShowLinkKind(); });
     };
     // The two frames first, so that what they hold lies over them.
     m_FileGroup = new CGroupBox(this);
@@ -121,7 +127,6 @@ void CFirmwareUpdateDialog::CreateControls() {
     radio(m_UsbRadio, IDC_USB, QStringLiteral("USB"), QRect(166, 72, 50, 22));
     radio(m_WifiRadio, IDC_WIFI, QStringLiteral("WIFI"), QRect(218, 72, 54, 22));
     radio(m_ComRadio, IDC_COM, QStringLiteral("COM"), QRect(274, 72, 52, 22));
-    m_UsbRadio->setChecked(true);
     m_Ports = new QComboBox(this);
     place(m_Ports, IDC_PORTS, QRect(328, 71, 56, 24));
 
@@ -158,6 +163,19 @@ void CFirmwareUpdateDialog::OnInitDialog() {
     display.SetTip(std::string());
     display.Attach(this);
     setFixedSize(kWidth, kHeight);
+    ShowLinkKind();
+    // The link also ends without the dialog (an update done, a link lost):
+    // the radios look again now and then.
+    auto* follow = new QTimer(this);
+    connect(follow, &QTimer::timeout, this, [this] { ShowLinkKind(); });
+    follow->start(kLinkKindPollMs);
+}
+
+void CFirmwareUpdateDialog::ShowLinkKind() {
+    const int kind = g_ConnectionKind.load();
+    m_UsbRadio->setChecked(kind == kLinkUsb);
+    m_WifiRadio->setChecked(kind == kLinkNetwork);
+    m_ComRadio->setChecked(kind == kLinkSerial);
 }
 
 void CFirmwareUpdateDialog::ApplyTexts() {
@@ -196,6 +214,13 @@ int CFirmwareUpdateDialog::TrackPopup(QMenu& menu, const QPoint& at) {
 }
 
 void CFirmwareUpdateDialog::OnUpdate() {
+    Start();
+    // Whatever the start did to the link (closed it, opened another kind, or
+    // left it as it was), the radios now say which.
+    ShowLinkKind();
+}
+
+void CFirmwareUpdateDialog::Start() {
     g_StateFlags[kFlagInitialRead] = 0;
     if (g_StateFlags[kFlagFirmwareMode].load() || g_StateFlags[kFlagUpdateRetryRunning].load())
         return;
@@ -254,10 +279,12 @@ void CFirmwareUpdateDialog::OnMenuCommand(int command) {
 
 void CFirmwareUpdateDialog::StartOverUsb(const std::string& path) {
     StartOver(kLinkUsb, path);
+    ShowLinkKind();
 }
 
 void CFirmwareUpdateDialog::StartOverNetwork() {
     StartOver(kLinkNetwork, std::string());
+    ShowLinkKind();
 }
 
 void CFirmwareUpdateDialog::StartOver(int kind, const std::string& path) {
@@ -300,6 +327,7 @@ void CFirmwareUpdateDialog::OnRetryResult(bool connected) {
     if (connected) m_Retry->StopTimer();
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
     if (!connected) m_Session.Firmware().Display().SetTip(g_UpdateFailedText.Pick());
+    ShowLinkKind();
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 // from a popup), the status text and the gradient progress bar with its
 // percentage, and the cancel, which asks first while an update runs. When
 // the first connection fails, the retry thread tries again every 500 ms, at
-// most 21 times.
+// most 21 times. The interface radios show the kind of the link there is,
+// the one an update goes over (none checked without a link); they are not a
+// choice, so that they never name an interface the update does not use.
 //
 // The link shows the update here through the session's display port: the
 // worker's status texts and bar positions arrive as queued calls, and the
@@ -69,6 +71,8 @@ public:
     static constexpr int ID_USB_DEVICE_LAST = 6700;
     static constexpr int kWidth = 397;
     static constexpr int kHeight = 160;
+    // How often the interface radios look at the link's kind.
+    static constexpr int kLinkKindPollMs = 200;
 
     // No parent window, as the program opens it.
     CFirmwareUpdateDialog(CDeviceSession& session, platform::ViewSettings& settings,
@@ -125,6 +129,10 @@ private:
     // The file loaded, the old link closed, the first connection of the
     // kind (USB: to path); the retry when it fails.
     void StartOver(int kind, const std::string& path);
+    // What button 1881 starts.
+    void Start();
+    // The interface radios: the kind of the link there is now, none without one.
+    void ShowLinkKind();
     void OnInitDialog();
     void ApplyTexts();
     // The retry thread's tick, made here: the attempt of its run.

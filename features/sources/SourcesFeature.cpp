@@ -84,7 +84,9 @@ void CSourcesFeature::RefillMixSourceList() {
 void CSourcesFeature::UpdateMixSourceWarning() {
     const int m = std::min<int>(g_DeviceRecords.SecondSource(), kSourceOff);
     g_StateFlags[kFlagMixWarning] = MixSourceUnavailable(g_DeviceRecords.ActiveSource(), m);
-    const bool warn = g_StateFlags[kFlagMixWarning].load() != 0;
+    // The pair is the device's rule: without the device's data (no link, or
+    // a link lost) nothing says that its mix source is unavailable.
+    const bool warn = g_StateFlags[kFlagMixWarning].load() != 0 && g_DeviceSynced.load() != 0;
     m_Controls.mixWarning->setVisible(warn && m != kSourceOff);
     // The list is told its look: red while the pair does not go, struck out
     // unless the mix source is off.

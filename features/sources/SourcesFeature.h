@@ -40,7 +40,8 @@ public:
     // The input-source list's entries in the language, the source selected.
     void FillInputSourceList();
     void RefillMixSourceList();
-    // The warning that the mix source does not go with the input source.
+    // The warning that the mix source does not go with the input source,
+    // shown only while the device's data is there (a link synchronised).
     void UpdateMixSourceWarning();
     // An entry chosen in the input-source list and in the mix-source list.
     void OnInputSourceChoice(int index);

@@ -16,6 +16,7 @@
 #include "platform/Fonts.h"
 
 #include <QFontMetrics>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -329,27 +330,30 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
     Start();
     struct Case {
         int input, mix;
-        bool flag, shown, struck;
+        bool device; // the device's data is there
+        bool flag, shown, struck, red;
     };
     const Case cases[] = {
-        {0, 0, true, true, true},    // optical with optical
-        {0, 3, false, false, false}, // optical with AUX
-        {1, 6, true, false, false},  // the flag, but "OFF" shows no warning
-        {6, 0, false, false, false}, // no input source
+        {0, 0, true, true, true, true, true},     // optical with optical
+        {0, 3, true, false, false, false, false}, // optical with AUX
+        {1, 6, true, true, false, false, true},   // the flag, but "OFF" shows no warning
+        {6, 0, true, false, false, false, false}, // no input source
+        {0, 0, false, true, false, false, false}, // no device: nothing tells of one
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.input << "," << c.mix);
+        SCOPED_TRACE(testing::Message() << c.input << "," << c.mix << "," << c.device);
         {
             DeviceLockGuard lock(g_DeviceLock);
             g_DeviceRecords.Bytes().sources[kSourceActiveByte] = static_cast<uint8_t>(c.input);
             g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = static_cast<uint8_t>(c.mix);
         }
+        g_DeviceSynced = c.device ? 1 : 0;
         view->Sources().UpdateMixSourceWarning();
         EXPECT_EQ(g_StateFlags[kFlagMixWarning].load(), c.flag ? 1 : 0);
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING)->isVisibleTo(view), c.shown);
         const CDropListButton::Shown look = view->TopBar().MixSourceList()->Current();
         EXPECT_EQ(look.font == CDropListButton::FontKind::StruckOut, c.struck);
-        EXPECT_EQ(look.textColor == QColor(255, 0, 0), c.flag);
+        EXPECT_EQ(look.textColor == QColor(255, 0, 0), c.red);
     }
 }
 
@@ -362,6 +366,7 @@ TEST_F(StripsViewTest, TheMixSourceWarningCoversNoOtherControl) {
         g_DeviceRecords.Bytes().sources[kSourceActiveByte] = 0;
         g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = 0;
     }
+    g_DeviceSynced = 1; // as with the device's data
     view->Sources().UpdateMixSourceWarning();
     QWidget* badge = view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING);
     ASSERT_TRUE(badge->isVisibleTo(view));
@@ -454,6 +459,50 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 0);
     }
     EXPECT_EQ(questions, 2);
+}
+
+// While the link is on, no strip's speaker-type button looks usable, the
+// pointer passing, pressing and leaving changes nothing, and no popup opens.
+TEST_F(StripsViewTest, WhileTheLinkIsOnTheTypeButtonsLookDisabledWhateverThePointerDoes) {
+    Start();
+    QWidget* window = view->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    AnswerLinkQuestion(0);
+    Press(CTopBar::IDC_LR_LINK);
+    ASSERT_EQ(g_LRLinkOn, 1);
+    int popups = 0;
+    COutputStrip::SetPopupChooser([&](QMenu&, const QPoint&) {
+        ++popups;
+        return 0;
+    });
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        CStateButton* b = StripOf(i)->SpeakerTypeButton();
+        ASSERT_FALSE(b->isEnabled());
+        const QImage disabled = b->grab().toImage();
+        // The face at the left edge, clear of the caption, is not the enabled one.
+        b->setEnabled(true);
+        const QImage enabled = b->grab().toImage();
+        b->setEnabled(false);
+        const QPoint edge(3, disabled.height() / 2);
+        EXPECT_NE(disabled.pixel(edge), enabled.pixel(edge))
+            << (StripOf(i)->IsSelected() ? "selected" : "not selected") << ": looks usable";
+
+        const QPoint centre = b->mapTo(window, b->rect().center());
+        QTest::mouseMove(window, centre - QPoint(30, 0));
+        QTest::mouseMove(window, centre);
+        QTest::mousePress(window, Qt::LeftButton, {}, centre);
+        EXPECT_TRUE(b->grab().toImage() == disabled) << "pressed";
+        QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(window, centre + QPoint(2, 1));
+        EXPECT_TRUE(b->grab().toImage() == disabled) << "pointer over it";
+        QTest::mouseMove(window, QPoint(5, 5));
+        EXPECT_TRUE(b->grab().toImage() == disabled) << "pointer gone";
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(popups, 0);
+    COutputStrip::SetPopupChooser(nullptr);
 }
 
 TEST_F(StripsViewTest, CancellingTheLinkQuestionChangesNothing) {

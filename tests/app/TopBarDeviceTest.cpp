@@ -113,6 +113,37 @@ TEST_F(TopBarDeviceTest, ChoosingOffAsMixSourceSendsCommand8AndTheWarningGoes) {
     EXPECT_TRUE(RecordWrites(first, 8).empty());
 }
 
+// The warning tells of the device's mix source: once the link is lost it is
+// gone, and the list shows its entry plainly, as without a device; the next
+// link's data brings it back.
+TEST_F(TopBarDeviceTest, TheMixSourceWarningGoesWithALostLink) {
+    StartForClicks(); // input source: Hi.Level
+    QWidget* warning = view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING);
+    CDropListButton* list = view->TopBar().MixSourceList();
+    const size_t first = device.FrameCount();
+    view->TopBar().MixSourceList()->DropWindow()->OnSelectionChange(3, true); // AUX
+    ASSERT_TRUE(PumpUntil([&] { return !RecordWrites(first, 8).empty(); }));
+    list->SetHoverLook(false); // the pointer has left the list
+    ASSERT_TRUE(warning->isVisibleTo(view));
+    ASSERT_EQ(list->Current().font, CDropListButton::FontKind::StruckOut);
+
+    device.SetSilent(true);
+    ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 10000));
+    EXPECT_FALSE(warning->isVisibleTo(view));
+    EXPECT_EQ(list->Current().font, CDropListButton::FontKind::Normal);
+    EXPECT_EQ(list->Current().textColor, QColor(255, 255, 255)) << "not the warning's red";
+    EXPECT_EQ(list->text(), QStringLiteral("AUX")) << "the entry stays";
+
+    device.SetSilent(false);
+    view->Session().Net().SetReachable(true);
+    ASSERT_TRUE(view->Session().NetConnect());
+    ASSERT_TRUE(PumpUntil(
+        [this] { return view->IsConnected() && DataShown(view, 2) && view->isEnabled(); }, 10000));
+    EXPECT_TRUE(warning->isVisibleTo(view));
+    list->SetHoverLook(false);
+    EXPECT_EQ(list->Current().font, CDropListButton::FontKind::StruckOut);
+}
+
 // ---------------------------------------------------------------------------
 // The left/right link
 // ---------------------------------------------------------------------------

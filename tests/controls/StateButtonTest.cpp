@@ -116,7 +116,7 @@ TEST_F(StateButtonTest, AlternatePicturesReplaceOnlyTheNormalLooks) {
 // A disabled button whose disabled picture is not given, or is one the skin
 // lacks (as the strips' caption buttons' 1336), shows its normal picture of
 // the same state dimmed, never a blank box.
-TEST_F(StateButtonTest, ADisabledLookWithoutItsPictureShowsTheNormalPictureDimmed) {
+TEST_F(StateButtonTest, ADisabledLookWithoutAPictureOfItsOwnShowsTheNormalPictureDimmed) {
     struct Case {
         unsigned disabledOff, disabledOn;
         int on;
@@ -129,6 +129,10 @@ TEST_F(StateButtonTest, ADisabledLookWithoutItsPictureShowsTheNormalPictureDimme
         {0, 0, 1, kOn[0]},
         {kMissing, kMissing, 0, kOff[0]},
         {kMissing, kMissing, 1, kOn[0]},
+        // A disabled picture that is an enabled one (an output strip's
+        // speaker-type button while its output is not selected) would look usable.
+        {kOff[0], kOff[0], 0, kOff[0]},
+        {kOff[1], kOn[2], 1, kOn[0]},
     };
     for (const Case& c : cases) {
         CStateButton b(&parent);

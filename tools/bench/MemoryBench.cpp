@@ -62,6 +62,8 @@ public:
         if (!view_->Session().NetConnect()) return false;
         return WaitForData(before);
     }
+    // The device is linked over the network already.
+    bool GoOnlineOverNetwork() override { return View().IsConnected() || GoOnline(); }
 
 private:
     sim::SimTcpServer server_{device_};

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -118,6 +119,16 @@ protected:
         return out;
     }
     std::string TipText() const { return dialog->Tip()->text().toStdString(); }
+    // The interface radios checked: USB 1798, WIFI 1880, COM 1888.
+    std::vector<std::string> CheckedRadios() const {
+        std::vector<std::string> on;
+        for (const char* id : kRadios) {
+            auto* radio = dialog->findChild<QRadioButton*>(QString::fromLatin1(id));
+            if (radio && radio->isChecked()) on.emplace_back(id);
+        }
+        return on;
+    }
+    static constexpr const char* kRadios[] = {"1798", "1880", "1888"};
 
     QTemporaryDir dir;
     std::unique_ptr<platform::SettingsStore> store;
@@ -167,6 +178,47 @@ TEST_F(FirmwareUpdateDialogTest, ItOpensWithTheTextsOfItsLanguage) {
         dialog.reset();
         EXPECT_FALSE(session->Firmware().Display().HasDisplay())
             << "an ended dialog is no longer shown to";
+    }
+}
+
+// The interface radios name the link there is, the one an update goes over
+// (an update started over the network: ADeviceAndTheNetworkModuleAreOfferedInAPopup);
+// a click on one changes nothing.
+TEST_F(FirmwareUpdateDialogTest, TheInterfaceRadiosShowTheKindOfTheLink) {
+    enum class Link { None, Usb, Network };
+    struct Case {
+        const char* name;
+        Link link;
+        const char* checked; // object name of the one radio checked, empty for none
+    } cases[] = {
+        {"no link", Link::None, ""},
+        {"USB link", Link::Usb, "1798"},
+        {"network link", Link::Network, "1880"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.link == Link::Usb) ConnectUsb();
+        if (c.link == Link::Network) {
+            OfferNetwork();
+            MakeSession();
+            session->Net().SetReachable(true);
+            ASSERT_TRUE(session->NetConnect());
+            ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
+        }
+        Open();
+        const std::vector<std::string> want =
+            *c.checked ? std::vector<std::string>{c.checked} : std::vector<std::string>{};
+        EXPECT_EQ(CheckedRadios(), want);
+        for (const char* id : kRadios) {
+            auto* radio = dialog->findChild<QRadioButton*>(QString::fromLatin1(id));
+            ASSERT_NE(radio, nullptr);
+            radio->click(); // as the user's click does
+            EXPECT_EQ(CheckedRadios(), want) << "after a click on " << id;
+        }
+        dialog.reset();
+        session.reset();
+        server.Stop();
+        ResetLinkGlobals();
     }
 }
 
@@ -267,8 +319,11 @@ TEST_F(FirmwareUpdateDialogTest, ADeviceAndTheNetworkModuleAreOfferedInAPopup) {
     dialog->UpdateButton()->click();
     EXPECT_THAT(dialog->items, ElementsAre(std::make_pair(std::string("USB"), 732),
                                            std::make_pair(DeviceAddress(), 733)));
+    EXPECT_THAT(CheckedRadios(), ElementsAre("1880")) << "the interface is the network's";
     ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
     EXPECT_GE(server.Connections(), 1) << "the update went over the network";
+    // The update over, its link closed: no interface is named.
+    ASSERT_TRUE(PumpAll([&] { return CheckedRadios().empty(); }, 5000));
 }
 
 TEST_F(FirmwareUpdateDialogTest, TwoDevicesArePickedByNumber) {

@@ -248,7 +248,9 @@ TEST_F(StripTest, SelectionLookAndTheDisabledTypeButton) {
     s->EnableSpeakerTypeButton(false);
     EXPECT_FALSE(s->SpeakerTypeButton()->isEnabled());
     EXPECT_FALSE(s->IsSpeakerTypeEnabled());
-    EXPECT_EQ(s->SpeakerTypeButton()->Current().bitmap, 594u); // unselected and disabled
+    // Unselected and disabled: the normal picture dimmed, so that it does not look usable.
+    EXPECT_EQ(s->SpeakerTypeButton()->Current().look, CStateButton::DisabledOff);
+    EXPECT_EQ(s->SpeakerTypeButton()->Current().bitmap, 0u);
     s->SetSelected(true);
     EXPECT_EQ(s->SpeakerTypeButton()->Current().bitmap, 641u);
     s->EnableSpeakerTypeButton(true);

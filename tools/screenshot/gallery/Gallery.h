@@ -82,6 +82,9 @@ public:
     virtual bool GoOffline() = 0;
     // Links the plugged device again and waits until its data is loaded.
     virtual bool GoOnline() = 0;
+    // Links the device over the network instead (TCP on 127.0.0.1) and waits
+    // until its data is loaded; GoOffline ends that link too.
+    virtual bool GoOnlineOverNetwork() = 0;
     // The next connection popup of the view goes to this call instead of
     // waiting for a choice (the menu exists only while the view asks).
     virtual void OnNextConnectPopup(std::function<void(QMenu& menu, QPoint at)> take) = 0;

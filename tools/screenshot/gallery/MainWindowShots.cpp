@@ -1,10 +1,14 @@
-// The main window: each page, without a device and during a transfer.
+// The main window: each page, without a device, after the link is lost and
+// during a transfer.
 #include "tools/screenshot/gallery/Gallery.h"
 
 #include "features/connection/TransferWindow.h"
 #include "app/MainWindow.h"
+#include "controls/DropListButton.h"
 #include "controls/GradientProgressCtrl.h"
 #include "model/Globals.h"
+#include "tools/sim/SimDevice.h"
+#include "tools/sim/SimServer.h"
 
 namespace {
 
@@ -32,6 +36,30 @@ const ShotRegistration kMix("main-mix", [](Gallery& g) {
 const ShotRegistration kOffline("main-offline", [](Gallery& g) {
     g.GoOffline();
     return Pose{&g.Frame(), {}, {}, [&g] { g.GoOnline(); }};
+});
+
+// The link lost while the mix source is one the input source does not go
+// with: the top bar then shows no device's warning.
+const ShotRegistration kLinkLost("main-link-lost", [](Gallery& g) {
+    constexpr int kAux = 3, kOff = 5; // entries of the mix-source list
+    constexpr int kMixRecord = 8, kMixByte = 4;
+    auto mixSource = [&g](int entry, int code) {
+        g.View().TopBar().MixSourceList()->DropWindow()->OnSelectionChange(entry, true);
+        // Sent before anything else happens: no change waits for the next link.
+        Gallery::WaitFor([&g, code] { return g.Device()->Record(kMixRecord)[kMixByte] == code; },
+                         5000);
+    };
+    mixSource(kAux, 3); // with the device's Hi.Level input
+    // The connection failure's message closes by itself; it is not this picture.
+    g.WhileModal([&g] {
+        g.Hid().Unplug(g.DevicePath());
+        Gallery::WaitFor([&g] { return !g.View().IsConnected(); }, 5000);
+    });
+    return Pose{&g.Frame(), {}, {}, [&g, mixSource] {
+                    g.Hid().Plug(g.DevicePath(), g.Device());
+                    g.GoOnline();
+                    mixSource(kOff, 6);
+                }};
 });
 
 // A transfer disables the main view until it ends: every control wears its

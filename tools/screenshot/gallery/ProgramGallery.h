@@ -1,8 +1,8 @@
 // The real program as the gallery's shots see it: the application with its
 // view, the simulated device and a simulated USB side, settings in a folder
-// of their own. The gallery links the device over USB, the memory benchmark
-// over TCP on 127.0.0.1; both say so through the network side they give and
-// their own Start and GoOnline.
+// of their own. The gallery links the device over USB (over TCP on 127.0.0.1
+// for a shot that asks), the memory benchmark over TCP on 127.0.0.1; both say
+// so through the network side they give and their own Start and GoOnline.
 #pragma once
 
 #include "app/LumaraApp.h"

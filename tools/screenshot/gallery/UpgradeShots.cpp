@@ -1,5 +1,6 @@
 // The firmware update dialog before, during and after an update, on the
-// program's own session (the moments are posed as the link worker shows them).
+// program's own session (the moments are posed as the link worker shows them),
+// and before one with the device linked over the network.
 #include "tools/screenshot/gallery/Gallery.h"
 
 #include "tools/screenshot/upgrade/UpgradeShots.h"
@@ -18,5 +19,12 @@ const ShotRegistration kDuring("upgrade-during",
                                [](Gallery& g) { return Upgrade(g, UpgradeShot::During); });
 const ShotRegistration kAfter("upgrade-after",
                               [](Gallery& g) { return Upgrade(g, UpgradeShot::After); });
+// The interface it shows is the network's.
+const ShotRegistration kNetwork("upgrade-network", [](Gallery& g) {
+    g.GoOnlineOverNetwork();
+    Pose pose = Upgrade(g, UpgradeShot::Before);
+    pose.undo = [&g] { g.GoOffline(); };
+    return pose;
+});
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tools/screenshot/gallery/ProgramGallery.h"
 
 #include "app/MainWindow.h"
+#include "link/LinkGlobals.h"
 #include "platform/Display.h"
 
 #include <QApplication>
@@ -20,7 +21,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -28,24 +31,28 @@ namespace {
 
 const char* const kLanguages[] = {"en", "zh"};
 
-// No network adapter on the device's subnet and no answer to a ping: the
-// view links over the simulated USB side only (nothing leaves the process).
-class NoAdapters : public INetAdapters {
+// The network side: no adapter on the device's subnet and no answer to a
+// ping, so that the view links over the simulated USB side, until a shot asks
+// for the device over the network; then loopback is the only adapter and the
+// device answers (nothing leaves 127.0.0.1).
+class OfferedAdapters : public INetAdapters {
 public:
-    std::vector<NetAdapter> List() override { return {}; }
+    std::vector<NetAdapter> List() override {
+        if (!offered) return {};
+        return {{"127.0.0.1", "255.0.0.0"}};
+    }
+    std::atomic<bool> offered{false};
 };
-class NoAnswer : public IPinger {
+class OfferedPinger : public IPinger {
 public:
-    bool Ping(const std::string&, int, const CancelCheck&) override { return false; }
+    bool Ping(const std::string&, int, const CancelCheck&) override { return offered.load(); }
+    std::atomic<bool> offered{false};
 };
 
 class Runner : public ProgramGallery {
 public:
-    Runner()
-        : ProgramGallery("/dev/hidraw-sim", std::make_unique<NoAdapters>(),
-                         std::make_unique<NoAnswer>()) {
-        hid_.Plug(devicePath_, &device_);
-    }
+    Runner() : Runner(new OfferedAdapters, new OfferedPinger) {}
+    ~Runner() override { unsetenv("LUMARA_DEVICE_ADDRESS"); }
 
     bool Start(const char* language) {
         app_.Settings().Write("DspMcu", "Language",
@@ -63,6 +70,43 @@ public:
         view_->Session().ConnectUsb();
         return WaitForData(before);
     }
+    bool GoOnlineOverNetwork() override {
+        if (!GoOffline()) return false;
+        if (server_.Port() == 0 && !server_.Start(0)) return false;
+        const std::string address = "127.0.0.1:" + std::to_string(server_.Port());
+        setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
+        ResetDeviceAddress();
+        Offer(true);
+        const int before = view_->loads;
+        view_->Session().Net().SetReachable(true);
+        return view_->Session().NetConnect() && WaitForData(before);
+    }
+    // The network is taken away first, so that its probe links nothing again.
+    bool GoOffline() override {
+        if (adapters_->offered.load()) {
+            Offer(false);
+            view_->Session().Net().SetReachable(false);
+            unsetenv("LUMARA_DEVICE_ADDRESS");
+            ResetDeviceAddress();
+        }
+        return ProgramGallery::GoOffline();
+    }
+
+private:
+    Runner(OfferedAdapters* adapters, OfferedPinger* pinger)
+        : ProgramGallery("/dev/hidraw-sim", std::unique_ptr<INetAdapters>(adapters),
+                         std::unique_ptr<IPinger>(pinger)),
+          adapters_(adapters), pinger_(pinger) {
+        hid_.Plug(devicePath_, &device_);
+    }
+    void Offer(bool on) {
+        adapters_->offered = on;
+        pinger_->offered = on;
+    }
+
+    OfferedAdapters* adapters_; // owned by the program's side
+    OfferedPinger* pinger_;
+    sim::SimTcpServer server_{device_};
 };
 
 // One language: every shot (or one) into out.
