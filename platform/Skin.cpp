@@ -333,7 +333,10 @@ void PaintBackground(QPainter& p, const Picture& pic, const QRectF& r) {
         p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
     }
     const bool light = pic.tone == QLatin1String("light");
+    // Drawn in part (a language switch): the panels that cannot show are skipped.
+    const QRegion clip = p.hasClipping() ? p.clipRegion() : QRegion();
     for (const QRect& frame : pic.frames) {
+        if (p.hasClipping() && !clip.intersects(frame.adjusted(-2, -2, 2, 2))) continue;
         const Fill inset =
             light ? Fill{QColor(250, 250, 253), QColor(240, 241, 247), QColor(150, 155, 175),
                          kDarkText}
@@ -712,10 +715,10 @@ void PartedPixmap::SetCovered(const QRect& covered) {
 
 void PartedPixmap::Relabel(bool chinese) {
     const int id = ids_[chinese ? 1 : 0];
-    const QRegion changes = LanguageArea(id);
+    if (!languageArea_) languageArea_ = LanguageArea(id);
     QRegion area;
     for (const Part& part : parts_)
-        if (!part.image.isNull()) area += changes & part.rect;
+        if (!part.image.isNull()) area += *languageArea_ & part.rect;
     if (area.isEmpty()) return;
     // Drawn once for all parts, in the new language, where it differs.
     const QImage drawn = skin::Draw(*Catalogue::Program().Find(id), 1, area);

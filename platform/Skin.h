@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -93,6 +94,7 @@ private:
     int ids_[2] = {0, 0};
     bool chinese_ = false;
     std::vector<Part> parts_;
+    std::optional<QRegion> languageArea_; // the same for both ids
 };
 
 } // namespace skin
