@@ -209,8 +209,8 @@ void CLumaraView::ApplyLanguage() {
     if (m_MixPage) m_MixPage->ApplyLanguage();
     if (m_LockPanel) m_LockPanel->ApplyLanguage();
     if (CLevelBarBase* levelBar = m_StripRow.LevelBar()) levelBar->ApplyLanguage();
-    // The other language's pictures go: the window holds only the one shown.
-    m_Background.Release();
+    // The other language's pictures go: the window holds only the one shown
+    // (its background takes the new captions into the same pixels).
     skin::ReleaseOtherLanguage(cn);
 }
 

@@ -113,8 +113,14 @@ std::optional<std::string> SettingsStore::Read(const std::string& group, const s
 
 bool SettingsStore::Write(const std::string& group, const std::string& name,
                           const std::string& value) {
+    return Write(group, {{name, value}});
+}
+
+bool SettingsStore::Write(const std::string& group,
+                          std::initializer_list<std::pair<std::string, std::string>> values) {
     std::lock_guard<std::mutex> lock(mutex_);
-    settings_->setValue(Key(group, name), QString::fromStdString(value));
+    for (const auto& [name, value] : values)
+        settings_->setValue(Key(group, name), QString::fromStdString(value));
     return Commit();
 }
 
@@ -226,9 +232,9 @@ int ViewSettings::LoadDspMcuSettings() {
 int ViewSettings::SaveDspMcuSettings() {
     using namespace settings;
     if (!store_.HasGroup(kDspMcu)) return 1;
-    store_.Write(kDspMcu, kName, g_HexFilePath);
-    store_.Write(kDspMcu, kPath, Folder(kUpdateFolder));
-    store_.Write(kDspMcu, kLanguage, language_);
+    // One write of the file: the language switch saves these every time.
+    store_.Write(kDspMcu,
+                 {{kName, g_HexFilePath}, {kPath, Folder(kUpdateFolder)}, {kLanguage, language_}});
     return 1;
 }
 

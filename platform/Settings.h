@@ -11,10 +11,12 @@
 #include <QString>
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QSettings;
@@ -41,6 +43,9 @@ public:
                                     std::size_t bufferBytes = kNoLimit) const;
     // False when the file cannot be written.
     bool Write(const std::string& group, const std::string& name, const std::string& value);
+    // Several values of a group, the file written once for all.
+    bool Write(const std::string& group,
+               std::initializer_list<std::pair<std::string, std::string>> values);
     bool Remove(const std::string& group, const std::string& name);
     bool RemoveGroup(const std::string& group);
     // The value names of a group, as they were written.

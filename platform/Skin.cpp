@@ -83,19 +83,37 @@ void FillRounded(QPainter& p, const QRectF& r, const Fill& f, qreal radius) {
 // Text, fitted into its box.
 // ---------------------------------------------------------------------------
 
+bool HasRoom(const QRectF& box, const QString& text) {
+    return !text.isEmpty() && box.width() >= 2 && box.height() >= 2;
+}
+
+// The largest font up to maxPx (and at least 6 px) in which the text fits the box.
+QFont FittedFont(const QRectF& box, const QString& text, int maxPx, int weight) {
+    for (int px = std::max(maxPx, 6);; --px) {
+        QFont font = platform::ArialFont(-px, weight);
+        const QRectF need = QFontMetricsF(font).boundingRect(QRectF(), Qt::AlignLeft, text);
+        if (px <= 6 || (need.width() <= box.width() - 2 && need.height() <= box.height()))
+            return font;
+    }
+}
+
 void DrawText(QPainter& p, const QRectF& box, const QString& text, const QColor& color, int maxPx,
               int weight, Qt::Alignment align) {
-    if (text.isEmpty() || box.width() < 2 || box.height() < 2) return;
-    QFont font;
-    QRectF need;
-    for (int px = std::max(maxPx, 6);; --px) {
-        font = platform::ArialFont(-px, weight);
-        need = QFontMetricsF(font).boundingRect(QRectF(), Qt::AlignLeft, text);
-        if (px <= 6 || (need.width() <= box.width() - 2 && need.height() <= box.height())) break;
-    }
-    p.setFont(font);
+    if (!HasRoom(box, text)) return;
+    p.setFont(FittedFont(box, text, maxPx, weight));
     p.setPen(color);
     p.drawText(box, int(align) | Qt::TextDontClip, text);
+}
+
+// Glyphs reach past the box their metrics give (bearings, antialiasing).
+constexpr int kInkMargin = 3;
+
+// Where DrawText puts ink, at most.
+QRect TextInk(const QRectF& box, const QString& text, int maxPx, int weight, Qt::Alignment align) {
+    if (!HasRoom(box, text)) return QRect();
+    const QFont font = FittedFont(box, text, maxPx, weight);
+    const QRectF laid = QFontMetricsF(font).boundingRect(box, int(align) | Qt::TextDontClip, text);
+    return laid.toAlignedRect().adjusted(-kInkMargin, -kInkMargin, kInkMargin, kInkMargin);
 }
 
 int TextPx(const QRectF& box) {
@@ -241,37 +259,64 @@ void DrawIcon(QPainter& p, const QString& name, const QRectF& area, const QColor
 // Roles.
 // ---------------------------------------------------------------------------
 
+// A caption as the layout places it.
+struct Caption {
+    QRectF box;
+    const QString& text;
+    QColor color;
+    int maxPx;
+    int weight;
+    Qt::Alignment align;
+};
+
 // The captions that have a box in the layout, then the rest laid out as a
-// title and a column of labels.
-void DrawCaptions(QPainter& p, const Picture& pic, const QRectF& r, const QColor& text) {
+// title and a column of labels, each handed to place.
+template <typename Place>
+void LayCaptions(const Picture& pic, const QRectF& r, const QColor& text, Place&& place) {
     int i = 0;
     for (const TextBox& box : pic.textBoxes) {
         if (i >= pic.texts.size()) break;
         const QColor c = box.look == TextBox::Lit   ? Accent(pic.tone).lighter(130)
                          : box.look == TextBox::Dim ? kLabelDim
                                                     : text;
-        DrawText(p, box.rect, pic.texts[i++], c, TextPx(box.rect),
-                 box.look == TextBox::Lit ? 700 : 400,
-                 (box.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        place(Caption{box.rect, pic.texts[i++], c, TextPx(box.rect),
+                      box.look == TextBox::Lit ? 700 : 400,
+                      (box.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter});
     }
     const int rest = int(pic.texts.size()) - i;
     if (rest <= 0) return;
     if (r.height() < 48) { // a strip: captions side by side
         const qreal w = (r.width() - 8) / rest;
         for (int k = 0; k < rest; ++k)
-            DrawText(p, QRectF(r.left() + 6 + k * w, r.top(), w - 4, r.height()), pic.texts[i + k],
-                     text, TextPx(r), 700, Qt::AlignLeft | Qt::AlignVCenter);
+            place(Caption{QRectF(r.left() + 6 + k * w, r.top(), w - 4, r.height()),
+                          pic.texts[i + k], text, TextPx(r), 700,
+                          Qt::AlignLeft | Qt::AlignVCenter});
         return;
     }
     const qreal titleH = std::clamp(r.height() * 0.12, 18.0, 30.0);
-    DrawText(p, QRectF(r.left() + 10, r.top() + 6, r.width() - 20, titleH), pic.texts[i], text,
-             int(titleH * 0.7), 700, Qt::AlignLeft | Qt::AlignVCenter);
+    place(Caption{QRectF(r.left() + 10, r.top() + 6, r.width() - 20, titleH), pic.texts[i], text,
+                  int(titleH * 0.7), 700, Qt::AlignLeft | Qt::AlignVCenter});
     if (rest == 1) return;
     const qreal top = r.top() + titleH + 14, rowH = (r.bottom() - 8 - top) / (rest - 1);
     for (int k = 1; k < rest; ++k)
-        DrawText(p,
-                 QRectF(r.left() + 14, top + (k - 1) * rowH, r.width() * 0.5, std::min(rowH, 26.0)),
-                 pic.texts[i + k], text, 13, 400, Qt::AlignLeft | Qt::AlignVCenter);
+        place(Caption{
+            QRectF(r.left() + 14, top + (k - 1) * rowH, r.width() * 0.5, std::min(rowH, 26.0)),
+            pic.texts[i + k], text, 13, 400, Qt::AlignLeft | Qt::AlignVCenter});
+}
+
+void DrawCaptions(QPainter& p, const Picture& pic, const QRectF& r, const QColor& text) {
+    LayCaptions(pic, r, text, [&p](const Caption& c) {
+        DrawText(p, c.box, c.text, c.color, c.maxPx, c.weight, c.align);
+    });
+}
+
+// Where a background's captions put ink.
+QRegion CaptionInk(const Picture& pic) {
+    QRegion ink;
+    LayCaptions(pic, QRectF(QPointF(0, 0), QSizeF(pic.size)), QColor(), [&ink](const Caption& c) {
+        ink += TextInk(c.box, c.text, c.maxPx, c.weight, c.align);
+    });
+    return ink;
 }
 
 void PaintBackground(QPainter& p, const Picture& pic, const QRectF& r) {
@@ -288,7 +333,10 @@ void PaintBackground(QPainter& p, const Picture& pic, const QRectF& r) {
         p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
     }
     const bool light = pic.tone == QLatin1String("light");
+    // Drawn in part (a language switch): the panels that cannot show are skipped.
+    const QRegion clip = p.hasClipping() ? p.clipRegion() : QRegion();
     for (const QRect& frame : pic.frames) {
+        if (p.hasClipping() && !clip.intersects(frame.adjusted(-2, -2, 2, 2))) continue;
         const Fill inset =
             light ? Fill{QColor(250, 250, 253), QColor(240, 241, 247), QColor(150, 155, 175),
                          kDarkText}
@@ -524,21 +572,27 @@ QImage Opaque(QImage img) {
 
 namespace {
 
-// Draws a picture into an image of its scaled size; with a part, only that
-// part is cleared and drawn, with the same pixels as in the whole: the
+// Draws a picture into an image of its scaled size; with an area, only that
+// area is cleared and drawn, with the same pixels as in the whole: the
 // painter is clipped, neither moved nor given a smaller image (either would
 // round some edges otherwise). The rest of the image is never touched, so
 // its memory is never taken (a large block is a mapping of its own).
-QImage Draw(const Picture& pic, qreal scale, const QRect& part = QRect()) {
+QImage Draw(const Picture& pic, qreal scale, const QRegion& area = QRegion()) {
     QImage img((QSizeF(pic.size) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    if (part.isNull()) {
+    if (area.isEmpty()) {
         img.fill(Qt::transparent);
     } else {
-        for (int y = part.top(); y <= part.bottom(); ++y)
-            std::fill_n(reinterpret_cast<QRgb*>(img.scanLine(y)) + part.left(), part.width(), 0);
+        for (const QRect& part : area)
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                std::fill_n(reinterpret_cast<QRgb*>(img.scanLine(y)) + part.left(), part.width(),
+                            0);
     }
     QPainter p(&img);
-    if (!part.isNull()) p.setClipRect(part);
+    if (area.rectCount() == 1) {
+        p.setClipRect(area.boundingRect());
+    } else if (!area.isEmpty()) {
+        p.setClipRegion(area);
+    }
     p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -567,7 +621,7 @@ QImage Draw(const Picture& pic, qreal scale, const QRect& part = QRect()) {
         break;
     }
     p.end();
-    return part.isNull() ? img : img.copy(part);
+    return img;
 }
 
 } // namespace
@@ -579,7 +633,17 @@ QImage Render(const Picture& pic, qreal scale) {
 QImage RenderPart(int id, const QRect& part) {
     const Picture* pic = Catalogue::Program().Find(id);
     const QRect inside = pic ? part & QRect(QPoint(0, 0), pic->size) : QRect();
-    return inside.isEmpty() ? QImage() : Opaque(Draw(*pic, 1, inside));
+    return inside.isEmpty() ? QImage() : Opaque(Draw(*pic, 1, inside).copy(inside));
+}
+
+QRegion LanguageArea(int id) {
+    const Picture* pic = Catalogue::Program().Find(id);
+    if (!pic || pic->set == Set::Both) return QRegion();
+    const QRect whole(QPoint(0, 0), pic->size);
+    const Picture* twin = Catalogue::Program().Find(pic->twin);
+    // Only a background's captions are laid out apart from the rest.
+    if (!twin || pic->role != Role::Background) return whole;
+    return (CaptionInk(*pic) + CaptionInk(*twin)) & whole;
 }
 
 QImage Image(int id) {
@@ -644,39 +708,61 @@ void PartedPixmap::SetCovered(const QRect& covered) {
     const QRect whole(QPoint(0, 0), Size(ids_[0]));
     parts_.clear();
     const QRect hidden = covered & whole;
-    if (!hidden.isEmpty()) parts_.push_back({hidden, QPixmap()});
+    if (!hidden.isEmpty()) parts_.push_back({hidden, QImage()});
     for (const QRect& r : QRegion(whole) - hidden)
-        parts_.push_back({r, QPixmap()});
+        parts_.push_back({r, QImage()});
+}
+
+void PartedPixmap::Relabel(bool chinese) {
+    const int id = ids_[chinese ? 1 : 0];
+    if (!languageArea_) languageArea_ = LanguageArea(id);
+    QRegion area;
+    for (const Part& part : parts_)
+        if (!part.image.isNull()) area += *languageArea_ & part.rect;
+    if (area.isEmpty()) return;
+    // Drawn once for all parts, in the new language, where it differs.
+    const QImage drawn = skin::Draw(*Catalogue::Program().Find(id), 1, area);
+    for (Part& part : parts_) {
+        if (part.image.isNull()) continue;
+        for (const QRect& r : area& part.rect) {
+            const QPoint at = r.topLeft() - part.rect.topLeft();
+            for (int y = 0; y < r.height(); ++y) {
+                const QRgb* from = reinterpret_cast<const QRgb*>(drawn.constScanLine(r.y() + y));
+                const QRgb* first = from + r.x();
+                const QRgb* last = first + r.width();
+                // An opaque part shows no transparent pixel: let it have one.
+                if (part.image.format() == QImage::Format_RGB32 &&
+                    std::any_of(first, last, [](QRgb c) { return qAlpha(c) != 255; }))
+                    part.image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+                std::copy(first, last,
+                          reinterpret_cast<QRgb*>(part.image.scanLine(at.y() + y)) + at.x());
+            }
+        }
+    }
 }
 
 void PartedPixmap::Draw(QPainter& p, const QPoint& origin, const QRegion& exposed, bool chinese) {
     if (parts_.empty()) SetCovered(QRect());
-    if (chinese != chinese_) Release();
+    if (chinese != chinese_) Relabel(chinese);
     chinese_ = chinese;
     const QRegion wanted = exposed.translated(-origin);
     for (Part& part : parts_) {
         if (!wanted.intersects(part.rect)) continue;
-        if (part.pixmap.isNull())
-            part.pixmap = QPixmap::fromImage(RenderPart(ids_[chinese ? 1 : 0], part.rect));
+        if (part.image.isNull()) part.image = RenderPart(ids_[chinese ? 1 : 0], part.rect);
         // Only what is exposed: a field or thumb repaints a few pixels.
         const QRegion shown = wanted & part.rect;
         for (const QRect& r : shown)
-            p.drawPixmap(origin + r.topLeft(), part.pixmap, r.translated(-part.rect.topLeft()));
+            p.drawImage(origin + r.topLeft(), part.image, r.translated(-part.rect.topLeft()));
     }
 }
 
 void PartedPixmap::ReleaseCovered() {
-    if (parts_.size() > 1) parts_.front().pixmap = QPixmap();
-}
-
-void PartedPixmap::Release() {
-    for (Part& part : parts_)
-        part.pixmap = QPixmap();
+    if (parts_.size() > 1) parts_.front().image = QImage();
 }
 
 int PartedPixmap::HeldParts() const {
     return static_cast<int>(std::count_if(parts_.begin(), parts_.end(),
-                                          [](const Part& part) { return !part.pixmap.isNull(); }));
+                                          [](const Part& part) { return !part.image.isNull(); }));
 }
 
 } // namespace skin

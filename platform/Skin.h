@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -23,6 +24,10 @@ QImage Render(const Picture& picture, qreal scale = 1);
 // pixels as that part of the whole (a large picture that is mostly hidden
 // is drawn where it shows). A null image for an unknown id.
 QImage RenderPart(int id, const QRect& part);
+// Where the picture of a program id and its twin in the other language may
+// differ (in their pixels): around a background's captions, the whole of
+// any other picture, nowhere for a picture both languages share.
+QRegion LanguageArea(int id);
 
 // The picture of a program id, drawn once and kept; a null image for an id
 // the catalogue does not know. Safe from any thread. A picture without a
@@ -62,7 +67,9 @@ private:
 
 // A window's large picture with one id per language of which a child window
 // covers a part: drawn and kept only in the parts that show, each at its
-// first showing (the covered part too if it ever shows), in one language.
+// first showing (the covered part too if it ever shows), in one language. A
+// language switch draws the kept parts again only where the languages
+// differ, into the same pixels.
 class PartedPixmap {
 public:
     PartedPixmap(int english, int chinese) : ids_{english, chinese} {}
@@ -72,8 +79,6 @@ public:
     // Draws the parts that meet the exposed region (in the painter's
     // coordinates) with the picture's corner at origin.
     void Draw(QPainter& p, const QPoint& origin, const QRegion& exposed, bool chinese);
-    // Lets go of every part (a language switch).
-    void Release();
     // Lets go of the covered part (it is covered again).
     void ReleaseCovered();
     // How many parts are drawn and kept (for tests).
@@ -82,11 +87,14 @@ public:
 private:
     struct Part {
         QRect rect;
-        QPixmap pixmap;
+        QImage image;
     };
+    void Relabel(bool chinese);
+
     int ids_[2] = {0, 0};
     bool chinese_ = false;
     std::vector<Part> parts_;
+    std::optional<QRegion> languageArea_; // the same for both ids
 };
 
 } // namespace skin

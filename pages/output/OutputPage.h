@@ -167,10 +167,7 @@ public:
     // speaker-type change, an EQ reset); band 30 leaves its phase setting.
     void RefreshBands();
     void RefreshCrossover() override;
-    void ApplyLanguage() override {
-        FillFilterLists();
-        m_Background.Release();
-    }
+    void ApplyLanguage() override { FillFilterLists(); }
     void FillFilterLists();
     void CheckTopBand(int band) override;
     // The first band field, or a numeric field, takes the keyboard focus.

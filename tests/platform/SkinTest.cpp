@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -150,6 +151,52 @@ TEST(SkinCatalogueTest, APartOfAPictureIsThatPartOfTheWhole) {
     EXPECT_TRUE(RenderPart(-5, QRect(0, 0, 4, 4)).isNull());
 }
 
+// A background's two languages differ only around their captions, which is
+// all a language switch draws again: every pixel that differs between the
+// twins lies in that area, and the area is a small share of the picture.
+TEST(SkinCatalogueTest, TwinBackgroundsDifferOnlyWhereTheirLanguagesDo) {
+    int pairs = 0;
+    for (const Picture& p : Program().Pictures()) {
+        if (p.role != Role::Background || p.set != Set::English) continue;
+        SCOPED_TRACE(p.id);
+        ++pairs;
+        const QRegion area = LanguageArea(p.id);
+        EXPECT_EQ(area, LanguageArea(p.twin));
+        const QImage en = Render(p).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage zh =
+            Render(*Program().Find(p.twin)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        int outside = 0;
+        for (int y = 0; y < en.height(); ++y)
+            for (int x = 0; x < en.width(); ++x)
+                if (en.pixel(x, y) != zh.pixel(x, y) && !area.contains(QPoint(x, y))) ++outside;
+        EXPECT_EQ(outside, 0);
+    }
+    EXPECT_GT(pairs, 10);
+    // The main window's and the output page's: their captions only.
+    for (const int id : {284, 286}) {
+        qint64 covered = 0;
+        for (const QRect& r : LanguageArea(id))
+            covered += qint64(r.width()) * r.height();
+        EXPECT_LT(covered * 20, qint64(Size(id).width()) * Size(id).height()) << id;
+    }
+    EXPECT_EQ(LanguageArea(8830), QRegion());             // one picture for both
+    EXPECT_EQ(LanguageArea(8820), QRegion(0, 0, 62, 24)); // not a background: all of it
+    EXPECT_EQ(LanguageArea(-5), QRegion());
+}
+
+// A window of the given size showing the exposed region of a background
+// drawn by a PartedPixmap (or of the whole picture of an id) at origin; the
+// rest magenta.
+QImage Shown(const QSize& window, const QRegion& exposed,
+             const std::function<void(QPainter&)>& paint) {
+    QImage shown(window, QImage::Format_RGB32);
+    shown.fill(Qt::magenta);
+    QPainter p(&shown);
+    p.setClipRegion(exposed);
+    paint(p);
+    return shown;
+}
+
 // The main window's background under its pages: only the parts that show are
 // drawn and kept, with the pixels of the whole; the covered part when it
 // shows, until it is covered again; a language switch draws the other's.
@@ -159,20 +206,12 @@ TEST(SkinCatalogueTest, ACoveredPictureIsKeptOnlyWhereItShows) {
     background.SetCovered(covered);
     const QRegion all(0, 0, 1282, 732);
     const auto draw = [&](const QRegion& exposed, bool chinese) {
-        QImage shown(all.boundingRect().size(), QImage::Format_RGB32);
-        shown.fill(Qt::magenta);
-        QPainter p(&shown);
-        p.setClipRegion(exposed);
-        background.Draw(p, QPoint(2, 0), exposed, chinese);
-        return shown;
+        return Shown(all.boundingRect().size(), exposed,
+                     [&](QPainter& p) { background.Draw(p, QPoint(2, 0), exposed, chinese); });
     };
     const auto expected = [&](int id, const QRegion& exposed) {
-        QImage shown(all.boundingRect().size(), QImage::Format_RGB32);
-        shown.fill(Qt::magenta);
-        QPainter p(&shown);
-        p.setClipRegion(exposed);
-        p.drawImage(2, 0, Render(*Program().Find(id)));
-        return shown;
+        return Shown(all.boundingRect().size(), exposed,
+                     [&](QPainter& p) { p.drawImage(2, 0, Render(*Program().Find(id))); });
     };
     const QRegion around = all - covered.translated(2, 0);
     EXPECT_EQ(draw(around, false), expected(284, around));
@@ -185,6 +224,47 @@ TEST(SkinCatalogueTest, ACoveredPictureIsKeptOnlyWhereItShows) {
     EXPECT_EQ(background.HeldParts(), 3);
     EXPECT_EQ(draw(around, true), expected(285, around));
     EXPECT_EQ(background.HeldParts(), 3);
+}
+
+// A language switch takes the new captions into the parts it keeps: after
+// switches back and forth, with only a few pixels or the covered part
+// exposed in between, every part shows the pixels of the picture in the
+// language shown, and no part is let go or added.
+TEST(SkinCatalogueTest, ALanguageSwitchRedrawsTheKeptPartsInTheNewLanguage) {
+    const struct {
+        int english, chinese;
+        QRect covered;
+        QPoint origin;
+        QSize window;
+        int partsAround; // the parts the covered one leaves
+    } cases[] = {{284, 285, QRect(0, 123, 1275, 607), QPoint(2, 0), QSize(1282, 732), 3},
+                 {286, 287, QRect(234, 11, 990, 305), QPoint(0, 0), QSize(1280, 607), 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english);
+        PartedPixmap background(c.english, c.chinese);
+        background.SetCovered(c.covered);
+        const QRegion all(QRect(QPoint(0, 0), c.window));
+        const QRegion around = all - c.covered.translated(c.origin);
+        const QRegion few(c.origin.x() + 20, c.origin.y() + 2, 3, 3);
+        const struct {
+            QRegion exposed;
+            bool chinese;
+            bool coveredHeld;
+        } steps[] = {{around, false, false}, {around, true, false}, {few, false, false},
+                     {around, false, false}, {few, true, false},    {all, true, true},
+                     {all, false, true},     {around, true, true},  {all, true, true}};
+        int step = 0;
+        for (const auto& s : steps) {
+            SCOPED_TRACE(step++);
+            const QImage drawn = Shown(c.window, s.exposed, [&](QPainter& p) {
+                background.Draw(p, c.origin, s.exposed, s.chinese);
+            });
+            const QImage picture = Render(*Program().Find(s.chinese ? c.chinese : c.english));
+            EXPECT_EQ(drawn, Shown(c.window, s.exposed,
+                                   [&](QPainter& p) { p.drawImage(c.origin, picture); }));
+            EXPECT_EQ(background.HeldParts(), c.partsAround + (s.coveredHeld ? 1 : 0));
+        }
+    }
 }
 
 TEST(SkinCatalogueTest, ALanguagesPicturesCanBeLetGo) {
