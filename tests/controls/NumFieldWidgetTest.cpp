@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kFieldId = 2827, kSpinId = 2829, kOtherId = 100, kStripId = 4016;
+constexpr int kFieldId = 2827, kSpinId = 2829, kStripId = 4016;
 
 class NumFieldTest : public ::testing::Test {
 protected:
@@ -43,8 +43,8 @@ protected:
 
     // Set up as most pages do: buddy, range, then scale, offset and type (so
     // the spin keeps plain steps).
-    void Setup(int type, int lo, int hi, double scale = 1, double offset = 0,
-               const char* unit = "") {
+    void Configure(int type, int lo, int hi, double scale = 1, double offset = 0,
+                   const char* unit = "") {
         spin->SetBuddy(field);
         spin->SetRange32(lo, hi);
         field->SetScale(scale);
@@ -87,7 +87,7 @@ protected:
 } // namespace
 
 TEST_F(NumFieldTest, TypedLevelIsKeptAsTheCodeItShows) {
-    Setup(23, 0, 600, 0.1, 60.0);
+    Configure(23, 0, 600, 0.1, 60.0);
     spin->SetValueWithCheck(300);
     EXPECT_EQ(field->text(), "-30.0dB");
     Type("-59.7");
@@ -102,7 +102,7 @@ TEST_F(NumFieldTest, TypedLevelIsKeptAsTheCodeItShows) {
 }
 
 TEST_F(NumFieldTest, LeavingAnUneditedFieldSaysNothingButAClickAlwaysDoes) {
-    Setup(4, 0, 1000);
+    Configure(4, 0, 1000);
     spin->SetValueWithCheck(500);
     field->setFocus();
     QCoreApplication::processEvents();
@@ -115,7 +115,7 @@ TEST_F(NumFieldTest, LeavingAnUneditedFieldSaysNothingButAClickAlwaysDoes) {
 }
 
 TEST_F(NumFieldTest, ValuesOutsideTheRangeAreIgnoredAndTheRangeResetsTheValue) {
-    Setup(0, 0, 720);
+    Configure(0, 0, 720);
     field->SetValue(5);
     EXPECT_EQ(field->text(), "0.104");
     field->SetValue(721);
@@ -127,7 +127,7 @@ TEST_F(NumFieldTest, ValuesOutsideTheRangeAreIgnoredAndTheRangeResetsTheValue) {
 }
 
 TEST_F(NumFieldTest, ChineseCharactersCannotBeTyped) {
-    Setup(4, 0, 1000);
+    Configure(4, 0, 1000);
     spin->SetValueWithCheck(12);
     field->setFocus();
     QCoreApplication::processEvents();
@@ -141,7 +141,7 @@ TEST_F(NumFieldTest, ChineseCharactersCannotBeTyped) {
 
 TEST_F(NumFieldTest, TheUnitWordsOfAShownValueCanBeEditedAround) {
     g_LanguageFlag = 1;
-    Setup(0, 0, 720, 1, 0, "x");
+    Configure(0, 0, 720, 1, 0, "x");
     spin->SetValueWithCheck(48);
     ASSERT_EQ(field->text(), QString::fromUtf8("1.000毫秒"));
     field->setFocus();
@@ -155,7 +155,7 @@ TEST_F(NumFieldTest, TheUnitWordsOfAShownValueCanBeEditedAround) {
 }
 
 TEST_F(NumFieldTest, DoubleClickSelectsTheWholeText) {
-    Setup(23, 0, 600, 0.1, 60.0);
+    Configure(23, 0, 600, 0.1, 60.0);
     spin->SetValueWithCheck(450);
     field->setFocus();
     QCoreApplication::processEvents();
@@ -165,7 +165,7 @@ TEST_F(NumFieldTest, DoubleClickSelectsTheWholeText) {
 }
 
 TEST_F(NumFieldTest, LanguageSwitchFollowsUnitsAndOff) {
-    Setup(23, 0, 600, 0.1, 60.0);
+    Configure(23, 0, 600, 0.1, 60.0);
     spin->SetValueWithCheck(0);
     EXPECT_EQ(field->text(), "OFF");
     g_LanguageFlag = 1;
@@ -184,7 +184,7 @@ TEST_F(NumFieldTest, LanguageSwitchFollowsUnitsAndOff) {
 }
 
 TEST_F(NumFieldTest, FocusLookIsSharedWithTheSlider) {
-    Setup(10, 80, 320, 0.1, 20.0);
+    Configure(10, 80, 320, 0.1, 20.0);
     auto* fader = new CBitmapSlider(page.get());
     fader->setGeometry(200, 10, 20, 150);
     fader->show();
@@ -208,7 +208,7 @@ TEST_F(NumFieldTest, FocusLookIsSharedWithTheSlider) {
 // --- The spin ---------------------------------------------------------------
 
 TEST_F(NumFieldTest, SingleClickChangesTheFieldAtOnceAndTellsThePageOnRelease) {
-    Setup(4, 0, 1000);
+    Configure(4, 0, 1000);
     spin->SetValueWithCheck(10);
     page->Clear();
     QTest::mousePress(spin, Qt::LeftButton, {}, UpArrow());
@@ -223,7 +223,7 @@ TEST_F(NumFieldTest, SingleClickChangesTheFieldAtOnceAndTellsThePageOnRelease) {
 }
 
 TEST_F(NumFieldTest, HoldingAnArrowRepeatsAfterADelayAndTellsThePageEvery400Ms) {
-    Setup(4, 0, 1000);
+    Configure(4, 0, 1000);
     spin->SetValueWithCheck(100);
     page->Clear();
     QTest::mousePress(spin, Qt::LeftButton, {}, UpArrow());
@@ -247,7 +247,7 @@ TEST_F(NumFieldTest, HoldingAnArrowRepeatsAfterADelayAndTellsThePageEvery400Ms) 
 }
 
 TEST_F(NumFieldTest, TheSpinStepsFromWhatTheFieldShows) {
-    Setup(4, 0, 1000);
+    Configure(4, 0, 1000);
     spin->SetValueWithCheck(100);
     // The page writes the field alone; the spin's own copy is stale.
     field->SetValue(700);
@@ -292,14 +292,14 @@ TEST_F(NumFieldTest, ACrossoverSpinTypedBeforeItsRangeStepsThroughTheTable) {
 }
 
 TEST_F(NumFieldTest, ABandFrequencySpinRangedBeforeItsTypeStepsByUnits) {
-    Setup(4, 20, 20000);
+    Configure(4, 20, 20000);
     spin->SetValueWithCheck(1000);
     QTest::keyClick(field, Qt::Key_Up);
     EXPECT_EQ(field->GetValue(), 1001);
 }
 
 TEST_F(NumFieldTest, DelaySpinInCentimetresStepsWholeUnitsByKeyAndOneCodeByClick) {
-    Setup(1, 0, 720, 1, 0, "x");
+    Configure(1, 0, 720, 1, 0, "x");
     spin->SetValueType(2);
     spin->SetValueWithCheck(100);
     const QString before = field->text();
@@ -323,7 +323,7 @@ TEST_F(NumFieldTest, DelaySpinInCentimetresStepsWholeUnitsByKeyAndOneCodeByClick
 }
 
 TEST_F(NumFieldTest, StepsStopAtTheEndsAndADisabledFieldIsNotStepped) {
-    Setup(4, 0, 10);
+    Configure(4, 0, 10);
     spin->SetValueWithCheck(10);
     QTest::keyClick(field, Qt::Key_Up);
     EXPECT_EQ(field->GetValue(), 10);
@@ -335,7 +335,7 @@ TEST_F(NumFieldTest, StepsStopAtTheEndsAndADisabledFieldIsNotStepped) {
 }
 
 TEST_F(NumFieldTest, DeviceValueOutsideTheRangeAsksWhetherToRestoreDefaults) {
-    Setup(4, 0, 1000);
+    Configure(4, 0, 1000);
     {
         MessageBoxCapture box(CMessageBox::Action::Ok); // Yes
         EXPECT_FALSE(spin->SetValueChecked(1200));
@@ -377,7 +377,7 @@ class SpinStripTest : public NumFieldTest {
 protected:
     void SetUp() override {
         NumFieldTest::SetUp();
-        Setup(0, 0, 720, 1, 0, "x");
+        Configure(0, 0, 720, 1, 0, "x");
         spin->SetValueType(2);
         field->CreateSpinButton(kStripId);
         strip = field->SpinButton();
