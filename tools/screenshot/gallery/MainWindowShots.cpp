@@ -50,14 +50,15 @@ const ShotRegistration kLinkLost("main-link-lost", [](Gallery& g) {
                          5000);
     };
     mixSource(kAux, 3); // with the device's Hi.Level input
-    // The connection failure's message closes by itself; it is not this picture.
+    // The device falls silent, over whichever link; the connection failure's
+    // message closes by itself and is not this picture.
     g.WhileModal([&g] {
-        g.Hid().Unplug(g.DevicePath());
-        Gallery::WaitFor([&g] { return !g.View().IsConnected(); }, 5000);
+        g.Device()->SetSilent(true);
+        Gallery::WaitFor([&g] { return !g.View().IsConnected(); }, 10000);
     });
     return Pose{&g.Frame(), {}, {}, [&g, mixSource] {
-                    g.Hid().Plug(g.DevicePath(), g.Device());
-                    g.GoOnline();
+                    g.Device()->SetSilent(false);
+                    if (!g.View().IsConnected()) g.GoOnline();
                     mixSource(kOff, 6);
                 }};
 });
