@@ -185,7 +185,10 @@ TEST_F(CloseDuringTransferTest, AStoredSceneReachesTheDeviceWholeBeforeTheProgra
     Watchdog watchdog(60);
     std::vector<uint8_t> image;
     const int exitCode = RunAndTerminate(
-        30, [&] { device.SetStoredPresetBytes(3, kLastBlockBand, {0x11, 0x22}); },
+        30,
+        [&] {
+            device.SetStoredPresetBytes(3, kLastBlockBand, {0x11, 0x22});
+        },
         [&] {
             user.Name(QStringLiteral("Stage"));
             view->Presets().LoadOrSaveScene(false, 3);
@@ -212,8 +215,7 @@ TEST_F(CloseDuringTransferTest, ADeviceThatStopsAnsweringHoldsTheEndOnlyUntilThe
     t.closeWaitMargin = 10000;
     t.closeWaitLimit = 1500;
     const int exitCode = RunAndTerminate(
-        8, [] {},
-        [&] { view->Connection().SendAllPresetsToDevice(); },
+        8, [] {}, [&] { view->Connection().SendAllPresetsToDevice(); },
         [&] { device.SetSilent(true); });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
