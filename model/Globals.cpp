@@ -31,6 +31,7 @@ UiThreadOnly<int> g_ActiveSource{0};
 UiThreadOnly<int> g_InputMode{0};
 UiThreadOnly<int[12]> g_ShowCurve;
 UiThreadOnly<int> g_DelayUnit{0};
+UiThreadOnly<int> g_DistanceUnit{1};
 UiThreadOnly<int> g_ScenePickerOpen{0};
 
 int g_LinkKey[12] = {};

@@ -134,6 +134,9 @@ extern UiThreadOnly<int> g_ActiveSource;
 extern UiThreadOnly<int> g_InputMode;
 extern UiThreadOnly<int[12]> g_ShowCurve;
 extern UiThreadOnly<int> g_DelayUnit; // output page: 0 ms, 1 cm, 2 inch
+// Level and delay page: 1 ms, 2 cm, 3 inch. Kept for the program's run, so a
+// page built again (a language switch) shows the unit the user chose.
+extern UiThreadOnly<int> g_DistanceUnit;
 extern UiThreadOnly<int> g_ScenePickerOpen;
 
 // Output link tables. g_LinkKey: each output's link key, set by the UI

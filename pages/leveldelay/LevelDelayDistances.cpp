@@ -201,9 +201,10 @@ void CLevelDelayDistances::OnPositionButton(int id) {
 }
 
 void CLevelDelayDistances::SetDistanceUnit(int unit) {
-    if (m_Unit >= 1 && m_Unit <= 3) m_Page.StateButton(Page::IDC_UNIT_MS + m_Unit - 1)->SetCheck(0);
+    if (g_DistanceUnit >= 1 && g_DistanceUnit <= 3)
+        m_Page.StateButton(Page::IDC_UNIT_MS + g_DistanceUnit - 1)->SetCheck(0);
     if (unit < 1 || unit > 3) return;
-    m_Unit = unit;
+    g_DistanceUnit = unit;
     m_Page.StateButton(Page::IDC_UNIT_MS + unit - 1)->SetCheck(1);
     // The stored delays stay; only their text changes.
     for (int d = 0; d < Page::kDistanceFields; ++d) {
@@ -215,7 +216,8 @@ void CLevelDelayDistances::SetDistanceUnit(int unit) {
 }
 
 void CLevelDelayDistances::OnUnitButton(int unit) {
-    if (unit == 1 && m_Unit == 1 && m_Page.StateButton(Page::IDC_UNIT_MS)->GetCheck()) return;
+    if (unit == 1 && g_DistanceUnit == 1 && m_Page.StateButton(Page::IDC_UNIT_MS)->GetCheck())
+        return;
     SetDistanceUnit(unit);
     m_Page.SelectOutput(-1);
 }
@@ -314,7 +316,7 @@ void CLevelDelayDistances::Refresh() {
                          }));
     }
     RefreshLinkToggles();
-    SetDistanceUnit(m_Unit);
+    SetDistanceUnit(g_DistanceUnit);
 }
 
 bool CLevelDelayDistances::OnCommand(int id) {
@@ -333,4 +335,8 @@ bool CLevelDelayDistances::OnCommand(int id) {
     else
         return false;
     return true;
+}
+
+int CLevelDelayDistances::DistanceUnit() const {
+    return g_DistanceUnit;
 }

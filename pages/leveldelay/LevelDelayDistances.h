@@ -36,7 +36,7 @@ public:
     void OnPositionButton(int id);
     // 1 ms, 2 cm, 3 inch.
     void SetDistanceUnit(int unit);
-    int DistanceUnit() const { return m_Unit; }
+    int DistanceUnit() const;
     void OnUnitButton(int unit);
     void RefreshLinkToggles();
     void LockGroupFields(int type, bool lock);
@@ -62,5 +62,4 @@ private:
     };
     CLevelDelayPage& m_Page;
     std::array<DistanceRecord, kOutputs> m_Records{};
-    int m_Unit = 1;
 };

@@ -37,6 +37,7 @@ class LevelDelayTest : public SourcePageFixture {
 protected:
     void SetUp() override {
         SetUpModel();
+        g_DistanceUnit = 1;
         // Front left: tweeter, woofer, midrange; front right: tweeter and two
         // outputs on its midrange field (types 10 and 11); a rear-left pair;
         // a subwoofer; the centre; an output without type.
@@ -54,6 +55,7 @@ protected:
     }
     void TearDown() override {
         page.reset();
+        g_DistanceUnit = 1;
         SourcePageFixture::TearDown();
     }
     void Command(int id) { CommandTo(page.get(), id); }
