@@ -188,7 +188,11 @@ TEST_F(ShellTest, OnlyTheShownLanguagesPicturesAreKept) {
     // they are drawn where they show, in the window.
     EXPECT_THAT(keptOf(skin::Set::English), ::testing::Not(::testing::Contains(284)));
     EXPECT_THAT(keptOf(skin::Set::English), ::testing::Not(::testing::Contains(286)));
-    const QRect bare(900, 0, 100, 28);
+    // A stretch with no control over it, and the input list's caption, which
+    // the switch draws again in the new language.
+    const QRect bare(900, 0, 100, 28), caption(148, 36, 76, 18);
+    for (const QRect& r : {bare, caption})
+        ASSERT_EQ(view->childAt(r.center()), nullptr);
     struct Step {
         skin::Set gone;
         int background;
@@ -196,11 +200,13 @@ TEST_F(ShellTest, OnlyTheShownLanguagesPicturesAreKept) {
     for (const Step& step : {Step{skin::Set::English, 285}, Step{skin::Set::Chinese, 284}}) {
         SCOPED_TRACE(step.background);
         view->SwitchLanguage(true);
-        const QImage shown = view->grab(bare).toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_THAT(keptOf(step.gone), ElementsAre());
-        EXPECT_EQ(shown, skin::Image(step.background)
-                             .copy(bare.translated(-2, 0))
-                             .convertToFormat(QImage::Format_RGB32));
+        for (const QRect& r : {bare, caption}) {
+            const QImage shown = view->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(shown, skin::Image(step.background)
+                                 .copy(r.translated(-2, 0))
+                                 .convertToFormat(QImage::Format_RGB32));
+        }
     }
 }
 
