@@ -210,6 +210,29 @@ TEST_F(ShellTest, OnlyTheShownLanguagesPicturesAreKept) {
     }
 }
 
+// A switch at run time, there and back, paints the whole window as a start
+// in that language does: the backgrounds it keeps take the new captions.
+TEST_F(ShellTest, ASwitchedWindowLooksAsAStartInItsLanguage) {
+    const auto shown = [this] {
+        view->SelectPage(1, true); // the output page over the window's background
+        return app.MainFrame()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QImage started[2];
+    for (const int chinese : {0, 1}) {
+        Start(chinese ? "Chinese" : "English");
+        started[chinese] = shown();
+        app.ExitInstance();
+        view = nullptr;
+    }
+    Start("English");
+    shown();
+    for (const int chinese : {1, 0}) {
+        SCOPED_TRACE(chinese);
+        view->SwitchLanguage(true);
+        EXPECT_EQ(shown(), started[chinese]);
+    }
+}
+
 TEST_F(ShellTest, AFirstStartStoresTheSystemsLanguage) {
     Start();
     EXPECT_EQ(app.Settings().Read("DspMcu", "Language"), std::optional<std::string>("English"));
