@@ -186,7 +186,11 @@ TEST_F(ShellTest, OnlyTheShownLanguagesPicturesAreKept) {
     // they are drawn where they show, in the window.
     EXPECT_THAT(keptOf(skin::Set::English), ::testing::Not(::testing::Contains(284)));
     EXPECT_THAT(keptOf(skin::Set::English), ::testing::Not(::testing::Contains(286)));
-    const QRect bare(900, 0, 100, 28);
+    // A stretch with no control over it, and the input list's caption, which
+    // the switch draws again in the new language.
+    const QRect bare(900, 0, 100, 28), caption(148, 36, 76, 18);
+    for (const QRect& r : {bare, caption})
+        ASSERT_EQ(view->childAt(r.center()), nullptr);
     struct Step {
         skin::Set gone;
         int background;
@@ -194,11 +198,36 @@ TEST_F(ShellTest, OnlyTheShownLanguagesPicturesAreKept) {
     for (const Step& step : {Step{skin::Set::English, 285}, Step{skin::Set::Chinese, 284}}) {
         SCOPED_TRACE(step.background);
         view->SwitchLanguage(true);
-        const QImage shown = view->grab(bare).toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_THAT(keptOf(step.gone), ElementsAre());
-        EXPECT_EQ(shown, skin::Image(step.background)
-                             .copy(bare.translated(-2, 0))
-                             .convertToFormat(QImage::Format_RGB32));
+        for (const QRect& r : {bare, caption}) {
+            const QImage shown = view->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(shown, skin::Image(step.background)
+                                 .copy(r.translated(-2, 0))
+                                 .convertToFormat(QImage::Format_RGB32));
+        }
+    }
+}
+
+// A switch at run time, there and back, paints the whole window as a start
+// in that language does: the backgrounds it keeps take the new captions.
+TEST_F(ShellTest, ASwitchedWindowLooksAsAStartInItsLanguage) {
+    const auto shown = [this] {
+        view->SelectPage(1, true); // the output page over the window's background
+        return app.MainFrame()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QImage started[2];
+    for (const int chinese : {0, 1}) {
+        Start(chinese ? "Chinese" : "English");
+        started[chinese] = shown();
+        app.ExitInstance();
+        view = nullptr;
+    }
+    Start("English");
+    shown();
+    for (const int chinese : {1, 0}) {
+        SCOPED_TRACE(chinese);
+        view->SwitchLanguage(true);
+        EXPECT_EQ(shown(), started[chinese]);
     }
 }
 

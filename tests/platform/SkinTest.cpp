@@ -170,6 +170,17 @@ TEST(SkinCatalogueTest, TwinBackgroundsDifferOnlyWhereTheirLanguagesDo) {
             for (int x = 0; x < en.width(); ++x)
                 if (en.pixel(x, y) != zh.pixel(x, y) && !area.contains(QPoint(x, y))) ++outside;
         EXPECT_EQ(outside, 0);
+        // A switch there and back takes each language's pixels, all of them.
+        PartedPixmap background(p.id, p.twin);
+        for (const bool chinese : {false, true, false}) {
+            SCOPED_TRACE(chinese);
+            QImage drawn(p.size, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            QPainter painter(&drawn);
+            background.Draw(painter, QPoint(0, 0), QRegion(drawn.rect()), chinese);
+            painter.end();
+            EXPECT_EQ(drawn, chinese ? zh : en);
+        }
     }
     EXPECT_GT(pairs, 10);
     // The main window's and the output page's: their captions only.
