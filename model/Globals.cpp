@@ -22,7 +22,6 @@ std::atomic<int> g_UsbLinkUp{0};
 std::atomic<int> g_NetLinkUp{0};
 std::atomic<int> g_DeviceAbnormal{0};
 std::atomic<int> g_TransferRunning{0};
-std::atomic<int> g_SendCmd0Pending{0};
 std::atomic<int> g_ParamSentFlag{0};
 std::atomic<int> g_StartChoice{1};
 std::atomic<int64_t> g_PerfFrequency{1000000000};

@@ -383,7 +383,7 @@ void CConnectionFeature::OnPresetNameChanged() {
     }
     m_Controls.presetNameButton->SetCheck(1);
     m_Controls.presetNameButton->setText(QString::fromUtf8(g_CustomNameText.Pick()));
-    g_SendCmd0Pending = 1;
+    m_Data.Requests().Ask(SendRequest::Name);
 }
 
 void CConnectionFeature::OnReloadEffect() {

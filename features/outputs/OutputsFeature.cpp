@@ -177,7 +177,7 @@ void COutputsFeature::OnMasterVolume() {
 
 void COutputsFeature::MarkMasterChanged(int flag) {
     const bool connected = m_Session.IsConnected();
-    g_SendCmd5Pending = flag && connected ? 1 : 0;
+    m_Data.Requests().Ask(SendRequest::MasterRecord, flag && connected);
     if (flag && !connected) m_Session.NoteUnsentRecord(kRecordMaster);
 }
 

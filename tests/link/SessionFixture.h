@@ -139,7 +139,7 @@ protected:
             if (session->OnMessage(m.msg, m.w, m.l)) continue;
             notify.seen.push_back(m);
             // The window's answer to the poller's name check: the name goes out once.
-            if (m.msg == WM_PRESET_NAME_CUSTOM) g_SendCmd0Pending = 1;
+            if (m.msg == WM_PRESET_NAME_CUSTOM) data->Requests().Ask(SendRequest::Name);
             if (m.msg == WM_DEVICE_DATA_DONE) {
                 WithDeviceLock([&] { data->LoadFromImage(g_ParamImage, static_cast<int>(m.w)); });
                 g_DeviceSynced = 1;
