@@ -392,7 +392,7 @@ void CDeviceSession::BeginLink() {
     // Until the user has answered, the poller sends nothing of the window's
     // own: not its name, and no rename of the data to "Custom".
     if (HasUnsentChanges()) {
-        g_SendCmd0Pending = 0;
+        model_.Requests().Ask(SendRequest::Name, false);
         g_ParamSentFlag = 0;
     }
 }
@@ -487,8 +487,8 @@ bool CDeviceSession::CloseUsbLink() {
     std::fill(std::begin(g_HidOutReport), std::end(g_HidOutReport), 0);
     std::fill(std::begin(g_HidInReport), std::end(g_HidInReport), 0);
     g_StateFlags[kFlagConnectedCopy] = 0;
-    g_StateFlags[kFlagSendCmd5] = 0;
-    g_StateFlags[kFlagSendCmd2] = 0;
+    model_.Requests().Ask(SendRequest::MasterRecord, false);
+    model_.Requests().Ask(SendRequest::SourcesRecord, false);
     ClearLinkState(kLinkUsb);
     usb_.UnmarkUsbDevice();
     g_ConnectionKind = kLinkNone;
@@ -689,8 +689,8 @@ void CDeviceSession::NoteEditsLeftUnsent() {
     if (!editsOnLink_) return;
     editsOnLink_ = false;
     if (model_.HasPendingChanges()) g_UnsentEdits = 1;
-    if (g_SendCmd5Pending.load()) NoteUnsentRecord(kRecordMaster);
-    if (g_SendCmd2Pending.load()) NoteUnsentRecord(kRecordSources);
+    if (model_.Requests().IsAsked(SendRequest::MasterRecord)) NoteUnsentRecord(kRecordMaster);
+    if (model_.Requests().IsAsked(SendRequest::SourcesRecord)) NoteUnsentRecord(kRecordSources);
     bool channels = false;
     std::vector<int> records;
     command_.ForEachPacket([&](const CSendData& p) {

@@ -15,7 +15,6 @@ std::atomic<int> g_UsbLinkUp{0};
 std::atomic<int> g_NetLinkUp{0};
 std::atomic<int> g_DeviceAbnormal{0};
 std::atomic<int> g_TransferRunning{0};
-std::atomic<int> g_SendCmd0Pending{0};
 std::atomic<int> g_ParamSentFlag{0};
 std::atomic<int> g_StartChoice{1};
 

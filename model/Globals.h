@@ -27,57 +27,31 @@ extern std::atomic<int> g_LanguageFlag;
 
 // Shared flags, one role per element; code names the element, never its number.
 // Atomic: the link worker and the UI thread both read them.
-constexpr int kStateFlagCount = 41;
+enum StateFlag : int {
+    kFlagUpdateHasMcu,       // the update file has a controller part
+    kFlagUpdateHasDsp,       // the update file has a DSP part
+    kFlagUpdateRetryRunning, // the update dialog's connection retry runs
+    kFlagInitialRead,        // the quick reads of a new connection are out
+    kFlagFirmwareMode,       // a firmware update drives the link
+    kFlagKindChosenAgain,    // the connection kind was chosen again unchanged
+    kFlagConnectedCopy,      // the connected flag, for the mode-page command
+    kFlagLinkGroupOpen,      // a joint-editing group is open for joining
+    kFlagLockButtonPressed,  // set each time the lock button is pressed
+    kFlagDataLocked,         // the current data carries the lock marker
+    kFlagDataUnlocked,       // the user has unlocked the data
+    kFlagPresetFileRead,     // cleared by the single-preset archive reader
+    kFlagLockPanelShown,
+    kFlagScenePickerOpen,   // also lets the panel toggles report a right click
+    kFlagMixItemsFirst,     // the poller sends the mix items before the bands
+    kFlagLastDeliveredSlot, // slot of the preset whose data the device delivered last
+    kFlagMixParamDlg,       // the open mix-parameter dialog is registered
+    kFlagMixWarning,        // the mix source does not go with the input source
+    kFlagStatusGuard,       // the user is changing source or master: status waits
+    kStateFlagCount
+};
 extern std::atomic<int> g_StateFlags[kStateFlagCount];
 
-enum StateFlag : int {
-    kFlagUnused0,
-    kFlagUnused1,
-    kFlagUnused2,
-    kFlagUnused3,
-    kFlagUnused4,
-    kFlagUnused5,
-    kFlagUnused6,
-    kFlagUnused7,
-    kFlagUnused8,
-    kFlagUnused9,
-    kFlagUnused10,
-    kFlagUnused11,
-    kFlagUpdateHasMcu = 12,       // the update file has a controller part
-    kFlagUpdateHasDsp = 13,       // the update file has a DSP part
-    kFlagUpdateRetryRunning = 14, // the update dialog's connection retry runs
-    kFlagInitialRead = 15,        // the quick reads of a new connection are out
-    kFlagUnused16 = 16,
-    kFlagFirmwareMode = 17,    // a firmware update drives the link
-    kFlagKindChosenAgain = 18, // the connection kind was chosen again unchanged
-    kFlagUnused19,
-    kFlagUnused20,
-    kFlagUnused21,
-    kFlagUnused22,
-    kFlagConnectedCopy = 23, // the connected flag, for the mode-page command
-    kFlagSendCmd5 = 24,      // the master record is to be sent (g_SendCmd5Pending)
-    kFlagSendCmd2 = 25,      // the sources record is to be sent (g_SendCmd2Pending)
-    kFlagUnused26 = 26,
-    kFlagLinkGroupOpen = 27,     // a joint-editing group is open for joining
-    kFlagLockButtonPressed = 28, // set each time the lock button is pressed
-    kFlagDataLocked = 29,        // the current data carries the lock marker
-    kFlagDataUnlocked = 30,      // the user has unlocked the data
-    kFlagUnused31 = 31,
-    kFlagPresetFileRead = 32, // cleared by the single-preset archive reader
-    kFlagLockPanelShown = 33,
-    kFlagScenePickerOpen = 34,   // also lets the panel toggles report a right click
-    kFlagMixItemsFirst = 35,     // the poller sends the mix items before the bands
-    kFlagLastDeliveredSlot = 36, // slot of the preset whose data the device delivered last
-    kFlagUnused37 = 37,
-    kFlagMixParamDlg = 38, // the open mix-parameter dialog is registered
-    kFlagMixWarning = 39,  // the mix source does not go with the input source
-    kFlagStatusGuard = 40, // the user is changing source or master: status waits
-};
-static_assert(kFlagStatusGuard + 1 == kStateFlagCount, "every slot of g_StateFlags has a name");
-
 // Named views of g_StateFlags the poller uses.
-inline std::atomic<int>& g_SendCmd5Pending = g_StateFlags[kFlagSendCmd5];
-inline std::atomic<int>& g_SendCmd2Pending = g_StateFlags[kFlagSendCmd2];
 inline std::atomic<int>& g_MixItemsFirst = g_StateFlags[kFlagMixItemsFirst];
 
 // ---------------------------------------------------------------------------
@@ -107,9 +81,6 @@ extern std::atomic<int> g_DeviceAbnormal;
 // A transfer of many packets runs: set by the session (UI thread), cleared
 // by the worker when the last reply arrives; the transfer window polls it.
 extern std::atomic<int> g_TransferRunning;
-// The current name (record 0) is to be sent: set by the UI thread, taken by
-// the poller (worker).
-extern std::atomic<int> g_SendCmd0Pending;
 // A parameter went out since the last preset load: set by the poller
 // (worker), read and cleared by the UI thread.
 extern std::atomic<int> g_ParamSentFlag;

@@ -61,8 +61,8 @@ void CKTV_Data::ClearChangeFlags(int value) {
     mic_.SetAllDirty(0);
     music_.SetAllDirty(0);
     out_.SetAllDirty(0);
-    g_SendCmd5Pending = value;
-    g_SendCmd2Pending = 0;
+    requests_.Ask(SendRequest::MasterRecord, value != 0);
+    requests_.Ask(SendRequest::SourcesRecord, false);
 }
 
 namespace {
@@ -209,11 +209,16 @@ PacketPtr CKTV_Data::NextOutputPacket(CKTV_OutData& out) {
 
 PacketPtr CKTV_Data::GetNextPacket() {
     DeviceLockGuard lock(g_DeviceLock);
-    if (g_SendCmd5Pending.exchange(0)) return BuildSystemPacket(kRecordMaster, 0);
-    if (g_SendCmd2Pending.exchange(0)) return BuildSystemPacket(kRecordSources, 0);
-    if (g_SendCmd0Pending.exchange(0)) {
-        g_DeviceRecords.SetCurrentStoredPreset(0);
-        return BuildSystemPacket(kRecordPresetName, 0);
+    if (const std::optional<SendRequest> asked = requests_.TakeFirst()) {
+        switch (*asked) {
+        case SendRequest::MasterRecord:
+            return BuildSystemPacket(kRecordMaster, 0);
+        case SendRequest::SourcesRecord:
+            return BuildSystemPacket(kRecordSources, 0);
+        case SendRequest::Name:
+            g_DeviceRecords.SetCurrentStoredPreset(0);
+            return BuildSystemPacket(kRecordPresetName, 0);
+        }
     }
     if (g_ParamSentFlag.load())
         if (PacketPtr p = NextNamePacket()) return p;

@@ -12,6 +12,7 @@
 #include "model/FrameBuilder.h"
 #include "model/KTV_OutRoute.h"
 #include "model/PacketPoller.h"
+#include "model/SendRequests.h"
 
 #include <cstdint>
 #include <string>
@@ -42,12 +43,17 @@ public:
     // new names it refused (effect unit, then music inputs), for the caller
     // to show once it holds no lock.
     TextFieldErrors WriteAllToImage();
-    // The send poller: the first pending change in the fixed order, packed
-    // into the image and turned into its frame, or the status request when
-    // nothing is pending. Never null.
+    // The send poller: the first request asked (CSendRequests), else the
+    // first pending change in the fixed order, packed into the image and
+    // turned into its frame, or the status request when nothing is pending.
+    // Never null.
     PacketPtr GetNextPacket() override;
+    // What the poller is asked to send before any channel change.
+    CSendRequests& Requests() { return requests_; }
+    const CSendRequests& Requests() const { return requests_; }
     // Clears every channel's marks (stepping filters still lagging behind),
-    // sets the master-settings pending flag to value and clears the source one.
+    // asks for the master record when value is set (else withdraws it) and
+    // withdraws the sources record.
     void ClearChangeFlags(int value);
     // A channel change the poller has still to send (a marked item, or a
     // filter still stepping towards its value); takes nothing.
@@ -83,4 +89,5 @@ private:
     CKTV_MusicRoute music_;
     CKTV_OutRoute out_;
     std::string name_;
+    CSendRequests requests_;
 };

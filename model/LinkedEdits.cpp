@@ -59,6 +59,37 @@ std::vector<OutputLevel> SpreadLevelOverGroup(CKTV_Data& data, int output, int l
     return changed;
 }
 
+BandFieldEdit EditBandField(CKTV_OutData& out, int band, BandEdit edit, int value) {
+    BandFieldEdit done;
+    // Filters above the top band are the crossovers, which are no band.
+    CFilter* f = band >= 0 && band <= kTopBand ? out.GetFilter(band) : nullptr;
+    if (!f) return done;
+    const bool top = band == kTopBand;
+    const bool phase = top && HoldsPhase(*f);
+    switch (edit) {
+    case BandEdit::Freq:
+        if (value == (phase ? kTopBandFreq : f->GetFreq())) return done;
+        if (top && f->GetKind() != FilterKind::Peaking) f->SetKind(FilterKind::Peaking);
+        // The device follows in steps of at most an octave.
+        f->SetFreq(value, 1);
+        done.phaseOff = top;
+        break;
+    case BandEdit::Q:
+        if (value == f->GetBandwidthCode()) return done;
+        if (phase) {
+            f->SetKind(FilterKind::Peaking);
+            f->SetFreq(kTopBandFreq, 1);
+        }
+        f->SetBandwidthCode(value);
+        done.phaseOff = phase;
+        break;
+    default:
+        return done;
+    }
+    done.changed = true;
+    return done;
+}
+
 void CopyBandEdit(const CKTV_OutData& source, int band, BandEdit edit, int bypass,
                   const std::vector<CKTV_OutData*>& targets) {
     const CFilter* from = source.GetFilter(band);

@@ -1,6 +1,7 @@
-// How an edit of one output reaches the outputs edited together with it (the
-// ones sharing its link key), and the output-wide equaliser switches: the
-// rules the output page applies, kept here so they hold without a window.
+// How an edit of one output's band changes the band (the top band's phase),
+// how an edit reaches the outputs edited together with it (the ones sharing
+// its link key), and the output-wide equaliser switches: the rules the output
+// page applies, kept here so they hold without a window.
 // Callers hold g_DeviceLock while they change channel objects: the frame
 // builders read them on the link worker.
 #pragma once
@@ -37,6 +38,23 @@ std::vector<OutputLevel> SpreadLevelOverGroup(CKTV_Data& data, int output, int l
 
 // One field of an equaliser band as the band's column edits it.
 enum class BandEdit : int { Freq, Q, Gain, Bypass };
+
+// A frequency or Q typed for band `band` of `out` (Freq or Q only). A top band
+// holding a phase shows 20 kHz as its frequency, so 20 kHz changes nothing
+// there. A frequency that changes the top band makes it a peaking band at
+// that frequency, whatever its kind; a Q that changes a top band holding a
+// phase makes it a peaking band at 20 kHz with the new Q. `changed`: the
+// band took the value (and is marked for sending); `phaseOff`: the top band
+// holds no phase any more and the page shows the phase at 0 degrees. A band
+// outside 0..30 changes nothing.
+struct BandFieldEdit {
+    bool changed = false;
+    bool phaseOff = false;
+    bool operator==(const BandFieldEdit& o) const {
+        return changed == o.changed && phaseOff == o.phaseOff;
+    }
+};
+BandFieldEdit EditBandField(CKTV_OutData& out, int band, BandEdit edit, int value);
 
 // Copies only the edited field of band `band` of `source` to the same band of
 // each target; the targets keep their other values. A target's top band that

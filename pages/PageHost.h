@@ -53,7 +53,7 @@ public:
     virtual void ApplyMapFromDevice(int keepLink) = 0;
 };
 
-// The master record's pending flag (the outputs).
+// Asking the poller for the master record (the outputs).
 class IMasterRecordHost {
 public:
     virtual ~IMasterRecordHost() = default;

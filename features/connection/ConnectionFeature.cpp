@@ -9,6 +9,7 @@
 #include "controls/MessageBox.h"
 #include "controls/PictureButton.h"
 #include "model/DataDefine.h"
+#include "model/DeviceRules.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
@@ -363,20 +364,13 @@ bool CConnectionFeature::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------
 
 void CConnectionFeature::OnDeviceDataLoaded(int preset) {
-    g_StateFlags[kFlagLastDeliveredSlot] = preset;
     m_Host.ShowImageLockState();
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        FixTweeterCrossovers();
-        m_Data.LoadFromImage(g_ParamImage, preset);
-        g_ParamSentFlag = 0;
-    }
-    // A transfer the lost link cut short left the device muted.
-    m_Session.RestoreAfterInterruptedTransfer();
-    m_Host.RefreshAfterLoad();
-    ShowLoadedPresetName();
-    g_DeviceSynced = 1;
-    g_TransferRunning = 0;
+    TakeDeviceData(m_Data, preset, [this] {
+        // A transfer the lost link cut short left the device muted.
+        m_Session.RestoreAfterInterruptedTransfer();
+        m_Host.RefreshAfterLoad();
+        ShowLoadedPresetName();
+    });
     m_Host.ShowLoadedSettings();
     // The window shows the device's data: nothing waits to be sent.
     m_Session.ForgetUnsentChanges();
@@ -411,7 +405,7 @@ void CConnectionFeature::OnPresetNameChanged() {
     }
     m_Controls.presetNameButton->SetCheck(1);
     m_Controls.presetNameButton->setText(QString::fromUtf8(g_CustomNameText.Pick()));
-    g_SendCmd0Pending = 1;
+    m_Data.Requests().Ask(SendRequest::Name);
 }
 
 void CConnectionFeature::OnReloadEffect() {

@@ -3,6 +3,7 @@
 #include "controls/ControlNotify.h"
 #include "controls/SkinControl.h"
 #include "model/DataDefine.h"
+#include "model/DeviceRules.h"
 #include "model/Globals.h"
 #include "platform/DialogUnits.h"
 #include "platform/Skin.h"
@@ -184,13 +185,9 @@ void CMasterStrip::StepValue(bool up) {
 void CMasterStrip::OnOnOffButton() {
     g_StateFlags[kFlagStatusGuard] = 1;
     if (m_View) m_View->StartEditGuardTimer();
-    const int muted = m_Mute->GetCheck();
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        g_DeviceRecords.SetMasterOn(muted ? 1 : 0);
-    }
+    const int on = ClickMasterSwitch(m_Mute->GetCheck() == 0);
     if (m_Master) m_Master->MarkMasterChanged(1);
-    SetMuteCheck(!muted);
+    SetMuteCheck(on == 0);
 }
 
 void CMasterStrip::FocusOutputField(int id) {

@@ -8,6 +8,7 @@
 #include "link/DeviceSession.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
+#include "model/DeviceRules.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
@@ -164,20 +165,14 @@ void COutputsFeature::OnOutputOn(int output, int on) {
 void COutputsFeature::OnMasterVolume() {
     g_StateFlags[kFlagStatusGuard] = 1;
     m_Sender.StartEditGuardTimer();
-    const int v = m_Controls.levelBar->GetValue();
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        if (v == g_DeviceRecords.MasterVolume()) return;
-        g_DeviceRecords.SetMasterVolume(v);
-        if (g_DeviceRecords.MasterOn() == 0) g_DeviceRecords.SetMasterOn(1);
-    }
+    if (!SetMasterLevel(m_Controls.levelBar->GetValue())) return;
     if (m_Controls.levelBar->IsMuteChecked()) m_Controls.levelBar->SetMuteCheck(false);
     MarkMasterChanged(1);
 }
 
 void COutputsFeature::MarkMasterChanged(int flag) {
     const bool connected = m_Session.IsConnected();
-    g_SendCmd5Pending = flag && connected ? 1 : 0;
+    m_Data.Requests().Ask(SendRequest::MasterRecord, flag && connected);
     if (flag && !connected) m_Session.NoteUnsentRecord(kRecordMaster);
 }
 

@@ -16,6 +16,7 @@
 #include "link/DeviceSession.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
+#include "model/KTV_Data.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -79,7 +80,7 @@ void CPresetsFeature::SetCurrentPresetName(const std::string& title) {
                             name.stored.empty() ? std::string(g_CustomName) : name.stored);
         g_EmptyName = name.shown;
     }
-    g_SendCmd0Pending = 1;
+    m_Data.Requests().Ask(SendRequest::Name);
 }
 
 void CPresetsFeature::ShowPresetName(int sendName) {
@@ -87,7 +88,7 @@ void CPresetsFeature::ShowPresetName(int sendName) {
     m_NameButton->SetCheck(name.isEmpty() ? 0 : 1);
     m_NameEdit->setText(name);
     m_NameButton->setText(name);
-    g_SendCmd0Pending = sendName;
+    m_Data.Requests().Ask(SendRequest::Name, sendName != 0);
 }
 
 void CPresetsFeature::RefreshPresetName() {
@@ -95,7 +96,7 @@ void CPresetsFeature::RefreshPresetName() {
     m_NameButton->SetCheck(name.empty() ? 0 : 1);
     if (name == g_CustomName) name = g_CustomNameText.Pick();
     m_NameButton->setText(QString::fromStdString(name));
-    g_SendCmd0Pending = 1;
+    m_Data.Requests().Ask(SendRequest::Name);
 }
 
 // ---------------------------------------------------------------------------

@@ -370,6 +370,9 @@ void CAdvancedSettingsDialog::OnValueChanged(int id) {
     }
     case IDC_MASTER_VOLUME:
     case IDC_MASTER_B: {
+        // The master volume is stored as it stands, without SetMasterLevel:
+        // this dialog leaves the master switch to the top bar and the level
+        // and delay page, so a muted master stays muted.
         DeviceLockGuard lock(g_DeviceLock);
         if (f->id == IDC_MASTER_VOLUME)
             g_DeviceRecords.SetMasterVolume(v);

@@ -56,7 +56,7 @@ void CSystemFeature::MarkMasterChanged(int flag) {
 
 void CSystemFeature::MarkSourceChanged(int flag) {
     const bool connected = m_Links.sender.IsConnected();
-    g_SendCmd2Pending = flag && connected ? 1 : 0;
+    m_Data.Requests().Ask(SendRequest::SourcesRecord, flag && connected);
     if (flag && !connected) m_Links.session.NoteUnsentRecord(kRecordSources);
 }
 

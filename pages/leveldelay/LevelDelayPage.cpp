@@ -16,6 +16,7 @@
 #include "controls/core/NumValue.h"
 #include "controls/core/SliderCore.h"
 #include "model/DataDefine.h"
+#include "model/DeviceRules.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
@@ -344,12 +345,7 @@ void CLevelDelayPage::OnMasterLevel() {
 }
 
 bool CLevelDelayPage::StoreMasterLevel(int v) {
-    if (v == MasterWord()) return false;
-    WithDeviceLock([v]() REQUIRES(g_DeviceLock) {
-        g_DeviceRecords.SetMasterVolume(v);
-        // A level is meant to be heard: the master goes on.
-        if (!g_DeviceRecords.MasterOn()) g_DeviceRecords.SetMasterOn(1);
-    });
+    if (!SetMasterLevel(v)) return false;
     StateButton(IDC_MASTER_ON)->SetCheck(1);
     // The poller sends the master record.
     if (m_Master) m_Master->MarkMasterChanged(1);
@@ -357,8 +353,7 @@ bool CLevelDelayPage::StoreMasterLevel(int v) {
 }
 
 void CLevelDelayPage::OnMasterOnOff() {
-    const int on = StateButton(IDC_MASTER_ON)->GetCheck() ? 0 : 1;
-    g_DeviceRecords.SetMasterOn(on);
+    const int on = ClickMasterSwitch(StateButton(IDC_MASTER_ON)->GetCheck() != 0);
     if (m_Master) m_Master->MarkMasterChanged(1);
     StateButton(IDC_MASTER_ON)->SetCheck(on);
     SelectOutput(-1);

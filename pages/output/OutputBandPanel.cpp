@@ -159,27 +159,18 @@ void COutputBandPanel::OnField(int band, int field) {
     if (!out || band < 0 || band >= kBandCount) return;
     BandColumn& b = m_Bands[band];
     CFilter* f = out->GetFilter(band);
-    const bool phaseBand = band == kBandCount - 1 && f->GetKind() == FilterKind::Special;
     switch (field) {
-    case P::kFieldFreq: {
-        const int freq = b.freqSpin->GetBuddyValue();
-        if (freq != (phaseBand ? 20000 : f->GetFreq())) {
-            m_Page.CheckTopBand(band);
-            DeviceLockGuard lock(g_DeviceLock);
-            f->SetFreq(freq, 1); // the device follows in steps of at most an octave
-            CopyToLinked(band, BandEdit::Freq);
-        }
-        break;
-    }
+    case P::kFieldFreq:
     case P::kFieldQ: {
-        const int code = b.qSpin->GetBuddyValue();
-        if (code != f->GetBandwidthCode()) {
-            if (phaseBand) m_Page.CheckTopBand(band);
+        const BandEdit edit = field == P::kFieldFreq ? BandEdit::Freq : BandEdit::Q;
+        const int value = (edit == BandEdit::Freq ? b.freqSpin : b.qSpin)->GetBuddyValue();
+        BandFieldEdit done;
+        {
             DeviceLockGuard lock(g_DeviceLock);
-            if (phaseBand) f->SetFreq(20000, 1);
-            f->SetBandwidthCode(code);
-            CopyToLinked(band, BandEdit::Q);
+            done = EditBandField(*out, band, edit, value);
+            if (done.changed) CopyToLinked(band, edit);
         }
+        if (done.phaseOff) m_Page.CheckTopBand(band); // the phase field shows 0 degrees
         break;
     }
     default: {

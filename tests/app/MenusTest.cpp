@@ -427,8 +427,8 @@ TEST_F(MenusTest, TheAccessCodeGuardsTheMixParameters) {
 // ---------------------------------------------------------------------------
 
 // A typed attenuation of 0 % goes out as one record-8 frame with byte 6 = 100;
-// a typed gate of -50 dBu sets byte 3 of the master record to 70 and its
-// pending mark, and the master record follows on the link's idle pass. While
+// a typed gate of -50 dBu sets byte 3 of the master record to 70 and asks for
+// the record, and the master record follows on the link's idle pass. While
 // the dialog is open the view shows it the records again after a load, and
 // holds it no longer once it has gone.
 TEST_F(MenusTest, TheMixParametersReachTheDevice) {

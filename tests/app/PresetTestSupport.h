@@ -208,8 +208,8 @@ protected:
         return PumpUntil(
             [this] {
                 return !g_TransferRunning.load() && view->Session().Command().GetCount() == 0 &&
-                       !g_SendCmd0Pending.load() && !g_SendCmd5Pending.load() &&
-                       !g_SendCmd2Pending.load() && !view->Data()->HasPendingChanges() && Ready();
+                       !view->Data()->Requests().AnyAsked() && !view->Data()->HasPendingChanges() &&
+                       Ready();
             },
             ms);
     }

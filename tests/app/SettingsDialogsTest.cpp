@@ -704,6 +704,28 @@ TEST_F(AdvancedTest, SourceAndMasterValuesGoToTheirRecordsAndAreMarkedForSending
     EXPECT_EQ(g_DeviceRecords.Bytes().master[4], 12);
 }
 
+// This dialog stores the master volume as it stands and leaves the switch:
+// unlike the top bar and the level and delay page, a level entered here does
+// not switch a muted master on.
+TEST_F(AdvancedTest, AMasterVolumeEnteredHereLeavesTheMasterSwitchAsItIs) {
+    dlg->show();
+    for (uint8_t on : {0, 1}) {
+        SCOPED_TRACE(int(on));
+        {
+            DeviceLockGuard lock(g_DeviceLock);
+            PutU16(g_DeviceRecords.Bytes().master, 60);
+            g_DeviceRecords.Bytes().master[kMasterOnByte] = on;
+        }
+        host.master.clear();
+        dlg->Edit(CAdvancedSettingsDialog::IDC_MASTER_VOLUME)->SetValue(30);
+        dlg->SendMessage(WM_COMMAND, CAdvancedSettingsDialog::IDC_MASTER_VOLUME, 0);
+        EXPECT_EQ(host.master, std::vector<int>{1});
+        DeviceLockGuard lock(g_DeviceLock);
+        EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 30);
+        EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], on);
+    }
+}
+
 TEST_F(AdvancedTest, AChannelClickMarksItsLinkedChannelsRedAndDrawsItsCurve) {
     {
         DeviceLockGuard lock(g_DeviceLock);

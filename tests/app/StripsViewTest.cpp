@@ -167,7 +167,7 @@ TEST_F(StripsViewTest, TheMasterStripsMinusAndPlusStopAtTheirBounds) {
         EXPECT_EQ(strip->GetValue(), c.word);
         EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 1);
         // Not connected: nothing waits to be sent.
-        EXPECT_EQ(g_SendCmd5Pending.load(), 0);
+        EXPECT_FALSE(view->Data()->Requests().IsAsked(SendRequest::MasterRecord));
         if (c.word != c.from) {
             EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], 1);
             EXPECT_FALSE(strip->IsMuteChecked());

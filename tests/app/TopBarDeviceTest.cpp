@@ -222,12 +222,12 @@ TEST_F(TopBarDeviceTest, TheMuteButtonTogglesTheMasterOnByteAndThePendingRecord)
         const size_t first = device.FrameCount();
         Master()->MuteButton()->click();
         EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], on);
-        EXPECT_EQ(g_SendCmd5Pending.load(), 1);
+        EXPECT_TRUE(view->Data()->Requests().IsAsked(SendRequest::MasterRecord));
         EXPECT_EQ(Master()->IsMuteChecked(), on == 0);
         ResumeWorker();
         ASSERT_TRUE(PumpUntil([&] { return !RecordWrites(first, 5).empty(); }));
         EXPECT_EQ(RecordWrites(first, 5)[0].payload[kMasterOnByte], on);
-        EXPECT_EQ(g_SendCmd5Pending.load(), 0);
+        EXPECT_FALSE(view->Data()->Requests().IsAsked(SendRequest::MasterRecord));
     }
 }
 
@@ -279,7 +279,7 @@ TEST_F(TopBarDeviceTest, AResetOfAGroupOfThreeSendsThreeBlocksBetweenMasterOffAn
     }
     SuspendWorker();
     view->Session().Command().Clear();
-    g_SendCmd5Pending = 0;
+    view->Data()->Requests().Ask(SendRequest::MasterRecord, false);
     const size_t first = device.FrameCount();
     view->Outputs().ResetOutputEq();
     std::vector<std::pair<int, int>> queued; // group, channel

@@ -7,6 +7,7 @@
 #include "link/DeviceSession.h"
 
 #include "link/LinkGlobals.h"
+#include "model/DeviceRules.h"
 #include "model/KTV_Data.h"
 #include "model/ModelLock.h"
 #include "tests/link/LinkTestSupport.h"
@@ -141,11 +142,9 @@ protected:
             if (session->OnMessage(m.msg, m.w, m.l)) continue;
             notify.seen.push_back(m);
             // The window's answer to the poller's name check: the name goes out once.
-            if (m.msg == WM_PRESET_NAME_CUSTOM) g_SendCmd0Pending = 1;
+            if (m.msg == WM_PRESET_NAME_CUSTOM) data->Requests().Ask(SendRequest::Name);
             if (m.msg == WM_DEVICE_DATA_DONE) {
-                WithDeviceLock([&] { data->LoadFromImage(g_ParamImage, static_cast<int>(m.w)); });
-                g_DeviceSynced = 1;
-                g_TransferRunning = 0;
+                TakeDeviceData(*data, static_cast<int>(m.w), {});
                 session->ForgetUnsentChanges();
             }
         }

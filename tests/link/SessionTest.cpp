@@ -807,7 +807,7 @@ TEST_P(EditsLeftByAClosingLinkTest, WithNothingButReadsPendingTheNextConnectionA
     // Answered, and so is the name the edit makes "Custom".
     ASSERT_TRUE(PumpUntil([&] {
         return BandOnDevice() == 345 && Count(WM_PRESET_NAME_CUSTOM) > 0 &&
-               !g_SendCmd0Pending.load();
+               !data->Requests().IsAsked(SendRequest::Name);
     }));
     const size_t named = device.Seen().size();
     ASSERT_TRUE(PumpUntil([&] { return device.Seen().size() > named + 1; }));

@@ -189,6 +189,62 @@ TEST_F(LinkedEditsTest, AnEditOfTheTopBandEndsATargetsPhase) {
     }
 }
 
+// A frequency or Q typed for a band of the current output. The top band starts
+// as a phase of 90 (Q code 249), a high shelf at 16 kHz (Q 40) or a peaking
+// band at 16 kHz (Q 40); band 12 as a peaking band at 1 kHz (Q 120). The device
+// is synchronised: the band is marked exactly when it changed.
+TEST_F(LinkedEditsTest, ATypedFrequencyOrQEndsTheTopBandsPhase) {
+    enum Start { Phase, Shelf, Peak, Middle };
+    struct Case {
+        const char* what;
+        Start start;
+        BandEdit edit;
+        int value;
+        BandFieldEdit done;
+        int kind, freq, q; // the band afterwards
+    };
+    using E = BandEdit;
+    constexpr int kPeak = FilterKind::Peaking, kShelf = FilterKind::HighShelf;
+    constexpr int kPhase = FilterKind::Special, kPhaseQ = kPhaseBandwidthCode;
+    const Case cases[] = {
+        {"a phase shows 20 kHz: no change", Phase, E::Freq, 20000, {}, kPhase, 20000, kPhaseQ},
+        {"a frequency ends the phase", Phase, E::Freq, 12000, {true, true}, kPeak, 12000, kPhaseQ},
+        {"a Q ends the phase at 20 kHz", Phase, E::Q, 60, {true, true}, kPeak, 20000, 60},
+        {"the phase's own Q: no change", Phase, E::Q, kPhaseQ, {}, kPhase, 20000, kPhaseQ},
+        {"a frequency makes a shelf peak", Shelf, E::Freq, 12000, {true, true}, kPeak, 12000, 40},
+        {"a Q leaves a top shelf a shelf", Shelf, E::Q, 60, {true, false}, kShelf, 16000, 60},
+        {"a peaking top band's frequency", Peak, E::Freq, 12000, {true, true}, kPeak, 12000, 40},
+        {"its own frequency: no change", Peak, E::Freq, 16000, {}, kPeak, 16000, 40},
+        {"a peaking top band's Q", Peak, E::Q, 60, {true, false}, kPeak, 16000, 60},
+        {"another band's frequency", Middle, E::Freq, 2000, {true, false}, kPeak, 2000, 120},
+        {"another band's Q", Middle, E::Q, 60, {true, false}, kPeak, 1000, 60},
+        {"another band's own frequency", Middle, E::Freq, 1000, {}, kPeak, 1000, 120},
+        {"a gain is no field of this rule", Phase, E::Gain, 260, {}, kPhase, 20000, kPhaseQ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const int band = c.start == Middle ? 12 : kTop;
+        if (c.start == Middle) SetBand(0, band, 1000, 120, 260);
+        if (c.start == Shelf || c.start == Peak) SetBand(0, band, 16000, 40, 260);
+        if (c.start == Shelf) Band(0, band).SetKind(FilterKind::HighShelf);
+        if (c.start == Phase) ApplyPhaseToTopBand(Out(0), 90);
+        g_DeviceSynced = 1;
+        EXPECT_EQ(EditBandField(Out(0), band, c.edit, c.value), c.done);
+        const CFilter& f = Band(0, band);
+        EXPECT_EQ(f.GetKind(), c.kind);
+        EXPECT_EQ(f.GetFreq(), c.freq);
+        EXPECT_EQ(f.GetBandwidthCode(), c.q);
+        EXPECT_EQ(f.IsChanged(), c.done.changed);
+    }
+    for (int band : {-1, 31, 32}) {
+        const int highPass = Out(0).GetHighPass()->GetFreq();
+        EXPECT_EQ(EditBandField(Out(0), band, BandEdit::Freq, 500), BandFieldEdit{})
+            << "no band " << band;
+        EXPECT_EQ(Out(0).GetHighPass()->GetFreq(), highPass) << "the crossover is no band";
+    }
+}
+
 // A dragged band hands on frequency and Q, and its gain only when the band is
 // at the gain it reports.
 TEST_F(LinkedEditsTest, ADraggedBandHandsOnItsGainOnlyWhenItIsReal) {

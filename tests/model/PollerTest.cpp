@@ -45,7 +45,6 @@ protected:
     void Fresh() {
         model.reset();
         ResetModelState();
-        g_SendCmd0Pending = 0;
         g_EmptyName.clear();
         view.posted.clear();
         model = std::make_unique<CKTV_Data>();
@@ -80,6 +79,7 @@ protected:
 public: // the scenario tables reach the channels through the fixture
     CKTV_OutData& Out(int i) { return *model->GetOut(i); }
     CMusic_InData& Music(int i) { return *model->GetMusic(i); }
+    CSendRequests& Requests() { return model->Requests(); }
 
 protected:
     RecordingView view;
@@ -110,13 +110,13 @@ TEST_F(PollerTest, FixedOrder) {
         {"master and source before an earlier band change",
          [](PollerTest& t) {
              t.Out(0).GetFilter(3)->SetGainCode(210);
-             g_SendCmd2Pending = 1;
-             g_SendCmd5Pending = 1;
+             t.Requests().Ask(SendRequest::SourcesRecord);
+             t.Requests().Ask(SendRequest::MasterRecord);
          },
          {"sys 5", "sys 2", "item 4/0/3", "status"}},
         {"announced name",
-         [](PollerTest&) {
-             g_SendCmd0Pending = 1;
+         [](PollerTest& t) {
+             t.Requests().Ask(SendRequest::Name);
              g_DeviceRecords.Bytes().presetSelect[0] = 4;
          },
          {"sys 0", "status"}},
@@ -175,8 +175,75 @@ TEST_F(PollerTest, FixedOrder) {
     }
 }
 
+// Whatever the window asked, in whatever order: the master record, the
+// sources record, then the name, each once, before a band changed earlier; a
+// request withdrawn before the poll is not sent.
+TEST_F(PollerTest, RequestsGoOutInTheirOrderBeforeAnyChange) {
+    struct Case {
+        std::vector<SendRequest> asked;
+        std::vector<SendRequest> withdrawn;
+        Strings expected;
+    };
+    using R = SendRequest;
+    const Case cases[] = {
+        {{}, {}, {"item 4/0/3", "status"}},
+        {{R::Name}, {}, {"sys 0", "item 4/0/3", "status"}},
+        {{R::SourcesRecord}, {}, {"sys 2", "item 4/0/3", "status"}},
+        {{R::Name, R::MasterRecord}, {}, {"sys 5", "sys 0", "item 4/0/3", "status"}},
+        {{R::Name, R::SourcesRecord, R::MasterRecord},
+         {},
+         {"sys 5", "sys 2", "sys 0", "item 4/0/3", "status"}},
+        {{R::MasterRecord, R::MasterRecord, R::SourcesRecord},
+         {},
+         {"sys 5", "sys 2", "item 4/0/3", "status"}},
+        {{R::MasterRecord, R::SourcesRecord, R::Name},
+         {R::SourcesRecord},
+         {"sys 5", "sys 0", "item 4/0/3", "status"}},
+        {{R::MasterRecord}, {R::MasterRecord}, {"item 4/0/3", "status"}},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        SettleNameCheck();
+        Out(0).GetFilter(3)->SetGainCode(210);
+        for (SendRequest r : c.asked)
+            Requests().Ask(r);
+        for (SendRequest r : c.withdrawn)
+            Requests().Ask(r, false);
+        EXPECT_EQ(Requests().AnyAsked(), c.asked.size() > c.withdrawn.size());
+        EXPECT_EQ(PollAll(), c.expected) << c.expected.front();
+        EXPECT_FALSE(Requests().AnyAsked());
+    }
+}
+
+// The window asks while the link worker polls: each request asked is sent,
+// none is lost and none goes twice.
+TEST_F(PollerTest, ARequestAskedWhileThePollerRunsIsSentOnce) {
+    SettleNameCheck();
+    constexpr int kAsks = 300;
+    std::atomic<bool> stop{false};
+    std::atomic<int> masters{0}, sources{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            const std::string d =
+                WithDeviceLock([&] { return Describe(Frame(model->GetNextPacket())); });
+            if (d == "sys 5") ++masters;
+            if (d == "sys 2") ++sources;
+        }
+    });
+    for (int i = 0; i < kAsks; ++i) {
+        const SendRequest r = i % 2 ? SendRequest::SourcesRecord : SendRequest::MasterRecord;
+        Requests().Ask(r);
+        while (Requests().IsAsked(r))
+            std::this_thread::yield();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(masters.load(), kAsks / 2);
+    EXPECT_EQ(sources.load(), kAsks / 2);
+}
+
 TEST_F(PollerTest, ItemRulesSetTheSentFlagSystemRulesDoNot) {
-    g_SendCmd5Pending = 1;
+    model->Requests().Ask(SendRequest::MasterRecord);
     model->GetNextPacket();
     EXPECT_EQ(g_ParamSentFlag.load(), 0);
     Out(0).SetDelay(1);
@@ -209,7 +276,7 @@ TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
     EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "status");
 
     // The view's answer to the announcement.
-    g_SendCmd0Pending = 1;
+    model->Requests().Ask(SendRequest::Name);
     g_DeviceRecords.Bytes().presetSelect[0] = 2;
     EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 0);
@@ -243,7 +310,7 @@ TEST_F(PollerTest, FrequencyTravelsInOctaveSteps) {
     // Earlier rules still come first between the steps.
     band->SetFreq(100, 1);
     EXPECT_EQ(GetU16(Frame(model->GetNextPacket()).data() + 14), 500);
-    g_SendCmd5Pending = 1;
+    model->Requests().Ask(SendRequest::MasterRecord);
     Out(0).SetDelay(4);
     EXPECT_EQ(PollAll(), (Strings{"sys 5", "item 4/0/31", "item 4/0/7", "item 4/0/7", "item 4/0/7",
                                   "item 4/0/7", "status"}));
@@ -291,12 +358,12 @@ TEST_F(PollerTest, LoadModesAndTheEffectUnit) {
 TEST_F(PollerTest, ClearChangeFlags) {
     Out(1).SetGain(10);
     Music(0).SetNoiseGate(1);
-    g_SendCmd2Pending = 1;
+    model->Requests().Ask(SendRequest::SourcesRecord);
     CFilter* band = Out(5).GetFilter(10); // 200 Hz
     band->SetFreq(3200, 1);
     model->ClearChangeFlags(1);
-    EXPECT_EQ(g_SendCmd5Pending.load(), 1);
-    EXPECT_EQ(g_SendCmd2Pending.load(), 0);
+    EXPECT_TRUE(model->Requests().IsAsked(SendRequest::MasterRecord));
+    EXPECT_FALSE(model->Requests().IsAsked(SendRequest::SourcesRecord));
     EXPECT_FALSE(Out(1).IsBasicDirty());
     EXPECT_FALSE(Music(0).IsGateDirty());
     EXPECT_TRUE(band->IsChanged()) << "a filter still on its way stays changed";

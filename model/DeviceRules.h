@@ -1,0 +1,31 @@
+// Rules of the device's data that the windows apply, kept here so they hold
+// without a window: the master's level and switch (record 5) as the user
+// sets them, and what the model does when the device's whole data arrives.
+// The caller asks for the records to be sent (CSendRequests) and shows the
+// result.
+#pragma once
+
+#include <functional>
+
+class CKTV_Data;
+
+// A master level the user set: record 5 takes `level` and, as a level is
+// meant to be heard, a master switched off goes on. False, with nothing
+// changed, when the record already holds the level.
+bool SetMasterLevel(int level);
+
+// A click on the master's switch (the top bar's mute button, the level and
+// delay page's on button): the master takes the state other than the one the
+// window shows, `shownOn`, whatever the record holds. Returns the new state,
+// 1 on.
+int ClickMasterSwitch(bool shownOn);
+
+// The device's data has arrived in the image (preset `preset`, 0 the
+// device's current settings). Under the lock the model takes it: the slot
+// the device delivered last, the tweeters' crossovers made safe, every
+// channel loaded (the effect unit only for 0 or 6) and nothing counted as
+// sent since. Then `show` lets the window show the data while the model is
+// still out of step with the device, so that nothing the window sets on the
+// way is sent. At last the model is in step with the device and no transfer
+// runs.
+void TakeDeviceData(CKTV_Data& data, int preset, const std::function<void()>& show);
