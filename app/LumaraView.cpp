@@ -7,7 +7,7 @@
 #include "features/connection/LinkMonitorWindow.h"
 #include "files/LumaraDoc.h"
 #include "app/MainWindow.h"
-#include "app/ShellMessages.h"
+#include "controls/ControlNotify.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
@@ -116,11 +116,12 @@ void CLumaraView::OnInitialUpdate() {
     m_ViewSettings.StartUpOthers();
     m_WindowDrag.SetRect(rect());
     m_KeyFilter.Install();
-    // A new work area of the desktop reaches the view as the system's setting change.
+    // A new work area of the desktop, once the screen's own handling is through.
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        connect(screen, &QScreen::availableGeometryChanged, this,
-                [this] { PostMessage(WM_SETTINGCHANGE, kWorkAreaSetting, 0); });
-    m_Connection.StartFirstConnectTimer(this);
+        connect(
+            screen, &QScreen::availableGeometryChanged, this, [this] { OnWorkAreaChanged(); },
+            Qt::QueuedConnection);
+    m_Connection.StartFirstConnectTimer();
     // What the window starts with is nothing the device has missed.
     m_Session.ForgetUnsentChanges();
 }
@@ -246,31 +247,17 @@ void CLumaraView::StartEditGuardTimer() {
 LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
     // The link's own messages and the device's data.
     if (m_Connection.OnMessage(msg, wParam, lParam)) return 0;
-    switch (msg) {
-    case WM_RELOAD_EFFECT:
-        m_Connection.OnReloadEffect();
-        return 0;
-    case WM_USER_120:
-    case WM_USER_303:
-        return 0;
-    case WM_SETTINGCHANGE:
-        // The work area (47) or any setting (0) of the desktop changed.
-        if (const int setting = static_cast<int>(wParam);
-            setting == 0 || setting == static_cast<int>(kWorkAreaSetting)) {
-            window()->setWindowTitle(QString::fromUtf8(g_ProductTitle));
-            window()->update();
-        }
-        return 0;
-    case WM_COMMAND: {
-        const int id = static_cast<int>(wParam & 0xFFFF);
-        if (m_TopBar.OnCommand(id)) return 0;
-        if (m_Presets.OnFileCommand(id)) return 0;
-        m_Menus.RunCommand(id);
-        return 0;
-    }
-    default:
-        return 0;
-    }
+    if (msg != WM_COMMAND) return 0;
+    const int id = static_cast<int>(wParam & 0xFFFF);
+    if (m_TopBar.OnCommand(id)) return 0;
+    if (m_Presets.OnFileCommand(id)) return 0;
+    m_Menus.RunCommand(id);
+    return 0;
+}
+
+void CLumaraView::OnWorkAreaChanged() {
+    window()->setWindowTitle(QString::fromUtf8(g_ProductTitle));
+    window()->update();
 }
 
 // ---------------------------------------------------------------------------
@@ -287,6 +274,5 @@ void CLumaraView::OnCloseButton() {
     m_TopBar.InputSourceList()->ResetContent();
     m_Connection.ShutDown();
     m_Closing = 1;
-    if (window() == this) return;
-    if (!MessageToFrame(window(), WM_SYSCOMMAND, SC_CLOSE, false)) window()->close();
+    if (window() != this) window()->close();
 }

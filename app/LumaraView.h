@@ -5,8 +5,7 @@
 // another; it switches pages, applies the language, has the borderless main
 // window dragged (WindowDrag.h) and the keys filtered (ViewKeyFilter.h), and
 // on its close button stops the link before the window goes. 300 ms after its
-// initial update the connection feature posts it the first connection
-// attempt (WM_FIRST_CONNECT).
+// initial update the connection feature makes the first connection attempt.
 //
 // The connect button, what the user sees of the connection and the
 // transfers, the link's life cycle, and what happens when the device's data
@@ -111,6 +110,9 @@ public:
     // Button 2773: closes the windows of the view, stops the link and
     // closes the main window.
     void OnCloseButton() override;
+
+    // The desktop's work area changed: the main window's title again.
+    void OnWorkAreaChanged();
 
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
 

@@ -225,9 +225,6 @@ bool CDeviceSession::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
     const unsigned link = CViewRelay::TakeLinkNumber(wParam);
     if (link != 0 && link != worker_.Link()) return true;
     switch (msg) {
-    case WM_FIRST_CONNECT:
-        FirstConnect();
-        return true;
     case WM_NET_REACHABLE:
         OnDeviceReachable();
         return true;

@@ -14,7 +14,6 @@
 #include "model/Music_InData.h"
 #include "model/SourceTable.h"
 #include "model/SpeakerTypes.h"
-#include "platform/Message.h"
 #include "platform/TimerMap.h"
 
 #include <QAction>
@@ -52,10 +51,10 @@ void CConnectionFeature::WatchHotplug(QObject* window) {
     });
 }
 
-void CConnectionFeature::StartFirstConnectTimer(QObject* window) {
-    m_Timers.Start(kFirstConnectTimer, kFirstConnectMs, [this, window] {
-        platform::PostMessage(window, WM_FIRST_CONNECT, 0, 0);
+void CConnectionFeature::StartFirstConnectTimer() {
+    m_Timers.Start(kFirstConnectTimer, kFirstConnectMs, [this] {
         m_Timers.Kill(kFirstConnectTimer);
+        m_Session.FirstConnect();
     });
 }
 
@@ -384,11 +383,6 @@ void CConnectionFeature::OnPresetNameChanged() {
     m_Controls.presetNameButton->SetCheck(1);
     m_Controls.presetNameButton->setText(QString::fromUtf8(g_CustomNameText.Pick()));
     g_SendCmd0Pending = 1;
-}
-
-void CConnectionFeature::OnReloadEffect() {
-    DeviceLockGuard lock(g_DeviceLock);
-    m_Data.GetEffect()->LoadFromBlock(EffectBlock());
 }
 
 // ---------------------------------------------------------------------------

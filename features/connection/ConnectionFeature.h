@@ -94,9 +94,8 @@ public:
     // Watches USB arrival and removal; each event reaches the session queued
     // on the window's thread.
     void WatchHotplug(QObject* window);
-    // kFirstConnectMs from now window is posted the first connection
-    // attempt (WM_FIRST_CONNECT), once.
-    void StartFirstConnectTimer(QObject* window);
+    // kFirstConnectMs from now the first connection attempt, once.
+    void StartFirstConnectTimer();
     // The device's status reports wait until kEditGuardMs after the user's
     // last change to the controls they show.
     void StartEditGuard();
@@ -150,8 +149,6 @@ public:
     // The device's status records, unless the user is changing the same
     // controls or deciding about unsent settings.
     void OnDeviceStatus();
-    // The effect unit again from the image.
-    void OnReloadEffect();
     // The poller has renamed edited data "Custom".
     void OnPresetNameChanged();
     // The image's preset name on the preset-name button.

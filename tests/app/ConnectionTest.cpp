@@ -483,7 +483,7 @@ TEST_F(DeviceTest, TheConnectButtonOffersWhatCanBeOpened) {
         for (int d = 0; d < 2; ++d)
             hid.Unplug("/dev/hidraw" + std::to_string(d));
         Start();
-        ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_FIRST_CONNECT) > 0; }));
+        ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
         // The probe stands still; the module counts as reachable or not.
         view->Session().Net().StopProbe(true);
         for (int d = 0; d < c.devices; ++d)
@@ -517,7 +517,7 @@ TEST_F(DeviceTest, TheConnectButtonOffersWhatCanBeOpened) {
 TEST_F(DeviceTest, UsbArrivalConnectsAndRemovalClosesTheLink) {
     NetworkModuleAway();
     Start();
-    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_FIRST_CONNECT) > 0; }));
+    ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
     EXPECT_FALSE(view->IsConnected());
     hid.Plug("/dev/hidraw3", &device);
     view->Session().Usb().OnDeviceChange({HotplugEvent::Arrival, "/dev/hidraw3"});
@@ -538,7 +538,7 @@ TEST_F(DeviceTest, AUsbDeviceWithoutPermissionIsSaidInWords) {
     hid.Plug("/dev/hidraw4", &device);
     hid.DenyPermission("/dev/hidraw4");
     Start();
-    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_FIRST_CONNECT) > 0; }));
+    ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
     EXPECT_FALSE(view->IsConnected());
     EXPECT_TRUE(boxes.empty()); // the first attempt says nothing
     g_ConnectionKind = 1;

@@ -123,6 +123,10 @@ protected:
         ASSERT_TRUE(app.InitInstance({}));
         ASSERT_NE(view, nullptr);
     }
+    // The first connection attempt has run (its timer goes with it).
+    bool FirstAttemptMade() const {
+        return !view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer);
+    }
     // Until the device's data is shown and the transfer of it has ended.
     static bool DataShown(DeviceView* v, int loads = 1) {
         return v->Count(WM_DEVICE_DATA_DONE) >= loads && g_DeviceSynced.load() &&

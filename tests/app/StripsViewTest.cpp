@@ -16,6 +16,8 @@
 #include "platform/Fonts.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <atomic>
 #include <chrono>
@@ -525,19 +527,16 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
     }
 }
 
-TEST_F(StripsViewTest, ASettingChangeOfTheWorkAreaPutsTheTitleBack) {
+// Once the screen's signal has been handled.
+TEST_F(StripsViewTest, ANewWorkAreaOfTheDesktopPutsTheTitleBack) {
     Start();
-    struct Case {
-        WPARAM setting;
-        bool restored;
-    };
-    const Case cases[] = {{kWorkAreaSetting, true}, {0, true}, {5, false}};
-    for (const Case& c : cases) {
-        view->window()->setWindowTitle(QStringLiteral("other"));
-        view->SendMessage(WM_SETTINGCHANGE, c.setting, 0);
-        EXPECT_EQ(view->window()->windowTitle() == QString::fromUtf8(g_ProductTitle), c.restored)
-            << c.setting;
-    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    view->window()->setWindowTitle(QStringLiteral("other"));
+    emit screen->availableGeometryChanged(screen->availableGeometry());
+    EXPECT_EQ(view->window()->windowTitle(), QStringLiteral("other"));
+    QApplication::processEvents();
+    EXPECT_EQ(view->window()->windowTitle(), QString::fromUtf8(g_ProductTitle));
 }
 
 // ---------------------------------------------------------------------------
