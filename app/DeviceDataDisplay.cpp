@@ -12,11 +12,9 @@
 
 #include <algorithm>
 
-CDeviceDataDisplay::CDeviceDataDisplay(IDeviceDataWindow& window, CStripRow& stripRow,
-                                       CDeviceSession& session, CKTV_Data& data,
-                                       const Features& features)
-    : m_Window(window), m_StripRow(stripRow), m_Session(session), m_Data(data),
-      m_Features(features) {}
+CDeviceDataDisplay::CDeviceDataDisplay(CStripRow& stripRow, CDeviceSession& session,
+                                       CKTV_Data& data, const Features& features)
+    : m_StripRow(stripRow), m_Session(session), m_Data(data), m_Features(features) {}
 
 // ---------------------------------------------------------------------------
 // What the connection asks of the window
@@ -27,8 +25,7 @@ void CDeviceDataDisplay::FollowLinkState() {
 }
 
 void CDeviceDataDisplay::ShowImageLockState() {
-    m_Features.lock.RefreshFromImage();
-    m_Window.ShowPagesForLockState();
+    m_Features.lock.ShowImageLockState();
 }
 
 void CDeviceDataDisplay::RefreshAfterLoad() {

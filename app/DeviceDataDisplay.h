@@ -25,14 +25,6 @@ class CSystemFeature;
 class CMixPage;
 class COutputPage;
 
-// What stays the window's own: which page is in front.
-class IDeviceDataWindow {
-public:
-    virtual ~IDeviceDataWindow() = default;
-    // The lock panel, or the output or mix page, as the lock state says.
-    virtual void ShowPagesForLockState() = 0;
-};
-
 class CDeviceDataDisplay : public IConnectionHost, public IShownData {
 public:
     // The features whose controls show the data.
@@ -52,8 +44,8 @@ public:
     };
 
     // stripRow: the level bar shows the master volume.
-    CDeviceDataDisplay(IDeviceDataWindow& window, CStripRow& stripRow, CDeviceSession& session,
-                       CKTV_Data& data, const Features& features);
+    CDeviceDataDisplay(CStripRow& stripRow, CDeviceSession& session, CKTV_Data& data,
+                       const Features& features);
     CDeviceDataDisplay(const CDeviceDataDisplay&) = delete;
     CDeviceDataDisplay& operator=(const CDeviceDataDisplay&) = delete;
     void SetControls(const Controls& controls) { m_Controls = controls; }
@@ -76,7 +68,6 @@ private:
     // The output page's controls and the position buttons from the model.
     bool RefreshOutputPage();
 
-    IDeviceDataWindow& m_Window;
     CStripRow& m_StripRow;
     CDeviceSession& m_Session;
     CKTV_Data& m_Data;

@@ -200,11 +200,6 @@ void CLumaraView::ShowPagesForLockState() {
     ShowMixPage(0, m_TopBar.MixToggle()->GetCheck() != 0);
 }
 
-void CLumaraView::PostLockStateAfterFileLoad() {
-    QMetaObject::invokeMethod(
-        this, [this] { m_Lock.OnStateAfterFileLoad(); }, Qt::QueuedConnection);
-}
-
 // ---------------------------------------------------------------------------
 // Language
 // ---------------------------------------------------------------------------

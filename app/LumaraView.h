@@ -65,10 +65,7 @@ class CLumaraView : public platform::MessageTarget<QWidget>,
                     public IViewMessages,
                     private ILockHost,
                     private IPresetsHost,
-                    private ISystemHost,
                     private IMenuHost,
-                    private IDeviceDataWindow,
-                    private IOutputsHost,
                     private ITopBarHost {
 public:
     CLumaraView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
@@ -83,11 +80,6 @@ public:
     void SelectPage(int page, bool leaveOld) override;
     // The lock panel, or the output page or the mix page (mix) in front.
     void ShowMixPage(int unused, bool mix) override;
-    // The speaker types' mix presets of the outputs and the resets reach the
-    // mix page through the view.
-    void ApplyMixPresetForType(int output, int type) override {
-        m_Outputs.ApplyMixPresetForType(output, type);
-    }
 
     // Applies the language (toggle: switch it first) to the view's own
     // pictures and texts and to the windows it holds.
@@ -139,9 +131,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Queued, so that the pages the load rebuilt are handled first (tests
-    // follow it).
-    void PostLockStateAfterFileLoad() override;
 
 private:
     // The top bar's controls, the pages, the strip row and the hidden windows.
@@ -175,7 +164,7 @@ private:
     CFirmwareFeature m_Firmware{m_Session, m_ViewSettings};
     CLockFeature m_Lock{*this, *this, *m_Data, m_DeviceData, m_Outputs, m_Connection};
     CDeviceDataDisplay m_DeviceData{
-        *this, m_StripRow, m_Session, *m_Data, {m_Lock, m_System, m_Outputs, m_Sources, m_Presets}};
+        m_StripRow, m_Session, *m_Data, {m_Lock, m_System, m_Outputs, m_Sources, m_Presets}};
     CConnectionFeature m_Connection{m_DeviceData, m_Session, *m_Data, m_Timers};
     CPresetsFeature m_Presets{*this,
                               *this,
@@ -184,7 +173,7 @@ private:
                               m_Doc,
                               m_ViewSettings,
                               {m_Lock, m_Connection, m_Outputs, m_Sources, m_DeviceData}};
-    COutputsFeature m_Outputs{*this, *this, m_DeviceData, m_Session, *m_Data};
+    COutputsFeature m_Outputs{*this, m_DeviceData, m_Session, *m_Data};
     CSourcesFeature m_Sources{*this, m_Outputs};
 
     int m_Closing = 0;
@@ -192,7 +181,7 @@ private:
     platform::TimerMap m_Timers;
 
     CSystemFeature m_System{
-        *this, {*this, m_Outputs, m_Connection, m_Session, m_ViewSettings}, *this, *m_Data};
+        {*this, m_Outputs, m_Connection, m_Session, m_ViewSettings}, *this, *m_Data};
     CProgramMenus m_Menus{*this, *this, m_System, m_Firmware, m_Presets};
     CTopBar m_TopBar{
         *this,

@@ -43,9 +43,9 @@ void WriteLinkByte(CKTV_Data& model, uint8_t on) {
 
 } // namespace
 
-COutputsFeature::COutputsFeature(IOutputsHost& host, IPageSender& sender, IShownData& shown,
-                                 CDeviceSession& session, CKTV_Data& data)
-    : m_Host(host), m_Sender(sender), m_Shown(shown), m_Session(session), m_Data(data) {}
+COutputsFeature::COutputsFeature(IPageSender& sender, IShownData& shown, CDeviceSession& session,
+                                 CKTV_Data& data)
+    : m_Sender(sender), m_Shown(shown), m_Session(session), m_Data(data) {}
 
 void COutputsFeature::SetControls(const Controls& controls) {
     m_Controls = controls;
@@ -54,9 +54,8 @@ void COutputsFeature::SetControls(const Controls& controls) {
             strip->SetHandlers(
                 {[this](int output) { SelectOutput(output); },
                  [this](int output, int type) { OnSpeakerTypeChosen(output, type); }});
-    // The field's value is stored, as it is when the call runs.
     if (auto* master = dynamic_cast<CMasterStrip*>(m_Controls.levelBar))
-        master->SetVolumeHandler([this](int) { OnMasterVolume(); });
+        master->SetVolumeHandler([this](int volume) { OnMasterVolume(volume); });
     if (COutputPage* page = m_Controls.outputPage)
         page->SetLevelHandlers({[this](int output, int level) { OnOutputLevel(output, level); },
                                 [this](int output, int on) { OnOutputOn(output, on); }});
@@ -161,10 +160,9 @@ void COutputsFeature::OnOutputOn(int output, int on) {
     m_Controls.outputPage->SetChannelOn(output, on);
 }
 
-void COutputsFeature::OnMasterVolume() {
+void COutputsFeature::OnMasterVolume(int v) {
     g_StateFlags[kFlagStatusGuard] = 1;
     m_Sender.StartEditGuardTimer();
-    const int v = m_Controls.levelBar->GetValue();
     {
         DeviceLockGuard lock(g_DeviceLock);
         if (v == g_DeviceRecords.MasterVolume()) return;
@@ -208,7 +206,7 @@ void COutputsFeature::OnSpeakerTypeChosen(int n, int type) {
     Strip(n)->UpdateCaption();
     if (n == g_CurrentOutput) m_Controls.outputPage->RefreshCrossover();
     m_Controls.outputPage->RedrawGraph();
-    m_Host.ApplyMixPresetForType(n, type);
+    ApplyMixPresetForType(n, type);
 }
 
 void COutputsFeature::ApplySpeakerTypesAtStart() {
@@ -219,11 +217,12 @@ void COutputsFeature::ApplySpeakerTypesAtStart() {
             DeviceLockGuard lock(g_DeviceLock);
             out->SetSpeakerType(g_OutputSpeakerType[i]);
         }
-        m_Host.ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
+        ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
     }
 }
 
 void COutputsFeature::ApplyMixPresetForType(int output, int type) {
+    if (m_ObserveMixPreset) m_ObserveMixPreset(output, type);
     if (output < 0 || output >= kOutputCount || type < 0) return;
     m_Controls.mixPage->ApplySpeakerTypePreset(output, EffectiveSpeakerType(type));
 }

@@ -64,6 +64,11 @@ void CLockFeature::RefreshFromImage() {
     }
 }
 
+void CLockFeature::ShowImageLockState() {
+    RefreshFromImage();
+    m_Host.ShowPagesForLockState();
+}
+
 void CLockFeature::OnLockButton() {
     g_StateFlags[kFlagLockButtonPressed] = 1;
     LockOrUnlock(m_Button->GetCheck() == 0);
@@ -140,4 +145,9 @@ void CLockFeature::OnStateAfterFileLoad() {
     m_Shown.RefreshAllPages();
     m_View.update();
     m_Button->SetCheck(g_StateFlags[kFlagDataLocked].load() ? 1 : 0);
+}
+
+void CLockFeature::QueueStateAfterFileLoad() {
+    QMetaObject::invokeMethod(
+        &m_View, [this] { OnStateAfterFileLoad(); }, Qt::QueuedConnection);
 }

@@ -35,11 +35,16 @@ public:
 
     // The lock state of the image in hand (after a load or a file).
     void RefreshFromImage();
+    // ... and the pages it shows (a whole preset from the device).
+    void ShowImageLockState();
     // The lock button: locks data that is not locked, else unlocks or resets it.
     void OnLockButton();
     void LockOrUnlock(bool lock);
-    // After a preset file: the lock state of the loaded blocks.
+    // After a preset file: the lock state of the loaded blocks ...
     void OnStateAfterFileLoad();
+    // ... once the events queued before it are handled, so that the pages
+    // the load rebuilt are handled first.
+    void QueueStateAfterFileLoad();
 
 private:
     // The steps of the lock dialog's answers.

@@ -182,7 +182,7 @@ bool CPresetsFeature::LoadPresetFile() {
     m_Features.lock.RefreshFromImage();
     m_Features.connection.SendPresetToDevice(0, false);
     g_ChannelFlags->Reset();
-    m_Host.PostLockStateAfterFileLoad();
+    m_Features.lock.QueueStateAfterFileLoad();
     return true;
 }
 
@@ -251,7 +251,7 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     m_Features.shown.RefreshAllPages();
     g_ChannelFlags->Reset();
     RefreshPresetName();
-    m_Host.PostLockStateAfterFileLoad();
+    m_Features.lock.QueueStateAfterFileLoad();
     return true;
 }
 

@@ -32,9 +32,6 @@ class ViewSettings;
 class IPresetsHost {
 public:
     virtual ~IPresetsHost() = default;
-    // After a preset file, once the events queued before it are handled:
-    // the lock state of the loaded blocks.
-    virtual void PostLockStateAfterFileLoad() = 0;
     // The language of the moment on the window and the ones it holds.
     virtual void ApplyLanguage() = 0;
 };

@@ -177,6 +177,25 @@ TEST_F(StripsViewTest, TheMasterStripsMinusAndPlusStopAtTheirBounds) {
     EXPECT_EQ(strip->Field()->text(), QStringLiteral("OFF"));
 }
 
+// The strip's report carries its volume: a status report that shows the
+// device's volume again before the report is handled loses nothing.
+TEST_F(StripsViewTest, TheMasterRecordTakesTheVolumeTheStripReported) {
+    Start();
+    auto* strip = dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar());
+    ASSERT_NE(strip, nullptr);
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        PutU16(g_DeviceRecords.Bytes().master, 30);
+    }
+    view->StripRow().RefreshMasterControls();
+    strip->PlusButton()->click();
+    EXPECT_EQ(strip->GetValue(), 31);
+    view->StripRow().RefreshMasterControls(); // the device's 30, before the report
+    EXPECT_EQ(strip->GetValue(), 30);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 31);
+}
+
 TEST_F(StripsViewTest, AMasterWordOutsideItsRangeShowsAsZeroDecibels) {
     Start();
     for (int word : {67, 600, -1, -32768, 32767}) {
@@ -489,7 +508,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
         {"the master strip's volume", &g_DeviceRecords.Bytes().master[0],
          [this] {
              view->StripRow().LevelBar()->SetValue(30);
-             view->Outputs().OnMasterVolume();
+             view->Outputs().OnMasterVolume(30);
          }},
         {"the master mute", &g_DeviceRecords.Bytes().master[kMasterOnByte],
          [this] { dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar())->OnOnOffButton(); }},
