@@ -39,10 +39,6 @@ void CDeviceDataDisplay::ShowLoadedSettings() {
     m_Features.system.RefreshAdvancedDialog(true);
 }
 
-void CDeviceDataDisplay::WriteReadPresets() {
-    m_Features.presets.WriteAllPresetsFile();
-}
-
 void CDeviceDataDisplay::ShowMapCaptions(int first, int last) {
     for (int i = first; i <= last; ++i)
         m_StripRow.Strip(i)->UpdateCaption();

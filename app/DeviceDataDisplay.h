@@ -16,7 +16,6 @@ class CLockFeature;
 class COutputsFeature;
 class CPictureButton;
 class CPositionButtons;
-class CPresetsFeature;
 class CSourcesFeature;
 class CStateButton;
 class CStripBase;
@@ -33,7 +32,6 @@ public:
         CSystemFeature& system;
         COutputsFeature& outputs;
         CSourcesFeature& sources;
-        CPresetsFeature& presets;
     };
     // The window's pages and buttons, handed in once made.
     struct Controls {
@@ -55,7 +53,6 @@ public:
     void ShowImageLockState() override;
     void RefreshAfterLoad() override;
     void ShowLoadedSettings() override;
-    void WriteReadPresets() override;
     void ShowMapCaptions(int first, int last) override;
     void ShowMapLinksAndSource() override;
     void ShowDeviceStatus(bool source, bool volumes, bool mixSource) override;

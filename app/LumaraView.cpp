@@ -240,8 +240,8 @@ void CLumaraView::StartEditGuardTimer() {
 // ---------------------------------------------------------------------------
 
 LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    // The link's own messages and the device's data.
-    if (m_Connection.OnMessage(msg, wParam, lParam)) return 0;
+    // The engine's messages, to the session's router.
+    if (m_Session.OnMessage(msg, wParam, lParam)) return 0;
     if (msg != WM_COMMAND) return 0;
     const int id = static_cast<int>(wParam & 0xFFFF);
     if (m_TopBar.OnCommand(id)) return 0;

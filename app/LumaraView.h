@@ -164,7 +164,7 @@ private:
     CFirmwareFeature m_Firmware{m_Session, m_ViewSettings};
     CLockFeature m_Lock{*this, *this, *m_Data, m_DeviceData, m_Outputs, m_Connection};
     CDeviceDataDisplay m_DeviceData{
-        m_StripRow, m_Session, *m_Data, {m_Lock, m_System, m_Outputs, m_Sources, m_Presets}};
+        m_StripRow, m_Session, *m_Data, {m_Lock, m_System, m_Outputs, m_Sources}};
     CConnectionFeature m_Connection{m_DeviceData, m_Session, *m_Data, m_Timers};
     CPresetsFeature m_Presets{*this,
                               *this,

@@ -301,34 +301,6 @@ void CConnectionFeature::ResetInputEq(int n) {
 }
 
 // ---------------------------------------------------------------------------
-// The engine's messages
-// ---------------------------------------------------------------------------
-
-bool CConnectionFeature::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    // The link's own messages: connection, transfers, firmware update.
-    if (m_Session.OnMessage(msg, wParam, lParam)) return true;
-    switch (msg) {
-    case WM_DEVICE_DATA_DONE:
-        OnDeviceDataLoaded(static_cast<int>(wParam));
-        return true;
-    case WM_ALL_PRESETS_READ:
-        OnAllPresetsRead();
-        return true;
-    case WM_OUTPUT_MAP:
-        OnOutputMapLoaded(static_cast<int>(wParam));
-        return true;
-    case WM_DEVICE_STATUS:
-        OnDeviceStatus();
-        return true;
-    case WM_PRESET_NAME_CUSTOM:
-        OnPresetNameChanged();
-        return true;
-    default:
-        return false;
-    }
-}
-
-// ---------------------------------------------------------------------------
 // A whole preset has arrived
 // ---------------------------------------------------------------------------
 
@@ -383,15 +355,6 @@ void CConnectionFeature::OnPresetNameChanged() {
     m_Controls.presetNameButton->SetCheck(1);
     m_Controls.presetNameButton->setText(QString::fromUtf8(g_CustomNameText.Pick()));
     g_SendCmd0Pending = 1;
-}
-
-// ---------------------------------------------------------------------------
-// The six stored presets have been read for a file
-// ---------------------------------------------------------------------------
-
-void CConnectionFeature::OnAllPresetsRead() {
-    m_Host.WriteReadPresets();
-    g_TransferRunning = 0;
 }
 
 // ---------------------------------------------------------------------------

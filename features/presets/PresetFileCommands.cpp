@@ -196,7 +196,7 @@ bool CPresetsFeature::SaveAllDevicePresetsToFile() {
         return false;
     }
     if (!ChooseAllPresetsFile()) return false;
-    m_Session.ReadAllPresetsForFile();
+    m_Session.ReadAllPresetsForFile([this] { WriteAllPresetsFile(); });
     return true;
 }
 
