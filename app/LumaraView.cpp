@@ -34,15 +34,8 @@ UiThreadOnly<std::string> g_StartDirectory;
 
 CLumaraView::CLumaraView(CLumaraDoc& doc, platform::SettingsStore& settings,
                          const LinkEnvironment& env, QWidget* parent)
-    : MessageTarget(parent), m_Doc(doc), m_Data(&doc.Data()), m_ViewSettings(settings),
-      m_Notify(this), m_UsbMarks(settings, platform::settings::kUsb),
-      m_Session(
-          doc.Data(), m_UsbMarks, m_Notify,
-          [this] {
-              QMetaObject::invokeMethod(
-                  this, [this] { m_Session.DrainRelay(); }, Qt::QueuedConnection);
-          },
-          env) {
+    : MessageTarget(parent), m_Doc(doc), m_Data(&doc.Data()), m_LinkEnvironment(env),
+      m_ViewSettings(settings), m_UsbMarks(settings, platform::settings::kUsb) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     m_Session.SetHost(&m_Connection);
@@ -51,6 +44,11 @@ CLumaraView::CLumaraView(CLumaraDoc& doc, platform::SettingsStore& settings,
     });
     m_TopBar.Create();
     m_Background.SetCovered(m_TopBar.PageArea()->geometry().translated(-2, 0));
+}
+
+void CLumaraView::WakeForRelay() {
+    QMetaObject::invokeMethod(
+        this, [this] { m_Session.DrainRelay(); }, Qt::QueuedConnection);
 }
 
 CLumaraView::~CLumaraView() {
@@ -157,12 +155,12 @@ void CLumaraView::LayoutControls() {
     m_Outputs.SetControls({this, m_StripRow.Strips(), m_OutputPage, m_MixPage, m_PositionButtons,
                            m_StripRow.LevelBar(), m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
     m_PositionButtons->ShowPositionButtons();
-    CDeviceDataDisplay::Controls shown;
+    CShownPages::Controls shown;
     shown.outputPage = m_OutputPage;
     shown.mixPage = m_MixPage;
     shown.positionButtons = m_PositionButtons;
     shown.bridgeButton = m_TopBar.StateButton(CTopBar::IDC_BRIDGE);
-    m_DeviceData.SetControls(shown);
+    m_ShownPages.SetControls(shown);
     m_KeyFilter.SetPages(m_OutputPage, m_MixPage);
     // The transfer window, hidden; its bar receives the replies' progress.
     g_TransferDlg = new CTransferWindow(this);

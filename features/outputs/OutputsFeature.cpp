@@ -8,6 +8,7 @@
 #include "link/DeviceSession.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
+#include "model/DeviceRecords.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
@@ -20,6 +21,8 @@
 #include "pages/input/MixPage.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PositionButtons.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -409,4 +412,29 @@ void COutputsFeature::UnmarkLinkedOutputs(int output) {
 void COutputsFeature::ValidateLRLink() {
     m_Controls.positionButtons->ValidateLRLink();
     m_Controls.lrLinkButton->SetCheck(g_LRLinkOn ? 1 : 0);
+}
+
+void COutputsFeature::ApplyMapFromDevice(int keepLink) {
+    bool cleared = false;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        ResetSpeakerTypeStates();
+        const OutputMap map = g_DeviceRecords.GetOutputMap();
+        std::copy(map.begin(), map.end(), g_OutputSpeakerType);
+        cleared = ClearDuplicateSpeakerTypes();
+        if (cleared) {
+            OutputMap types{};
+            std::copy(g_OutputSpeakerType, g_OutputSpeakerType + kOutputMapSize, types.begin());
+            g_DeviceRecords.SetOutputMap(types);
+        }
+    }
+    if (cleared) {
+        m_Session.SendCommand(kRecordOutputMapA, 0);
+        m_Session.SendCommand(kRecordOutputMapB, 0);
+    }
+    RecomputeSpeakerTypeStates();
+    if (!keepLink && g_LRLinkOn) {
+        g_LRLinkOn = 0;
+        ApplyLRLinkState();
+    }
 }

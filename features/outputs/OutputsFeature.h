@@ -117,6 +117,9 @@ public:
     // After a preset file: the link off without typed outputs, the first
     // typed output current when the current one has no type.
     void ValidateLRLink();
+    // The output map from the records (after a preset file): duplicate
+    // speaker types go and are sent; keepLink 0 ends the left/right link.
+    void ApplyMapFromDevice(int keepLink);
 
 private:
     CStripBase* Strip(int output) const;

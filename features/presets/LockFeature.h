@@ -8,7 +8,7 @@
 
 #include <string>
 
-class CConnectionFeature;
+class CDeviceSession;
 class COutputsFeature;
 class CStateButton;
 class CKTV_Data;
@@ -26,10 +26,10 @@ public:
 class CLockFeature {
 public:
     // The pages show the data again through shown; the links are rebuilt by
-    // the outputs, the current preset goes out through the connection.
+    // the outputs, the current preset goes out through the session.
     // view: drawn again once the pages have changed; its window parents the dialog.
     CLockFeature(ILockHost& host, QWidget& view, CKTV_Data& data, IShownData& shown,
-                 COutputsFeature& outputs, CConnectionFeature& connection);
+                 COutputsFeature& outputs, CDeviceSession& session);
     // The button is created with the other top-bar controls, after the feature.
     void SetButton(CStateButton* button) { m_Button = button; }
 
@@ -57,6 +57,6 @@ private:
     CKTV_Data& m_Data;
     IShownData& m_Shown;
     COutputsFeature& m_Outputs;
-    CConnectionFeature& m_Connection;
+    CDeviceSession& m_Session;
     CStateButton* m_Button = nullptr;
 };

@@ -174,7 +174,7 @@ bool CPresetsFeature::LoadPresetFile() {
     }
     m_Data.LoadFromImage(g_ParamImage, -1);
     m_Features.outputs.RebuildLinks();
-    m_Features.shown.ApplyMapFromDevice(0);
+    m_Features.outputs.ApplyMapFromDevice(0);
     m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     SetCurrentPresetName(TitleOf(*path));
     // The transfer packs the lock password into output 0's block: the file's,
@@ -245,7 +245,7 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     m_Data.LoadFromImage(g_ParamImage, -1);
     m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     m_Features.outputs.RebuildLinks();
-    m_Features.shown.ApplyMapFromDevice(0);
+    m_Features.outputs.ApplyMapFromDevice(0);
     m_Features.lock.RefreshFromImage(); // the file's password for output 0's blocks
     m_Features.connection.SendAllPresetsToDevice();
     m_Features.shown.RefreshAllPages();

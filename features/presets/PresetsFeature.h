@@ -48,9 +48,9 @@ public:
     struct Features {
         CLockFeature& lock;
         CConnectionFeature& connection; // the transfers and the connect button
-        COutputsFeature& outputs;       // the links
+        COutputsFeature& outputs;       // the links and the output map
         CSourcesFeature& sources;       // the input-source list
-        IShownData& shown;              // the pages and the output map
+        IShownData& shown;              // the pages
     };
 
     // view: the parent of the file dialogs; its window parents the other dialogs.

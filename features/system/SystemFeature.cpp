@@ -181,8 +181,8 @@ void CSystemFeature::OnOutputMapReset() {
         for (int i = 0; i < kOutputCount; ++i)
             m_Links.outputs.ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
     }
-    m_Links.transfers.QueuePacket(BuildSystemPacket(kRecordOutputMapA, 0));
-    m_Links.transfers.QueuePacket(BuildSystemPacket(kRecordOutputMapB, 0));
+    m_Links.session.Command().AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
+    m_Links.session.Command().AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
     m_Links.outputs.ApplyMixPresetForType(g_CurrentOutput, g_OutputSpeakerType[g_CurrentOutput]);
 
     // Every link of the outputs is undone.

@@ -26,7 +26,6 @@ class ViewSettings;
 struct SystemLinks {
     IPageSender& sender;
     COutputsFeature& outputs; // also the master record, the position buttons and the mix page
-    IOutputTransfers& transfers;
     CDeviceSession& session;
     platform::ViewSettings& settings;
 };

@@ -627,7 +627,7 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     std::copy(map6, map6 + 8, g_DeviceRecords.Bytes().outputMapA);
     std::copy(map7, map7 + 8, g_DeviceRecords.Bytes().outputMapB);
     g_LRLinkOn = 1;
-    view->DeviceData().ApplyMapFromDevice(1);
+    view->Outputs().ApplyMapFromDevice(1);
     const uint8_t clean[12] = {1, 5, 7, 0, 0, 0, 24, 0, 0, 0, 0, 0};
     EXPECT_TRUE(std::equal(clean, clean + 12, g_OutputSpeakerType));
     EXPECT_TRUE(std::equal(clean, clean + 8, g_DeviceRecords.Bytes().outputMapA));
@@ -639,7 +639,7 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     EXPECT_EQ(queued, (std::vector<int>{6, 7}));
     // A clean map sends nothing; without keep the L/R link goes off.
     view->Session().Command().Clear();
-    view->DeviceData().ApplyMapFromDevice(0);
+    view->Outputs().ApplyMapFromDevice(0);
     EXPECT_EQ(view->Session().Command().GetCount(), 0);
     EXPECT_EQ(g_LRLinkOn, 0);
     ResumeWorker();

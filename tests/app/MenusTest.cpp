@@ -446,7 +446,7 @@ TEST_F(MenusTest, TheMixParametersReachTheDevice) {
         Type(mix->GateEdit(), "-50");
         EXPECT_EQ(WithDeviceLock([] { return g_DeviceRecords.Bytes().master[3]; }), 70);
         WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 10; });
-        menuView->DeviceData().RefreshAllPages();
+        menuView->DeviceData().RefreshAfterLoad();
         EXPECT_EQ(mix->AttenuationEdit()->text().toStdString(), "90%");
         WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 100; });
     };

@@ -127,7 +127,7 @@ TEST_F(StripsViewTest, ALevelSpreadsOverTheLinkGroupWithinItsRange) {
             Out(outputs[k])->SetGain(static_cast<int16_t>(c.gains[k]));
             Out(outputs[k])->SetOutputOn(0);
         }
-        ASSERT_TRUE(view->DeviceData().RefreshAllPages()); // the page shows the levels
+        ASSERT_TRUE(view->ShownPages().RefreshAllPages()); // the page shows the levels
         g_LinkKey[5] = g_LinkKey[7] = 2;
         view->Outputs().OnOutputLevel(2, c.level);
         for (int k = 0; k < 3; ++k) {
@@ -205,7 +205,7 @@ TEST_F(StripsViewTest, AMasterWordOutsideItsRangeShowsAsZeroDecibels) {
             PutU16(g_DeviceRecords.Bytes().master, static_cast<uint16_t>(word));
         }
         boxes.clear();
-        ASSERT_TRUE(view->DeviceData().RefreshAllPages());
+        ASSERT_TRUE(view->ShownPages().RefreshAllPages());
         EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 60);
         EXPECT_EQ(view->StripRow().LevelBar()->GetValue(), 60);
         // Shown straight away: the strip asks nothing.
@@ -277,7 +277,7 @@ TEST_F(StripsViewTest, TypeBytesAbove24FromTheDeviceCountAsNoTypeButStayInTheMap
         std::copy(std::begin(map6), std::end(map6), g_DeviceRecords.Bytes().outputMapA);
         std::fill(g_DeviceRecords.Bytes().outputMapB, g_DeviceRecords.Bytes().outputMapB + 4, 0);
     }
-    view->DeviceData().ApplyMapFromDevice(0);
+    view->Outputs().ApplyMapFromDevice(0);
     // Two equal bytes above 24 are no duplicates: nothing is cleared or sent.
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[0], 40);
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[2], 40);
@@ -504,7 +504,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
     };
     const Case cases[] = {
         {"a load's master word out of range", &g_DeviceRecords.Bytes().master[0],
-         [this] { view->DeviceData().RefreshAllPages(); }},
+         [this] { view->ShownPages().RefreshAllPages(); }},
         {"the master strip's volume", &g_DeviceRecords.Bytes().master[0],
          [this] {
              view->StripRow().LevelBar()->SetValue(30);
