@@ -1,39 +1,22 @@
-// What the main window shows of the device's data once the connection
-// (features/connection/ConnectionFeature.h) has taken it into the model: the
-// lock panel or the pages after a whole preset, every page refreshed, the
-// speaker types' captions and the links after the output map, and what the
-// device's status records changed. Also the output map taken from the
-// records after a preset file, and the output-mode page chosen.
+// What the main window's features show of the connection's events once the
+// connection (features/connection/ConnectionFeature.h) has taken the
+// device's data into the model: the lock panel or the pages after a whole
+// preset, every page refreshed with the links and the input source, the
+// speaker types' captions and the links after the output map, what the
+// device's status records changed, and the open advanced dialog after a
+// change of the link state.
 #pragma once
 
 #include "features/connection/ConnectionFeature.h"
-#include "model/DataDefine.h"
-#include "model/DeviceRecords.h"
 
-class CDeviceSession;
-class CKTV_Data;
 class CLockFeature;
 class COutputsFeature;
-class CPictureButton;
-class CPositionButtons;
-class CPresetsFeature;
+class CShownPages;
 class CSourcesFeature;
-class CStateButton;
-class CStripBase;
 class CStripRow;
 class CSystemFeature;
-class CMixPage;
-class COutputPage;
 
-// What stays the window's own: which page is in front.
-class IDeviceDataWindow {
-public:
-    virtual ~IDeviceDataWindow() = default;
-    // The lock panel, or the output or mix page, as the lock state says.
-    virtual void ShowPagesForLockState() = 0;
-};
-
-class CDeviceDataDisplay : public IConnectionHost, public IShownData {
+class CDeviceDataDisplay : public IConnectionHost {
 public:
     // The features whose controls show the data.
     struct Features {
@@ -41,45 +24,24 @@ public:
         CSystemFeature& system;
         COutputsFeature& outputs;
         CSourcesFeature& sources;
-        CPresetsFeature& presets;
-    };
-    // The window's pages and buttons, handed in once made.
-    struct Controls {
-        COutputPage* outputPage = nullptr;
-        CMixPage* mixPage = nullptr;
-        CPositionButtons* positionButtons = nullptr; // on the output page
-        CStateButton* bridgeButton = nullptr;
     };
 
-    // stripRow: the level bar shows the master volume.
-    CDeviceDataDisplay(IDeviceDataWindow& window, CStripRow& stripRow, CDeviceSession& session,
-                       CKTV_Data& data, const Features& features);
+    // stripRow: the strips' captions and the level bar; pages: every page.
+    CDeviceDataDisplay(CStripRow& stripRow, CShownPages& pages, const Features& features)
+        : m_StripRow(stripRow), m_Pages(pages), m_Features(features) {}
     CDeviceDataDisplay(const CDeviceDataDisplay&) = delete;
     CDeviceDataDisplay& operator=(const CDeviceDataDisplay&) = delete;
-    void SetControls(const Controls& controls) { m_Controls = controls; }
 
-    // ---- IConnectionHost ---------------------------------------------------
     void FollowLinkState() override;
     void ShowImageLockState() override;
     void RefreshAfterLoad() override;
     void ShowLoadedSettings() override;
-    void WriteReadPresets() override;
     void ShowMapCaptions(int first, int last) override;
     void ShowMapLinksAndSource() override;
     void ShowDeviceStatus(bool source, bool volumes, bool mixSource) override;
 
-    // ---- IShownData -----------------------------------------------------------
-    bool RefreshAllPages() override;
-    void ApplyMapFromDevice(int keepLink) override;
-
 private:
-    // The output page's controls and the position buttons from the model.
-    bool RefreshOutputPage();
-
-    IDeviceDataWindow& m_Window;
     CStripRow& m_StripRow;
-    CDeviceSession& m_Session;
-    CKTV_Data& m_Data;
+    CShownPages& m_Pages;
     Features m_Features;
-    Controls m_Controls;
 };

@@ -7,7 +7,7 @@
 #include "features/connection/LinkMonitorWindow.h"
 #include "files/LumaraDoc.h"
 #include "app/MainWindow.h"
-#include "app/ShellMessages.h"
+#include "controls/ControlNotify.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/KTV_Data.h"
@@ -30,15 +30,8 @@
 
 CLumaraView::CLumaraView(CLumaraDoc& doc, platform::SettingsStore& settings,
                          const LinkEnvironment& env, QWidget* parent)
-    : MessageTarget(parent), m_Doc(doc), m_Data(&doc.Data()), m_ViewSettings(settings),
-      m_Notify(this), m_UsbMarks(settings, platform::settings::kUsb),
-      m_Session(
-          doc.Data(), m_UsbMarks, m_Notify,
-          [this] {
-              QMetaObject::invokeMethod(
-                  this, [this] { m_Session.DrainRelay(); }, Qt::QueuedConnection);
-          },
-          env) {
+    : MessageTarget(parent), m_Doc(doc), m_Data(&doc.Data()), m_LinkEnvironment(env),
+      m_ViewSettings(settings), m_UsbMarks(settings, platform::settings::kUsb) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     m_Session.SetHost(&m_Connection);
@@ -47,6 +40,11 @@ CLumaraView::CLumaraView(CLumaraDoc& doc, platform::SettingsStore& settings,
     });
     m_TopBar.Create();
     m_Background.SetCovered(m_TopBar.PageArea()->geometry().translated(-2, 0));
+}
+
+void CLumaraView::WakeForRelay() {
+    QMetaObject::invokeMethod(
+        this, [this] { m_Session.DrainRelay(); }, Qt::QueuedConnection);
 }
 
 CLumaraView::~CLumaraView() {
@@ -96,11 +94,12 @@ void CLumaraView::OnInitialUpdate() {
     m_ViewSettings.StartUpOthers();
     m_WindowDrag.SetRect(rect());
     m_KeyFilter.Install();
-    // A new work area of the desktop reaches the view as the system's setting change.
+    // A new work area of the desktop, once the screen's own handling is through.
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        connect(screen, &QScreen::availableGeometryChanged, this,
-                [this] { PostMessage(WM_SETTINGCHANGE, kWorkAreaSetting, 0); });
-    m_Connection.StartFirstConnectTimer(this);
+        connect(
+            screen, &QScreen::availableGeometryChanged, this, [this] { OnWorkAreaChanged(); },
+            Qt::QueuedConnection);
+    m_Connection.StartFirstConnectTimer();
     // What the window starts with is nothing the device has missed.
     m_Session.ForgetUnsentChanges();
 }
@@ -136,15 +135,17 @@ void CLumaraView::LayoutControls() {
     m_Outputs.SetControls({this, m_StripRow.Strips(), m_OutputPage, m_MixPage, m_PositionButtons,
                            m_StripRow.LevelBar(), m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
     m_PositionButtons->ShowPositionButtons();
-    CDeviceDataDisplay::Controls shown;
+    CShownPages::Controls shown;
     shown.outputPage = m_OutputPage;
     shown.mixPage = m_MixPage;
     shown.positionButtons = m_PositionButtons;
     shown.bridgeButton = m_TopBar.StateButton(CTopBar::IDC_BRIDGE);
-    m_DeviceData.SetControls(shown);
+    m_ShownPages.SetControls(shown);
     m_KeyFilter.SetPages(m_OutputPage, m_MixPage);
     // The transfer window, hidden; its bar receives the replies' progress.
     m_Connection.CreateTransferWindow(this);
+    m_Connection.TransferWindow()->SetAdvancedDialogSource(
+        [this]() -> QWidget* { return m_System.AdvancedDialog(); });
     g_TransferProgress = TransferProgressSink();
     m_Outputs.ApplySpeakerTypesAtStart();
     update();
@@ -176,11 +177,6 @@ void CLumaraView::ShowPagesForLockState() {
     g_StateFlags[kFlagLockPanelShown] = locked;
     m_TopBar.StateButton(CTopBar::IDC_LOCK)->SetCheck(locked);
     ShowMixPage(m_TopBar.MixToggle()->GetCheck() != 0);
-}
-
-void CLumaraView::PostLockStateAfterFileLoad() {
-    QMetaObject::invokeMethod(
-        this, [this] { m_Lock.OnStateAfterFileLoad(); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------
@@ -223,33 +219,19 @@ void CLumaraView::StartEditGuardTimer() {
 // ---------------------------------------------------------------------------
 
 LRESULT CLumaraView::WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    // The link's own messages and the device's data.
-    if (m_Connection.OnMessage(msg, wParam, lParam)) return 0;
-    switch (msg) {
-    case WM_RELOAD_EFFECT:
-        m_Connection.OnReloadEffect();
-        return 0;
-    case WM_USER_120:
-    case WM_USER_303:
-        return 0;
-    case WM_SETTINGCHANGE:
-        // The work area (47) or any setting (0) of the desktop changed.
-        if (const int setting = static_cast<int>(wParam);
-            setting == 0 || setting == static_cast<int>(kWorkAreaSetting)) {
-            window()->setWindowTitle(QString::fromUtf8(g_ProductTitle));
-            window()->update();
-        }
-        return 0;
-    case WM_COMMAND: {
-        const int id = static_cast<int>(wParam & 0xFFFF);
-        if (m_TopBar.OnCommand(id)) return 0;
-        if (m_Presets.OnFileCommand(id)) return 0;
-        m_Menus.RunCommand(id);
-        return 0;
-    }
-    default:
-        return 0;
-    }
+    // The engine's messages, to the session's router.
+    if (m_Session.OnMessage(msg, wParam, lParam)) return 0;
+    if (msg != WM_COMMAND) return 0;
+    const int id = static_cast<int>(wParam & 0xFFFF);
+    if (m_TopBar.OnCommand(id)) return 0;
+    if (m_Presets.OnFileCommand(id)) return 0;
+    m_Menus.RunCommand(id);
+    return 0;
+}
+
+void CLumaraView::OnWorkAreaChanged() {
+    window()->setWindowTitle(QString::fromUtf8(g_ProductTitle));
+    window()->update();
 }
 
 // ---------------------------------------------------------------------------
@@ -266,6 +248,5 @@ void CLumaraView::OnCloseButton() {
     m_TopBar.InputSourceList()->ResetContent();
     m_Connection.ShutDown();
     m_Closing = 1;
-    if (window() == this) return;
-    if (!MessageToFrame(window(), WM_SYSCOMMAND, SC_CLOSE, false)) window()->close();
+    if (window() != this) window()->close();
 }

@@ -5,13 +5,12 @@
 // another; it switches pages, applies the language, has the borderless main
 // window dragged (WindowDrag.h) and the keys filtered (ViewKeyFilter.h), and
 // on its close button stops the link before the window goes. 300 ms after its
-// initial update the connection feature posts it the first connection
-// attempt (WM_FIRST_CONNECT).
+// initial update the connection feature makes the first connection attempt.
 //
 // The connect button, what the user sees of the connection and the
 // transfers, the link's life cycle, and what happens when the device's data
-// arrives are the connection feature's (Connection()); what the window then
-// shows is DeviceData()'s.
+// arrives are the connection feature's (Connection()); what the features then
+// show is DeviceData()'s, every page shown again from the model ShownPages()'s.
 #pragma once
 
 #include "model/DeviceLock.h"
@@ -19,7 +18,9 @@
 #include "model/LinkKeys.h"
 
 #include "features/connection/ConnectionFeature.h"
+#include "app/BuildOrder.h"
 #include "app/DeviceDataDisplay.h"
+#include "app/ShownPages.h"
 #include "features/firmware/FirmwareFeature.h"
 #include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockFeature.h"
@@ -66,10 +67,7 @@ class CLumaraView : public platform::MessageTarget<QWidget>,
                     public IViewMessages,
                     private ILockHost,
                     private IPresetsHost,
-                    private ISystemHost,
                     private IMenuHost,
-                    private IDeviceDataWindow,
-                    private IOutputsHost,
                     private ITopBarHost {
 public:
     CLumaraView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
@@ -84,11 +82,6 @@ public:
     void SelectPage(int page, bool leaveOld) override;
     // The lock panel, or the output page or the mix page (mix) in front.
     void ShowMixPage(bool mix) override;
-    // The speaker types' mix presets of the outputs and the resets reach the
-    // mix page through the view.
-    void ApplyMixPresetForType(int output, int type) override {
-        m_Outputs.ApplyMixPresetForType(output, type);
-    }
 
     // Applies the language (toggle: switch it first) to the view's own
     // pictures and texts and to the windows it holds.
@@ -112,11 +105,15 @@ public:
     // closes the main window.
     void OnCloseButton() override;
 
+    // The desktop's work area changed: the main window's title again.
+    void OnWorkAreaChanged();
+
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;
 
     // The parts, for the program's windows, the tests and the gallery.
     CConnectionFeature& Connection() { return m_Connection; }
     CDeviceDataDisplay& DeviceData() { return m_DeviceData; }
+    CShownPages& ShownPages() { return m_ShownPages; }
     COutputsFeature& Outputs() { return m_Outputs; }
     CSourcesFeature& Sources() { return m_Sources; }
     CFirmwareFeature& Firmware() { return m_Firmware; }
@@ -137,9 +134,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Queued, so that the pages the load rebuilt are handled first (tests
-    // follow it).
-    void PostLockStateAfterFileLoad() override;
 
 private:
     // The top bar's controls, the pages, the strip row and the hidden windows.
@@ -148,10 +142,12 @@ private:
     void ShowPagesForLockState() override;
     void ToggleLanguage() override { SwitchLanguage(true); }
     void DestroyOwnedWindows();
+    // Asks this thread to deliver what the session's relay holds, soon.
+    void WakeForRelay();
 
     CLumaraDoc& m_Doc;
     CKTV_Data* m_Data = nullptr;
-    platform::ViewSettings m_ViewSettings;
+    const LinkEnvironment m_LinkEnvironment; // what the session below talks to
 
     // The pages cover most of it: kept only where it shows.
     skin::PartedPixmap m_Background{284, 285};
@@ -160,40 +156,67 @@ private:
     CViewPage* m_LockPanel = nullptr;
     CMixPage* m_MixPage = nullptr;
     CPositionButtons* m_PositionButtons = nullptr; // on the output page
-    CStripRow m_StripRow{*this};
+    int m_Closing = 0;
+
+    // The view's parts and the features, wired here in the one place: each
+    // is built after what it is handed and destroyed before it, which the
+    // compiler checks (BuildOrder.h). The session's host, the connection,
+    // comes later and is set and cleared by the view.
+    Declared<platform::ViewSettings, __LINE__> m_ViewSettings;
+    Declared<CStripRow, __LINE__> m_StripRow{*this};
     CWindowDrag m_WindowDrag{*this};
     CViewKeyFilter m_KeyFilter{*this};
-
+    // The program's timers (the connection's ids are in ConnectionFeature.h).
+    Declared<platform::TimerMap, __LINE__> m_Timers;
     // The device session. The engine's messages reach this view through
     // m_Notify; the session's relay holds a synchronous one from the worker
     // until this thread drains it.
-    platform::QtViewNotify m_Notify;
-    platform::StoredSettingsGroup m_UsbMarks;
-    CDeviceSession m_Session;
-    CFirmwareFeature m_Firmware{m_Session, m_ViewSettings};
-    CLockFeature m_Lock{*this, *this, *m_Data, m_DeviceData, m_Outputs, m_Connection};
-    CDeviceDataDisplay m_DeviceData{
-        *this, m_StripRow, m_Session, *m_Data, {m_Lock, m_System, m_Outputs, m_Sources, m_Presets}};
-    CConnectionFeature m_Connection{m_DeviceData, m_Session, *m_Data, m_Timers};
-    CPresetsFeature m_Presets{*this,
-                              *this,
-                              m_Session,
-                              *m_Data,
-                              m_Doc,
-                              m_ViewSettings,
-                              {m_Lock, m_Connection, m_Outputs, m_Sources, m_DeviceData}};
-    COutputsFeature m_Outputs{*this, *this, m_DeviceData, m_Session, *m_Data};
-    CSourcesFeature m_Sources{*this, m_Outputs};
-
-    int m_Closing = 0;
-
-    platform::TimerMap m_Timers;
-
-    CSystemFeature m_System{
-        *this, {*this, m_Outputs, m_Connection, m_Session, m_ViewSettings}, *this, *m_Data};
-    CProgramMenus m_Menus{*this, *this, m_System, m_Firmware, m_Presets};
-    CTopBar m_TopBar{
+    Declared<platform::QtViewNotify, __LINE__> m_Notify{this};
+    Declared<platform::StoredSettingsGroup, __LINE__> m_UsbMarks;
+    Declared<CDeviceSession, __LINE__> m_Session{*m_Data, Built<__LINE__>(m_UsbMarks),
+                                                 Built<__LINE__>(m_Notify),
+                                                 [this] { WakeForRelay(); }, m_LinkEnvironment};
+    Declared<CFirmwareFeature, __LINE__> m_Firmware{Built<__LINE__>(m_Session),
+                                                    Built<__LINE__>(m_ViewSettings)};
+    Declared<CShownPages, __LINE__> m_ShownPages{Built<__LINE__>(m_StripRow), *m_Data};
+    Declared<COutputsFeature, __LINE__> m_Outputs{*this, Built<__LINE__>(m_ShownPages),
+                                                  Built<__LINE__>(m_Session), *m_Data};
+    Declared<CSourcesFeature, __LINE__> m_Sources{*this, Built<__LINE__>(m_Outputs)};
+    Declared<CLockFeature, __LINE__> m_Lock{*this,
+                                            *this,
+                                            *m_Data,
+                                            Built<__LINE__>(m_ShownPages),
+                                            Built<__LINE__>(m_Outputs),
+                                            Built<__LINE__>(m_Session)};
+    Declared<CSystemFeature, __LINE__> m_System{{*this, Built<__LINE__>(m_Outputs),
+                                                 Built<__LINE__>(m_Session),
+                                                 Built<__LINE__>(m_ViewSettings)},
+                                                *this,
+                                                *m_Data};
+    Declared<CDeviceDataDisplay, __LINE__> m_DeviceData{
+        Built<__LINE__>(m_StripRow),
+        Built<__LINE__>(m_ShownPages),
+        {Built<__LINE__>(m_Lock), Built<__LINE__>(m_System), Built<__LINE__>(m_Outputs),
+         Built<__LINE__>(m_Sources)}};
+    Declared<CConnectionFeature, __LINE__> m_Connection{Built<__LINE__>(m_DeviceData),
+                                                        Built<__LINE__>(m_Session), *m_Data,
+                                                        Built<__LINE__>(m_Timers)};
+    Declared<CPresetsFeature, __LINE__> m_Presets{
         *this,
         *this,
-        {m_Connection, m_Lock, m_Presets, m_System, m_Menus, m_Sources, m_Outputs, m_Session}};
+        Built<__LINE__>(m_Session),
+        *m_Data,
+        m_Doc,
+        Built<__LINE__>(m_ViewSettings),
+        {Built<__LINE__>(m_Lock), Built<__LINE__>(m_Connection), Built<__LINE__>(m_Outputs),
+         Built<__LINE__>(m_Sources), Built<__LINE__>(m_ShownPages)}};
+    Declared<CProgramMenus, __LINE__> m_Menus{*this, *this, Built<__LINE__>(m_System),
+                                              Built<__LINE__>(m_Firmware),
+                                              Built<__LINE__>(m_Presets)};
+    CTopBar m_TopBar{*this,
+                     *this,
+                     {Built<__LINE__>(m_Connection), Built<__LINE__>(m_Lock),
+                      Built<__LINE__>(m_Presets), Built<__LINE__>(m_System),
+                      Built<__LINE__>(m_Menus), Built<__LINE__>(m_Sources),
+                      Built<__LINE__>(m_Outputs), Built<__LINE__>(m_Session)}};
 };

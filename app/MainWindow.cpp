@@ -81,29 +81,16 @@ void CMainWindow::OnDisplayChange() {
 }
 
 LRESULT CMainWindow::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
-    if (msg == WM_COMMAND) {
-        switch (static_cast<int>(wParam & 0xFFFF)) {
-        case ID_OPEN_MAIN_VIEW:
-            OnOpenMainView(1);
-            break;
-        case ID_OPEN_MAIN_VIEW2:
-            OnOpenMainView(2);
-            break;
-        case ID_OPEN_START_PAGE:
-            OnOpenStartPage();
-            break;
-        case ID_FILE_CLOSE:
-            CloseActiveDocument();
-            break;
-        default:
-            break;
-        }
-        return 0;
-    }
-    if (msg == WM_SYSCOMMAND) {
-        if (wParam == SC_MINIMIZE) showMinimized();
-        if (wParam == SC_CLOSE) close();
-        return 0;
+    if (msg != WM_COMMAND) return 0;
+    switch (static_cast<int>(wParam & 0xFFFF)) {
+    case ID_OPEN_MAIN_VIEW:
+        OnOpenMainView(1);
+        break;
+    case ID_OPEN_MAIN_VIEW2:
+        OnOpenMainView(2);
+        break;
+    default:
+        break;
     }
     return 0;
 }

@@ -32,11 +32,11 @@ public:
     int DisplayMode() const { return m_DisplayMode; }
     // Makes child the frame's one child frame (the previous one is closed).
     void SetActiveChild(CDocumentFrame* child);
-    // Command 57602: closes the active document with its child frame.
+    // Closes the active document with its child frame.
     void CloseActiveDocument();
     // Commands 8000 (mode 1) and 8001 (mode 2): a new main view in English.
     void OnOpenMainView(int mode);
-    // Command 32774: the start page in a new child frame.
+    // The start page in a new child frame (nothing of the program opens it).
     void OnOpenStartPage();
     // The display changed: back to the top-left corner at the fixed size.
     void OnDisplayChange();

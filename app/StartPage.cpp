@@ -28,10 +28,10 @@ LRESULT CStartPage::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
     if (msg != WM_COMMAND) return 0;
     switch (static_cast<int>(wParam & 0xFFFF)) {
     case IDC_RIGHT_BUTTON:
-        MessageToFrame(window(), WM_COMMAND, ID_OPEN_MAIN_VIEW, false);
+        CommandToFrame(window(), ID_OPEN_MAIN_VIEW);
         break;
     case IDC_LEFT_BUTTON:
-        MessageToFrame(window(), WM_COMMAND, ID_OPEN_MAIN_VIEW2, false);
+        CommandToFrame(window(), ID_OPEN_MAIN_VIEW2);
         break;
     default:
         break;

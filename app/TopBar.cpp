@@ -1,6 +1,5 @@
 #include "app/TopBar.h"
 
-#include "app/ShellMessages.h"
 #include "controls/ControlNotify.h"
 #include "controls/DropListButton.h"
 #include "controls/GradientProgressCtrl.h"
@@ -337,8 +336,10 @@ void CTopBar::OnPageToggle() {
 }
 
 void CTopBar::OnMinimise() {
+    // Once the button's click is through.
     QWidget* frame = m_Owner.window();
-    if (!MessageToFrame(frame, WM_SYSCOMMAND, SC_MINIMIZE, true)) frame->showMinimized();
+    QMetaObject::invokeMethod(
+        frame, [frame] { frame->showMinimized(); }, Qt::QueuedConnection);
 }
 
 void CTopBar::SetModePage(int page, int set) {

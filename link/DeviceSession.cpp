@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -249,9 +250,6 @@ bool CDeviceSession::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
     const unsigned link = CViewRelay::TakeLinkNumber(wParam);
     if (link != 0 && link != worker_.Link()) return true;
     switch (msg) {
-    case WM_FIRST_CONNECT:
-        FirstConnect();
-        return true;
     case WM_NET_REACHABLE:
         OnDeviceReachable();
         return true;
@@ -288,6 +286,22 @@ bool CDeviceSession::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
     case WM_FIRMWARE_START_FAILED:
         OnFirmwareStartFailed();
         return true;
+    case WM_ALL_PRESETS_READ:
+        OnAllPresetsRead();
+        return true;
+    // The device's data is the window's.
+    case WM_DEVICE_DATA_DONE:
+        if (host_) host_->OnDeviceDataLoaded(static_cast<int>(wParam));
+        return true;
+    case WM_OUTPUT_MAP:
+        if (host_) host_->OnOutputMapLoaded(static_cast<int>(wParam));
+        return true;
+    case WM_DEVICE_STATUS:
+        if (host_) host_->OnDeviceStatus();
+        return true;
+    case WM_PRESET_NAME_CUSTOM:
+        if (host_) host_->OnPresetNameChanged();
+        return true;
     default:
         return false;
     }
@@ -316,6 +330,11 @@ void CDeviceSession::OnReconnect() {
 
 void CDeviceSession::OnNetBytes(LPARAM count) {
     command_.FeedNetBytes(static_cast<int>(count));
+}
+
+void CDeviceSession::OnAllPresetsRead() {
+    if (const std::function<void()> whenRead = std::exchange(allPresetsRead_, nullptr)) whenRead();
+    g_TransferRunning = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -859,7 +878,8 @@ void CDeviceSession::LoadDevicePreset(int preset) {
     g_ParamSentFlag = 0;
 }
 
-void CDeviceSession::ReadAllPresetsForFile() {
+void CDeviceSession::ReadAllPresetsForFile(std::function<void()> whenRead) {
+    allPresetsRead_ = std::move(whenRead);
     DeviceLockGuard lock(g_DeviceLock);
     transferCount_ = 0;
     for (int n = 1; n <= kStoredPresetCount; ++n) {

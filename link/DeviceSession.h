@@ -83,6 +83,17 @@ public:
     // Texts the window's settings could not pack while they went to a new
     // connection, said once the lock is released.
     virtual void SayRefusedTexts(const TextFieldErrors& refused) { (void)refused; }
+
+    // ---- the device's data, as the router hands it on ----------------------
+    // A whole preset (0 current, 1..6 stored) is in the image.
+    virtual void OnDeviceDataLoaded(int preset) = 0;
+    // Half 1 of the output map: outputs 0..11, else 0..7. The worker waits
+    // until it has been handled.
+    virtual void OnOutputMapLoaded(int half) = 0;
+    // The device's status records have changed.
+    virtual void OnDeviceStatus() = 0;
+    // The poller has renamed edited data "Custom".
+    virtual void OnPresetNameChanged() = 0;
 };
 
 class CDeviceSession : public IUsbHost {
@@ -165,11 +176,12 @@ public:
     void ShowUsbFailureUnlessUpdating() override;
     void CloseLinkOnDeviceRemoval() override;
 
-    // Routes one of the engine's messages to its handler below; false for a
-    // message the session does not handle (device data, status, output map:
-    // those are the window's). The window hands every message here first.
-    // wParam loses the link's number a worker's post carries; a post of a
-    // link that has ended since another began goes no further (true).
+    // The one router of the engine's messages: the link's own go to the
+    // handlers below, the device's data to the host, and the six stored
+    // presets read for a file to whoever asked for them; false for any other
+    // message. The window hands every message here first. wParam loses the
+    // link's number a worker's post carries; a post of a link that has ended
+    // since another began goes no further (true).
     bool OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam);
     // Handlers of the engine's messages (UI thread).
     void OnDeviceReachable();
@@ -183,6 +195,7 @@ public:
     void OnLongCommandDone(LPARAM result);
     void OnReconnect();
     void OnNetBytes(LPARAM count);
+    void OnAllPresetsRead();
 
     // ---- command senders ---------------------------------------------------
     // Queues a built frame under g_DeviceLock; a null frame is ignored.
@@ -201,8 +214,9 @@ public:
     void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused = nullptr);
     void SendAllPresetsToDevice(TextFieldErrors* refused = nullptr);
     void LoadDevicePreset(int preset);
-    // Queues the reads of the six stored presets for a whole-device file.
-    void ReadAllPresetsForFile();
+    // Queues the reads of the six stored presets for a whole-device file;
+    // whenRead runs once the last block is in, before the transfer ends.
+    void ReadAllPresetsForFile(std::function<void()> whenRead);
     void SendInputChannelBlock(int input, TextFieldErrors* refused = nullptr);
     void SendOutputBlock(int output, TextFieldErrors* refused = nullptr);
     void SendOutputOffFrame(int output);
@@ -338,8 +352,9 @@ private:
     bool asking_ = false;
     bool editsOnLink_ = false; // an open link of the device's data (no firmware link)
 
-    int transferCount_ = 0;     // packets of the current transfer with a progress value
-    int savedOnOff_ = 0;        // a channel's on state while its block goes out
+    std::function<void()> allPresetsRead_; // the reply to ReadAllPresetsForFile
+    int transferCount_ = 0;                // packets of the current transfer with a progress value
+    int savedOnOff_ = 0;                   // a channel's on state while its block goes out
     int savedMasterOn_ = 0;     // the master's on state while outputs are muted for a transfer
     bool interrupted_ = false;  // a transfer's master restore never went out
     uint8_t interruptedOn_ = 0; // the on state it would have given back

@@ -48,9 +48,6 @@ public:
     // Every page, the strips, the level bar and the bridge button from the
     // model; false when a page could not show it.
     virtual bool RefreshAllPages() = 0;
-    // The output map from the records (after a preset file): duplicate
-    // speaker types go and are sent; keepLink 0 ends the left/right link.
-    virtual void ApplyMapFromDevice(int keepLink) = 0;
 };
 
 // Asking the poller for the master record (the outputs).

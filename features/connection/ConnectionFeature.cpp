@@ -16,7 +16,6 @@
 #include "model/Music_InData.h"
 #include "model/SourceTable.h"
 #include "model/SpeakerTypes.h"
-#include "platform/Message.h"
 #include "platform/TimerMap.h"
 
 #include <QAction>
@@ -54,10 +53,10 @@ void CConnectionFeature::WatchHotplug(QObject* window) {
     });
 }
 
-void CConnectionFeature::StartFirstConnectTimer(QObject* window) {
-    m_Timers.Start(kFirstConnectTimer, kFirstConnectMs, [this, window] {
-        platform::PostMessage(window, WM_FIRST_CONNECT, 0, 0);
+void CConnectionFeature::StartFirstConnectTimer() {
+    m_Timers.Start(kFirstConnectTimer, kFirstConnectMs, [this] {
         m_Timers.Kill(kFirstConnectTimer);
+        m_Session.FirstConnect();
     });
 }
 
@@ -332,34 +331,6 @@ void CConnectionFeature::ResetInputEq(int n) {
 }
 
 // ---------------------------------------------------------------------------
-// The engine's messages
-// ---------------------------------------------------------------------------
-
-bool CConnectionFeature::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    // The link's own messages: connection, transfers, firmware update.
-    if (m_Session.OnMessage(msg, wParam, lParam)) return true;
-    switch (msg) {
-    case WM_DEVICE_DATA_DONE:
-        OnDeviceDataLoaded(static_cast<int>(wParam));
-        return true;
-    case WM_ALL_PRESETS_READ:
-        OnAllPresetsRead();
-        return true;
-    case WM_OUTPUT_MAP:
-        OnOutputMapLoaded(static_cast<int>(wParam));
-        return true;
-    case WM_DEVICE_STATUS:
-        OnDeviceStatus();
-        return true;
-    case WM_PRESET_NAME_CUSTOM:
-        OnPresetNameChanged();
-        return true;
-    default:
-        return false;
-    }
-}
-
-// ---------------------------------------------------------------------------
 // A whole preset has arrived
 // ---------------------------------------------------------------------------
 
@@ -406,20 +377,6 @@ void CConnectionFeature::OnPresetNameChanged() {
     m_Controls.presetNameButton->SetCheck(1);
     m_Controls.presetNameButton->setText(QString::fromUtf8(g_CustomNameText.Pick()));
     m_Data.Requests().Ask(SendRequest::Name);
-}
-
-void CConnectionFeature::OnReloadEffect() {
-    DeviceLockGuard lock(g_DeviceLock);
-    m_Data.GetEffect()->LoadFromBlock(EffectBlock());
-}
-
-// ---------------------------------------------------------------------------
-// The six stored presets have been read for a file
-// ---------------------------------------------------------------------------
-
-void CConnectionFeature::OnAllPresetsRead() {
-    m_Host.WriteReadPresets();
-    g_TransferRunning = 0;
 }
 
 // ---------------------------------------------------------------------------

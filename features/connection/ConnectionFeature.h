@@ -48,8 +48,6 @@ public:
     virtual void RefreshAfterLoad() = 0;
     // ... and last the bridge button and every value of the open advanced dialog.
     virtual void ShowLoadedSettings() = 0;
-    // The six stored presets have been read: the whole-device file is written.
-    virtual void WriteReadPresets() = 0;
     // The output map has arrived: the captions of strips first..last; then
     // the left/right link off and the device's input source shown.
     virtual void ShowMapCaptions(int first, int last) = 0;
@@ -107,9 +105,8 @@ public:
     // Watches USB arrival and removal; each event reaches the session queued
     // on the window's thread.
     void WatchHotplug(QObject* window);
-    // kFirstConnectMs from now window is posted the first connection
-    // attempt (WM_FIRST_CONNECT), once.
-    void StartFirstConnectTimer(QObject* window);
+    // kFirstConnectMs from now the first connection attempt, once.
+    void StartFirstConnectTimer();
     // The device's status reports wait until kEditGuardMs after the user's
     // last change to the controls they show.
     void StartEditGuard();
@@ -152,23 +149,16 @@ public:
     // A music input's equaliser back to its reset bands.
     void ResetInputEq(int input) override;
 
-    // ---- the engine's messages ---------------------------------------------
-    // The link's own messages (the session's) and the device's data; false
-    // for any other message.
-    bool OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam);
+    // ---- the device's data, from the session's router ----------------------
     // A whole preset (0 current, 1..6 stored) is in the image.
-    void OnDeviceDataLoaded(int preset);
-    // The six stored presets have been read for a file.
-    void OnAllPresetsRead();
+    void OnDeviceDataLoaded(int preset) override;
     // Half 1 of the output map: outputs 0..11, else 0..7.
-    void OnOutputMapLoaded(int half);
+    void OnOutputMapLoaded(int half) override;
     // The device's status records, unless the user is changing the same
     // controls or deciding about unsent settings.
-    void OnDeviceStatus();
-    // The effect unit again from the image.
-    void OnReloadEffect();
+    void OnDeviceStatus() override;
     // The poller has renamed edited data "Custom".
-    void OnPresetNameChanged();
+    void OnPresetNameChanged() override;
     // The image's preset name on the preset-name button.
     void ShowLoadedPresetName();
 

@@ -104,8 +104,7 @@ void CTransferWindow::ShowTransfer(int fromDialog) {
     if (fromDialog == 0)
         disable = parentWidget();
     else if (fromDialog == 1)
-        disable =
-            m_LongCommand && m_AdvancedDialog ? m_AdvancedDialog.data() : m_PresetDialog.data();
+        disable = m_LongCommand && AdvancedDialog() ? AdvancedDialog() : m_PresetDialog.data();
     if (disable) {
         disable->setEnabled(false);
         m_Disabled = disable;

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class CFontStatic;
 class CGradientProgressCtrl;
 
@@ -30,9 +32,13 @@ public:
     void ShowTransfer(int fromDialog);
     // The dialogs it may disable, while they are open (each forgotten when it goes).
     void SetPresetDialog(QWidget* dialog) { m_PresetDialog = dialog; }
-    void SetAdvancedDialog(QWidget* dialog) { m_AdvancedDialog = dialog; }
+    // The open advanced settings dialog, asked for when a transfer starts (its
+    // owner is built before the connection, so it is handed a way to ask).
+    void SetAdvancedDialogSource(std::function<QWidget*()> source) {
+        m_AdvancedDialog = std::move(source);
+    }
     QWidget* PresetDialog() const { return m_PresetDialog; }
-    QWidget* AdvancedDialog() const { return m_AdvancedDialog; }
+    QWidget* AdvancedDialog() const { return m_AdvancedDialog ? m_AdvancedDialog() : nullptr; }
     void HideTransfer();
     // The long-command look: the bar counts from 0 to 110.
     void SetFactoryMode();
@@ -77,7 +83,7 @@ private:
     int m_TimerId = 0;
     QPointer<QWidget> m_Disabled;
     QPointer<QWidget> m_PresetDialog;
-    QPointer<QWidget> m_AdvancedDialog;
+    std::function<QWidget*()> m_AdvancedDialog;
 };
 
 // What the link's reply dispatcher moves (g_TransferProgress): it lives as

@@ -22,6 +22,8 @@
 #include "pages/output/OutputPage.h"
 #include "pages/output/PositionButtons.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTopBand = 30;
@@ -44,9 +46,9 @@ void WriteLinkByte(CKTV_Data& model, uint8_t on) {
 
 } // namespace
 
-COutputsFeature::COutputsFeature(IOutputsHost& host, IPageSender& sender, IShownData& shown,
-                                 CDeviceSession& session, CKTV_Data& data)
-    : m_Host(host), m_Sender(sender), m_Shown(shown), m_Session(session), m_Data(data) {}
+COutputsFeature::COutputsFeature(IPageSender& sender, IShownData& shown, CDeviceSession& session,
+                                 CKTV_Data& data)
+    : m_Sender(sender), m_Shown(shown), m_Session(session), m_Data(data) {}
 
 void COutputsFeature::SetControls(const Controls& controls) {
     m_Controls = controls;
@@ -55,9 +57,8 @@ void COutputsFeature::SetControls(const Controls& controls) {
             strip->SetHandlers(
                 {[this](int output) { SelectOutput(output); },
                  [this](int output, int type) { OnSpeakerTypeChosen(output, type); }});
-    // The field's value is stored, as it is when the call runs.
     if (auto* master = dynamic_cast<CMasterStrip*>(m_Controls.levelBar))
-        master->SetVolumeHandler([this](int) { OnMasterVolume(); });
+        master->SetVolumeHandler([this](int volume) { OnMasterVolume(volume); });
     if (COutputPage* page = m_Controls.outputPage)
         page->SetLevelHandlers({[this](int output, int level) { OnOutputLevel(output, level); },
                                 [this](int output, int on) { OnOutputOn(output, on); }});
@@ -162,10 +163,10 @@ void COutputsFeature::OnOutputOn(int output, int on) {
     m_Controls.outputPage->SetChannelOn(output, on);
 }
 
-void COutputsFeature::OnMasterVolume() {
+void COutputsFeature::OnMasterVolume(int v) {
     g_StateFlags[kFlagStatusGuard] = 1;
     m_Sender.StartEditGuardTimer();
-    if (!SetMasterLevel(m_Controls.levelBar->GetValue())) return;
+    if (!SetMasterLevel(v)) return;
     if (m_Controls.levelBar->IsMuteChecked()) m_Controls.levelBar->SetMuteCheck(false);
     MarkMasterChanged(1);
 }
@@ -203,7 +204,7 @@ void COutputsFeature::OnSpeakerTypeChosen(int n, int type) {
     Strip(n)->UpdateCaption();
     if (n == g_CurrentOutput) m_Controls.outputPage->RefreshCrossover();
     m_Controls.outputPage->RedrawGraph();
-    m_Host.ApplyMixPresetForType(n, type);
+    ApplyMixPresetForType(n, type);
 }
 
 void COutputsFeature::ApplySpeakerTypesAtStart() {
@@ -214,11 +215,12 @@ void COutputsFeature::ApplySpeakerTypesAtStart() {
             DeviceLockGuard lock(g_DeviceLock);
             out->SetSpeakerType(g_OutputSpeakerType[i]);
         }
-        m_Host.ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
+        ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
     }
 }
 
 void COutputsFeature::ApplyMixPresetForType(int output, int type) {
+    if (m_ObserveMixPreset) m_ObserveMixPreset(output, type);
     if (output < 0 || output >= kOutputCount || type < 0) return;
     m_Controls.mixPage->ApplySpeakerTypePreset(output, EffectiveSpeakerType(type));
 }
@@ -405,4 +407,29 @@ void COutputsFeature::UnmarkLinkedOutputs(int output) {
 void COutputsFeature::ValidateLRLink() {
     m_Controls.positionButtons->ValidateLRLink();
     m_Controls.lrLinkButton->SetCheck(g_LRLinkOn ? 1 : 0);
+}
+
+void COutputsFeature::ApplyMapFromDevice(int keepLink) {
+    bool cleared = false;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        ResetSpeakerTypeStates();
+        const OutputMap map = g_DeviceRecords.GetOutputMap();
+        std::copy(map.begin(), map.end(), g_OutputSpeakerType);
+        cleared = ClearDuplicateSpeakerTypes();
+        if (cleared) {
+            OutputMap types{};
+            std::copy(g_OutputSpeakerType, g_OutputSpeakerType + kOutputMapSize, types.begin());
+            g_DeviceRecords.SetOutputMap(types);
+        }
+    }
+    if (cleared) {
+        m_Session.SendCommand(kRecordOutputMapA, 0);
+        m_Session.SendCommand(kRecordOutputMapB, 0);
+    }
+    RecomputeSpeakerTypeStates();
+    if (!keepLink && g_LRLinkOn) {
+        g_LRLinkOn = 0;
+        ApplyLRLinkState();
+    }
 }

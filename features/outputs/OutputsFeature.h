@@ -8,6 +8,8 @@
 #include "model/DataDefine.h"
 #include "pages/PageHost.h"
 
+#include <functional>
+
 class CStateButton;
 class CDeviceSession;
 class CKTV_Data;
@@ -17,14 +19,6 @@ class CStripBase;
 class CMixPage;
 class COutputPage;
 class QWidget;
-
-// What the outputs ask of the window that holds them.
-class IOutputsHost {
-public:
-    virtual ~IOutputsHost() = default;
-    // The mix page's default levels of a speaker type for an output.
-    virtual void ApplyMixPresetForType(int output, int type) = 0;
-};
 
 // The strips, the level bar, the output and mix pages and the position
 // buttons reach the outputs through the narrow interfaces it implements.
@@ -48,8 +42,8 @@ public:
     };
 
     // sender: the edit guard; shown: every page after the left/right link copied data.
-    COutputsFeature(IOutputsHost& host, IPageSender& sender, IShownData& shown,
-                    CDeviceSession& session, CKTV_Data& data);
+    COutputsFeature(IPageSender& sender, IShownData& shown, CDeviceSession& session,
+                    CKTV_Data& data);
     // Also takes the strips', the level bar's and the output page's calls.
     void SetControls(const Controls& controls);
 
@@ -73,8 +67,8 @@ public:
     // outputs of its link group move by the same difference (0..600).
     void OnOutputLevel(int output, int level);
     void OnOutputOn(int output, int on);
-    // The level bar's new volume into the master record.
-    void OnMasterVolume();
+    // The level bar's new volume (0..66) into the master record.
+    void OnMasterVolume(int volume);
     void MarkMasterChanged(int flag) override;
     void FocusMasterVolumeField() override;
     void SetChannelModified(int output) override;
@@ -90,6 +84,12 @@ public:
     // type byte above 24 gives none's); nothing for an output or type out
     // of range.
     void ApplyMixPresetForType(int output, int type);
+    // Told of each type's mix preset asked of the mix page, just before it
+    // is applied (tests follow the order).
+    using MixPresetObserver = std::function<void(int output, int type)>;
+    void SetMixPresetObserver(MixPresetObserver observe) {
+        m_ObserveMixPreset = std::move(observe);
+    }
 
     // ---- the output equaliser -----------------------------------------------------
     // The current output's equaliser and its group's, with the master off
@@ -117,16 +117,19 @@ public:
     // After a preset file: the link off without typed outputs, the first
     // typed output current when the current one has no type.
     void ValidateLRLink();
+    // The output map from the records (after a preset file): duplicate
+    // speaker types go and are sent; keepLink 0 ends the left/right link.
+    void ApplyMapFromDevice(int keepLink);
 
 private:
     CStripBase* Strip(int output) const;
     // Every strip but the current output's loses its caption mark and selection.
     void UnselectOtherStrips();
 
-    IOutputsHost& m_Host;
     IPageSender& m_Sender;
     IShownData& m_Shown;
     CDeviceSession& m_Session;
     CKTV_Data& m_Data;
     Controls m_Controls;
+    MixPresetObserver m_ObserveMixPreset;
 };

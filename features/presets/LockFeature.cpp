@@ -1,9 +1,9 @@
 #include "features/presets/LockFeature.h"
 
 #include "controls/StateButton.h"
-#include "features/connection/ConnectionFeature.h"
 #include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockPasswordDialog.h"
+#include "link/DeviceSession.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
 #include "model/DataDefine.h"
@@ -50,9 +50,9 @@ std::string StoredLockPassword() REQUIRES(g_DeviceLock) {
 } // namespace
 
 CLockFeature::CLockFeature(ILockHost& host, QWidget& view, CKTV_Data& data, IShownData& shown,
-                           COutputsFeature& outputs, CConnectionFeature& connection)
+                           COutputsFeature& outputs, CDeviceSession& session)
     : m_Host(host), m_View(view), m_Data(data), m_Shown(shown), m_Outputs(outputs),
-      m_Connection(connection) {}
+      m_Session(session) {}
 
 void CLockFeature::RefreshFromImage() {
     DeviceLockGuard lock(g_DeviceLock);
@@ -62,6 +62,11 @@ void CLockFeature::RefreshFromImage() {
     } else {
         g_StateFlags[kFlagDataLocked] = 0;
     }
+}
+
+void CLockFeature::ShowImageLockState() {
+    RefreshFromImage();
+    m_Host.ShowPagesForLockState();
 }
 
 void CLockFeature::OnLockButton() {
@@ -128,7 +133,11 @@ void CLockFeature::ResetLockedData() {
     }
     m_Data.LoadFromImage(g_ParamImage, -1);
     m_Outputs.RebuildLinks();
-    m_Connection.SendPresetToDevice(0, false);
+    {
+        // What a text field could not hold is said once the session has released the lock.
+        CTextFieldMessages refused;
+        m_Session.SendPresetToDevice(0, false, refused.Errors());
+    }
     m_Shown.RefreshAllPages();
     m_Host.ShowPagesForLockState();
     m_View.update();
@@ -140,4 +149,9 @@ void CLockFeature::OnStateAfterFileLoad() {
     m_Shown.RefreshAllPages();
     m_View.update();
     m_Button->SetCheck(g_StateFlags[kFlagDataLocked].load() ? 1 : 0);
+}
+
+void CLockFeature::QueueStateAfterFileLoad() {
+    QMetaObject::invokeMethod(
+        &m_View, [this] { OnStateAfterFileLoad(); }, Qt::QueuedConnection);
 }

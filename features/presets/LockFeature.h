@@ -8,7 +8,7 @@
 
 #include <string>
 
-class CConnectionFeature;
+class CDeviceSession;
 class COutputsFeature;
 class CStateButton;
 class CKTV_Data;
@@ -26,20 +26,25 @@ public:
 class CLockFeature {
 public:
     // The pages show the data again through shown; the links are rebuilt by
-    // the outputs, the current preset goes out through the connection.
+    // the outputs, the current preset goes out through the session.
     // view: drawn again once the pages have changed; its window parents the dialog.
     CLockFeature(ILockHost& host, QWidget& view, CKTV_Data& data, IShownData& shown,
-                 COutputsFeature& outputs, CConnectionFeature& connection);
+                 COutputsFeature& outputs, CDeviceSession& session);
     // The button is created with the other top-bar controls, after the feature.
     void SetButton(CStateButton* button) { m_Button = button; }
 
     // The lock state of the image in hand (after a load or a file).
     void RefreshFromImage();
+    // ... and the pages it shows (a whole preset from the device).
+    void ShowImageLockState();
     // The lock button: locks data that is not locked, else unlocks or resets it.
     void OnLockButton();
     void LockOrUnlock(bool lock);
-    // After a preset file: the lock state of the loaded blocks.
+    // After a preset file: the lock state of the loaded blocks ...
     void OnStateAfterFileLoad();
+    // ... once the events queued before it are handled, so that the pages
+    // the load rebuilt are handled first.
+    void QueueStateAfterFileLoad();
 
 private:
     // The steps of the lock dialog's answers.
@@ -52,6 +57,6 @@ private:
     CKTV_Data& m_Data;
     IShownData& m_Shown;
     COutputsFeature& m_Outputs;
-    CConnectionFeature& m_Connection;
+    CDeviceSession& m_Session;
     CStateButton* m_Button = nullptr;
 };

@@ -174,14 +174,14 @@ bool CPresetsFeature::LoadPresetFile() {
     }
     m_Data.LoadFromImage(g_ParamImage, -1);
     m_Features.outputs.RebuildLinks();
-    m_Features.shown.ApplyMapFromDevice(0);
+    m_Features.outputs.ApplyMapFromDevice(0);
     m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     SetCurrentPresetName(TitleOf(*path));
     // The transfer packs the lock password into output 0's block: the file's,
     // not the one of the data it replaces.
     m_Features.lock.RefreshFromImage();
     m_Features.connection.SendPresetToDevice(0, false);
-    m_Host.PostLockStateAfterFileLoad();
+    m_Features.lock.QueueStateAfterFileLoad();
     return true;
 }
 
@@ -195,7 +195,7 @@ bool CPresetsFeature::SaveAllDevicePresetsToFile() {
         return false;
     }
     if (!ChooseAllPresetsFile()) return false;
-    m_Session.ReadAllPresetsForFile();
+    m_Session.ReadAllPresetsForFile([this] { WriteAllPresetsFile(); });
     return true;
 }
 
@@ -244,12 +244,12 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     m_Data.LoadFromImage(g_ParamImage, -1);
     m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     m_Features.outputs.RebuildLinks();
-    m_Features.shown.ApplyMapFromDevice(0);
+    m_Features.outputs.ApplyMapFromDevice(0);
     m_Features.lock.RefreshFromImage(); // the file's password for output 0's blocks
     m_Features.connection.SendAllPresetsToDevice();
     m_Features.shown.RefreshAllPages();
     RefreshPresetName();
-    m_Host.PostLockStateAfterFileLoad();
+    m_Features.lock.QueueStateAfterFileLoad();
     return true;
 }
 

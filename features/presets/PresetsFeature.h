@@ -33,9 +33,6 @@ class ViewSettings;
 class IPresetsHost {
 public:
     virtual ~IPresetsHost() = default;
-    // After a preset file, once the events queued before it are handled:
-    // the lock state of the loaded blocks.
-    virtual void PostLockStateAfterFileLoad() = 0;
     // The language of the moment on the window and the ones it holds.
     virtual void ApplyLanguage() = 0;
 };
@@ -52,9 +49,9 @@ public:
     struct Features {
         CLockFeature& lock;
         CConnectionFeature& connection; // the transfers and the connect button
-        COutputsFeature& outputs;       // the links
+        COutputsFeature& outputs;       // the links and the output map
         CSourcesFeature& sources;       // the input-source list
-        IShownData& shown;              // the pages and the output map
+        IShownData& shown;              // the pages
     };
 
     // view: the parent of the file dialogs; its window parents the other dialogs.

@@ -4,7 +4,6 @@
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
 #include "features/connection/ConnectionFeature.h"
-#include "features/connection/TransferWindow.h"
 #include "features/outputs/OutputMapResetPrompt.h"
 #include "features/outputs/OutputsFeature.h"
 #include "features/presets/SourcePresetsDialog.h"
@@ -42,9 +41,8 @@ int DefaultSpeakerType(int output) {
 
 } // namespace
 
-CSystemFeature::CSystemFeature(ISystemHost& host, const SystemLinks& links, QWidget& owner,
-                               CKTV_Data& data)
-    : m_Host(host), m_Links(links), m_Owner(owner), m_Data(data) {}
+CSystemFeature::CSystemFeature(const SystemLinks& links, QWidget& owner, CKTV_Data& data)
+    : m_Links(links), m_Owner(owner), m_Data(data) {}
 
 // ---------------------------------------------------------------------------
 // What the settings dialogs ask
@@ -176,7 +174,7 @@ void CSystemFeature::OnOutputMapReset() {
     if (choice == COutputMapResetPrompt::kEmpty) {
         g_MixItemsFirst = 1; // the silenced mix goes out before the crossovers
         for (int i = 0; i < kOutputCount; ++i)
-            m_Host.ApplyMixPresetForType(i, 0);
+            m_Links.outputs.ApplyMixPresetForType(i, 0);
         ReleaseAllSpeakerTypes();
         for (int i = 0; i < kOutputCount; ++i)
             ResetOutputSpeakerType(i, 0, true);
@@ -186,11 +184,11 @@ void CSystemFeature::OnOutputMapReset() {
         for (int i = 0; i < kOutputCount; ++i)
             ResetOutputSpeakerType(i, DefaultSpeakerType(i), false);
         for (int i = 0; i < kOutputCount; ++i)
-            m_Host.ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
+            m_Links.outputs.ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
     }
-    m_Links.connection.QueuePacket(BuildSystemPacket(kRecordOutputMapA, 0));
-    m_Links.connection.QueuePacket(BuildSystemPacket(kRecordOutputMapB, 0));
-    m_Host.ApplyMixPresetForType(g_CurrentOutput, g_OutputSpeakerType[g_CurrentOutput]);
+    m_Links.session.Command().AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
+    m_Links.session.Command().AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
+    m_Links.outputs.ApplyMixPresetForType(g_CurrentOutput, g_OutputSpeakerType[g_CurrentOutput]);
 
     // Every link of the outputs is undone.
     IOutputPageView* outputPage = m_Links.outputs.OutputPageWindow();
@@ -231,6 +229,4 @@ void CSystemFeature::RefreshAdvancedDialog(bool reload) {
 
 void CSystemFeature::AdvancedDialogShown(QWidget* dialog) {
     m_AdvancedDlg = dialog;
-    if (CTransferWindow* transfer = m_Links.connection.TransferWindow())
-        transfer->SetAdvancedDialog(dialog);
 }

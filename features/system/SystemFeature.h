@@ -12,7 +12,6 @@
 #include <QPointer>
 
 class CStateButton;
-class CConnectionFeature;
 class CDeviceSession;
 class CKTV_Data;
 class CMixParametersDialog;
@@ -23,19 +22,10 @@ namespace platform {
 class ViewSettings;
 }
 
-// What the resets ask of the window that shows the outputs.
-class ISystemHost {
-public:
-    virtual ~ISystemHost() = default;
-    // The mix page's default levels of a speaker type for an output.
-    virtual void ApplyMixPresetForType(int output, int type) = 0;
-};
-
 // What the resets and the dialogs work through.
 struct SystemLinks {
     IPageSender& sender;
-    COutputsFeature& outputs;       // also the master record and the position buttons
-    CConnectionFeature& connection; // the output frames and the transfer window
+    COutputsFeature& outputs; // also the master record, the position buttons and the mix page
     CDeviceSession& session;
     platform::ViewSettings& settings;
 };
@@ -44,7 +34,7 @@ struct SystemLinks {
 class CSystemFeature : public ISettingsDialogHost {
 public:
     // owner parents the dialogs.
-    CSystemFeature(ISystemHost& host, const SystemLinks& links, QWidget& owner, CKTV_Data& data);
+    CSystemFeature(const SystemLinks& links, QWidget& owner, CKTV_Data& data);
     // The left/right link button is created with the other top-bar controls, after the feature.
     void SetLRLinkButton(CStateButton* button) { m_LRLinkButton = button; }
 
@@ -84,7 +74,6 @@ private:
     // An output takes a speaker type of the output-map reset.
     void ResetOutputSpeakerType(int output, int type, bool refreshCrossover);
 
-    ISystemHost& m_Host;
     SystemLinks m_Links;
     QWidget& m_Owner;
     CKTV_Data& m_Data;

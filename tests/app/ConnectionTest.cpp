@@ -483,7 +483,7 @@ TEST_F(DeviceTest, TheConnectButtonOffersWhatCanBeOpened) {
         for (int d = 0; d < 2; ++d)
             hid.Unplug("/dev/hidraw" + std::to_string(d));
         Start();
-        ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_FIRST_CONNECT) > 0; }));
+        ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
         // The probe stands still; the module counts as reachable or not.
         view->Session().Net().StopProbe(true);
         for (int d = 0; d < c.devices; ++d)
@@ -517,7 +517,7 @@ TEST_F(DeviceTest, TheConnectButtonOffersWhatCanBeOpened) {
 TEST_F(DeviceTest, UsbArrivalConnectsAndRemovalClosesTheLink) {
     NetworkModuleAway();
     Start();
-    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_FIRST_CONNECT) > 0; }));
+    ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
     EXPECT_FALSE(view->IsConnected());
     hid.Plug("/dev/hidraw3", &device);
     view->Session().Usb().OnDeviceChange({HotplugEvent::Arrival, "/dev/hidraw3"});
@@ -538,7 +538,7 @@ TEST_F(DeviceTest, AUsbDeviceWithoutPermissionIsSaidInWords) {
     hid.Plug("/dev/hidraw4", &device);
     hid.DenyPermission("/dev/hidraw4");
     Start();
-    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_FIRST_CONNECT) > 0; }));
+    ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
     EXPECT_FALSE(view->IsConnected());
     EXPECT_TRUE(boxes.empty()); // the first attempt says nothing
     g_ConnectionKind = 1;
@@ -660,7 +660,7 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     std::copy(map6, map6 + 8, g_DeviceRecords.Bytes().outputMapA);
     std::copy(map7, map7 + 8, g_DeviceRecords.Bytes().outputMapB);
     g_LRLinkOn = 1;
-    view->DeviceData().ApplyMapFromDevice(1);
+    view->Outputs().ApplyMapFromDevice(1);
     const uint8_t clean[12] = {1, 5, 7, 0, 0, 0, 24, 0, 0, 0, 0, 0};
     EXPECT_TRUE(std::equal(clean, clean + 12, g_OutputSpeakerType));
     EXPECT_TRUE(std::equal(clean, clean + 8, g_DeviceRecords.Bytes().outputMapA));
@@ -672,7 +672,7 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     EXPECT_EQ(queued, (std::vector<int>{6, 7}));
     // A clean map sends nothing; without keep the L/R link goes off.
     view->Session().Command().Clear();
-    view->DeviceData().ApplyMapFromDevice(0);
+    view->Outputs().ApplyMapFromDevice(0);
     EXPECT_EQ(view->Session().Command().GetCount(), 0);
     EXPECT_EQ(g_LRLinkOn, 0);
     ResumeWorker();

@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,9 @@ public:
         : ShellView(doc, settings, env, parent) {
         Connection().SetPopupRunner(
             [this](QMenu& menu, const QPoint& at) { return TrackConnectPopup(menu, at); });
+        Outputs().SetMixPresetObserver([this](int output, int type) {
+            mixPresets.push_back({output, type, Session().Command().GetCount()});
+        });
     }
 
     int TrackConnectPopup(QMenu& menu, const QPoint& at) {
@@ -46,16 +50,6 @@ public:
             return output == o.output && type == o.type && queued == o.queued;
         }
     };
-    void ApplyMixPresetForType(int output, int type) override {
-        mixPresets.push_back({output, type, Session().Command().GetCount()});
-        CLumaraView::ApplyMixPresetForType(output, type);
-    }
-    // Counted once the load's lock state has been taken: queued behind it.
-    void PostLockStateAfterFileLoad() override {
-        CLumaraView::PostLockStateAfterFileLoad();
-        QMetaObject::invokeMethod(
-            this, [this] { ++lockStatesTaken; }, Qt::QueuedConnection);
-    }
     int Count(unsigned msg) const {
         int n = 0;
         for (unsigned m : messages)
@@ -77,7 +71,6 @@ public:
     int popups = 0;
     int popupChoice = 0;
     std::vector<MixPreset> mixPresets;
-    int lockStatesTaken = 0;
 };
 
 class DeviceTest : public ShellTest {
@@ -122,6 +115,10 @@ protected:
     void Start() {
         ASSERT_TRUE(app.InitInstance({}));
         ASSERT_NE(view, nullptr);
+    }
+    // The first connection attempt has run (its timer goes with it).
+    bool FirstAttemptMade() const {
+        return !view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer);
     }
     // Until the device's data is shown and the transfer of it has ended.
     static bool DataShown(DeviceView* v, int loads = 1) {
@@ -184,6 +181,13 @@ protected:
         return out;
     }
 
+    // Until what the view had queued so far has run (a preset file's lock state, ...).
+    void RunQueued() {
+        auto ran = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(
+            view, [ran] { *ran = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(PumpUntil([&] { return *ran; }, 20000));
+    }
     // Parks the link worker between exchanges so that the queue stands still.
     void SuspendWorker() {
         view->Session().Worker().Events().Set(CLinkEvents::kSuspend);

@@ -67,15 +67,17 @@ std::vector<MenuItem> Items(const QMenu* menu) {
 // runs and the mix presets it applies recorded.
 class MenuView : public DeviceView {
 public:
-    using DeviceView::DeviceView;
+    MenuView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
+             QWidget* parent)
+        : DeviceView(doc, settings, env, parent) {
+        Outputs().SetMixPresetObserver([this](int output, int type) {
+            presets.push_back({output, type, !DeviceLockFreeForOthers()});
+        });
+    }
 
     LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override {
         if (msg == WM_COMMAND) commands.push_back(static_cast<int>(w & 0xFFFF));
         return DeviceView::WindowProc(msg, w, l);
-    }
-    void ApplyMixPresetForType(int output, int type) override {
-        presets.push_back({output, type, !DeviceLockFreeForOthers()});
-        CLumaraView::ApplyMixPresetForType(output, type);
     }
 
     struct Preset {
@@ -447,7 +449,7 @@ TEST_F(MenusTest, TheMixParametersReachTheDevice) {
         Type(mix->GateEdit(), "-50");
         EXPECT_EQ(WithDeviceLock([] { return g_DeviceRecords.Bytes().master[3]; }), 70);
         WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 10; });
-        menuView->DeviceData().RefreshAllPages();
+        menuView->DeviceData().RefreshAfterLoad();
         EXPECT_EQ(mix->AttenuationEdit()->text().toStdString(), "90%");
         WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 100; });
     };

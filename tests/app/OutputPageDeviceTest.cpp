@@ -166,7 +166,7 @@ TEST_F(OutputPageDeviceTest, NothingInTheMainViewOpensTheDelaySelectorOrThePhase
     view->SwitchLanguage(true);
     view->SelectPage(1, true);
     view->Outputs().SelectOutput(4);
-    view->DeviceData().RefreshAllPages();
+    view->ShownPages().RefreshAllPages();
     view->SwitchLanguage(true);
     QApplication::processEvents();
     EXPECT_TRUE(page->Levels().DelaySelector()->isHidden());

@@ -78,10 +78,8 @@ protected:
         return app.Settings().Read("PC_File", name).value_or(std::string());
     }
     void Command(int id) { view->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0); }
-    // Until the load's lock state has been taken.
-    void WaitForLockState(int count = 1) {
-        ASSERT_TRUE(PumpUntil([&] { return view->lockStatesTaken >= count; }, 20000));
-    }
+    // Until the load's lock state, queued behind it, has been taken.
+    void WaitForLockState() { RunQueued(); }
     // A change of output 3 that reaches the image and the device, which then
     // runs "Custom" (the view follows).
     void ChangeOutput3(int gainCode) {
@@ -344,6 +342,11 @@ TEST_F(PresetFileCommandsTest, ARefusedFileChangesNothingAndSaysWhy) {
         {"missing", CPresetsFeature::ID_FILE_LOAD_PRESET, "gone.jssh",
          "Read presets file  error!\nThe file cannot be opened. No such file or directory"},
     };
+    // The lock button keeps a state the data does not have, as long as no
+    // lock state is taken.
+    CStateButton* lockButton = view->TopBar().StateButton(CTopBar::IDC_LOCK);
+    ASSERT_EQ(g_StateFlags[kFlagDataLocked].load(), 0);
+    lockButton->SetCheck(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         boxes.clear();
@@ -364,8 +367,9 @@ TEST_F(PresetFileCommandsTest, ARefusedFileChangesNothingAndSaysWhy) {
         EXPECT_EQ(g_TransferRunning.load(), 0);
         QApplication::processEvents();
         EXPECT_TRUE(WithoutStatus(SinceMark()).empty());
-        EXPECT_EQ(view->lockStatesTaken, 0);
+        EXPECT_EQ(lockButton->GetCheck(), 1);
     }
+    lockButton->SetCheck(0);
     // Cancelling a dialog does nothing and says nothing.
     boxes.clear();
     for (int command : {723, 724, 725, 726}) {

@@ -245,7 +245,7 @@ TEST_F(PresetLockTest, ALockedFileLoadedShowsThePanelAndSendsItsOwnPassword) {
     Mark();
     chooser.Answer(file);
     ASSERT_TRUE(view->Presets().LoadPresetFile());
-    ASSERT_TRUE(PumpUntil([this] { return view->lockStatesTaken > 0; }));
+    RunQueued();
     ExpectLockedView(true);
     EXPECT_EQ(g_LockPassword, "k7Pw#2");
     // Output 0's block carries the file's password and the lock byte.

@@ -431,18 +431,18 @@ TEST_F(ShellTest, MinimiseButtonMinimisesAndRestoringKeepsTheTitleAndRegion) {
 // Timers
 // ---------------------------------------------------------------------------
 
+// The attempt starts watching for the network module, whatever became of USB.
 TEST_F(ShellTest, FirstConnectionAttemptAbout300msAfterTheInitialUpdate) {
     Start();
     EXPECT_TRUE(view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer));
-    EXPECT_EQ(view->firstConnects, 0);
-    ASSERT_TRUE(PumpUntil([&] { return view->firstConnects > 0; }, 8000));
+    EXPECT_FALSE(view->Session().Net().IsProbeTicking());
+    ASSERT_TRUE(PumpUntil([&] { return view->Session().Net().IsProbeTicking(); }, 8000));
+    const qint64 attemptMs = view->sinceCreated.elapsed();
     // Not at once; the upper bound only catches a timer that never fires on
     // its own (a loaded machine or a sanitizer build is slow to start).
-    EXPECT_GE(view->firstConnectMs, 290);
-    EXPECT_LT(view->firstConnectMs, 5000);
-    // Once only.
-    PumpUntil([] { return false; }, 700);
-    EXPECT_EQ(view->firstConnects, 1);
+    EXPECT_GE(attemptMs, 290);
+    EXPECT_LT(attemptMs, 5000);
+    // Once only: the timer has gone with it.
     EXPECT_FALSE(view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer));
 }
 
@@ -536,7 +536,7 @@ TEST_F(ShellTest, ClosingWhileTheWorkerWaitsForTheViewDoesNotHang) {
 TEST_F(ShellTest, StartPageAndTheCommandsThatOpenTheMainView) {
     Start();
     CMainWindow* frame = app.MainFrame();
-    frame->SendMessage(WM_COMMAND, ID_OPEN_START_PAGE);
+    frame->OnOpenStartPage();
     QApplication::processEvents();
     auto* start = dynamic_cast<CStartPage*>(frame->ActiveChild()->View());
     ASSERT_NE(start, nullptr);

@@ -24,8 +24,7 @@
 #include <string>
 #include <vector>
 
-// The main view with its connection's shutdown steps and the first
-// connection recorded.
+// The main view with its connection's shutdown steps and its messages recorded.
 class ShellView : public CLumaraView {
 public:
     ShellView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
@@ -44,16 +43,12 @@ public:
     ~ShellView() override { Connection().SetStepObserver(nullptr); }
     LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override {
         messages.push_back(msg);
-        if (msg == WM_FIRST_CONNECT && firstConnects++ == 0)
-            firstConnectMs = sinceCreated.elapsed();
         return CLumaraView::WindowProc(msg, w, l);
     }
 
     std::vector<std::string> calls;
     std::vector<unsigned> messages;
     QElapsedTimer sinceCreated;
-    qint64 firstConnectMs = -1;
-    int firstConnects = 0;
 };
 
 inline void ResetShellGlobals() {

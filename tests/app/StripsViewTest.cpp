@@ -16,6 +16,8 @@
 #include "platform/Fonts.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <atomic>
@@ -126,7 +128,7 @@ TEST_F(StripsViewTest, ALevelSpreadsOverTheLinkGroupWithinItsRange) {
             Out(outputs[k])->SetGain(static_cast<int16_t>(c.gains[k]));
             Out(outputs[k])->SetOutputOn(0);
         }
-        ASSERT_TRUE(view->DeviceData().RefreshAllPages()); // the page shows the levels
+        ASSERT_TRUE(view->ShownPages().RefreshAllPages()); // the page shows the levels
         g_LinkKey[5] = g_LinkKey[7] = 2;
         view->Outputs().OnOutputLevel(2, c.level);
         for (int k = 0; k < 3; ++k) {
@@ -176,6 +178,25 @@ TEST_F(StripsViewTest, TheMasterStripsMinusAndPlusStopAtTheirBounds) {
     EXPECT_EQ(strip->Field()->text(), QStringLiteral("OFF"));
 }
 
+// The strip's report carries its volume: a status report that shows the
+// device's volume again before the report is handled loses nothing.
+TEST_F(StripsViewTest, TheMasterRecordTakesTheVolumeTheStripReported) {
+    Start();
+    auto* strip = dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar());
+    ASSERT_NE(strip, nullptr);
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        PutU16(g_DeviceRecords.Bytes().master, 30);
+    }
+    view->StripRow().RefreshMasterControls();
+    strip->PlusButton()->click();
+    EXPECT_EQ(strip->GetValue(), 31);
+    view->StripRow().RefreshMasterControls(); // the device's 30, before the report
+    EXPECT_EQ(strip->GetValue(), 30);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 31);
+}
+
 TEST_F(StripsViewTest, AMasterWordOutsideItsRangeShowsAsZeroDecibels) {
     Start();
     for (int word : {67, 600, -1, -32768, 32767}) {
@@ -185,7 +206,7 @@ TEST_F(StripsViewTest, AMasterWordOutsideItsRangeShowsAsZeroDecibels) {
             PutU16(g_DeviceRecords.Bytes().master, static_cast<uint16_t>(word));
         }
         boxes.clear();
-        ASSERT_TRUE(view->DeviceData().RefreshAllPages());
+        ASSERT_TRUE(view->ShownPages().RefreshAllPages());
         EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 60);
         EXPECT_EQ(view->StripRow().LevelBar()->GetValue(), 60);
         // Shown straight away: the strip asks nothing.
@@ -257,7 +278,7 @@ TEST_F(StripsViewTest, TypeBytesAbove24FromTheDeviceCountAsNoTypeButStayInTheMap
         std::copy(std::begin(map6), std::end(map6), g_DeviceRecords.Bytes().outputMapA);
         std::fill(g_DeviceRecords.Bytes().outputMapB, g_DeviceRecords.Bytes().outputMapB + 4, 0);
     }
-    view->DeviceData().ApplyMapFromDevice(0);
+    view->Outputs().ApplyMapFromDevice(0);
     // Two equal bytes above 24 are no duplicates: nothing is cleared or sent.
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[0], 40);
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[2], 40);
@@ -532,11 +553,11 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
     };
     const Case cases[] = {
         {"a load's master word out of range", &g_DeviceRecords.Bytes().master[0],
-         [this] { view->DeviceData().RefreshAllPages(); }},
+         [this] { view->ShownPages().RefreshAllPages(); }},
         {"the master strip's volume", &g_DeviceRecords.Bytes().master[0],
          [this] {
              view->StripRow().LevelBar()->SetValue(30);
-             view->Outputs().OnMasterVolume();
+             view->Outputs().OnMasterVolume(30);
          }},
         {"the master mute", &g_DeviceRecords.Bytes().master[kMasterOnByte],
          [this] { dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar())->OnOnOffButton(); }},
@@ -574,19 +595,16 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
     }
 }
 
-TEST_F(StripsViewTest, ASettingChangeOfTheWorkAreaPutsTheTitleBack) {
+// Once the screen's signal has been handled.
+TEST_F(StripsViewTest, ANewWorkAreaOfTheDesktopPutsTheTitleBack) {
     Start();
-    struct Case {
-        WPARAM setting;
-        bool restored;
-    };
-    const Case cases[] = {{kWorkAreaSetting, true}, {0, true}, {5, false}};
-    for (const Case& c : cases) {
-        view->window()->setWindowTitle(QStringLiteral("other"));
-        view->SendMessage(WM_SETTINGCHANGE, c.setting, 0);
-        EXPECT_EQ(view->window()->windowTitle() == QString::fromUtf8(g_ProductTitle), c.restored)
-            << c.setting;
-    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    view->window()->setWindowTitle(QStringLiteral("other"));
+    emit screen->availableGeometryChanged(screen->availableGeometry());
+    EXPECT_EQ(view->window()->windowTitle(), QStringLiteral("other"));
+    QApplication::processEvents();
+    EXPECT_EQ(view->window()->windowTitle(), QString::fromUtf8(g_ProductTitle));
 }
 
 // ---------------------------------------------------------------------------

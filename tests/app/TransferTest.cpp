@@ -362,13 +362,13 @@ TEST_F(TransferTest, ReadingAllPresetsForAFileWritesTheFileWhenTheLastBlockArriv
 }
 
 TEST_F(TransferTest, AFileThatCannotBeWrittenIsSaidAndTheTransferEnds) {
-    NetworkModuleAway();
-    Start();
+    SetUpTransfer();
     chooser.Answer(dir.filePath(QStringLiteral("missing/device.jsah")));
-    ASSERT_TRUE(view->Presets().ChooseAllPresetsFile());
-    g_TransferRunning = 1;
-    view->SendMessage(WM_ALL_PRESETS_READ, 6, 0);
-    EXPECT_EQ(g_TransferRunning.load(), 0);
+    ASSERT_TRUE(view->Presets().SaveAllDevicePresetsToFile());
+    boxes.clear();
+    ResumeWorker();
+    ASSERT_TRUE(PumpUntil([] { return !g_TransferRunning.load(); }, 20000));
+    EXPECT_EQ(view->Count(WM_ALL_PRESETS_READ), 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(
         Text(boxes[0].text),

@@ -50,10 +50,26 @@ public:
         calls.push_back("ask");
         return ask ? ask() : false;
     }
+    // The device's data, counted; a whole preset is loaded as the window loads it.
+    void OnDeviceDataLoaded(int preset) override {
+        ++loads;
+        if (load) load(preset);
+    }
+    void OnOutputMapLoaded(int) override {}
+    void OnDeviceStatus() override {}
+    // The window's answer to the poller's name check: the name goes out once.
+    void OnPresetNameChanged() override {
+        ++renames;
+        if (rename) rename();
+    }
 
-    std::function<bool()> ask; // the user's answer (none: take the device's data)
+    std::function<bool()> ask;     // the user's answer (none: take the device's data)
+    std::function<void(int)> load; // the window's load of a whole preset
+    std::function<void()> rename;  // the window's answer to a "Custom" name
     std::vector<std::string> calls;
     std::vector<std::string> said;
+    int loads = 0;   // whole presets the router handed on
+    int renames = 0; // "Custom" announcements the router handed on
 };
 
 // The window's message queue: posts wait here until the test pumps them.
@@ -120,6 +136,11 @@ protected:
         session = std::make_unique<CDeviceSession>(
             *data, marks, notify, [] {}, env);
         session->SetHost(&host);
+        host.load = [this](int preset) {
+            TakeDeviceData(*data, preset, {});
+            session->ForgetUnsentChanges();
+        };
+        host.rename = [this] { data->Requests().Ask(SendRequest::Name); };
         session->Attach();
     }
     // The device behind the HID double.
@@ -133,20 +154,13 @@ protected:
         pinger.answers = true;
     }
 
-    // Hands the waiting messages to the session, as the window's loop does;
-    // a whole preset from the device is loaded as the window loads it.
+    // Hands the waiting messages to the session's router, as the window's loop does.
     void Pump() {
         session->DrainRelay();
         Message m;
         while (notify.Take(m)) {
             if (session->OnMessage(m.msg, m.w, m.l)) continue;
             notify.seen.push_back(m);
-            // The window's answer to the poller's name check: the name goes out once.
-            if (m.msg == WM_PRESET_NAME_CUSTOM) data->Requests().Ask(SendRequest::Name);
-            if (m.msg == WM_DEVICE_DATA_DONE) {
-                TakeDeviceData(*data, static_cast<int>(m.w), {});
-                session->ForgetUnsentChanges();
-            }
         }
     }
     bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
@@ -163,9 +177,7 @@ protected:
             n += m.msg == msg;
         return n;
     }
-    bool DataLoaded() const {
-        return Count(WM_DEVICE_DATA_DONE) >= 1 && g_DeviceSynced.load() != 0;
-    }
+    bool DataLoaded() const { return host.loads >= 1 && g_DeviceSynced.load() != 0; }
     void ConnectUsb() {
         PlugUsb();
         MakeSession();

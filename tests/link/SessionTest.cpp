@@ -233,8 +233,7 @@ TEST_F(SessionTest, LoadingAStoredPresetReadsItBackAsTheCurrentData) {
     ASSERT_TRUE(PumpUntil([&] { return session->Command().GetCount() == 0; }));
     host.calls.clear();
     session->LoadDevicePreset(4);
-    ASSERT_TRUE(
-        PumpUntil([&] { return Count(WM_DEVICE_DATA_DONE) >= 2 && !g_TransferRunning.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2 && !g_TransferRunning.load(); }));
     EXPECT_EQ(data->GetOut(7)->GetFilter(0)->GetGainCode(), 160);
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 4);
     // Fifteen blocks count before the last; the user waits for the window.
@@ -279,7 +278,7 @@ TEST_F(SessionTest, DisconnectingClosesTheLinkAtOnceAndTheDevicesHandleAfterTheP
     // A connection within a pause closes the held handle first; that pause
     // then ends without touching the new link.
     ASSERT_TRUE(session->ConnectUsbPath(path));
-    ASSERT_TRUE(PumpUntil([&] { return Count(WM_DEVICE_DATA_DONE) >= 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2; }));
     std::shared_ptr<sim::SimHidDevice> second = hid.LastOpened(path);
     session->Disconnect();
     ASSERT_EQ(later.size(), 2u);
@@ -289,7 +288,7 @@ TEST_F(SessionTest, DisconnectingClosesTheLinkAtOnceAndTheDevicesHandleAfterTheP
     later[1].second();
     EXPECT_TRUE(session->IsConnected());
     EXPECT_TRUE(session->Usb().IsOpen());
-    ASSERT_TRUE(PumpUntil([&] { return Count(WM_DEVICE_DATA_DONE) >= 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return host.loads >= 3; }));
 }
 
 // ---------------------------------------------------------------------------
@@ -313,7 +312,7 @@ TEST_P(StaleMessagesTest, ALostLinkPostedByAnEndedLinkLeavesTheNextOneUp) {
     if (GetParam() == NextLink::Network) {
         ASSERT_TRUE(PumpUntil([&] { return session->Net().IsReachable(); }));
     }
-    const int loads = Count(WM_DEVICE_DATA_DONE);
+    const int loads = host.loads;
     hid.Unplug("/dev/hidraw3");
     ASSERT_TRUE(Eventually([&] { return notify.Waits(WM_LINK_LOST); }));
     session->Disconnect();
@@ -328,7 +327,7 @@ TEST_P(StaleMessagesTest, ALostLinkPostedByAnEndedLinkLeavesTheNextOneUp) {
 
     Pump();
     ASSERT_TRUE(session->IsConnected());
-    ASSERT_TRUE(PumpUntil([&] { return Count(WM_DEVICE_DATA_DONE) > loads; }));
+    ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
     EXPECT_TRUE(session->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), GetParam() == NextLink::Usb ? kLinkUsb : kLinkNetwork);
     EXPECT_TRUE(host.said.empty());
@@ -490,8 +489,8 @@ protected:
     // Connections the device has seen opened.
     int Opened() { return OverUsb() ? hid.Opens(kPath) : server.Connections(); }
     bool Idle(int loads) {
-        return Count(WM_DEVICE_DATA_DONE) >= loads && g_DeviceSynced.load() &&
-               !g_TransferRunning.load() && session->Command().GetCount() == 0;
+        return host.loads >= loads && g_DeviceSynced.load() && !g_TransferRunning.load() &&
+               session->Command().GetCount() == 0;
     }
     int StatusReads() {
         int n = 0;
@@ -766,11 +765,10 @@ protected:
         device.SetSilent(false);
         if (how == LinkEnd::Removed) PlugUsb();
         reconnectedAt = device.Seen().size();
-        const int loads = Count(WM_DEVICE_DATA_DONE);
+        const int loads = host.loads;
         session->FirstConnect();
         ASSERT_TRUE(PumpUntil([&] {
-            return Count(WM_DEVICE_DATA_DONE) > loads && g_DeviceSynced.load() &&
-                   !g_TransferRunning.load();
+            return host.loads > loads && g_DeviceSynced.load() && !g_TransferRunning.load();
         }));
     }
 
@@ -806,7 +804,7 @@ TEST_P(EditsLeftByAClosingLinkTest, WithNothingButReadsPendingTheNextConnectionA
     WithDeviceLock([&] { data->GetOut(2)->GetFilter(5)->SetGainCode(345); });
     // Answered, and so is the name the edit makes "Custom".
     ASSERT_TRUE(PumpUntil([&] {
-        return BandOnDevice() == 345 && Count(WM_PRESET_NAME_CUSTOM) > 0 &&
+        return BandOnDevice() == 345 && host.renames > 0 &&
                !data->Requests().IsAsked(SendRequest::Name);
     }));
     const size_t named = device.Seen().size();

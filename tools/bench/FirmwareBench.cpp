@@ -79,6 +79,10 @@ public:
     void ShowFactoryTransfer() override {}
     void ResetTransferProgress(int, bool) override {}
     void PressConnectButton() override {}
+    void OnDeviceDataLoaded(int) override {}
+    void OnOutputMapLoaded(int) override {}
+    void OnDeviceStatus() override {}
+    void OnPresetNameChanged() override {}
     std::string said;
 };
 

@@ -41,7 +41,6 @@ public:
     public:
         using View::View;
         LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override {
-            if (msg == WM_FIRST_CONNECT) return 0; // the bench connects by itself
             if (msg == WM_DEVICE_STATUS) ++statusMessages;
             if (msg == WM_DEVICE_DATA_DONE && !done) {
                 done = true;
@@ -75,6 +74,8 @@ public:
             return view;
         };
         if (!app.InitInstance({})) return Fail("the program did not start");
+        // The bench connects by itself: no first connection attempt.
+        view->Timers().Kill(CConnectionFeature::kFirstConnectTimer);
         return true;
     }
     // Connects over the network and waits until the device's data is shown

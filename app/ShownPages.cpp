@@ -1,0 +1,47 @@
+// Before any Qt header: Qt's "slots" keyword would take the groups' member name.
+#include "model/SpeakerGroups.h"
+
+#include "app/ShownPages.h"
+
+#include "app/StripRow.h"
+#include "controls/StateButton.h"
+#include "model/DataDefine.h"
+#include "model/DeviceRecords.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+#include "pages/input/MixPage.h"
+#include "pages/output/OutputPage.h"
+#include "pages/output/PositionButtons.h"
+
+bool CShownPages::RefreshAllPages() {
+    g_SpeakerGroups->Analyse();
+    if (!RefreshOutputPage()) return false;
+    if (!m_Controls.mixPage->Refresh()) return false;
+    {
+        // A word from the device or a file outside the strip's range shows 0 dB.
+        DeviceLockGuard lock(g_DeviceLock);
+        if (!CStripRow::IsMasterVolume(g_DeviceRecords.MasterVolume()))
+            g_DeviceRecords.SetMasterVolume(CStripRow::kMasterVolumeFallback);
+    }
+    m_StripRow.RefreshMasterControls();
+    for (int i = 0; i < kOutputCount; ++i) {
+        CStripBase* s = m_StripRow.Strip(i);
+        CKTV_OutData* out = m_Data.GetOut(i);
+        if (!s || !out) continue;
+        s->UpdateCaption();
+        s->ShowGain(out->GetGain());
+        m_Controls.outputPage->Panel(i).level = out->GetGain();
+    }
+    ShowBridgeMode();
+    return true;
+}
+
+void CShownPages::ShowBridgeMode() {
+    m_Controls.bridgeButton->SetCheck(g_DeviceRecords.BridgeMode());
+}
+
+bool CShownPages::RefreshOutputPage() {
+    if (!m_Controls.outputPage->RefreshAll()) return false;
+    if (m_Controls.positionButtons) m_Controls.positionButtons->ShowPositionButtons();
+    return true;
+}
