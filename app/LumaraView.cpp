@@ -71,14 +71,14 @@ void CLumaraView::DestroyOwnedWindows() {
 // ---------------------------------------------------------------------------
 
 void CLumaraView::OnInitialUpdate() {
-    m_Session.Command().SetNotifyWnd(&m_Session.Relay());
+    m_Session.AttachReplies();
     const std::string programFolder = QDir::currentPath().toStdString();
     for (int i = 0; i < kOutputCount; ++i)
         SetLinkKey(i, i);
     m_Menus.SetHelpFolder(programFolder);
     // The update folder and file, and the stored language (which wins
     // over the system's).
-    m_Session.Worker().SetConnected(false);
+    m_Session.Link().SetConnected(false);
     m_ViewSettings.StartUpLanguage();
     m_Data->LoadFromImage(g_ParamImage, g_CurrentOutput);
     LayoutControls();
@@ -101,7 +101,7 @@ void CLumaraView::OnInitialUpdate() {
             Qt::QueuedConnection);
     m_Connection.StartFirstConnectTimer();
     // What the window starts with is nothing the device has missed.
-    m_Session.ForgetUnsentChanges();
+    m_Session.Unsent().ForgetUnsentChanges();
 }
 
 void CLumaraView::LayoutControls() {

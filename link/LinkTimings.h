@@ -2,6 +2,9 @@
 // the defaults; tests shorten them so that failures show in a moment.
 #pragma once
 
+#include <chrono>
+#include <thread>
+
 // The firmware update's waits. A USB step's reply is awaited in waits of
 // usbWaitUnit, at most the step's number of them; a network step's reply
 // within its receive time-out.
@@ -69,3 +72,8 @@ struct LinkTimings {
     int closeWaitLimit = 5000;
     FirmwareTimings firmware;
 };
+
+// One of the waits above on the calling thread; nothing for 0 or less.
+inline void PauseMs(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

@@ -1,5 +1,6 @@
 #include "link/SendData.h"
 
+#include "model/FrameBuilder.h"
 #include "model/Globals.h"
 
 #include <algorithm>
@@ -12,6 +13,12 @@ SendDataPtr ToSendData(PacketPtr frame) {
         return SendDataPtr(queued);
     }
     return std::make_unique<CSendData>(std::move(*frame));
+}
+
+bool IsDataWrite(const CSendData& p) {
+    const uint8_t* frame = p.GetData();
+    return frame && p.GetLength() >= kFrameHeaderSize && p.GetCommand() == 0 &&
+           frame[4] == kCmdWrite;
 }
 
 int CSendData::IsReady() const {

@@ -85,3 +85,6 @@ using SendDataPtr = std::unique_ptr<CSendData>;
 
 // A built frame ready for its send policy; null stays null.
 SendDataPtr ToSendData(PacketPtr frame);
+
+// A write of the device's data or records (no read, no firmware step).
+bool IsDataWrite(const CSendData& p);

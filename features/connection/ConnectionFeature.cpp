@@ -48,7 +48,7 @@ CConnectionFeature::CConnectionFeature(IConnectionHost& host, CDeviceSession& se
 // ---------------------------------------------------------------------------
 
 void CConnectionFeature::WatchHotplug(QObject* window) {
-    m_Session.WatchHotplug([window](std::function<void()> deliver) {
+    m_Session.Link().WatchHotplug([window](std::function<void()> deliver) {
         QMetaObject::invokeMethod(window, std::move(deliver), Qt::QueuedConnection);
     });
 }
@@ -56,7 +56,7 @@ void CConnectionFeature::WatchHotplug(QObject* window) {
 void CConnectionFeature::StartFirstConnectTimer() {
     m_Timers.Start(kFirstConnectTimer, kFirstConnectMs, [this] {
         m_Timers.Kill(kFirstConnectTimer);
-        m_Session.FirstConnect();
+        m_Session.Link().FirstConnect();
     });
 }
 
@@ -66,7 +66,7 @@ void CConnectionFeature::StartEditGuard() {
         g_StateFlags[kFlagStatusGuard] = 0;
         // The device's next report is taken over even when it did not change
         // meanwhile: it may differ from what the user set.
-        m_Session.Command().AskForStatus();
+        m_Session.AskForStatus();
     });
 }
 
@@ -74,16 +74,16 @@ void CConnectionFeature::ShutDown() {
     if (m_ShutDown) return;
     m_ShutDown = true;
     // A hot-plug event still queued must not connect a window that is going.
-    m_Session.StopWatchingHotplug();
+    m_Session.Link().StopWatchingHotplug();
     // A transfer still going out would leave the device muted and half
     // written: its writes are answered first, within a bound.
-    m_Session.FinishQueuedWrites();
+    m_Session.Transfers().FinishQueuedWrites();
     Step(ShutdownStep::StopIo, false);
-    m_Session.StopIo(false);
+    m_Session.Link().StopIo(false);
     Step(ShutdownStep::UnmarkUsbDevice, false);
-    m_Session.Usb().UnmarkUsbDevice();
+    m_Session.Link().UnmarkUsbDevice();
     Step(ShutdownStep::StopProbe, false);
-    m_Session.Net().StopProbe(false);
+    m_Session.Link().StopWatchingModule(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -93,23 +93,23 @@ void CConnectionFeature::ShutDown() {
 void CConnectionFeature::OnConnectButton() {
     g_StateFlags[kFlagInitialRead] = 0;
     if (m_Session.IsConnected()) {
-        m_Session.Disconnect();
+        m_Session.Link().Disconnect();
         return;
     }
-    const std::vector<std::string> free = m_Session.FreeUsbDevices();
+    const std::vector<std::string> free = m_Session.Link().FreeUsbDevices();
     const size_t devices = free.size();
-    const bool network = m_Session.Net().IsReachable();
+    const bool network = m_Session.Link().IsModuleReachable();
 
     if (devices == 0) {
         if (network)
-            m_Session.NetConnect();
+            m_Session.Link().NetConnect();
         else
             Say(kNothingToOpenText.Pick(), SayCaption::Prompt, SayClose::ByItself);
         return;
     }
     if (devices == 1 && !network) {
-        if (!m_Session.ConnectUsbPath(free[0]))
-            Say(m_Session.Usb().UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
+        if (!m_Session.Link().ConnectUsbPath(free[0]))
+            Say(m_Session.Link().UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
         return;
     }
     // Just below the connect button, at its left edge.
@@ -146,10 +146,10 @@ bool CConnectionFeature::OnConnectCommand(int command) {
     }
     switch (command) {
     case ID_CONNECT_USB:
-        m_Session.ConnectUsb();
+        m_Session.Link().ConnectUsb();
         return true;
     case ID_CONNECT_NETWORK:
-        m_Session.NetConnect();
+        m_Session.Link().NetConnect();
         return true;
     default:
         return false;
@@ -157,10 +157,10 @@ bool CConnectionFeature::OnConnectCommand(int command) {
 }
 
 void CConnectionFeature::ConnectUsbDevice(size_t index) {
-    const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
+    const std::vector<std::string>& listed = m_Session.Link().ListedUsbDevices();
     if (index >= listed.size()) return;
-    if (!m_Session.ConnectUsbPath(listed[index]))
-        Say(m_Session.Usb().UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
+    if (!m_Session.Link().ConnectUsbPath(listed[index]))
+        Say(m_Session.Link().UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
 }
 
 bool CConnectionFeature::ToggleConnection() {
@@ -284,27 +284,27 @@ void CConnectionFeature::ShowUpdateRange(int range) {
 
 void CConnectionFeature::SendPresetToDevice(int preset, bool fromModel) {
     CTextFieldMessages refused;
-    m_Session.SendPresetToDevice(preset, fromModel, refused.Errors());
+    m_Session.Transfers().SendPresetToDevice(preset, fromModel, refused.Errors());
 }
 
 void CConnectionFeature::SendAllPresetsToDevice() {
     CTextFieldMessages refused;
-    m_Session.SendAllPresetsToDevice(refused.Errors());
+    m_Session.Transfers().SendAllPresetsToDevice(refused.Errors());
 }
 
 void CConnectionFeature::SendInputChannelBlock(int input) {
     CTextFieldMessages refused;
-    m_Session.SendInputChannelBlock(input, refused.Errors());
+    m_Session.Transfers().SendInputChannelBlock(input, refused.Errors());
 }
 
 void CConnectionFeature::SendOutputBlock(int output) {
     CTextFieldMessages refused;
-    m_Session.SendOutputBlock(output, refused.Errors());
+    m_Session.Transfers().SendOutputBlock(output, refused.Errors());
 }
 
 void CConnectionFeature::CopyOutputEq(int from, int to) {
     CTextFieldMessages refused;
-    m_Session.CopyOutputEq(from, to, refused.Errors());
+    m_Session.Transfers().CopyOutputEq(from, to, refused.Errors());
 }
 
 namespace {
@@ -324,10 +324,10 @@ void CConnectionFeature::ResetInputEq(int n) {
         if (CFilter* band = in->GetFilter(i))
             band->ResetBand(i < 15 ? kInputResetFreqs[i] : g_ThirdOctaveFreqs[i]);
     if (!m_Session.IsConnected()) return;
-    m_Session.MuteOutputsForTransfer(0);
+    m_Session.Transfers().MuteOutputsForTransfer(0);
     in->WriteAllItems();
-    m_Session.Command().AddPacket(BuildBlockPacket(0, kGroupMusic, n, 1, 1));
-    m_Session.MuteOutputsForTransfer(1);
+    m_Session.QueuePacket(BuildBlockPacket(0, kGroupMusic, n, 1, 1));
+    m_Session.Transfers().MuteOutputsForTransfer(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -338,13 +338,13 @@ void CConnectionFeature::OnDeviceDataLoaded(int preset) {
     m_Host.ShowImageLockState();
     TakeDeviceData(m_Data, preset, [this] {
         // A transfer the lost link cut short left the device muted.
-        m_Session.RestoreAfterInterruptedTransfer();
+        m_Session.Transfers().RestoreAfterInterruptedTransfer();
         m_Host.RefreshAfterLoad();
         ShowLoadedPresetName();
     });
     m_Host.ShowLoadedSettings();
     // The window shows the device's data: nothing waits to be sent.
-    m_Session.ForgetUnsentChanges();
+    m_Session.Unsent().ForgetUnsentChanges();
 }
 
 void CConnectionFeature::ShowLoadedPresetName() {
@@ -401,7 +401,7 @@ void CConnectionFeature::OnOutputMapLoaded(int half) {
     RecomputeSpeakerTypeStates();
     m_Host.ShowMapLinksAndSource();
     DeviceLockGuard lock(g_DeviceLock);
-    m_Session.Command().AddPacket(BuildSystemPacket(kRecordPresetName, 0));
+    m_Session.QueuePacket(BuildSystemPacket(kRecordPresetName, 0));
 }
 
 void CConnectionFeature::ApplySpeakerTypesToOutputs() {
@@ -419,9 +419,9 @@ void CConnectionFeature::OnDeviceStatus() {
     // While the user is changing these controls, or deciding about settings
     // the device has not had, the device's report waits.
     if (!m_Session.IsConnected() || g_StateFlags[kFlagStatusGuard].load() ||
-        m_Session.IsAskingAboutUnsentChanges()) {
+        m_Session.Unsent().IsAskingAboutUnsentChanges()) {
         // The link tells only of changes: this one must come again.
-        m_Session.Command().AskForStatus();
+        m_Session.AskForStatus();
         return;
     }
     bool source = false, volumes = false, mixSource = false;

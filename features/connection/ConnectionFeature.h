@@ -120,7 +120,7 @@ public:
     // ---- the connect button ------------------------------------------------
     // Reconnects with the current connection kind (the start page's commands
     // open a new view and ask for it).
-    void ConnectDevice() { m_Session.ConnectDevice(); }
+    void ConnectDevice() { m_Session.Link().ConnectDevice(); }
     // Disconnects, or offers or makes a connection.
     void OnConnectButton();
     // Runs the connect button's action; the connected flag afterwards.
@@ -142,10 +142,10 @@ public:
     void SendOutputBlock(int output) override;
     void CopyOutputEq(int from, int to) override;
     // Frames the pages build, to the session's queue.
-    void SendOutputOffFrame(int output) override { m_Session.SendOutputOffFrame(output); }
-    void QueuePacket(PacketPtr packet) override {
-        m_Session.Command().AddPacket(std::move(packet));
+    void SendOutputOffFrame(int output) override {
+        m_Session.Transfers().SendOutputOffFrame(output);
     }
+    void QueuePacket(PacketPtr packet) override { m_Session.QueuePacket(std::move(packet)); }
     // A music input's equaliser back to its reset bands.
     void ResetInputEq(int input) override;
 

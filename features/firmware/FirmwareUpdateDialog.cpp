@@ -145,7 +145,7 @@ void CFirmwareUpdateDialog::OnInitDialog() {
     m_Retry = std::make_unique<CUpdateRetryThread>(
         [this](const CancelCheck& cancelled) {
             return g_ConnectionKind.load() != kLinkNetwork ||
-                   m_Session.FirmwareModuleAnswers(cancelled);
+                   m_Session.FirmwareStart().FirmwareModuleAnswers(cancelled);
         },
         [this](int run, int tick, bool ready) {
             QMetaObject::invokeMethod(
@@ -226,10 +226,10 @@ void CFirmwareUpdateDialog::Start() {
         return;
     // The file first: one that is refused leaves the link to the device as it was.
     g_HexFilePath = m_Path->text().toStdString();
-    if (!m_Session.LoadUpdateFile()) return;
-    m_Session.DisconnectDevice();
-    const std::vector<std::string> devices = m_Session.DetectUsbDevices();
-    const bool network = m_Session.Net().IsReachable();
+    if (!m_Session.FirmwareStart().LoadUpdateFile()) return;
+    m_Session.Link().DisconnectDevice();
+    const std::vector<std::string> devices = m_Session.Link().DetectUsbDevices();
+    const bool network = m_Session.Link().IsModuleReachable();
     auto popup = [&](bool withNetwork) {
         CColorMenu menu(this);
         auto add = [&menu](const QString& text, int command) {
@@ -266,11 +266,11 @@ void CFirmwareUpdateDialog::Start() {
 
 void CFirmwareUpdateDialog::OnMenuCommand(int command) {
     if (command >= ID_USB_DEVICE_FIRST && command <= ID_USB_DEVICE_LAST) {
-        const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
+        const std::vector<std::string>& listed = m_Session.Link().ListedUsbDevices();
         const size_t i = static_cast<size_t>(command - ID_USB_DEVICE_FIRST);
         if (i < listed.size()) StartOverUsb(listed[i]);
     } else if (command == ID_CONNECT_USB) {
-        const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
+        const std::vector<std::string>& listed = m_Session.Link().ListedUsbDevices();
         if (!listed.empty()) StartOverUsb(listed[0]);
     } else if (command == ID_CONNECT_NETWORK) {
         StartOverNetwork();
@@ -291,13 +291,13 @@ void CFirmwareUpdateDialog::StartOver(int kind, const std::string& path) {
     g_UpdateTipOff = 0;
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
     g_HexFilePath = m_Path->text().toStdString();
-    if (!m_Session.LoadUpdateFile()) return;
-    m_Session.DisconnectDevice();
+    if (!m_Session.FirmwareStart().LoadUpdateFile()) return;
+    m_Session.Link().DisconnectDevice();
     g_ConnectionKind = kind;
     g_StateFlags[kFlagKindChosenAgain] = 0;
     // Connected: the session has set the bar to this file's steps.
-    m_ConnectResult =
-        kind == kLinkUsb ? m_Session.ConnectFirmwareUsb(path) : m_Session.ConnectFirmwareNetwork();
+    m_ConnectResult = kind == kLinkUsb ? m_Session.FirmwareStart().ConnectFirmwareUsb(path)
+                                       : m_Session.FirmwareStart().ConnectFirmwareNetwork();
     if (!m_ConnectResult) {
         m_Retry->StartTimer(m_Session.Timings().firmware.retryInterval);
         g_StateFlags[kFlagUpdateRetryRunning] = 1;
@@ -314,7 +314,7 @@ void CFirmwareUpdateDialog::OnRetryTick(int run, int tick, bool ready) {
         g_StateFlags[kFlagFirmwareMode].load())
         return;
     const bool quiet = tick < CUpdateRetryThread::kLastTick;
-    const bool result = m_Session.RetryFirmwareConnect(quiet, ready);
+    const bool result = m_Session.FirmwareStart().RetryFirmwareConnect(quiet, ready);
     if (result || !quiet) {
         m_Retry->StopTimer();
         QMetaObject::invokeMethod(
@@ -343,7 +343,7 @@ void CFirmwareUpdateDialog::OnCancel() {
         // The update may have ended while the question was open.
         if (g_StateFlags[kFlagFirmwareMode].load()) {
             g_UpdateTipOff = 1;
-            m_Session.CancelFirmwareUpdate();
+            m_Session.FirmwareStart().CancelFirmwareUpdate();
             g_UpdateTipOff = 0;
         }
     } else if (g_StateFlags[kFlagUpdateRetryRunning].load()) {

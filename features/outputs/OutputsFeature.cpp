@@ -174,7 +174,7 @@ void COutputsFeature::OnMasterVolume(int v) {
 void COutputsFeature::MarkMasterChanged(int flag) {
     const bool connected = m_Session.IsConnected();
     m_Data.Requests().Ask(SendRequest::MasterRecord, flag && connected);
-    if (flag && !connected) m_Session.NoteUnsentRecord(kRecordMaster);
+    if (flag && !connected) m_Session.Unsent().NoteUnsentRecord(kRecordMaster);
 }
 
 void COutputsFeature::FocusMasterVolumeField() {
@@ -232,11 +232,11 @@ void COutputsFeature::ApplyMixPresetForType(int output, int type) {
 void COutputsFeature::ResetOutputEq() {
     {
         DeviceLockGuard lock(g_DeviceLock);
-        m_Session.MuteOutputsForTransfer(0);
+        m_Session.Transfers().MuteOutputsForTransfer(0);
         ResetOutputEqChannel(g_CurrentOutput);
         for (int i : LinkedOutputIndexes(g_CurrentOutput))
             ResetOutputEqChannel(i);
-        m_Session.MuteOutputsForTransfer(1);
+        m_Session.Transfers().MuteOutputsForTransfer(1);
     }
     m_Controls.outputPage->RefreshBands();
 }
@@ -258,7 +258,7 @@ void COutputsFeature::ResetOutputEqChannel(int ch) {
     out->UpdateCurve();
     if (!m_Session.IsConnected()) return;
     out->WriteAllItems();
-    m_Session.Command().AddPacket(BuildBlockPacket(0, kGroupOutput, ch, 1, 1));
+    m_Session.QueuePacket(BuildBlockPacket(0, kGroupOutput, ch, 1, 1));
 }
 
 void COutputsFeature::PasteOutputEq(int from, int to) {
@@ -274,7 +274,7 @@ void COutputsFeature::PasteOutputEq(int from, int to) {
     }
     if (!m_Session.IsConnected()) return;
     b->WriteAllItems();
-    m_Session.Command().AddPacket(BuildBlockPacket(0, kGroupOutput, to, 1, 1));
+    m_Session.QueuePacket(BuildBlockPacket(0, kGroupOutput, to, 1, 1));
 }
 
 // ---------------------------------------------------------------------------
@@ -351,7 +351,7 @@ bool COutputsFeature::CopyLinkedPairs(int direction) {
         const int target = direction == 0 ? pair.right : pair.left;
         if (source < 0 || source >= kStripCount || target < 0 || target >= kStripCount) continue;
         SetLinkKey(target, OutputLinkKey(source));
-        m_Session.CopyOutputEq(source, target, refused.Errors());
+        m_Session.Transfers().CopyOutputEq(source, target, refused.Errors());
         copied = true;
     }
     return copied;

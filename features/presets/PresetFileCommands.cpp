@@ -191,11 +191,11 @@ bool CPresetsFeature::LoadPresetFile() {
 
 bool CPresetsFeature::SaveAllDevicePresetsToFile() {
     if (!IsConnected()) {
-        m_Session.ShowConnectionFailure();
+        m_Session.Link().ShowConnectionFailure();
         return false;
     }
     if (!ChooseAllPresetsFile()) return false;
-    m_Session.ReadAllPresetsForFile([this] { WriteAllPresetsFile(); });
+    m_Session.Transfers().ReadAllPresetsForFile([this] { WriteAllPresetsFile(); });
     return true;
 }
 

@@ -60,7 +60,7 @@ bool CPresetsFeature::IsConnected() const {
 }
 
 void CPresetsFeature::LoadDevicePreset(int preset) {
-    m_Session.LoadDevicePreset(preset);
+    m_Session.Transfers().LoadDevicePreset(preset);
 }
 
 // ---------------------------------------------------------------------------

@@ -55,7 +55,7 @@ void CSystemFeature::MarkMasterChanged(int flag) {
 void CSystemFeature::MarkSourceChanged(int flag) {
     const bool connected = m_Links.sender.IsConnected();
     m_Data.Requests().Ask(SendRequest::SourcesRecord, flag && connected);
-    if (flag && !connected) m_Links.session.NoteUnsentRecord(kRecordSources);
+    if (flag && !connected) m_Links.session.Unsent().NoteUnsentRecord(kRecordSources);
 }
 
 int CSystemFeature::LineSetting() {
@@ -186,8 +186,8 @@ void CSystemFeature::OnOutputMapReset() {
         for (int i = 0; i < kOutputCount; ++i)
             m_Links.outputs.ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
     }
-    m_Links.session.Command().AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
-    m_Links.session.Command().AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
+    m_Links.session.QueuePacket(BuildSystemPacket(kRecordOutputMapA, 0));
+    m_Links.session.QueuePacket(BuildSystemPacket(kRecordOutputMapB, 0));
     m_Links.outputs.ApplyMixPresetForType(g_CurrentOutput, g_OutputSpeakerType[g_CurrentOutput]);
 
     // Every link of the outputs is undone.

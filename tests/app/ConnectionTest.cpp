@@ -156,7 +156,7 @@ TEST_F(DeviceTest, TheVersionDecidesWhetherTheDeviceIsKept) {
                 std::string(12, ' '));
             EXPECT_EQ(g_DeviceSynced.load(), 0);
             EXPECT_EQ(g_DeviceVariant.load(), 2);
-            EXPECT_EQ(view->Session().Command().GetCount(), 0);
+            EXPECT_EQ(view->Session().QueuedCount(), 0);
             EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
             // Nothing of the full reads reached the device.
             const auto seen = device.Seen();
@@ -347,7 +347,7 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
         EXPECT_EQ(g_ConnectionKind.load(), 0);
         EXPECT_EQ(g_NetLinkUp.load(), 0);
         EXPECT_EQ(g_DeviceSynced.load(), 0);
-        EXPECT_EQ(view->Session().Command().GetCount(), 0);
+        EXPECT_EQ(view->Session().QueuedCount(), 0);
         EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
         EXPECT_TRUE(view->TopBar().LinkStatus()->IsBlinking());
         EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), 8753u);
@@ -355,7 +355,7 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
 
         // The module's network goes (the probe forgets it) and comes back with the device.
         adapters.Set({});
-        ASSERT_TRUE(PumpUntil([this] { return !view->Session().Net().IsReachable(); }));
+        ASSERT_TRUE(PumpUntil([this] { return !view->Session().Link().IsModuleReachable(); }));
         c.restore();
         adapters.Set({{"127.0.0.1", "255.0.0.0"}});
         ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 10000));
@@ -403,7 +403,7 @@ TEST_F(DeviceTest, ClosingTheProgramWhileTheLinkWaitsForTheOutputMapHandlerEndsC
     ASSERT_TRUE(Eventually([relay] { return relay->Waiting() > 0; }));
     EXPECT_EQ(view->Count(WM_OUTPUT_MAP), 0);
     view->OnCloseButton();
-    EXPECT_FALSE(view->Session().Worker().HasWorker());
+    EXPECT_FALSE(view->Session().Link().HasWorker());
     // The half the worker was sending was handled before it ended.
     EXPECT_EQ(view->Count(WM_OUTPUT_MAP), 1);
     EXPECT_EQ(relay->Waiting(), 0u);
@@ -426,7 +426,7 @@ TEST_F(DeviceTest, TheConnectButtonClosesAnOpenLink) {
         g_LanguageFlag = c.language;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         EXPECT_FALSE(view->IsConnected());
-        EXPECT_FALSE(view->Session().Worker().HasWorker());
+        EXPECT_FALSE(view->Session().Link().HasWorker());
         EXPECT_EQ(g_ConnectionKind.load(), 0);
         EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), c.picture);
         EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), c.text);
@@ -485,11 +485,11 @@ TEST_F(DeviceTest, TheConnectButtonOffersWhatCanBeOpened) {
         Start();
         ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
         // The probe stands still; the module counts as reachable or not.
-        view->Session().Net().StopProbe(true);
+        view->Session().Link().StopWatchingModule(true);
         for (int d = 0; d < c.devices; ++d)
             hid.Plug("/dev/hidraw" + std::to_string(d), &device);
         pinger.answers = c.network;
-        view->Session().Net().SetReachable(c.network);
+        view->Session().Link().SetModuleReachable(c.network);
         view->popupChoice = c.choice;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         if (c.popup.empty()) {
@@ -520,12 +520,12 @@ TEST_F(DeviceTest, UsbArrivalConnectsAndRemovalClosesTheLink) {
     ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
     EXPECT_FALSE(view->IsConnected());
     hid.Plug("/dev/hidraw3", &device);
-    view->Session().Usb().OnDeviceChange({HotplugEvent::Arrival, "/dev/hidraw3"});
+    view->Session().Link().OnUsbDeviceChange({HotplugEvent::Arrival, "/dev/hidraw3"});
     EXPECT_EQ(g_ConnectionKind.load(), 1);
     ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
 
     hid.Unplug("/dev/hidraw3");
-    view->Session().Usb().OnDeviceChange({HotplugEvent::Removal, "/dev/hidraw3"});
+    view->Session().Link().OnUsbDeviceChange({HotplugEvent::Removal, "/dev/hidraw3"});
     EXPECT_FALSE(view->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), 0);
     EXPECT_TRUE(g_UsbDevicePath.empty());
@@ -587,19 +587,18 @@ TEST_F(DeviceTest, TheSessionsMessagesShowUnderTheirCaptionsAndCloseAsAsked) {
 TEST_F(DeviceTest, SendersQueueNothingWhileNotConnectedExceptWhereTheyNeedNoLink) {
     NetworkModuleAway();
     Start();
-    CKTVCommand& cmd = view->Session().Command();
     view->SendCommand(2, 0);
     view->Session().SendPresetSelect(3);
     view->Session().SendOutputMap(0, 1);
-    EXPECT_EQ(cmd.GetCount(), 0);
+    EXPECT_EQ(view->Session().QueuedCount(), 0);
     // Mode 0 still gives output 4 the type held for it, with that type's crossover.
     g_OutputSpeakerType[4] = 3; // FL-Woofer
     view->Session().SendOutputMap(4, 0);
     EXPECT_EQ(view->Data()->GetOut(4)->GetSpeakerType(), 3);
-    EXPECT_EQ(cmd.GetCount(), 0);
+    EXPECT_EQ(view->Session().QueuedCount(), 0);
     // The resynchronisation request needs no link; the next connection empties the queue.
     view->RequestDataResync();
-    EXPECT_EQ(cmd.GetCount(), 1);
+    EXPECT_EQ(view->Session().QueuedCount(), 1);
     // The map changed without a link: the connection asks about it; the
     // device's data is taken here.
     CMessageBox::SetResponder([this](const CMessageBox::Shown& shown) {
@@ -608,8 +607,8 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnectedExceptWhereTheyNeedNoLink
     });
     ASSERT_TRUE(server.Start(static_cast<uint16_t>(g_DevicePort.load())));
     pinger.answers = true;
-    view->Session().Net().SetReachable(true);
-    EXPECT_TRUE(view->Session().NetConnect());
+    view->Session().Link().SetModuleReachable(true);
+    EXPECT_TRUE(view->Session().Link().NetConnect());
     ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
     EXPECT_EQ(boxes.size(), 1u);
     for (const auto& f : device.Seen())
@@ -619,19 +618,18 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnectedExceptWhereTheyNeedNoLink
 TEST_F(DeviceTest, ConnectedSendersQueueTheirFramesTogether) {
     StartConnected();
     SuspendWorker();
-    CKTVCommand& cmd = view->Session().Command();
-    ASSERT_EQ(cmd.GetCount(), 0);
+    ASSERT_EQ(view->Session().QueuedCount(), 0);
     g_DeviceRecords.Bytes().master[6] = 1;
-    view->Session().MuteOutputsForTransfer(0);
+    view->Session().Transfers().MuteOutputsForTransfer(0);
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0);
-    view->Session().MuteOutputsForTransfer(1);
+    view->Session().Transfers().MuteOutputsForTransfer(1);
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     view->Session().SendPresetSelect(3);
     view->Session().SendOutputMap(2, 0);
     view->SendCommand(8, 0);
     view->SendCommand(999, 0);                                      // no such record: nothing
     std::vector<std::tuple<int, int, std::vector<uint8_t>>> queued; // channel, item, payload
-    cmd.ForEachPacket([&](const CSendData& p) {
+    view->Session().ForEachQueued([&](const CSendData& p) {
         const uint8_t* d = p.GetData();
         queued.emplace_back(d[8], d[9], std::vector<uint8_t>(d + 14, d + p.GetLength() - 2));
     });
@@ -667,13 +665,12 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapB[0], 0);
     EXPECT_EQ(g_LRLinkOn, 1); // kept when asked to
     std::vector<int> queued;
-    view->Session().Command().ForEachPacket(
-        [&](const CSendData& p) { queued.push_back(p.GetData()[8]); });
+    view->Session().ForEachQueued([&](const CSendData& p) { queued.push_back(p.GetData()[8]); });
     EXPECT_EQ(queued, (std::vector<int>{6, 7}));
     // A clean map sends nothing; without keep the L/R link goes off.
-    view->Session().Command().Clear();
+    view->Session().ClearQueue();
     view->Outputs().ApplyMapFromDevice(0);
-    EXPECT_EQ(view->Session().Command().GetCount(), 0);
+    EXPECT_EQ(view->Session().QueuedCount(), 0);
     EXPECT_EQ(g_LRLinkOn, 0);
     ResumeWorker();
 }
@@ -700,7 +697,7 @@ TEST_F(DeviceTest, TheLongCommandOverTheNetworkEndsTheLinkAtTheFactoryAddress) {
     EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 110);
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_LONG_COMMAND_DONE) > 0; }, 10000));
     EXPECT_FALSE(view->IsConnected());
-    EXPECT_FALSE(view->Session().Net().IsReachable());
+    EXPECT_FALSE(view->Session().Link().IsModuleReachable());
     EXPECT_EQ(g_DeviceIpAddress + ":" + std::to_string(g_DevicePort.load()), address);
     EXPECT_THAT(BoxTexts(), ElementsAreArray({"Connection failure!"}));
     // The device took the command once.
@@ -728,8 +725,8 @@ protected:
         pinger.answers = false;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_FALSE(view->IsConnected());
-        view->Session().Net().StopProbe(true);
-        view->Session().Net().SetReachable(false);
+        view->Session().Link().StopWatchingModule(true);
+        view->Session().Link().SetModuleReachable(false);
     }
     // A gain typed into band 5 of output 2 (the field then gives up the focus).
     void EditBand() {
@@ -757,7 +754,7 @@ protected:
     // the window's preset went first).
     void Reconnect(int names = 2) {
         pinger.answers = true;
-        view->Session().Net().SetReachable(true);
+        view->Session().Link().SetModuleReachable(true);
         mark = device.FrameCount();
         const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
@@ -873,8 +870,8 @@ TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndSentByteForBy
     EditBand(); // while the window is still connected
     EXPECT_EQ(g_UnsentEdits.load(), 0);
     ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 20000));
-    view->Session().Net().StopProbe(true);
-    view->Session().Net().SetReachable(false);
+    view->Session().Link().StopWatchingModule(true);
+    view->Session().Link().SetModuleReachable(false);
     ASSERT_NE(BandOnDevice(), 245);
     // What the window packs for the band, as the device must hold it.
     const ItemRecord band = view->Data()->GetOut(2)->GetEq().PackBand(5);
@@ -944,18 +941,18 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
         return CMessageBox::Action::Ok;
     });
     pinger.answers = true;
-    view->Session().Net().SetReachable(true);
+    view->Session().Link().SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil([&] { return questions == 1 && !view->IsConnected(); }, 20000));
-    EXPECT_EQ(view->Session().Command().GetCount(), 0);
+    EXPECT_EQ(view->Session().QueuedCount(), 0);
     EXPECT_EQ(BandOnDevice(), deviceGain);
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
     EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 59);
 
     // The device is back: the next connection asks again, and YES sends them.
     pinger.answers = false;
-    view->Session().Net().StopProbe(true);
-    view->Session().Net().SetReachable(false);
+    view->Session().Link().StopWatchingModule(true);
+    view->Session().Link().SetModuleReachable(false);
     ASSERT_TRUE(server.Start(static_cast<uint16_t>(g_DevicePort.load())));
     Answer(true);
     Reconnect(3);
@@ -971,7 +968,7 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     EditOffline();
     device.SetVersion("VELK-XV1.00");
     pinger.answers = true;
-    view->Session().Net().SetReachable(true);
+    view->Session().Link().SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil(
         [this] { return view->Count(WM_DEVICE_VERSION) >= 2 && !view->IsConnected(); }, 20000));
@@ -979,8 +976,8 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
 
     pinger.answers = false;
-    view->Session().Net().StopProbe(true);
-    view->Session().Net().SetReachable(false);
+    view->Session().Link().StopWatchingModule(true);
+    view->Session().Link().SetModuleReachable(false);
     device.SetVersion("VELK-FV1.00");
     Answer(true);
     Reconnect(3);

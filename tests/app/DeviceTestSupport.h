@@ -31,7 +31,7 @@ public:
         Connection().SetPopupRunner(
             [this](QMenu& menu, const QPoint& at) { return TrackConnectPopup(menu, at); });
         Outputs().SetMixPresetObserver([this](int output, int type) {
-            mixPresets.push_back({output, type, Session().Command().GetCount()});
+            mixPresets.push_back({output, type, Session().QueuedCount()});
         });
     }
 
@@ -190,13 +190,10 @@ protected:
     }
     // Parks the link worker between exchanges so that the queue stands still.
     void SuspendWorker() {
-        view->Session().Worker().Events().Set(CLinkEvents::kSuspend);
-        ASSERT_TRUE(PumpUntil([this] { return !view->Session().Worker().IsAwake(); }));
+        view->Session().Link().SuspendWorker();
+        ASSERT_TRUE(PumpUntil([this] { return !view->Session().Link().IsWorkerAwake(); }));
     }
-    void ResumeWorker() {
-        view->Session().Worker().Events().Reset(CLinkEvents::kSuspend);
-        view->Session().Worker().ResumeWorker();
-    }
+    void ResumeWorker() { view->Session().Link().ResumeWorker(); }
     // The view's transfer window (the connection's).
     CTransferWindow* Transfer() const { return view->Connection().TransferWindow(); }
 

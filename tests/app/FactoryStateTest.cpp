@@ -46,7 +46,7 @@ protected:
     void Reconnect() {
         const int loads = view->Count(WM_DEVICE_DATA_DONE);
         ASSERT_FALSE(view->Connection().ToggleConnection());
-        view->Session().Net().SetReachable(true);
+        view->Session().Link().SetModuleReachable(true);
         view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
         ASSERT_TRUE(view->Connection().ToggleConnection());
         ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1); }, 10000));

@@ -94,7 +94,7 @@ protected:
     bool TransferDone(CMachinePresetDialog& d) {
         return PumpUntil(
             [&] {
-                return !g_TransferRunning.load() && view->Session().Command().GetCount() == 0 &&
+                return !g_TransferRunning.load() && view->Session().QueuedCount() == 0 &&
                        !Transfer()->IsShown() && d.isEnabled();
             },
             20000);

@@ -207,7 +207,7 @@ protected:
     bool Settled(int ms = 20000) {
         return PumpUntil(
             [this] {
-                return !g_TransferRunning.load() && view->Session().Command().GetCount() == 0 &&
+                return !g_TransferRunning.load() && view->Session().QueuedCount() == 0 &&
                        !view->Data()->Requests().AnyAsked() && !view->Data()->HasPendingChanges() &&
                        Ready();
             },

@@ -67,7 +67,7 @@ TEST_F(SettingsDialogDeviceTest,
     ASSERT_NE(Transfer(), nullptr);
     EXPECT_FALSE(Transfer()->IsShown());
     Mark();
-    view->Session().LoadDevicePreset(3);
+    view->Session().Transfers().LoadDevicePreset(3);
     EXPECT_TRUE(Transfer()->IsShown());
     EXPECT_EQ(Transfer()->Progress()->GetPos(), 0);
     int furthest = 0;
@@ -96,7 +96,7 @@ TEST_F(SettingsDialogDeviceTest, TheUsbButtonDisconnectsAndConnectsAgain) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.toStdString(), "Connection failure!");
     // The next click connects: the button goes on.
-    view->Session().Net().SetReachable(true);
+    view->Session().Link().SetModuleReachable(true);
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     usb->click();
     EXPECT_TRUE(view->IsConnected());
@@ -155,12 +155,12 @@ TEST_F(SettingsDialogDeviceTest, AnOpenAdvancedSettingsDialogFollowsTheLinkAndTh
     EXPECT_EQ(dlg.AddressEdit()->text().toStdString(), DeviceAddress());
     EXPECT_FALSE(dlg.ApplyButton()->isEnabled());
     // Data loaded from the device reloads the values it shows.
-    view->Session().Net().SetReachable(true);
+    view->Session().Link().SetModuleReachable(true);
     view->Connection().OnConnectButton();
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected(); }));
     ASSERT_TRUE(Settled());
     dlg.Edit(CAdvancedSettingsDialog::IDC_MASTER_VOLUME)->SetValue(10);
-    view->Session().LoadDevicePreset(2);
+    view->Session().Transfers().LoadDevicePreset(2);
     ASSERT_TRUE(Settled());
     DeviceLockGuard lock(g_DeviceLock);
     EXPECT_EQ(dlg.Edit(CAdvancedSettingsDialog::IDC_MASTER_VOLUME)->GetValue(),

@@ -435,8 +435,8 @@ TEST_F(ShellTest, MinimiseButtonMinimisesAndRestoringKeepsTheTitleAndRegion) {
 TEST_F(ShellTest, FirstConnectionAttemptAbout300msAfterTheInitialUpdate) {
     Start();
     EXPECT_TRUE(view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer));
-    EXPECT_FALSE(view->Session().Net().IsProbeTicking());
-    ASSERT_TRUE(PumpUntil([&] { return view->Session().Net().IsProbeTicking(); }, 8000));
+    EXPECT_FALSE(view->Session().Link().IsProbeTicking());
+    ASSERT_TRUE(PumpUntil([&] { return view->Session().Link().IsProbeTicking(); }, 8000));
     const qint64 attemptMs = view->sinceCreated.elapsed();
     // Not at once; the upper bound only catches a timer that never fires on
     // its own (a loaded machine or a sanitizer build is slow to start).
@@ -467,9 +467,8 @@ TEST_F(ShellTest, CloseButtonStopsTheLinkReleasesTheDeviceAndClosesTheWindow) {
     hid.Plug("/dev/hidraw-test", &device);
     Start();
     // A linked device: opened, marked as this copy's, the worker running.
-    ASSERT_TRUE(view->Session().Usb().OpenUsbDevice());
-    view->Session().StartIo();
-    ASSERT_TRUE(view->Session().Worker().HasWorker());
+    ASSERT_TRUE(view->Session().Link().ConnectUsb());
+    ASSERT_TRUE(view->Session().Link().HasWorker());
     ASSERT_TRUE(PumpUntil([&] { return hid.LastOpened("/dev/hidraw-test")->Writes() > 2; }));
     ASSERT_TRUE(app.Settings().Read("USB", "/dev/hidraw-test").has_value());
     ASSERT_NE(view->Connection().TransferWindow(), nullptr);
@@ -478,7 +477,7 @@ TEST_F(ShellTest, CloseButtonStopsTheLinkReleasesTheDeviceAndClosesTheWindow) {
     view->calls.clear();
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CLOSE);
     EXPECT_THAT(view->calls, ElementsAre("StopIo(0)", "UnmarkUsbDevice", "StopProbe(0)"));
-    EXPECT_FALSE(view->Session().Worker().HasWorker());
+    EXPECT_FALSE(view->Session().Link().HasWorker());
     EXPECT_FALSE(app.Settings().Read("USB", "/dev/hidraw-test").has_value());
     EXPECT_EQ(view->Connection().TransferWindow(), nullptr);
     EXPECT_EQ(view->Connection().MonitorWindow(), nullptr);
@@ -494,22 +493,19 @@ TEST_F(ShellTest, TheViewsSessionRunsTheLinkOperationsOnTheEngine) {
     sim::SimDevice device;
     hid.Plug("/dev/hidraw-a", &device);
     Start();
-    EXPECT_EQ(view->Session().Usb().EnumerateUsbDevices(), 1);
-    EXPECT_TRUE(view->Session().Usb().IsUsbPathFree("/dev/hidraw-a"));
-    EXPECT_TRUE(view->Session().Usb().ChooseUsbDevice());
+    EXPECT_EQ(view->Session().Link().FreeUsbDevices(), std::vector<std::string>{"/dev/hidraw-a"});
+    EXPECT_TRUE(view->Session().Link().ConnectUsbPath("/dev/hidraw-a"));
     EXPECT_EQ(g_UsbDevicePath, "/dev/hidraw-a");
-    EXPECT_TRUE(view->Session().Usb().OpenHidDevice());
-    EXPECT_TRUE(view->Session().Usb().IsOpen());
-    view->Session().StartIo();
+    EXPECT_TRUE(view->Session().Link().IsUsbOpen());
     EXPECT_TRUE(view->IsConnected());
     // Messages the engine sends reach the view while StopIo waits.
-    view->Session().StopIo(true);
+    view->Session().Link().StopIo(true);
     EXPECT_FALSE(view->IsConnected());
-    EXPECT_FALSE(view->Session().Worker().HasWorker());
-    view->Session().Usb().UnmarkUsbDevice();
+    EXPECT_FALSE(view->Session().Link().HasWorker());
+    view->Session().Link().UnmarkUsbDevice();
     EXPECT_TRUE(app.Settings().ValueNames("USB").empty());
-    view->Session().Usb().CloseHidDevice();
-    EXPECT_FALSE(view->Session().Usb().IsOpen());
+    view->Session().Link().CloseUsbLink();
+    EXPECT_FALSE(view->Session().Link().IsUsbOpen());
 }
 
 TEST_F(ShellTest, ClosingWhileTheWorkerWaitsForTheViewDoesNotHang) {
@@ -520,12 +516,11 @@ TEST_F(ShellTest, ClosingWhileTheWorkerWaitsForTheViewDoesNotHang) {
     // The reply to this read is the first half of the output map, which the
     // worker sends to the view and waits for; this thread does not take it
     // before the user closes.
-    view->Session().Command().AddPacket(BuildSystemReadPacket(6, 0));
-    ASSERT_TRUE(view->Session().Usb().OpenUsbDevice());
-    view->Session().StartIo();
+    ASSERT_TRUE(view->Session().Link().ConnectUsb());
+    view->Session().QueuePacket(BuildSystemReadPacket(6, 0));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CLOSE);
-    EXPECT_FALSE(view->Session().Worker().HasWorker());
+    EXPECT_FALSE(view->Session().Link().HasWorker());
     EXPECT_THAT(view->messages, ::testing::Contains(WM_OUTPUT_MAP));
 }
 

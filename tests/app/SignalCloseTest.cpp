@@ -39,7 +39,7 @@ TEST_P(SignalCloseTest, ASignalClosesTheProgramAsItsCloseButtonDoes) {
     QTimer::singleShot(0, [&] {
         linked = PumpUntil(
             [&] {
-                return view && view->Session().Worker().HasWorker() &&
+                return view && view->Session().Link().HasWorker() &&
                        app.Settings().Read("USB", "/dev/hidraw-test");
             },
             10000);
@@ -48,7 +48,7 @@ TEST_P(SignalCloseTest, ASignalClosesTheProgramAsItsCloseButtonDoes) {
     });
     const auto quitting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&] {
         if (!view) return;
-        atQuit = {view->calls, view->Session().Worker().HasWorker(),
+        atQuit = {view->calls, view->Session().Link().HasWorker(),
                   app.Settings().Read("USB", "/dev/hidraw-test").has_value(),
                   app.MainFrame()->isVisible()};
     });

@@ -135,8 +135,8 @@ TEST_F(TopBarDeviceTest, TheMixSourceWarningGoesWithALostLink) {
     EXPECT_EQ(list->text(), QStringLiteral("AUX")) << "the entry stays";
 
     device.SetSilent(false);
-    view->Session().Net().SetReachable(true);
-    ASSERT_TRUE(view->Session().NetConnect());
+    view->Session().Link().SetModuleReachable(true);
+    ASSERT_TRUE(view->Session().Link().NetConnect());
     ASSERT_TRUE(PumpUntil(
         [this] { return view->IsConnected() && DataShown(view, 2) && view->isEnabled(); }, 10000));
     EXPECT_TRUE(warning->isVisibleTo(view));
@@ -242,7 +242,7 @@ TEST_F(TopBarDeviceTest, ASpeakerTypeChoiceArrivesAsTheMapCommandsAndTheCrossove
     ASSERT_NE(strip, nullptr);
     COutputStrip::SetPopupChooser([](QMenu&, const QPoint&) { return 4100 + 19; }); // C-Tweeter
     SuspendWorker();
-    view->Session().Command().Clear();
+    view->Session().ClearQueue();
     const size_t first = device.FrameCount();
     strip->SpeakerTypeButton()->click();
     ASSERT_TRUE(PumpUntil([this] { return !view->mixPresets.empty(); }));
@@ -278,12 +278,12 @@ TEST_F(TopBarDeviceTest, AResetOfAGroupOfThreeSendsThreeBlocksBetweenMasterOffAn
             view->Data()->GetOut(o)->GetFilter(4)->SetGainCode(280);
     }
     SuspendWorker();
-    view->Session().Command().Clear();
+    view->Session().ClearQueue();
     view->Data()->Requests().Ask(SendRequest::MasterRecord, false);
     const size_t first = device.FrameCount();
     view->Outputs().ResetOutputEq();
     std::vector<std::pair<int, int>> queued; // group, channel
-    view->Session().Command().ForEachPacket([&](const CSendData& p) {
+    view->Session().ForEachQueued([&](const CSendData& p) {
         queued.push_back({p.GetData()[7], p.GetData()[8]});
     });
     EXPECT_EQ(queued, (std::vector<std::pair<int, int>>{{9, 5}, {4, 0}, {4, 3}, {4, 7}, {9, 5}}));

@@ -36,9 +36,9 @@ struct Queued {
     int longWait = 0;
 };
 
-std::vector<Queued> Snapshot(const CKTVCommand& cmd) {
+std::vector<Queued> Snapshot(const CDeviceSession& session) {
     std::vector<Queued> out;
-    cmd.ForEachPacket([&](const CSendData& p) {
+    session.ForEachQueued([&](const CSendData& p) {
         out.push_back({std::vector<uint8_t>(p.GetData(), p.GetData() + p.GetLength()),
                        p.GetProgressValue(), p.GetBlockFlag(), p.IsNotifySent(), p.IsNotifyDone(),
                        p.GetLongWait()});
@@ -120,7 +120,7 @@ protected:
         StartConnected();
         ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown(); }));
         SuspendWorker();
-        ASSERT_EQ(view->Session().Command().GetCount(), 0);
+        ASSERT_EQ(view->Session().QueuedCount(), 0);
         seenBefore = device.Seen().size();
         g_DeviceRecords.Bytes().master[6] = 1;
     }
@@ -162,7 +162,7 @@ TEST_F(TransferTest, StoringAPresetWithoutTheModelMutesTheMasterAround16Blocks) 
     want.push_back(Block(3, 4, 11, 16, 1));
     want.push_back(Sys(97, 0, {0, 3}));
     want.push_back(Sys(5, 0, {60, 0, 0, 55, 0, 0, 1}));
-    const auto queued = Snapshot(view->Session().Command());
+    const auto queued = Snapshot(view->Session());
     ExpectQueued(queued, want);
     EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 16);
     EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 16);
@@ -197,7 +197,7 @@ TEST_F(TransferTest, StoringAPresetFromTheModelNamesItCurrentWithoutMuting) {
         want.push_back(Block(2, 4, o, 7 + o));
     want.push_back(Block(2, 4, 11, 18, 1));
     want.push_back(Sys(97, 0, {0, 2}));
-    const auto queued = Snapshot(view->Session().Command());
+    const auto queued = Snapshot(view->Session());
     ExpectQueued(queued, want);
     EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 18);
     RunTransfer(queued);
@@ -233,7 +233,7 @@ TEST_F(TransferTest, StoringAllPresetsSends137PacketsAnd118ProgressSteps) {
     }
     want.push_back(Sys(2));
     want.push_back(Sys(5, 0, {60, 0, 0, 55, 0, 0, 1}));
-    const auto queued = Snapshot(view->Session().Command());
+    const auto queued = Snapshot(view->Session());
     ASSERT_EQ(queued.size(), 137u);
     ExpectQueued(queued, want);
     EXPECT_EQ(p, 118);
@@ -250,7 +250,7 @@ TEST_F(TransferTest, StoringAllPresetsSends137PacketsAnd118ProgressSteps) {
 
 TEST_F(TransferTest, LoadingAStoredPresetMakesItCurrentAndReadsItBack) {
     SetUpTransfer();
-    view->Session().LoadDevicePreset(4);
+    view->Session().Transfers().LoadDevicePreset(4);
     EXPECT_EQ(g_DeviceSynced.load(), 0);
     std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0})};
     for (int i = 0; i < 4; ++i)
@@ -260,7 +260,7 @@ TEST_F(TransferTest, LoadingAStoredPresetMakesItCurrentAndReadsItBack) {
     want.push_back(Read(4, 4, 11, 0, 15, 2));
     want.push_back(SysP(0, 0, 15));
     want.push_back(Sys(5, 0, {60, 0, 0, 55, 0, 0, 1}));
-    const auto queued = Snapshot(view->Session().Command());
+    const auto queued = Snapshot(view->Session());
     ExpectQueued(queued, want);
     EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 15);
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 4);
@@ -318,7 +318,7 @@ TEST_F(TransferTest, DuringATransferEverySkinnedControlLooksDisabled) {
     EXPECT_GT(enabled.size(), 30u);
     EXPECT_THAT(blank, ::testing::IsEmpty());
     EXPECT_THAT(unchanged, ::testing::IsEmpty());
-    RunTransfer(Snapshot(view->Session().Command()));
+    RunTransfer(Snapshot(view->Session()));
 }
 
 TEST_F(TransferTest, ReadingAllPresetsForAFileWritesTheFileWhenTheLastBlockArrives) {
@@ -335,7 +335,7 @@ TEST_F(TransferTest, ReadingAllPresetsForAFileWritesTheFileWhenTheLastBlockArriv
         for (int o = 0; o < 12; ++o)
             want.push_back(Read(n, 4, o, 0x77, p++, n == 6 && o == 11 ? 2 : 0));
     }
-    const auto queued = Snapshot(view->Session().Command());
+    const auto queued = Snapshot(view->Session());
     ExpectQueued(queued, want);
     EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 96);
     RunTransfer(queued);
@@ -427,9 +427,9 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
         SCOPED_TRACE(c.what);
         boxes.clear();
         lockFree.clear();
-        view->Session().Command().Clear();
+        view->Session().ClearQueue();
         c.act();
-        queued = Snapshot(view->Session().Command());
+        queued = Snapshot(view->Session());
         EXPECT_EQ(BoxTexts(), c.texts);
         for (size_t i = 0; i < boxes.size(); ++i) {
             EXPECT_EQ(Text(boxes[i].caption), "Quellmark");
@@ -459,27 +459,27 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
 TEST_F(TransferTest, ATransferCutShortByALostLinkIsMendedWhenTheLinkIsBack) {
     SetUpTransfer();
     view->Connection().SendAllPresetsToDevice();
-    ASSERT_EQ(view->Session().Command().GetCount(), 137);
+    ASSERT_EQ(view->Session().QueuedCount(), 137);
     ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return TakenSince().size() >= 40; }, 20000));
     device.SetSilent(true);
     ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 10000));
     EXPECT_LT(TakenSince().size(), 137u);
     EXPECT_EQ(device.Record(5)[6], 0); // muted by the first packet
-    EXPECT_TRUE(view->Session().HasInterruptedTransfer());
+    EXPECT_TRUE(view->Session().Transfers().HasInterruptedTransfer());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Connection failure!"});
 
     // The device comes back; the probe reconnects, asks about the window's
     // sources record the transfer had still queued (YES), and the data is read.
     adapters.Set({});
-    ASSERT_TRUE(PumpUntil([this] { return !view->Session().Net().IsReachable(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !view->Session().Link().IsModuleReachable(); }));
     device.SetSilent(false);
     adapters.Set({{"127.0.0.1", "255.0.0.0"}});
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 15000));
     ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }, 10000));
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
-    EXPECT_FALSE(view->Session().HasInterruptedTransfer());
+    EXPECT_FALSE(view->Session().Transfers().HasInterruptedTransfer());
     EXPECT_EQ(
         BoxTexts(),
         (std::vector<std::string>{
@@ -492,10 +492,9 @@ TEST_F(TransferTest, ATransferCutShortByALostLinkIsMendedWhenTheLinkIsBack) {
     // A transfer that completes leaves nothing to mend at the next connection.
     view->Connection().SendPresetToDevice(0, false);
     ASSERT_TRUE(PumpUntil(
-        [this] { return !g_TransferRunning.load() && view->Session().Command().GetCount() == 0; },
-        20000));
-    view->Session().Disconnect();
-    EXPECT_FALSE(view->Session().HasInterruptedTransfer());
+        [this] { return !g_TransferRunning.load() && view->Session().QueuedCount() == 0; }, 20000));
+    view->Session().Link().Disconnect();
+    EXPECT_FALSE(view->Session().Transfers().HasInterruptedTransfer());
 }
 
 TEST_F(TransferTest, TransfersWhileNotConnected) {
@@ -510,7 +509,7 @@ TEST_F(TransferTest, TransfersWhileNotConnected) {
         {"store as preset 3", [this] { view->Connection().SendPresetToDevice(3, true); }, true},
         {"store as current", [this] { view->Connection().SendPresetToDevice(0, false); }, false},
         {"store all", [this] { view->Connection().SendAllPresetsToDevice(); }, false},
-        {"load preset 2", [this] { view->Session().LoadDevicePreset(2); }, true},
+        {"load preset 2", [this] { view->Session().Transfers().LoadDevicePreset(2); }, true},
         {"read all for a file", [this] { view->Presets().SaveAllDevicePresetsToFile(); }, true},
         {"output block", [this] { view->Connection().SendOutputBlock(3); }, false},
         {"input block", [this] { view->Connection().SendInputChannelBlock(1); }, false},
@@ -522,7 +521,7 @@ TEST_F(TransferTest, TransfersWhileNotConnected) {
         SCOPED_TRACE(c.what);
         boxes.clear();
         c.act();
-        EXPECT_EQ(view->Session().Command().GetCount(), 0);
+        EXPECT_EQ(view->Session().QueuedCount(), 0);
         EXPECT_EQ(g_TransferRunning.load(), 0);
         EXPECT_EQ(BoxTexts(), c.message ? std::vector<std::string>{"Connection failure!"}
                                         : std::vector<std::string>{});
@@ -561,7 +560,7 @@ TEST_F(TransferTest, AChannelBlockGoesOutWithTheChannelSwitchedOffAroundIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.act();
-        const auto queued = Snapshot(view->Session().Command());
+        const auto queued = Snapshot(view->Session());
         ExpectQueued(queued, c.want);
         // The channel is on again in the model and nothing is left marked.
         EXPECT_EQ(view->Data()->GetOut(5)->GetOutputOn(), 1);
@@ -571,7 +570,7 @@ TEST_F(TransferTest, AChannelBlockGoesOutWithTheChannelSwitchedOffAroundIt) {
         if (c.want.size() > 1) {
             EXPECT_NE(queued.front().raw, queued.back().raw);
         }
-        view->Session().Command().Clear();
+        view->Session().ClearQueue();
     }
     EXPECT_FALSE(Transfer()->IsShown());
     ResumeWorker();

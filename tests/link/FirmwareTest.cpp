@@ -99,7 +99,7 @@ protected:
             OfferNetwork();
         }
         MakeSession();
-        if (t == Transport::Net) session->Net().SetReachable(true);
+        if (t == Transport::Net) session->Link().SetModuleReachable(true);
         session->Firmware().Display().Attach(&display);
     }
     std::string UpdateFile(const std::vector<uint8_t>& bytes) {
@@ -113,16 +113,17 @@ protected:
     // connection.
     bool StartUpdate(const std::string& path) {
         g_HexFilePath = path;
-        if (!session->LoadUpdateFile()) return false;
-        session->DisconnectDevice();
+        if (!session->FirmwareStart().LoadUpdateFile()) return false;
+        session->Link().DisconnectDevice();
         g_ConnectionKind = transport == Transport::Usb ? kLinkUsb : kLinkNetwork;
         g_StateFlags[kFlagKindChosenAgain] = 0;
-        return transport == Transport::Usb ? session->ConnectFirmwareUsb("/dev/hidraw3")
-                                           : session->ConnectFirmwareNetwork();
+        return transport == Transport::Usb
+                   ? session->FirmwareStart().ConnectFirmwareUsb("/dev/hidraw3")
+                   : session->FirmwareStart().ConnectFirmwareNetwork();
     }
     bool Ended() const {
         return !g_StateFlags[kFlagFirmwareMode].load() && !session->IsConnected() &&
-               !session->Worker().HasWorker();
+               !session->Link().HasWorker();
     }
     // Runs an update to its end; the messages said meanwhile.
     std::vector<std::string> RunUpdate(const std::vector<uint8_t>& file, int ms = 60000) {
@@ -152,19 +153,19 @@ struct Walk {
     std::vector<int> perCall;
 };
 
-Walk WalkSteps(CFirmwareUpdate& fw, CKTVCommand& cmd) {
+Walk WalkSteps(CDeviceSession& session) {
     Walk w;
     for (;;) {
-        fw.QueueNextFirmwareStep();
-        const int n = cmd.GetCount();
+        session.Firmware().QueueNextFirmwareStep();
+        const int n = session.QueuedCount();
         if (n == 0) return w;
         w.perCall.push_back(n);
-        while (CSendData* head = cmd.GetHead()) {
-            w.codes.push_back(head->GetCommand());
-            w.frames.emplace_back(head->GetData(), head->GetData() + head->GetLength());
-            EXPECT_NE(head->GetProgressValue(), 0);
-            EXPECT_EQ(head->GetRetry(), 0);
-            cmd.RemoveHead();
+        while (session.TakeQueuedHead([&](const CSendData& head) {
+            w.codes.push_back(head.GetCommand());
+            w.frames.emplace_back(head.GetData(), head.GetData() + head.GetLength());
+            EXPECT_NE(head.GetProgressValue(), 0);
+            EXPECT_EQ(head.GetRetry(), 0);
+        })) {
         }
     }
 }
@@ -190,7 +191,7 @@ TEST_F(FirmwareTest, AFullFileGoesOutAsBurstEnterEraseDspStartDataEnd) {
         ASSERT_EQ(BuildItemPacket(kGroupOutput, 0, 5)->GetData()[10], 1);
     });
     session->Firmware().Load(image);
-    const Walk w = WalkSteps(session->Firmware(), session->Command());
+    const Walk w = WalkSteps(*session);
     WithDeviceLock([] { g_LinkKey[1] = 8; });
 
     ASSERT_EQ(w.codes.size(), 1u + 2 + 5958 + 1 + 2 + 1);
@@ -248,7 +249,7 @@ TEST_F(FirmwareTest, DspOnlyAndShortControllerFilesEndInTheCallOfTheirLastStep) 
         UpdateImage image;
         ASSERT_EQ(ParseUpdateFile(c.file.data(), c.file.size(), image), UpdateFileResult::Ok);
         session->Firmware().Load(image);
-        const Walk w = WalkSteps(session->Firmware(), session->Command());
+        const Walk w = WalkSteps(*session);
         const std::vector<int> lastCall(w.codes.end() - w.perCall.back(), w.codes.end());
         EXPECT_EQ(lastCall, c.lastCall);
         EXPECT_EQ(w.frames.back(), StepFrame(kStepEnd, {image.checkByte}));
@@ -506,9 +507,9 @@ TEST_P(FaultTest, EndsTheUpdateWithItsMessageAndASecondUpdateSucceeds) {
         EXPECT_THAT(said, ElementsAre("Update successfully"));
     }
     // Nothing of the update is left on the link or in the worker.
-    EXPECT_FALSE(session->Worker().HasWorker());
+    EXPECT_FALSE(session->Link().HasWorker());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
-    EXPECT_EQ(session->Command().GetCount(), 0);
+    EXPECT_EQ(session->QueuedCount(), 0);
     EXPECT_EQ(g_LastFirmwareCode.load(), 0);
 
     device.ClearFirmwareFaults();
@@ -594,7 +595,7 @@ TEST_P(CancelTest, ACancelEndsTheWaitAtOnceAndASecondUpdateSucceeds) {
     host.said.clear();
     const auto start = Clock::now();
     g_UpdateTipOff = 1;
-    session->CancelFirmwareUpdate();
+    session->FirmwareStart().CancelFirmwareUpdate();
     g_UpdateTipOff = 0;
     EXPECT_LT(MsSince(start), 1500);
     EXPECT_THAT(host.said, ElementsAre("The firmware update failed!"));
@@ -606,7 +607,7 @@ TEST_P(CancelTest, ACancelEndsTheWaitAtOnceAndASecondUpdateSucceeds) {
     Pump();
     session.reset();
     MakeSession();
-    if (c.transport == Transport::Net) session->Net().SetReachable(true);
+    if (c.transport == Transport::Net) session->Link().SetModuleReachable(true);
     session->Firmware().Display().Attach(&display);
     EXPECT_THAT(RunUpdate(smallFile), ElementsAre("Update successfully"));
 }
@@ -641,14 +642,14 @@ TEST_F(FirmwareTest, AQuietRetryOnlyShowsItsTextAndTheLastOneSaysTheFailure) {
         transport = c.transport;
         MakeSession();
         session->Firmware().Display().Attach(&display);
-        session->Net().SetReachable(false); // no module, no device
+        session->Link().SetModuleReachable(false); // no module, no device
         g_ConnectionKind = c.transport == Transport::Usb ? kLinkUsb : kLinkNetwork;
         host.said.clear();
-        EXPECT_FALSE(session->RetryFirmwareConnect(true));
+        EXPECT_FALSE(session->FirmwareStart().RetryFirmwareConnect(true));
         EXPECT_EQ(display.Tips().back(), c.quietTip);
         EXPECT_THAT(host.said, IsEmpty());
         g_StateFlags[kFlagFirmwareMode] = 1;
-        EXPECT_FALSE(session->RetryFirmwareConnect(false));
+        EXPECT_FALSE(session->FirmwareStart().RetryFirmwareConnect(false));
         Pump(); // the network's start failure comes as a message
         EXPECT_EQ(host.said, c.said);
         EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
@@ -660,18 +661,18 @@ TEST_F(FirmwareTest, AQuietRetryOnlyShowsItsTextAndTheLastOneSaysTheFailure) {
 TEST_F(FirmwareTest, ARetryThatFindsTheDeviceRunsTheUpdate) {
     MakeDevice(Transport::Usb);
     g_HexFilePath = UpdateFile(smallFile);
-    ASSERT_TRUE(session->LoadUpdateFile());
+    ASSERT_TRUE(session->FirmwareStart().LoadUpdateFile());
     g_ConnectionKind = kLinkUsb;
-    ASSERT_TRUE(session->RetryFirmwareConnect(true));
+    ASSERT_TRUE(session->FirmwareStart().RetryFirmwareConnect(true));
     EXPECT_EQ(display.Upper(), session->Firmware().StepTotal());
     ASSERT_TRUE(PumpUntil([&] { return Ended(); }, 20000));
     EXPECT_THAT(host.said, ElementsAre("Update successfully"));
     // A network retry whose ping found no module does not try.
     MakeDevice(Transport::Net);
     g_ConnectionKind = kLinkNetwork;
-    EXPECT_FALSE(session->RetryFirmwareConnect(true, false));
+    EXPECT_FALSE(session->FirmwareStart().RetryFirmwareConnect(true, false));
     EXPECT_EQ(server.Connections(), 0);
-    EXPECT_TRUE(session->FirmwareModuleAnswers({}));
+    EXPECT_TRUE(session->FirmwareStart().FirmwareModuleAnswers({}));
 }
 
 // ---------------------------------------------------------------------------

@@ -138,7 +138,7 @@ protected:
         session->SetHost(&host);
         host.load = [this](int preset) {
             TakeDeviceData(*data, preset, {});
-            session->ForgetUnsentChanges();
+            session->Unsent().ForgetUnsentChanges();
         };
         host.rename = [this] { data->Requests().Ask(SendRequest::Name); };
         session->Attach();
@@ -181,7 +181,7 @@ protected:
     void ConnectUsb() {
         PlugUsb();
         MakeSession();
-        session->FirstConnect();
+        session->Link().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     }
     std::vector<sim::SeenFrame> Taken(size_t since = 0) const {

@@ -86,12 +86,12 @@ TEST_F(SessionTest, OverUsbItReadsInOrderAcceptsTheVersionAndLoadsThePreset) {
 TEST_F(SessionTest, OverTheNetworkTheProbeConnectsWhenTheModuleAnswers) {
     OfferNetwork();
     MakeSession();
-    session->FirstConnect(); // no USB device: the probe watches the module
+    session->Link().FirstConnect(); // no USB device: the probe watches the module
     ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNetwork);
     ExpectStartsWith(Taken(), ConnectReads());
     // Once the link is up the probe's ticks stop.
-    EXPECT_FALSE(session->Net().IsProbeTicking());
+    EXPECT_FALSE(session->Link().IsProbeTicking());
     EXPECT_TRUE(host.said.empty());
 }
 
@@ -99,7 +99,7 @@ TEST_F(SessionTest, AForeignVersionIsLetGoWithoutAWord) {
     device.SetVersion("ACME-X2.00");
     PlugUsb();
     MakeSession();
-    session->FirstConnect();
+    session->Link().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_DeviceRecords.Bytes().versionText), 12),
@@ -113,11 +113,11 @@ TEST_F(SessionTest, AForeignVersionIsLetGoWithoutAWord) {
 
 TEST_F(SessionTest, WithNothingToOpenTheFirstAttemptLeavesTheLinkClosed) {
     MakeSession();
-    session->FirstConnect();
+    session->Link().FirstConnect();
     Pump();
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
-    EXPECT_TRUE(session->FreeUsbDevices().empty());
+    EXPECT_TRUE(session->Link().FreeUsbDevices().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -150,9 +150,9 @@ TEST_F(SessionTest, ASilentDeviceIsALostLinkThatIsSaidAndClosed) {
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(g_DeviceSynced.load(), 0);
     ASSERT_EQ(host.said.size(), 1u);
-    EXPECT_EQ(host.said[0], std::string(session->Usb().UsbFailureText()));
+    EXPECT_EQ(host.said[0], std::string(session->Link().UsbFailureText()));
     EXPECT_THAT(host.calls, Contains("clear 1"));
-    EXPECT_EQ(session->Command().GetCount(), 0);
+    EXPECT_EQ(session->QueuedCount(), 0);
     EXPECT_TRUE(marks.Keys().empty());
 }
 
@@ -167,9 +167,9 @@ TEST_F(SessionTest, AnEmptyDataReplyIsAnAbnormalDevice) {
 TEST_F(SessionTest, ClosingTheNetworkLinkKeepsNothingOfIt) {
     OfferNetwork();
     MakeSession();
-    session->FirstConnect();
+    session->Link().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
-    session->Disconnect();
+    session->Link().Disconnect();
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(g_NetLinkUp.load(), 0);
@@ -185,24 +185,24 @@ TEST_F(SessionTest, NothingIsQueuedWhileNotConnected) {
     MakeSession();
     session->SendCommand(kRecordSources, 0);
     session->SendPresetSelect(2);
-    session->SendPresetToDevice(0, true);
-    session->SendAllPresetsToDevice();
-    session->SendOutputBlock(3);
-    EXPECT_EQ(session->Command().GetCount(), 0);
+    session->Transfers().SendPresetToDevice(0, true);
+    session->Transfers().SendAllPresetsToDevice();
+    session->Transfers().SendOutputBlock(3);
+    EXPECT_EQ(session->QueuedCount(), 0);
     EXPECT_TRUE(host.said.empty());
     // A stored preset asked for without a link is said.
-    session->LoadDevicePreset(2);
+    session->Transfers().LoadDevicePreset(2);
     EXPECT_EQ(host.said.size(), 1u);
-    EXPECT_EQ(session->Command().GetCount(), 0);
+    EXPECT_EQ(session->QueuedCount(), 0);
 }
 
 TEST_F(SessionTest, StoringAPresetOnTheDeviceSendsItsBlocksBetweenMarkers) {
     ConnectUsb();
-    ASSERT_TRUE(PumpUntil([&] { return session->Command().GetCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return session->QueuedCount() == 0; }));
     const size_t before = device.Seen().size();
     host.calls.clear();
     g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
-    session->SendPresetToDevice(3, false);
+    session->Transfers().SendPresetToDevice(3, false);
     // The master off, the marker, the name, the map, 4 + 12 blocks, the
     // marker, the master on again.
     ASSERT_TRUE(PumpUntil([&] { return Taken(before).size() >= 23 && !g_TransferRunning.load(); }));
@@ -230,9 +230,9 @@ TEST_F(SessionTest, LoadingAStoredPresetReadsItBackAsTheCurrentData) {
     // Band 0 of output 7 in stored preset 4: 4 dB below 0 dB.
     device.SetStoredPresetBytes(4, kOutputBlockOffset + 7 * kOutputBlockSize + 2, {0x30, 0x02});
     ConnectUsb();
-    ASSERT_TRUE(PumpUntil([&] { return session->Command().GetCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return session->QueuedCount() == 0; }));
     host.calls.clear();
-    session->LoadDevicePreset(4);
+    session->Transfers().LoadDevicePreset(4);
     ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2 && !g_TransferRunning.load(); }));
     EXPECT_EQ(data->GetOut(7)->GetFilter(0)->GetGainCode(), 160);
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 4);
@@ -263,7 +263,7 @@ TEST_F(SessionTest, DisconnectingClosesTheLinkAtOnceAndTheDevicesHandleAfterTheP
         [&](int ms, std::function<void()> task) { later.emplace_back(ms, std::move(task)); });
     const std::string path = "/dev/hidraw3";
     std::shared_ptr<sim::SimHidDevice> first = hid.LastOpened(path);
-    session->Disconnect();
+    session->Link().Disconnect();
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(host.calls.back(), "link down");
@@ -277,17 +277,17 @@ TEST_F(SessionTest, DisconnectingClosesTheLinkAtOnceAndTheDevicesHandleAfterTheP
 
     // A connection within a pause closes the held handle first; that pause
     // then ends without touching the new link.
-    ASSERT_TRUE(session->ConnectUsbPath(path));
+    ASSERT_TRUE(session->Link().ConnectUsbPath(path));
     ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2; }));
     std::shared_ptr<sim::SimHidDevice> second = hid.LastOpened(path);
-    session->Disconnect();
+    session->Link().Disconnect();
     ASSERT_EQ(later.size(), 2u);
-    ASSERT_TRUE(session->ConnectUsbPath(path));
+    ASSERT_TRUE(session->Link().ConnectUsbPath(path));
     EXPECT_EQ(second.use_count(), 1); // only this test holds the old handle
     EXPECT_NE(hid.LastOpened(path), second);
     later[1].second();
     EXPECT_TRUE(session->IsConnected());
-    EXPECT_TRUE(session->Usb().IsOpen());
+    EXPECT_TRUE(session->Link().IsUsbOpen());
     ASSERT_TRUE(PumpUntil([&] { return host.loads >= 3; }));
 }
 
@@ -310,18 +310,18 @@ TEST_P(StaleMessagesTest, ALostLinkPostedByAnEndedLinkLeavesTheNextOneUp) {
     if (GetParam() == NextLink::Network) OfferNetwork();
     ConnectUsb();
     if (GetParam() == NextLink::Network) {
-        ASSERT_TRUE(PumpUntil([&] { return session->Net().IsReachable(); }));
+        ASSERT_TRUE(PumpUntil([&] { return session->Link().IsModuleReachable(); }));
     }
     const int loads = host.loads;
     hid.Unplug("/dev/hidraw3");
     ASSERT_TRUE(Eventually([&] { return notify.Waits(WM_LINK_LOST); }));
-    session->Disconnect();
+    session->Link().Disconnect();
     host.said.clear();
     if (GetParam() == NextLink::Usb) {
         PlugUsb();
-        ASSERT_TRUE(session->ConnectUsb());
+        ASSERT_TRUE(session->Link().ConnectUsb());
     } else {
-        ASSERT_TRUE(session->NetConnect());
+        ASSERT_TRUE(session->Link().NetConnect());
     }
     ASSERT_TRUE(notify.Waits(WM_LINK_LOST));
 
@@ -349,17 +349,17 @@ protected:
         } else {
             OfferNetwork();
             MakeSession();
-            session->FirstConnect();
+            session->Link().FirstConnect();
             ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
         }
-        ASSERT_TRUE(PumpUntil([&] { return session->Command().GetCount() == 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return session->QueuedCount() == 0; }));
         ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
     }
     // How long the close's wait took (ms); *answered: its result.
     long long TimedWait(bool* answered) {
         const auto start = std::chrono::steady_clock::now();
-        *answered = session->FinishQueuedWrites();
+        *answered = session->Transfers().FinishQueuedWrites();
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - start)
             .count();
@@ -372,11 +372,11 @@ TEST_P(CloseWaitTest, TheDeviceAnswersEveryWriteOfATransferBeforeTheClose) {
     ConnectIdle();
     device.SetReplyDelay(20);
     const size_t before = device.Seen().size();
-    session->SendPresetToDevice(3, false);
+    session->Transfers().SendPresetToDevice(3, false);
     ASSERT_TRUE(Eventually([&] { return Taken(before).size() >= 3; }));
     bool answered = false;
     TimedWait(&answered);
-    session->StopIo(false);
+    session->Link().StopIo(false);
     EXPECT_TRUE(answered);
     const auto taken = Taken(before);
     ASSERT_EQ(taken.size(), 23u);
@@ -404,20 +404,20 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     device.SetSilent(true);
     bool answered = true;
     // Three writes left: about the margin.
-    session->SendOutputBlock(3);
+    session->Transfers().SendOutputBlock(3);
     const long long few = TimedWait(&answered);
     EXPECT_FALSE(answered);
     EXPECT_GE(few, 300);
     EXPECT_LT(few, 900);
     // A whole device left (some 7 s at that pace): the limit.
-    session->SendAllPresetsToDevice();
+    session->Transfers().SendAllPresetsToDevice();
     const long long many = TimedWait(&answered);
     EXPECT_FALSE(answered);
     EXPECT_GE(many, 1000);
     EXPECT_LT(many, 2500);
     // Nothing of the link's own long wait holds the stop either.
     const auto start = std::chrono::steady_clock::now();
-    session->StopIo(false);
+    session->Link().StopIo(false);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
@@ -429,7 +429,7 @@ TEST_P(CloseWaitTest, ALinkLostMeanwhileEndsTheWaitAtOnce) {
     ConnectIdle();
     device.SetReplyDelay(20);
     const size_t before = device.Seen().size();
-    session->SendAllPresetsToDevice();
+    session->Transfers().SendAllPresetsToDevice();
     ASSERT_TRUE(Eventually([&] { return Taken(before).size() >= 3; }));
     if (GetParam() == NextLink::Usb)
         hid.Unplug("/dev/hidraw3");
@@ -449,19 +449,18 @@ INSTANTIATE_TEST_SUITE_P(EitherKind, CloseWaitTest,
 TEST_F(SessionTest, AVersionPostedByAnEndedLinkLeavesTheNextOneItsOwnReads) {
     PlugUsb();
     MakeSession();
-    session->FirstConnect();
+    session->Link().FirstConnect();
     ASSERT_TRUE(Eventually([&] {
         session->DrainRelay();
         return notify.Waits(WM_DEVICE_VERSION);
     }));
-    session->Disconnect();
+    session->Link().Disconnect();
     const size_t reconnectedAt = device.Seen().size();
-    ASSERT_TRUE(session->ConnectUsb());
+    ASSERT_TRUE(session->Link().ConnectUsb());
     ASSERT_TRUE(notify.Waits(WM_DEVICE_VERSION));
 
-    ASSERT_TRUE(PumpUntil([&] {
-        return DataLoaded() && !g_TransferRunning.load() && session->Command().GetCount() == 0;
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return DataLoaded() && !g_TransferRunning.load() && session->QueuedCount() == 0; }));
     const auto taken = Taken(reconnectedAt);
     const auto reads = ConnectReads();
     ASSERT_EQ(taken.size(), reads.size());
@@ -490,7 +489,7 @@ protected:
     int Opened() { return OverUsb() ? hid.Opens(kPath) : server.Connections(); }
     bool Idle(int loads) {
         return host.loads >= loads && g_DeviceSynced.load() && !g_TransferRunning.load() &&
-               session->Command().GetCount() == 0;
+               session->QueuedCount() == 0;
     }
     int StatusReads() {
         int n = 0;
@@ -514,7 +513,7 @@ TEST_P(DamagedReplyTest, CostsAtMostOneNewConnectionAndTheNextEditArrives) {
     else
         OfferNetwork();
     MakeSession();
-    session->FirstConnect();
+    session->Link().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return Idle(1); }));
     const int opened = Opened();
     host.calls.clear();
@@ -524,8 +523,8 @@ TEST_P(DamagedReplyTest, CostsAtMostOneNewConnectionAndTheNextEditArrives) {
     const bool endsTheLink = OverUsb() && damage != sim::ReplyDamage::Garbage;
     if (endsTheLink) {
         ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
-        EXPECT_EQ(host.said, std::vector<std::string>{session->Usb().UsbFailureText()});
-        ASSERT_TRUE(session->ConnectUsb());
+        EXPECT_EQ(host.said, std::vector<std::string>{session->Link().UsbFailureText()});
+        ASSERT_TRUE(session->Link().ConnectUsb());
         ASSERT_TRUE(PumpUntil([&] { return Idle(2); }));
     }
 
@@ -582,10 +581,10 @@ protected:
             PutU16(g_DeviceRecords.Bytes().master, 42);
             g_DeviceRecords.Bytes().sourceSetup[5] = 0x33;
         });
-        session->NoteUnsentRecord(kRecordMaster);
+        session->Unsent().NoteUnsentRecord(kRecordMaster);
         session->SendCommand(kRecordSourceSetup, 0);
-        EXPECT_EQ(session->Command().GetCount(), 0);
-        EXPECT_TRUE(session->HasUnsentChanges());
+        EXPECT_EQ(session->QueuedCount(), 0);
+        EXPECT_TRUE(session->Unsent().HasUnsentChanges());
     }
     int Questions() const {
         return static_cast<int>(std::count(host.calls.begin(), host.calls.end(), "ask"));
@@ -609,7 +608,8 @@ protected:
 TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevicesData) {
     PlugUsb();
     MakeSession();
-    EXPECT_FALSE(session->HasUnsentChanges()); // the model's own start is nothing to ask about
+    EXPECT_FALSE(
+        session->Unsent().HasUnsentChanges()); // the model's own start is nothing to ask about
     ChangeWithoutALink();
     host.ask = [&] {
         // Asked before the device's data could replace anything.
@@ -617,8 +617,8 @@ TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevi
         EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
         return true;
     };
-    session->FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->Command().GetCount() == 0; }));
+    session->Link().FirstConnect();
+    ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 1);
 
     // The quick reads; the current preset with the master muted meanwhile;
@@ -651,7 +651,7 @@ TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevi
     EXPECT_EQ(device.Record(8)[5], 0x33);
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
     EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 42);
-    EXPECT_FALSE(session->HasUnsentChanges());
+    EXPECT_FALSE(session->Unsent().HasUnsentChanges());
 }
 
 TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem) {
@@ -659,8 +659,8 @@ TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem
     MakeSession();
     const int onDevice = BandOnDevice();
     ChangeWithoutALink();
-    session->FirstConnect(); // the host answers: the device's data
-    ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->Command().GetCount() == 0; }));
+    session->Link().FirstConnect(); // the host answers: the device's data
+    ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 1);
     const std::vector<std::vector<uint8_t>> reads = ConnectReads();
     const auto taken = Taken();
@@ -669,7 +669,7 @@ TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem
         EXPECT_EQ(taken[i].raw, reads[i]) << i;
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), onDevice);
     EXPECT_NE(GetS16(g_DeviceRecords.Bytes().master), 42);
-    EXPECT_FALSE(session->HasUnsentChanges());
+    EXPECT_FALSE(session->Unsent().HasUnsentChanges());
 }
 
 TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUserDecides) {
@@ -678,10 +678,10 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
     ChangeWithoutALink();
     // A device of another family is let go without a question.
     device.SetVersion("ACME-X2.00");
-    session->FirstConnect();
+    session->Link().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
     EXPECT_EQ(Questions(), 0);
-    EXPECT_TRUE(session->HasUnsentChanges());
+    EXPECT_TRUE(session->Unsent().HasUnsentChanges());
 
     // The link drops while the question is open; the answer comes after.
     device.SetVersion("VELK-FV1.00");
@@ -690,22 +690,22 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
         EXPECT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
         return true;
     };
-    session->FirstConnect();
+    session->Link().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return Questions() == 1 && !session->IsConnected(); }));
-    EXPECT_EQ(session->Command().GetCount(), 0);
+    EXPECT_EQ(session->QueuedCount(), 0);
     for (const auto& f : Taken())
         EXPECT_EQ(f.command, kRead);
-    EXPECT_TRUE(session->HasUnsentChanges());
+    EXPECT_TRUE(session->Unsent().HasUnsentChanges());
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
 
     // The next connection asks again, and they reach the device.
     device.SetSilent(false);
     host.ask = [] { return true; };
-    session->FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->Command().GetCount() == 0; }));
+    session->Link().FirstConnect();
+    ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 2);
     EXPECT_EQ(BandOnDevice(), 345);
-    EXPECT_FALSE(session->HasUnsentChanges());
+    EXPECT_FALSE(session->Unsent().HasUnsentChanges());
 }
 
 // ---------------------------------------------------------------------------
@@ -746,14 +746,14 @@ protected:
             ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
             break;
         case LinkEnd::Abnormal:
-            session->OnDeviceAbnormal();
+            session->Link().OnDeviceAbnormal();
             break;
         case LinkEnd::Removed:
             hid.Unplug(kPath);
-            session->Usb().OnDeviceChange({HotplugEvent::Removal, kPath});
+            session->Link().OnUsbDeviceChange({HotplugEvent::Removal, kPath});
             break;
         case LinkEnd::Disconnected:
-            session->Disconnect();
+            session->Link().Disconnect();
             break;
         }
         ASSERT_FALSE(session->IsConnected());
@@ -766,7 +766,7 @@ protected:
         if (how == LinkEnd::Removed) PlugUsb();
         reconnectedAt = device.Seen().size();
         const int loads = host.loads;
-        session->FirstConnect();
+        session->Link().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] {
             return host.loads > loads && g_DeviceSynced.load() && !g_TransferRunning.load();
         }));
@@ -785,7 +785,7 @@ TEST_P(EditsLeftByAClosingLinkTest, AreAskedAboutAtTheNextConnectionAndYesDelive
     EditBehindAnUnansweredHead();
     const ItemRecord band = data->GetOut(2)->GetEq().PackBand(5);
     EndLink(GetParam());
-    EXPECT_TRUE(session->HasUnsentChanges());
+    EXPECT_TRUE(session->Unsent().HasUnsentChanges());
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
 
     host.ask = [] { return true; };
@@ -794,7 +794,7 @@ TEST_P(EditsLeftByAClosingLinkTest, AreAskedAboutAtTheNextConnectionAndYesDelive
     const auto image = device.Image();
     EXPECT_TRUE(std::equal(band.begin(), band.end(), image.begin() + static_cast<long>(kBand)));
     EXPECT_EQ(device.Record(8)[5], 0x33);
-    EXPECT_FALSE(session->HasUnsentChanges());
+    EXPECT_FALSE(session->Unsent().HasUnsentChanges());
 }
 
 // Reads, the status request and a stored preset's read (with the master
@@ -811,9 +811,9 @@ TEST_P(EditsLeftByAClosingLinkTest, WithNothingButReadsPendingTheNextConnectionA
     ASSERT_TRUE(PumpUntil([&] { return device.Seen().size() > named + 1; }));
     SilenceDevice();
     ASSERT_TRUE(PumpUntil([&] { return device.Seen().size() > silencedAt; })); // a status request
-    session->LoadDevicePreset(2);
+    session->Transfers().LoadDevicePreset(2);
     EndLink(GetParam());
-    EXPECT_FALSE(session->HasUnsentChanges());
+    EXPECT_FALSE(session->Unsent().HasUnsentChanges());
 
     ConnectAgain(GetParam());
     EXPECT_EQ(Questions(), 0);
@@ -834,10 +834,10 @@ INSTANTIATE_TEST_SUITE_P(EveryEnd, EditsLeftByAClosingLinkTest,
 TEST_F(ClosingLinkTest, AQueuedBlockCountsAsAnEdit) {
     ConnectUsb();
     SilenceDevice();
-    session->SendOutputBlock(4);
+    session->Transfers().SendOutputBlock(4);
     EXPECT_FALSE(data->HasPendingChanges());
     EndLink(LinkEnd::Disconnected);
-    EXPECT_TRUE(session->HasUnsentChanges());
+    EXPECT_TRUE(session->Unsent().HasUnsentChanges());
 }
 
 } // namespace

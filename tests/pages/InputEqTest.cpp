@@ -329,7 +329,7 @@ TEST_F(InputPageTest, SourcesWithoutAMusicInputNeverReachOne) {
         Command(CInputPage::IDC_EQ_MODE);
         EXPECT_TRUE(host.calls.empty());
         EXPECT_TRUE(boxes.shown.empty());
-        EXPECT_EQ(session->Command().GetCount(), 0);
+        EXPECT_EQ(session->QueuedCount(), 0);
         for (int n = 0; n < 4; ++n) {
             EXPECT_EQ(Music(n).GetEqMode(), modes[n]) << n;
             for (int b = 0; b < 31; ++b)

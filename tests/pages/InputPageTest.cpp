@@ -325,7 +325,7 @@ TEST_F(InputPageTest, ASourceAndModeFromTheDeviceOutOfRangeReachNothing) {
         page->OnSourceChanged(0, 3);
     }
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(link.session->Command().GetCount(), 0);
+    EXPECT_EQ(link.session->QueuedCount(), 0);
     // A choice on the page puts things right again.
     g_InputMode = 0;
     page->OnSourceButton(3);

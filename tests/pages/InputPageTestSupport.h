@@ -48,7 +48,7 @@ public:
     }
     void SendInputChannelBlock(int input) override {
         Record("input block " + std::to_string(input));
-        if (session) session->SendInputChannelBlock(input);
+        if (session) session->Transfers().SendInputChannelBlock(input);
     }
     void FlushViewMessages() override {
         Record("flush");
@@ -104,10 +104,9 @@ protected:
     // Hands every queued frame and then every marked item to the device, as
     // the link worker does.
     void DeliverToDevice(sim::SimDevice& device) {
-        CKTVCommand& c = link.session->Command();
-        while (CSendData* p = c.GetHead()) {
-            device.Receive(p->GetData(), static_cast<size_t>(p->GetLength()));
-            c.RemoveHead();
+        while (link.session->TakeQueuedHead([&](const CSendData& p) {
+            device.Receive(p.GetData(), static_cast<size_t>(p.GetLength()));
+        })) {
         }
         for (int i = 0; i < 64; ++i) {
             PacketPtr p = data->GetNextPacket();

@@ -200,7 +200,7 @@ TEST_F(JointLinkTest, JoiningCopiesFromTheMemberUnderTheLockAndLeavingSendsZero)
     EXPECT_EQ(OutputBlock(5)[kOutLinkGroupByte], 1);
     EXPECT_EQ(Picture(5), 1028u);
     // The off frame of the source's outputs, its copy, the restoring frame.
-    const std::vector<Frame> frames = Queued(session->Command());
+    const std::vector<Frame> frames = Queued(*session);
     ASSERT_GE(frames.size(), 2u);
     EXPECT_TRUE(IsBasicFrame(frames.front(), 2, 0));
     EXPECT_TRUE(IsBasicFrame(frames.back(), 2, 1));

@@ -95,7 +95,7 @@ TEST_F(OutputPageTest, ThePhasePopUpShowsTheOutputAndChangesNothing) {
         EXPECT_EQ(Out(2).GetPolarity(), 1);
         EXPECT_FALSE(Out(2).IsDynamicsDirty());
         EXPECT_FALSE(Out(2).IsBasicDirty());
-        EXPECT_TRUE(Queued(session->Command()).empty());
+        EXPECT_TRUE(Queued(*session).empty());
 
         // Enter and Escape close nothing; the caption bar's close ends it as Cancel.
         dialog.show();

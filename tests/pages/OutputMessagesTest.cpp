@@ -199,7 +199,7 @@ TEST_F(OutputPageTest, TheJointDebugResultQueuesItsFramesInOrderUnderTheLock) {
               (std::vector<std::string>{"queue (locked)", "queue (locked)", "copy 0 2 (locked)",
                                         "queue (locked)", "queue (locked)"}));
 
-    const std::vector<Frame> frames = Queued(session->Command());
+    const std::vector<Frame> frames = Queued(*session);
     ASSERT_EQ(frames.size(), 5u);
     EXPECT_TRUE(IsBasicFrame(frames[0], 0, 0));
     EXPECT_TRUE(IsBasicFrame(frames[1], 2, 0));
@@ -225,7 +225,7 @@ TEST_F(OutputPageTest, TheJointDebugResultWhileNotSynchronisedSendsNoOnOffFrames
     page->Panel(1).mask = 0b110;
     page->Panel(2).mask = 0b110;
     page->OnJointDebugResult(1);
-    const std::vector<Frame> frames = Queued(session->Command());
+    const std::vector<Frame> frames = Queued(*session);
     ASSERT_EQ(frames.size(), 1u); // the copy's block alone
     EXPECT_EQ(frames[0].channel, 2);
     EXPECT_EQ(g_LinkKey[1], MaskLinkKey(0b110));

@@ -410,7 +410,7 @@ TEST_F(OutputPageTest, BypassAllQueuesItsFramesInOnePieceUnderTheLock) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"off frame 0 (locked)", "block 0 (locked)",
                                                     "block 0 (locked)", "block 1 (locked)"}));
     // The output off, then each block between its output's off and on frames.
-    const std::vector<Frame> frames = Queued(session->Command());
+    const std::vector<Frame> frames = Queued(*session);
     ASSERT_EQ(frames.size(), 10u);
     EXPECT_TRUE(IsBasicFrame(frames[0], 0, 0));
     for (int k = 0; k < 3; ++k) {
@@ -444,7 +444,7 @@ TEST_F(OutputPageTest, BypassAllAnsweredNoOrWithNothingToRestoreChangesNothing) 
     Command(COutputPage::IDC_ALL_BYPASS);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(page->Controls().PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 1);
-    EXPECT_TRUE(Queued(session->Command()).empty());
+    EXPECT_TRUE(Queued(*session).empty());
 
     WithDeviceLock([&] { Band(0, 5).SetGainCode(230); });
     page->RefreshChannel();
@@ -453,7 +453,7 @@ TEST_F(OutputPageTest, BypassAllAnsweredNoOrWithNothingToRestoreChangesNothing) 
     EXPECT_EQ(page->Controls().PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 0);
     EXPECT_EQ(Band(0, 5).GetGainCode(), 230);
     EXPECT_FALSE(Band(0, 5).IsBypassedOrFlat());
-    EXPECT_TRUE(Queued(session->Command()).empty());
+    EXPECT_TRUE(Queued(*session).empty());
 }
 
 // ---------------------------------------------------------------------------

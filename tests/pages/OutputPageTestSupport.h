@@ -69,9 +69,9 @@ struct Frame {
     std::vector<uint8_t> payload;
 };
 
-inline std::vector<Frame> Queued(CKTVCommand& command) {
+inline std::vector<Frame> Queued(const CDeviceSession& session) {
     std::vector<Frame> out;
-    command.ForEachPacket([&](const CSendData& p) {
+    session.ForEachQueued([&](const CSendData& p) {
         const uint8_t* d = p.GetData();
         const int n = p.GetLength();
         if (!d || n < 16) return;
@@ -113,7 +113,7 @@ public:
     }
     void SendOutputBlock(int output) override {
         Record("block " + std::to_string(output));
-        if (session) session->SendOutputBlock(output);
+        if (session) session->Transfers().SendOutputBlock(output);
     }
     void StartEditGuardTimer() override { Record("edit guard"); }
     void RequestDataResync() override {
@@ -123,15 +123,15 @@ public:
     }
     void SendOutputOffFrame(int output) override {
         Record("off frame " + std::to_string(output));
-        if (session) session->SendOutputOffFrame(output);
+        if (session) session->Transfers().SendOutputOffFrame(output);
     }
     void QueuePacket(PacketPtr packet) override {
         Record("queue");
-        if (session) session->Command().AddPacket(std::move(packet));
+        if (session) session->QueuePacket(std::move(packet));
     }
     void CopyOutputEq(int from, int to) override {
         Record("copy " + std::to_string(from) + " " + std::to_string(to));
-        if (session) session->CopyOutputEq(from, to);
+        if (session) session->Transfers().CopyOutputEq(from, to);
     }
     void PasteOutputEq(int from, int to) override {
         Record("paste " + std::to_string(from) + " " + std::to_string(to));
@@ -217,7 +217,7 @@ struct ConnectedSession {
         env.watchHotplug = false;
         session = std::make_unique<CDeviceSession>(
             data, marks, notify, [] {}, env);
-        session->Worker().SetConnected(true);
+        session->Link().SetConnected(true);
         host.session = session.get();
         g_DeviceSynced = 1;
     }

@@ -27,10 +27,10 @@ void BM_ConnectToDeviceDataComplete(benchmark::State& state) {
     double seconds = 0, floor = 0, exchanges = 0;
     for (auto _ : state) {
         view->done = false;
-        view->Session().Net().SetReachable(true);
+        view->Session().Link().SetModuleReachable(true);
         const size_t framesBefore = program.device.FrameCount();
         const auto start = ProgramOnSim<>::Clock::now();
-        if (!view->Session().NetConnect()) {
+        if (!view->Session().Link().NetConnect()) {
             state.SkipWithError("no connection");
             break;
         }

@@ -175,20 +175,21 @@ void BM_FirmwareUpdate(benchmark::State& state) {
         data, marks, notify, [] {}, env);
     session.SetHost(&host);
     session.Attach();
-    if (network) session.Net().SetReachable(true);
+    if (network) session.Link().SetModuleReachable(true);
 
     double seconds = 0, exchanges = 0;
     for (auto _ : state) {
         const size_t stepsBefore = device.Firmware().steps.size();
         g_HexFilePath = file;
-        if (!session.LoadUpdateFile()) {
+        if (!session.FirmwareStart().LoadUpdateFile()) {
             state.SkipWithError("the update file was refused");
             break;
         }
-        session.DisconnectDevice();
+        session.Link().DisconnectDevice();
         g_ConnectionKind = network ? kLinkNetwork : kLinkUsb;
         const auto start = Clock::now();
-        if (!(network ? session.ConnectFirmwareNetwork() : session.ConnectFirmwareUsb(path))) {
+        if (!(network ? session.FirmwareStart().ConnectFirmwareNetwork()
+                      : session.FirmwareStart().ConnectFirmwareUsb(path))) {
             state.SkipWithError("no connection");
             break;
         }

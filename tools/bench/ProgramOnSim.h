@@ -82,8 +82,8 @@ public:
     // and the transfer window has gone (at most ms).
     bool Connect(int ms = 10000) {
         view->done = false;
-        view->Session().Net().SetReachable(true);
-        if (!view->Session().NetConnect()) return Fail("no connection");
+        view->Session().Link().SetModuleReachable(true);
+        if (!view->Session().Link().NetConnect()) return Fail("no connection");
         QElapsedTimer t;
         t.start();
         while (!view->done && t.elapsed() < ms)
@@ -101,7 +101,7 @@ public:
         {
             DeviceLockGuard lock(g_DeviceLock);
             for (int i = 0; i < n; ++i)
-                view->Session().Command().AddPacket(BuildItemPacket(kGroupStatus, 0, 0));
+                view->Session().QueuePacket(BuildItemPacket(kGroupStatus, 0, 0));
         }
         while (device.FrameCount() < first + static_cast<size_t>(n)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

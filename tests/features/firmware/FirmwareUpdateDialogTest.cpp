@@ -201,8 +201,8 @@ TEST_F(FirmwareUpdateDialogTest, TheInterfaceRadiosShowTheKindOfTheLink) {
         if (c.link == Link::Network) {
             OfferNetwork();
             MakeSession();
-            session->Net().SetReachable(true);
-            ASSERT_TRUE(session->NetConnect());
+            session->Link().SetModuleReachable(true);
+            ASSERT_TRUE(session->Link().NetConnect());
             ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
         }
         Open();
@@ -313,7 +313,7 @@ TEST_F(FirmwareUpdateDialogTest, ADeviceAndTheNetworkModuleAreOfferedInAPopup) {
     PlugUsb();
     OfferNetwork();
     MakeSession();
-    session->Net().SetReachable(true);
+    session->Link().SetModuleReachable(true);
     Open();
     dialog->choice = CFirmwareUpdateDialog::ID_CONNECT_NETWORK;
     dialog->UpdateButton()->click();
@@ -332,7 +332,7 @@ TEST_F(FirmwareUpdateDialogTest, TwoDevicesArePickedByNumber) {
     hid.Plug("/dev/hidraw4", &second);
     OfferNetwork();
     MakeSession();
-    session->Net().SetReachable(true);
+    session->Link().SetModuleReachable(true);
     Open();
     dialog->choice = CFirmwareUpdateDialog::ID_USB_DEVICE_FIRST + 1;
     dialog->UpdateButton()->click();
@@ -343,9 +343,9 @@ TEST_F(FirmwareUpdateDialogTest, TwoDevicesArePickedByNumber) {
     EXPECT_EQ(second.Firmware().restarts, 1);
     EXPECT_EQ(device.Firmware().restarts, 0);
     // Without the module the popup holds the devices only; no choice starts nothing.
-    session->Net().StopProbe(true);
+    session->Link().StopWatchingModule(true);
     pinger.answers = false;
-    session->Net().SetReachable(false);
+    session->Link().SetModuleReachable(false);
     dialog->choice = 0;
     host.said.clear();
     dialog->UpdateButton()->click();
@@ -360,7 +360,7 @@ TEST_F(FirmwareUpdateDialogTest, TheStartDoesNothingWhileAnUpdateOrARetryRuns) {
     for (int flag : {kFlagFirmwareMode, kFlagUpdateRetryRunning}) {
         g_StateFlags[flag] = 1;
         dialog->UpdateButton()->click();
-        EXPECT_TRUE(session->ListedUsbDevices().empty()) << "no device was looked for";
+        EXPECT_TRUE(session->Link().ListedUsbDevices().empty()) << "no device was looked for";
         EXPECT_EQ(device.FrameCount(), 0u);
         EXPECT_THAT(BoxTexts(), IsEmpty());
         g_StateFlags[flag] = 0;
@@ -395,7 +395,7 @@ TEST_F(FirmwareUpdateDialogTest, ARefusedFileLeavesTheLinkToTheDeviceAsItWas) {
         EXPECT_THAT(host.calls, ::testing::Not(Contains("link down")));
         EXPECT_TRUE(session->IsConnected());
         EXPECT_EQ(g_ConnectionKind.load(), kLinkUsb);
-        EXPECT_TRUE(session->Worker().HasWorker());
+        EXPECT_TRUE(session->Link().HasWorker());
         EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
         EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
         // The device still hears from the program: its status is asked for.
@@ -438,7 +438,7 @@ TEST_F(FirmwareUpdateDialogTest, AStepWhoseConnectionIsClosedOrResetGoesOutAgain
         ASSERT_TRUE(WriteFileBytes(filePath, c.dsp ? FullUpdateFile(dsp, &part)
                                                    : ControllerUpdateFile(part)));
         MakeSession();
-        session->Net().SetReachable(true);
+        session->Link().SetModuleReachable(true);
         Open();
         device.ClearFirmwareFaults();
         device.SetFirmwareFault(c.step, c.fault, c.from, c.frames);
@@ -519,7 +519,7 @@ TEST_F(FirmwareUpdateDialogTest, WhenEveryRetryFailsTheLastOneSaysSo) {
             pinger.answers = false; // the module never answers
         }
         MakeSession();
-        if (c.network) session->Net().SetReachable(true);
+        if (c.network) session->Link().SetModuleReachable(true);
         Open();
         host.said.clear();
         if (c.network)
@@ -572,7 +572,7 @@ TEST_F(FirmwareUpdateDialogTest, ACancelAsksFirstThenEndsTheUpdateAndTheDialog) 
     EXPECT_TRUE(Said("The firmware update failed!"));
     EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
     EXPECT_EQ(g_UpdateTipOff.load(), 0);
-    EXPECT_FALSE(session->Worker().HasWorker());
+    EXPECT_FALSE(session->Link().HasWorker());
     // A step that would come now reaches no dialog. What the worker queued
     // for it before the cancel may still land; that is drained first.
     EXPECT_FALSE(session->Firmware().Display().HasDisplay());

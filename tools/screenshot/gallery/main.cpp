@@ -67,7 +67,7 @@ public:
 
     bool GoOnline() override {
         const int before = view_->loads;
-        view_->Session().ConnectUsb();
+        view_->Session().Link().ConnectUsb();
         return WaitForData(before);
     }
     bool GoOnlineOverNetwork() override {
@@ -78,14 +78,14 @@ public:
         ResetDeviceAddress();
         Offer(true);
         const int before = view_->loads;
-        view_->Session().Net().SetReachable(true);
-        return view_->Session().NetConnect() && WaitForData(before);
+        view_->Session().Link().SetModuleReachable(true);
+        return view_->Session().Link().NetConnect() && WaitForData(before);
     }
     // The network is taken away first, so that its probe links nothing again.
     bool GoOffline() override {
         if (adapters_->offered.load()) {
             Offer(false);
-            view_->Session().Net().SetReachable(false);
+            view_->Session().Link().SetModuleReachable(false);
             unsetenv("LUMARA_DEVICE_ADDRESS");
             ResetDeviceAddress();
         }

@@ -1,0 +1,133 @@
+#include "link/FirmwareStart.h"
+
+#include "link/LinkGlobals.h"
+#include "link/LinkLife.h"
+#include "link/UnsentChanges.h"
+#include "link/UpdateFile.h"
+#include "model/Globals.h"
+
+#include <utility>
+
+bool CFirmwareStart::LoadUpdateFile() {
+    // Whatever the file holds, nothing of an earlier file stays.
+    e_.firmware.Reset();
+    UpdateImage image;
+    switch (ReadUpdateFile(g_HexFilePath, image)) {
+    case UpdateFileResult::CannotOpen:
+        e_.Say(g_UpdateFileErrorText.Pick(), SayCaption::Prompt, SayClose::ByUser);
+        g_HexFilePath->clear();
+        return false;
+    case UpdateFileResult::Refused:
+        e_.Say(g_UpdateFileErrorText.Pick(), SayCaption::Prompt, SayClose::ByUser);
+        return false;
+    case UpdateFileResult::Ok:
+        break;
+    }
+    const unsigned range = image.progressRange;
+    e_.firmware.Load(std::move(image));
+    if (e_.host) e_.host->ShowUpdateRange(static_cast<int>(range));
+    return true;
+}
+
+void CFirmwareStart::BeginFirmwareMode() {
+    e_.command.Clear();
+    unsent_.BeginFirmwareLink();
+    // The bar of this file, before the first step can be acknowledged.
+    e_.firmware.Display().SetRange(e_.firmware.StepTotal());
+    g_StateFlags[kFlagFirmwareMode] = 1;
+    e_.StartIo();
+}
+
+void CFirmwareStart::EndFirmwareMode() {
+    g_StateFlags[kFlagFirmwareMode] = 0;
+    // A later removal of the device is an ordinary one again.
+    g_LastFirmwareCode = 0;
+}
+
+bool CFirmwareStart::ConnectFirmwareUsb(const std::string& path) {
+    life_.CloseHeldLink();
+    if (!e_.usb.IsUsbPathFree(path)) return false;
+    SetChosenUsbPath(path);
+    if (!e_.usb.OpenHidDevice()) return false;
+    BeginFirmwareMode();
+    return true;
+}
+
+bool CFirmwareStart::ConnectFirmwareNetwork() {
+    life_.CloseHeldLink();
+    if (!e_.net.IsReachable() || !e_.net.Connect()) return false;
+    g_NetLinkUp = 1;
+    BeginFirmwareMode();
+    return true;
+}
+
+bool CFirmwareStart::FirmwareModuleAnswers(const CancelCheck& cancelled) {
+    return e_.net.IsReachable() && e_.net.Ping(cancelled);
+}
+
+bool CFirmwareStart::RetryFirmwareConnect(bool quiet, bool moduleAnswers) {
+    life_.CloseHeldLink();
+    CUpdateDisplayPort& display = e_.firmware.Display();
+    switch (g_ConnectionKind.load()) {
+    case kLinkUsb:
+        if (e_.usb.OpenUsbDevice()) {
+            BeginFirmwareMode();
+            return true;
+        }
+        if (quiet) {
+            display.SetTip(g_ConnectedUsbText.Pick());
+            e_.usb.UnmarkUsbDevice();
+            return false;
+        }
+        EndFirmwareMode();
+        e_.ShowConnectionFailure();
+        e_.command.Clear();
+        if (display.HasDisplay()) e_.Say(g_UpdateFailedBangText.Pick(), SayCaption::Warning);
+        return false;
+    case kLinkNetwork:
+        if (moduleAnswers && e_.net.IsReachable() && e_.net.Connect()) {
+            g_NetLinkUp = 1;
+            BeginFirmwareMode();
+            return true;
+        }
+        if (quiet) {
+            display.SetTip(g_ConnectedNetText.Pick());
+            return false;
+        }
+        EndFirmwareMode();
+        e_.command.Clear();
+        display.SetTip(g_UpdateFailedText.Pick());
+        e_.notify.Post(WM_FIRMWARE_START_FAILED, 0, 0);
+        return false;
+    default:
+        // No serial link is opened by the engine: the attempt fails.
+        if (quiet) return false;
+        EndFirmwareMode();
+        e_.ShowConnectionFailure();
+        e_.command.Clear();
+        return false;
+    }
+}
+
+void CFirmwareStart::OnFirmwareStartFailed() {
+    e_.ShowConnectionFailure();
+    e_.Say(g_UpdateFailedText.Pick(), SayCaption::Warning);
+}
+
+void CFirmwareStart::OnFirmwareUpdateDone(LPARAM step) {
+    // A cancel or a lost link may have ended the update first.
+    if (step != kStepEnd || !g_StateFlags[kFlagFirmwareMode].load()) return;
+    e_.StopIo(true);
+    EndFirmwareMode();
+    life_.CloseCurrentLink();
+    e_.Say(g_UpdateDoneText.Pick());
+}
+
+void CFirmwareStart::CancelFirmwareUpdate() {
+    if (e_.IsConnected()) {
+        e_.StopIo(true);
+        life_.CloseCurrentLink();
+    }
+    EndFirmwareMode();
+    e_.Say(g_UpdateFailedBangText.Pick(), SayCaption::Warning);
+}

@@ -1,0 +1,53 @@
+// The start and end of a firmware update: the update file loaded, the first
+// connection and its retries in firmware mode, and the update's end by its
+// last step, a failed start or the user's cancel. The steps themselves and
+// their exchanges are CFirmwareUpdate's. UI thread unless said otherwise.
+#pragma once
+
+#include "link/LinkEngine.h"
+#include "link/NetSocket.h"
+
+#include <string>
+
+class CLinkLife;
+class CUnsentChanges;
+
+class CFirmwareStart {
+public:
+    CFirmwareStart(CLinkEngine& engine, CLinkLife& life, CUnsentChanges& unsent)
+        : e_(engine), life_(life), unsent_(unsent) {}
+    CFirmwareStart(const CFirmwareStart&) = delete;
+    CFirmwareStart& operator=(const CFirmwareStart&) = delete;
+
+    // Loads the file named by g_HexFilePath and resets the steps; a file that
+    // cannot be opened or read (its path is forgotten) or that is no update
+    // file is said ("Update file error!") and nothing is loaded.
+    bool LoadUpdateFile();
+    // The first connection of an update: firmware mode and a worker that
+    // runs the firmware steps. g_ConnectionKind says the kind.
+    bool ConnectFirmwareUsb(const std::string& path);
+    bool ConnectFirmwareNetwork();
+    // The slow half of a network retry, safe on any thread: the module counts
+    // as reachable and answers a ping now.
+    bool FirmwareModuleAnswers(const CancelCheck& cancelled);
+    // One retry of the connection by g_ConnectionKind; quiet keeps a failure
+    // to the status text, otherwise it is said and the update ends.
+    // moduleAnswers: a retry thread's ping (network) found the module.
+    bool RetryFirmwareConnect(bool quiet, bool moduleAnswers = true);
+    // WM_FIRMWARE_START_FAILED.
+    void OnFirmwareStartFailed();
+    // WM_FIRMWARE_DONE (lParam the end step; other values are ignored).
+    void OnFirmwareUpdateDone(LPARAM step);
+    // The dialog's confirmed cancel: the link closes, the update has failed.
+    void CancelFirmwareUpdate();
+    // Firmware mode off; the removal handling forgets the last step.
+    void EndFirmwareMode();
+
+private:
+    // Firmware mode on with a worker running the steps, from the first step.
+    void BeginFirmwareMode();
+
+    CLinkEngine& e_;
+    CLinkLife& life_;
+    CUnsentChanges& unsent_;
+};

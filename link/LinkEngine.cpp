@@ -1,0 +1,29 @@
+#include "link/LinkEngine.h"
+
+#include "link/LinkGlobals.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+
+CLinkEngine::CLinkEngine(CKTV_Data& model, ISettingsGroup& usbMarks, IViewNotify& notify,
+                         std::function<void()> wake, const LinkEnvironment& env)
+    : model(model), notify(notify), timings(env.timings), watchHotplug(env.watchHotplug),
+      relay(notify, std::move(wake)),
+      ownHid_(env.hid ? nullptr : std::make_unique<CHidApiBackend>()),
+      ownAdapters_(env.adapters ? nullptr : std::make_unique<CSystemAdapters>()),
+      ownPinger_(env.pinger ? nullptr : std::make_unique<CSystemPinger>()),
+      usb(env.hid ? *env.hid : *ownHid_, usbMarks),
+      net(env.adapters ? *env.adapters : *ownAdapters_, env.pinger ? *env.pinger : *ownPinger_,
+          env.timings),
+      worker(command, usb, net, model, env.timings),
+      firmware(command, usb, net, worker, env.timings) {
+    // While StopIo waits for the worker, what the worker sends is delivered meanwhile.
+    worker.SetWaitPump([this] { relay.Drain(); });
+}
+
+void CLinkEngine::Say(const char* text, SayCaption caption, SayClose close) {
+    if (host) host->Say(text, caption, close);
+}
+
+void CLinkEngine::ShowConnectionFailure() {
+    Say(g_ConnectionKind.load() == kLinkNetwork ? g_NetFailText.Pick() : usb.UsbFailureText());
+}

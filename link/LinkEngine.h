@@ -1,0 +1,66 @@
+// The link engine the session's parts share: the command engine, the USB
+// and network links, the link worker, the firmware update's steps, the relay
+// that carries the engine's messages to the owner, and the window the
+// session shows itself in. The session owns one and hands it to its parts
+// only; nothing outside the session reaches it.
+#pragma once
+
+#include "link/FirmwareUpdate.h"
+#include "link/HidTransport.h"
+#include "link/KTVCommand.h"
+#include "link/LinkTimings.h"
+#include "link/LinkWorker.h"
+#include "link/NetSocket.h"
+#include "link/SessionHost.h"
+#include "link/SettingsGroup.h"
+#include "link/UsbLink.h"
+#include "link/ViewRelay.h"
+#include "model/Notify.h"
+
+#include <functional>
+#include <memory>
+
+class CKTV_Data;
+
+class CLinkEngine {
+public:
+    // notify: the owner's endpoint for the engine's messages; wake: asks the
+    // UI thread to drain the relay soon. usbMarks: the settings group where
+    // running copies mark the USB devices they hold.
+    CLinkEngine(CKTV_Data& model, ISettingsGroup& usbMarks, IViewNotify& notify,
+                std::function<void()> wake, const LinkEnvironment& env);
+    CLinkEngine(const CLinkEngine&) = delete;
+    CLinkEngine& operator=(const CLinkEngine&) = delete;
+
+    // A link is open and the worker runs.
+    bool IsConnected() const { return worker.IsConnected(); }
+    void StartIo() { worker.StartIo(); }
+    void StopIo(bool release) { worker.StopIo(release); }
+    void Say(const char* text, SayCaption caption = SayCaption::Prompt,
+             SayClose close = SayClose::ByItself);
+    // The failure text of the current connection kind.
+    void ShowConnectionFailure();
+
+    CKTV_Data& model;
+    IViewNotify& notify;
+    ISessionHost* host = nullptr;
+    SessionDeferrer defer;
+    const LinkTimings timings;
+    const bool watchHotplug;
+
+    // The relay carries the engine's messages to the owner; a synchronous
+    // one from the worker waits in it until the UI thread drains it.
+    CViewRelay relay;
+
+private:
+    std::unique_ptr<IHidBackend> ownHid_;
+    std::unique_ptr<INetAdapters> ownAdapters_;
+    std::unique_ptr<IPinger> ownPinger_;
+
+public:
+    CKTVCommand command;
+    CUsbLink usb;
+    CNet_Socket net;
+    CLinkWorker worker;
+    CFirmwareUpdate firmware;
+};

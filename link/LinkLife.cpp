@@ -1,0 +1,428 @@
+#include "link/LinkLife.h"
+
+#include "link/FirmwareStart.h"
+#include "link/LinkGlobals.h"
+#include "link/PresetTransfers.h"
+#include "link/UnsentChanges.h"
+#include "model/DataDefine.h"
+#include "model/FrameBuilder.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+const BiText kAbnormalDeviceText{"设备异常 请更新固件!", "Please Update the Firmware!"};
+const BiText& kFirmwareFailedText = g_UpdateFailedText;
+
+// The two firmware families the program drives, by the start of their version texts.
+constexpr char kVersionFamilyF[] = "VELK-F";
+constexpr char kVersionFamilyW[] = "VELK-W";
+constexpr size_t kVersionFamilyLength = 6;
+
+} // namespace
+
+void CLinkLife::Shutdown() {
+    hotplug_.reset();
+    e_.usb.SetHost(nullptr);
+    e_.worker.StopIo(false);
+    CloseHeldLink();
+}
+
+void CLinkLife::WatchHotplug(std::function<void(std::function<void()>)> runOnUi) {
+    if (!e_.watchHotplug || hotplug_) return;
+    hotplug_ = std::make_unique<CUdevMonitor>([this, runOnUi](const HotplugEvent& event) {
+        runOnUi([this, event] { e_.usb.OnDeviceChange(event); });
+    });
+    if (!hotplug_->Start()) hotplug_.reset(); // no hot-plug then; connecting still works
+}
+
+void CLinkLife::StopWatchingHotplug() {
+    hotplug_.reset();
+    // A hot-plug event still queued must not connect a session that is going.
+    e_.usb.SetHost(nullptr);
+}
+
+void CLinkLife::OpenLinkState() {
+    e_.command.Clear();
+    e_.model.ClearChangeFlags(0);
+    unsent_.BeginLink();
+    transfers_.ResetCount();
+    e_.worker.SetConnected(true);
+}
+
+void CLinkLife::FinishConnect() {
+    OpenLinkState();
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        SendInitialReads(0);
+    }
+    std::fill(std::begin(g_HidInReport), std::end(g_HidInReport), 0);
+    if (e_.host) e_.host->ShowLinkState(true);
+    e_.StartIo();
+}
+
+void CLinkLife::FirstConnect() {
+    CloseHeldLink();
+    // The start page may already have connected.
+    if (!e_.IsConnected() && g_ConnectionKind.load() == 0 && e_.usb.OpenUsbDevice())
+        FinishConnect();
+    // Whatever became of USB, the network module is watched from now on.
+    e_.net.StartProbe();
+}
+
+void CLinkLife::ConnectDevice() {
+    CloseHeldLink();
+    switch (g_ConnectionKind.load()) {
+    case kLinkUsb:
+        e_.command.SetNotifyWnd(&e_.relay);
+        if (e_.usb.OpenUsbDevice())
+            FinishConnect();
+        else
+            e_.ShowConnectionFailure();
+        break;
+    case kLinkNetwork:
+        // A new probe has not seen the module yet: it connects as soon as the
+        // module answers, without a failure message meanwhile.
+        g_ConnectionKind = kLinkNone;
+        e_.net.StartProbe();
+        break;
+    default:
+        break;
+    }
+}
+
+bool CLinkLife::ConnectUsb() {
+    CloseHeldLink();
+    g_ConnectionKind = kLinkUsb;
+    if (e_.usb.OpenUsbDevice()) {
+        FinishConnect();
+        return true;
+    }
+    e_.Say(e_.usb.UsbFailureText());
+    g_ConnectionKind = kLinkNone;
+    return false;
+}
+
+bool CLinkLife::ConnectUsbPath(const std::string& path) {
+    CloseHeldLink();
+    if (!e_.usb.IsUsbPathFree(path)) return false;
+    SetChosenUsbPath(path);
+    if (!e_.usb.OpenHidDevice()) return false;
+    g_ConnectionKind = kLinkUsb;
+    FinishConnect();
+    return true;
+}
+
+std::vector<std::string> CLinkLife::FreeUsbDevices() {
+    e_.usb.EnumerateUsbDevices();
+    listedUsb_.clear();
+    for (const std::string& path : FoundUsbPaths())
+        if (e_.usb.IsUsbPathFree(path)) listedUsb_.push_back(path);
+    return listedUsb_;
+}
+
+std::vector<std::string> CLinkLife::DetectUsbDevices() {
+    e_.usb.EnumerateUsbDevices();
+    listedUsb_ = FoundUsbPaths();
+    return listedUsb_;
+}
+
+bool CLinkLife::NetConnect() {
+    int none = kLinkNone;
+    if (!g_ConnectionKind.compare_exchange_strong(none, kLinkNetwork)) return false;
+    CloseHeldLink();
+    if (e_.net.IsDeviceOnLocalSubnet() && e_.net.Connect()) {
+        g_ReconnectCount = 0;
+        e_.command.SetNotifyWnd(&e_.relay);
+        OpenLinkState();
+        {
+            DeviceLockGuard lock(g_DeviceLock);
+            g_NetLinkUp = 1;
+            SendInitialReads(0);
+        }
+        e_.StartIo();
+        if (e_.host) e_.host->ShowLinkState(true);
+        return true;
+    }
+    e_.Say(g_NetFailText.Pick());
+    g_ConnectionKind = kLinkNone;
+    return false;
+}
+
+bool CLinkLife::NetReconnect() {
+    CloseHeldLink();
+    e_.net.Close();
+    PauseMs(e_.timings.viewReconnectPause);
+    if (!e_.net.Connect()) return false;
+    if (e_.host) e_.host->HideTransfer();
+    return true;
+}
+
+void CLinkLife::OnDeviceReachable() {
+    if (NetConnect()) e_.notify.Post(WM_NET_LINK_UP, 0, 0);
+}
+
+void CLinkLife::OnNetConnected() {
+    // The probe's thread stays; only its ticks stop while the link is up.
+    e_.net.StopProbe(true);
+}
+
+void CLinkLife::OnReconnect() {
+    if (++g_ReconnectCount <= 2 && NetReconnect()) {
+        e_.command.ResetReceive();
+        e_.StartIo();
+        return;
+    }
+    e_.StopIo(true);
+    CloseNetLink();
+    g_ReconnectCount = 0;
+    e_.ShowConnectionFailure();
+}
+
+void CLinkLife::OnNetBytes(LPARAM count) {
+    e_.command.FeedNetBytes(static_cast<int>(count));
+}
+
+void CLinkLife::SendInitialReads(int full) {
+    if (!full) {
+        g_StateFlags[kFlagInitialRead] = 1;
+        e_.command.AddPacket(BuildSystemReadPacket(kRecordDeviceInfo, 0));
+        e_.command.AddPacket(BuildSystemReadPacket(kRecordVersion, 0));
+        return;
+    }
+    auto read = [this](int record, int slot) {
+        transfers_.QueueWithProgress(BuildSystemReadPacket(record, slot));
+    };
+    // The stored presets' names, then the current data's records.
+    for (int slot = 1; slot <= kStoredPresetCount; ++slot)
+        read(kRecordPresetName, slot);
+    for (int i = 0; i < 6; ++i)
+        read(g_InitialReadCodes[i], 0);
+    read(kRecordSourceSetup, 0);
+    read(kRecordDeviceKept, 0);
+}
+
+void CLinkLife::OnVersionReceived(TextFieldErrors* refused) {
+    // A late reply after the link was closed has nothing to check.
+    if (!e_.IsConnected()) return;
+    // A copy: the worker stores the next version reply under the lock.
+    const auto version = g_DeviceRecords.VersionBytes();
+    const char* text = reinterpret_cast<const char*>(version.data());
+    int variant = 0;
+    if (std::memcmp(text, kVersionFamilyF, kVersionFamilyLength) == 0)
+        variant = 1;
+    else if (std::memcmp(text, kVersionFamilyW, kVersionFamilyLength) == 0)
+        variant = 2;
+    if (!variant) {
+        // Not a device of ours: let it go without a word.
+        Disconnect();
+        e_.command.Clear();
+        g_DeviceRecords.BlankVersion();
+        return;
+    }
+    g_DeviceVariant = variant;
+    // With changes the device has not had, the user decides first; the reads
+    // below bring back what goes to the device. A link gone meanwhile leaves
+    // the changes to the next connection.
+    if (!unsent_.Settle(refused)) return;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        SendInitialReads(1);
+        transfers_.LoadDevicePreset(0);
+    }
+    g_DeviceSynced = 1;
+}
+
+void CLinkLife::OnUsbDeviceChange(const HotplugEvent& event) {
+    e_.usb.OnDeviceChange(event);
+}
+
+bool CLinkLife::IsModuleReachable() const {
+    return e_.net.IsReachable();
+}
+
+void CLinkLife::SetModuleReachable(bool reachable) {
+    e_.net.SetReachable(reachable);
+}
+
+void CLinkLife::StopWatchingModule(bool keepThread) {
+    e_.net.StopProbe(keepThread);
+}
+
+bool CLinkLife::IsProbeTicking() const {
+    return e_.net.IsProbeTicking();
+}
+
+void CLinkLife::UnmarkUsbDevice() {
+    e_.usb.UnmarkUsbDevice();
+}
+
+bool CLinkLife::IsUsbOpen() const {
+    return e_.usb.IsOpen();
+}
+
+const char* CLinkLife::UsbFailureText() const {
+    return e_.usb.UsbFailureText();
+}
+
+bool CLinkLife::HasWorker() const {
+    return e_.worker.HasWorker();
+}
+
+void CLinkLife::SuspendWorker() {
+    e_.worker.Events().Set(CLinkEvents::kSuspend);
+}
+
+bool CLinkLife::IsWorkerAwake() const {
+    return e_.worker.IsAwake();
+}
+
+void CLinkLife::ResumeWorker() {
+    e_.worker.Events().Reset(CLinkEvents::kSuspend);
+    e_.worker.ResumeWorker();
+}
+
+void CLinkLife::SetConnected(bool connected) {
+    e_.worker.SetConnected(connected);
+}
+
+void CLinkLife::Disconnect() {
+    e_.StopIo(true);
+    // The device has always seen its connection go a moment after the last
+    // exchange; the window shows the link closed at once and goes on.
+    CloseHeldLink();
+    heldUsb_ = e_.usb.ReleaseDevice();
+    heldSocket_ = e_.net.ReleaseSocket();
+    CloseCurrentLink();
+    const unsigned number = ++heldNumber_;
+    if (e_.defer && e_.timings.closePause > 0)
+        e_.defer(e_.timings.closePause, [this, number] {
+            if (number == heldNumber_) CloseHeldLink();
+        });
+    else
+        CloseHeldLink();
+}
+
+void CLinkLife::CloseHeldLink() {
+    heldUsb_.reset();
+    CNet_Socket::CloseReleased(heldSocket_);
+    heldSocket_ = -1;
+}
+
+// What closing a link of either kind leaves: not connected, not synchronised,
+// no transfer, nothing marked for sending.
+void CLinkLife::ClearLinkState(int kind) {
+    transfers_.NoteInterruptedTransfer();
+    unsent_.NoteEditsLeftUnsent();
+    e_.worker.SetConnected(false);
+    g_TransferRunning = 0;
+    g_DeviceSynced = 0;
+    if (e_.host) e_.host->ClearLinkDisplay(kind);
+    e_.model.ClearChangeFlags(0);
+    if (e_.host) {
+        e_.host->HideTransfer();
+        e_.host->ShowLinkState(false);
+    }
+}
+
+bool CLinkLife::CloseUsbLink() {
+    e_.usb.CloseHidDevice();
+    std::fill(std::begin(g_HidOutReport), std::end(g_HidOutReport), 0);
+    std::fill(std::begin(g_HidInReport), std::end(g_HidInReport), 0);
+    g_StateFlags[kFlagConnectedCopy] = 0;
+    e_.model.Requests().Ask(SendRequest::MasterRecord, false);
+    e_.model.Requests().Ask(SendRequest::SourcesRecord, false);
+    ClearLinkState(kLinkUsb);
+    e_.usb.UnmarkUsbDevice();
+    g_ConnectionKind = kLinkNone;
+    ResetUsbLinkState();
+    return true;
+}
+
+bool CLinkLife::CloseNetLink() {
+    e_.net.Close();
+    ClearLinkState(kLinkNetwork);
+    g_ConnectionKind = kLinkNone;
+    ResetNetLinkState();
+    return true;
+}
+
+void CLinkLife::CloseCurrentLink() {
+    switch (g_ConnectionKind.load()) {
+    case kLinkUsb:
+        CloseUsbLink();
+        break;
+    case kLinkNetwork:
+        CloseNetLink();
+        break;
+    default:
+        // A serial link is never opened by this program; whatever is left
+        // of a link without a kind is ended as a USB link would be.
+        CloseUsbLink();
+        break;
+    }
+}
+
+int CLinkLife::DisconnectDevice() {
+    e_.StopIo(true);
+    CloseCurrentLink();
+    return 0;
+}
+
+void CLinkLife::OnLinkLost() {
+    if (!e_.IsConnected()) return;
+    e_.StopIo(true);
+    if (g_StateFlags[kFlagFirmwareMode].load()) {
+        firmware_.EndFirmwareMode();
+        e_.firmware.Display().SetTip(kFirmwareFailedText.Pick());
+        e_.Say(kFirmwareFailedText.Pick(), SayCaption::Warning);
+    }
+    e_.ShowConnectionFailure();
+    CloseCurrentLink();
+    e_.command.Clear();
+}
+
+void CLinkLife::OnDeviceAbnormal() {
+    if (e_.IsConnected()) {
+        e_.StopIo(true);
+        CloseCurrentLink();
+    }
+    e_.Say(kAbnormalDeviceText.Pick(), SayCaption::Warning);
+}
+
+void CLinkLife::CloseLinkOnDeviceRemoval() {
+    if (e_.IsConnected()) {
+        e_.StopIo(true);
+        CloseCurrentLink();
+    }
+    if (g_StateFlags[kFlagFirmwareMode].load()) {
+        e_.Say(kFirmwareFailedText.Pick(), SayCaption::Warning);
+        e_.firmware.Display().SetTip(kFirmwareFailedText.Pick());
+    }
+}
+
+void CLinkLife::OnLongCommandDone(LPARAM result) {
+    switch (g_ConnectionKind.load()) {
+    case kLinkUsb:
+        g_TransferRunning = 0;
+        e_.Say(result ? g_WifiResetOkText.Pick() : g_WifiResetFailText.Pick());
+        break;
+    case kLinkNetwork:
+        // The module starts again at its factory address.
+        ResetDeviceAddress();
+        if (e_.host) e_.host->PressConnectButton();
+        e_.net.SetReachable(false);
+        e_.Say(g_NetFailText.Pick());
+        break;
+    default:
+        break;
+    }
+}
+
+void CLinkLife::ShowUsbFailureUnlessUpdating() {
+    if (!g_StateFlags[kFlagFirmwareMode].load()) e_.Say(e_.usb.UsbFailureText());
+}

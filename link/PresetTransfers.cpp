@@ -1,0 +1,324 @@
+#include "link/PresetTransfers.h"
+
+#include "link/LinkGlobals.h"
+#include "model/DataDefine.h"
+#include "model/FrameBuilder.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace {
+
+const BiText kTransferIncompleteText{
+    "上次的数据传输未完成, 已恢复主音量开关!",
+    "The last data transfer did not complete; the master is switched back as it was."};
+
+bool ValidPreset(int preset) {
+    return preset >= 0 && preset <= kStoredPresetCount;
+}
+
+// The transfer-marker record brackets every preset written to the device:
+// {1, n} before its first packet, {0, n} after its last.
+PacketPtr TransferMarker(int begin, int preset) REQUIRES(g_DeviceLock) {
+    g_DeviceRecords.SetTransferMarker(begin, preset);
+    return BuildSystemPacket(kRecordTransferMarker, 0);
+}
+
+} // namespace
+
+bool CPresetTransfers::FinishQueuedWrites() {
+    // A firmware update cannot finish within a close; without a link nothing goes out.
+    if (!e_.IsConnected() || !e_.worker.HasWorker() || g_StateFlags[kFlagFirmwareMode].load())
+        return false;
+    const uint64_t goal =
+        e_.command.RemovedCountAfterLast([](const CSendData& p) { return IsDataWrite(p); });
+    const uint64_t removed = e_.command.RemovedCount();
+    if (goal <= removed) return true;
+    const long long left = static_cast<long long>(goal - removed);
+    const long long bound = std::min<long long>(
+        e_.timings.closeWaitLimit, 2 * left * e_.worker.PaceMs() + e_.timings.closeWaitMargin);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound);
+    while (e_.command.RemovedCount() < goal) {
+        // A lost link ends as it always has; so does a device that stopped answering.
+        if (e_.worker.LinkLostReports() != 0 || g_DeviceAbnormal.load() ||
+            std::chrono::steady_clock::now() >= deadline)
+            return false;
+        // The worker may wait for this thread to take a message it sends.
+        e_.relay.Drain();
+        PauseMs(e_.timings.stopPoll);
+    }
+    return true;
+}
+
+void CPresetTransfers::QueueWithProgress(PacketPtr frame, int notify, bool advance) {
+    SendDataPtr packet = ToSendData(std::move(frame));
+    if (!packet) return;
+    packet->SetProgressValue(transferCount_);
+    packet->SetBlockFlag(1);
+    if (notify == kNotifySent) packet->SetNotifyWhenSent(1);
+    if (notify == kNotifyDone) packet->SetNotifyWhenDone(1);
+    e_.command.AddPacket(std::move(packet));
+    if (advance) ++transferCount_;
+}
+
+void CPresetTransfers::StartTransferWindow(bool setViewProgress) {
+    if (e_.host) e_.host->ResetTransferProgress(transferCount_, setViewProgress);
+    g_TransferRunning = 1;
+    if (e_.host) e_.host->ShowPresetTransfer();
+}
+
+void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused) {
+    if (!e_.IsConnected()) {
+        if (preset != 0)
+            e_.ShowConnectionFailure();
+        else
+            g_UnsentEdits = 1; // the current data was replaced (a file, the lock)
+        return;
+    }
+    if (!ValidPreset(preset)) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    transferCount_ = 0;
+    if (fromModel) {
+        const TextFieldErrors errors = e_.model.WriteAllToImage();
+        if (refused) refused->insert(refused->end(), errors.begin(), errors.end());
+    } else
+        MuteOutputsForTransfer(0);
+    g_DeviceRecords.SetCurrentStoredPreset(preset);
+    e_.command.AddPacket(TransferMarker(1, preset));
+    QueueWithProgress(BuildSystemPacket(kRecordPresetName, preset));
+    e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
+    e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
+    if (fromModel) {
+        QueueWithProgress(BuildSystemPacket(kRecordPresetName, 0));
+        QueueWithProgress(BuildSystemPacket(kRecordPresetSelect, 0));
+    }
+    for (int i = 0; i < kMusicInputCount; ++i)
+        QueueWithProgress(BuildBlockPacket(preset, kGroupMusic, i, 1, 1));
+    // The last block carries the final value, so the bar ends at its maximum.
+    for (int o = 0; o < kOutputCount; ++o) {
+        const bool last = o == kOutputCount - 1;
+        QueueWithProgress(BuildBlockPacket(preset, kGroupOutput, o, 1, 1, refused),
+                          last ? kNotifySent : kNotifyNone, !last);
+    }
+    e_.command.AddPacket(TransferMarker(0, preset));
+    if (!fromModel) MuteOutputsForTransfer(1);
+    g_ParamSentFlag = 0;
+    StartTransferWindow(true);
+}
+
+void CPresetTransfers::SendAllPresetsToDevice(TextFieldErrors* refused) {
+    if (!e_.IsConnected()) {
+        g_UnsentEdits = 1;
+        return;
+    }
+    DeviceLockGuard lock(g_DeviceLock);
+    transferCount_ = 0;
+    const int masterOn = g_DeviceRecords.MasterOn();
+    MuteOutputsForTransfer(0);
+    e_.command.AddPacket(TransferMarker(1, 0));
+    e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
+    e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
+    for (int i = 0; i < kMusicInputCount; ++i)
+        QueueWithProgress(BuildBlockPacket(0, kGroupMusic, i, 1, 1));
+    for (int o = 0; o < kOutputCount; ++o)
+        QueueWithProgress(BuildBlockPacket(0, kGroupOutput, o, 1, 1, refused));
+    e_.command.AddPacket(TransferMarker(0, 0));
+    for (int n = 1; n <= kStoredPresetCount; ++n) {
+        e_.command.AddPacket(TransferMarker(1, n));
+        QueueWithProgress(BuildSystemPacket(kRecordPresetName, n));
+        for (int i = 0; i < kMusicInputCount; ++i)
+            QueueWithProgress(BuildBlockPacket(n, kGroupMusic, i, 0, 1));
+        for (int o = 0; o < kOutputCount; ++o) {
+            const bool last = n == kStoredPresetCount && o == kOutputCount - 1;
+            QueueWithProgress(BuildBlockPacket(n, kGroupOutput, o, 0, 1),
+                              last ? kNotifySent : kNotifyNone);
+        }
+        e_.command.AddPacket(TransferMarker(0, n));
+    }
+    g_DeviceRecords.SetMasterOn(masterOn);
+    e_.command.AddPacket(BuildSystemPacket(kRecordSources, 0));
+    QueueMasterRestore();
+    g_ParamSentFlag = 0;
+    StartTransferWindow(true);
+}
+
+void CPresetTransfers::LoadDevicePreset(int preset) {
+    // Edits made until the data is complete are not marked for sending.
+    g_DeviceSynced = 0;
+    if (!e_.IsConnected()) {
+        e_.ShowConnectionFailure();
+        return;
+    }
+    if (!ValidPreset(preset)) return;
+    // Preset 0 is the connect sequence's read: its caller holds the lock and
+    // the counter goes on from the initial reads.
+    DeviceLockGuard lock(g_DeviceLock);
+    g_ParamSentFlag = 0;
+    g_DeviceRecords.SetCurrentStoredPreset(preset);
+    if (preset != 0) {
+        transferCount_ = 0;
+        MuteOutputsForTransfer(0);
+    }
+    for (int i = 0; i < kMusicInputCount; ++i)
+        QueueWithProgress(BuildBlockReadPacket(preset, kGroupMusic, i, 1, 1));
+    for (int o = 0; o < kOutputCount; ++o) {
+        const bool last = o == kOutputCount - 1;
+        QueueWithProgress(BuildBlockReadPacket(preset, kGroupOutput, o, 1, 1),
+                          last ? kNotifyDone : kNotifyNone, !last);
+    }
+    if (e_.host) e_.host->ResetTransferProgress(transferCount_, false);
+    g_TransferRunning = 1;
+    if (preset != 0) {
+        QueueWithProgress(BuildSystemPacket(kRecordPresetName, 0));
+        MuteOutputsForTransfer(1);
+        if (e_.host) e_.host->ShowTransfer(1);
+    } else if (e_.host) {
+        e_.host->ShowTransfer(0);
+    }
+    g_ParamSentFlag = 0;
+}
+
+void CPresetTransfers::ReadAllPresetsForFile(std::function<void()> whenRead) {
+    allPresetsRead_ = std::move(whenRead);
+    DeviceLockGuard lock(g_DeviceLock);
+    transferCount_ = 0;
+    for (int n = 1; n <= kStoredPresetCount; ++n) {
+        for (int i = 0; i < kMusicInputCount; ++i)
+            QueueWithProgress(BuildBlockReadPacket(n, kGroupMusic, i, 0, 1));
+        for (int o = 0; o < kOutputCount; ++o) {
+            const bool last = n == kStoredPresetCount && o == kOutputCount - 1;
+            QueueWithProgress(BuildBlockReadPacket(n, kGroupOutput, o, 0, 1),
+                              last ? kNotifyDone : kNotifyNone);
+        }
+    }
+    StartTransferWindow(true);
+}
+
+// The channel goes off before its block and back on after it, through its own
+// setter with the change mark cleared, so the poller sends nothing of its own.
+void CPresetTransfers::SendInputChannelBlock(int input, TextFieldErrors* refused) {
+    if (!e_.IsConnected()) {
+        g_UnsentEdits = 1;
+        return;
+    }
+    DeviceLockGuard lock(g_DeviceLock);
+    CMusic_InData* in = e_.model.GetMusic(input);
+    if (!in) return;
+    MuteOutputsForTransfer(0);
+    savedOnOff_ = in->GetOn();
+    in->SetOn(0);
+    in->SetBasicDirty(0);
+    e_.command.AddPacket(in->WriteBasicItem(1));
+    const TextFieldError error = in->WriteAllItems();
+    if (refused && error != TextFieldError::None) refused->push_back(error);
+    e_.command.AddPacket(BuildBlockPacket(0, kGroupMusic, input, 1, 1));
+    in->SetOn(savedOnOff_);
+    in->SetBasicDirty(0);
+    e_.command.AddPacket(in->WriteBasicItem(1));
+    MuteOutputsForTransfer(1);
+}
+
+// The output's basic item with the output switched off; the value it had is kept.
+void CPresetTransfers::QueueOutputOff(CKTV_OutData& out) {
+    savedOnOff_ = out.GetOutputOn();
+    out.SetOutputOn(0);
+    out.SetBasicDirty(0);
+    e_.command.AddPacket(out.WriteBasicItem(1));
+}
+
+void CPresetTransfers::SendOutputBlock(int output, TextFieldErrors* refused) {
+    if (!e_.IsConnected()) {
+        g_UnsentEdits = 1;
+        return;
+    }
+    DeviceLockGuard lock(g_DeviceLock);
+    CKTV_OutData* out = e_.model.GetOut(output);
+    if (!out) return;
+    QueueOutputOff(*out);
+    out->WriteAllItems();
+    e_.command.AddPacket(BuildBlockPacket(0, kGroupOutput, output, 1, 1, refused));
+    out->SetOutputOn(static_cast<uint8_t>(savedOnOff_));
+    out->SetBasicDirty(0);
+    e_.command.AddPacket(out->WriteBasicItem(1));
+}
+
+void CPresetTransfers::SendOutputOffFrame(int output) {
+    if (!e_.IsConnected()) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    CKTV_OutData* out = e_.model.GetOut(output);
+    if (!out) return;
+    QueueOutputOff(*out);
+    // Back on in the model only: no packet, no mark.
+    out->SetOutputOn(static_cast<uint8_t>(savedOnOff_));
+    out->SetBasicDirty(0);
+}
+
+void CPresetTransfers::CopyOutputEq(int from, int to, TextFieldErrors* refused) {
+    DeviceLockGuard lock(g_DeviceLock);
+    CKTV_OutData* a = e_.model.GetOut(from);
+    CKTV_OutData* b = e_.model.GetOut(to);
+    if (!a || !b || a == b) return;
+    b->CopyEqFrom(*a);
+    if (!e_.IsConnected()) {
+        g_UnsentEdits = 1;
+        return;
+    }
+    b->WriteAllItems();
+    e_.command.AddPacket(BuildBlockPacket(0, kGroupOutput, to, 1, 1, refused));
+}
+
+void CPresetTransfers::MuteOutputsForTransfer(int restore) {
+    DeviceLockGuard lock(g_DeviceLock);
+    if (restore) {
+        g_DeviceRecords.SetMasterOn(savedMasterOn_);
+        QueueMasterRestore();
+        return;
+    }
+    savedMasterOn_ = g_DeviceRecords.MasterOn();
+    g_DeviceRecords.SetMasterOn(0);
+    SendDataPtr packet = ToSendData(BuildSystemPacket(kRecordMaster, 0));
+    if (!packet) return;
+    packet->SetMutesMaster(1);
+    e_.command.AddPacket(std::move(packet));
+}
+
+void CPresetTransfers::QueueMasterRestore() {
+    SendDataPtr packet = ToSendData(BuildSystemPacket(kRecordMaster, 0));
+    if (!packet) return;
+    packet->SetRestoresMaster(1);
+    e_.command.AddPacket(std::move(packet));
+}
+
+void CPresetTransfers::OnTransferDone() {
+    g_TransferRunning = 0;
+}
+
+void CPresetTransfers::OnAllPresetsRead() {
+    if (const std::function<void()> whenRead = std::exchange(allPresetsRead_, nullptr)) whenRead();
+    g_TransferRunning = 0;
+}
+
+void CPresetTransfers::NoteInterruptedTransfer() {
+    e_.command.ForEachPacket([this](const CSendData& p) {
+        const uint8_t* frame = p.GetData();
+        if (!p.RestoresMaster() || !frame || p.GetLength() <= kFrameHeaderSize + kMasterOnByte)
+            return;
+        interrupted_ = true;
+        interruptedOn_ = frame[kFrameHeaderSize + kMasterOnByte];
+    });
+}
+
+bool CPresetTransfers::RestoreAfterInterruptedTransfer() {
+    if (!interrupted_ || !e_.IsConnected()) return false;
+    interrupted_ = false;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        g_DeviceRecords.SetMasterOn(interruptedOn_);
+        e_.command.AddPacket(BuildSystemPacket(kRecordMaster, 0));
+    }
+    e_.Say(kTransferIncompleteText.Pick(), SayCaption::Warning);
+    return true;
+}

@@ -1,0 +1,68 @@
+#include "link/RecordSenders.h"
+
+#include "link/UnsentChanges.h"
+#include "model/FrameBuilder.h"
+#include "model/Globals.h"
+#include "model/KTV_Data.h"
+#include "model/SpeakerTypes.h"
+
+void CRecordSenders::Queue(PacketPtr frame) {
+    if (!frame) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    e_.command.AddPacket(std::move(frame));
+}
+
+void CRecordSenders::SendCommand(int record, int index) {
+    if (!e_.IsConnected()) {
+        if (index == 0) unsent_.NoteUnsentRecord(record);
+        return;
+    }
+    const bool longCommand = record == kRecordLongCommand;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        SendDataPtr packet = ToSendData(BuildSystemPacket(record, index));
+        if (packet && longCommand) packet->SetLongWait(1);
+        e_.command.AddPacket(std::move(packet));
+        if (longCommand) g_TransferRunning = 1;
+    }
+    if (longCommand && e_.host) e_.host->ShowFactoryTransfer();
+}
+
+void CRecordSenders::SendOutputMap(int output, int mode) {
+    if (mode != 0 && mode != 1) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    const bool connected = e_.IsConnected();
+    // Mode 0: the one output takes the type held for it, with its crossover.
+    CKTV_OutData* one = nullptr;
+    if (mode == 0) {
+        one = e_.model.GetOut(output);
+        if (!one) return;
+        one->SetSpeakerType(g_OutputSpeakerType[output]);
+    }
+    if (!connected) {
+        unsent_.NoteUnsentRecord(kRecordOutputMapA);
+        unsent_.NoteUnsentRecord(kRecordOutputMapB);
+        return;
+    }
+    e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
+    e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
+    if (one) {
+        e_.command.AddPacket(one->WriteCrossoverFromFilters());
+        return;
+    }
+    for (int i = 0; i < kOutputCount; ++i)
+        if (CKTV_OutData* out = e_.model.GetOut(i))
+            e_.command.AddPacket(out->WriteCrossoverFromFilters());
+}
+
+void CRecordSenders::SendPresetSelect(int preset) {
+    if (!e_.IsConnected()) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    e_.command.AddPacket(BuildSystemPacket(kRecordPresetName, preset));
+    g_DeviceRecords.SetCurrentStoredPreset(0);
+    e_.command.AddPacket(BuildSystemPacket(kRecordPresetSelect, 0));
+}
+
+void CRecordSenders::RequestDataResync() {
+    Queue(BuildSystemPacket(kRecordResync, 0));
+}
