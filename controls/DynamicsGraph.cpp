@@ -75,7 +75,7 @@ void CDynamicsGraph::SetChannel(int n) {
     channel_ = n;
     output_ = data_ ? data_->GetOut(n) : nullptr;
     if (output_) {
-        dynamicsCopy_ = output_->GetDynamicsRecord();
+        dynamicsCopy_ = output_->MixDynamics().GetDynamicsRecord();
         // What the model reads back of the values the page writes.
         levels_.limiterLevel = output_->SystemPageDynamics().GetLimiterLevel();
         levels_.compressorLevel = output_->SystemPageDynamics().GetCompressorLevel();
@@ -86,7 +86,7 @@ void CDynamicsGraph::SetChannel(int n) {
 }
 
 void CDynamicsGraph::Refresh() {
-    if (output_) dynamicsCopy_ = output_->GetDynamicsRecord();
+    if (output_) dynamicsCopy_ = output_->MixDynamics().GetDynamicsRecord();
     update();
 }
 

@@ -246,7 +246,7 @@ void CEqGraph::MoveStep(GraphPoint p) {
     // A drag step: changed only when the band did.
     auto dragEdge = [&](CFilter& h) {
         const int before = h.GetBandwidthCode();
-        lastDragResult_ = h.DragBandwidthEdge(p) != 0 && h.GetBandwidthCode() != before;
+        lastDragResult_ = h.Graph().DragBandwidthEdge(p) != 0 && h.GetBandwidthCode() != before;
         if (lastDragResult_) {
             changed_ = true;
             Redraw(-1);
@@ -254,10 +254,10 @@ void CEqGraph::MoveStep(GraphPoint p) {
     };
     if (hovered_) {
         CFilter& h = *hovered_;
-        CFilter::Interaction& in = h.GetInteraction();
-        const bool inHandle = Contains(h.GetHandles().handle, p);
+        CFilterOnGraph::Interaction& in = h.Graph().GetInteraction();
+        const bool inHandle = Contains(h.Graph().GetHandles().handle, p);
         if (!inHandle && in.draggingHandle) {
-            lastDragResult_ = h.DragHandleTo(p) != 0;
+            lastDragResult_ = h.Graph().DragHandleTo(p) != 0;
             Redraw(-1);
             if (lastDragResult_) {
                 changed_ = true;
@@ -268,7 +268,7 @@ void CEqGraph::MoveStep(GraphPoint p) {
             in.overLeftEdge = 0;
             in.overRightEdge = 0;
             if (in.draggingHandle) {
-                lastDragResult_ = h.DragHandleTo(p) != 0;
+                lastDragResult_ = h.Graph().DragHandleTo(p) != 0;
                 if (lastDragResult_) {
                     changed_ = true;
                     Redraw(-1);
@@ -277,18 +277,18 @@ void CEqGraph::MoveStep(GraphPoint p) {
             hit = true;
         } else if (h.IsGraphicEq()) {
             scan = true; // a graphic-EQ band has no bandwidth edges
-        } else if (!Contains(h.GetHandles().leftEdge, p) && in.draggingLeftEdge) {
+        } else if (!Contains(h.Graph().GetHandles().leftEdge, p) && in.draggingLeftEdge) {
             dragEdge(h);
-        } else if (Contains(h.GetHandles().leftEdge, p)) {
+        } else if (Contains(h.Graph().GetHandles().leftEdge, p)) {
             in.overHandle = 0;
             in.overLeftEdge = 1;
             in.overRightEdge = 0;
             in.draggingRightEdge = 0;
             if (in.draggingLeftEdge) dragEdge(h);
             hit = true;
-        } else if (!Contains(h.GetHandles().rightEdge, p) && in.draggingRightEdge) {
+        } else if (!Contains(h.Graph().GetHandles().rightEdge, p) && in.draggingRightEdge) {
             dragEdge(h);
-        } else if (Contains(h.GetHandles().rightEdge, p)) {
+        } else if (Contains(h.Graph().GetHandles().rightEdge, p)) {
             in.overHandle = 0;
             in.overRightEdge = 1;
             in.overLeftEdge = 0;
@@ -304,9 +304,9 @@ void CEqGraph::MoveStep(GraphPoint p) {
             mode_ == kModeMusic ? std::min(kMusicScanCount, eq_->GetCount()) : eq_->GetCount();
         for (int i = 0; i < count; ++i) {
             CFilter* f = eq_->GetAt(i);
-            if (!Contains(f->GetHandles().handle, p)) continue;
+            if (!Contains(f->Graph().GetHandles().handle, p)) continue;
             hovered_ = f;
-            f->GetInteraction().overHandle = 1;
+            f->Graph().GetInteraction().overHandle = 1;
             hit = true;
             bandCode_ = i;
             Redraw(-1);
@@ -317,18 +317,18 @@ void CEqGraph::MoveStep(GraphPoint p) {
 }
 
 void CEqGraph::CrossoverStep(CFilter& h, GraphPoint p) {
-    CFilter::Interaction& in = h.GetInteraction();
-    if (!Contains(h.GetHandles().handle, p)) {
+    CFilterOnGraph::Interaction& in = h.Graph().GetInteraction();
+    if (!Contains(h.Graph().GetHandles().handle, p)) {
         if (!in.draggingHandle) {
             hovered_ = nullptr;
             overHandle_ = false;
             return;
         }
-        lastDragResult_ = h.DragCrossoverHandle(p, CrossoverBound(h)) != 0;
+        lastDragResult_ = h.Graph().DragCrossoverHandle(p, CrossoverBound(h)) != 0;
         Redraw(-1);
         if (lastDragResult_) changed_ = true;
     } else if (in.draggingHandle) {
-        lastDragResult_ = h.DragCrossoverHandle(p, CrossoverBound(h)) != 0;
+        lastDragResult_ = h.Graph().DragCrossoverHandle(p, CrossoverBound(h)) != 0;
         if (lastDragResult_) {
             changed_ = true;
             Redraw(-1);
@@ -347,24 +347,24 @@ int CEqGraph::CrossoverBound(const CFilter& h) const {
 void CEqGraph::PressStep(GraphPoint p) {
     if (!overHandle_ || !hovered_) return;
     CFilter& h = *hovered_;
-    CFilter::Interaction& in = h.GetInteraction();
+    CFilterOnGraph::Interaction& in = h.Graph().GetInteraction();
     if (in.overHandle) {
         in.draggingHandle = 1;
-        h.BeginHandleDrag(p);
+        h.Graph().BeginHandleDrag(p);
     } else if (HasBandwidthEdges(h)) {
         if (in.overLeftEdge) {
             in.draggingLeftEdge = 1;
-            h.DragEdgeHandle(p);
+            h.Graph().DragEdgeHandle(p);
         } else if (in.overRightEdge) {
             in.draggingRightEdge = 1;
-            h.DragEdgeHandle(p);
+            h.Graph().DragEdgeHandle(p);
         }
     }
 }
 
 void CEqGraph::ReleaseStep() {
     if (!hovered_) return;
-    CFilter::Interaction& in = hovered_->GetInteraction();
+    CFilterOnGraph::Interaction& in = hovered_->Graph().GetInteraction();
     if (in.overHandle) {
         in.draggingHandle = in.overHandle = 0;
         in.draggingLeftEdge = in.overLeftEdge = 0;
@@ -385,7 +385,7 @@ void CEqGraph::ReleaseStep() {
 void CEqGraph::UpdateCursor() {
     Qt::CursorShape shape = overHandle_ ? Qt::SizeAllCursor : Qt::ArrowCursor;
     if (hovered_ && overHandle_) {
-        const CFilter::Interaction& in = hovered_->GetInteraction();
+        const CFilterOnGraph::Interaction& in = hovered_->Graph().GetInteraction();
         if (in.overLeftEdge || in.overRightEdge || IsCrossover(*hovered_))
             shape = Qt::SizeHorCursor;
         else if (hovered_->IsGraphicEq())

@@ -281,7 +281,7 @@ void CEqGraphPainter::PaintPicture(QPainter& p) {
     if (highlighted) {
         p.setPen(QPen(kOutline, 1));
         p.setBrush(kOutline);
-        p.drawPolygon(Polyline(highlighted->GetCurvePoints(), graph_.graphRect_));
+        p.drawPolygon(Polyline(highlighted->Graph().GetCurvePoints(), graph_.graphRect_));
     }
     p.setRenderHint(QPainter::Antialiasing, false);
     PaintGrid(p, look.gridDivisions);
@@ -429,7 +429,7 @@ void CEqGraphPainter::PaintBandLabels(QPainter& p, bool colourSelected) const {
     const int areaRight = graph_.graphRect_.left() + graph_.graphRect_.width();
     for (int i = first; i >= 0; --i) {
         const CFilter* f = graph_.eq_->GetAt(i);
-        const GraphRect& r = f->GetHandles().handle;
+        const GraphRect& r = f->Graph().GetHandles().handle;
         int align = Qt::AlignHCenter;
         if (r.right == areaRight)
             align = Qt::AlignLeft;
@@ -450,8 +450,8 @@ void CEqGraphPainter::PaintEdgeHandles(QPainter& p, const QColor& pen) const {
         graph_.hovered_->IsGraphicEq())
         return;
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (const GraphRect& r :
-         {graph_.hovered_->GetHandles().leftEdge, graph_.hovered_->GetHandles().rightEdge})
+    for (const GraphRect& r : {graph_.hovered_->Graph().GetHandles().leftEdge,
+                               graph_.hovered_->Graph().GetHandles().rightEdge})
         FrameRect(p, ToQRect(r), pen, kOutline);
     p.setRenderHint(QPainter::Antialiasing, true);
 }
@@ -460,8 +460,8 @@ void CEqGraphPainter::PaintValueLabel(QPainter& p, const QColor& colour) const {
     CFilter* f =
         graph_.selectedBand_ >= 0 ? graph_.eq_->GetAt(graph_.selectedBand_) : graph_.hovered_;
     if (!f) return;
-    const QString text = QString::fromStdString(f->FormatHandleLabel());
-    QRect box = ToQRect(f->GetHandles().label);
+    const QString text = QString::fromStdString(f->Graph().FormatHandleLabel());
+    QRect box = ToQRect(f->Graph().GetHandles().label);
     // A text longer than its box widens it about its centre, kept on the graph.
     const int need = QFontMetrics(p.font()).horizontalAdvance(text) + 4;
     if (need > box.width()) {

@@ -64,6 +64,10 @@ inline uint8_t* MusicInBlock(int ch, uint8_t* block = g_ParamImage) {
 inline uint8_t* OutputBlock(int ch, uint8_t* block = g_ParamImage) {
     return block + kOutputBlockOffset + kOutputBlockSize * ch;
 }
+// Output ch's block of the current image; null for an index outside 0..11.
+inline uint8_t* CurrentOutputBlock(int ch) {
+    return ch < 0 || ch >= kOutputCount ? nullptr : OutputBlock(ch);
+}
 
 // ---------------------------------------------------------------------------
 // System records (payloads of group 9 frames; the sub-type is the record)

@@ -4,8 +4,9 @@
 // Besides its settings a filter carries what the link needs (the item code
 // it is sent under, a changed flag, and the "applied" frequency last handed
 // to the device, which follows a new frequency by at most one octave per
-// frame) and what the equaliser graph needs (a 241-point response curve,
-// handle and label geometry, interaction flags). Its texts are FilterTexts.h.
+// frame) and its 241-point response curve. Its place on the equaliser graph
+// (handles, label, curve outline, mouse drags) is FilterOnGraph.h; its texts
+// are FilterTexts.h.
 //
 // Change marks: a marking setter assigns g_DeviceSynced to the changed
 // flag (ChangeMark), so a change made while the device is not synchronised
@@ -13,6 +14,7 @@
 // not had.
 #pragma once
 
+#include "model/FilterOnGraph.h"
 #include "model/FilterResponse.h"
 #include "model/GraphTypes.h"
 
@@ -35,6 +37,14 @@ constexpr int kFilterCurvePoints = kFreqTableSize; // one per entry of g_FreqTab
 constexpr int kGainCodeFlat = 200;                 // 0 dB
 constexpr int kGainWordOffset = 400;               // band records carry gain code + 400
 constexpr int kSpecialBandItem = 30; // the special band pins its drawing frequency here
+// The audio band of the filters. Applied frequencies at or below 0 are lost
+// values: steps start again from the bottom instead of dividing by them.
+constexpr int kFilterLowestFreq = 20;
+constexpr int kFilterHighestFreq = 20000;
+
+// 0 for 0.05 octave .. 295 for 3.00 octaves; a value between two codes falls
+// to the lower one.
+int BandwidthOctavesToCode(double octaves);
 
 class CFilter {
 public:
@@ -47,7 +57,6 @@ public:
     uint8_t GetKindByte() const { return static_cast<uint8_t>(kind_); }
     uint8_t GetSlopeByte() const { return static_cast<uint8_t>(slope_); }
     uint8_t GetFamilyByte() const { return static_cast<uint8_t>(family_); }
-    uint8_t GetItemCodeByte() const { return static_cast<uint8_t>(itemCode_); }
     // 20000 for the special band, else the frequency.
     int GetFreq() const;
     // The frequency as stored (the special band's layout pins it at 20000).
@@ -61,8 +70,7 @@ public:
     int GetGainCode() const;
     double GetGain() const { return gain_; }
     double GetBandwidth() const { return bandwidth_; }
-    // 0 for 0.05 octave .. 295 for 3.00 octaves; a value between two codes
-    // falls to the lower one.
+    // BandwidthOctavesToCode of the bandwidth.
     int GetBandwidthCode() const;
     int GetFamily() const { return family_; }
     int GetSlope() const { return slope_; }
@@ -122,7 +130,7 @@ public:
     // frequency. Item code, handle mode, options and the changed flag stay.
     void CopyFrom(const CFilter& other);
 
-    // --- Graph side ---------------------------------------------------------
+    // --- Response curve and graph -----------------------------------------
     // The change count of the equaliser this filter belongs to: raised by
     // everything that changes what the graph draws of the filter (its curve,
     // handles, label boxes), so a picture drawn at the same count is still
@@ -134,93 +142,28 @@ public:
     // Response in dB at each frequency of g_FreqTable, up to date with the
     // settings whenever it is read.
     const Curve& GetCurve() const;
-    // Graph coordinates: the plotting area's own pixels are offset by 40 to
-    // the right and 10 down in the graph window, which every rectangle and
-    // point below is given in. Stores the size, places the handle and the x
-    // of the curve points.
-    void SetGraphRect(const GraphRect& plotArea);
-    int GetGraphWidth() const { return graphWidth_; }
-    int GetGraphHeight() const { return graphHeight_; }
     // Every setter that changes what the curve shows calls this.
     void UpdateCurve();
-    // Handle of a band or shelf (16 x 16, moved in frequency and gain), its
-    // value label box, then its bandwidth edges.
-    void LayoutBandHandle();
-    // The two 8 x 8 bandwidth edge handles, 10 pixels outside the band's
-    // edge frequencies.
-    void LayoutEdgeHandles();
-    // Handle of a crossover (moved in frequency only) and its label box.
-    void LayoutCrossoverHandle();
-    // The value label for the handle; kept in the filter and returned.
-    std::string FormatHandleLabel();
-
-    // --- Dragging with the mouse (points in graph window pixels) -------------
-    // Remembers where in the handle it was grabbed.
-    void BeginHandleDrag(GraphPoint point);
-    // Moves a band or shelf handle: frequency from x (not for a graphic-EQ
-    // band), gain from y within +-12 dB. 1 when frequency or gain code
-    // changed (or the handle reached the top edge), else 0; crossovers 0.
-    int DragHandleTo(GraphPoint point);
-    // Remembers where the edge being dragged was grabbed.
-    void DragEdgeHandle(GraphPoint point);
-    // Bandwidth (0.05 .. 3.00 octaves) from the x of the dragged edge.
-    int DragBandwidthEdge(GraphPoint point);
-    // Moves a crossover handle; a high-pass stays at or below the other
-    // crossover's frequency, a low-pass at or above it (by the drag option).
-    // 1 when the frequency was set, else 0.
-    int DragCrossoverHandle(GraphPoint point, int otherFreq);
-
-    // The graph's state of the mouse over this filter's handles.
-    struct Interaction {
-        int overHandle = 0;
-        int overLeftEdge = 0;
-        int overRightEdge = 0;
-        int draggingHandle = 0;
-        int draggingLeftEdge = 0;
-        int draggingRightEdge = 0;
-        // Where the handle or an edge was grabbed, kept while it is dragged.
-        GraphPoint dragOffset;
-        int leftEdgeDragOffset = 0;
-        int rightEdgeDragOffset = 0;
-    };
-    Interaction& GetInteraction() { return interaction_; }
-    // Where the graph draws the filter: its handle, the two bandwidth edge
-    // handles, and the value label's box and text.
-    struct Handles {
-        GraphRect handle;
-        GraphRect leftEdge;
-        GraphRect rightEdge;
-        GraphRect label;
-        std::string labelText;
-    };
-    const Handles& GetHandles() const { return handles_; }
-    // Outline of the curve: 0 and 242 the 0 dB anchors at the two ends of the
-    // plotting area, 1..241 the curve.
-    const std::array<GraphPoint, kFilterCurvePoints + 2>& GetCurvePoints() const;
+    // The filter's handles, label and curve outline on the graph, and their drags.
+    CFilterOnGraph& Graph() { return graph_; }
+    const CFilterOnGraph& Graph() const { return graph_; }
 
 private:
+    // The graph places the handles from the settings and drags change them.
+    friend class CFilterOnGraph;
+
     bool IsPinnedSpecial() const {
         return kind_ == FilterKind::Special && itemCode_ == kSpecialBandItem;
     }
-    void Relayout();
     void Mark();
     void Touch() {
         if (changeCount_) ++*changeCount_;
     }
     void RefreshCurve() const;
-    // Label box from the handle's left edge to `extend` past its right, or
-    // `widthAtEnd` wide against the right end when the handle is within
-    // `reach` of it.
-    void PlaceLabelFromHandle(int reach, int widthAtEnd, int extend);
 
     mutable Curve curve_{};
     mutable bool curveStale_ = false;
-    // The outline's y follow the curve when the outline is next read (the
-    // graph outlines one filter of the hundreds whose curves it sums).
-    mutable bool pointsStale_ = false;
-    mutable std::array<GraphPoint, kFilterCurvePoints + 2> curvePoints_{};
-    Handles handles_;
-    Interaction interaction_;
+    CFilterOnGraph graph_{*this};
     IFilterOwner* owner_ = nullptr;
     std::uint64_t* changeCount_ = nullptr;
     int kind_ = FilterKind::Peaking;
@@ -238,8 +181,6 @@ private:
     int family_ = 0;
     int slope_ = 2;
     int itemCode_ = 0;
-    int graphWidth_ = 0;
-    int graphHeight_ = 0;
     int bandHandle_ = 1;
     int changed_ = 0;
     int reducedSlopes_ = 0;

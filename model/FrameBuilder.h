@@ -36,6 +36,11 @@ enum FrameGroup : int {
 void FinishFrame(uint8_t* buffer, int length);
 
 PacketPtr BuildItemPacket(int group, int index, int item);
+// What an output's item writer returns: the item packet of output ch when
+// send is set, else none.
+inline PacketPtr OutputItemPacket(int send, int ch, int item) {
+    return send ? BuildItemPacket(kGroupOutput, ch, item) : nullptr;
+}
 // True for the status request BuildItemPacket(kGroupStatus, ...) builds.
 bool IsStatusRequest(const CPacket& packet);
 // Output 0's block from the current image carries the lock mark and, while

@@ -241,7 +241,7 @@ void CKTVEQ::SetGraphRect(const GraphRect& plotArea) {
         points_[static_cast<size_t>(i)] = {FreqToGraphX(g_FreqTable[i], graphWidth_) + 40,
                                            graphHeight_ / 2};
     for (auto& f : filters_)
-        f->SetGraphRect(plotArea);
+        f->Graph().SetGraphRect(plotArea);
 }
 
 std::array<double, kFreqTableSize> CKTVEQ::SumCurve() const {

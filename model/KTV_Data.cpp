@@ -87,8 +87,9 @@ bool CKTV_Data::HasPendingChanges() const {
     }
     for (int i = 0; i < out_.GetCount(); ++i) {
         CKTV_OutData& out = *out_.GetAt(i);
-        if (out.IsNameDirty() || out.IsBasicDirty() || out.IsDynamicsDirty() || out.IsMixADirty() ||
-            out.IsMixBDirty() || AnyFilterMarked(out.GetEq(), out.GetEq().GetCount()))
+        if (out.IsNameDirty() || out.IsBasicDirty() || out.MixDynamics().IsDynamicsDirty() ||
+            out.MixDynamics().IsMixADirty() || out.MixDynamics().IsMixBDirty() ||
+            AnyFilterMarked(out.GetEq(), out.GetEq().GetCount()))
             return true;
     }
     return false;
@@ -176,22 +177,22 @@ PacketPtr CKTV_Data::NextOutputPacket(CKTV_OutData& out) {
         out.SetBasicDirty(0);
         if (PacketPtr p = out.WriteBasicItem(1)) return p;
     }
-    if (out.IsDynamicsDirty()) {
-        out.SetDynamicsDirty(0);
-        if (PacketPtr p = out.WriteDynamicsItem(1)) return p;
+    if (out.MixDynamics().IsDynamicsDirty()) {
+        out.MixDynamics().SetDynamicsDirty(0);
+        if (PacketPtr p = out.MixDynamics().WriteDynamicsItem(1)) return p;
     }
     auto crossover = [&]() -> PacketPtr {
-        return out.TakeCrossoverChanged() ? out.WriteCrossoverItem(1) : nullptr;
+        return out.GetEq().TakeCrossoverChanged() ? out.WriteCrossoverItem(1) : nullptr;
     };
     auto mixA = [&]() -> PacketPtr {
-        if (!out.IsMixADirty()) return nullptr;
-        out.SetMixADirty(0);
-        return out.WriteMixItemA(1);
+        if (!out.MixDynamics().IsMixADirty()) return nullptr;
+        out.MixDynamics().SetMixADirty(0);
+        return out.MixDynamics().WriteMixItemA(1);
     };
     auto mixB = [&]() -> PacketPtr {
-        if (!out.IsMixBDirty()) return nullptr;
-        out.SetMixBDirty(0);
-        return out.WriteMixItemB(1);
+        if (!out.MixDynamics().IsMixBDirty()) return nullptr;
+        out.MixDynamics().SetMixBDirty(0);
+        return out.MixDynamics().WriteMixItemB(1);
     };
     // The output mode decides whether the mix levels reach the device
     // before the crossover.

@@ -11,9 +11,6 @@ namespace {
 
 constexpr int kBasicItem = 31;
 constexpr int kCrossoverItem = 32;
-constexpr int kMixAItem = 33;
-constexpr int kMixBItem = 34;
-constexpr int kDynamicsItem = 35;
 constexpr int kNameItem = 36;
 constexpr int kHighPassDragOption = 12;
 constexpr int kTweeterDragOption = 11;
@@ -51,10 +48,6 @@ void CKTV_OutData::BuildEq(int last, int item, int highPassOption, int highPassF
     eq_.BuildThirdOctave(last, item, highPassOption, highPassFreq, lowPassFreq);
 }
 
-void CKTV_OutData::MarkBasic() {
-    basicChanged_ = ChangeMark();
-}
-
 void CKTV_OutData::SetName(const std::string& name) {
     name_.SetText(name);
     nameChanged_ = ChangeMark();
@@ -63,67 +56,35 @@ void CKTV_OutData::SetName(const std::string& name) {
 void CKTV_OutData::SetGain(int16_t code) {
     gain_ = code;
     mute_ = code == 0 ? 1 : 0;
-    MarkBasic();
+    basicChanged_ = ChangeMark();
 }
 
 void CKTV_OutData::SetDelay(int16_t code) {
     delay_ = code;
-    MarkBasic();
+    basicChanged_ = ChangeMark();
 }
 
 void CKTV_OutData::SetOutputOn(uint8_t on) {
     on_ = on;
-    MarkBasic();
+    basicChanged_ = ChangeMark();
 }
 
 void CKTV_OutData::SetPolarity(uint8_t polarity) {
     polarity_ = polarity;
-    MarkBasic();
+    basicChanged_ = ChangeMark();
 }
 
 void CKTV_OutData::SetEqMode(uint8_t mode) {
     eqMode_ = mode;
     eq_.SetGraphicEq(mode);
-    MarkBasic();
-}
-
-void CKTV_OutData::SetMixLevel(int source, uint8_t level) {
-    if (!mix_.Set(source, level)) return;
-    const int synced = ChangeMark();
-    if (source <= 8)
-        mixAChanged_ = synced;
-    else if (source <= 16)
-        mixBChanged_ = synced;
-    else
-        dynamicsChanged_ = synced;
-}
-
-uint8_t CKTV_OutData::GetMixLevel(int source) const {
-    return mix_.Get(source);
-}
-
-void CKTV_OutData::SetAttackTime(int16_t code) {
-    if (attack_ == code) return;
-    attack_ = code;
-    dynamicsChanged_ = ChangeMark();
-}
-
-void CKTV_OutData::SetReleaseTime(int16_t code) {
-    if (release_ == code) return;
-    release_ = code;
-    dynamicsChanged_ = ChangeMark();
+    basicChanged_ = ChangeMark();
 }
 
 void CKTV_OutData::SetSpeakerType(int type) {
-    speakerType_ = static_cast<uint8_t>(type);
-    ApplySpeakerCrossover(type);
-}
-
-void CKTV_OutData::ApplySpeakerCrossover(int type) {
+    SetSpeakerTypeKeepCrossover(type);
     CFilter* hp = eq_.GetHighPass();
     CFilter* lp = eq_.GetLowPass();
     if (!hp || !lp) return;
-    hp->SetDragOption(IsTweeterSpeakerType(type) ? kTweeterDragOption : kHighPassDragOption);
     if (type < 0 || type > 24) return; // no defaults for an unknown type
     const CrossoverDefault& d = kSpeakerCrossovers[type];
     hp->SetFreq(d.highFreq, 1);
@@ -142,23 +103,14 @@ void CKTV_OutData::SetSpeakerTypeKeepCrossover(int type) {
 
 void CKTV_OutData::SetChannelIndex(int index) {
     channelIndex_ = index;
+    mixDynamics_.SetOutput(index);
     sources_.SwitchOnForChannel(index);
 }
 
-// Linked outputs are not changed here: the pages call the setters of each
-// linked output themselves.
-void CKTV_OutData::SetLeftSourceOff(int off) {
-    sources_.SetLeftOff(off);
-    sourceGroupChanged_ = ChangeMark();
-}
-
-void CKTV_OutData::SetRightSourceOff(int off) {
-    sources_.SetRightOff(off);
-    sourceGroupChanged_ = ChangeMark();
-}
-
 void CKTV_OutData::SetAllDirty(int flag) {
-    sourceGroupChanged_ = basicChanged_ = dynamicsChanged_ = mixBChanged_ = mixAChanged_ = flag;
+    sources_.SetChanged(flag);
+    basicChanged_ = flag;
+    mixDynamics_.SetAllDirty(flag);
     eq_.StepAll(flag);
 }
 
@@ -180,27 +132,10 @@ void CKTV_OutData::CopyEqFrom(const CKTV_OutData& other) {
     UpdateCurve();
 }
 
-ItemRecord CKTV_OutData::GetDynamicsRecord() const {
-    ItemRecord r{};
-    mix_.Pack(17, 2, r.data());
-    PutU16(&r[2], static_cast<uint16_t>(attack_));
-    PutU16(&r[4], static_cast<uint16_t>(release_));
-    return r;
-}
-
 // --- Block writers and loaders -------------------------------------------------
 
-uint8_t* CKTV_OutData::ImageBlock() const {
-    if (channelIndex_ < 0 || channelIndex_ >= kOutputCount) return nullptr;
-    return OutputBlock(channelIndex_);
-}
-
-PacketPtr CKTV_OutData::Packet(int send, int item) const {
-    return send ? BuildItemPacket(kGroupOutput, channelIndex_, item) : nullptr;
-}
-
 PacketPtr CKTV_OutData::WriteBasicItem(int send) {
-    uint8_t* b = ImageBlock();
+    uint8_t* b = CurrentOutputBlock(channelIndex_);
     if (!b) return nullptr;
     b[248] = on_;
     b[249] = polarity_;
@@ -208,15 +143,15 @@ PacketPtr CKTV_OutData::WriteBasicItem(int send) {
     PutU16(b + 252, static_cast<uint16_t>(delay_));
     b[254] = eqMode_;
     b[255] = speakerType_;
-    return Packet(send, kBasicItem);
+    return OutputItemPacket(send, channelIndex_, kBasicItem);
 }
 
 PacketPtr CKTV_OutData::WriteCrossoverItem(int send) {
-    uint8_t* b = ImageBlock();
+    uint8_t* b = CurrentOutputBlock(channelIndex_);
     if (!b) return nullptr;
     const ItemRecord r = eq_.PackCrossover();
     std::copy(r.begin(), r.end(), b + kOutCrossoverOffset);
-    return Packet(send, kCrossoverItem);
+    return OutputItemPacket(send, channelIndex_, kCrossoverItem);
 }
 
 PacketPtr CKTV_OutData::WriteCrossoverFromFilters() {
@@ -231,30 +166,8 @@ PacketPtr CKTV_OutData::WriteCrossoverFromFilters() {
     return p;
 }
 
-PacketPtr CKTV_OutData::WriteMixItemA(int send) {
-    uint8_t* b = ImageBlock();
-    if (!b) return nullptr;
-    mix_.Pack(1, 8, b + kOutMixAOffset);
-    return Packet(send, kMixAItem);
-}
-
-PacketPtr CKTV_OutData::WriteMixItemB(int send) {
-    uint8_t* b = ImageBlock();
-    if (!b) return nullptr;
-    mix_.Pack(9, 8, b + kOutMixBOffset);
-    return Packet(send, kMixBItem);
-}
-
-PacketPtr CKTV_OutData::WriteDynamicsItem(int send) {
-    uint8_t* b = ImageBlock();
-    if (!b) return nullptr;
-    const ItemRecord r = GetDynamicsRecord();
-    std::copy(r.begin(), r.begin() + 6, b + kOutDynamicsOffset); // 286..287 are not ours
-    return Packet(send, kDynamicsItem);
-}
-
 PacketPtr CKTV_OutData::SendEqBand(int band, int item) {
-    uint8_t* b = ImageBlock();
+    uint8_t* b = CurrentOutputBlock(channelIndex_);
     if (!b || band < 0 || band >= eq_.GetBandCount()) return nullptr;
     eq_.WriteBand(b, band);
     return BuildItemPacket(kGroupOutput, channelIndex_, item);
@@ -265,14 +178,14 @@ PacketPtr CKTV_OutData::SendNameItem() {
 }
 
 void CKTV_OutData::WriteAllItems() {
-    uint8_t* b = ImageBlock();
+    uint8_t* b = CurrentOutputBlock(channelIndex_);
     if (!b) return;
     eq_.WriteBands(b, eq_.GetBandCount());
     WriteBasicItem(0);
     WriteCrossoverItem(0);
-    WriteMixItemB(0);
-    WriteDynamicsItem(0);
-    WriteMixItemA(0);
+    mixDynamics_.WriteMixItemB(0);
+    mixDynamics_.WriteDynamicsItem(0);
+    mixDynamics_.WriteMixItemA(0);
 }
 
 void CKTV_OutData::LoadFromImageBlock(const uint8_t* block) {
@@ -281,30 +194,22 @@ void CKTV_OutData::LoadFromImageBlock(const uint8_t* block) {
     name_.Load(block + kOutNameOffset);
     LoadBasicRecord(block + kOutBasicOffset);
     LoadCrossover(block + kOutCrossoverOffset);
-    LoadDynamicsRecord(block + kOutDynamicsOffset);
-    mix_.Load(1, 8, block + kOutMixAOffset);
-    mix_.Load(9, 8, block + kOutMixBOffset);
+    mixDynamics_.LoadFromBlock(block);
 }
 
-void CKTV_OutData::LoadBasicRecord(const uint8_t* r) {
-    on_ = r[0];
-    polarity_ = r[1];
-    delay_ = GetS16(r + 4);
-    gain_ = GetS16(r + 2);
+void CKTV_OutData::LoadBasicRecord(const uint8_t* record) {
+    on_ = record[0];
+    polarity_ = record[1];
+    delay_ = GetS16(record + 4);
+    gain_ = GetS16(record + 2);
     mute_ = gain_ == 0 ? 1 : 0;
-    eqMode_ = r[6];
+    eqMode_ = record[6];
     eq_.SetGraphicEq(eqMode_);
-    speakerType_ = r[7];
+    speakerType_ = record[7];
 }
 
 void CKTV_OutData::LoadCrossover(const uint8_t* record) {
     eq_.LoadCrossover(record);
-}
-
-void CKTV_OutData::LoadDynamicsRecord(const uint8_t* r) {
-    mix_.Load(17, 2, r);
-    attack_ = GetS16(r + 2);
-    release_ = GetS16(r + 4);
 }
 
 // --- Archive and curve ---------------------------------------------------------
@@ -317,8 +222,7 @@ void CKTV_OutData::Serialize(CArchive& ar) {
     ar.Word(delay_);
     ar.Byte(speakerType_);
     sources_.Serialize(ar);
-    ar.Word(attack_);
-    ar.Word(release_);
+    mixDynamics_.SerializeLimiterTimes(ar);
     ar.Dword(allBandsBypassed_);
     eq_.Serialize(ar);
     if (ar.IsLoading()) mute_ = gain_ == 0 ? 1 : 0;

@@ -1,9 +1,10 @@
 // One of the processor's twelve output channels: on/off, polarity, gain,
 // delay, EQ mode, speaker type, a 31-band equaliser with its crossover, the
 // mix level of each of 18 input sources, the limiter's attack and release,
-// and the per-output source choice of the system page. The mix levels
-// (MixLevels.h) and the source choice (OutputSources.h) are parts of their
-// own; the parameter report's texts of the values are OutputTexts.h.
+// and the per-output source choice of the system page. The mix levels with
+// the limiter times (items 33..35, OutputMixDynamics.h) and the source
+// choice (OutputSources.h) are parts of their own; the parameter report's
+// texts of the values are OutputTexts.h.
 //
 // The device keeps an output as a 296-byte block of 37 items of 8 bytes:
 //   0..30 bands (band records, see KTVEQ.h)
@@ -26,7 +27,7 @@
 #include "model/ChannelCurve.h"
 #include "model/FrameBuilder.h"
 #include "model/KTVEQ.h"
-#include "model/MixLevels.h"
+#include "model/OutputMixDynamics.h"
 #include "model/NameField.h"
 #include "model/OutputSources.h"
 
@@ -70,44 +71,28 @@ public:
     void SetPolarity(uint8_t polarity);
     // Hands the mode to the bands, not to the crossover filters.
     void SetEqMode(uint8_t mode);
-    // Mix level of source 1..18; an equal value changes nothing, not even
-    // the mark. Sources 1..8 are item 33, 9..16 item 34, 17 and 18 item 35.
-    void SetMixLevel(int source, uint8_t level);
-    // 0 outside 1..18.
-    uint8_t GetMixLevel(int source) const;
-    // An equal value changes nothing.
-    void SetAttackTime(int16_t code);
-    void SetReleaseTime(int16_t code);
+    // Items 33..35: the mix levels of the input sources and the limiter's
+    // attack and release, with their marks.
+    COutputMixDynamics& MixDynamics() { return mixDynamics_; }
+    const COutputMixDynamics& MixDynamics() const { return mixDynamics_; }
 
     // --- Speaker type, set-up and flags -------------------------------------
     // The type and its default crossover (marked, so item 32 is sent).
     void SetSpeakerType(int type);
-    void ApplySpeakerCrossover(int type);
     // The type and the high-pass drag option only.
     void SetSpeakerTypeKeepCrossover(int type);
     // Outputs 0..5 also switch their input of the source-selection group on.
     void SetChannelIndex(int index);
-    // The source-selection group's off flags (and switches); they raise the
-    // group's change flag.
-    void SetLeftSourceOff(int off);
-    void SetRightSourceOff(int off);
     void SetCurveColor(COLORREF color) { curveColor_ = color; }
     void SetCurveGdiColor(const ArgbColor& color) { curveArgb_ = color; }
 
     void SetNameDirty(int flag) { nameChanged_ = flag; }
     void SetBasicDirty(int flag) { basicChanged_ = flag; }
-    void SetDynamicsDirty(int flag) { dynamicsChanged_ = flag; }
-    void SetMixBDirty(int flag) { mixBChanged_ = flag; }
-    void SetMixADirty(int flag) { mixAChanged_ = flag; }
     int IsNameDirty() const { return nameChanged_; }
     int IsBasicDirty() const { return basicChanged_; }
-    int IsDynamicsDirty() const { return dynamicsChanged_; }
-    int IsMixBDirty() const { return mixBChanged_; }
-    int IsMixADirty() const { return mixAChanged_; }
-    int IsSourceGroupDirty() const { return sourceGroupChanged_; }
-    // Every item mark but the name's := flag; every filter steps with it.
+    // Every item mark but the name's := flag, the source group's included;
+    // every filter steps with it.
     void SetAllDirty(int flag);
-    bool TakeCrossoverChanged() { return eq_.TakeCrossoverChanged(); }
     // The channel-wide EQ bypass on every filter, crossovers included;
     // returns the filter count.
     int SetFiltersOption(int on);
@@ -124,34 +109,26 @@ public:
     uint8_t GetOutputOn() const { return on_; }
     uint8_t GetPolarity() const { return polarity_; }
     uint8_t GetEqMode() const { return eqMode_; }
-    int16_t GetAttackTime() const { return attack_; }
-    int16_t GetReleaseTime() const { return release_; }
     uint8_t GetSpeakerType() const { return speakerType_; }
-    int GetChannelIndex() const { return channelIndex_; }
-    // The source-selection group and its texts.
+    // The source-selection group, its change flag and its texts.
+    COutputSources& Sources() { return sources_; }
     const COutputSources& Sources() const { return sources_; }
     std::string GetName() const { return name_.GetText(); }
+    // The equaliser; its crossover marks are taken with TakeCrossoverChanged.
     CKTVEQ& GetEq() { return eq_; }
-    int GetFilterCount() const { return eq_.GetCount(); }
     // Element i (0..30 bands, 31 high-pass, 32 low-pass); null outside.
     CFilter* GetFilter(int i) const { return eq_.GetAt(i); }
     CFilter* GetHighPass() const { return eq_.GetHighPass(); }
     CFilter* GetLowPass() const { return eq_.GetLowPass(); }
-    int GetHighPassIndex() const { return eq_.GetCount() - 2; }
-    int GetLowPassIndex() const { return eq_.GetCount() - 1; }
     COLORREF GetCurveColor() const { return curveColor_; }
     ArgbColor GetCurveGdiColor() const { return curveArgb_; }
-    // Item 35's values: source 17, source 18, attack, release.
-    ItemRecord GetDynamicsRecord() const;
 
     // --- Block writers (current image) and loaders ---------------------------
+    // Items 33..35 are written by MixDynamics().
     PacketPtr WriteBasicItem(int send);
     PacketPtr WriteCrossoverItem(int send);
     // The crossover's target frequencies at once, unmarked; always a packet.
     PacketPtr WriteCrossoverFromFilters();
-    PacketPtr WriteMixItemA(int send);
-    PacketPtr WriteMixItemB(int send);
-    PacketPtr WriteDynamicsItem(int send);
     // Band i into item i; the packet carries item `item`.
     PacketPtr SendEqBand(int band, int item);
     // Item 36 as the image holds it.
@@ -165,7 +142,6 @@ public:
     // Loaded values: the crossover is not marked.
     void LoadCrossover(const uint8_t* record);
     ItemRecord GetCrossoverRecord() const { return eq_.PackCrossover(); }
-    void LoadDynamicsRecord(const uint8_t* record);
 
     // --- Archive and curve --------------------------------------------------
     void Serialize(CArchive& ar);
@@ -177,11 +153,6 @@ public:
     std::uint64_t GetChangeCount() const { return eq_.GetChangeCount(); }
 
 private:
-    // This channel's block of the current image; null for an index outside 0..11.
-    uint8_t* ImageBlock() const;
-    PacketPtr Packet(int send, int item) const;
-    void MarkBasic();
-
     CChannelCurve curve_;
     CNameField name_{CNameField::Read::AllBytes};
     CKTVEQ eq_;
@@ -192,17 +163,11 @@ private:
     int16_t delay_ = 0;
     uint8_t eqMode_ = 0;
     uint8_t speakerType_ = 0;
-    CMixLevels mix_;
-    int16_t attack_ = 20;
-    int16_t release_ = 20;
+    COutputMixDynamics mixDynamics_;
     COutputSources sources_;
     CSystemPageDynamics systemPageDynamics_;
     int nameChanged_ = 0;
-    int sourceGroupChanged_ = 0;
     int basicChanged_ = 0;
-    int dynamicsChanged_ = 0;
-    int mixBChanged_ = 0;
-    int mixAChanged_ = 0;
     int channelIndex_ = 0;
     COLORREF curveColor_ = 0;
     ArgbColor curveArgb_{255, 0, 0, 0};

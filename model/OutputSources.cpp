@@ -1,6 +1,7 @@
 #include "model/OutputSources.h"
 
 #include "model/Archive.h"
+#include "model/Globals.h"
 #include "model/ValueTexts.h"
 
 namespace {
@@ -24,11 +25,13 @@ void COutputSources::SwitchOnForChannel(int index) {
 void COutputSources::SetLeftOff(int off) {
     leftOff_ = off;
     left_ = off == 0 ? 1 : 0;
+    changed_ = ChangeMark();
 }
 
 void COutputSources::SetRightOff(int off) {
     rightOff_ = off;
     right_ = off == 0 ? 1 : 0;
+    changed_ = ChangeMark();
 }
 
 void COutputSources::Serialize(CArchive& ar) {

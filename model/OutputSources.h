@@ -3,8 +3,8 @@
 // flags, the percentages C, D and E (E with an off flag of its own), a
 // ratio shown as n to 100 - n percent and five on/off switch bits. The
 // archive keeps four of its bytes; no item of the device block carries it
-// and nothing sends it. The output (KTV_OutData.h) changes it and raises its
-// change flag; its texts are the parameter report's.
+// and nothing sends it. The system page changes it through the output
+// (KTV_OutData.h); its texts are the parameter report's.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,14 @@ public:
     // Outputs 0, 2 and 4 switch the left input on, 1, 3 and 5 the right
     // one; the others neither.
     void SwitchOnForChannel(int index);
-    // The off flag := off; the switch := 1 when off is 0, else 0.
+    // The off flag := off; the switch := 1 when off is 0, else 0. The
+    // group's change flag := g_DeviceSynced. Linked outputs are not changed
+    // here: the pages call the setters of each linked output themselves.
     void SetLeftOff(int off);
     void SetRightOff(int off);
+    // Raised by the two setters; no poll reads it.
+    int IsChanged() const { return changed_; }
+    void SetChanged(int flag) { changed_ = flag; }
 
     uint8_t GetLeftSource() const { return left_; }
     uint8_t GetRightSource() const { return right_; }
@@ -56,4 +61,5 @@ private:
     int leftOff_ = 1;
     int rightOff_ = 1;
     int valueEOff_ = 0;
+    int changed_ = 0;
 };

@@ -21,7 +21,7 @@ std::string COutputTexts::GetDelayText() const {
 }
 
 std::string COutputTexts::GetAttackText() const {
-    const int attack = out_.GetAttackTime();
+    const int attack = out_.MixDynamics().GetAttackTime();
     if (attack > 6) return StrPrintf("%dms", attack - 6);
     return StrPrintf("%0.1fms", (attack + 3) * 0.1);
 }
@@ -29,7 +29,7 @@ std::string COutputTexts::GetAttackText() const {
 std::string COutputTexts::GetReleaseText() const {
     static const char* const texts[] = {"Atk * 2", "Atk * 4",  "Atk * 6",
                                         "Atk * 8", "Atk * 16", "Atk * 32"};
-    const int release = out_.GetReleaseTime();
+    const int release = out_.MixDynamics().GetReleaseTime();
     if (release < 0 || release > 5) return std::string();
     return texts[release];
 }

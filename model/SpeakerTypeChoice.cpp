@@ -74,7 +74,7 @@ int ChooseSpeakerType(CKTV_Data& data, int output, int type) {
     if (CKTV_OutData* out = data.GetOut(output)) {
         const SpeakerMixLevels levels = SpeakerTypeMixLevels(static_cast<unsigned>(type));
         for (int s = 1; s <= kSpeakerMixSourceCount; ++s)
-            out->SetMixLevel(s, levels[static_cast<std::size_t>(s - 1)]);
+            out->MixDynamics().SetMixLevel(s, levels[static_cast<std::size_t>(s - 1)]);
     }
     return old;
 }

@@ -188,7 +188,7 @@ void COutputStrip::FinishLinkClick(bool checked) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         StoreLinkGroupByte(o);
-        if (m_Output) m_Output->SetDynamicsDirty(1);
+        if (m_Output) m_Output->MixDynamics().SetDynamicsDirty(1);
     }
     m_LinkButton->SetCheck(checked ? 1 : 0);
     ShowLinkPicture(Chinese());

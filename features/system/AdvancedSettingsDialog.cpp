@@ -393,7 +393,7 @@ void CAdvancedSettingsDialog::OnValueChanged(int id) {
     case IDC_ATTACK:
         if (CKTV_OutData* out = Output()) {
             DeviceLockGuard lock(g_DeviceLock);
-            out->SetAttackTime(static_cast<int16_t>(v));
+            out->MixDynamics().SetAttackTime(static_cast<int16_t>(v));
         }
         break;
     default:
@@ -457,7 +457,8 @@ void CAdvancedSettingsDialog::LoadChannel(int row) {
     Edit(IDC_COMPRESSOR)->SetValue(std::min(m_Levels.compressorLevel, kCompressorMax));
     Edit(IDC_RATIO)->SetValue(m_Levels.ratio);
     if (const CKTV_OutData* out = Output())
-        Edit(IDC_ATTACK)->SetValue(std::clamp<int>(out->GetAttackTime(), 0, kAttackMax));
+        Edit(IDC_ATTACK)
+            ->SetValue(std::clamp<int>(out->MixDynamics().GetAttackTime(), 0, kAttackMax));
     m_Curve->SetLevels(m_Levels);
 }
 

@@ -234,10 +234,12 @@ void CSystemSettingsDialog::LoadValues() {
         if (!out) continue;
         Kept& kept = m_Kept[static_cast<size_t>(r)];
         // The compressor opens with the limiter's times of its output.
-        const int attack = WithDeviceLock(
-            [&]() REQUIRES(g_DeviceLock) { return static_cast<int>(out->GetAttackTime()); });
-        const int release = WithDeviceLock(
-            [&]() REQUIRES(g_DeviceLock) { return out->GetReleaseTime() + kReleaseBase; });
+        const int attack = WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
+            return static_cast<int>(out->MixDynamics().GetAttackTime());
+        });
+        const int release = WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
+            return out->MixDynamics().GetReleaseTime() + kReleaseBase;
+        });
         kept.compAttack = std::clamp(attack, kFieldLayouts[kCompAttack].minimum,
                                      kFieldLayouts[kCompAttack].maximum);
         kept.compRelease = std::clamp(release, kFieldLayouts[kCompRelease].minimum,
@@ -259,12 +261,12 @@ int CSystemSettingsDialog::ShownValue(Field field, int row) const {
         return kept.limiterLevel;
     case kLimiterAttack:
         return out ? WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
-            return static_cast<int>(out->GetAttackTime());
+            return static_cast<int>(out->MixDynamics().GetAttackTime());
         })
                    : 0;
     case kLimiterRelease:
         return out ? WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
-            return out->GetReleaseTime() + kReleaseBase;
+            return out->MixDynamics().GetReleaseTime() + kReleaseBase;
         })
                    : 0;
     case kCompLevel:
@@ -325,12 +327,13 @@ void CSystemSettingsDialog::OnField(Field field, int row) {
         RedrawCurve(row);
         break;
     case kLimiterAttack:
-        WithDeviceLock([&]()
-                           REQUIRES(g_DeviceLock) { out->SetAttackTime(static_cast<int16_t>(v)); });
+        WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
+            out->MixDynamics().SetAttackTime(static_cast<int16_t>(v));
+        });
         break;
     case kLimiterRelease:
         WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
-            out->SetReleaseTime(static_cast<int16_t>(v - kReleaseBase));
+            out->MixDynamics().SetReleaseTime(static_cast<int16_t>(v - kReleaseBase));
         });
         break;
     case kCompLevel:
@@ -384,7 +387,7 @@ void CSystemSettingsDialog::OnSourceSide(int row, int entry) {
     if (!out || entry < 0 || entry > 2) return;
     // Entry 0 "L", 1 "R", 2 "L+R": the off flags of the two sources.
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
-        out->SetLeftSourceOff(entry == 1 ? 1 : 0);
-        out->SetRightSourceOff(entry == 0 ? 1 : 0);
+        out->Sources().SetLeftOff(entry == 1 ? 1 : 0);
+        out->Sources().SetRightOff(entry == 0 ? 1 : 0);
     });
 }

@@ -238,7 +238,7 @@ int CMixPage::Refresh() {
     std::array<int, kMixRowCount> levels{};
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
         for (int s = 1; s <= kMixRowCount; ++s)
-            levels[static_cast<size_t>(s - 1)] = m_Output->GetMixLevel(s);
+            levels[static_cast<size_t>(s - 1)] = m_Output->MixDynamics().GetMixLevel(s);
     });
     // Every row loads; a damaged level shows as the nearest one the row can
     // hold. Only rows the page has a place for are asked about: the bytes of
@@ -299,8 +299,9 @@ void CMixPage::ApplyLevel(int source, int level, bool remember) {
 void CMixPage::StoreLevel(int output, int source, int level) {
     CKTV_OutData* out = m_Data ? m_Data->GetOut(output) : nullptr;
     if (!out) return;
-    WithDeviceLock(
-        [&]() REQUIRES(g_DeviceLock) { out->SetMixLevel(source, static_cast<uint8_t>(level)); });
+    WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
+        out->MixDynamics().SetMixLevel(source, static_cast<uint8_t>(level));
+    });
     QueueSendStep(output, source, level);
 }
 
@@ -349,9 +350,10 @@ void CMixPage::ApplySpeakerTypePreset(int output, unsigned type) {
         ApplyLevel(s, levels[static_cast<size_t>(s - 1)], true);
     // Sources 17 and 18 are no speaker's: the rows show the object's own levels.
     for (int s = kNamedMixRows + 1; s <= kMixRowCount; ++s) {
-        const int v = std::min<int>(
-            WithDeviceLock([&]() REQUIRES(g_DeviceLock) { return out->GetMixLevel(s); }),
-            kMixLevelMax);
+        const int v = std::min<int>(WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
+                                        return out->MixDynamics().GetMixLevel(s);
+                                    }),
+                                    kMixLevelMax);
         m_LevelMemory[static_cast<size_t>(s - 1)] = v;
         ShowRow(s, v);
     }

@@ -144,7 +144,7 @@ void COutputLevelPanel::Refresh(OutputRefreshCheck& check, CKTV_OutData& out) {
     CNumSpin* phaseFreq = m_Page.Controls().Spin(P::IDC_PHASE_FREQ_SPIN);
     int lo = 0, hi = 0;
     phaseFreq->GetRange32(lo, hi);
-    phaseFreq->SetValueChecked(std::clamp<int>(out.GetReleaseTime(), lo, hi));
+    phaseFreq->SetValueChecked(std::clamp<int>(out.MixDynamics().GetReleaseTime(), lo, hi));
 }
 
 // ---------------------------------------------------------------------------

@@ -120,7 +120,7 @@ void COutputPage::RefreshMaskPanels(int output, int mask) {
         panel.on = source->GetOutputOn();
         panel.polarity = source->GetPolarity();
         for (int s = 0; s < 6; ++s)
-            panel.toggles[s] = source->GetMixLevel(s + 1) & 0xFF;
+            panel.toggles[s] = source->MixDynamics().GetMixLevel(s + 1) & 0xFF;
     }
 }
 

@@ -78,8 +78,8 @@ void CPhaseSettingsDialog::ApplyPolarityPictures() {
 void CPhaseSettingsDialog::Refresh() {
     ApplyPolarityPictures();
     if (!m_Out) return;
-    m_PhaseSlider->SetValue(m_Out->GetAttackTime());
-    m_FreqSlider->SetValue(m_Out->GetReleaseTime());
+    m_PhaseSlider->SetValue(m_Out->MixDynamics().GetAttackTime());
+    m_FreqSlider->SetValue(m_Out->MixDynamics().GetReleaseTime());
 }
 
 int CPhaseSettingsDialog::DoModal() {

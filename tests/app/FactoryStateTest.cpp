@@ -138,7 +138,7 @@ TEST_F(FactoryStateTest, NoPageQuestionsTheFactoryData) {
         EXPECT_EQ(Questions(), 0);
         EXPECT_TRUE(boxes.empty()) << Text(boxes.front().text);
         // Source 17's byte of the factory stays as the device holds it.
-        EXPECT_EQ(view->Data()->GetOut(0)->GetMixLevel(17), 164);
+        EXPECT_EQ(view->Data()->GetOut(0)->MixDynamics().GetMixLevel(17), 164);
         EXPECT_EQ(device.Image()[kOutputBlockOffset + kOutDynamicsOffset], 0xA4);
         Restart();
     }
@@ -240,7 +240,7 @@ TEST_F(FactoryStateTest, ADamagedLevelInAShownRowAsksOnce) {
     ASSERT_NO_FATAL_FAILURE(VisitEveryPage());
     EXPECT_EQ(Questions(), 1);
     EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(view->Data()->GetOut(0)->GetMixLevel(9), 150);
+    EXPECT_EQ(view->Data()->GetOut(0)->MixDynamics().GetMixLevel(9), 150);
     EXPECT_EQ(device.Image()[out0 + kOutMixBOffset], 150);
 }
 

@@ -483,7 +483,7 @@ TEST_F(MenusTest, TheSystemDialogsReleaseAndGateReachTheDevice) {
         EXPECT_TRUE(system->isVisible());
     };
     Press(CTopBar::IDC_SYSTEM_DIALOG);
-    EXPECT_EQ(menuView->Data()->GetOut(0)->GetReleaseTime(), 1950);
+    EXPECT_EQ(menuView->Data()->GetOut(0)->MixDynamics().GetReleaseTime(), 1950);
     auto items = [&] {
         std::vector<sim::SeenFrame> out;
         for (const sim::SeenFrame& f : device.SeenSince(before))

@@ -82,10 +82,10 @@ TEST_F(MixViewTest, AFaderWritesItsByteAndMarksItsItemWhileSynchronised) {
             Page()->PostMessage(WM_SLIDER_MOVED, static_cast<WPARAM>(ControlId(fader)), 0);
             ASSERT_TRUE(PumpUntil([&] { return ImageLevel(0, c.source) == level; }));
             EXPECT_EQ(WithDeviceLock([&] { return OutputBlock(0)[c.byte]; }), level);
-            EXPECT_EQ(Out(0)->GetMixLevel(c.source), level);
-            EXPECT_EQ(Out(0)->IsMixADirty(), c.item == 33 ? synced : 0);
-            EXPECT_EQ(Out(0)->IsMixBDirty(), c.item == 34 ? synced : 0);
-            EXPECT_EQ(Out(0)->IsDynamicsDirty(), c.item == 35 ? synced : 0);
+            EXPECT_EQ(Out(0)->MixDynamics().GetMixLevel(c.source), level);
+            EXPECT_EQ(Out(0)->MixDynamics().IsMixADirty(), c.item == 33 ? synced : 0);
+            EXPECT_EQ(Out(0)->MixDynamics().IsMixBDirty(), c.item == 34 ? synced : 0);
+            EXPECT_EQ(Out(0)->MixDynamics().IsDynamicsDirty(), c.item == 35 ? synced : 0);
             std::vector<bool> after = before;
             if (c.source <= 16) after[static_cast<size_t>(c.source - 1)] = true;
             EXPECT_EQ(Toggles(0), after);
@@ -104,12 +104,12 @@ TEST_F(MixViewTest, SpeakerTypesGiveTheirLevels) {
     StartAlone();
     QApplication::processEvents();
     // Output 8 is the left subwoofer by default.
-    EXPECT_EQ(Out(8)->GetMixLevel(1), 100);
-    EXPECT_EQ(Out(8)->GetMixLevel(2), 0);
+    EXPECT_EQ(Out(8)->MixDynamics().GetMixLevel(1), 100);
+    EXPECT_EQ(Out(8)->MixDynamics().GetMixLevel(2), 0);
     EXPECT_TRUE(PumpUntil([&] { return (view->StripRow().Strip(8)->Toggle(1) != 0); }));
     view->Outputs().ApplyMixPresetForType(8, 23); // right subwoofer
-    EXPECT_EQ(Out(8)->GetMixLevel(1), 0);
-    EXPECT_EQ(Out(8)->GetMixLevel(2), 100);
+    EXPECT_EQ(Out(8)->MixDynamics().GetMixLevel(1), 0);
+    EXPECT_EQ(Out(8)->MixDynamics().GetMixLevel(2), 100);
     EXPECT_TRUE(PumpUntil([&] {
         return (view->StripRow().Strip(8)->Toggle(2) != 0) &&
                !(view->StripRow().Strip(8)->Toggle(1) != 0);
@@ -117,7 +117,7 @@ TEST_F(MixViewTest, SpeakerTypesGiveTheirLevels) {
     view->Outputs().ApplyMixPresetForType(12, 1); // no output 12
     view->Outputs().ApplyMixPresetForType(-1, 1);
     view->Outputs().ApplyMixPresetForType(0, -1);
-    EXPECT_EQ(Out(0)->GetMixLevel(1), 100);
+    EXPECT_EQ(Out(0)->MixDynamics().GetMixLevel(1), 100);
 }
 
 // A fader dragged with the mouse: one 24-byte item-33 frame of output 0 with
@@ -160,7 +160,7 @@ TEST_F(MixViewTest, AFaderDragReachesTheDeviceAsOneItemFrame) {
     ASSERT_EQ(frames.size(), 1u);
     std::vector<uint8_t> payload(8, 0);
     for (int s = 1; s <= 8; ++s)
-        payload[static_cast<size_t>(s - 1)] = Out(0)->GetMixLevel(s);
+        payload[static_cast<size_t>(s - 1)] = Out(0)->MixDynamics().GetMixLevel(s);
     EXPECT_EQ(payload[4], level);
     EXPECT_EQ(frames[0].raw.size(), 24u);
     EXPECT_EQ(frames[0].raw, RequestFrame(0xA1, 0, 4, 0, 33, payload));

@@ -748,7 +748,7 @@ TEST_F(AdvancedTest, AChannelClickMarksItsLinkedChannelsRedAndDrawsItsCurve) {
     EXPECT_EQ(dlg->Curve()->GetLevels().limiterLevel, 300);
     dlg->Edit(CAdvancedSettingsDialog::IDC_ATTACK)->SetValue(26);
     dlg->SendMessage(WM_COMMAND, CAdvancedSettingsDialog::IDC_ATTACK, 0);
-    EXPECT_EQ(data.GetOut(2)->GetAttackTime(), 26);
+    EXPECT_EQ(data.GetOut(2)->MixDynamics().GetAttackTime(), 26);
     // Another channel: the old marks go.
     dlg->OnChannelClicked(7);
     ASSERT_TRUE(dlg->Channels()->FindItemBkColor(3, 5, c));

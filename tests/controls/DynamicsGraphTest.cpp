@@ -190,10 +190,10 @@ TEST_F(DynamicsGraphTest, TheHandleShowsItsStatesAndAMouseDragChangesNothing) {
 }
 
 TEST_F(DynamicsGraphTest, RefreshTakesTheOutputsItemAgain) {
-    model->GetOut(0)->SetAttackTime(77);
-    EXPECT_NE(curve->GetDynamicsCopy(), model->GetOut(0)->GetDynamicsRecord());
+    model->GetOut(0)->MixDynamics().SetAttackTime(77);
+    EXPECT_NE(curve->GetDynamicsCopy(), model->GetOut(0)->MixDynamics().GetDynamicsRecord());
     curve->Refresh();
-    EXPECT_EQ(curve->GetDynamicsCopy(), model->GetOut(0)->GetDynamicsRecord());
+    EXPECT_EQ(curve->GetDynamicsCopy(), model->GetOut(0)->MixDynamics().GetDynamicsRecord());
 }
 
 TEST_F(DynamicsGraphTest, TinySizesPaint) {

@@ -33,6 +33,9 @@ const QColor kGrey(100, 100, 100);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(255, 0, 0);
 constexpr int kBand1k = 17; // band 18 sits at 1000 Hz
+// An output's crossover filters follow its 31 bands.
+constexpr int kHighPassElement = 31;
+constexpr int kLowPassElement = 32;
 
 class EqGraphTest : public graphtest::OutputGraphTest {
 protected:
@@ -75,8 +78,8 @@ TEST_F(EqGraphTest, LaysItsAxesOutFromTheControlSize) {
     EXPECT_EQ(graph->GridX(17), X(1000));
     EXPECT_EQ(graph->GridX(26), X(10000));
     // The outputs' filters place their handles in this control's pixels.
-    EXPECT_EQ(Band(kBand1k).GetGraphWidth(), 940);
-    EXPECT_EQ(Band(kBand1k).GetGraphHeight(), 275);
+    EXPECT_EQ(Band(kBand1k).Graph().GetGraphWidth(), 940);
+    EXPECT_EQ(Band(kBand1k).Graph().GetGraphHeight(), 275);
     EXPECT_EQ(graph->GetChannelCode(), 768);
     EXPECT_TRUE(graph->NotifyTimer().IsActive());
     EXPECT_EQ(graph->NotifyTimer().Period(), 200);
@@ -86,7 +89,7 @@ TEST_F(EqGraphTest, ZeroDbLineAndThePlusSixDbBandSitWhereTheScalesPutThem) {
     WideBand(Band(kBand1k), 260); // +6 dB at 1 kHz
     const QImage img = Render();
     const int cx = X(1000), cy = Y(6);
-    EXPECT_EQ(Centre(Band(kBand1k).GetHandles().handle), QPoint(cx, cy));
+    EXPECT_EQ(Centre(Band(kBand1k).Graph().GetHandles().handle), QPoint(cx, cy));
 
     // The label "18" is centred on the handle.
     const QRect label = InkBox(img, QRect(cx - 12, cy - 10, 25, 21), Near(kWhite, 60));
@@ -113,20 +116,20 @@ TEST_F(EqGraphTest, CrossoverHandleAtOneKilohertz) {
     graph->Redraw(-1);
     const QImage img = Render();
     const QPoint c(X(1000), Y(-7) + 8); // a high-pass handle hangs from -7 dB
-    EXPECT_EQ(Centre(hp.GetHandles().handle), c);
+    EXPECT_EQ(Centre(hp.Graph().GetHandles().handle), c);
     const QRect h = InkBox(img, QRect(c.x() - 10, c.y() - 10, 21, 21), Near(kWhite, 60));
     ASSERT_FALSE(h.isEmpty());
     EXPECT_NEAR(h.center().x(), c.x(), 2);
     EXPECT_NEAR(h.center().y(), c.y(), 2);
     // Selected, it turns red and its value shows above it.
-    graph->Redraw(Out(0).GetHighPassIndex());
+    graph->Redraw(kHighPassElement);
     const QImage selected = Render();
     EXPECT_TRUE(
         InkBox(selected, QRect(c.x() - 10, c.y() - 10, 21, 21), Near(kWhite, 60)).isEmpty());
     EXPECT_FALSE(InkBox(selected, QRect(c.x() - 10, c.y() - 10, 21, 21), Near(kRed, 60)).isEmpty());
     const QRect value = InkBox(selected, QRect(c.x() - 10, c.y() - 30, 80, 20), Near(kRed, 60));
     EXPECT_GT(value.width(), 30); // "1000Hz"
-    EXPECT_LT(value.bottom(), hp.GetHandles().handle.top + 2);
+    EXPECT_LT(value.bottom(), hp.Graph().GetHandles().handle.top + 2);
 }
 
 TEST_F(EqGraphTest, OtherOutputsAreDrawnOnlyWhenTheirToggleIsOn) {
@@ -164,10 +167,10 @@ TEST_F(EqGraphTest, TextsReadTheSameInBothLanguagesAndChineseDrawsRealGlyphs) {
     CFilter& hp = *Out(0).GetHighPass();
     hp.SetFreq(1000, 0);
     hp.SetSlope(kCrossoverSlopeOff, 0);
-    graph->Redraw(Out(0).GetHighPassIndex());
+    graph->Redraw(kHighPassElement);
     const QImage english = Render();
     g_LanguageFlag = 1;
-    graph->Redraw(Out(0).GetHighPassIndex());
+    graph->Redraw(kHighPassElement);
     const QImage chinese = Render();
 
     // The axis texts (outside the plotting area) are the same.
@@ -178,9 +181,9 @@ TEST_F(EqGraphTest, TextsReadTheSameInBothLanguagesAndChineseDrawsRealGlyphs) {
                 ASSERT_EQ(english.pixel(x, y), chinese.pixel(x, y)) << x << "," << y;
             }
     // The switched-off crossover reads "OFF" / "关闭" above its handle.
-    const GraphRect& label = hp.GetHandles().label;
+    const GraphRect& label = hp.Graph().GetHandles().label;
     // Above the handle, whose own label turns red as well.
-    const int handleTop = hp.GetHandles().handle.top;
+    const int handleTop = hp.Graph().GetHandles().handle.top;
     const QRect area(label.left - 20, label.top - 4, label.right - label.left + 40,
                      handleTop - label.top + 4);
     const QRect en = InkBox(english, area, Near(kRed, 80));
@@ -205,14 +208,14 @@ TEST_F(EqGraphTest, BandLabelsAlignAtTheEndsAndTheSpecialBandShowsItsNumber) {
     last.SetGainCode(300);
     graph->Redraw(-1);
     const QImage img = Render();
-    const QPoint c = Centre(last.GetHandles().handle);
+    const QPoint c = Centre(last.Graph().GetHandles().handle);
     const QRect ink = InkBox(img, QRect(c.x() - 10, c.y() - 9, 20, 19), Near(kWhite, 60));
     // Two digits, left-aligned against the right end of the graph.
     EXPECT_GE(ink.width(), 9);
-    EXPECT_GE(ink.left(), last.GetHandles().handle.left);
-    EXPECT_LT(ink.left(), last.GetHandles().handle.left + 3);
+    EXPECT_GE(ink.left(), last.Graph().GetHandles().handle.left);
+    EXPECT_LT(ink.left(), last.Graph().GetHandles().handle.left + 3);
     // Band 1 at 20 Hz: right-aligned in its handle, so it stays on the graph.
-    const GraphRect first = Band(0).GetHandles().handle;
+    const GraphRect first = Band(0).Graph().GetHandles().handle;
     const QRect one = InkBox(img, QRect(first.left - 4, first.top, 24, 16), Near(kWhite, 60));
     ASSERT_FALSE(one.isEmpty());
     EXPECT_GE(one.left(), graph->PlotRect().left());
@@ -228,11 +231,11 @@ TEST_F(EqGraphTest, AValueLongerThanItsBoxIsShownWhole) {
     shelf.SetGainCode(230);
     graph->Redraw(7);
     const QImage img = Render();
-    const GraphRect& box = shelf.GetHandles().label;
+    const GraphRect& box = shelf.Graph().GetHandles().label;
     const QRect ink =
         InkBox(img, QRect(box.left - 60, box.top, box.right - box.left + 120, 18), Near(kRed, 80));
     EXPECT_GT(ink.width(), box.right - box.left);
-    EXPECT_EQ(QString::fromStdString(shelf.GetHandles().labelText),
+    EXPECT_EQ(QString::fromStdString(shelf.Graph().GetHandles().labelText),
               QStringLiteral("Lo 100Hz 6dB/Oct 3.0dB"));
     const QFontMetrics metrics(platform::ArialFont(14));
     EXPECT_GE(ink.width(), metrics.horizontalAdvance(QStringLiteral("Lo 100Hz 6dB/Oct 3.0dB")) - 4);
@@ -418,7 +421,7 @@ protected:
 
 TEST_F(EqGraphMouseTest, DraggingABandHandleMovesFrequencyAndGainAndNotifiesInOrder) {
     CFilter& band = Band(kBand1k);
-    const QPoint c = Centre(band.GetHandles().handle);
+    const QPoint c = Centre(band.Graph().GetHandles().handle);
     Hover(c);
     EXPECT_EQ(graph->GetHovered(), &band);
     EXPECT_EQ(graph->GetBandCode(), kBand1k);
@@ -426,7 +429,7 @@ TEST_F(EqGraphMouseTest, DraggingABandHandleMovesFrequencyAndGainAndNotifiesInOr
     EXPECT_EQ(Cursor(), Qt::SizeAllCursor);
     skintest::Press(graph, c);
     EXPECT_TRUE(graph->hasFocus());
-    EXPECT_EQ(band.GetInteraction().draggingHandle, 1);
+    EXPECT_EQ(band.Graph().GetInteraction().draggingHandle, 1);
 
     const QPoint to = c + QPoint(60, -40);
     Drag(to);
@@ -452,7 +455,7 @@ TEST_F(EqGraphMouseTest, DraggingABandHandleMovesFrequencyAndGainAndNotifiesInOr
     // the last (it clears the released flag); the focus leaving tells nothing.
     skintest::Release(graph, to + QPoint(30, 10));
     EXPECT_TRUE(graph->IsReleased());
-    EXPECT_EQ(band.GetInteraction().draggingHandle, 0);
+    EXPECT_EQ(band.Graph().GetInteraction().draggingHandle, 0);
     n = Tick();
     ASSERT_EQ(n.size(), 1u);
     EXPECT_TRUE(n[0].released);
@@ -484,7 +487,7 @@ TEST_F(EqGraphMouseTest, AReleaseWithNothingPendingStillGivesOneNotification) {
 
 TEST_F(EqGraphMouseTest, AStepThatChangesNothingSendsNothing) {
     CFilter& band = Band(kBand1k);
-    const QPoint c = Centre(band.GetHandles().handle);
+    const QPoint c = Centre(band.Graph().GetHandles().handle);
     Hover(c);
     skintest::Press(graph, c);
     Drag(c + QPoint(0, -23)); // +2 dB
@@ -499,14 +502,14 @@ TEST_F(EqGraphMouseTest, AStepThatChangesNothingSendsNothing) {
 
 TEST_F(EqGraphMouseTest, DraggingABandwidthEdge) {
     CFilter& band = Band(kBand1k);
-    const GraphRect right = band.GetHandles().rightEdge;
+    const GraphRect right = band.Graph().GetHandles().rightEdge;
     const QPoint at = Centre(right);
-    Hover(Centre(band.GetHandles().handle));
+    Hover(Centre(band.Graph().GetHandles().handle));
     Hover(at);
-    EXPECT_EQ(band.GetInteraction().overRightEdge, 1);
+    EXPECT_EQ(band.Graph().GetInteraction().overRightEdge, 1);
     EXPECT_EQ(Cursor(), Qt::SizeHorCursor);
     skintest::Press(graph, at);
-    EXPECT_EQ(band.GetInteraction().draggingRightEdge, 1);
+    EXPECT_EQ(band.Graph().GetInteraction().draggingRightEdge, 1);
     const QPoint to = at + QPoint(50, 0);
     Drag(to);
     // The edge's frequency sets the half bandwidth above the centre.
@@ -523,8 +526,8 @@ TEST_F(EqGraphMouseTest, DraggingABandwidthEdge) {
     EXPECT_FALSE(graph->IsChanged());
     EXPECT_TRUE(Tick().empty());
     skintest::Release(graph, to);
-    EXPECT_EQ(band.GetInteraction().draggingRightEdge, 0);
-    EXPECT_EQ(band.GetInteraction().overRightEdge, 0);
+    EXPECT_EQ(band.Graph().GetInteraction().draggingRightEdge, 0);
+    EXPECT_EQ(band.Graph().GetInteraction().overRightEdge, 0);
 }
 
 TEST_F(EqGraphMouseTest, CrossoversStopAtEachOther) {
@@ -535,14 +538,14 @@ TEST_F(EqGraphMouseTest, CrossoversStopAtEachOther) {
         double target;
         int expected;
     } cases[] = {
-        {out.GetHighPass(), out.GetHighPassIndex(), 8000, 2000}, // stops at the low-pass
-        {out.GetLowPass(), out.GetLowPassIndex(), 30, 100},      // stops at the high-pass
+        {out.GetHighPass(), kHighPassElement, 8000, 2000}, // stops at the low-pass
+        {out.GetLowPass(), kLowPassElement, 30, 100},      // stops at the high-pass
     };
     for (const Case& c : cases) {
         out.GetHighPass()->SetFreq(100, 0);
         out.GetLowPass()->SetFreq(2000, 0);
         graph->Redraw(-1);
-        const QPoint at = Centre(c.filter->GetHandles().handle);
+        const QPoint at = Centre(c.filter->Graph().GetHandles().handle);
         Hover(at);
         ASSERT_EQ(graph->GetHovered(), c.filter);
         EXPECT_EQ(graph->GetBandCode(), c.index);
@@ -564,7 +567,7 @@ TEST_F(EqGraphMouseTest, CrossoversStopAtEachOther) {
 
 TEST_F(EqGraphMouseTest, LeavingABandKeepsItHovered) {
     CFilter& band = Band(10);
-    Hover(Centre(band.GetHandles().handle));
+    Hover(Centre(band.Graph().GetHandles().handle));
     Hover(QPoint(X(25), Y(11)));
     EXPECT_EQ(graph->GetHovered(), &band);
     EXPECT_FALSE(graph->IsOverHandle());
@@ -574,7 +577,7 @@ TEST_F(EqGraphMouseTest, LeavingABandKeepsItHovered) {
 TEST_F(EqGraphMouseTest, GraphicEqBandsMoveInGainOnly) {
     Out(0).SetEqMode(1);
     CFilter& band = Band(kBand1k);
-    const QPoint c = Centre(band.GetHandles().handle);
+    const QPoint c = Centre(band.Graph().GetHandles().handle);
     Hover(c);
     EXPECT_EQ(Cursor(), Qt::SizeVerCursor);
     skintest::Press(graph, c);
@@ -583,8 +586,8 @@ TEST_F(EqGraphMouseTest, GraphicEqBandsMoveInGainOnly) {
     EXPECT_EQ(band.GetGainCode(), 250);
     // No bandwidth edges to grab.
     skintest::Release(graph, c + QPoint(80, -57));
-    Hover(Centre(band.GetHandles().rightEdge));
-    EXPECT_EQ(band.GetInteraction().overRightEdge, 0);
+    Hover(Centre(band.Graph().GetHandles().rightEdge));
+    EXPECT_EQ(band.Graph().GetInteraction().overRightEdge, 0);
 }
 
 TEST_F(EqGraphMouseTest, ThePageSelectionBecomesTheHoveredBand) {
@@ -609,10 +612,10 @@ TEST_F(EqGraphMouseTest, OnTheInputPageOnlyTheFirstFifteenBandsAreFound) {
     input.SetMode(CEqGraph::kModeMusic);
     EXPECT_EQ(input.GetChannelCode(), 2);
     CMusic_InData& music = *model->GetMusic(2);
-    const QPoint high = Centre(music.GetFilter(20)->GetHandles().handle);
+    const QPoint high = Centre(music.GetFilter(20)->Graph().GetHandles().handle);
     skintest::Move(&input, high);
     EXPECT_EQ(input.GetHovered(), nullptr);
-    const QPoint low = Centre(music.GetFilter(14)->GetHandles().handle);
+    const QPoint low = Centre(music.GetFilter(14)->Graph().GetHandles().handle);
     skintest::Move(&input, low);
     EXPECT_EQ(input.GetHovered(), music.GetFilter(14));
     // Selected by the page, band 21 can be dragged.
@@ -631,14 +634,14 @@ TEST_F(EqGraphMouseTest, OnTheInputPageOnlyTheFirstFifteenBandsAreFound) {
 TEST_F(EqGraphMouseTest, ADisabledGraphTakesNoMouseAndWithoutAStartChoiceNoMoves) {
     graph->EnableGraph(false);
     EXPECT_FALSE(graph->isEnabled());
-    Hover(Centre(Band(3).GetHandles().handle));
+    Hover(Centre(Band(3).Graph().GetHandles().handle));
     EXPECT_EQ(graph->GetHovered(), nullptr);
     graph->EnableGraph(true);
     g_StartChoice = 0;
-    Hover(Centre(Band(3).GetHandles().handle));
+    Hover(Centre(Band(3).Graph().GetHandles().handle));
     EXPECT_EQ(graph->GetHovered(), nullptr);
     g_StartChoice = 2;
-    Hover(Centre(Band(3).GetHandles().handle));
+    Hover(Centre(Band(3).Graph().GetHandles().handle));
     EXPECT_EQ(graph->GetHovered(), &Band(3));
 }
 
@@ -656,7 +659,7 @@ void Exercise(CEqGraph& g) {
     std::vector<QPoint> points = {{0, 0}, {-5, -5}, {g.width(), g.height()}, {1 << 20, -(1 << 20)}};
     if (CKTVEQ* eq = g.GetEq())
         for (int i = 0; i < eq->GetCount(); ++i) {
-            const GraphRect& r = eq->GetAt(i)->GetHandles().handle;
+            const GraphRect& r = eq->GetAt(i)->Graph().GetHandles().handle;
             points.push_back(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
         }
     for (size_t i = 0; i < points.size(); ++i) {

@@ -60,7 +60,7 @@ protected:
 
     // Drags a handle from its centre by (dx, dy) and lets go.
     void DragHandle(CFilter& f, QPoint by) {
-        const GraphRect& r = f.GetHandles().handle;
+        const GraphRect& r = f.Graph().GetHandles().handle;
         const QPoint c((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         skintest::Move(graph, c);
         skintest::Press(graph, c);
@@ -96,7 +96,7 @@ protected:
 TEST_F(GraphEditToDeviceTest, ABandDraggedOnTheGraph) {
     CFilter& band = *model->GetOut(3)->GetFilter(17);
     const int gw = graph->PlotRect().width(), gh = graph->PlotRect().height();
-    const GraphRect r = band.GetHandles().handle;
+    const GraphRect r = band.Graph().GetHandles().handle;
     const QPoint to((r.left + r.right) / 2 + 60, (r.top + r.bottom) / 2 - 40);
     DragHandle(band, QPoint(60, -40));
     // Within an octave of 1 kHz, so the device takes the frequency at once.
@@ -126,7 +126,7 @@ TEST_F(GraphEditToDeviceTest, ACrossoverDraggedOnTheGraph) {
     graph->Redraw(-1);
     const int gw = graph->PlotRect().width();
     const int x150 = FreqToGraphX(150, gw);
-    const GraphRect r = out.GetHighPass()->GetHandles().handle;
+    const GraphRect r = out.GetHighPass()->Graph().GetHandles().handle;
     const int by = x150 + 40 - (r.left + r.right) / 2;
     DragHandle(*out.GetHighPass(), QPoint(by, 0));
     const int freq = GraphXToFreq((r.left + r.right) / 2 + by - 40, gw);

@@ -133,10 +133,11 @@ inline std::vector<int> ModelSettings(const CKTV_Data& model) {
     for (int i = 0; i < 12; ++i) {
         CKTV_OutData& out = *model.GetOut(i);
         addEq(out.GetEq());
-        const ItemRecord d = out.GetDynamicsRecord();
+        const ItemRecord d = out.MixDynamics().GetDynamicsRecord();
         v.insert(v.end(), d.begin(), d.end());
-        v.insert(v.end(), {out.IsBasicDirty(), out.IsDynamicsDirty(), out.IsMixADirty(),
-                           out.IsMixBDirty(), out.IsNameDirty(), out.GetGain(), out.GetEqMode()});
+        v.insert(v.end(), {out.IsBasicDirty(), out.MixDynamics().IsDynamicsDirty(),
+                           out.MixDynamics().IsMixADirty(), out.MixDynamics().IsMixBDirty(),
+                           out.IsNameDirty(), out.GetGain(), out.GetEqMode()});
     }
     for (int i = 0; i < 4; ++i) {
         CMusic_InData& in = *model.GetMusic(i);

@@ -320,9 +320,9 @@ TEST_F(ArchiveTest, FilterValuesAtTheEndsOfTheRecordsAreKept) {
         f.Serialize(in);
         ASSERT_FALSE(in.Failed()) << c.at << " = " << c.value;
         EXPECT_EQ(StoreFilter(f), bytes) << c.at << " = " << c.value;
-        f.SetGraphRect({0, 0, 900, 300});
-        (void)f.GetCurvePoints();
-        (void)f.FormatHandleLabel();
+        f.Graph().SetGraphRect({0, 0, 900, 300});
+        (void)f.Graph().GetCurvePoints();
+        (void)f.Graph().FormatHandleLabel();
         EXPECT_EQ(f.GetKind() == 255 ? CFilterTexts(f).FormatEqType() : "", "");
         EXPECT_EQ(f.GetFamily() == 255 ? CFilterTexts(f).FormatFamily() : "", "");
         EXPECT_EQ(f.GetSlope() == 255 ? CFilterTexts(f).FormatSlope() : "", "");

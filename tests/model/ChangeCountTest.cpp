@@ -107,8 +107,8 @@ TEST_F(ChangeCountTest, EveryChangeOfAnEqualiserMovesItsCountAndTheCurveFollows)
     auto hp = [](CKTV_Data& m) -> CFilter& { return *m.GetOut(0)->GetHighPass(); };
     auto lp = [](CKTV_Data& m) -> CFilter& { return *m.GetOut(0)->GetLowPass(); };
     auto grab = [](CFilter& f) {
-        const GraphRect& r = f.GetHandles().handle;
-        f.BeginHandleDrag({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        const GraphRect& r = f.Graph().GetHandles().handle;
+        f.Graph().BeginHandleDrag({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     };
 
     const std::vector<Operation> operations = {
@@ -144,18 +144,18 @@ TEST_F(ChangeCountTest, EveryChangeOfAnEqualiserMovesItsCountAndTheCurveFollows)
         {"band handle drag", Channel::Output,
          [&](CKTV_Data& m) {
              grab(out5(m));
-             out5(m).DragHandleTo({300, 60});
+             out5(m).Graph().DragHandleTo({300, 60});
          }},
         {"bandwidth edge drag", Channel::Output,
          [&](CKTV_Data& m) {
              CFilter& f = band(Channel::Output, 12)(m);
-             f.GetInteraction().draggingRightEdge = 1;
-             f.DragBandwidthEdge({600, 100});
+             f.Graph().GetInteraction().draggingRightEdge = 1;
+             f.Graph().DragBandwidthEdge({600, 100});
          }},
         {"crossover drag", Channel::Output,
          [&](CKTV_Data& m) {
              grab(lp(m));
-             lp(m).DragCrossoverHandle({300, 200}, hp(m).GetFreq());
+             lp(m).Graph().DragCrossoverHandle({300, 200}, hp(m).GetFreq());
          }},
         // Resets and pastes.
         {"band reset", Channel::Output, [&](CKTV_Data& m) { out5(m).ResetBand(125); }},
@@ -227,8 +227,8 @@ TEST_F(ChangeCountTest, AnUnchangedEqualiserFormsNoCurveAgain) {
     for (int i = 0; i < kOutputCount; ++i) {
         CKTVEQ& eq = m->GetOut(i)->GetEq();
         for (int f = 0; f < eq.GetCount(); ++f) {
-            (void)eq.GetAt(f)->GetCurvePoints();
-            (void)eq.GetAt(f)->FormatHandleLabel();
+            (void)eq.GetAt(f)->Graph().GetCurvePoints();
+            (void)eq.GetAt(f)->Graph().FormatHandleLabel();
         }
         (void)eq.PackCrossover();
     }

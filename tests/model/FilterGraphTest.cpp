@@ -39,7 +39,7 @@ protected:
         f.SetFreq(freq, 0);
         f.StepAppliedFreq(0);
         f.SetItemCode(item);
-        f.SetGraphRect(kPlotArea);
+        f.Graph().SetGraphRect(kPlotArea);
     }
     static void MakeCrossover(CFilter& f, int kind, int freq, int option) {
         f.SetKind(kind);
@@ -47,7 +47,7 @@ protected:
         f.SetFreq(freq, 0);
         f.StepAppliedFreq(0);
         f.SetDragOption(option);
-        f.SetGraphRect(kPlotArea);
+        f.Graph().SetGraphRect(kPlotArea);
     }
     // The special last band of an output as a loaded block leaves it.
     static void MakeSpecial(CFilter& f, int freq) {
@@ -55,12 +55,12 @@ protected:
         f.SetKind(FilterKind::Special);
         f.SetFreq(freq, 0);
         f.StepAppliedFreq(0);
-        f.SetGraphRect(kPlotArea);
+        f.Graph().SetGraphRect(kPlotArea);
     }
     // Grabs the handle in its centre, so the handle's centre follows the mouse.
     static void Grab(CFilter& f) {
-        const GraphRect& r = f.GetHandles().handle;
-        f.BeginHandleDrag({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        const GraphRect& r = f.Graph().GetHandles().handle;
+        f.Graph().BeginHandleDrag({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     }
 };
 
@@ -79,16 +79,16 @@ TEST_F(FilterGraphTest, DefaultBandGeometry) {
     CFilter band;
     MakeBand(band, 1000);
     // 1000 Hz is x 339, 0 dB is y 120 of the plotting area.
-    EXPECT_EQ(band.GetHandles().handle, (GraphRect{371, 122, 387, 138}));
-    EXPECT_EQ(band.GetHandles().label, (GraphRect{291, 147, 467, 163}));
+    EXPECT_EQ(band.Graph().GetHandles().handle, (GraphRect{371, 122, 387, 138}));
+    EXPECT_EQ(band.Graph().GetHandles().label, (GraphRect{291, 147, 467, 163}));
     // 0.57 octave: edges at 1218 Hz (x 356) and 820.7 Hz (x 322), 10 px
     // outside, 10 px below the handle centre.
-    EXPECT_EQ(band.GetHandles().rightEdge, (GraphRect{402, 136, 410, 144}));
-    EXPECT_EQ(band.GetHandles().leftEdge, (GraphRect{348, 136, 356, 144}));
-    EXPECT_EQ(band.FormatHandleLabel(), "1000Hz 2.515Q 0.0dB");
-    EXPECT_EQ(band.GetHandles().labelText, "1000Hz 2.515Q 0.0dB");
-    EXPECT_EQ(band.GetGraphWidth(), 600);
-    EXPECT_EQ(band.GetGraphHeight(), 240);
+    EXPECT_EQ(band.Graph().GetHandles().rightEdge, (GraphRect{402, 136, 410, 144}));
+    EXPECT_EQ(band.Graph().GetHandles().leftEdge, (GraphRect{348, 136, 356, 144}));
+    EXPECT_EQ(band.Graph().FormatHandleLabel(), "1000Hz 2.515Q 0.0dB");
+    EXPECT_EQ(band.Graph().GetHandles().labelText, "1000Hz 2.515Q 0.0dB");
+    EXPECT_EQ(band.Graph().GetGraphWidth(), 600);
+    EXPECT_EQ(band.Graph().GetGraphHeight(), 240);
 }
 
 TEST_F(FilterGraphTest, BandHandlePlacement) {
@@ -151,8 +151,8 @@ TEST_F(FilterGraphTest, BandHandlePlacement) {
         MakeBand(band, c.freq, c.item);
         band.SetGraphicEq(c.graphic);
         band.SetGainCode(c.gainCode);
-        EXPECT_EQ(band.GetHandles().handle, c.handle) << c.name;
-        EXPECT_EQ(band.GetHandles().label, c.label) << c.name;
+        EXPECT_EQ(band.Graph().GetHandles().handle, c.handle) << c.name;
+        EXPECT_EQ(band.Graph().GetHandles().label, c.label) << c.name;
     }
 }
 
@@ -160,16 +160,16 @@ TEST_F(FilterGraphTest, BypassedBandSitsOnTheZeroLine) {
     CFilter band;
     MakeBand(band, 1000);
     band.SetGainCode(260);
-    EXPECT_EQ(band.GetHandles().handle.top, WindowY(6) - 8);
+    EXPECT_EQ(band.Graph().GetHandles().handle.top, WindowY(6) - 8);
     band.SetEqBypass(1);
-    EXPECT_EQ(band.GetHandles().handle, (GraphRect{371, 122, 387, 138}));
-    for (size_t i = 0; i < band.GetCurvePoints().size(); ++i)
-        EXPECT_EQ(band.GetCurvePoints()[i].y, WindowY(0)) << i;
+    EXPECT_EQ(band.Graph().GetHandles().handle, (GraphRect{371, 122, 387, 138}));
+    for (size_t i = 0; i < band.Graph().GetCurvePoints().size(); ++i)
+        EXPECT_EQ(band.Graph().GetCurvePoints()[i].y, WindowY(0)) << i;
     // A cut with the bypass on: the edges sit above the handle centre.
     band.SetEqBypass(0);
     band.SetGainCode(140);
     band.SetEqBypass(1);
-    EXPECT_EQ(band.GetHandles().leftEdge.top, 130 - 10 - 4);
+    EXPECT_EQ(band.Graph().GetHandles().leftEdge.top, 130 - 10 - 4);
 }
 
 TEST_F(FilterGraphTest, ShelfGeometry) {
@@ -178,12 +178,12 @@ TEST_F(FilterGraphTest, ShelfGeometry) {
     shelf.SetKind(FilterKind::LowShelf);
     shelf.SetGainCode(230);
     // 100 Hz is x 139; +3 dB is y 90.
-    EXPECT_EQ(shelf.GetHandles().handle, (GraphRect{171, 92, 187, 108}));
-    EXPECT_EQ(shelf.GetHandles().label, (GraphRect{171, 117, 277, 133}));
+    EXPECT_EQ(shelf.Graph().GetHandles().handle, (GraphRect{171, 92, 187, 108}));
+    EXPECT_EQ(shelf.Graph().GetHandles().label, (GraphRect{171, 117, 277, 133}));
     shelf.SetKind(FilterKind::HighShelf);
     shelf.SetFreq(16000, 0);
-    EXPECT_EQ(shelf.GetHandles().handle, (GraphRect{612, 92, 628, 108}));
-    EXPECT_EQ(shelf.GetHandles().label, (GraphRect{524, 117, 640, 133}));
+    EXPECT_EQ(shelf.Graph().GetHandles().handle, (GraphRect{612, 92, 628, 108}));
+    EXPECT_EQ(shelf.Graph().GetHandles().label, (GraphRect{524, 117, 640, 133}));
 }
 
 TEST_F(FilterGraphTest, CrossoverHandles) {
@@ -203,8 +203,8 @@ TEST_F(FilterGraphTest, CrossoverHandles) {
     for (const Case& c : cases) {
         CFilter f;
         MakeCrossover(f, c.kind, c.freq, 9);
-        EXPECT_EQ(f.GetHandles().handle, c.handle) << c.kind << " " << c.freq;
-        EXPECT_EQ(f.GetHandles().label, c.label) << c.kind << " " << c.freq;
+        EXPECT_EQ(f.Graph().GetHandles().handle, c.handle) << c.kind << " " << c.freq;
+        EXPECT_EQ(f.Graph().GetHandles().label, c.label) << c.kind << " " << c.freq;
     }
 }
 
@@ -212,7 +212,7 @@ TEST_F(FilterGraphTest, CurveOutline) {
     CFilter band;
     MakeBand(band, 1000);
     band.SetGainCode(260);
-    const auto& points = band.GetCurvePoints();
+    const auto& points = band.Graph().GetCurvePoints();
     ASSERT_EQ(points.size(), 243u);
     EXPECT_EQ(points.front().x, 40);
     EXPECT_EQ(points.front().y, 130);
@@ -225,9 +225,9 @@ TEST_F(FilterGraphTest, CurveOutline) {
     EXPECT_EQ(points[241].y, WindowY(band.GetCurve()[240]));
 
     // A smaller graph moves every point.
-    band.SetGraphRect({0, 0, 300, 120});
-    EXPECT_EQ(band.GetCurvePoints().back().x, 340);
-    EXPECT_EQ(band.GetCurvePoints()[137].y, GainToGraphY(6.0, 120) + 10);
+    band.Graph().SetGraphRect({0, 0, 300, 120});
+    EXPECT_EQ(band.Graph().GetCurvePoints().back().x, 340);
+    EXPECT_EQ(band.Graph().GetCurvePoints()[137].y, GainToGraphY(6.0, 120) + 10);
 }
 
 // --- Label texts ------------------------------------------------------------------
@@ -259,27 +259,27 @@ TEST_F(FilterGraphTest, LabelTexts) {
         f.SetSlope(c.slope, 0);
         f.SetGraphicEq(c.graphic);
         g_LanguageFlag = c.chinese;
-        EXPECT_EQ(f.FormatHandleLabel(), c.text) << c.text;
+        EXPECT_EQ(f.Graph().FormatHandleLabel(), c.text) << c.text;
     }
 }
 
 TEST_F(FilterGraphTest, LabelOfTheSpecialBandShowsItsDrawingFrequency) {
     CFilter special;
     MakeSpecial(special, 12000);
-    EXPECT_EQ(special.FormatHandleLabel(), "20000Hz 2.515Q 0.0dB");
-    EXPECT_EQ(special.GetHandles().handle.right, 640);
+    EXPECT_EQ(special.Graph().FormatHandleLabel(), "20000Hz 2.515Q 0.0dB");
+    EXPECT_EQ(special.Graph().GetHandles().handle.right, 640);
     EXPECT_EQ(special.GetAppliedFreq(), 12000) << "the drawing pin leaves the sent value alone";
 }
 
 TEST_F(FilterGraphTest, UnknownKindKeepsItsLabel) {
     CFilter f;
     MakeBand(f, 1000);
-    f.FormatHandleLabel();
-    const GraphRect label = f.GetHandles().label;
+    f.Graph().FormatHandleLabel();
+    const GraphRect label = f.Graph().GetHandles().label;
     f.SetKind(77);
     f.SetFreq(4000, 0);
-    EXPECT_EQ(f.FormatHandleLabel(), "1000Hz 2.515Q 0.0dB");
-    EXPECT_EQ(f.GetHandles().label, label);
+    EXPECT_EQ(f.Graph().FormatHandleLabel(), "1000Hz 2.515Q 0.0dB");
+    EXPECT_EQ(f.Graph().GetHandles().label, label);
 }
 
 // --- Dragging a band ----------------------------------------------------------------
@@ -292,23 +292,23 @@ TEST_F(FilterGraphTest, DragBandMovesFrequencyAndGain) {
     MakeBand(band, 1000, 4);
     Grab(band);
     // To 2000 Hz (x 400), +3 dB (y 90).
-    EXPECT_EQ(band.DragHandleTo({440, 100}), 1);
+    EXPECT_EQ(band.Graph().DragHandleTo({440, 100}), 1);
     EXPECT_EQ(band.GetFreq(), 2000);
     EXPECT_EQ(band.GetGainCode(), 230);
     EXPECT_FALSE(band.IsBypassedOrFlat());
     EXPECT_TRUE(band.IsChanged());
-    EXPECT_EQ(band.GetHandles().handle, (GraphRect{432, 92, 448, 108}));
+    EXPECT_EQ(band.Graph().GetHandles().handle, (GraphRect{432, 92, 448, 108}));
     EXPECT_EQ(owner.codes, std::vector<int>{230});
     EXPECT_NEAR(band.GetCurve()[160], 3.0, 0.01) << "g_FreqTable[160] is 2000 Hz";
 
     // Back onto the 0 dB line: the band is off again.
-    EXPECT_EQ(band.DragHandleTo({440, 130}), 1);
+    EXPECT_EQ(band.Graph().DragHandleTo({440, 130}), 1);
     EXPECT_TRUE(band.IsBypassedOrFlat());
     EXPECT_EQ(band.GetCurve()[160], 0.0);
     // A move that changes nothing.
-    EXPECT_EQ(band.DragHandleTo({440, 131}), 0);
+    EXPECT_EQ(band.Graph().DragHandleTo({440, 131}), 0);
     // Far outside the graph: 20 kHz and -12 dB.
-    EXPECT_EQ(band.DragHandleTo({5000, 5000}), 1);
+    EXPECT_EQ(band.Graph().DragHandleTo({5000, 5000}), 1);
     EXPECT_EQ(band.GetFreq(), 20000);
     EXPECT_EQ(band.GetGainCode(), 80);
 }
@@ -318,11 +318,11 @@ TEST_F(FilterGraphTest, DragToTheTopAlwaysReportsAChange) {
     MakeBand(band, 2000); // x 400 and back to 2000 Hz
     band.SetGainCode(320);
     Grab(band);
-    const int x = band.GetHandles().handle.left + 8;
+    const int x = band.Graph().GetHandles().handle.left + 8;
     ASSERT_EQ(x, 440);
-    EXPECT_EQ(band.DragHandleTo({x, 11}), 0) << "y 1 is still +12 dB";
-    EXPECT_EQ(band.DragHandleTo({x, 10}), 1) << "the top edge";
-    EXPECT_EQ(band.DragHandleTo({x, -50}), 1) << "above the graph";
+    EXPECT_EQ(band.Graph().DragHandleTo({x, 11}), 0) << "y 1 is still +12 dB";
+    EXPECT_EQ(band.Graph().DragHandleTo({x, 10}), 1) << "the top edge";
+    EXPECT_EQ(band.Graph().DragHandleTo({x, -50}), 1) << "above the graph";
     EXPECT_EQ(band.GetFreq(), 2000);
     EXPECT_EQ(band.GetGainCode(), 320);
 }
@@ -341,7 +341,7 @@ TEST_F(FilterGraphTest, DragShelvesStayOnTheirSide) {
         shelf.SetKind(c.kind);
         MakeBand(shelf, c.from);
         Grab(shelf);
-        EXPECT_EQ(shelf.DragHandleTo({WindowX(c.to), WindowY(6)}), 1);
+        EXPECT_EQ(shelf.Graph().DragHandleTo({WindowX(c.to), WindowY(6)}), 1);
         EXPECT_EQ(shelf.GetFreq(), c.expect) << c.kind << " to " << c.to;
         EXPECT_EQ(shelf.GetGainCode(), 260);
     }
@@ -352,17 +352,17 @@ TEST_F(FilterGraphTest, GraphicEqBandMovesInGainOnly) {
     MakeBand(band, 1000, 5);
     band.SetGraphicEq(1);
     Grab(band);
-    EXPECT_EQ(band.DragHandleTo({100, 70}), 1);
+    EXPECT_EQ(band.Graph().DragHandleTo({100, 70}), 1);
     EXPECT_EQ(band.GetFreq(), 1000);
     EXPECT_EQ(band.GetGainCode(), 260);
-    EXPECT_EQ(band.DragHandleTo({600, 70}), 0) << "x alone changes nothing";
+    EXPECT_EQ(band.Graph().DragHandleTo({600, 70}), 0) << "x alone changes nothing";
 }
 
 TEST_F(FilterGraphTest, DraggedSpecialBandBecomesAPeakingBand) {
     CFilter special;
     MakeSpecial(special, 12000);
     Grab(special);
-    EXPECT_EQ(special.DragHandleTo({WindowX(2000), WindowY(3)}), 1);
+    EXPECT_EQ(special.Graph().DragHandleTo({WindowX(2000), WindowY(3)}), 1);
     EXPECT_EQ(special.GetKind(), FilterKind::Peaking);
     EXPECT_EQ(special.GetFreq(), 2000);
     EXPECT_EQ(special.GetAppliedFreq(), 2000);
@@ -372,7 +372,7 @@ TEST_F(FilterGraphTest, DraggedSpecialBandBecomesAPeakingBand) {
     MakeSpecial(graphic, 12000);
     graphic.SetGraphicEq(1);
     Grab(graphic);
-    EXPECT_EQ(graphic.DragHandleTo({WindowX(20000), WindowY(3)}), 1);
+    EXPECT_EQ(graphic.Graph().DragHandleTo({WindowX(20000), WindowY(3)}), 1);
     EXPECT_EQ(graphic.GetKind(), FilterKind::Special);
     EXPECT_EQ(graphic.GetAppliedFreq(), 12000);
     EXPECT_EQ(graphic.GetGainCode(), 230);
@@ -382,7 +382,7 @@ TEST_F(FilterGraphTest, HandleDragIgnoresCrossovers) {
     CFilter highPass;
     MakeCrossover(highPass, FilterKind::HighPass, 100, 9);
     Grab(highPass);
-    EXPECT_EQ(highPass.DragHandleTo({400, 50}), 0);
+    EXPECT_EQ(highPass.Graph().DragHandleTo({400, 50}), 0);
     EXPECT_EQ(highPass.GetFreq(), 100);
 }
 
@@ -406,10 +406,10 @@ TEST_F(FilterGraphTest, DragBandwidthEdges) {
     for (const Case& c : cases) {
         CFilter band;
         MakeBand(band, 1000);
-        auto& in = band.GetInteraction();
+        auto& in = band.Graph().GetInteraction();
         (c.left ? in.draggingLeftEdge : in.draggingRightEdge) = 1;
-        band.DragEdgeHandle({c.x, 140});
-        EXPECT_EQ(band.DragBandwidthEdge({c.x, 140}), 1) << c.name;
+        band.Graph().DragEdgeHandle({c.x, 140});
+        EXPECT_EQ(band.Graph().DragBandwidthEdge({c.x, 140}), 1) << c.name;
         EXPECT_EQ(band.GetBandwidthCode(), c.code) << c.name;
     }
 }
@@ -417,21 +417,21 @@ TEST_F(FilterGraphTest, DragBandwidthEdges) {
 TEST_F(FilterGraphTest, BandwidthDragMovesTheEdges) {
     CFilter band;
     MakeBand(band, 1000);
-    band.GetInteraction().draggingRightEdge = 1;
-    band.DragEdgeHandle({405, 140});
-    EXPECT_EQ(band.GetInteraction().rightEdgeDragOffset, 3);
-    band.DragBandwidthEdge({WindowX(2000), 140});
+    band.Graph().GetInteraction().draggingRightEdge = 1;
+    band.Graph().DragEdgeHandle({405, 140});
+    EXPECT_EQ(band.Graph().GetInteraction().rightEdgeDragOffset, 3);
+    band.Graph().DragBandwidthEdge({WindowX(2000), 140});
     // 2 octaves: edges at 2000 Hz and 500 Hz.
-    EXPECT_EQ(band.GetHandles().rightEdge,
+    EXPECT_EQ(band.Graph().GetHandles().rightEdge,
               (GraphRect{WindowX(2000) + 10 - 4, 136, WindowX(2000) + 14, 144}));
-    EXPECT_EQ(band.GetHandles().leftEdge,
+    EXPECT_EQ(band.Graph().GetHandles().leftEdge,
               (GraphRect{WindowX(500) - 14, 136, WindowX(500) - 6, 144}));
 }
 
 TEST_F(FilterGraphTest, BandwidthDragNeedsADraggedEdge) {
     CFilter band;
     MakeBand(band, 1000);
-    EXPECT_EQ(band.DragBandwidthEdge({0, 140}), 1);
+    EXPECT_EQ(band.Graph().DragBandwidthEdge({0, 140}), 1);
     EXPECT_EQ(band.GetBandwidthCode(), 52);
     EXPECT_FALSE(band.IsChanged());
 }
@@ -471,10 +471,12 @@ TEST_F(FilterGraphTest, DragCrossovers) {
         CFilter f;
         MakeCrossover(f, c.kind, c.from, c.option);
         Grab(f);
-        EXPECT_EQ(f.DragCrossoverHandle({c.x, f.GetHandles().handle.top}, c.other), c.result)
+        EXPECT_EQ(f.Graph().DragCrossoverHandle({c.x, f.Graph().GetHandles().handle.top}, c.other),
+                  c.result)
             << c.name;
         EXPECT_EQ(f.GetFreq(), c.expect) << c.name;
-        EXPECT_EQ(f.GetHandles().handle.left, std::max(WindowX(c.expect) - 8, 32)) << c.name;
+        EXPECT_EQ(f.Graph().GetHandles().handle.left, std::max(WindowX(c.expect) - 8, 32))
+            << c.name;
     }
 }
 
@@ -486,12 +488,12 @@ TEST_F(FilterGraphTest, CrossoverDragTellsTheSliderAndMarks) {
     highPass.SetSlope(3, 0);
     highPass.SetOwner(&owner);
     Grab(highPass);
-    EXPECT_EQ(highPass.DragCrossoverHandle({20, 200}, 20000), 1);
+    EXPECT_EQ(highPass.Graph().DragCrossoverHandle({20, 200}, 20000), 1);
     EXPECT_EQ(owner.freqs, std::vector<int>{20});
     EXPECT_TRUE(highPass.IsChanged());
     for (double v : highPass.GetCurve())
         EXPECT_EQ(v, 0.0) << "a high-pass at 20 Hz is flat";
-    EXPECT_EQ(highPass.FormatHandleLabel(), "20Hz ");
+    EXPECT_EQ(highPass.Graph().FormatHandleLabel(), "20Hz ");
 }
 
 // --- The start-up model and stray device values ---------------------------------------------
@@ -553,10 +555,11 @@ void CheckWholeModel(CKTV_Data& model, const char* what) {
     for (CFilter* f : AllFilters(model)) {
         for (double v : f->GetCurve())
             ASSERT_TRUE(std::isfinite(v)) << what;
-        f->GetCurvePoints();
-        f->FormatHandleLabel();
-        for (const GraphRect& r : {f->GetHandles().handle, f->GetHandles().label,
-                                   f->GetHandles().leftEdge, f->GetHandles().rightEdge})
+        f->Graph().GetCurvePoints();
+        f->Graph().FormatHandleLabel();
+        for (const GraphRect& r :
+             {f->Graph().GetHandles().handle, f->Graph().GetHandles().label,
+              f->Graph().GetHandles().leftEdge, f->Graph().GetHandles().rightEdge})
             ASSERT_TRUE(Within(r, 1 << 21)) << what << " kind " << f->GetKind() << " " << r;
     }
     for (int i = 0; i < kOutputCount; ++i)
@@ -574,19 +577,19 @@ void DragEverything(CKTV_Data& model) {
                 f == eq.GetHighPass() ? eq.GetLowPass()->GetFreq() : eq.GetHighPass()->GetFreq();
             for (GraphPoint p :
                  {GraphPoint{-100000, -100000}, GraphPoint{300, 130}, GraphPoint{100000, 100000}}) {
-                f->BeginHandleDrag(p);
-                f->DragHandleTo({p.x + 7, p.y + 7});
-                f->DragCrossoverHandle({p.x + 7, p.y}, other);
-                f->GetInteraction().draggingLeftEdge = 1;
-                f->DragEdgeHandle(p);
-                f->DragBandwidthEdge(p);
-                f->GetInteraction().draggingLeftEdge = 0;
-                f->GetInteraction().draggingRightEdge = 1;
-                f->DragBandwidthEdge(p);
-                f->GetInteraction().draggingRightEdge = 0;
+                f->Graph().BeginHandleDrag(p);
+                f->Graph().DragHandleTo({p.x + 7, p.y + 7});
+                f->Graph().DragCrossoverHandle({p.x + 7, p.y}, other);
+                f->Graph().GetInteraction().draggingLeftEdge = 1;
+                f->Graph().DragEdgeHandle(p);
+                f->Graph().DragBandwidthEdge(p);
+                f->Graph().GetInteraction().draggingLeftEdge = 0;
+                f->Graph().GetInteraction().draggingRightEdge = 1;
+                f->Graph().DragBandwidthEdge(p);
+                f->Graph().GetInteraction().draggingRightEdge = 0;
                 for (double v : f->GetCurve())
                     ASSERT_TRUE(std::isfinite(v));
-                f->FormatHandleLabel();
+                f->Graph().FormatHandleLabel();
             }
         }
     };
@@ -628,17 +631,17 @@ TEST_F(FilterGraphTest, DegenerateGraphSizes) {
          {GraphRect{0, 0, 0, 0}, GraphRect{10, 10, 5, 5}, GraphRect{0, 0, 2, 1}}) {
         CFilter band;
         MakeBand(band, 1000);
-        band.SetGraphRect(r);
+        band.Graph().SetGraphRect(r);
         band.SetGainCode(260);
-        band.BeginHandleDrag({0, 0});
-        band.DragHandleTo({50, 50});
-        band.FormatHandleLabel();
+        band.Graph().BeginHandleDrag({0, 0});
+        band.Graph().DragHandleTo({50, 50});
+        band.Graph().FormatHandleLabel();
         for (double v : band.GetCurve())
             EXPECT_TRUE(std::isfinite(v));
         CFilter lowPass;
         MakeCrossover(lowPass, FilterKind::LowPass, 1000, 12);
-        lowPass.SetGraphRect(r);
-        EXPECT_GE(lowPass.DragCrossoverHandle({100, 0}, 20), 0);
+        lowPass.Graph().SetGraphRect(r);
+        EXPECT_GE(lowPass.Graph().DragCrossoverHandle({100, 0}, 20), 0);
     }
 }
 

@@ -39,7 +39,7 @@ TEST_F(OutputChannelTest, WritingOneChannelTouchesOnlyItsOwnBytes) {
     for (int ch = 0; ch < kOutputCount; ++ch) {
         // Values that differ from the image everywhere the channel writes.
         Out(ch).SetGain(123);
-        Out(ch).SetMixLevel(3, 7);
+        Out(ch).MixDynamics().SetMixLevel(3, 7);
         Out(ch).GetFilter(4)->SetGainCode(222);
         std::vector<uint8_t> before(g_ParamImage, g_ParamImage + kParamBlockSize);
         Out(ch).WriteAllItems();
@@ -54,14 +54,14 @@ TEST_F(OutputChannelTest, WritingOneChannelTouchesOnlyItsOwnBytes) {
 }
 
 TEST_F(OutputChannelTest, LoadedDefaults) {
-    EXPECT_EQ(Out(0).GetMixLevel(17), 164);
-    EXPECT_EQ(Out(0).GetMixLevel(18), 1);
+    EXPECT_EQ(Out(0).MixDynamics().GetMixLevel(17), 164);
+    EXPECT_EQ(Out(0).MixDynamics().GetMixLevel(18), 1);
     EXPECT_EQ(Out(0).GetName(), "");
     EXPECT_EQ(Out(2).GetSpeakerType(), 7);
     EXPECT_EQ(Out(0).GetHighPass()->GetFreq(), 70);
     EXPECT_EQ(Out(10).GetLowPass()->GetFreq(), 55);
     for (int ch = 0; ch < kOutputCount; ++ch)
-        for (int i = 0; i < Out(ch).GetFilterCount(); ++i)
+        for (int i = 0; i < Out(ch).GetEq().GetCount(); ++i)
             EXPECT_FALSE(Out(ch).GetFilter(i)->IsChanged());
 }
 
@@ -140,18 +140,18 @@ TEST_F(OutputChannelTest, ChangeMarkRules) {
          [](CKTV_OutData& o) { return o.IsBasicDirty(); }},
         {"name", [](CKTV_OutData& o) { o.SetName("X"); },
          [](CKTV_OutData& o) { return o.IsNameDirty(); }},
-        {"mix 5", [](CKTV_OutData& o) { o.SetMixLevel(5, 9); },
-         [](CKTV_OutData& o) { return o.IsMixADirty(); }},
-        {"mix 12", [](CKTV_OutData& o) { o.SetMixLevel(12, 9); },
-         [](CKTV_OutData& o) { return o.IsMixBDirty(); }},
-        {"mix 17", [](CKTV_OutData& o) { o.SetMixLevel(17, 9); },
-         [](CKTV_OutData& o) { return o.IsDynamicsDirty(); }},
-        {"attack", [](CKTV_OutData& o) { o.SetAttackTime(3); },
-         [](CKTV_OutData& o) { return o.IsDynamicsDirty(); }},
-        {"release", [](CKTV_OutData& o) { o.SetReleaseTime(3); },
-         [](CKTV_OutData& o) { return o.IsDynamicsDirty(); }},
-        {"left off", [](CKTV_OutData& o) { o.SetLeftSourceOff(1); },
-         [](CKTV_OutData& o) { return o.IsSourceGroupDirty(); }},
+        {"mix 5", [](CKTV_OutData& o) { o.MixDynamics().SetMixLevel(5, 9); },
+         [](CKTV_OutData& o) { return o.MixDynamics().IsMixADirty(); }},
+        {"mix 12", [](CKTV_OutData& o) { o.MixDynamics().SetMixLevel(12, 9); },
+         [](CKTV_OutData& o) { return o.MixDynamics().IsMixBDirty(); }},
+        {"mix 17", [](CKTV_OutData& o) { o.MixDynamics().SetMixLevel(17, 9); },
+         [](CKTV_OutData& o) { return o.MixDynamics().IsDynamicsDirty(); }},
+        {"attack", [](CKTV_OutData& o) { o.MixDynamics().SetAttackTime(3); },
+         [](CKTV_OutData& o) { return o.MixDynamics().IsDynamicsDirty(); }},
+        {"release", [](CKTV_OutData& o) { o.MixDynamics().SetReleaseTime(3); },
+         [](CKTV_OutData& o) { return o.MixDynamics().IsDynamicsDirty(); }},
+        {"left off", [](CKTV_OutData& o) { o.Sources().SetLeftOff(1); },
+         [](CKTV_OutData& o) { return o.Sources().IsChanged(); }},
     };
     for (const Case& c : cases) {
         CKTV_OutData& o = Out(3);
@@ -166,12 +166,12 @@ TEST_F(OutputChannelTest, ChangeMarkRules) {
         g_DeviceSynced = 0;
         o.SetGain(600);
         o.SetName("Y");
-        o.SetMixLevel(5, 50);
-        o.SetMixLevel(12, 50);
-        o.SetMixLevel(17, 50);
-        o.SetAttackTime(11);
-        o.SetReleaseTime(11);
-        o.SetLeftSourceOff(0);
+        o.MixDynamics().SetMixLevel(5, 50);
+        o.MixDynamics().SetMixLevel(12, 50);
+        o.MixDynamics().SetMixLevel(17, 50);
+        o.MixDynamics().SetAttackTime(11);
+        o.MixDynamics().SetReleaseTime(11);
+        o.Sources().SetLeftOff(0);
         EXPECT_FALSE(c.mark(o)) << c.what
                                 << ": a change while not synchronised clears the pending mark";
         model->LoadFromImage(g_ParamImage, -1);
@@ -192,31 +192,33 @@ TEST_F(OutputChannelTest, EachSourcesMixLevelIsKeptMarkedAndWrittenWhereItsItemC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         o.SetAllDirty(0);
-        o.SetMixLevel(c.source, 0x3C);
-        EXPECT_EQ(o.GetMixLevel(c.source), 0x3C);
-        EXPECT_EQ(o.IsMixADirty() != 0, c.item == Item::MixA);
-        EXPECT_EQ(o.IsMixBDirty() != 0, c.item == Item::MixB);
-        EXPECT_EQ(o.IsDynamicsDirty() != 0, c.item == Item::Dynamics);
-        o.WriteMixItemA(0);
-        o.WriteMixItemB(0);
-        o.WriteDynamicsItem(0);
+        o.MixDynamics().SetMixLevel(c.source, 0x3C);
+        EXPECT_EQ(o.MixDynamics().GetMixLevel(c.source), 0x3C);
+        EXPECT_EQ(o.MixDynamics().IsMixADirty() != 0, c.item == Item::MixA);
+        EXPECT_EQ(o.MixDynamics().IsMixBDirty() != 0, c.item == Item::MixB);
+        EXPECT_EQ(o.MixDynamics().IsDynamicsDirty() != 0, c.item == Item::Dynamics);
+        o.MixDynamics().WriteMixItemA(0);
+        o.MixDynamics().WriteMixItemB(0);
+        o.MixDynamics().WriteDynamicsItem(0);
         EXPECT_EQ(OutputBlock(3)[c.blockOffset], 0x3C);
     }
     // No source outside 1..18: nothing kept, nothing marked.
     for (int source : {0, 19, -1}) {
         o.SetAllDirty(0);
-        o.SetMixLevel(source, 0x3C);
-        EXPECT_EQ(o.GetMixLevel(source), 0) << source;
-        EXPECT_FALSE(o.IsMixADirty() || o.IsMixBDirty() || o.IsDynamicsDirty()) << source;
+        o.MixDynamics().SetMixLevel(source, 0x3C);
+        EXPECT_EQ(o.MixDynamics().GetMixLevel(source), 0) << source;
+        EXPECT_FALSE(o.MixDynamics().IsMixADirty() || o.MixDynamics().IsMixBDirty() ||
+                     o.MixDynamics().IsDynamicsDirty())
+            << source;
     }
 }
 
 TEST_F(OutputChannelTest, EqualValuesAndMute) {
     g_DeviceSynced = 1;
-    Out(0).SetMixLevel(5, Out(0).GetMixLevel(5));
-    EXPECT_FALSE(Out(0).IsMixADirty()) << "an equal mix level changes nothing";
-    Out(0).SetAttackTime(Out(0).GetAttackTime());
-    EXPECT_FALSE(Out(0).IsDynamicsDirty());
+    Out(0).MixDynamics().SetMixLevel(5, Out(0).MixDynamics().GetMixLevel(5));
+    EXPECT_FALSE(Out(0).MixDynamics().IsMixADirty()) << "an equal mix level changes nothing";
+    Out(0).MixDynamics().SetAttackTime(Out(0).MixDynamics().GetAttackTime());
+    EXPECT_FALSE(Out(0).MixDynamics().IsDynamicsDirty());
     Out(0).SetGain(Out(0).GetGain());
     EXPECT_TRUE(Out(0).IsBasicDirty()) << "an equal gain is still sent";
 
@@ -255,23 +257,23 @@ TEST_F(OutputChannelTest, ChannelIndexSwitchesItsInput) {
         EXPECT_EQ(o.Sources().GetLeftSourceOff(), c.leftOff) << c.index;
         EXPECT_EQ(o.Sources().GetRightSourceOff(), c.rightOff) << c.index;
     }
-    Out(0).SetLeftSourceOff(1);
+    Out(0).Sources().SetLeftOff(1);
     EXPECT_EQ(Out(0).Sources().GetLeftSource(), 0);
     EXPECT_EQ(Out(2).Sources().GetLeftSourceOff(), 0) << "linked outputs are the pages' business";
 }
 
 TEST_F(OutputChannelTest, ItemWriters) {
     for (int s = 9; s <= 16; ++s)
-        Out(3).SetMixLevel(s, static_cast<uint8_t>(s));
-    const auto frame = Frame(Out(3).WriteMixItemB(1));
+        Out(3).MixDynamics().SetMixLevel(s, static_cast<uint8_t>(s));
+    const auto frame = Frame(Out(3).MixDynamics().WriteMixItemB(1));
     ASSERT_EQ(frame.size(), 24u);
     EXPECT_EQ(Bytes(frame.data() + 7, 3), Hex("04 03 22"));
     EXPECT_EQ(Bytes(frame.data() + 14, 8), Hex("09 0A 0B 0C 0D 0E 0F 10"));
 
     OutputBlock(3)[286] = 0x5A;
     OutputBlock(3)[287] = 0xA5;
-    Out(3).SetAttackTime(0x0102);
-    Out(3).WriteDynamicsItem(0);
+    Out(3).MixDynamics().SetAttackTime(0x0102);
+    Out(3).MixDynamics().WriteDynamicsItem(0);
     EXPECT_EQ(Bytes(OutputBlock(3) + 280, 8), Hex("A4 01 02 01 14 00 5A A5"));
 
     std::memcpy(OutputBlock(3) + 288, Hex("20 21 31 32 33 34 35 36").data(), 8);
@@ -312,8 +314,8 @@ TEST_F(OutputChannelTest, CrossoverFromFiltersSendsTargetsAtOnce) {
 TEST_F(OutputChannelTest, TakeCrossoverChangedOnceMoreAfterArrival) {
     g_DeviceSynced = 1;
     Out(0).GetHighPass()->SetFreq(100, 1); // from 70 Hz: within an octave
-    EXPECT_TRUE(Out(0).TakeCrossoverChanged());
-    EXPECT_FALSE(Out(0).TakeCrossoverChanged());
+    EXPECT_TRUE(Out(0).GetEq().TakeCrossoverChanged());
+    EXPECT_FALSE(Out(0).GetEq().TakeCrossoverChanged());
 }
 
 TEST_F(OutputChannelTest, ArchiveRoundTrip) {
@@ -324,16 +326,16 @@ TEST_F(OutputChannelTest, ArchiveRoundTrip) {
     o.SetGain(321);
     o.SetDelay(77);
     o.SetSpeakerType(9);
-    o.SetAttackTime(9);
-    o.SetReleaseTime(4);
-    o.SetLeftSourceOff(1);
+    o.MixDynamics().SetAttackTime(9);
+    o.MixDynamics().SetReleaseTime(4);
+    o.Sources().SetLeftOff(1);
     o.GetFilter(10)->SetGainCode(290);
-    o.SetMixLevel(2, 33);
+    o.MixDynamics().SetMixLevel(2, 33);
     CArchive out;
     o.Serialize(out);
 
     CKTV_OutData& p = Out(7);
-    p.SetMixLevel(2, 66);
+    p.MixDynamics().SetMixLevel(2, 66);
     CArchive in(out.Bytes());
     p.Serialize(in);
     EXPECT_FALSE(in.Failed());
@@ -344,13 +346,13 @@ TEST_F(OutputChannelTest, ArchiveRoundTrip) {
     EXPECT_EQ(p.GetGain(), 321);
     EXPECT_EQ(p.GetDelay(), 77);
     EXPECT_EQ(p.GetSpeakerType(), 9);
-    EXPECT_EQ(p.GetAttackTime(), 9);
-    EXPECT_EQ(p.GetReleaseTime(), 4);
+    EXPECT_EQ(p.MixDynamics().GetAttackTime(), 9);
+    EXPECT_EQ(p.MixDynamics().GetReleaseTime(), 4);
     EXPECT_EQ(p.Sources().GetLeftSource(), 0);
     EXPECT_EQ(p.Sources().GetLeftSourceOff(), 1);
     EXPECT_EQ(p.GetFilter(10)->GetGainCode(), 290);
     EXPECT_EQ(p.GetHighPass()->GetFreq(), 70);
-    EXPECT_EQ(p.GetMixLevel(2), 66) << "mix levels are not in the archive";
+    EXPECT_EQ(p.MixDynamics().GetMixLevel(2), 66) << "mix levels are not in the archive";
     // name, 2 bytes, 2 words, 5 bytes, 2 words, a dword, 33 filters of 52 bytes
     EXPECT_EQ(out.Bytes().size(), 7 + 2 + 4 + 5 + 4 + 4 + 33u * 52);
 }
@@ -379,13 +381,13 @@ TEST_F(OutputChannelTest, ValueTexts) {
         const char* text;
     } attacks[] = {{0, "0.3ms"}, {6, "0.9ms"}, {7, "1ms"}, {20, "14ms"}};
     for (const Attack& a : attacks) {
-        o.SetAttackTime(static_cast<int16_t>(a.code));
+        o.MixDynamics().SetAttackTime(static_cast<int16_t>(a.code));
         EXPECT_EQ(texts.GetAttackText(), a.text);
     }
     const char* releases[] = {"Atk * 2",  "Atk * 4",  "Atk * 6", "Atk * 8",
                               "Atk * 16", "Atk * 32", "",        ""};
     for (int r = 0; r < 8; ++r) {
-        o.SetReleaseTime(static_cast<int16_t>(r));
+        o.MixDynamics().SetReleaseTime(static_cast<int16_t>(r));
         EXPECT_EQ(texts.GetReleaseText(), releases[r]) << r;
     }
     EXPECT_EQ(sources.GetLeftSourceText(), "1%");

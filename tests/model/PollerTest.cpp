@@ -133,10 +133,10 @@ TEST_F(PollerTest, FixedOrder) {
          [](PollerTest& t) {
              g_MixItemsFirst = 0;
              t.Out(4).GetFilter(0)->SetGainCode(190);
-             t.Out(4).SetMixLevel(10, 1);
-             t.Out(4).SetMixLevel(1, 1);
+             t.Out(4).MixDynamics().SetMixLevel(10, 1);
+             t.Out(4).MixDynamics().SetMixLevel(1, 1);
              t.Out(4).GetLowPass()->SetFreq(15000, 1);
-             t.Out(4).SetReleaseTime(2);
+             t.Out(4).MixDynamics().SetReleaseTime(2);
              t.Out(4).SetDelay(9);
              t.Out(4).SetName("X");
          },
@@ -147,7 +147,7 @@ TEST_F(PollerTest, FixedOrder) {
          [](PollerTest& t) {
              g_MixItemsFirst = 1;
              t.Out(0).GetHighPass()->SetFreq(100, 1);
-             t.Out(0).SetMixLevel(2, 1);
+             t.Out(0).MixDynamics().SetMixLevel(2, 1);
          },
          {"item 4/0/33", "item 4/0/32", "status"}},
         {"music before outputs, outputs in channel order",

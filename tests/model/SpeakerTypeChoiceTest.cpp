@@ -70,7 +70,7 @@ protected:
     Levels MixOf(int output) {
         Levels l{};
         for (int s = 1; s <= kSpeakerMixSourceCount; ++s)
-            l[static_cast<size_t>(s - 1)] = Out(output).GetMixLevel(s);
+            l[static_cast<size_t>(s - 1)] = Out(output).MixDynamics().GetMixLevel(s);
         return l;
     }
     // What every output holds, to prove the others are left alone.
@@ -89,7 +89,7 @@ protected:
                        CrossoverOf(output),
                        {}};
         for (int s = 1; s <= kMixSourceCount; ++s)
-            st.mix[static_cast<size_t>(s - 1)] = Out(output).GetMixLevel(s);
+            st.mix[static_cast<size_t>(s - 1)] = Out(output).MixDynamics().GetMixLevel(s);
         return st;
     }
 };
@@ -155,8 +155,8 @@ TEST_F(SpeakerTypeChoiceTest, AChosenTypeGivesTheTablesTheMapTheCrossoverAndTheM
         if (!c.before.empty()) SetTypes(c.before);
         g_MixItemsFirst = 1 - c.mixFirst;
         SetCrossover(c.output, kOdd);
-        Out(c.output).SetMixLevel(17, 33);
-        Out(c.output).SetMixLevel(18, 44);
+        Out(c.output).MixDynamics().SetMixLevel(17, 33);
+        Out(c.output).MixDynamics().SetMixLevel(18, 44);
         std::vector<OutputState> others;
         for (int o = 0; o < 12; ++o)
             others.push_back(StateOf(o));
@@ -168,8 +168,8 @@ TEST_F(SpeakerTypeChoiceTest, AChosenTypeGivesTheTablesTheMapTheCrossoverAndTheM
         EXPECT_EQ(Out(c.output).GetSpeakerType(), c.type);
         EXPECT_EQ(CrossoverOf(c.output), c.crossover);
         EXPECT_EQ(MixOf(c.output), c.mix);
-        EXPECT_EQ(Out(c.output).GetMixLevel(17), 33);
-        EXPECT_EQ(Out(c.output).GetMixLevel(18), 44);
+        EXPECT_EQ(Out(c.output).MixDynamics().GetMixLevel(17), 33);
+        EXPECT_EQ(Out(c.output).MixDynamics().GetMixLevel(18), 44);
         EXPECT_EQ(g_MixItemsFirst.load(), c.mixFirst);
         for (const auto& [type, state] : c.states)
             EXPECT_EQ(g_SpeakerTypeState[type], state) << "type " << type;
@@ -185,16 +185,16 @@ TEST_F(SpeakerTypeChoiceTest, AChosenTypeGivesTheTablesTheMapTheCrossoverAndTheM
 TEST_F(SpeakerTypeChoiceTest, TheChangesAreMarkedForSending) {
     g_DeviceSynced = 1;
     for (int s = 1; s <= kSpeakerMixSourceCount; ++s)
-        Out(5).SetMixLevel(s, kRight[static_cast<size_t>(s - 1)]);
+        Out(5).MixDynamics().SetMixLevel(s, kRight[static_cast<size_t>(s - 1)]);
     Out(5).SetAllDirty(0);
-    Out(5).TakeCrossoverChanged();
+    Out(5).GetEq().TakeCrossoverChanged();
     ChooseSpeakerType(*model, 5, 7); // front right tweeter: its mix is already there
-    EXPECT_TRUE(Out(5).TakeCrossoverChanged());
-    EXPECT_EQ(Out(5).IsMixADirty(), 0);
-    EXPECT_EQ(Out(5).IsMixBDirty(), 0);
+    EXPECT_TRUE(Out(5).GetEq().TakeCrossoverChanged());
+    EXPECT_EQ(Out(5).MixDynamics().IsMixADirty(), 0);
+    EXPECT_EQ(Out(5).MixDynamics().IsMixBDirty(), 0);
     ChooseSpeakerType(*model, 5, 1); // front left tweeter
-    EXPECT_EQ(Out(5).IsMixADirty(), 1);
-    EXPECT_EQ(Out(5).IsMixBDirty(), 1);
+    EXPECT_EQ(Out(5).MixDynamics().IsMixADirty(), 1);
+    EXPECT_EQ(Out(5).MixDynamics().IsMixBDirty(), 1);
 }
 
 TEST_F(SpeakerTypeChoiceTest, AnOutputOrTypeOutOfRangeChangesNothing) {

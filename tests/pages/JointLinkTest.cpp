@@ -120,13 +120,13 @@ protected:
 // ---------------------------------------------------------------------------
 
 TEST_F(JointLinkTest, ASingleClickOpensAGroupWithoutChangingTheCurrentOutput) {
-    Out(2).SetDynamicsDirty(0);
+    Out(2).MixDynamics().SetDynamicsDirty(0);
     Strip(2).OnLinkClick(COutputStrip::kLinkSingle);
     EXPECT_TRUE(Checked(2));
     EXPECT_EQ(Strip(2).LastLinkClick(), 1);
     EXPECT_EQ(g_LinkKey[2], GroupLinkKey(1));
     EXPECT_EQ(OutputBlock(2)[kOutLinkGroupByte], 1);
-    EXPECT_EQ(Out(2).IsDynamicsDirty(), 1);
+    EXPECT_EQ(Out(2).MixDynamics().IsDynamicsDirty(), 1);
     EXPECT_EQ(Picture(2), 1028u); // group 1, English
     EXPECT_EQ(g_CurrentOutput, 0);
     EXPECT_EQ(stripHost.Count("copy"), 0);
@@ -241,9 +241,9 @@ TEST_F(JointLinkTest, ADoubleClickMakesTheOutputCurrentWithTheOnlyCheckedCaption
     EXPECT_EQ(CheckedCaptions(), std::vector<int>{3});
     // A right click on an unchecked button changes nothing.
     const uint8_t before = OutputBlock(7)[kOutLinkGroupByte];
-    Out(7).SetDynamicsDirty(0);
+    Out(7).MixDynamics().SetDynamicsDirty(0);
     Strip(7).OnLinkClick(COutputStrip::kLinkRight);
-    EXPECT_EQ(Out(7).IsDynamicsDirty(), 0);
+    EXPECT_EQ(Out(7).MixDynamics().IsDynamicsDirty(), 0);
     EXPECT_EQ(OutputBlock(7)[kOutLinkGroupByte], before);
 }
 

@@ -36,7 +36,8 @@ std::set<int> SourceSet(const std::string& text) {
 class MixRowTest : public MixPageTest {
 protected:
     void SetLevel(int source, int level) {
-        WithDeviceLock([&] { Out(0)->SetMixLevel(source, static_cast<uint8_t>(level)); });
+        WithDeviceLock(
+            [&] { Out(0)->MixDynamics().SetMixLevel(source, static_cast<uint8_t>(level)); });
     }
     // The edit's text replaced by typing, then the focus leaves it.
     void Type(int source, const char* text) {
@@ -113,7 +114,7 @@ TEST_F(MixRowTest, EachWayOfChangingARowEndsInTheSendStep) {
         EXPECT_EQ(s.value, QString::number(c.level));
         EXPECT_EQ(s.onOff, c.level != 0);
         EXPECT_EQ(s.indicator, c.level ? 1311u : 1310u);
-        EXPECT_EQ(Out(0)->GetMixLevel(c.source), c.level);
+        EXPECT_EQ(Out(0)->MixDynamics().GetMixLevel(c.source), c.level);
         EXPECT_EQ(ImageLevel(0, c.source), c.level);
         EXPECT_EQ(page->LevelMemory(c.source), c.memory);
         // Every step of the action reached the send step, the last with the level.
@@ -130,7 +131,7 @@ TEST_F(MixRowTest, ATypedZeroSwitchesTheSourceOffAndOnAgainAtFull) {
     EXPECT_EQ(Row(2).indicator->Current().bitmap, 1310u);
     Row(2).onOff->click();
     Drain();
-    EXPECT_EQ(Out(0)->GetMixLevel(2), 100);
+    EXPECT_EQ(Out(0)->MixDynamics().GetMixLevel(2), 100);
     EXPECT_EQ(ShownRow(2).edit, 100);
 }
 
@@ -222,7 +223,7 @@ TEST_F(MixPageTest, ASpeakerTypeSetsTheMixOfSources1To16) {
         for (int s = 1; s <= kNamedMixRows; ++s) {
             SCOPED_TRACE(s);
             const int want = full.count(s) ? 100 : half.count(s) ? 50 : 0;
-            EXPECT_EQ(Out(0)->GetMixLevel(s), want);
+            EXPECT_EQ(Out(0)->MixDynamics().GetMixLevel(s), want);
             EXPECT_EQ(ImageLevel(0, s), want);
             EXPECT_EQ(ShownRow(s).edit, want);
             EXPECT_EQ(ShownRow(s).grey, want);
@@ -231,25 +232,25 @@ TEST_F(MixPageTest, ASpeakerTypeSetsTheMixOfSources1To16) {
             EXPECT_EQ(page->LevelMemory(s), want);
         }
         // Sources 17 and 18 are no speaker's: the object keeps them, the rows show them.
-        EXPECT_EQ(Out(0)->GetMixLevel(17), 164);
-        EXPECT_EQ(Out(0)->GetMixLevel(18), 1);
+        EXPECT_EQ(Out(0)->MixDynamics().GetMixLevel(17), 164);
+        EXPECT_EQ(Out(0)->MixDynamics().GetMixLevel(18), 1);
         EXPECT_EQ(ShownRow(17).edit, 100);
         EXPECT_EQ(ShownRow(18).edit, 1);
         EXPECT_EQ(ShownRow(18).onOff, 1);
-        EXPECT_EQ(Out(0)->IsDynamicsDirty(), 0);
+        EXPECT_EQ(Out(0)->MixDynamics().IsDynamicsDirty(), 0);
     }
     // A change of the levels is marked for sending while synchronised.
     WithDeviceLock([&] { Out(0)->SetAllDirty(0); });
     page->ApplySpeakerTypePreset(0, 1);
-    EXPECT_EQ(Out(0)->IsMixADirty(), 1);
-    EXPECT_EQ(Out(0)->IsMixBDirty(), 1);
+    EXPECT_EQ(Out(0)->MixDynamics().IsMixADirty(), 1);
+    EXPECT_EQ(Out(0)->MixDynamics().IsMixBDirty(), 1);
 }
 
 TEST_F(MixPageTest, APresetForAnotherOutputLeavesThePageOnItsOwn) {
     page->ApplySpeakerTypePreset(3, 3); // front left
     Drain();
-    EXPECT_EQ(Out(3)->GetMixLevel(1), 100);
-    EXPECT_EQ(Out(3)->GetMixLevel(4), 0);
+    EXPECT_EQ(Out(3)->MixDynamics().GetMixLevel(1), 100);
+    EXPECT_EQ(Out(3)->MixDynamics().GetMixLevel(4), 0);
     EXPECT_EQ(ImageLevel(3, 1), 100);
     // The page still shows output 0 (source 4 of output 3 was 100 by default).
     EXPECT_EQ(ShownRow(1).edit, 100);
@@ -261,8 +262,8 @@ TEST_F(MixPageTest, APresetForAnotherOutputLeavesThePageOnItsOwn) {
     // A level typed afterwards still goes to the output on the page.
     Row(4).fader->SetValue(55);
     page->SendMessage(WM_SLIDER_MOVED, 2843, 0);
-    EXPECT_EQ(Out(0)->GetMixLevel(4), 55);
-    EXPECT_EQ(Out(3)->GetMixLevel(4), 0);
+    EXPECT_EQ(Out(0)->MixDynamics().GetMixLevel(4), 55);
+    EXPECT_EQ(Out(3)->MixDynamics().GetMixLevel(4), 0);
     page->ApplySpeakerTypePreset(12, 3); // no output 12: nothing
 }
 
@@ -368,8 +369,8 @@ TEST_F(MixPageTest, ArrangedRowsStandInSourceOrder) {
 TEST_F(MixPageTest, ARefreshOfDamagedDataAsksOnceAndShowsEveryRow) {
     host.connected = true;
     WithDeviceLock([&] {
-        Out(0)->SetMixLevel(2, 120);
-        Out(0)->SetMixLevel(9, 33);
+        Out(0)->MixDynamics().SetMixLevel(2, 120);
+        Out(0)->MixDynamics().SetMixLevel(9, 33);
     });
     // (Sources 17 and 18 hold the factory's 164 and 1.)
     ASSERT_EQ(page->Refresh(), 1);
@@ -386,18 +387,18 @@ TEST_F(MixPageTest, ARefreshOfDamagedDataAsksOnceAndShowsEveryRow) {
     }
     EXPECT_EQ(host.resyncs, 0);
     // The object keeps what it holds until the user changes it.
-    EXPECT_EQ(Out(0)->GetMixLevel(2), 120);
+    EXPECT_EQ(Out(0)->MixDynamics().GetMixLevel(2), 120);
 
     // Again, and after a resync that brought the same bytes: no question.
     EXPECT_EQ(page->Refresh(), 1);
     WithDeviceLock([&] { data->LoadFromImage(g_ParamImage, -1); });
-    WithDeviceLock([&] { Out(0)->SetMixLevel(2, 120); });
+    WithDeviceLock([&] { Out(0)->MixDynamics().SetMixLevel(2, 120); });
     EXPECT_EQ(page->Refresh(), 1);
     EXPECT_EQ(boxes.size(), 1u);
 
     // New damage asks again; Yes asks the device for its data.
     answerYes = true;
-    WithDeviceLock([&] { Out(0)->SetMixLevel(5, 200); });
+    WithDeviceLock([&] { Out(0)->MixDynamics().SetMixLevel(5, 200); });
     EXPECT_EQ(page->Refresh(), 0);
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(host.resyncs, 1);
@@ -419,7 +420,7 @@ TEST_F(MixPageTest, OnlyDamageInARowThePageShowsAsks) {
         }
     }
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(Out(4)->GetMixLevel(17), 164);
+    EXPECT_EQ(Out(4)->MixDynamics().GetMixLevel(17), 164);
 
     struct Case {
         int variant, source;
@@ -447,13 +448,13 @@ TEST_F(MixPageTest, OnlyDamageInARowThePageShowsAsks) {
         EXPECT_EQ(page->Refresh(), 1); // once
         EXPECT_EQ(boxes.size(), c.asks ? 1u : 0u);
         EXPECT_EQ(ShownRow(c.source).edit, 100);
-        EXPECT_EQ(Out(0)->GetMixLevel(c.source), damaged);
+        EXPECT_EQ(Out(0)->MixDynamics().GetMixLevel(c.source), damaged);
         // Another row's change leaves the byte as stored.
         const int other = c.source == 1 ? 3 : 1;
         Row(other).fader->SetValue(40);
         page->SendMessage(WM_SLIDER_MOVED, static_cast<WPARAM>(ControlId(Row(other).fader)), 0);
         Drain();
-        EXPECT_EQ(Out(0)->GetMixLevel(c.source), damaged);
+        EXPECT_EQ(Out(0)->MixDynamics().GetMixLevel(c.source), damaged);
         EXPECT_EQ(ImageLevel(0, c.source), damaged);
         WithDeviceLock([&] { OutputBlock(0)[kOutMixAOffset - 1 + c.source] = 0; });
     }
@@ -480,7 +481,7 @@ TEST_F(MixPageTest, TheRowsWithAPlaceAreTheOnesShownOnThePage) {
 }
 
 TEST_F(MixPageTest, WithoutADeviceDamagedLevelsLoadWithoutAQuestion) {
-    WithDeviceLock([&] { Out(0)->SetMixLevel(2, 250); });
+    WithDeviceLock([&] { Out(0)->MixDynamics().SetMixLevel(2, 250); });
     EXPECT_EQ(page->Refresh(), 1);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(ShownRow(2).edit, 100);
@@ -493,7 +494,7 @@ TEST_F(MixPageTest, ARefreshBindsThePageToTheCurrentOutput) {
     Row(6).fader->SetValue(21);
     page->SendMessage(WM_SLIDER_MOVED, 2847, 0);
     Drain();
-    EXPECT_EQ(Out(4)->GetMixLevel(6), 21);
+    EXPECT_EQ(Out(4)->MixDynamics().GetMixLevel(6), 21);
     EXPECT_EQ(ImageLevel(4, 6), 21);
     EXPECT_EQ(host.switches.back(), std::make_tuple(4, 6, 21));
 }

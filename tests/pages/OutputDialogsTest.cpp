@@ -60,8 +60,8 @@ TEST_F(OutputPageTest, ThePhasePopUpShowsTheOutputAndChangesNothing) {
     Connect();
     WithDeviceLock([&] {
         Out(2).SetPolarity(1);
-        Out(2).SetAttackTime(100);
-        Out(2).SetReleaseTime(1000);
+        Out(2).MixDynamics().SetAttackTime(100);
+        Out(2).MixDynamics().SetReleaseTime(1000);
         data->ClearChangeFlags(0);
     });
     for (int language : {0, 1}) {
@@ -90,10 +90,10 @@ TEST_F(OutputPageTest, ThePhasePopUpShowsTheOutputAndChangesNothing) {
                   1);
         platform::SendMessage(&dialog, WM_COMMAND,
                               CommandWParam(CPhaseSettingsDialog::IDC_POLARITY, 0), 0);
-        EXPECT_EQ(Out(2).GetAttackTime(), 100);
-        EXPECT_EQ(Out(2).GetReleaseTime(), 1000);
+        EXPECT_EQ(Out(2).MixDynamics().GetAttackTime(), 100);
+        EXPECT_EQ(Out(2).MixDynamics().GetReleaseTime(), 1000);
         EXPECT_EQ(Out(2).GetPolarity(), 1);
-        EXPECT_FALSE(Out(2).IsDynamicsDirty());
+        EXPECT_FALSE(Out(2).MixDynamics().IsDynamicsDirty());
         EXPECT_FALSE(Out(2).IsBasicDirty());
         EXPECT_TRUE(Queued(*session).empty());
 

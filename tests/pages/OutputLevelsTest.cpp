@@ -184,14 +184,14 @@ TEST_F(OutputLevelsTest, MuteAndPolarityAndTheViewsAnswers) {
 TEST_F(OutputLevelsTest, ThePhaseFrequencyFieldNeverWritesTheLimiterReleaseWord) {
     g_DeviceSynced = 1;
     WithDeviceLock([&] {
-        Out(0).SetReleaseTime(15); // 65 ms on the system page
+        Out(0).MixDynamics().SetReleaseTime(15); // 65 ms on the system page
         data->ClearChangeFlags(0);
     });
     page->RefreshChannel();
     Type(COutputPage::IDC_PHASE_FREQ, "5000");
     page->Controls().Spin(COutputPage::IDC_PHASE_FREQ_SPIN)->ArrowStep(1, false);
-    EXPECT_EQ(Out(0).GetReleaseTime(), 15);
-    EXPECT_FALSE(Out(0).IsDynamicsDirty());
+    EXPECT_EQ(Out(0).MixDynamics().GetReleaseTime(), 15);
+    EXPECT_FALSE(Out(0).MixDynamics().IsDynamicsDirty());
     EXPECT_EQ(host.resyncs, 0);
 }
 

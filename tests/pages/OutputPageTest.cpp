@@ -166,7 +166,7 @@ TEST_F(OutputPageTest, AValueOutOfRangeAsksOnceShowsTheRestAndNeverLoops) {
         Band(0, 6).SetGainCode(20);   // -18 dB
         Band(0, 10).SetFreq(777, 0);
         Out(0).SetGain(300);
-        Out(0).SetReleaseTime(10); // the limiter's release, 60 ms
+        Out(0).MixDynamics().SetReleaseTime(10); // the limiter's release, 60 ms
     });
     page->RefreshChannel();
     EXPECT_EQ(boxes.Count(kDataException), 1);
@@ -199,14 +199,14 @@ TEST_F(OutputPageTest, AValueOutOfRangeAsksOnceShowsTheRestAndNeverLoops) {
 TEST_F(OutputPageTest, TheLimiterReleaseWordIsNeverCheckedAsAPhaseFrequency) {
     Boxes boxes(CMessageBox::Action::Ok);
     for (int16_t release : {int16_t(0), int16_t(10), int16_t(19), int16_t(30000)}) {
-        WithDeviceLock([&] { Out(5).SetReleaseTime(release); });
+        WithDeviceLock([&] { Out(5).MixDynamics().SetReleaseTime(release); });
         page->SelectOutput(5);
         page->RefreshAll();
         page->SelectOutput(0);
     }
     EXPECT_EQ(boxes.Count(kDataException), 0);
     EXPECT_EQ(host.resyncs, 0);
-    EXPECT_EQ(Out(5).GetReleaseTime(), 30000);
+    EXPECT_EQ(Out(5).MixDynamics().GetReleaseTime(), 30000);
 }
 
 // ---------------------------------------------------------------------------

@@ -110,11 +110,11 @@ void CurrentOutputGeometry(CKTVEQ& eq) {
     for (int i = 0; i < eq.GetCount(); ++i) {
         CFilter& f = *eq.GetAt(i);
         if (f.IsBandHandle())
-            f.LayoutBandHandle();
+            f.Graph().LayoutBandHandle();
         else
-            f.LayoutCrossoverHandle();
-        benchmark::DoNotOptimize(f.FormatHandleLabel());
-        benchmark::DoNotOptimize(f.GetCurvePoints().data());
+            f.Graph().LayoutCrossoverHandle();
+        benchmark::DoNotOptimize(f.Graph().FormatHandleLabel());
+        benchmark::DoNotOptimize(f.Graph().GetCurvePoints().data());
     }
 }
 
@@ -132,10 +132,10 @@ void BM_FilterObjectRecompute(benchmark::State& state, int kind) {
         f.SetSlope(1, 0);
     }
     f.SetFreq(1000, 0);
-    f.SetGraphRect(kPlotArea);
+    f.Graph().SetGraphRect(kPlotArea);
     for (auto _ : state) {
         f.UpdateCurve();
-        benchmark::DoNotOptimize(f.GetCurvePoints().data());
+        benchmark::DoNotOptimize(f.Graph().GetCurvePoints().data());
         benchmark::ClobberMemory();
     }
 }
@@ -175,11 +175,12 @@ void BM_BandDragStep(benchmark::State& state) {
     MakeBusy(model);
     model.SetOutputGraphRect(kPlotArea);
     CFilter& band = *model.GetOut(0)->GetFilter(10);
-    band.BeginHandleDrag({band.GetHandles().handle.left + 8, band.GetHandles().handle.top + 8});
+    band.Graph().BeginHandleDrag(
+        {band.Graph().GetHandles().handle.left + 8, band.Graph().GetHandles().handle.top + 8});
     int step = 0;
     for (auto _ : state) {
         step = (step + 1) % 64;
-        benchmark::DoNotOptimize(band.DragHandleTo({300 + step, 60 + step}));
+        benchmark::DoNotOptimize(band.Graph().DragHandleTo({300 + step, 60 + step}));
         for (int ch = 0; ch < kOutputCount; ++ch)
             model.GetOut(ch)->UpdateCurve();
         CurrentOutputGeometry(model.GetOut(0)->GetEq());

@@ -79,7 +79,7 @@ BENCHMARK(BM_OutputGraphRepaintUnchanged)->Unit(benchmark::kMillisecond);
 // and frequency.
 void BM_OutputGraphDragStep(benchmark::State& state) {
     OutputPage p;
-    const GraphRect& r = p.model.GetOut(0)->GetFilter(10)->GetHandles().handle;
+    const GraphRect& r = p.model.GetOut(0)->GetFilter(10)->Graph().GetHandles().handle;
     const QPoint start((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     p.Mouse(QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
     p.Mouse(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);

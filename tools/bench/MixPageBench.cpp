@@ -26,8 +26,8 @@ struct MixPage {
         WithDeviceLock([&] {
             model.LoadFromImage(g_ParamImage, -1);
             for (int s = 1; s <= kMixRowCount; ++s) {
-                model.GetOut(0)->SetMixLevel(s, static_cast<uint8_t>(s * 5));
-                model.GetOut(1)->SetMixLevel(s, static_cast<uint8_t>(100 - s * 5));
+                model.GetOut(0)->MixDynamics().SetMixLevel(s, static_cast<uint8_t>(s * 5));
+                model.GetOut(1)->MixDynamics().SetMixLevel(s, static_cast<uint8_t>(100 - s * 5));
             }
         });
         page.resize(MixPageSize());

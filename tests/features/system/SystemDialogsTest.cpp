@@ -164,19 +164,19 @@ TEST_F(SystemDialogTest, TypedTimesAndLevelsReachTheOutputObject) {
         Type(Field(0, c.field), c.typed);
         EXPECT_EQ(Shown(0, c.field), c.shown);
         if (c.release >= 0) {
-            EXPECT_EQ(out->GetReleaseTime(), c.release);
+            EXPECT_EQ(out->MixDynamics().GetReleaseTime(), c.release);
         }
         if (c.attack >= 0) {
-            EXPECT_EQ(out->GetAttackTime(), c.attack);
+            EXPECT_EQ(out->MixDynamics().GetAttackTime(), c.attack);
         }
-        EXPECT_TRUE(out->IsDynamicsDirty());
+        EXPECT_TRUE(out->MixDynamics().IsDynamicsDirty());
         WithDeviceLock([&] { out->SetAllDirty(0); });
     }
     Type(Field(0, CSystemSettingsDialog::kLimiterLevel), "-10");
     EXPECT_EQ(dialog->KeptValues(0).limiterLevel, 200);
     EXPECT_EQ(Shown(0, CSystemSettingsDialog::kLimiterLevel), "-10.0dBu");
     // The values the device never receives mark nothing.
-    EXPECT_FALSE(out->IsDynamicsDirty());
+    EXPECT_FALSE(out->MixDynamics().IsDynamicsDirty());
     EXPECT_TRUE(dialog->isVisible()); // Enter committed and closed nothing
 }
 
@@ -221,8 +221,9 @@ TEST_F(SystemDialogTest, LinkedRowsShowTheChangeAgain) {
         g_LinkKey[0] = g_LinkKey[1] = 20;
         g_LinkKey[2] = g_LinkKey[8] = g_LinkKey[9] = g_LinkKey[10] = g_LinkKey[11] = 30;
     });
-    WithDeviceLock(
-        [&] { data->GetOut(1)->SetAttackTime(40); }); // the dialog still shows the old one
+    WithDeviceLock([&] {
+        data->GetOut(1)->MixDynamics().SetAttackTime(40);
+    }); // the dialog still shows the old one
     ASSERT_NE(Shown(1, CSystemSettingsDialog::kLimiterAttack), "34ms");
 
     // A ratio is stepped (its text is not read back).
@@ -234,7 +235,7 @@ TEST_F(SystemDialogTest, LinkedRowsShowTheChangeAgain) {
 
     Type(Field(0, CSystemSettingsDialog::kLimiterAttack), "10");
     EXPECT_EQ(Shown(1, CSystemSettingsDialog::kLimiterAttack), "34ms"); // output 2's own
-    EXPECT_EQ(data->GetOut(1)->GetAttackTime(), 40);
+    EXPECT_EQ(data->GetOut(1)->MixDynamics().GetAttackTime(), 40);
 
     Type(Field(0, CSystemSettingsDialog::kLimiterLevel), "-10");
     EXPECT_EQ(Shown(1, CSystemSettingsDialog::kLimiterLevel), "-30.0dBu");
@@ -297,7 +298,7 @@ TEST_F(SystemDialogTest, EnterAndEscCommitAndLeaveItOpen) {
         QTest::keyClick(release, k.key);
         QApplication::processEvents();
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(data->GetOut(4)->GetReleaseTime(), k.release);
+        EXPECT_EQ(data->GetOut(4)->MixDynamics().GetReleaseTime(), k.release);
     }
 }
 
@@ -321,7 +322,7 @@ TEST_F(SystemDialogTest, TheNoiseGateIsMusicInputOnesAndTheSourceListDoesNothing
     dialog->SourceList()->setCurrentIndex(2);
     QApplication::processEvents();
     for (int i = 0; i < 12; ++i)
-        EXPECT_FALSE(data->GetOut(i)->IsDynamicsDirty()) << i;
+        EXPECT_FALSE(data->GetOut(i)->MixDynamics().IsDynamicsDirty()) << i;
 }
 
 // ---------------------------------------------------------------------------
