@@ -38,10 +38,7 @@ void CDeviceDataDisplay::ShowMapCaptions(int first, int last) {
 }
 
 void CDeviceDataDisplay::ShowMapLinksAndSource() {
-    if (g_LRLinkOn) {
-        g_LRLinkOn = 0;
-        m_Features.outputs.ApplyLRLinkState();
-    }
+    m_Features.outputs.EndLRLink();
     g_ActiveSource = g_DeviceRecords.ActiveSource();
     m_Features.sources.SelectSource(g_ActiveSource, 0);
 }

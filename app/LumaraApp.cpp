@@ -118,7 +118,9 @@ bool CLumaraApp::InitComServer(const std::string& commandLine) {
 }
 
 int CLumaraApp::FindFreeLinkGroup() const {
-    return ::FindFreeLinkGroup();
+    const CDocumentFrame* child = m_MainFrame ? m_MainFrame->ActiveChild() : nullptr;
+    CLumaraDoc* doc = child ? child->Document() : nullptr;
+    return doc ? doc->Data().LinkGroups().FindFreeGroup() : kNoLinkGroup;
 }
 
 void CLumaraApp::EnsureGui() {
@@ -152,7 +154,6 @@ bool CLumaraApp::InitInstance(const QStringList& args) {
     m_HeapTrimmer = std::make_unique<HeapTrimmer>();
     // The settings.
     Settings();
-    ResetLinkGroups();
     InitParamModel();
     // Fonts and the language of the system.
     InitUiGlobals();

@@ -1,8 +1,8 @@
 // The application object: starts the program in its fixed order (command
 // line, network, registration switches, 96-dpi layout, settings, the
 // parameter model, fonts and language, the document template, the main
-// frame, and the one document with its view) and ends it. It clears the
-// tables of the outputs' joint-editing groups at start-up.
+// frame, and the one document with its view) and ends it. The document's new
+// model starts the tables of the outputs' joint-editing groups clear.
 #pragma once
 
 #include "model/DeviceLock.h"
@@ -55,8 +55,8 @@ public:
     // that is one of set; std::string::npos when there is none.
     static size_t FindOneOf(const std::string& text, const char* set, size_t from = 0);
 
-    // The first joint-editing group not in use, kNoLinkGroup when all are
-    // (the tables are the link buttons', model/LinkGroups.h).
+    // The first joint-editing group not in use in the open document's model,
+    // kNoLinkGroup when all are or no document is open (model/LinkGroups.h).
     int FindFreeLinkGroup() const;
 
     // A new unnamed document with its child frame and main view (the

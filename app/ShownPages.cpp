@@ -14,7 +14,7 @@
 #include "pages/output/PositionButtons.h"
 
 bool CShownPages::RefreshAllPages() {
-    g_SpeakerGroups->Analyse();
+    m_Data.SpeakerGroups().Analyse();
     if (!RefreshOutputPage()) return false;
     if (!m_Controls.mixPage->Refresh()) return false;
     {

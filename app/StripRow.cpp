@@ -33,6 +33,7 @@ void CStripRow::Create(const Links& links) {
         s->setGeometry(StripRect(i));
         s->setVisible(i < kVisibleStrips);
         s->m_OutputIndex = i;
+        s->m_Data = &links.data;
         s->m_Output = links.data.GetOut(i);
         s->m_Outputs = &links.outputs;
         s->m_Transfers = &links.transfers;

@@ -13,8 +13,6 @@ const std::string g_MagicPreset = "Tolvern_File_2.0";
 const std::string g_MagicOutputMap = "Tolvern_Map";
 const std::string g_MagicModeFile = "Mode_File";
 
-UiThreadOnly<uint8_t[12][kCrossoverRecordSize]> g_CrossoverTable;
-
 namespace {
 
 // Where the lock marker and the password sit in a parameter block: the
@@ -44,14 +42,14 @@ bool Magic(CArchive& ar, const std::string& magic) {
 
 // The lock state of the stored data goes into the image before it is written;
 // a password its field cannot hold goes as zeros and says why.
-TextFieldError MarkImageLock() {
+TextFieldError MarkImageLock(const std::string& password) {
     uint8_t* marker = g_ParamImage + kLockMarkOffset;
     if (!g_StateFlags[kFlagDataLocked].load()) {
         *marker = kUnlocked;
         return TextFieldError::None;
     }
     uint8_t field[kPresetNameSize] = {};
-    const TextFieldError refused = StringToField(field, sizeof field, g_LockPassword);
+    const TextFieldError refused = StringToField(field, sizeof field, password);
     *marker = kLocked;
     std::memcpy(g_ParamImage + kLockPasswordOffset, field, kLockPasswordBytes);
     return refused;
@@ -60,7 +58,7 @@ TextFieldError MarkImageLock() {
 // What a save refused: the names, then the password.
 TextFieldErrors WriteImageForSave(CKTV_Data& data) {
     TextFieldErrors refused = data.WriteAllToImage();
-    const TextFieldError password = MarkImageLock();
+    const TextFieldError password = MarkImageLock(data.LockPassword());
     if (password != TextFieldError::None) refused.push_back(password);
     return refused;
 }
@@ -124,13 +122,13 @@ void SwapFamilyAndSlope(uint8_t* record) {
 
 } // namespace
 
-void CopyCrossoverTable(const CKTV_Data& data) {
+void CLumaraDoc::CopyCrossoverTable() {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i = 0; i < kOutputCount; ++i) {
-        const CKTV_OutData* out = data.GetOut(i);
+        const CKTV_OutData* out = data_.GetOut(i);
         if (!out) continue;
         const ItemRecord r = out->GetCrossoverRecord();
-        std::memcpy(g_CrossoverTable[i], r.data(), kCrossoverRecordSize);
+        std::memcpy(crossovers_[i], r.data(), kCrossoverRecordSize);
     }
 }
 
@@ -232,8 +230,8 @@ bool CLumaraDoc::SerializeOutputMap(CArchive& ar) {
         g_DeviceRecords.CopyRecord(kRecordOutputMapA, map, 8);
         g_DeviceRecords.CopyRecord(kRecordOutputMapB, map + 8, 8);
         Bytes(ar, map, sizeof map);
-        CopyCrossoverTable(data_);
-        for (auto& rec : g_CrossoverTable) {
+        CopyCrossoverTable();
+        for (auto& rec : crossovers_) {
             uint8_t file[kCrossoverRecordSize];
             std::memcpy(file, rec, sizeof file);
             SwapFamilyAndSlope(file);
@@ -254,7 +252,7 @@ bool CLumaraDoc::SerializeOutputMap(CArchive& ar) {
     g_DeviceRecords.StoreRecord(kRecordOutputMapB, map + 8, 8);
     for (int i = 0; i < 12; ++i) {
         SwapFamilyAndSlope(table[i]);
-        std::memcpy(g_CrossoverTable[i], table[i], kCrossoverRecordSize);
+        std::memcpy(crossovers_[i], table[i], kCrossoverRecordSize);
     }
     return true;
 }

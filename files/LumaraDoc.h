@@ -12,7 +12,6 @@
 #include "model/DeviceLock.h"
 
 #include "model/KTV_Data.h"
-#include "model/ThreadRole.h"
 
 #include <cstdint>
 #include <string>
@@ -25,14 +24,7 @@ extern const std::string g_MagicPreset;     // "Tolvern_File_2.0"
 extern const std::string g_MagicOutputMap;  // "Tolvern_Map"
 extern const std::string g_MagicModeFile;   // "Mode_File"
 
-// The outputs' crossovers as 8-byte records: high-pass frequency (LE16),
-// family, slope, then the same for the low-pass. Filled from the outputs by
-// CopyCrossoverTable; the output-map file reads into it.
 constexpr int kCrossoverRecordSize = 8;
-extern UiThreadOnly<uint8_t[12][kCrossoverRecordSize]> g_CrossoverTable;
-
-// Copies each output's crossover into g_CrossoverTable.
-void CopyCrossoverTable(const CKTV_Data& data);
 
 // Sizes of the files as written.
 constexpr size_t kAllPresetsFileSize = 35057;
@@ -47,6 +39,14 @@ public:
     CLumaraDoc& operator=(const CLumaraDoc&) = delete;
 
     CKTV_Data& Data() { return data_; }
+
+    // The outputs' crossovers as 8-byte records: high-pass frequency (LE16),
+    // family, slope, then the same for the low-pass. Filled from the outputs
+    // by CopyCrossoverTable; the output-map file reads into it.
+    using CrossoverTable = uint8_t[12][kCrossoverRecordSize];
+    CrossoverTable& Crossovers() { return crossovers_; }
+    // Copies each output's crossover into the table.
+    void CopyCrossoverTable();
 
     // A new, unnamed document: its title becomes empty.
     bool OnNewDocument();
@@ -71,6 +71,7 @@ public:
 
 private:
     CKTV_Data data_;
+    CrossoverTable crossovers_ = {};
     std::string title_;
     TextFieldErrors refused_;
 };

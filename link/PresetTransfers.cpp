@@ -29,6 +29,12 @@ PacketPtr TransferMarker(int begin, int preset) REQUIRES(g_DeviceLock) {
 
 } // namespace
 
+PacketPtr CPresetTransfers::BlockPacket(int slot, int group, int index, int fromCurrent,
+                                        int fromPreset, TextFieldErrors* refused) const {
+    return BuildBlockPacket(slot, group, index, fromCurrent, fromPreset, e_.model.LockPassword(),
+                            refused);
+}
+
 bool CPresetTransfers::FinishQueuedWrites() {
     // A firmware update cannot finish within a close; without a link nothing goes out.
     if (!e_.IsConnected() || !e_.worker.HasWorker() || g_StateFlags[kFlagFirmwareMode].load())
@@ -96,11 +102,11 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
         QueueWithProgress(BuildSystemPacket(kRecordPresetSelect, 0));
     }
     for (int i = 0; i < kMusicInputCount; ++i)
-        QueueWithProgress(BuildBlockPacket(preset, kGroupMusic, i, 1, 1));
+        QueueWithProgress(BlockPacket(preset, kGroupMusic, i, 1, 1));
     // The last block carries the final value, so the bar ends at its maximum.
     for (int o = 0; o < kOutputCount; ++o) {
         const bool last = o == kOutputCount - 1;
-        QueueWithProgress(BuildBlockPacket(preset, kGroupOutput, o, 1, 1, refused),
+        QueueWithProgress(BlockPacket(preset, kGroupOutput, o, 1, 1, refused),
                           last ? kNotifySent : kNotifyNone, !last);
     }
     e_.command.AddPacket(TransferMarker(0, preset));
@@ -122,18 +128,18 @@ void CPresetTransfers::SendAllPresetsToDevice(TextFieldErrors* refused) {
     e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
     e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
     for (int i = 0; i < kMusicInputCount; ++i)
-        QueueWithProgress(BuildBlockPacket(0, kGroupMusic, i, 1, 1));
+        QueueWithProgress(BlockPacket(0, kGroupMusic, i, 1, 1));
     for (int o = 0; o < kOutputCount; ++o)
-        QueueWithProgress(BuildBlockPacket(0, kGroupOutput, o, 1, 1, refused));
+        QueueWithProgress(BlockPacket(0, kGroupOutput, o, 1, 1, refused));
     e_.command.AddPacket(TransferMarker(0, 0));
     for (int n = 1; n <= kStoredPresetCount; ++n) {
         e_.command.AddPacket(TransferMarker(1, n));
         QueueWithProgress(BuildSystemPacket(kRecordPresetName, n));
         for (int i = 0; i < kMusicInputCount; ++i)
-            QueueWithProgress(BuildBlockPacket(n, kGroupMusic, i, 0, 1));
+            QueueWithProgress(BlockPacket(n, kGroupMusic, i, 0, 1));
         for (int o = 0; o < kOutputCount; ++o) {
             const bool last = n == kStoredPresetCount && o == kOutputCount - 1;
-            QueueWithProgress(BuildBlockPacket(n, kGroupOutput, o, 0, 1),
+            QueueWithProgress(BlockPacket(n, kGroupOutput, o, 0, 1),
                               last ? kNotifySent : kNotifyNone);
         }
         e_.command.AddPacket(TransferMarker(0, n));
@@ -214,7 +220,7 @@ void CPresetTransfers::SendInputChannelBlock(int input, TextFieldErrors* refused
     e_.command.AddPacket(in->WriteBasicItem(1));
     const TextFieldError error = in->WriteAllItems();
     if (refused && error != TextFieldError::None) refused->push_back(error);
-    e_.command.AddPacket(BuildBlockPacket(0, kGroupMusic, input, 1, 1));
+    e_.command.AddPacket(BlockPacket(0, kGroupMusic, input, 1, 1));
     in->SetOn(savedOnOff_);
     in->SetBasicDirty(0);
     e_.command.AddPacket(in->WriteBasicItem(1));
@@ -239,7 +245,7 @@ void CPresetTransfers::SendOutputBlock(int output, TextFieldErrors* refused) {
     if (!out) return;
     QueueOutputOff(*out);
     out->WriteAllItems();
-    e_.command.AddPacket(BuildBlockPacket(0, kGroupOutput, output, 1, 1, refused));
+    e_.command.AddPacket(BlockPacket(0, kGroupOutput, output, 1, 1, refused));
     out->SetOutputOn(static_cast<uint8_t>(savedOnOff_));
     out->SetBasicDirty(0);
     e_.command.AddPacket(out->WriteBasicItem(1));
@@ -267,7 +273,7 @@ void CPresetTransfers::CopyOutputEq(int from, int to, TextFieldErrors* refused) 
         return;
     }
     b->WriteAllItems();
-    e_.command.AddPacket(BuildBlockPacket(0, kGroupOutput, to, 1, 1, refused));
+    e_.command.AddPacket(BlockPacket(0, kGroupOutput, to, 1, 1, refused));
 }
 
 void CPresetTransfers::MuteOutputsForTransfer(int restore) {

@@ -76,6 +76,9 @@ private:
     // The end of a whole-preset transfer: ranges, running flag, the window.
     void StartTransferWindow(bool setViewProgress);
     void QueueOutputOff(CKTV_OutData& out);
+    // A block frame (BuildBlockPacket) with the model's lock password.
+    PacketPtr BlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,
+                          TextFieldErrors* refused = nullptr) const;
     // The master packet that ends a transfer's muting, marked as such.
     void QueueMasterRestore() REQUIRES(g_DeviceLock);
 

@@ -1,8 +1,6 @@
 #include "model/DataDefine.h"
 
 #include "model/Globals.h"
-#include "model/SourceTable.h"
-#include "model/SpeakerGroups.h"
 #include "model/SpeakerTypes.h"
 #include "model/TextCodec.h"
 
@@ -213,22 +211,15 @@ void InitParamModel() {
     // The frame header's sync bytes are constants of the builders.
     std::fill(std::begin(rec.status), std::end(rec.status), 0);
     // g_InitialReadCodes is constant data.
-    // Speaker types of the outputs and the output map.
-    ResetSpeakerTypeStates();
+    // Speaker types of the outputs and the output map. The states, groups and
+    // pairs that follow from the types are the model's (CKTV_Data::ResetTables).
     const uint8_t* const types = kDefaultOutputSpeakerTypes;
     std::copy(types, types + kOutputCount, g_OutputSpeakerType);
     std::copy(types, types + 8, rec.outputMapA);
     std::copy(types + 8, types + 12, rec.outputMapB);
     std::fill(rec.outputMapB + 4, rec.outputMapB + 8, 0);
-    g_SpeakerGroups->Analyse();
-    RecomputeSpeakerTypeStates();
-    for (auto& pair : g_SpeakerPairsLR)
-        pair.used = 0;
-    g_LinkActive = 0;
-    g_LRLinkOn = 0;
     OutputBlock(0)[kOutLockMarkByte] = 0;
     ResetLinkStates();
-    g_SourceTable->Init();
     std::fill(std::begin(g_ShowCurve), std::end(g_ShowCurve), 0);
     // The default output blocks.
     for (int c = 0; c < kOutputCount; ++c)

@@ -123,7 +123,7 @@ bool IsStatusRequest(const CPacket& packet) {
 }
 
 PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,
-                           TextFieldErrors* refused) {
+                           const std::string& lockPassword, TextFieldErrors* refused) {
     int size = 0;
     const uint8_t* src = nullptr;
     int link = 0;
@@ -157,7 +157,7 @@ PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int 
     if (fromCurrent && group == kGroupOutput && index == 0) {
         if (g_StateFlags[kFlagDataLocked].load()) {
             uint8_t password[16] = {};
-            const TextFieldError e = StringToField(password, sizeof password, g_LockPassword);
+            const TextFieldError e = StringToField(password, sizeof password, lockPassword);
             if (e != TextFieldError::None && refused) refused->push_back(e);
             f.Payload()[288] = '!';
             std::memcpy(f.Payload() + kOutPasswordOffset, password, 6);

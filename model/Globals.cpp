@@ -64,8 +64,6 @@ void SetLinkKeys(const LinkKeyTable& keys) {
     DeviceLockGuard lock(g_DeviceLock);
     std::copy(keys.begin(), keys.end(), std::begin(g_LinkKey));
 }
-UiThreadOnly<int> g_LinkActive{0};
-UiThreadOnly<int> g_LRLinkOn{0};
 
 const int g_ThirdOctaveFreqs[31] = {
     20,  25,   32,   40,   50,   63,   80,   100,  125,  160,  200,  250,   315,   400,   500,  630,
@@ -113,7 +111,6 @@ const char* const g_NullPresetName = "NULL";
 // module itself answers on the first address.
 const char* const g_DefaultDeviceAddress = "10.10.100.254";
 
-UiThreadOnly<std::string> g_LockPassword;
 std::string g_EmptyName;
 std::string g_DeviceIpAddress = g_DefaultDeviceAddress;
 UiThreadOnly<std::string> g_HexFilePath;

@@ -110,11 +110,11 @@ extern UiThreadOnly<int> g_DelayUnit; // output page: 0 ms, 1 cm, 2 inch
 extern UiThreadOnly<int> g_DistanceUnit;
 extern UiThreadOnly<int> g_ScenePickerOpen;
 
-// Output link tables. g_LinkKey: each output's link key, set by the UI
-// thread and read by the frame builders on both threads, under g_DeviceLock.
+// The output link keys: each output's link key, set by the UI thread and
+// read by the frame builders on both threads, under g_DeviceLock. (The
+// joint-editing groups and the L/R link switches are the model's:
+// model/LinkGroups.h.)
 extern int g_LinkKey[12] GUARDED_BY(g_DeviceLock);
-extern UiThreadOnly<int> g_LinkActive;
-extern UiThreadOnly<int> g_LRLinkOn;
 
 // Third-octave centre frequencies of the 31 bands.
 extern const int g_ThirdOctaveFreqs[31];
@@ -167,7 +167,6 @@ extern const char* const g_NullPresetName; // "NULL"
 extern const char* const g_DefaultDeviceAddress;
 
 // Texts that change at run time (UI thread, or under g_DeviceLock where noted).
-extern UiThreadOnly<std::string> g_LockPassword; // 6 characters, set by the lock dialog
 // The name last announced to the device: the poller (worker) and the presets
 // (UI thread) read and write it under g_DeviceLock.
 extern std::string g_EmptyName GUARDED_BY(g_DeviceLock);

@@ -4,8 +4,10 @@
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/Notify.h"
+#include "model/SpeakerGroups.h"
 
-CKTV_Data::CKTV_Data() {
+CKTV_Data::CKTV_Data() : speakerGroups_(std::make_unique<CSpeakerGroups>()) {
+    ResetTables();
     InitLinkTable();
 }
 
@@ -17,7 +19,15 @@ void CKTV_Data::InitLinkTable() {
         g_LinkKey[i] = i;
     // The byte is also the lock marker ('!' locked, ' ' unlocked): only the
     // value 1 means linked, or locking the data would link the outputs.
-    g_LinkActive = OutputBlock(0)[kOutLockMarkByte] == 1 ? 1 : 0;
+    linkSwitches_.active = OutputBlock(0)[kOutLockMarkByte] == 1 ? 1 : 0;
+}
+
+void CKTV_Data::ResetTables() {
+    speakerTypes_ = CSpeakerTypes();
+    speakerTypes_.Recompute();
+    speakerGroups_->Analyse();
+    linkSwitches_ = OutputLinkSwitches();
+    sources_.Init();
 }
 
 void CKTV_Data::Serialize(CArchive& ar) {

@@ -1,38 +1,78 @@
 // The model of one preset: the effect unit, the microphone, the four music
 // inputs and the twelve outputs. It loads every channel from a parameter
 // block, writes them back into the image, stores itself in the document and
-// tells the link worker what to send next (GetNextPacket).
+// tells the link worker what to send next (GetNextPacket). It also holds the
+// program's own tables about the outputs and sources (the joint-editing
+// groups, the L/R link, the speaker types' states and groups, the second
+// source) and the lock password.
 //
 // Threads: the link worker polls under g_DeviceLock; pages change channel
-// objects under the same lock (see ModelLock.h).
+// objects under the same lock (see ModelLock.h). The tables and the password
+// are the UI thread's: the worker never reads them.
 #pragma once
 
 #include "model/DeviceLock.h"
 #include "model/Effect_Data.h"
 #include "model/FrameBuilder.h"
 #include "model/KTV_OutRoute.h"
+#include "model/LinkGroups.h"
 #include "model/PacketPoller.h"
 #include "model/SendRequests.h"
+#include "model/SourceTable.h"
+#include "model/SpeakerTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CArchive;
+// Reached through its own header, included before any Qt header (its member
+// "slots" is a Qt keyword).
+class CSpeakerGroups;
 
 // The link worker polls the model through IPacketPoller.
 class CKTV_Data : public IPacketPoller {
 public:
-    // Builds every channel and the output link table. Build it while the
-    // device is not synchronised, so that nothing is left marked.
+    // Builds every channel and the output link table, and the tables at
+    // their start (ResetTables). Build it while the device is not
+    // synchronised, so that nothing is left marked.
     CKTV_Data();
     // Also drops the link table's pointers to this model's outputs.
     ~CKTV_Data() override;
     CKTV_Data(const CKTV_Data&) = delete;
     CKTV_Data& operator=(const CKTV_Data&) = delete;
 
-    // g_LinkKey[i] := i, g_LinkActive := 1
+    // g_LinkKey[i] := i, LinkSwitches().active := 1
     // exactly when the link flag in output block 0 of the image is 1.
     void InitLinkTable();
+
+    // The tables as a start leaves them (InitParamModel's defaults): the
+    // speaker types' states and groups from the outputs' types
+    // (g_OutputSpeakerType), no left/right pair, the L/R link off, the second
+    // source off in the first row. The joint-editing groups and the lock
+    // password are left as they are.
+    void ResetTables();
+
+    // The joint-editing groups of the outputs' link buttons.
+    CLinkGroups& LinkGroups() { return linkGroups_; }
+    const CLinkGroups& LinkGroups() const { return linkGroups_; }
+    // The left/right link's switches.
+    OutputLinkSwitches& LinkSwitches() { return linkSwitches_; }
+    const OutputLinkSwitches& LinkSwitches() const { return linkSwitches_; }
+    // Which speaker types the outputs may still take, and the left/right pairs.
+    CSpeakerTypes& SpeakerTypes() { return speakerTypes_; }
+    const CSpeakerTypes& SpeakerTypes() const { return speakerTypes_; }
+    // The outputs that drive parts of one speaker position.
+    CSpeakerGroups& SpeakerGroups() { return *speakerGroups_; }
+    const CSpeakerGroups& SpeakerGroups() const { return *speakerGroups_; }
+    // The second source and which ones the active source allows.
+    CSourceTable& Sources() { return sources_; }
+    const CSourceTable& Sources() const { return sources_; }
+    // The lock password (6 characters): set by the lock dialog and taken
+    // from a locked image; output 0's block carries it to the device and
+    // into the files while the data is locked.
+    const std::string& LockPassword() const { return lockPassword_; }
+    void SetLockPassword(const std::string& password) { lockPassword_ = password; }
     // Effect unit, microphone, music inputs, outputs. Load a document with
     // LoadOrRestore (Archive.h) to keep the model whole on a damaged one.
     void Serialize(CArchive& ar);
@@ -90,4 +130,10 @@ private:
     CKTV_OutRoute out_;
     std::string name_;
     CSendRequests requests_;
+    CLinkGroups linkGroups_;
+    OutputLinkSwitches linkSwitches_;
+    CSpeakerTypes speakerTypes_;
+    std::unique_ptr<CSpeakerGroups> speakerGroups_;
+    CSourceTable sources_;
+    std::string lockPassword_;
 };

@@ -13,14 +13,14 @@
 // linked. What the device sees is unchanged: byte 287 of an output's block
 // carries the group number (0 after leaving), see LinkKeyDeviceByte.
 //
-// The group tables below belong to the link buttons (UI thread); the keys
-// are guarded by g_DeviceLock because the frame builders read them.
+// The group tables below are the model's (CKTV_Data::LinkGroups), changed by
+// the link buttons on the UI thread; the keys are guarded by g_DeviceLock
+// because the frame builders read them.
 #pragma once
 
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
 #include "model/Globals.h"
-#include "model/ThreadRole.h"
 
 #include <cstdint>
 
@@ -73,7 +73,7 @@ constexpr uint8_t LinkKeyDeviceByte(int key) {
 }
 
 // ---------------------------------------------------------------------------
-// The joint-editing group tables (all 0 at start-up, the origin -1)
+// The joint-editing group tables
 // ---------------------------------------------------------------------------
 
 // Per output: suspended 1 when it left its group with a single click and may
@@ -83,46 +83,8 @@ struct LinkRecord {
     int group = 0;
 };
 
-extern UiThreadOnly<int[kLinkGroupTotal]> g_LinkGroupInUse; // group g is in use
-extern UiThreadOnly<int[kLinkGroupTotal]> g_LinkGroupCount; // its members
-extern UiThreadOnly<int[kLinkGroupTotal]> g_LinkGroupMask;  // its members and suspended outputs
-extern UiThreadOnly<LinkRecord[kOutputCount]> g_LinkRecord;
-// Set by the output page whenever it edits the output; a suspended output
-// that was edited does not rejoin.
-extern UiThreadOnly<int[kOutputCount]> g_ChannelModified;
-extern UiThreadOnly<int> g_LinkGroupOrigin; // output that opened the newest group, -1 none
 // 1 while the newest group is open for joining by a single click.
 inline std::atomic<int>& g_LinkGroupOpen = g_StateFlags[kFlagLinkGroupOpen];
-
-// Every table back to its start (the keys are not touched).
-void ResetLinkGroups();
-
-// The first group index not in use; kNoLinkGroup when all twelve are.
-int FindFreeLinkGroup();
-
-// The group output o is a member of: the group of its key, or, when its key
-// was replaced since it joined (a load resets the keys, the joint-debug
-// settings write masks), the group its record names while the tables still
-// count it there; kNoLinkGroup when neither.
-int MemberLinkGroup(int output);
-
-// Output o joins group g: its key becomes the group's, it is counted and in
-// the mask, and its record is {0, g}. A suspension from another group ends.
-void AddToLinkGroup(int output, int group);
-
-// Group g (free) opens with output o as its first member and stays open for
-// joining by single clicks.
-void OpenLinkGroup(int output, int group);
-
-// What every way of leaving group g shares: o's key links it with nothing,
-// the group loses a member (and when it has none left is free again, its
-// suspended outputs forgotten), o counts as unedited, no group is open.
-void LeaveLinkGroup(int output, int group);
-
-// The member of group g that output o rejoins through: the first output of
-// the group's mask that is not suspended and still holds the group's key;
-// kNoLinkGroup when there is none.
-int RejoinSource(int output, int group);
 
 // ---------------------------------------------------------------------------
 // The link button's clicks
@@ -160,17 +122,78 @@ struct LinkClickResult {
     int group = kNoLinkGroup; // the group the output is in afterwards
 };
 
-// Carries a click out on the group tables and the keys (under g_DeviceLock
-// for the keys). A single click on an unchecked button joins the first that
-// applies of: 1. the group the output left with a single click, while it has
-// not been edited since and a member still holds the group's key; 2. the
-// current output's group; 3. the newest group while it is open; 4. a new
-// group. A single click on a checked button leaves (the output may rejoin),
-// a right click leaves for good, a double click opens a new group with the
-// output to become current. A new group with all twelve in use is refused
-// and nothing changes. The caller copies the source's settings, sets the captions
-// and the current output, and stores the device byte (StoreLinkGroupByte).
-LinkClickResult ApplyLinkClick(const LinkClickInput& in);
+// The joint-editing groups of the model's outputs (the link buttons'; all 0
+// at start, the origin -1). The keys they write are the shared g_LinkKey,
+// under g_DeviceLock.
+class CLinkGroups {
+public:
+    int inUse[kLinkGroupTotal] = {}; // group g is in use
+    int count[kLinkGroupTotal] = {}; // its members
+    int mask[kLinkGroupTotal] = {};  // its members and suspended outputs
+    LinkRecord record[kOutputCount] = {};
+    // Set by the output page whenever it edits the output; a suspended output
+    // that was edited does not rejoin.
+    int modified[kOutputCount] = {};
+    int origin = -1; // output that opened the newest group, -1 none
+
+    // Every table back to its start, the open flag with them (the keys are
+    // not touched).
+    void Reset();
+
+    // The first group index not in use; kNoLinkGroup when all twelve are.
+    int FindFreeGroup() const;
+
+    // The group output o is a member of: the group of its key, or, when its
+    // key was replaced since it joined (a load resets the keys, the
+    // joint-debug settings write masks), the group its record names while the
+    // tables still count it there; kNoLinkGroup when neither.
+    int MemberGroup(int output) const;
+
+    // Output o joins group g: its key becomes the group's, it is counted and
+    // in the mask, and its record is {0, g}. A suspension from another group
+    // ends.
+    void AddToGroup(int output, int group);
+
+    // Group g (free) opens with output o as its first member and stays open
+    // for joining by single clicks.
+    void OpenGroup(int output, int group);
+
+    // What every way of leaving group g shares: o's key links it with
+    // nothing, the group loses a member (and when it has none left is free
+    // again, its suspended outputs forgotten), o counts as unedited, no group
+    // is open.
+    void LeaveGroup(int output, int group);
+
+    // The member of group g that output o rejoins through: the first output
+    // of the group's mask that is not suspended and still holds the group's
+    // key; kNoLinkGroup when there is none.
+    int RejoinSource(int output, int group) const;
+
+    // Carries a click out on the group tables and the keys (under g_DeviceLock
+    // for the keys). A single click on an unchecked button joins the first that
+    // applies of: 1. the group the output left with a single click, while it has
+    // not been edited since and a member still holds the group's key; 2. the
+    // current output's group; 3. the newest group while it is open; 4. a new
+    // group. A single click on a checked button leaves (the output may rejoin),
+    // a right click leaves for good, a double click opens a new group with the
+    // output to become current. A new group with all twelve in use is refused
+    // and nothing changes. The caller copies the source's settings, sets the captions
+    // and the current output, and stores the device byte (StoreLinkGroupByte).
+    LinkClickResult ApplyLinkClick(const LinkClickInput& in);
+
+private:
+    // A single click on an unchecked button: the first case that applies.
+    LinkClickResult JoinByClick(const LinkClickInput& in);
+    bool AnyGroupInUse() const;
+};
+
+// The left/right link of the model's outputs: whether the output link table
+// links outputs (the L/R link written to the device), and whether the L/R
+// link button is on. Both 0 at start.
+struct OutputLinkSwitches {
+    int active = 0;
+    int lrLinkOn = 0;
+};
 
 // Byte 287 of the output's block takes the device byte of its key.
 void StoreLinkGroupByte(int output);

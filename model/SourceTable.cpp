@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-UiThreadOnly<CSourceTable> g_SourceTable;
-
 namespace {
 constexpr int kMode0[6][7] = {
     {0, 1, 1, 1, 1, 1, 1}, {1, 0, 1, 1, 0, 0, 1}, {1, 1, 0, 0, 1, 1, 1},

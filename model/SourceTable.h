@@ -1,9 +1,9 @@
 // Which second sources may accompany the active source in each input mode,
-// and the second source itself.
+// and the second source itself: the model's, reached as CKTV_Data::Sources
+// (UI thread).
 #pragma once
 
 #include "model/DeviceLock.h"
-#include "model/ThreadRole.h"
 
 struct CSourceTable {
     int current = 6; // second source 0..5, 6 off
@@ -20,5 +20,3 @@ struct CSourceTable {
     // source (7 and above) count as off.
     void SetCurrent(int source);
 };
-
-extern UiThreadOnly<CSourceTable> g_SourceTable;

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <iterator>
 
-UiThreadOnly<CSpeakerGroups> g_SpeakerGroups;
-
 namespace {
 
 template <typename G> void ClearGroup(G& g) {

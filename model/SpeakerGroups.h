@@ -1,9 +1,9 @@
 // Speaker-type link groups: the outputs that drive parts of one speaker
-// position, rebuilt from the outputs' speaker types.
+// position, rebuilt from the outputs' speaker types; the model's, reached as
+// CKTV_Data::SpeakerGroups (UI thread).
 #pragma once
 
 #include "model/DeviceLock.h"
-#include "model/ThreadRole.h"
 
 enum SpeakerGroupState : int { kGroupUnavailable = -1, kGroupAvailable = 0, kGroupLinked = 1 };
 
@@ -42,8 +42,6 @@ public:
 private:
     void Clear();
 };
-
-extern UiThreadOnly<CSpeakerGroups> g_SpeakerGroups;
 
 // TRUE when both outputs' types lie in the same linkable range.
 bool IsSameSpeakerGroup(int a, int b);

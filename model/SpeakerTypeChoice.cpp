@@ -56,9 +56,9 @@ SpeakerMixLevels SpeakerTypeMixLevels(unsigned type) {
 int AssignSpeakerType(CKTV_Data& data, int output, int type) {
     if (output < 0 || output >= kOutputCount) return -1;
     const int old = g_OutputSpeakerType[output];
-    ReleaseSpeakerType(old, output);
+    data.SpeakerTypes().Release(old, output);
     g_OutputSpeakerType[output] = static_cast<uint8_t>(type);
-    TakeSpeakerType(type);
+    data.SpeakerTypes().Take(type);
     // The link worker reads the map and the channel object.
     DeviceLockGuard lock(g_DeviceLock);
     g_DeviceRecords.SetOutputType(output, type);

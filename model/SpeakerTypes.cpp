@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
-UiThreadOnly<uint8_t[kSpeakerTypeTableSize]> g_SpeakerTypeState;
-uint8_t* const g_OutputSpeakerType = g_SpeakerTypeState + 26;
-UiThreadOnly<SpeakerPair[6]> g_SpeakerPairsLR;
+namespace {
+
+UiThreadOnly<uint8_t[12]> g_OutputTypeBytes;
+
+} // namespace
+
+uint8_t* const g_OutputSpeakerType = g_OutputTypeBytes;
 
 namespace {
 
@@ -38,227 +42,263 @@ const SpeakerTypeInfo kTypes[kSpeakerTypeCount] = {
     {"Subwoofer", "超低频", -1},
 };
 
-uint8_t (&S)[kSpeakerTypeTableSize] = g_SpeakerTypeState;
-
 uint8_t Keep(uint8_t x) {
     return x == kTypeHeld ? kTypeHeld : kTypeFree;
 }
-bool Held(int t) {
-    return S[t] == kTypeHeld;
-}
 
-bool NoTweeter() {
-    return !Held(1) && !Held(7);
-}
-bool NoMid() {
-    return !Held(2) && !Held(8);
-}
-bool NoWoofer() {
-    return !Held(3) && !Held(9);
-}
-bool NoMidTweeter() {
-    return !Held(4) && !Held(10);
-}
-bool NoMidWoofer() {
-    return !Held(5) && !Held(11);
-}
-bool NoFrontPart() {
-    for (int t : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11})
-        if (Held(t)) return false;
-    return true;
-}
-bool NoRearPart() {
-    return !Held(13) && !Held(14) && !Held(16) && !Held(17);
-}
+// The take and release rules on one table of states.
+class TypeRules {
+public:
+    explicit TypeRules(CSpeakerTypes::States& states) : S(states) {}
 
-// Copies the states of one side's types (from..from+count-1) to the other
-// side (offset away), leaving held partners alone.
-void Mirror(int from, int count, int offset) {
-    for (int k = from; k < from + count; ++k) {
-        const int partner = k + offset;
-        if (Held(partner)) continue;
-        S[partner] = S[k] == kTypeHeld ? kTypeFree : S[k];
+    void Take(int type);
+    void Release(int type, int output);
+
+private:
+    bool Held(int t) { return S[t] == kTypeHeld; }
+
+    bool NoTweeter() { return !Held(1) && !Held(7); }
+    bool NoMid() { return !Held(2) && !Held(8); }
+    bool NoWoofer() { return !Held(3) && !Held(9); }
+    bool NoMidTweeter() { return !Held(4) && !Held(10); }
+    bool NoMidWoofer() { return !Held(5) && !Held(11); }
+    bool NoFrontPart() {
+        for (int t : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11})
+            if (Held(t)) return false;
+        return true;
     }
-}
+    bool NoRearPart() { return !Held(13) && !Held(14) && !Held(16) && !Held(17); }
 
-// Front side: base 0 for the left types 1..6, 6 for the right types 7..12.
-void TakeFront(int type, int base) {
-    const int k = type - base; // 1..6
-    auto s = [&](int i) -> uint8_t& { return S[base + i]; };
-    switch (k) {
-    case 1:
-        s(1) = kTypeHeld;
-        s(2) = NoMidWoofer() ? Keep(s(2)) : kTypeExcluded;
-        s(3) = NoMidWoofer() ? Keep(s(3)) : kTypeExcluded;
-        s(4) = kTypeExcluded;
-        s(5) = NoMid() && NoWoofer() ? Keep(s(5)) : kTypeExcluded;
-        s(6) = kTypeExcluded;
-        break;
-    case 2:
-        s(1) = Keep(s(1));
-        s(2) = kTypeHeld;
-        s(3) = Keep(s(3));
-        s(4) = kTypeExcluded;
-        s(5) = kTypeExcluded;
-        s(6) = kTypeExcluded;
-        break;
-    case 3:
-        s(1) = NoMidTweeter() ? Keep(s(1)) : kTypeExcluded;
-        s(2) = NoMidTweeter() ? Keep(s(2)) : kTypeExcluded;
-        s(3) = kTypeHeld;
-        s(4) = NoMid() && NoTweeter() ? Keep(s(4)) : kTypeExcluded;
-        s(5) = kTypeExcluded;
-        s(6) = kTypeExcluded;
-        break;
-    case 4:
-        s(1) = kTypeExcluded;
-        s(2) = kTypeExcluded;
-        s(3) = Keep(s(3));
-        s(4) = kTypeHeld;
-        s(5) = kTypeExcluded;
-        s(6) = kTypeExcluded;
-        break;
-    case 5:
-        s(1) = Keep(s(1));
-        s(2) = kTypeExcluded;
-        s(3) = kTypeExcluded;
-        s(4) = kTypeExcluded;
-        s(5) = kTypeHeld;
-        s(6) = kTypeExcluded;
-        break;
-    case 6:
-        for (int i = 1; i <= 5; ++i)
-            s(i) = kTypeExcluded;
-        s(6) = kTypeHeld;
-        break;
-    default:
-        return;
+    // Copies the states of one side's types (from..from+count-1) to the other
+    // side (offset away), leaving held partners alone.
+    void Mirror(int from, int count, int offset) {
+        for (int k = from; k < from + count; ++k) {
+            const int partner = k + offset;
+            if (Held(partner)) continue;
+            S[partner] = S[k] == kTypeHeld ? kTypeFree : S[k];
+        }
     }
-    if (base == 0)
-        Mirror(1, 6, 6);
-    else
-        Mirror(7, 6, -6);
-}
 
-void ReleaseFront(int type, int base) {
-    const int k = type - base;
-    auto s = [&](int i) -> uint8_t& { return S[base + i]; };
-    const int otherFull = base == 0 ? 12 : 6;
-    switch (k) {
-    case 1:
-        s(1) = kTypeFree;
-        if (NoMid() && NoTweeter() && NoMidWoofer()) s(4) = kTypeFree;
-        break;
-    case 2:
-        s(2) = kTypeFree;
-        if (NoMid()) {
-            if (s(1) == kTypeFree) s(4) = kTypeFree;
-            if (s(3) == kTypeFree) s(5) = kTypeFree;
-        }
-        break;
-    case 3:
-        s(3) = kTypeFree;
-        if (NoMid() && NoWoofer() && NoMidTweeter()) s(5) = kTypeFree;
-        break;
-    case 4:
-        s(4) = kTypeFree;
-        if (NoMidTweeter()) {
-            s(1) = kTypeFree;
-            s(2) = kTypeFree;
-        }
-        if (NoMidTweeter() && NoWoofer()) s(5) = kTypeFree;
-        break;
-    case 5:
-        s(5) = kTypeFree;
-        if (NoMidWoofer()) {
-            s(2) = kTypeFree;
-            s(3) = kTypeFree;
-        }
-        if (NoMidWoofer() && NoTweeter()) s(4) = kTypeFree;
-        break;
-    case 6:
-        if (!Held(otherFull))
+    // Front side: base 0 for the left types 1..6, 6 for the right types 7..12.
+    void TakeFront(int type, int base) {
+        const int k = type - base; // 1..6
+        auto s = [&](int i) -> uint8_t& { return S[base + i]; };
+        switch (k) {
+        case 1:
+            s(1) = kTypeHeld;
+            s(2) = NoMidWoofer() ? Keep(s(2)) : kTypeExcluded;
+            s(3) = NoMidWoofer() ? Keep(s(3)) : kTypeExcluded;
+            s(4) = kTypeExcluded;
+            s(5) = NoMid() && NoWoofer() ? Keep(s(5)) : kTypeExcluded;
+            s(6) = kTypeExcluded;
+            break;
+        case 2:
+            s(1) = Keep(s(1));
+            s(2) = kTypeHeld;
+            s(3) = Keep(s(3));
+            s(4) = kTypeExcluded;
+            s(5) = kTypeExcluded;
+            s(6) = kTypeExcluded;
+            break;
+        case 3:
+            s(1) = NoMidTweeter() ? Keep(s(1)) : kTypeExcluded;
+            s(2) = NoMidTweeter() ? Keep(s(2)) : kTypeExcluded;
+            s(3) = kTypeHeld;
+            s(4) = NoMid() && NoTweeter() ? Keep(s(4)) : kTypeExcluded;
+            s(5) = kTypeExcluded;
+            s(6) = kTypeExcluded;
+            break;
+        case 4:
+            s(1) = kTypeExcluded;
+            s(2) = kTypeExcluded;
+            s(3) = Keep(s(3));
+            s(4) = kTypeHeld;
+            s(5) = kTypeExcluded;
+            s(6) = kTypeExcluded;
+            break;
+        case 5:
+            s(1) = Keep(s(1));
+            s(2) = kTypeExcluded;
+            s(3) = kTypeExcluded;
+            s(4) = kTypeExcluded;
+            s(5) = kTypeHeld;
+            s(6) = kTypeExcluded;
+            break;
+        case 6:
             for (int i = 1; i <= 5; ++i)
-                s(i) = kTypeFree;
-        s(6) = kTypeFree;
-        break;
-    default:
-        return;
+                s(i) = kTypeExcluded;
+            s(6) = kTypeHeld;
+            break;
+        default:
+            return;
+        }
+        if (base == 0)
+            Mirror(1, 6, 6);
+        else
+            Mirror(7, 6, -6);
     }
-    if (k >= 1 && k <= 5) s(6) = NoFrontPart() ? kTypeFree : kTypeExcluded;
-    if (base == 0)
-        Mirror(1, 6, 6);
-    else
-        Mirror(7, 6, -6);
+
+    void ReleaseFront(int type, int base) {
+        const int k = type - base;
+        auto s = [&](int i) -> uint8_t& { return S[base + i]; };
+        const int otherFull = base == 0 ? 12 : 6;
+        switch (k) {
+        case 1:
+            s(1) = kTypeFree;
+            if (NoMid() && NoTweeter() && NoMidWoofer()) s(4) = kTypeFree;
+            break;
+        case 2:
+            s(2) = kTypeFree;
+            if (NoMid()) {
+                if (s(1) == kTypeFree) s(4) = kTypeFree;
+                if (s(3) == kTypeFree) s(5) = kTypeFree;
+            }
+            break;
+        case 3:
+            s(3) = kTypeFree;
+            if (NoMid() && NoWoofer() && NoMidTweeter()) s(5) = kTypeFree;
+            break;
+        case 4:
+            s(4) = kTypeFree;
+            if (NoMidTweeter()) {
+                s(1) = kTypeFree;
+                s(2) = kTypeFree;
+            }
+            if (NoMidTweeter() && NoWoofer()) s(5) = kTypeFree;
+            break;
+        case 5:
+            s(5) = kTypeFree;
+            if (NoMidWoofer()) {
+                s(2) = kTypeFree;
+                s(3) = kTypeFree;
+            }
+            if (NoMidWoofer() && NoTweeter()) s(4) = kTypeFree;
+            break;
+        case 6:
+            if (!Held(otherFull))
+                for (int i = 1; i <= 5; ++i)
+                    s(i) = kTypeFree;
+            s(6) = kTypeFree;
+            break;
+        default:
+            return;
+        }
+        if (k >= 1 && k <= 5) s(6) = NoFrontPart() ? kTypeFree : kTypeExcluded;
+        if (base == 0)
+            Mirror(1, 6, 6);
+        else
+            Mirror(7, 6, -6);
+    }
+
+    // Rear side: base 12 for the left types 13..15, 15 for the right 16..18.
+    void TakeRear(int type, int base) {
+        const int tw = base + 1, wf = base + 2, full = base + 3;
+        if (type == tw) {
+            S[wf] = Keep(S[wf]);
+            S[tw] = kTypeHeld;
+            S[full] = kTypeExcluded;
+        } else if (type == wf) {
+            S[wf] = kTypeHeld;
+            S[tw] = Keep(S[tw]);
+            S[full] = kTypeExcluded;
+        } else {
+            S[wf] = kTypeExcluded;
+            S[tw] = kTypeExcluded;
+            S[full] = kTypeHeld;
+        }
+        if (base == 12)
+            Mirror(13, 3, 3);
+        else
+            Mirror(16, 3, -3);
+    }
+
+    void ReleaseRear(int type, int base) {
+        const int tw = base + 1, wf = base + 2, full = base + 3;
+        const int otherFull = base == 12 ? 18 : 15;
+        if (type == tw || type == wf) {
+            S[type] = kTypeFree;
+            S[full] = NoRearPart() ? kTypeFree : kTypeExcluded;
+        } else {
+            if (!Held(otherFull)) S[tw] = S[wf] = kTypeFree;
+            S[full] = kTypeFree;
+        }
+        if (base == 12)
+            Mirror(13, 3, 3);
+        else
+            Mirror(16, 3, -3);
+    }
+
+    // Centre (19, 20, 21) and subwoofers (22, 23, 24): two parts and a full type.
+    void TakeTriple(int type, int a) {
+        const int b = a + 1, full = a + 2;
+        if (type == a) {
+            S[a] = kTypeHeld;
+            S[b] = Keep(S[b]);
+            S[full] = kTypeExcluded;
+        } else if (type == b) {
+            S[a] = Keep(S[a]);
+            S[b] = kTypeHeld;
+            S[full] = kTypeExcluded;
+        } else {
+            S[a] = kTypeExcluded;
+            S[b] = kTypeExcluded;
+            S[full] = kTypeHeld;
+        }
+    }
+
+    void ReleaseTriple(int type, int a) {
+        const int b = a + 1, full = a + 2;
+        if (type == a) {
+            S[a] = kTypeFree;
+            S[full] = Held(b) ? kTypeExcluded : kTypeFree;
+        } else if (type == b) {
+            S[b] = kTypeFree;
+            S[full] = Held(a) ? kTypeExcluded : kTypeFree;
+        } else {
+            S[a] = S[b] = S[full] = kTypeFree;
+        }
+    }
+
+    CSpeakerTypes::States& S;
+};
+
+void TypeRules::Take(int type) {
+    type = EffectiveSpeakerType(type);
+    if (type == 0)
+        S[0] = kTypeHeld;
+    else if (type >= 1 && type <= 6)
+        TakeFront(type, 0);
+    else if (type >= 7 && type <= 12)
+        TakeFront(type, 6);
+    else if (type >= 13 && type <= 15)
+        TakeRear(type, 12);
+    else if (type >= 16 && type <= 18)
+        TakeRear(type, 15);
+    else if (type >= 19 && type <= 21)
+        TakeTriple(type, 19);
+    else if (type >= 22 && type <= 24)
+        TakeTriple(type, 22);
 }
 
-// Rear side: base 12 for the left types 13..15, 15 for the right 16..18.
-void TakeRear(int type, int base) {
-    const int tw = base + 1, wf = base + 2, full = base + 3;
-    if (type == tw) {
-        S[wf] = Keep(S[wf]);
-        S[tw] = kTypeHeld;
-        S[full] = kTypeExcluded;
-    } else if (type == wf) {
-        S[wf] = kTypeHeld;
-        S[tw] = Keep(S[tw]);
-        S[full] = kTypeExcluded;
-    } else {
-        S[wf] = kTypeExcluded;
-        S[tw] = kTypeExcluded;
-        S[full] = kTypeHeld;
-    }
-    if (base == 12)
-        Mirror(13, 3, 3);
-    else
-        Mirror(16, 3, -3);
-}
-
-void ReleaseRear(int type, int base) {
-    const int tw = base + 1, wf = base + 2, full = base + 3;
-    const int otherFull = base == 12 ? 18 : 15;
-    if (type == tw || type == wf) {
-        S[type] = kTypeFree;
-        S[full] = NoRearPart() ? kTypeFree : kTypeExcluded;
-    } else {
-        if (!Held(otherFull)) S[tw] = S[wf] = kTypeFree;
-        S[full] = kTypeFree;
-    }
-    if (base == 12)
-        Mirror(13, 3, 3);
-    else
-        Mirror(16, 3, -3);
-}
-
-// Centre (19, 20, 21) and subwoofers (22, 23, 24): two parts and a full type.
-void TakeTriple(int type, int a) {
-    const int b = a + 1, full = a + 2;
-    if (type == a) {
-        S[a] = kTypeHeld;
-        S[b] = Keep(S[b]);
-        S[full] = kTypeExcluded;
-    } else if (type == b) {
-        S[a] = Keep(S[a]);
-        S[b] = kTypeHeld;
-        S[full] = kTypeExcluded;
-    } else {
-        S[a] = kTypeExcluded;
-        S[b] = kTypeExcluded;
-        S[full] = kTypeHeld;
-    }
-}
-
-void ReleaseTriple(int type, int a) {
-    const int b = a + 1, full = a + 2;
-    if (type == a) {
-        S[a] = kTypeFree;
-        S[full] = Held(b) ? kTypeExcluded : kTypeFree;
-    } else if (type == b) {
-        S[b] = kTypeFree;
-        S[full] = Held(a) ? kTypeExcluded : kTypeFree;
-    } else {
-        S[a] = S[b] = S[full] = kTypeFree;
-    }
+void TypeRules::Release(int type, int output) {
+    type = EffectiveSpeakerType(type);
+    if (type == 0) {
+        bool other = false;
+        for (int o = 0; o < 12; ++o)
+            if (o != output && OutputSpeakerType(o) == 0) other = true;
+        S[0] = other ? kTypeHeld : kTypeFree;
+    } else if (type >= 1 && type <= 6)
+        ReleaseFront(type, 0);
+    else if (type >= 7 && type <= 12)
+        ReleaseFront(type, 6);
+    else if (type >= 13 && type <= 15)
+        ReleaseRear(type, 12);
+    else if (type >= 16 && type <= 18)
+        ReleaseRear(type, 15);
+    else if (type >= 19 && type <= 21)
+        ReleaseTriple(type, 19);
+    else if (type >= 22 && type <= 24)
+        ReleaseTriple(type, 22);
 }
 
 bool SearchPairs(SpeakerPair (&pairs)[6]) {
@@ -304,52 +344,31 @@ const char* SpeakerTypeName(int type) {
     return g_LanguageFlag.load() ? info->cn : info->en;
 }
 
-void ResetSpeakerTypeStates() {
-    std::fill(std::begin(S), std::end(S), kTypeFree);
+CSpeakerTypes::CSpeakerTypes() {
+    state_.fill(kTypeFree);
 }
 
-void RecomputeSpeakerTypeStates() {
+uint8_t CSpeakerTypes::State(int type) const {
+    return type >= 0 && type < kSpeakerTypeStateCount ? state_[static_cast<size_t>(type)]
+                                                      : kTypeExcluded;
+}
+
+void CSpeakerTypes::Reset() {
+    state_.fill(kTypeFree);
+    std::fill(g_OutputSpeakerType, g_OutputSpeakerType + 12, kTypeFree);
+}
+
+void CSpeakerTypes::Recompute() {
     for (int o = 0; o < 12; ++o)
-        TakeSpeakerType(g_OutputSpeakerType[o]);
+        Take(g_OutputSpeakerType[o]);
 }
 
-void TakeSpeakerType(int type) {
-    type = EffectiveSpeakerType(type);
-    if (type == 0)
-        S[0] = kTypeHeld;
-    else if (type >= 1 && type <= 6)
-        TakeFront(type, 0);
-    else if (type >= 7 && type <= 12)
-        TakeFront(type, 6);
-    else if (type >= 13 && type <= 15)
-        TakeRear(type, 12);
-    else if (type >= 16 && type <= 18)
-        TakeRear(type, 15);
-    else if (type >= 19 && type <= 21)
-        TakeTriple(type, 19);
-    else if (type >= 22 && type <= 24)
-        TakeTriple(type, 22);
+void CSpeakerTypes::Take(int type) {
+    TypeRules(state_).Take(type);
 }
 
-void ReleaseSpeakerType(int type, int output) {
-    type = EffectiveSpeakerType(type);
-    if (type == 0) {
-        bool other = false;
-        for (int o = 0; o < 12; ++o)
-            if (o != output && OutputSpeakerType(o) == 0) other = true;
-        S[0] = other ? kTypeHeld : kTypeFree;
-    } else if (type >= 1 && type <= 6)
-        ReleaseFront(type, 0);
-    else if (type >= 7 && type <= 12)
-        ReleaseFront(type, 6);
-    else if (type >= 13 && type <= 15)
-        ReleaseRear(type, 12);
-    else if (type >= 16 && type <= 18)
-        ReleaseRear(type, 15);
-    else if (type >= 19 && type <= 21)
-        ReleaseTriple(type, 19);
-    else if (type >= 22 && type <= 24)
-        ReleaseTriple(type, 22);
+void CSpeakerTypes::Release(int type, int output) {
+    TypeRules(state_).Release(type, output);
 }
 
 bool FindSpeakerPairs() {
@@ -357,8 +376,8 @@ bool FindSpeakerPairs() {
     return SearchPairs(scratch);
 }
 
-bool FindSpeakerPairsLeftFirst() {
-    return SearchPairs(g_SpeakerPairsLR);
+bool CSpeakerTypes::FindPairsLeftFirst() {
+    return SearchPairs(pairs_);
 }
 
 // A byte above 24 is no type: it repeats nothing and stays as it is.

@@ -3,20 +3,23 @@
 #pragma once
 
 #include "model/DeviceLock.h"
-#include "model/ThreadRole.h"
 
+#include <array>
 #include <cstdint>
 
 constexpr int kSpeakerTypeCount = 25;
-constexpr int kSpeakerTypeTableSize = 38;
+// The states of types 0..24 (and an unused byte), then the types of outputs
+// 0..11: the speaker-type table as one snapshot.
+constexpr int kSpeakerTypeStateCount = 26;
+constexpr int kSpeakerTypeTableSize = kSpeakerTypeStateCount + 12;
 
-// States of a type in g_SpeakerTypeState.
+// States of a type in a CSpeakerTypes table.
 constexpr uint8_t kTypeExcluded = 1;
 constexpr uint8_t kTypeHeld = 2;
 constexpr uint8_t kTypeFree = 3;
 
-// Bytes 0..25: state of each type; bytes 26..37: the type of outputs 0..11.
-extern UiThreadOnly<uint8_t[kSpeakerTypeTableSize]> g_SpeakerTypeState;
+// The type of outputs 0..11 (UI thread), as the device's output map gives
+// them; the model's CSpeakerTypes keeps the states that follow from them.
 extern uint8_t* const g_OutputSpeakerType; // 12 bytes
 // The speaker types of outputs 0..11 at start-up (the output-map reset puts them back).
 constexpr uint8_t kDefaultOutputSpeakerTypes[12] = {6, 12, 15, 18, 0, 0, 0, 0, 22, 23, 0, 0};
@@ -26,7 +29,6 @@ struct SpeakerPair {
     int right = 0;
     int used = 0;
 };
-extern UiThreadOnly<SpeakerPair[6]> g_SpeakerPairsLR;
 
 struct SpeakerTypeInfo {
     const char* en;
@@ -50,12 +52,39 @@ const SpeakerTypeInfo* GetSpeakerTypeInfo(int type);
 // The name in the current language; "" for a type outside 0..24.
 const char* SpeakerTypeName(int type);
 
-void ResetSpeakerTypeStates();
-void RecomputeSpeakerTypeStates();
-void TakeSpeakerType(int type);
-void ReleaseSpeakerType(int type, int output);
+// Which types the outputs may still take (a state per type: held by an
+// output, excluded by a held type it cannot go with, or free) and the
+// left/right pairs the L/R link copies between: the model's, reached as
+// CKTV_Data::SpeakerTypes (UI thread).
+class CSpeakerTypes {
+public:
+    using States = std::array<uint8_t, kSpeakerTypeStateCount>;
+
+    // Every state free; the pairs unused.
+    CSpeakerTypes();
+
+    // Type t's state; kTypeExcluded for a type outside the table.
+    uint8_t State(int type) const;
+    const States& AllStates() const { return state_; }
+    // Every type free. The outputs' type bytes are set free (3) with them, as
+    // the two were one table: the caller writes the map over them.
+    void Reset();
+    // Takes the type of every output in turn.
+    void Recompute();
+    void Take(int type);
+    void Release(int type, int output);
+    // The left/right pairs of the outputs' types, the left output first.
+    bool FindPairsLeftFirst();
+    const SpeakerPair (&PairsLR() const)[6] { return pairs_; }
+    SpeakerPair (&PairsLR())[6] { return pairs_; }
+
+private:
+    States state_{};
+    SpeakerPair pairs_[6];
+};
+
+// Whether the outputs' types hold any left/right pair.
 bool FindSpeakerPairs();
-bool FindSpeakerPairsLeftFirst();
 bool ClearDuplicateSpeakerTypes();
 // 0 left, 1 right, -1 no side (or an output outside 0..11).
 int GetOutputSide(int output);

@@ -95,6 +95,7 @@ public:
     bool IsSelected() const { return m_Selected; }
 
     int m_OutputIndex = 0;
+    CKTV_Data* m_Data = nullptr; // the model: its speaker types and link groups
     CKTV_OutData* m_Output = nullptr;
     IOutputWindows* m_Outputs = nullptr;
     IOutputTransfers* m_Transfers = nullptr;

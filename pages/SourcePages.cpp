@@ -42,16 +42,16 @@ void SendSecondSource(IPageSender* view, ISourceSetupHost* sources, int s) {
 
 } // namespace
 
-int SecondSourceFollowsActive(IPageSender* view, ISourceSetupHost* sources) {
-    const int before = g_SourceTable->current;
-    if (g_SourceTable->SelectRow(g_ActiveSource, g_InputMode)) return 1;
+int SecondSourceFollowsActive(CSourceTable& table, IPageSender* view, ISourceSetupHost* sources) {
+    const int before = table.current;
+    if (table.SelectRow(g_ActiveSource, g_InputMode)) return 1;
     if (before != kOff) SendSecondSource(view, sources, kOff);
     return 0;
 }
 
-void StoreSecondSource(IPageSender* view, ISourceSetupHost* sources, int s) {
+void StoreSecondSource(CSourceTable& table, IPageSender* view, ISourceSetupHost* sources, int s) {
     if (!IsSource(s)) return;
-    g_SourceTable->current = s;
+    table.current = s;
     // As the main view's own list: the device's reports wait while the user chooses.
     g_StateFlags[kFlagStatusGuard] = 1;
     if (view) view->StartEditGuardTimer();

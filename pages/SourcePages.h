@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+struct CSourceTable;
+
 namespace source {
 
 constexpr int kCount = 7; // 0..5 and off
@@ -37,14 +39,14 @@ bool ClearLockFlag();
 // The active source made s: g_ActiveSource and the sources record's.
 void SetActive(int s);
 
-// The second source (g_SourceTable) follows the active source and input
+// The second source (the model's table) follows the active source and input
 // mode. When the new row no longer allows it, it falls back to off, and
 // that reaches the device at once (the source-setup record, command 8).
 // Returns 0 then, 1 while the second source stays.
-int SecondSourceFollowsActive(IPageSender* view, ISourceSetupHost* sources);
+int SecondSourceFollowsActive(CSourceTable& table, IPageSender* view, ISourceSetupHost* sources);
 // Makes s the second source, also on the device (the source-setup record,
 // command 8); the device's status reports wait while the user chooses.
-void StoreSecondSource(IPageSender* view, ISourceSetupHost* sources, int s);
+void StoreSecondSource(CSourceTable& table, IPageSender* view, ISourceSetupHost* sources, int s);
 
 } // namespace source
 

@@ -326,7 +326,7 @@ void CConnectionFeature::ResetInputEq(int n) {
     if (!m_Session.IsConnected()) return;
     m_Session.Transfers().MuteOutputsForTransfer(0);
     in->WriteAllItems();
-    m_Session.QueuePacket(BuildBlockPacket(0, kGroupMusic, n, 1, 1));
+    m_Session.QueuePacket(BuildBlockPacket(0, kGroupMusic, n, 1, 1, m_Data.LockPassword()));
     m_Session.Transfers().MuteOutputsForTransfer(1);
 }
 
@@ -390,15 +390,15 @@ void CConnectionFeature::OnOutputMapLoaded(int half) {
         DeviceLockGuard lock(g_DeviceLock);
         g_DeviceRecords.SetInputLock(0);
         const int second = g_DeviceRecords.SecondSource();
-        g_SourceTable->SetCurrent(second == 255 ? kMixSourceOff : second);
-        ResetSpeakerTypeStates();
+        m_Data.Sources().SetCurrent(second == 255 ? kMixSourceOff : second);
+        m_Data.SpeakerTypes().Reset();
         const OutputMap map = g_DeviceRecords.GetOutputMap();
         std::copy(map.begin(), map.begin() + (half == 1 ? 12 : 8), g_OutputSpeakerType);
     }
     // Strips 10 and 11 are hidden: the second half updates 8 and 9 only.
     m_Host.ShowMapCaptions(half == 1 ? 8 : 0, half == 1 ? 9 : 7);
     ApplySpeakerTypesToOutputs();
-    RecomputeSpeakerTypeStates();
+    m_Data.SpeakerTypes().Recompute();
     m_Host.ShowMapLinksAndSource();
     DeviceLockGuard lock(g_DeviceLock);
     m_Session.QueuePacket(BuildSystemPacket(kRecordPresetName, 0));

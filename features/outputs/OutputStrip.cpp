@@ -3,6 +3,7 @@
 #include "controls/SkinControl.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
+#include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
 #include "model/LinkGroups.h"
 #include "model/SpeakerTypes.h"
@@ -232,20 +233,23 @@ void COutputStrip::ShowLinkPicture(bool chinese) {
 
 std::unique_ptr<QMenu> COutputStrip::BuildSpeakerTypePopup() {
     const int n = m_OutputIndex;
-    if (n < 0 || n >= kOutputCount) return nullptr;
+    if (n < 0 || n >= kOutputCount || !m_Data) return nullptr;
     // The table as if this output had no type, then the table exactly as it
     // was: the release and take rules are not each other's inverse in every
     // state, so the table is put back from its copy.
-    uint8_t saved[kSpeakerTypeTableSize];
-    std::memcpy(saved, g_SpeakerTypeState, sizeof saved);
+    CSpeakerTypes& types = m_Data->SpeakerTypes();
+    const CSpeakerTypes saved = types;
     const uint8_t raw = g_OutputSpeakerType[n];
     const int own = EffectiveSpeakerType(raw);
-    ReleaseSpeakerType(own, n);
+    types.Release(own, n);
     g_OutputSpeakerType[n] = 0;
-    TakeSpeakerType(0);
-    std::memcpy(m_TypeSnapshot, g_SpeakerTypeState, sizeof m_TypeSnapshot);
-    std::memcpy(g_SpeakerTypeState, saved, sizeof saved);
-    m_TypeSnapshot[26 + n] = static_cast<uint8_t>(own);
+    types.Take(0);
+    std::copy(types.AllStates().begin(), types.AllStates().end(), m_TypeSnapshot);
+    std::copy(g_OutputSpeakerType, g_OutputSpeakerType + kOutputCount,
+              m_TypeSnapshot + kSpeakerTypeStateCount);
+    types = saved;
+    g_OutputSpeakerType[n] = raw;
+    m_TypeSnapshot[kSpeakerTypeStateCount + n] = static_cast<uint8_t>(own);
 
     std::unique_ptr<QMenu> popup = platform::BuildSpeakerTypeMenu(g_LanguageFlag.load() != 0);
     for (int t = 0; t < kSpeakerTypeCount; ++t) {

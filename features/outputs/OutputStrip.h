@@ -64,8 +64,9 @@ public:
     void ShowState(int) {}
 
     // ---- the speaker-type popup ---------------------------------------------
-    // The popup's items set from a snapshot of the type table taken as if
-    // this output had no type; the table is left exactly as it was.
+    // The popup's items set from a snapshot of the model's type table taken
+    // as if this output had no type; the table is left exactly as it was.
+    // None without a model (m_Data).
     std::unique_ptr<QMenu> BuildSpeakerTypePopup();
     // Builds the popup, shows it under the speaker-type button and acts on
     // the choice.

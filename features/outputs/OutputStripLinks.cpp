@@ -1,11 +1,11 @@
 // The strip's link button (joint-editing groups) and its link-group menu
 // (joint-debug settings).
 //
-// The link button's clicks follow the group rules of ApplyLinkClick
-// (model/LinkGroups.h); here they are carried out on the strips: the copy
-// from the member joined through (under g_DeviceLock with its queueing), the
-// captions and the current output, the picture, and byte 287 with the
-// dynamics item for the device.
+// The link button's clicks follow the group rules of the model's link groups
+// (CLinkGroups::ApplyLinkClick, model/LinkGroups.h); here they are carried
+// out on the strips: the copy from the member joined through (under
+// g_DeviceLock with its queueing), the captions and the current output, the
+// picture, and byte 287 with the dynamics item for the device.
 #include "features/outputs/OutputStrip.h"
 
 #include "controls/StateButton.h"
@@ -13,6 +13,7 @@
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/JointDebug.h"
+#include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
 #include "model/LinkGroups.h"
 #include "model/LinkKeys.h"
@@ -83,7 +84,7 @@ void COutputStrip::OnLinkClick(int kind) {
     if (kind == kLinkSingle) m_LastLinkClick = 1;
     if (kind == kLinkDouble) m_LastLinkClick = 2;
     const int o = m_OutputIndex;
-    if (o < 0 || o >= kOutputCount) return;
+    if (o < 0 || o >= kOutputCount || !m_Data) return;
     LinkClickInput in;
     in.output = o;
     in.kind = static_cast<LinkClickKind>(kind);
@@ -94,7 +95,7 @@ void COutputStrip::OnLinkClick(int kind) {
     // A leave unchecks captions by the output's state before the click.
     if (in.checked && in.kind != LinkClickKind::Double) UncheckCaptionsOnLeave();
 
-    const LinkClickResult r = ApplyLinkClick(in);
+    const LinkClickResult r = m_Data->LinkGroups().ApplyLinkClick(in);
     switch (r.step) {
     case LinkStep::None:
         return;
@@ -149,7 +150,7 @@ void COutputStrip::JoinVia(int source) {
         if (m_Transfers) m_Transfers->CopyOutputEq(source, o);
         if (page) page->MuteMaskOutputs(source, false);
         if (m_Outputs) m_Outputs->SyncLinkGroupStrips(source, LinkKeyOf(source));
-        g_LinkActive = 1;
+        m_Data->LinkSwitches().active = 1;
     }
     if (!page) return;
     // The page shows what the output now holds.

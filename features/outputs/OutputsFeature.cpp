@@ -182,7 +182,7 @@ void COutputsFeature::FocusMasterVolumeField() {
 }
 
 void COutputsFeature::SetChannelModified(int output) {
-    if (output >= 0 && output < kOutputCount) g_ChannelModified[output] = 1;
+    if (output >= 0 && output < kOutputCount) m_Data.LinkGroups().modified[output] = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -258,7 +258,7 @@ void COutputsFeature::ResetOutputEqChannel(int ch) {
     out->UpdateCurve();
     if (!m_Session.IsConnected()) return;
     out->WriteAllItems();
-    m_Session.QueuePacket(BuildBlockPacket(0, kGroupOutput, ch, 1, 1));
+    m_Session.QueuePacket(BuildBlockPacket(0, kGroupOutput, ch, 1, 1, m_Data.LockPassword()));
 }
 
 void COutputsFeature::PasteOutputEq(int from, int to) {
@@ -274,7 +274,7 @@ void COutputsFeature::PasteOutputEq(int from, int to) {
     }
     if (!m_Session.IsConnected()) return;
     b->WriteAllItems();
-    m_Session.QueuePacket(BuildBlockPacket(0, kGroupOutput, to, 1, 1));
+    m_Session.QueuePacket(BuildBlockPacket(0, kGroupOutput, to, 1, 1, m_Data.LockPassword()));
 }
 
 // ---------------------------------------------------------------------------
@@ -290,11 +290,12 @@ void COutputsFeature::UnselectOtherStrips() {
 }
 
 void COutputsFeature::OnLRLinkButton() {
-    if (g_LinkActive) {
+    OutputLinkSwitches& links = m_Data.LinkSwitches();
+    if (links.active) {
         m_Controls.lrLinkButton->SetCheck(0);
-        g_LinkActive = 0;
+        links.active = 0;
         WriteLinkByte(m_Data, 0);
-        g_LRLinkOn = 0;
+        links.lrLinkOn = 0;
         ApplyLRLinkState();
         RebuildLinks();
         UnselectOtherStrips();
@@ -307,24 +308,24 @@ void COutputsFeature::OnLRLinkButton() {
     }
     CLeftRightLinkDialog dialog(m_Controls.window);
     if (dialog.DoModal() != CLeftRightLinkDialog::IDOK) return;
-    if (!g_LRLinkOn) {
-        g_LRLinkOn = 1;
+    if (!links.lrLinkOn) {
+        links.lrLinkOn = 1;
         m_Controls.lrLinkButton->SetCheck(1);
         ApplyLRLinkState();
     }
-    if (FindSpeakerPairsLeftFirst()) {
+    if (m_Data.SpeakerTypes().FindPairsLeftFirst()) {
         if (CopyLinkedPairs(dialog.m_Direction))
             m_Shown.RefreshAllPages();
         else
             m_Controls.positionButtons->ReadPairSource(dialog.m_Direction);
     }
-    g_LinkActive = 1;
+    links.active = 1;
     WriteLinkByte(m_Data, 1);
     MarkLinkedOutputs(g_CurrentOutput);
 }
 
 void COutputsFeature::ApplyLRLinkState() {
-    if (!g_LRLinkOn) {
+    if (!m_Data.LinkSwitches().lrLinkOn) {
         for (int i = 0; i < kStripCount; ++i)
             Strip(i)->EnableSpeakerTypeButton(true);
         RebuildLinks();
@@ -345,7 +346,7 @@ bool COutputsFeature::CopyLinkedPairs(int direction) {
     CTextFieldMessages refused; // said once the lock below is released
     DeviceLockGuard lock(g_DeviceLock);
     bool copied = false;
-    for (const SpeakerPair& pair : g_SpeakerPairsLR) {
+    for (const SpeakerPair& pair : m_Data.SpeakerTypes().PairsLR()) {
         if (!pair.used) continue;
         const int source = direction == 0 ? pair.left : pair.right;
         const int target = direction == 0 ? pair.right : pair.left;
@@ -360,14 +361,15 @@ bool COutputsFeature::CopyLinkedPairs(int direction) {
 void COutputsFeature::RebuildLinks() {
     UnmarkLinkedOutputs(g_CurrentOutput);
     m_Data.InitLinkTable();
-    if (g_LinkActive) {
-        if (!g_LRLinkOn) {
-            g_LRLinkOn = 1;
+    OutputLinkSwitches& links = m_Data.LinkSwitches();
+    if (links.active) {
+        if (!links.lrLinkOn) {
+            links.lrLinkOn = 1;
             m_Controls.lrLinkButton->SetCheck(1);
             ApplyLRLinkState();
         }
         // A rebuild always copies from the left outputs.
-        if (FindSpeakerPairsLeftFirst()) CopyLinkedPairs(0);
+        if (m_Data.SpeakerTypes().FindPairsLeftFirst()) CopyLinkedPairs(0);
         {
             DeviceLockGuard lock(g_DeviceLock);
             OutputBlock(0)[kOutLockMarkByte] = 1;
@@ -376,7 +378,7 @@ void COutputsFeature::RebuildLinks() {
         m_Controls.lrLinkButton->SetCheck(1);
         return;
     }
-    g_LRLinkOn = 0;
+    links.lrLinkOn = 0;
     for (int i = 0; i < kStripCount; ++i) {
         Strip(i)->setEnabled(true);
         Strip(i)->EnableSpeakerTypeButton(true);
@@ -405,15 +407,15 @@ void COutputsFeature::UnmarkLinkedOutputs(int output) {
 }
 
 void COutputsFeature::ValidateLRLink() {
-    m_Controls.positionButtons->ValidateLRLink();
-    m_Controls.lrLinkButton->SetCheck(g_LRLinkOn ? 1 : 0);
+    m_Controls.positionButtons->ValidateLRLink(m_Data.LinkSwitches());
+    m_Controls.lrLinkButton->SetCheck(m_Data.LinkSwitches().lrLinkOn ? 1 : 0);
 }
 
 void COutputsFeature::ApplyMapFromDevice(int keepLink) {
     bool cleared = false;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        ResetSpeakerTypeStates();
+        m_Data.SpeakerTypes().Reset();
         const OutputMap map = g_DeviceRecords.GetOutputMap();
         std::copy(map.begin(), map.end(), g_OutputSpeakerType);
         cleared = ClearDuplicateSpeakerTypes();
@@ -427,9 +429,12 @@ void COutputsFeature::ApplyMapFromDevice(int keepLink) {
         m_Session.SendCommand(kRecordOutputMapA, 0);
         m_Session.SendCommand(kRecordOutputMapB, 0);
     }
-    RecomputeSpeakerTypeStates();
-    if (!keepLink && g_LRLinkOn) {
-        g_LRLinkOn = 0;
-        ApplyLRLinkState();
-    }
+    m_Data.SpeakerTypes().Recompute();
+    if (!keepLink) EndLRLink();
+}
+
+void COutputsFeature::EndLRLink() {
+    if (!m_Data.LinkSwitches().lrLinkOn) return;
+    m_Data.LinkSwitches().lrLinkOn = 0;
+    ApplyLRLinkState();
 }

@@ -105,6 +105,9 @@ public:
     // The strips' speaker-type buttons off while the link is on (and the
     // current output typed); on, with the links rebuilt, while it is off.
     void ApplyLRLinkState();
+    // The L/R link button off, when it was on, with the strips' speaker-type
+    // buttons as ApplyLRLinkState gives them (the output map replaced).
+    void EndLRLink();
     // Each left/right pair's source output copied onto its partner, which
     // takes the source's link key; whether any pair was copied.
     bool CopyLinkedPairs(int direction);

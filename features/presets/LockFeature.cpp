@@ -57,7 +57,7 @@ CLockFeature::CLockFeature(ILockHost& host, QWidget& view, CKTV_Data& data, ISho
 void CLockFeature::RefreshFromImage() {
     DeviceLockGuard lock(g_DeviceLock);
     if (IsAnyOutputLocked()) {
-        g_LockPassword = StoredLockPassword();
+        m_Data.SetLockPassword(StoredLockPassword());
         g_StateFlags[kFlagDataLocked] = 1;
     } else {
         g_StateFlags[kFlagDataLocked] = 0;
@@ -83,7 +83,7 @@ void CLockFeature::LockOrUnlock(bool lock) {
         return;
     }
     if (ok) {
-        if (dialog.Entered() != g_LockPassword) {
+        if (dialog.Entered() != m_Data.LockPassword()) {
             ShowMessageBox(nullptr, kWrongPasswordText.Pick(), g_ProductTitle, MB_OK,
                            g_LanguageFlag.load(), 2000);
             return;
@@ -98,7 +98,7 @@ void CLockFeature::LockOrUnlock(bool lock) {
 void CLockFeature::LockData(const std::string& password) {
     {
         DeviceLockGuard lock(g_DeviceLock);
-        g_LockPassword = password;
+        m_Data.SetLockPassword(password);
         std::memcpy(OutputBlock(0) + kOutPasswordOffset, password.data(),
                     std::min<size_t>(password.size(), CLockPasswordDialog::kPasswordLength));
         g_StateFlags[kFlagDataLocked] = 1;

@@ -240,7 +240,7 @@ bool CPresetsFeature::LoadAllPresetsFile() {
         g_ActiveSource = g_DeviceRecords.ActiveSource();
         mixSource = g_DeviceRecords.SecondSource();
     }
-    g_SourceTable->SetCurrent(mixSource == 0xFF ? 6 : mixSource);
+    m_Data.Sources().SetCurrent(mixSource == 0xFF ? 6 : mixSource);
     m_Data.LoadFromImage(g_ParamImage, -1);
     m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     m_Features.outputs.RebuildLinks();

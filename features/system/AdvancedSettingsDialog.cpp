@@ -319,7 +319,7 @@ void CAdvancedSettingsDialog::FillInputModeMenu(QMenu& menu) const {
     for (int mode = 0; mode < kModeCount; ++mode) {
         QAction* a = menu.addAction(InputModeText(mode));
         a->setData(ID_MODE_FIRST + mode);
-        a->setEnabled(g_SourceTable->enabled[mode] != 0);
+        a->setEnabled(m_Data && m_Data->Sources().enabled[mode] != 0);
     }
 }
 

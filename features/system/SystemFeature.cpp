@@ -142,7 +142,7 @@ void CSystemFeature::ReleaseAllSpeakerTypes() {
     CPositionButtons* positions = m_Links.outputs.PositionButtons();
     for (int i = 0; i < kOutputCount; ++i) {
         const int type = g_OutputSpeakerType[i];
-        ReleaseSpeakerType(type, i);
+        m_Data.SpeakerTypes().Release(type, i);
         positions->HidePositionButton(EffectiveSpeakerType(type));
         positions->ShowPositionButton(0, i == g_CurrentOutput, i);
     }
@@ -193,15 +193,16 @@ void CSystemFeature::OnOutputMapReset() {
     // Every link of the outputs is undone.
     IOutputPageView* outputPage = m_Links.outputs.OutputPageWindow();
     outputPage->RefreshCrossover();
-    if (g_LRLinkOn) {
-        g_LRLinkOn = 0;
+    OutputLinkSwitches& links = m_Data.LinkSwitches();
+    if (links.lrLinkOn) {
+        links.lrLinkOn = 0;
         for (int i = 0; i < kOutputCount; ++i)
             m_Links.outputs.OutputStrip(i)->EnableSpeakerTypeButton(true);
     }
     m_LRLinkButton->SetCheck(0);
     outputPage->RedrawGraph();
     OutputBlock(0)[kOutLockMarkByte] = 0; // the L/R link state the device keeps
-    g_LinkActive = 0;
+    links.active = 0;
     // Output 0's name item carries that byte to the device.
     if (CKTV_OutData* out = m_Data.GetOut(0)) out->SetName(g_ProductTitle);
     for (int i = 0; i < kOutputCount; ++i) {

@@ -322,7 +322,9 @@ void CInputPage::ApplyLockState() {
 
 void CInputPage::UpdateSourceButton(int, int) {
     // An unavailable second source falls back to off and the button shows it.
-    if (!source::SecondSourceFollowsActive(m_View, m_Sources)) ShowSecondSource();
+    if (!m_Data) return;
+    if (!source::SecondSourceFollowsActive(m_Data->Sources(), m_View, m_Sources))
+        ShowSecondSource();
 }
 
 int CInputPage::TrackSecondSourceMenu(QMenu& menu, const QPoint& at) {
@@ -337,7 +339,7 @@ void CInputPage::OnSecondSourceButton() {
         QAction* item =
             menu.addAction(QString::fromUtf8(cn ? kSecondSourceCn[s] : kSecondSourceEn[s]));
         item->setData(s);
-        item->setEnabled(g_SourceTable->enabled[s] != 0);
+        item->setEnabled(m_Data && m_Data->Sources().enabled[s] != 0);
     }
     const QWidget* button = Control(IDC_SECOND_SOURCE);
     const int chosen =
@@ -347,13 +349,17 @@ void CInputPage::OnSecondSourceButton() {
 
 void CInputPage::SelectSecondSource(int s) {
     // The menu greys what the active source does not allow; nothing else gets in.
-    if (!source::IsSource(s) || !g_SourceTable->enabled[s] || s == g_SourceTable->current) return;
-    source::StoreSecondSource(m_View, m_Sources, s);
+    if (!m_Data) return;
+    CSourceTable& table = m_Data->Sources();
+    if (!source::IsSource(s) || !table.enabled[s] || s == table.current) return;
+    source::StoreSecondSource(table, m_View, m_Sources, s);
     ShowSecondSource();
 }
 
 void CInputPage::ShowSecondSource() {
-    const int c = source::IsSource(g_SourceTable->current) ? g_SourceTable->current : source::kOff;
+    // Off until the page has its model.
+    const int current = m_Data ? m_Data->Sources().current : source::kOff;
+    const int c = source::IsSource(current) ? current : source::kOff;
     const unsigned u = static_cast<unsigned>(c);
     if (g_LanguageFlag.load())
         SetButtonLooks(IDC_SECOND_SOURCE, {u + 3100, u + 3110, u + 3110, 0, 0, 0});

@@ -79,25 +79,28 @@ const ToggleLayout* ToggleLayoutOf(int id) {
 }
 
 // The pair mode of a front group, 0 for the others.
-int PairModeOfType(int type) {
-    if (type >= 1 && type <= 5) return g_SpeakerGroups->frontLeft.pairMode;
-    if (type >= 7 && type <= 11) return g_SpeakerGroups->frontRight.pairMode;
+int PairModeOfType(const CSpeakerGroups& groups, int type) {
+    if (type >= 1 && type <= 5) return groups.frontLeft.pairMode;
+    if (type >= 7 && type <= 11) return groups.frontRight.pairMode;
     return 0;
 }
 
 } // namespace
 
+CSpeakerGroups* CLevelDelayDistances::Groups() const {
+    return m_Page.m_Data ? &m_Page.m_Data->SpeakerGroups() : nullptr;
+}
+
 int CLevelDelayDistances::DistanceFieldOfType(int type) {
     return type >= 0 && type < Page::kSpeakerTypes ? kFieldOfType[type] : -1;
 }
 
-int CLevelDelayDistances::ToggleOfType(int type) {
-    const int* state = g_SpeakerGroups->StateOfType(type);
+int CLevelDelayDistances::ToggleOfType(CSpeakerGroups& groups, int type) {
+    const int* state = groups.StateOfType(type);
     if (!state) return 0;
-    const int pair = PairModeOfType(type);
+    const int pair = PairModeOfType(groups, type);
     for (const ToggleLayout& t : kToggleLayouts)
-        if (g_SpeakerGroups->StateOfType(t.type) == state &&
-            (t.pairMode == 0 || t.pairMode == pair))
+        if (groups.StateOfType(t.type) == state && (t.pairMode == 0 || t.pairMode == pair))
             return t.id;
     return 0;
 }
@@ -223,10 +226,12 @@ void CLevelDelayDistances::OnUnitButton(int unit) {
 }
 
 void CLevelDelayDistances::RefreshLinkToggles() {
+    CSpeakerGroups* groups = Groups();
     for (const ToggleLayout& t : kToggleLayouts) {
         CPngButton* b = m_Page.PngButton(t.id);
-        const int* state = g_SpeakerGroups->StateOfType(t.type);
-        const bool mine = t.pairMode == 0 || t.pairMode == PairModeOfType(t.type);
+        const int* state = groups ? groups->StateOfType(t.type) : nullptr;
+        const bool mine =
+            t.pairMode == 0 || (groups && t.pairMode == PairModeOfType(*groups, t.type));
         const bool shown = state && *state >= 0 && mine;
         b->setVisible(shown);
         b->SetCheck(shown && *state == 1 ? 1 : 0);
@@ -235,7 +240,8 @@ void CLevelDelayDistances::RefreshLinkToggles() {
 }
 
 void CLevelDelayDistances::LockGroupFields(int type, bool lock) {
-    const int* members = g_SpeakerGroups->SlotsOfType(type);
+    CSpeakerGroups* groups = Groups();
+    const int* members = groups ? groups->SlotsOfType(type) : nullptr;
     if (!members) return;
     for (int k = 0; k < kOutputs; ++k) {
         if (members[k] < 0) continue;
@@ -246,12 +252,14 @@ void CLevelDelayDistances::LockGroupFields(int type, bool lock) {
 
 void CLevelDelayDistances::OnLinkToggle(int id) {
     const ToggleLayout* layout = ToggleLayoutOf(id);
-    if (!layout) return;
-    int* state = g_SpeakerGroups->StateOfType(layout->type);
+    CSpeakerGroups* groups = Groups();
+    if (!layout || !groups) return;
+    int* state = groups->StateOfType(layout->type);
     if (!state || *state < 0) return;
     *state = *state != 0 ? 0 : 1;
     LockGroupFields(layout->type, *state == 1);
-    if (const int shown = ToggleOfType(layout->type)) m_Page.PngButton(shown)->SetCheck(*state);
+    if (const int shown = ToggleOfType(*groups, layout->type))
+        m_Page.PngButton(shown)->SetCheck(*state);
     m_Page.SelectOutput(-1);
 }
 
@@ -264,8 +272,9 @@ void CLevelDelayDistances::OnDistanceSpinDelta(int spinId, int delta) {
     const int o = spin->GetChannel();
     if (o < 0 || o >= kOutputs) return;
     const int type = m_Page.TypeOf(o);
-    const int* state = g_SpeakerGroups->StateOfType(type);
-    const int* members = g_SpeakerGroups->SlotsOfType(type);
+    CSpeakerGroups* groups = Groups();
+    const int* state = groups ? groups->StateOfType(type) : nullptr;
+    const int* members = groups ? groups->SlotsOfType(type) : nullptr;
     if (!state || !members || *state != 1) return;
     for (int k = 0; k < kOutputs; ++k)
         if (members[k] >= 0 && members[k] != o) StepLinkedDistance(members[k], delta);

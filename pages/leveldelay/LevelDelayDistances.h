@@ -17,6 +17,7 @@ class CLevelDelayPage;
 class CNumEdit;
 class CNumSpin;
 class CPngButton;
+class CSpeakerGroups;
 
 class CLevelDelayDistances : public QObject {
 public:
@@ -50,10 +51,12 @@ public:
     // The distance field of a speaker type (0..14), -1 for none.
     static int DistanceFieldOfType(int type);
     // The link toggle showing the group of a type in its pair mode; 0 for none.
-    static int ToggleOfType(int type);
+    static int ToggleOfType(CSpeakerGroups& groups, int type);
 
 private:
     void SetUpControls();
+    // The page's model's speaker groups; null before the page has a model.
+    CSpeakerGroups* Groups() const;
 
     struct DistanceRecord {
         CNumEdit* field = nullptr;

@@ -241,7 +241,7 @@ int CLevelDelayPage::Refresh() {
     Offer(Spin(IDC_MASTER_SPIN), master);
     Slider(IDC_MASTER_SLIDER)->SetValue(std::clamp(master, 0, kMasterMax));
     StateButton(IDC_MASTER_ON)->SetCheck(g_DeviceRecords.MasterOn() != 0 ? 1 : 0);
-    Control(IDC_LINK_INDICATOR)->setVisible(g_LinkActive != 0);
+    Control(IDC_LINK_INDICATOR)->setVisible(m_Data && m_Data->LinkSwitches().active != 0);
 
     for (int k = 0; k < kMusicColumns; ++k) {
         CMusic_InData* in = m_Data ? m_Data->GetMusic(k) : nullptr;

@@ -359,9 +359,11 @@ void COutputLevelPanel::OnDelayTriplet(int unit) {
 }
 
 void COutputLevelPanel::OnLinkedSpinDelta(int spinId, int step) {
+    CKTV_Data* data = m_Page.Data();
+    if (!data) return;
     const int type = COutputPage::PageSpeakerType(g_CurrentOutput);
-    const int* state = g_SpeakerGroups->StateOfType(type);
-    const int* members = g_SpeakerGroups->SlotsOfType(type);
+    const int* state = data->SpeakerGroups().StateOfType(type);
+    const int* members = data->SpeakerGroups().SlotsOfType(type);
     if (!state || !members || *state != kGroupLinked) return;
     for (int i = 0; i < 12; ++i) {
         const int o = members[i];

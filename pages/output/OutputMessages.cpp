@@ -96,7 +96,7 @@ void COutputPage::CopyToLinkedOutputs(int output) {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i : LinkedOutputIndexes(output)) {
         if (m_Transfers) m_Transfers->CopyOutputEq(output, i);
-        g_LinkActive = 1;
+        if (m_Data) m_Data->LinkSwitches().active = 1;
     }
 }
 

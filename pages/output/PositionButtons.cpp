@@ -3,6 +3,7 @@
 #include "controls/ControlNotify.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
+#include "model/LinkGroups.h"
 #include "model/LinkKeys.h"
 #include "model/LinkedEdits.h"
 #include "model/SpeakerTypes.h"
@@ -202,10 +203,10 @@ void CPositionButtons::OnPositionButton(int type) {
     m_Outputs->RepaintStrips();
 }
 
-void CPositionButtons::ValidateLRLink() {
-    if (!g_LRLinkOn) return;
+void CPositionButtons::ValidateLRLink(OutputLinkSwitches& links) {
+    if (!links.lrLinkOn) return;
     if (!AnyOutputTyped()) {
-        g_LRLinkOn = 0;
+        links.lrLinkOn = 0;
         return;
     }
     if (OutputSpeakerType(g_CurrentOutput) != 0 || !m_Outputs) return;

@@ -12,6 +12,8 @@
 
 #include <QPoint>
 
+struct OutputLinkSwitches;
+
 class CPositionButtons : public platform::MessageTarget<QWidget> {
 public:
     static constexpr int kFirstId = 4600;
@@ -47,10 +49,10 @@ public:
     // are checked and selected and their buttons checked.
     void ClearLinkedPanels(int output);
     void MarkLinkedPanels(int output);
-    // After a preset file: with the left/right link on and no typed output
-    // the link goes off; with the current output untyped the first typed
-    // output becomes current.
-    void ValidateLRLink();
+    // After a preset file: with the left/right link (the model's switches) on
+    // and no typed output the link goes off; with the current output untyped
+    // the first typed output becomes current.
+    void ValidateLRLink(OutputLinkSwitches& links);
     // The source side of the left/right pairs; nothing uses it.
     void ReadPairSource(int /*direction*/) {}
 

@@ -297,15 +297,15 @@ TEST_F(DeviceTest, TheLinkAndLockByteOfOutputZeroAfterALoad) {
         device.SetImageBytes(bandGain(0), {0xF4, 0x01}); // -10 dB: within the page's fields
         device.SetImageBytes(bandGain(2), {0x58, 0x02});
         StartConnected();
-        EXPECT_EQ(g_LinkActive, c.linked ? 1 : 0);
-        EXPECT_EQ(g_LRLinkOn, c.linked ? 1 : 0);
+        EXPECT_EQ(view->Data()->LinkSwitches().active, c.linked ? 1 : 0);
+        EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, c.linked ? 1 : 0);
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), c.linked ? 1 : 0);
         EXPECT_EQ(g_StateFlags[kFlagDataLocked].load(), c.locked ? 1 : 0);
         EXPECT_EQ(view->LockPanel()->isVisibleTo(view), c.locked);
         EXPECT_EQ(view->OutputPage()->isVisibleTo(view), !c.locked);
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LOCK)->GetCheck(), c.locked ? 1 : 0);
         if (c.locked) {
-            EXPECT_EQ(g_LockPassword, "123456");
+            EXPECT_EQ(view->Data()->LockPassword(), "123456");
         }
         // The marker stays what the device holds (1 for a link).
         EXPECT_EQ(g_ParamImage[marker], c.byte);
@@ -657,13 +657,13 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     const uint8_t map7[8] = {5, 0, 0, 0, 0, 0, 0, 0};
     std::copy(map6, map6 + 8, g_DeviceRecords.Bytes().outputMapA);
     std::copy(map7, map7 + 8, g_DeviceRecords.Bytes().outputMapB);
-    g_LRLinkOn = 1;
+    view->Data()->LinkSwitches().lrLinkOn = 1;
     view->Outputs().ApplyMapFromDevice(1);
     const uint8_t clean[12] = {1, 5, 7, 0, 0, 0, 24, 0, 0, 0, 0, 0};
     EXPECT_TRUE(std::equal(clean, clean + 12, g_OutputSpeakerType));
     EXPECT_TRUE(std::equal(clean, clean + 8, g_DeviceRecords.Bytes().outputMapA));
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapB[0], 0);
-    EXPECT_EQ(g_LRLinkOn, 1); // kept when asked to
+    EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 1); // kept when asked to
     std::vector<int> queued;
     view->Session().ForEachQueued([&](const CSendData& p) { queued.push_back(p.GetData()[8]); });
     EXPECT_EQ(queued, (std::vector<int>{6, 7}));
@@ -671,7 +671,7 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     view->Session().ClearQueue();
     view->Outputs().ApplyMapFromDevice(0);
     EXPECT_EQ(view->Session().QueuedCount(), 0);
-    EXPECT_EQ(g_LRLinkOn, 0);
+    EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 0);
     ResumeWorker();
 }
 

@@ -619,8 +619,8 @@ protected:
             g_LinkKey[2] = g_LinkKey[3] = 5;
             OutputBlock(0)[kOutLockMarkByte] = 1;
         });
-        g_LRLinkOn = 1;
-        g_LinkActive = 1;
+        menuView->Data()->LinkSwitches().lrLinkOn = 1;
+        menuView->Data()->LinkSwitches().active = 1;
         menuView->TopBar().StateButton(CTopBar::IDC_LR_LINK)->SetCheck(1);
         for (int i = 0; i < 12; ++i)
             menuView->StripRow().Strip(i)->EnableSpeakerTypeButton(false);
@@ -645,8 +645,8 @@ protected:
             EXPECT_TRUE(menuView->StripRow().Strip(i)->IsSpeakerTypeEnabled()) << i;
             EXPECT_EQ(menuView->StripRow().Strip(i)->IsCaptionChecked(), i == g_CurrentOutput) << i;
         }
-        EXPECT_EQ(g_LRLinkOn, 0);
-        EXPECT_EQ(g_LinkActive, 0);
+        EXPECT_EQ(menuView->Data()->LinkSwitches().lrLinkOn, 0);
+        EXPECT_EQ(menuView->Data()->LinkSwitches().active, 0);
         EXPECT_EQ(menuView->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 0);
         EXPECT_EQ(WithDeviceLock([] { return OutputBlock(0)[kOutLockMarkByte]; }), 0);
     }
@@ -732,7 +732,7 @@ TEST_F(MapResetTest, CancelChangesNothing) {
         EXPECT_EQ(Types(), types);
         EXPECT_EQ(menuView->Session().QueuedCount(), queued);
         EXPECT_EQ(WithDeviceLock([] { return g_LinkKey[3]; }), 5);
-        EXPECT_EQ(g_LRLinkOn, 1);
+        EXPECT_EQ(menuView->Data()->LinkSwitches().lrLinkOn, 1);
         EXPECT_EQ(menuView->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 1);
     }
 }

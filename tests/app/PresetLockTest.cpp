@@ -96,7 +96,7 @@ TEST_F(PresetLockTest, LockingMarksEveryOutputStoresThePasswordAndShowsThePanel)
     EXPECT_EQ(seen.prompt, "Enter password(6-digit):");
     EXPECT_EQ(g_StateFlags[kFlagLockButtonPressed].load(), 1);
     EXPECT_EQ(g_StateFlags[kFlagDataUnlocked].load(), 0);
-    EXPECT_EQ(g_LockPassword, "ab12C$");
+    EXPECT_EQ(view->Data()->LockPassword(), "ab12C$");
     EXPECT_EQ(ImageMarks(), std::vector<uint8_t>(12, 0x21));
     EXPECT_EQ(ImagePassword(), "ab12C$");
     ExpectLockedView(true);
@@ -187,7 +187,7 @@ TEST_F(PresetLockTest, AResetPutsTheFactoryOutputsBackWithoutALockAndSendsThem) 
     EXPECT_EQ(second, "reset");
     ExpectLockedView(false);
     EXPECT_EQ(g_StateFlags[kFlagDataUnlocked].load(), 0);
-    EXPECT_EQ(g_LockPassword, "qwerty"); // kept, but nothing compares against it
+    EXPECT_EQ(view->Data()->LockPassword(), "qwerty"); // kept, but nothing compares against it
     {
         DeviceLockGuard lock(g_DeviceLock);
         for (int o = 0; o < kOutputCount; ++o) {
@@ -202,7 +202,7 @@ TEST_F(PresetLockTest, AResetPutsTheFactoryOutputsBackWithoutALockAndSendsThem) 
     EXPECT_EQ(Marks(device.Image()), std::vector<uint8_t>(12, 0));
     // The next lock takes a new password.
     Lock("newpw1");
-    EXPECT_EQ(g_LockPassword, "newpw1");
+    EXPECT_EQ(view->Data()->LockPassword(), "newpw1");
     EXPECT_EQ(ImagePassword(), "newpw1");
 }
 
@@ -212,11 +212,10 @@ TEST_F(PresetLockTest, LockedDeviceDataShowsThePanelAndOpensWithThePasswordAsSto
     Lock(" a1b2 ");
     ASSERT_TRUE(DeviceMarks(0x21));
     EXPECT_EQ(Password(device.Image()), " a1b2 ");
-    Restart();
-    g_LockPassword = "other1";
+    Restart(); // the new program's model knows no password but the device's
     StartConnected();
     ExpectLockedView(true);
-    EXPECT_EQ(g_LockPassword, " a1b2 ");
+    EXPECT_EQ(view->Data()->LockPassword(), " a1b2 ");
     user.Password(QStringLiteral("a1b2  "));
     PressLock();
     ExpectLockedView(true);
@@ -240,14 +239,14 @@ TEST_F(PresetLockTest, ALockedFileLoadedShowsThePanelAndSendsItsOwnPassword) {
         ASSERT_TRUE(codec.SavePresetFile(file.toStdString()));
         std::memcpy(g_ParamImage, kept, sizeof kept);
     }
-    g_LockPassword = "stale1";
+    view->Data()->SetLockPassword("stale1");
     ExpectLockedView(false);
     Mark();
     chooser.Answer(file);
     ASSERT_TRUE(view->Presets().LoadPresetFile());
     RunQueued();
     ExpectLockedView(true);
-    EXPECT_EQ(g_LockPassword, "k7Pw#2");
+    EXPECT_EQ(view->Data()->LockPassword(), "k7Pw#2");
     // Output 0's block carries the file's password and the lock byte.
     ASSERT_TRUE(Settled());
     const auto frames = WithoutStatus(SinceMark());

@@ -522,7 +522,6 @@ protected:
         }
         savedPort_ = g_DevicePort.load();
         g_DevicePort = 8899;
-        g_SourceTable->Init();
         dlg = std::make_unique<MenuAnswer>(&host);
         dlg->SetData(&data);
     }

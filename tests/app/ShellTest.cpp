@@ -98,27 +98,35 @@ TEST_F(ShellTest, AFailedNetworkStartShowsTheWarningAndEnds) {
     EXPECT_EQ(boxes[0].autoCloseMs, 0);
 }
 
-// All twelve groups taken is "none", never group 1 (index 0).
+// All twelve groups of the open document's model taken is "none", never
+// group 1 (index 0); with no document there is none either.
 TEST_F(ShellTest, FreeLinkGroupIsNoneWhenAllAreTaken) {
+    EXPECT_EQ(app.FindFreeLinkGroup(), kNoLinkGroup);
+    Start();
+    CLinkGroups& groups = view->Data()->LinkGroups();
     EXPECT_EQ(app.FindFreeLinkGroup(), 0);
-    g_LinkGroupInUse[0] = 1;
-    g_LinkGroupInUse[1] = 1;
+    groups.inUse[0] = 1;
+    groups.inUse[1] = 1;
     EXPECT_EQ(app.FindFreeLinkGroup(), 2);
-    for (int& g : g_LinkGroupInUse)
+    for (int& g : groups.inUse)
         g = 1;
     EXPECT_EQ(app.FindFreeLinkGroup(), kNoLinkGroup);
-    ResetLinkGroups();
 }
 
 TEST_F(ShellTest, StartUpClearsTheGroupTablesAndSetsTheModel) {
-    g_LinkGroupMask[3] = 9;
-    g_ChannelModified[11] = 1;
-    g_LinkGroupOrigin = 4;
     g_LinkKey[5] = 1;
     Start();
-    EXPECT_EQ(g_LinkGroupMask[3], 0);
-    EXPECT_EQ(g_ChannelModified[11], 0);
-    EXPECT_EQ(g_LinkGroupOrigin, -1);
+    const CLinkGroups& groups = view->Data()->LinkGroups();
+    for (int g = 0; g < kLinkGroupTotal; ++g) {
+        EXPECT_EQ(groups.inUse[g], 0) << g;
+        EXPECT_EQ(groups.count[g], 0) << g;
+        EXPECT_EQ(groups.mask[g], 0) << g;
+    }
+    for (int o = 0; o < kOutputCount; ++o) {
+        EXPECT_EQ(groups.modified[o], 0) << o;
+        EXPECT_EQ(groups.record[o].suspended, 0) << o;
+    }
+    EXPECT_EQ(groups.origin, -1);
     EXPECT_EQ(g_LinkKey[5], 5);
     EXPECT_EQ(view->Data(),
               &static_cast<CDocumentFrame*>(app.MainFrame()->ActiveChild())->Document()->Data());

@@ -58,7 +58,6 @@ inline void ResetShellGlobals() {
     g_StartChoice = 1;
     for (auto& f : g_StateFlags)
         f = 0;
-    ResetLinkGroups();
 }
 
 class ShellTest : public ::testing::Test {

@@ -43,11 +43,12 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
     CKTV_OutData* Out(int i) { return view->Data()->GetOut(i); }
+    CSpeakerTypes& TypeTable() { return view->Data()->SpeakerTypes(); }
     void SetTypes(const std::vector<int>& types) {
-        ResetSpeakerTypeStates();
+        TypeTable().Reset();
         for (int i = 0; i < 12; ++i)
             g_OutputSpeakerType[i] = static_cast<uint8_t>(i < int(types.size()) ? types[i] : 0);
-        RecomputeSpeakerTypeStates();
+        TypeTable().Recompute();
     }
     // Answers the L/R link question with a direction (-1: Cancel).
     void AnswerLinkQuestion(int direction) {
@@ -254,17 +255,16 @@ TEST_F(StripsViewTest, AChosenTypeChangesTheTablesTheMapTheStripAndTheCrossover)
         EXPECT_EQ(Out(c.output)->GetHighPass()->GetFreq(), c.highPass);
         EXPECT_EQ(Out(c.output)->GetLowPass()->GetFreq(), c.lowPass);
         if (c.type) {
-            EXPECT_EQ(g_SpeakerTypeState[c.type], kTypeHeld);
+            EXPECT_EQ(TypeTable().State(c.type), kTypeHeld);
             EXPECT_TRUE(view->Outputs().PositionButtons()->Button(c.type)->isVisibleTo(
                 view->Outputs().PositionButtons()));
             EXPECT_EQ(view->Outputs().PositionButtons()->Button(c.type)->GetUserData(), c.output);
         }
     }
     // The table is what a fresh computation from the types gives.
-    uint8_t now[kSpeakerTypeTableSize];
-    std::copy(std::begin(g_SpeakerTypeState), std::end(g_SpeakerTypeState), now);
+    const CSpeakerTypes::States now = TypeTable().AllStates();
     SetTypes({g_OutputSpeakerType, g_OutputSpeakerType + 12});
-    EXPECT_TRUE(std::equal(std::begin(now), std::end(now), std::begin(g_SpeakerTypeState)));
+    EXPECT_EQ(TypeTable().AllStates(), now);
     // The released right subwoofer's button is gone.
     EXPECT_FALSE(view->Outputs().PositionButtons()->Button(23)->isVisibleTo(
         view->Outputs().PositionButtons()));
@@ -285,7 +285,7 @@ TEST_F(StripsViewTest, TypeBytesAbove24FromTheDeviceCountAsNoTypeButStayInTheMap
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[4], 255);
     EXPECT_EQ(g_OutputSpeakerType[0], 40);
     EXPECT_EQ(OutputSpeakerType(0), 0);
-    EXPECT_EQ(g_SpeakerTypeState[0], kTypeHeld); // some output has no type
+    EXPECT_EQ(TypeTable().State(0), kTypeHeld); // some output has no type
     EXPECT_EQ(GetOutputSide(0), -1);
     EXPECT_FALSE(FindSpeakerPairs());
     SetTypes({40});
@@ -425,8 +425,8 @@ TEST_F(StripsViewTest, WithoutLeftRightPairsTheLinkSaysSoAndStaysOff) {
         EXPECT_EQ(boxes[0].caption.toStdString(), c.caption);
         EXPECT_EQ(boxes[0].autoCloseMs, 0);
         EXPECT_EQ(questions, 0);
-        EXPECT_EQ(g_LRLinkOn, 0);
-        EXPECT_EQ(g_LinkActive, 0);
+        EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 0);
+        EXPECT_EQ(view->Data()->LinkSwitches().active, 0);
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 0);
     }
 }
@@ -458,8 +458,8 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         // The other pairs too.
         EXPECT_EQ(g_LinkKey[c.direction ? 2 : 3], c.direction ? 3 : 2);
         EXPECT_EQ(g_LinkKey[c.direction ? 8 : 9], c.direction ? 9 : 8);
-        EXPECT_EQ(g_LRLinkOn, 1);
-        EXPECT_EQ(g_LinkActive, 1);
+        EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 1);
+        EXPECT_EQ(view->Data()->LinkSwitches().active, 1);
         EXPECT_EQ(g_ParamImage[kOutputBlockOffset + kOutLockMarkByte], 1);
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 1);
         for (int i = 0; i < 12; ++i)
@@ -474,8 +474,8 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
             EXPECT_TRUE(view->StripRow().Strip(i)->IsSpeakerTypeEnabled()) << i;
             EXPECT_EQ(view->StripRow().Strip(i)->IsSelected(), i == g_CurrentOutput) << i;
         }
-        EXPECT_EQ(g_LRLinkOn, 0);
-        EXPECT_EQ(g_LinkActive, 0);
+        EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 0);
+        EXPECT_EQ(view->Data()->LinkSwitches().active, 0);
         EXPECT_EQ(g_ParamImage[kOutputBlockOffset + kOutLockMarkByte], 0);
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 0);
     }
@@ -491,7 +491,7 @@ TEST_F(StripsViewTest, WhileTheLinkIsOnTheTypeButtonsLookDisabledWhateverThePoin
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     AnswerLinkQuestion(0);
     Press(CTopBar::IDC_LR_LINK);
-    ASSERT_EQ(g_LRLinkOn, 1);
+    ASSERT_EQ(view->Data()->LinkSwitches().lrLinkOn, 1);
     int popups = 0;
     COutputStrip::SetPopupChooser([&](QMenu&, const QPoint&) {
         ++popups;
@@ -532,8 +532,8 @@ TEST_F(StripsViewTest, CancellingTheLinkQuestionChangesNothing) {
     AnswerLinkQuestion(-1);
     Press(CTopBar::IDC_LR_LINK);
     EXPECT_EQ(questions, 1);
-    EXPECT_EQ(g_LRLinkOn, 0);
-    EXPECT_EQ(g_LinkActive, 0);
+    EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 0);
+    EXPECT_EQ(view->Data()->LinkSwitches().active, 0);
     EXPECT_EQ(g_ParamImage[kOutputBlockOffset + kOutLockMarkByte], 0);
     EXPECT_EQ(Out(1)->GetFilter(0)->GetGainCode(), gain1);
     for (int i = 0; i < 12; ++i)

@@ -175,7 +175,7 @@ TEST_F(TopBarDeviceTest, TheLeftRightLinkArrivesAsOutputZerosNameItem) {
         EXPECT_EQ(frames.back().raw,
                   RequestFrame(kWrite, 0, 4, 0, 36, Bytes(g_ParamImage + item36, 8)));
         EXPECT_EQ(device.Image()[item36 + 1], on);
-        EXPECT_EQ(g_LinkActive, on);
+        EXPECT_EQ(view->Data()->LinkSwitches().active, on);
         if (on) {
             // Right to left: the left tweeter took the right one's key and block.
             EXPECT_EQ(g_LinkKey[0], 2);

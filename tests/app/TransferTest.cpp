@@ -391,11 +391,11 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
     });
     // The password as the device's bytes 0x80 0x31 0x32 read: GBK cannot
     // hold U+FFFD again.
-    g_LockPassword = "\xEF\xBF\xBD"
-                     "12";
+    view->Data()->SetLockPassword("\xEF\xBF\xBD"
+                                  "12");
     g_StateFlags[kFlagDataLocked] = 1;
-    const SpeakerPair pair = g_SpeakerPairsLR[0];
-    g_SpeakerPairsLR[0] = {1, 0, 1}; // output 1 is the left of output 0
+    const SpeakerPair pair = view->Data()->SpeakerTypes().PairsLR()[0];
+    view->Data()->SpeakerTypes().PairsLR()[0] = {1, 0, 1}; // output 1 is the left of output 0
 
     const char* tooLong = "Char len error!";
     const char* invalid = "Invalid characters!";
@@ -438,7 +438,7 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
             EXPECT_TRUE(lockFree[i]) << i;
         }
     }
-    g_SpeakerPairsLR[0] = pair;
+    view->Data()->SpeakerTypes().PairsLR()[0] = pair;
     // The last transfer goes out; output 0's block carries the lock mark and
     // zeros for the password.
     RunTransfer(queued);

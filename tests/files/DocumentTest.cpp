@@ -131,7 +131,7 @@ TEST_F(DocumentTest, LockedDataCarriesTheMarkerAndPassword) {
     for (const Case c : {Case{true, 0x21}, Case{false, 0x20}}) {
         SCOPED_TRACE(c.locked);
         g_StateFlags[kFlagDataLocked] = c.locked;
-        g_LockPassword = "Ab3xyz";
+        doc->Data().SetLockPassword("Ab3xyz");
         const std::vector<uint8_t> file = Write(&CLumaraDoc::SerializePreset);
         EXPECT_EQ(file[kImageInPresetFile + kLockMark], c.marker);
         if (c.locked) {
@@ -152,7 +152,7 @@ TEST_F(DocumentTest, ASaveReportsTheTextsItRefused) {
         const size_t image =
             serialize == &CLumaraDoc::SerializePreset ? kImageInPresetFile : kImageInAllFile;
         g_StateFlags[kFlagDataLocked] = 1;
-        g_LockPassword = "\xEF\xBF\xBD"; // GBK cannot hold it
+        doc->Data().SetLockPassword("\xEF\xBF\xBD"); // GBK cannot hold it
         doc->Data().GetMusic(0)->SetName("LongName");
         doc->Data().GetMusic(3)->SetName("\xF0\x9F\x98\x80");
         const std::vector<uint8_t> file = Write(serialize);
@@ -166,7 +166,7 @@ TEST_F(DocumentTest, ASaveReportsTheTextsItRefused) {
                   std::string("Music 1\0", 8)); // the name it had
 
         // Refused names are dropped; a password that fits is no refusal.
-        g_LockPassword = "Ab3xyz";
+        doc->Data().SetLockPassword("Ab3xyz");
         Write(serialize);
         EXPECT_EQ(doc->RefusedTexts(), TextFieldErrors{});
     }
@@ -195,11 +195,11 @@ TEST_F(DocumentTest, OutputMapSwapsFamilyAndSlopeInTheFile) {
     EXPECT_EQ(Bytes(file.data() + 12, 8), Bytes(g_DeviceRecords.Bytes().outputMapA, 8));
     EXPECT_EQ(Bytes(file.data() + 20, 8), Bytes(g_DeviceRecords.Bytes().outputMapB, 8));
 
-    std::memset(g_CrossoverTable, 0, sizeof g_CrossoverTable);
+    std::memset(doc->Crossovers(), 0, sizeof doc->Crossovers());
     std::vector<uint8_t> changed = file;
     changed[12] = 7; // output 0's speaker type in the map
     ASSERT_TRUE(Read(&CLumaraDoc::SerializeOutputMap, changed));
-    EXPECT_EQ(Bytes(g_CrossoverTable[0], 8), Hex("50 00 01 02 20 4E 00 08"));
+    EXPECT_EQ(Bytes(doc->Crossovers()[0], 8), Hex("50 00 01 02 20 4E 00 08"));
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[0], 7);
     // Reading does not change the outputs' crossovers.
     EXPECT_EQ(doc->Data().GetOut(0)->GetCrossoverRecord()[0], 80);
@@ -287,15 +287,15 @@ TEST_F(DocumentTest, RefusedFilesChangeNothing) {
     FillModel(7);
     g_StateFlags[kFlagDataLocked] = 1;
     uint8_t crossovers[12][8];
-    std::memset(g_CrossoverTable, 0x5A, sizeof g_CrossoverTable);
-    std::memcpy(crossovers, g_CrossoverTable, sizeof crossovers);
+    std::memset(doc->Crossovers(), 0x5A, sizeof doc->Crossovers());
+    std::memcpy(crossovers, doc->Crossovers(), sizeof crossovers);
     const ModelBytes before = ModelBytes::Take();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(Read(c.reader, c.file));
         EXPECT_TRUE(ModelBytes::Take() == before);
         EXPECT_EQ(g_StateFlags[kFlagDataLocked].load(), 1);
-        EXPECT_EQ(std::memcmp(crossovers, g_CrossoverTable, sizeof crossovers), 0);
+        EXPECT_EQ(std::memcmp(crossovers, doc->Crossovers(), sizeof crossovers), 0);
     }
 }
 

@@ -40,7 +40,8 @@ TEST_F(SimDeviceTest, AnswersEveryRequestOfTheProgram) {
     } cases[] = {
         {"item write", [] { return BuildItemPacket(kGroupOutput, 2, 5); }, 'Q', 0},
         {"status request", [] { return BuildItemPacket(kGroupStatus, 0, 0); }, 'S', 37},
-        {"output block write", [] { return BuildBlockPacket(0, kGroupOutput, 3, 1, 0); }, 'Q', 0},
+        {"output block write", [] { return BuildBlockPacket(0, kGroupOutput, 3, 1, 0, ""); }, 'Q',
+         0},
         {"music block read", [] { return BuildBlockReadPacket(0, kGroupMusic, 1, 1, 1); }, 'S',
          kMusicBlockSize},
         {"output block read", [] { return BuildBlockReadPacket(2, kGroupOutput, 11, 0, 1); }, 'S',
@@ -132,8 +133,8 @@ TEST_F(SimDeviceTest, StartsInTheFactoryStateOfTheProgramsDefaults) {
 TEST_F(SimDeviceTest, TheFactoryResetBringsTheStartStateBack) {
     const sim::SimDevice fresh;
     std::memset(OutputBlock(3), 0x77, kOutputBlockSize);
-    Answer(BuildBlockPacket(0, kGroupOutput, 3, 1, 0));
-    Answer(BuildBlockPacket(2, kGroupOutput, 3, 1, 0));
+    Answer(BuildBlockPacket(0, kGroupOutput, 3, 1, 0, ""));
+    Answer(BuildBlockPacket(2, kGroupOutput, 3, 1, 0, ""));
     g_DeviceRecords.Bytes().outputMapA[0] = 9;
     Answer(BuildSystemPacket(kRecordOutputMapA, 0));
     g_DeviceRecords.Bytes().presetSelect[0] = 2;

@@ -6,6 +6,9 @@
 
 namespace {
 
+// What a block frame is given when no lock password matters.
+const std::string kNoPassword;
+
 std::vector<uint8_t> FrameOf(const PacketPtr& p) {
     if (!p) return {};
     return Bytes(p->GetData(), static_cast<size_t>(p->GetLength()));
@@ -63,10 +66,10 @@ TEST_F(FrameBuilderTest, FrameSizes) {
     } sizes[] = {
         {"item", [] { return BuildItemPacket(4, 0, 0); }, 24},
         {"status", [] { return BuildItemPacket(7, 0, 0); }, 24},
-        {"mic block", [] { return BuildBlockPacket(0, 1, 0, 1, 0); }, 128},
-        {"effect block", [] { return BuildBlockPacket(0, 2, 0, 1, 0); }, 112},
-        {"music block", [] { return BuildBlockPacket(0, 3, 3, 1, 0); }, 304},
-        {"output block", [] { return BuildBlockPacket(2, 4, 11, 0, 0); }, 312},
+        {"mic block", [] { return BuildBlockPacket(0, 1, 0, 1, 0, kNoPassword); }, 128},
+        {"effect block", [] { return BuildBlockPacket(0, 2, 0, 1, 0, kNoPassword); }, 112},
+        {"music block", [] { return BuildBlockPacket(0, 3, 3, 1, 0, kNoPassword); }, 304},
+        {"output block", [] { return BuildBlockPacket(2, 4, 11, 0, 0, kNoPassword); }, 312},
         {"block read", [] { return BuildBlockReadPacket(0, 4, 0, 1, 1); }, 24},
         {"system 0", [] { return BuildSystemPacket(0, 0); }, 32},
         {"system 97", [] { return BuildSystemPacket(97, 0); }, 24},
@@ -93,13 +96,13 @@ TEST_F(FrameBuilderTest, LinkFlagOfOutputItems) {
     // Music inputs never carry it.
     EXPECT_EQ(FrameOf(BuildItemPacket(3, 2, 5))[10], 0);
     // Whole output blocks carry it too.
-    EXPECT_EQ(FrameOf(BuildBlockPacket(0, 4, 3, 1, 0))[10], 1);
+    EXPECT_EQ(FrameOf(BuildBlockPacket(0, 4, 3, 1, 0, kNoPassword))[10], 1);
 }
 
 TEST_F(FrameBuilderTest, StatusRequestRepeatsThePreviousPayload) {
     MusicInBlock(1)[0] = 0x12;
     MusicInBlock(1)[7] = 0x34;
-    ASSERT_TRUE(BuildBlockPacket(0, 3, 1, 1, 0));
+    ASSERT_TRUE(BuildBlockPacket(0, 3, 1, 1, 0, kNoPassword));
     auto status = FrameOf(BuildItemPacket(7, 0, 0));
     EXPECT_EQ(Bytes(status.data(), 14), Hex("6B 6B 6B EE A2 01 00 09 03 00 00 00 08 00"));
     EXPECT_EQ(Bytes(status.data() + 14, 8), Bytes(MusicInBlock(1), 8));
@@ -129,28 +132,28 @@ TEST_F(FrameBuilderTest, BlockReadItemByte) {
 }
 
 TEST_F(FrameBuilderTest, LockPatchOfOutputZero) {
-    g_LockPassword = "ab1234";
+    const std::string password = "ab1234";
     g_StateFlags[kFlagDataLocked] = 1;
-    auto f = FrameOf(BuildBlockPacket(0, 4, 0, 1, 0));
+    auto f = FrameOf(BuildBlockPacket(0, 4, 0, 1, 0, password));
     EXPECT_EQ(f[14 + 288], '!');
     EXPECT_EQ(Bytes(f.data() + 14 + 290, 6), Hex("61 62 31 32 33 34"));
     EXPECT_EQ(f[14 + 289], OutputBlock(0)[289]);
     // The image itself is not changed, and other outputs travel as they are.
     EXPECT_EQ(OutputBlock(0)[288], ' ');
-    f = FrameOf(BuildBlockPacket(0, 4, 1, 1, 0));
+    f = FrameOf(BuildBlockPacket(0, 4, 1, 1, 0, password));
     EXPECT_EQ(Bytes(f.data() + 14, 296), Bytes(OutputBlock(1), 296));
 
     g_StateFlags[kFlagDataLocked] = 0;
     g_StateFlags[kFlagDataUnlocked] = 1;
     OutputBlock(0)[288] = 'x';
-    f = FrameOf(BuildBlockPacket(0, 4, 0, 1, 0));
+    f = FrameOf(BuildBlockPacket(0, 4, 0, 1, 0, password));
     EXPECT_EQ(f[14 + 288], ' ');
     EXPECT_EQ(Bytes(f.data() + 14 + 290, 6), Bytes(OutputBlock(0) + 290, 6));
 
     // From a stored preset nothing is patched.
     g_StateFlags[kFlagDataUnlocked] = 0;
     g_StateFlags[kFlagDataLocked] = 1;
-    f = FrameOf(BuildBlockPacket(2, 4, 0, 0, 0));
+    f = FrameOf(BuildBlockPacket(2, 4, 0, 0, 0, password));
     EXPECT_EQ(Bytes(f.data() + 14, 296), Bytes(OutputBlock(0, g_PcPresets[1]), 296));
 }
 
@@ -171,35 +174,34 @@ TEST_F(FrameBuilderTest, RefusedPasswordSendsZeros) {
     };
     g_StateFlags[kFlagDataLocked] = 1;
     for (const Case& c : cases) {
-        g_LockPassword = c.password;
         TextFieldErrors refused;
-        const auto f = FrameOf(BuildBlockPacket(0, 4, 0, 1, 0, &refused));
+        const auto f = FrameOf(BuildBlockPacket(0, 4, 0, 1, 0, c.password, &refused));
         EXPECT_EQ(Bytes(f.data() + 14 + 290, 6), c.sent) << c.password;
         EXPECT_EQ(refused, c.refused) << c.password;
         // Without a list to report to, the frame is the same.
-        EXPECT_EQ(FrameOf(BuildBlockPacket(0, 4, 0, 1, 0)), f) << c.password;
+        EXPECT_EQ(FrameOf(BuildBlockPacket(0, 4, 0, 1, 0, c.password)), f) << c.password;
     }
     // Another output, or a stored preset's block, carries no password.
-    g_LockPassword = std::string(16, 'p');
+    const std::string tooLong(16, 'p');
     TextFieldErrors refused;
-    BuildBlockPacket(0, 4, 1, 1, 0, &refused);
-    BuildBlockPacket(2, 4, 0, 0, 1, &refused);
+    BuildBlockPacket(0, 4, 1, 1, 0, tooLong, &refused);
+    BuildBlockPacket(2, 4, 0, 0, 1, tooLong, &refused);
     EXPECT_EQ(refused, TextFieldErrors{});
 }
 
 TEST_F(FrameBuilderTest, BlockSourcesAndSentFlag) {
     g_PcPresets[2][296 + 288 * 2 + 5] = 0x5A;
-    auto f = FrameOf(BuildBlockPacket(3, 3, 2, 0, 1));
+    auto f = FrameOf(BuildBlockPacket(3, 3, 2, 0, 1, kNoPassword));
     EXPECT_EQ(f[6], 3);
     EXPECT_EQ(f[14 + 5], 0x5A);
     EXPECT_EQ(g_ParamSentFlag.load(), 0);
-    f = FrameOf(BuildBlockPacket(0, 3, 2, 1, 0));
+    f = FrameOf(BuildBlockPacket(0, 3, 2, 1, 0, kNoPassword));
     EXPECT_EQ(g_ParamSentFlag.load(), 1);
 
     // Effect block from a device preset record: slot 21 + record, bytes 16 on.
     g_DevicePresets[4][16] = 0x77;
     g_DevicePresets[4][16 + 95] = 0x66;
-    f = FrameOf(BuildBlockPacket(25, 2, 0, 0, 0));
+    f = FrameOf(BuildBlockPacket(25, 2, 0, 0, 0, kNoPassword));
     ASSERT_EQ(f.size(), 112u);
     EXPECT_EQ(f[6], 25);
     EXPECT_EQ(f[14], 0x77);
@@ -231,12 +233,12 @@ TEST_F(FrameBuilderTest, ImpossibleRequestsBuildNothing) {
     EXPECT_EQ(BuildItemPacket(1, 1, 0), nullptr);
     EXPECT_EQ(BuildItemPacket(2, 0, 19), nullptr);
     EXPECT_EQ(BuildItemPacket(5, 0, 0), nullptr);
-    EXPECT_EQ(BuildBlockPacket(7, 4, 0, 0, 0), nullptr);
-    EXPECT_EQ(BuildBlockPacket(0, 4, 0, 0, 0), nullptr);
-    EXPECT_EQ(BuildBlockPacket(0, 4, 12, 1, 0), nullptr);
-    EXPECT_EQ(BuildBlockPacket(41, 2, 0, 0, 0), nullptr);
-    EXPECT_EQ(BuildBlockPacket(20, 2, 0, 0, 0), nullptr);
-    EXPECT_EQ(BuildBlockPacket(0, 9, 0, 1, 0), nullptr);
+    EXPECT_EQ(BuildBlockPacket(7, 4, 0, 0, 0, kNoPassword), nullptr);
+    EXPECT_EQ(BuildBlockPacket(0, 4, 0, 0, 0, kNoPassword), nullptr);
+    EXPECT_EQ(BuildBlockPacket(0, 4, 12, 1, 0, kNoPassword), nullptr);
+    EXPECT_EQ(BuildBlockPacket(41, 2, 0, 0, 0, kNoPassword), nullptr);
+    EXPECT_EQ(BuildBlockPacket(20, 2, 0, 0, 0, kNoPassword), nullptr);
+    EXPECT_EQ(BuildBlockPacket(0, 9, 0, 1, 0, kNoPassword), nullptr);
     EXPECT_EQ(BuildBlockReadPacket(0, 4, 12, 1, 1), nullptr);
     EXPECT_EQ(BuildBlockReadPacket(0, 8, 0, 1, 1), nullptr);
     EXPECT_EQ(BuildSystemPacket(0, 7), nullptr);

@@ -83,8 +83,8 @@ struct Sequence {
     const char* name;
     int current; // the current output at the start
     std::vector<Step> steps;
-    std::vector<int> counts; // g_LinkGroupCount[0..] at the end
-    std::vector<int> masks;  // g_LinkGroupMask[0..] at the end
+    std::vector<int> counts; // the groups' member counts [0..] at the end
+    std::vector<int> masks;  // the groups' masks [0..] at the end
 };
 
 char KeyChar(int output) {
@@ -111,7 +111,7 @@ protected:
         LinkClickResult r;
         switch (s.op) {
         case Op::Edit:
-            g_ChannelModified[s.output] = 1;
+            groups.modified[s.output] = 1;
             return r;
         case Op::Load:
             for (int i = 0; i < kOutputCount; ++i)
@@ -128,7 +128,7 @@ protected:
         in.checked = checked[s.output];
         in.current = current;
         in.currentChecked = checked[current];
-        r = ApplyLinkClick(in);
+        r = groups.ApplyLinkClick(in);
         if (r.step != LinkStep::None && r.step != LinkStep::Refused) {
             checked[s.output] = r.checked;
             StoreLinkGroupByte(s.output);
@@ -157,13 +157,20 @@ protected:
             }
         }
         for (size_t g = 0; g < seq.counts.size(); ++g)
-            EXPECT_EQ(g_LinkGroupCount[g], seq.counts[g]) << g;
+            EXPECT_EQ(groups.count[g], seq.counts[g]) << g;
         for (size_t g = 0; g < seq.masks.size(); ++g)
-            EXPECT_EQ(g_LinkGroupMask[g], seq.masks[g]) << g;
+            EXPECT_EQ(groups.mask[g], seq.masks[g]) << g;
         for (size_t g = 0; g < seq.counts.size(); ++g)
-            EXPECT_EQ(g_LinkGroupInUse[g], seq.counts[g] > 0 ? 1 : 0) << g;
+            EXPECT_EQ(groups.inUse[g], seq.counts[g] > 0 ? 1 : 0) << g;
+    }
+    // Every test and every sequence from the image and the groups at their start.
+    void Restart() {
+        ResetModelState();
+        groups.Reset();
+        std::fill(std::begin(checked), std::end(checked), false);
     }
 
+    CLinkGroups groups;
     bool checked[kOutputCount] = {};
     int current = 0;
 };
@@ -261,8 +268,7 @@ TEST_F(LinkClickTest, ClickSequences) {
          {0}},
     };
     for (const Sequence& seq : sequences) {
-        ResetModelState();
-        std::fill(std::begin(checked), std::end(checked), false);
+        Restart();
         Run(seq);
     }
 }
@@ -296,12 +302,12 @@ TEST_F(LinkClickTest, LeavingLinksNothingToOutputZeroNorToEachOther) {
 }
 
 TEST_F(LinkClickTest, AllTwelveGroupsTakenRefusesEveryNewGroup) {
-    EXPECT_EQ(FindFreeLinkGroup(), 0);
+    EXPECT_EQ(groups.FindFreeGroup(), 0);
     for (int o = 0; o < kOutputCount; ++o) {
         current = o;
         EXPECT_EQ(Play({Op::Double, o, LinkStep::None, -1, ""}).step, LinkStep::OpenHere);
     }
-    EXPECT_EQ(FindFreeLinkGroup(), kNoLinkGroup);
+    EXPECT_EQ(groups.FindFreeGroup(), kNoLinkGroup);
     EXPECT_EQ(KeyString(), "12345678");
     // A sole member's double click frees its own group first and takes it again.
     current = 0;
@@ -310,9 +316,8 @@ TEST_F(LinkClickTest, AllTwelveGroupsTakenRefusesEveryNewGroup) {
 
     // Every group in use and a fresh output: nothing changes, the caller
     // tells the user.
-    ResetModelState();
-    std::fill(std::begin(checked), std::end(checked), false);
-    for (int& used : g_LinkGroupInUse)
+    Restart();
+    for (int& used : groups.inUse)
         used = 1;
     for (const Op op : {Op::Single, Op::Double}) {
         const LinkClickResult r = Play({op, 4, LinkStep::None, -1, ""});
@@ -320,18 +325,19 @@ TEST_F(LinkClickTest, AllTwelveGroupsTakenRefusesEveryNewGroup) {
         EXPECT_FALSE(checked[4]);
         EXPECT_EQ(g_LinkKey[4], OutputLinkKey(4));
         EXPECT_EQ(OutputBlock(4)[kOutLinkGroupByte], 0);
-        EXPECT_EQ(g_LinkGroupMask[0], 0);
+        EXPECT_EQ(groups.mask[0], 0);
     }
 }
 
 TEST_F(LinkClickTest, ResetClearsEveryTable) {
     Play({Op::Single, 2, LinkStep::None, -1, ""});
-    ResetLinkGroups();
-    EXPECT_EQ(FindFreeLinkGroup(), 0);
-    EXPECT_EQ(g_LinkGroupOrigin, -1);
+    ASSERT_EQ(g_LinkGroupOpen.load(), 1);
+    groups.Reset();
+    EXPECT_EQ(groups.FindFreeGroup(), 0);
+    EXPECT_EQ(groups.origin, -1);
     EXPECT_EQ(g_LinkGroupOpen.load(), 0);
-    EXPECT_EQ(g_LinkGroupMask[0], 0);
-    EXPECT_EQ(g_LinkRecord[2].group, 0);
+    EXPECT_EQ(groups.mask[0], 0);
+    EXPECT_EQ(groups.record[2].group, 0);
 }
 
 } // namespace

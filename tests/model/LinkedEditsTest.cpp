@@ -95,7 +95,7 @@ TEST_F(LinkedEditsTest, ALevelMovesTheGroupByTheSameStep) {
         {"an output above 11", {}, 12, 200, {}},
     };
     for (const Case& c : cases) {
-        ResetLinkGroups();
+        model->LinkGroups().Reset();
         for (int i = 0; i < 12; ++i) {
             SetLinkKey(i, OutputLinkKey(i));
             Out(i).SetGain(300);

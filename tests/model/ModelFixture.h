@@ -28,9 +28,7 @@ inline void ResetModelState() {
         f = 0;
     for (int i = 0; i < 12; ++i)
         g_LinkKey[i] = i;
-    ResetLinkGroups();
     g_LanguageFlag = 0;
-    g_LockPassword->clear();
     g_DeviceSynced = 0;
     g_UnsentEdits = 0;
     g_ConnectionKind = 0;

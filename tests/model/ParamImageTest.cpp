@@ -101,8 +101,11 @@ TEST_F(ParamImageTest, OutputTypesAndBlockTypesDifferAtStartUp) {
     EXPECT_EQ(g_OutputSpeakerType[3], 18);
     // The default output map.
     EXPECT_EQ(Bytes(g_OutputSpeakerType, 12), Hex("06 0C 0F 12 00 00 00 00 16 17 00 00"));
-    EXPECT_EQ(g_LinkActive, 0);
     EXPECT_EQ(OutputBlock(0)[kOutLockMarkByte], 0);
+    // A model built on it starts with the left/right link off.
+    const CKTV_Data model;
+    EXPECT_EQ(model.LinkSwitches().active, 0);
+    EXPECT_EQ(model.LinkSwitches().lrLinkOn, 0);
 }
 
 TEST_F(ParamImageTest, FixTweeterCrossovers) {

@@ -378,7 +378,7 @@ TEST_F(PollerTest, LinkTable) {
     OutputBlock(0)[kOutLockMarkByte] = 1;
     model->InitLinkTable();
     EXPECT_EQ(g_LinkKey[3], 3);
-    EXPECT_EQ(g_LinkActive, 1);
+    EXPECT_EQ(model->LinkSwitches().active, 1);
 }
 
 // The byte is also the lock marker: locking or unlocking the data must not
@@ -392,7 +392,7 @@ TEST_F(PollerTest, OnlyTheValueOneOfTheLinkByteLinks) {
         SCOPED_TRACE(int(c.byte));
         OutputBlock(0)[kOutLockMarkByte] = c.byte;
         model->InitLinkTable();
-        EXPECT_EQ(g_LinkActive, c.linked);
+        EXPECT_EQ(model->LinkSwitches().active, c.linked);
         EXPECT_EQ(OutputBlock(0)[kOutLockMarkByte], c.byte) << "the byte stays as it was";
     }
 }

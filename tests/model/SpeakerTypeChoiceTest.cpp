@@ -45,12 +45,20 @@ protected:
     // (the types are the table's last bytes: the reset comes first).
     void SetTypes(std::vector<int> types) {
         types.resize(12, 0);
-        ResetSpeakerTypeStates();
+        model->SpeakerTypes().Reset();
         for (int o = 0; o < 12; ++o) {
             g_OutputSpeakerType[o] = static_cast<uint8_t>(types[static_cast<size_t>(o)]);
             g_DeviceRecords.SetOutputType(o, types[static_cast<size_t>(o)]);
         }
-        RecomputeSpeakerTypeStates();
+        model->SpeakerTypes().Recompute();
+    }
+    uint8_t StateOfType(int type) const { return model->SpeakerTypes().State(type); }
+    // The model's type states, then the outputs' types.
+    std::vector<uint8_t> TypeTable() const {
+        const CSpeakerTypes::States& states = model->SpeakerTypes().AllStates();
+        std::vector<uint8_t> table(states.begin(), states.end());
+        table.insert(table.end(), g_OutputSpeakerType, g_OutputSpeakerType + 12);
+        return table;
     }
     Crossover CrossoverOf(int output) {
         const CFilter& h = *Out(output).GetHighPass();
@@ -172,7 +180,7 @@ TEST_F(SpeakerTypeChoiceTest, AChosenTypeGivesTheTablesTheMapTheCrossoverAndTheM
         EXPECT_EQ(Out(c.output).MixDynamics().GetMixLevel(18), 44);
         EXPECT_EQ(g_MixItemsFirst.load(), c.mixFirst);
         for (const auto& [type, state] : c.states)
-            EXPECT_EQ(g_SpeakerTypeState[type], state) << "type " << type;
+            EXPECT_EQ(StateOfType(type), state) << "type " << type;
         for (int o = 0; o < 12; ++o) {
             if (o == c.output) continue;
             EXPECT_EQ(StateOf(o), others[static_cast<size_t>(o)]) << o;
@@ -198,7 +206,7 @@ TEST_F(SpeakerTypeChoiceTest, TheChangesAreMarkedForSending) {
 }
 
 TEST_F(SpeakerTypeChoiceTest, AnOutputOrTypeOutOfRangeChangesNothing) {
-    const std::vector<uint8_t> table(std::begin(g_SpeakerTypeState), std::end(g_SpeakerTypeState));
+    const std::vector<uint8_t> table = TypeTable();
     const ModelBytes bytes = ModelBytes::Take();
     std::vector<OutputState> outputs;
     for (int o = 0; o < 12; ++o)
@@ -209,8 +217,7 @@ TEST_F(SpeakerTypeChoiceTest, AnOutputOrTypeOutOfRangeChangesNothing) {
         EXPECT_EQ(ChooseSpeakerType(*model, output, type), -1);
     }
     EXPECT_EQ(AssignSpeakerType(*model, 12, 1), -1);
-    EXPECT_EQ(std::vector<uint8_t>(std::begin(g_SpeakerTypeState), std::end(g_SpeakerTypeState)),
-              table);
+    EXPECT_EQ(TypeTable(), table);
     EXPECT_TRUE(ModelBytes::Take() == bytes);
     for (int o = 0; o < 12; ++o)
         EXPECT_EQ(StateOf(o), outputs[static_cast<size_t>(o)]) << o;
@@ -229,12 +236,12 @@ TEST_F(SpeakerTypeChoiceTest, AnAssignedByteAbove24IsNoTypeButStaysInTheMap) {
     EXPECT_EQ(OutputSpeakerType(0), 0);
     EXPECT_EQ(CrossoverOf(0), kOdd);
     EXPECT_EQ(MixOf(0), mix); // assigning leaves the mix
-    EXPECT_EQ(g_SpeakerTypeState[0], kTypeHeld);
-    EXPECT_EQ(g_SpeakerTypeState[6], kTypeFree);
+    EXPECT_EQ(StateOfType(0), kTypeHeld);
+    EXPECT_EQ(StateOfType(6), kTypeFree);
     // And back: the byte it had is released as none.
     EXPECT_EQ(AssignSpeakerType(*model, 0, 6), 30);
     EXPECT_EQ(CrossoverOf(0), kFull);
-    EXPECT_EQ(g_SpeakerTypeState[6], kTypeHeld);
+    EXPECT_EQ(StateOfType(6), kTypeHeld);
 }
 
 } // namespace

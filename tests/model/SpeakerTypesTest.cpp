@@ -9,97 +9,112 @@ namespace {
 
 class SpeakerTypesTest : public ModelTest {
 protected:
-    void SetTypes(std::vector<int> types) {
-        types.resize(12, 0);
+    void SetTypes(std::vector<int> outputTypes) {
+        outputTypes.resize(12, 0);
         for (int o = 0; o < 12; ++o)
-            g_OutputSpeakerType[o] = static_cast<uint8_t>(types[o]);
+            g_OutputSpeakerType[o] = static_cast<uint8_t>(outputTypes[o]);
     }
-    // Types whose state is s.
-    std::set<int> WithState(uint8_t s) {
+    // Types whose state is s in a table (this test's own when none is given).
+    std::set<int> WithState(uint8_t s, const CSpeakerTypes* table = nullptr) {
+        if (!table) table = &types;
         std::set<int> out;
         for (int t = 0; t <= 24; ++t)
-            if (g_SpeakerTypeState[t] == s) out.insert(t);
+            if (table->State(t) == s) out.insert(t);
         return out;
     }
-    void EmptyTable() {
-        ResetSpeakerTypeStates();
-        SetTypes({3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}); // no output holds a real type yet
-    }
+
+    CSpeakerTypes types;
+    CSpeakerGroups groups;
 };
 
 } // namespace
 
 TEST_F(SpeakerTypesTest, StatesAfterStartUp) {
-    EXPECT_EQ(WithState(kTypeHeld), (std::set<int>{0, 6, 12, 15, 18, 22, 23}));
-    EXPECT_EQ(WithState(kTypeExcluded),
+    const CKTV_Data model; // a model built on the start-up image
+    const CSpeakerTypes& start = model.SpeakerTypes();
+    EXPECT_EQ(WithState(kTypeHeld, &start), (std::set<int>{0, 6, 12, 15, 18, 22, 23}));
+    EXPECT_EQ(WithState(kTypeExcluded, &start),
               (std::set<int>{1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 16, 17, 24}));
-    EXPECT_EQ(WithState(kTypeFree), (std::set<int>{19, 20, 21}));
+    EXPECT_EQ(WithState(kTypeFree, &start), (std::set<int>{19, 20, 21}));
+    for (const SpeakerPair& p : start.PairsLR())
+        EXPECT_EQ(p.used, 0);
+}
+
+// Reset frees every type and, the two having been one table, puts the free
+// state into the outputs' type bytes too, for the map written after it.
+TEST_F(SpeakerTypesTest, ResetFreesEveryTypeAndTheOutputsBytes) {
+    types.Take(1);
+    types.Reset();
+    EXPECT_EQ(WithState(kTypeFree).size(), 25u);
+    EXPECT_EQ(types.State(25), kTypeFree);
+    for (int o = 0; o < 12; ++o)
+        EXPECT_EQ(g_OutputSpeakerType[o], kTypeFree) << o;
 }
 
 TEST_F(SpeakerTypesTest, TakeAndReleaseRules) {
-    ResetSpeakerTypeStates();
-    TakeSpeakerType(1);
+    types.Reset();
+    types.Take(1);
     EXPECT_EQ(WithState(kTypeExcluded), (std::set<int>{4, 6, 10, 12}));
     EXPECT_EQ(WithState(kTypeHeld), (std::set<int>{1}));
 
-    ResetSpeakerTypeStates();
-    TakeSpeakerType(4);
+    types.Reset();
+    types.Take(4);
     EXPECT_EQ(WithState(kTypeExcluded), (std::set<int>{1, 2, 5, 6, 7, 8, 11, 12}));
-    EXPECT_EQ(g_SpeakerTypeState[3], kTypeFree);
-    EXPECT_EQ(g_SpeakerTypeState[9], kTypeFree);
-    ReleaseSpeakerType(4, 0);
+    EXPECT_EQ(types.State(3), kTypeFree);
+    EXPECT_EQ(types.State(9), kTypeFree);
+    types.Release(4, 0);
     EXPECT_TRUE(WithState(kTypeExcluded).empty());
     EXPECT_TRUE(WithState(kTypeHeld).empty());
 
-    ResetSpeakerTypeStates();
-    TakeSpeakerType(19);
-    TakeSpeakerType(20);
-    EXPECT_EQ(g_SpeakerTypeState[19], kTypeHeld);
-    EXPECT_EQ(g_SpeakerTypeState[20], kTypeHeld);
-    EXPECT_EQ(g_SpeakerTypeState[21], kTypeExcluded);
-    ReleaseSpeakerType(19, 0);
-    EXPECT_EQ(g_SpeakerTypeState[21], kTypeExcluded);
-    ReleaseSpeakerType(20, 0);
-    EXPECT_EQ(g_SpeakerTypeState[21], kTypeFree);
+    types.Reset();
+    types.Take(19);
+    types.Take(20);
+    EXPECT_EQ(types.State(19), kTypeHeld);
+    EXPECT_EQ(types.State(20), kTypeHeld);
+    EXPECT_EQ(types.State(21), kTypeExcluded);
+    types.Release(19, 0);
+    EXPECT_EQ(types.State(21), kTypeExcluded);
+    types.Release(20, 0);
+    EXPECT_EQ(types.State(21), kTypeFree);
 }
 
 TEST_F(SpeakerTypesTest, RearAndFullRangeRelease) {
-    ResetSpeakerTypeStates();
-    TakeSpeakerType(15);
-    TakeSpeakerType(18);
-    ReleaseSpeakerType(15, 0); // the right full range is still held
-    EXPECT_EQ(g_SpeakerTypeState[15], kTypeFree);
-    EXPECT_EQ(g_SpeakerTypeState[13], kTypeExcluded);
-    ReleaseSpeakerType(18, 0);
+    types.Reset();
+    types.Take(15);
+    types.Take(18);
+    types.Release(15, 0); // the right full range is still held
+    EXPECT_EQ(types.State(15), kTypeFree);
+    EXPECT_EQ(types.State(13), kTypeExcluded);
+    types.Release(18, 0);
     for (int t = 13; t <= 18; ++t)
-        EXPECT_EQ(g_SpeakerTypeState[t], kTypeFree) << t;
+        EXPECT_EQ(types.State(t), kTypeFree) << t;
 }
 
 TEST_F(SpeakerTypesTest, TypeZeroReleaseLooksAtOtherOutputs) {
     SetTypes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
-    ReleaseSpeakerType(0, 0);
-    EXPECT_EQ(g_SpeakerTypeState[0], kTypeFree);
+    types.Release(0, 0);
+    EXPECT_EQ(types.State(0), kTypeFree);
     SetTypes({0, 0});
-    ReleaseSpeakerType(0, 0);
-    EXPECT_EQ(g_SpeakerTypeState[0], kTypeHeld);
+    types.Release(0, 0);
+    EXPECT_EQ(types.State(0), kTypeHeld);
 }
 
 TEST_F(SpeakerTypesTest, PairsLeftFirst) {
     SetTypes({7, 1, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    ASSERT_TRUE(FindSpeakerPairsLeftFirst());
-    EXPECT_EQ(g_SpeakerPairsLR[0].used, 1);
-    EXPECT_EQ(g_SpeakerPairsLR[0].left, 1);
-    EXPECT_EQ(g_SpeakerPairsLR[0].right, 0);
+    ASSERT_TRUE(types.FindPairsLeftFirst());
+    EXPECT_EQ(types.PairsLR()[0].used, 1);
+    EXPECT_EQ(types.PairsLR()[0].left, 1);
+    EXPECT_EQ(types.PairsLR()[0].right, 0);
     for (int i = 1; i < 6; ++i)
-        EXPECT_EQ(g_SpeakerPairsLR[i].used, 0);
+        EXPECT_EQ(types.PairsLR()[i].used, 0);
     SetTypes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9});
     EXPECT_FALSE(FindSpeakerPairs());
     SetTypes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 9});
     EXPECT_TRUE(FindSpeakerPairs());
     SetTypes({6, 12, 15, 18, 0, 0, 0, 0, 22, 23});
-    ASSERT_TRUE(FindSpeakerPairsLeftFirst());
+    ASSERT_TRUE(types.FindPairsLeftFirst());
     int used = 0;
-    for (auto& p : g_SpeakerPairsLR)
+    for (auto& p : types.PairsLR())
         used += p.used;
     EXPECT_EQ(used, 3);
 }
@@ -141,15 +156,16 @@ TEST_F(SpeakerTypesTest, NamesAndMenuPositions) {
 }
 
 TEST_F(SpeakerTypesTest, GroupsAtStartUp) {
-    g_SpeakerGroups->Analyse();
-    EXPECT_EQ(g_SpeakerGroups->centre.state, -1);
-    EXPECT_EQ(g_SpeakerGroups->frontLeft.state, -1);
-    EXPECT_EQ(g_SpeakerGroups->frontLeft.pairMode, -1);
-    EXPECT_EQ(g_SpeakerGroups->frontRight.pairMode, -1);
-    EXPECT_EQ(g_SpeakerGroups->rearLeft.state, -1);
-    EXPECT_EQ(g_SpeakerGroups->subwoofers.state, 0);
+    const CKTV_Data model; // a model built on the start-up image
+    const CSpeakerGroups& start = model.SpeakerGroups();
+    EXPECT_EQ(start.centre.state, -1);
+    EXPECT_EQ(start.frontLeft.state, -1);
+    EXPECT_EQ(start.frontLeft.pairMode, -1);
+    EXPECT_EQ(start.frontRight.pairMode, -1);
+    EXPECT_EQ(start.rearLeft.state, -1);
+    EXPECT_EQ(start.subwoofers.state, 0);
     for (int k = 0; k < 12; ++k)
-        EXPECT_EQ(g_SpeakerGroups->subwoofers.slots[k], (k == 8 || k == 9) ? k : -1);
+        EXPECT_EQ(start.subwoofers.slots[k], (k == 8 || k == 9) ? k : -1);
 }
 
 TEST_F(SpeakerTypesTest, FrontGroupPairModes) {
@@ -167,8 +183,8 @@ TEST_F(SpeakerTypesTest, FrontGroupPairModes) {
     };
     for (const Case& c : cases) {
         SetTypes(c.types);
-        g_SpeakerGroups->Analyse();
-        const FrontSpeakerGroup& g = g_SpeakerGroups->frontLeft;
+        groups.Analyse();
+        const FrontSpeakerGroup& g = groups.frontLeft;
         EXPECT_EQ(g.state, c.state);
         EXPECT_EQ(g.pairMode, c.pairMode);
         EXPECT_EQ(std::vector<int>(g.memberTypes, g.memberTypes + 3), c.members);
@@ -176,15 +192,15 @@ TEST_F(SpeakerTypesTest, FrontGroupPairModes) {
             const int t = g_OutputSpeakerType[k];
             EXPECT_EQ(g.slots[k], (t >= 1 && t <= 5) ? k : -1);
         }
-        EXPECT_EQ(g_SpeakerGroups->frontRight.state, -1);
+        EXPECT_EQ(groups.frontRight.state, -1);
     }
     SetTypes({19});
-    g_SpeakerGroups->Analyse();
-    EXPECT_EQ(g_SpeakerGroups->centre.state, -1);
+    groups.Analyse();
+    EXPECT_EQ(groups.centre.state, -1);
     SetTypes({8, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10});
-    g_SpeakerGroups->Analyse();
-    EXPECT_EQ(g_SpeakerGroups->frontRight.state, 0);
-    EXPECT_EQ(g_SpeakerGroups->frontRight.pairMode, 4);
+    groups.Analyse();
+    EXPECT_EQ(groups.frontRight.state, 0);
+    EXPECT_EQ(groups.frontRight.pairMode, 4);
 }
 
 TEST_F(SpeakerTypesTest, SameGroup) {

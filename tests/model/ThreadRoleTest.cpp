@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -21,6 +22,9 @@ void OnOtherThread(const std::function<void()>& touch) {
 
 // A buffer of the worker's own, as the link declares its report buffers.
 LinkWorkerOnly<uint8_t[4]> s_workerBuffer;
+// A text and an object of the UI thread's own, as globals of either kind are declared.
+UiThreadOnly<std::string> s_uiText;
+UiThreadOnly<CSourceTable> s_uiObject;
 
 // Stands in for the link worker: claims its buffers from start to end.
 class RunningWorker {
@@ -72,8 +76,8 @@ const Touch kUiStateTouches[] = {
     {"a number written", [] { g_CurrentOutput = 3; }},
     {"a number read", [] { static_cast<void>(g_CurrentPage + 0); }},
     {"an array element", [] { g_ShowCurve[2] = 1; }},
-    {"a text's member", [] { g_LockPassword->clear(); }},
-    {"an object's member", [] { g_SourceTable->Init(); }},
+    {"a text's member", [] { s_uiText->clear(); }},
+    {"an object's member", [] { s_uiObject->Init(); }},
 };
 
 TEST_F(ThreadRoleTest, UiStateTouchedFromAnotherThreadEndsTheProgram) {

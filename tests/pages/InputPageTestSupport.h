@@ -134,8 +134,8 @@ class InputPageTest : public SourcePageFixture {
 protected:
     void SetUp() override {
         SetUpModel();
-        g_SourceTable->Init();
-        g_SourceTable->SelectRow(1, 0);
+        data->Sources().Init();
+        data->Sources().SelectRow(1, 0);
         page = std::make_unique<MenuPage>();
         page->SetHosts(&host, &host, &host, &host);
         page->SetDataModel(data.get());

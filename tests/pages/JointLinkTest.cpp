@@ -55,6 +55,7 @@ protected:
         for (int i = 0; i < 12; ++i) {
             COutputStrip* s = strips.emplace_back(std::make_unique<COutputStrip>(nullptr)).get();
             s->m_OutputIndex = i;
+            s->m_Data = data.get();
             s->m_Output = data->GetOut(i);
             s->m_Outputs = &stripHost;
             s->m_Transfers = &stripHost;
@@ -168,9 +169,9 @@ TEST_F(JointLinkTest, PicturesAndDeviceBytesAlongAClickSequence) {
         EXPECT_EQ(Picture(s.output), s.checked ? s.picture : 1019u);
         EXPECT_EQ(OutputBlock(s.output)[kOutLinkGroupByte], s.device);
     }
-    EXPECT_EQ(g_LinkGroupCount[0], 1);
-    EXPECT_EQ(g_LinkGroupCount[1], 1);
-    EXPECT_EQ(g_LinkGroupCount[2], 1);
+    EXPECT_EQ(data->LinkGroups().count[0], 1);
+    EXPECT_EQ(data->LinkGroups().count[1], 1);
+    EXPECT_EQ(data->LinkGroups().count[2], 1);
 }
 
 // Cut to the view's 99 x 47 pixels a strip shows its link button at the
@@ -249,7 +250,7 @@ TEST_F(JointLinkTest, ADoubleClickMakesTheOutputCurrentWithTheOnlyCheckedCaption
 
 TEST_F(JointLinkTest, AllTwelveGroupsTakenTellsTheUserAndChangesNothing) {
     Boxes boxes;
-    for (int& used : g_LinkGroupInUse)
+    for (int& used : data->LinkGroups().inUse)
         used = 1;
     Strip(4).OnLinkClick(COutputStrip::kLinkSingle);
     Strip(4).OnLinkClick(COutputStrip::kLinkDouble);

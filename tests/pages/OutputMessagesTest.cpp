@@ -212,7 +212,7 @@ TEST_F(OutputPageTest, TheJointDebugResultQueuesItsFramesInOrderUnderTheLock) {
     EXPECT_EQ(g_LinkKey[0], MaskLinkKey(0b101));
     EXPECT_EQ(g_LinkKey[2], MaskLinkKey(0b101));
     EXPECT_EQ(g_LinkKey[1], MaskLinkKey(0b10));
-    EXPECT_EQ(g_LinkActive, 1);
+    EXPECT_EQ(data->LinkSwitches().active, 1);
     EXPECT_EQ(Band(2, 7).GetGainCode(), 280);
     EXPECT_EQ(bracket.Panel(2).gain, Out(0).GetGain());
     EXPECT_FALSE(Out(0).IsBasicDirty());

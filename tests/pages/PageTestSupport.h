@@ -10,6 +10,7 @@
 
 #include "model/DataDefine.h"
 #include "model/Globals.h"
+#include "model/KTV_Data.h"
 #include "model/SpeakerTypes.h"
 
 #include <QWidget>
@@ -72,16 +73,16 @@ public:
     std::vector<std::string> calls;
 };
 
-// Gives the twelve outputs their speaker types and rebuilds the type table
-// as a load from the device does; every link key its own output.
-inline void SetSpeakerTypes(const std::vector<int>& types) {
-    ResetSpeakerTypeStates();
+// Gives the twelve outputs their speaker types and rebuilds the model's type
+// table as a load from the device does; every link key its own output.
+inline void SetSpeakerTypes(CKTV_Data& data, const std::vector<int>& types) {
+    data.SpeakerTypes().Reset();
     int i = 0;
     for (int t : types)
         g_OutputSpeakerType[i++] = static_cast<uint8_t>(t);
     for (; i < 12; ++i)
         g_OutputSpeakerType[i] = 0;
-    RecomputeSpeakerTypeStates();
+    data.SpeakerTypes().Recompute();
     for (int o = 0; o < 12; ++o)
         g_LinkKey[o] = o;
 }

@@ -17,9 +17,8 @@ protected:
         buttons = new CPositionButtons(&page, &host);
     }
     void TearDown() override {
-        SetSpeakerTypes({6, 12, 15, 18, 0, 0, 0, 0, 22, 23});
+        SetSpeakerTypes(data, {6, 12, 15, 18, 0, 0, 0, 0, 22, 23});
         g_CurrentOutput = 0;
-        g_LRLinkOn = 0;
     }
     std::set<int> Shown() const {
         std::set<int> ids;
@@ -28,13 +27,14 @@ protected:
         return ids;
     }
 
+    CKTV_Data data; // the model: the link switches
     QWidget page;
     FakeHost host{&page};
     CPositionButtons* buttons = nullptr;
 };
 
 TEST_F(PositionButtonsTest, TheButtonsOfTheOutputsTypesShowAndTheCurrentOnesIsChecked) {
-    SetSpeakerTypes({1, 0, 0, 7});
+    SetSpeakerTypes(data, {1, 0, 0, 7});
     g_CurrentOutput = 3;
     buttons->ShowPositionButtons();
     EXPECT_EQ(Shown(), (std::set<int>{4605, 4611}));
@@ -44,13 +44,13 @@ TEST_F(PositionButtonsTest, TheButtonsOfTheOutputsTypesShowAndTheCurrentOnesIsCh
     EXPECT_EQ(buttons->Button(1)->GetUserData(), 0);
 
     // A type no output carries any more goes with the next showing.
-    SetSpeakerTypes({0, 0, 0, 7, 30});
+    SetSpeakerTypes(data, {0, 0, 0, 7, 30});
     buttons->ShowPositionButtons();
     EXPECT_EQ(Shown(), (std::set<int>{4611})); // the byte 30 shows nothing
 }
 
 TEST_F(PositionButtonsTest, ClickingAButtonMakesItsOutputCurrent) {
-    SetSpeakerTypes({1, 0, 0, 7});
+    SetSpeakerTypes(data, {1, 0, 0, 7});
     g_LinkKey[5] = 0; // output 5 is linked with output 0
     g_CurrentOutput = 3;
     buttons->ShowPositionButtons();
@@ -78,7 +78,7 @@ TEST_F(PositionButtonsTest, ClickingAButtonMakesItsOutputCurrent) {
 }
 
 TEST_F(PositionButtonsTest, TheSubwooferAndCentreButtonsGuardByTheirOwnRules) {
-    SetSpeakerTypes({24, 20, 19});
+    SetSpeakerTypes(data, {24, 20, 19});
     g_CurrentOutput = 2;
     buttons->ShowPositionButtons();
     // The subwoofer button while checked does nothing even for another output.
@@ -95,7 +95,7 @@ TEST_F(PositionButtonsTest, TheSubwooferAndCentreButtonsGuardByTheirOwnRules) {
 }
 
 TEST_F(PositionButtonsTest, TheCentreButtonsStandSideBySideOrTheTweeterAlone) {
-    SetSpeakerTypes({19});
+    SetSpeakerTypes(data, {19});
     buttons->ShowPositionButtons();
     CPngButton* tweeter = buttons->Button(19);
     CPngButton* woofer = buttons->Button(20);
@@ -113,7 +113,7 @@ TEST_F(PositionButtonsTest, TheCentreButtonsStandSideBySideOrTheTweeterAlone) {
 TEST_F(PositionButtonsTest, ButtonsOfTypesThatCanBeHeldTogetherDoNotOverlap) {
     // The fullest car the rules allow: three bands a side in front, two at
     // the back, both centre parts and both subwoofers.
-    SetSpeakerTypes({1, 2, 3, 7, 8, 9, 13, 14, 16, 17, 19, 20});
+    SetSpeakerTypes(data, {1, 2, 3, 7, 8, 9, 13, 14, 16, 17, 19, 20});
     buttons->ShowPositionButtons();
     buttons->ShowPositionButton(22, false, 0);
     buttons->ShowPositionButton(23, false, 0);
@@ -145,12 +145,12 @@ TEST_F(PositionButtonsTest, TheLeftRightLinkCheckAfterAPresetFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
-        SetSpeakerTypes(c.types);
+        SetSpeakerTypes(data, c.types);
         host.calls.clear();
-        g_LRLinkOn = c.linkOn;
+        data.LinkSwitches().lrLinkOn = c.linkOn;
         g_CurrentOutput = c.current;
-        buttons->ValidateLRLink();
-        EXPECT_EQ(g_LRLinkOn, c.linkAfter);
+        buttons->ValidateLRLink(data.LinkSwitches());
+        EXPECT_EQ(data.LinkSwitches().lrLinkOn, c.linkAfter);
         EXPECT_EQ(host.calls, c.calls);
     }
 }

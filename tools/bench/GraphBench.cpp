@@ -27,6 +27,7 @@ namespace {
 struct OutputPage {
     OutputPage() {
         InitParamModel();
+        model.ResetTables(); // built before the start-up image
         g_StartChoice = 1;
         bench::MakeBusy(model);
         for (int& shown : g_ShowCurve)

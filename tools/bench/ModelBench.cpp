@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 static void BM_InitParamModel(benchmark::State& state) {
     for (auto _ : state) {
         InitParamModel();
@@ -21,8 +23,9 @@ BENCHMARK(BM_BuildItemPacket);
 
 static void BM_BuildOutputBlockPacket(benchmark::State& state) {
     InitParamModel();
+    const std::string password; // output 3's block carries none
     for (auto _ : state)
-        benchmark::DoNotOptimize(BuildBlockPacket(0, 4, 3, 1, 0));
+        benchmark::DoNotOptimize(BuildBlockPacket(0, 4, 3, 1, 0, password));
 }
 BENCHMARK(BM_BuildOutputBlockPacket);
 

@@ -32,6 +32,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             strips[i] = new COutputStrip(&owner);
             strips[i]->m_OutputIndex = i;
+            strips[i]->m_Data = &data;
             strips[i]->SetHandlers(
                 {[this](int output) { handed.push_back("select " + std::to_string(output)); },
                  [this](int output, int type) {
@@ -50,7 +51,7 @@ protected:
     }
     void TearDown() override {
         COutputStrip::SetPopupChooser(previous);
-        SetSpeakerTypes({6, 12, 15, 18, 0, 0, 0, 0, 22, 23});
+        SetSpeakerTypes(data, {6, 12, 15, 18, 0, 0, 0, 0, 22, 23});
         g_CurrentOutput = 0;
     }
     // What the strips handed their owner since the last call, once the
@@ -67,6 +68,7 @@ protected:
         return a ? ItemState{a->isChecked(), a->isEnabled()} : ItemState{};
     }
 
+    CKTV_Data data; // the strips' model: its speaker-type table
     skintest::Parent owner;
     std::vector<std::string> handed;
     COutputStrip* strips[3] = {};
@@ -83,7 +85,7 @@ protected:
 TEST_F(StripTest, PopupItemsShowTheTableAsIfTheOutputHadNoType) {
     // Output 0 a front left tweeter, output 1 the right tweeter, output 2 the
     // left woofer.
-    SetSpeakerTypes({1, 7, 3});
+    SetSpeakerTypes(data, {1, 7, 3});
     const ItemState mine{true, true}, held{true, false}, excluded{false, false}, free{false, true};
     struct Case {
         int output;
@@ -112,6 +114,7 @@ TEST_F(StripTest, PopupItemsShowTheTableAsIfTheOutputHadNoType) {
         SCOPED_TRACE(c.output);
         COutputStrip strip(&owner);
         strip.m_OutputIndex = c.output;
+        strip.m_Data = &data;
         std::unique_ptr<QMenu> popup = strip.BuildSpeakerTypePopup();
         ASSERT_NE(popup, nullptr);
         for (const auto& [type, want] : c.items)
@@ -123,9 +126,10 @@ TEST_F(StripTest, PopupItemsShowTheTableAsIfTheOutputHadNoType) {
 }
 
 TEST_F(StripTest, ATypeByteAbove24IsNoTypeInThePopupAndTheCaption) {
-    SetSpeakerTypes({30, 7});
+    SetSpeakerTypes(data, {30, 7});
     COutputStrip strip(&owner);
     strip.m_OutputIndex = 0;
+    strip.m_Data = &data;
     std::unique_ptr<QMenu> popup = strip.BuildSpeakerTypePopup();
     for (int t = 1; t < kSpeakerTypeCount; ++t) {
         if (t != 7) {
@@ -145,20 +149,20 @@ TEST_F(StripTest, OpeningThePopupLeavesTheTypeTableExactlyAsItWas) {
         {1, 7, 3},        {4, 10, 9, 2},    {6, 12, 15, 18, 0, 0, 0, 0, 22, 23},
         {19, 20, 21, 24}, {2, 3, 1, 8, 30}, {}};
     for (const auto& types : layouts) {
-        ResetSpeakerTypeStates();
-        for (int i = 0; i < 12; ++i)
-            g_OutputSpeakerType[i] = static_cast<uint8_t>(i < int(types.size()) ? types[i] : 0);
-        RecomputeSpeakerTypeStates();
+        SetSpeakerTypes(data, types);
         for (int output = 0; output < 12; ++output) {
             SCOPED_TRACE(testing::Message()
                          << "layout of " << types.size() << ", output " << output);
-            uint8_t before[kSpeakerTypeTableSize];
-            std::memcpy(before, g_SpeakerTypeState, sizeof before);
+            const CSpeakerTypes::States states = data.SpeakerTypes().AllStates();
+            const std::vector<uint8_t> outputTypes(g_OutputSpeakerType, g_OutputSpeakerType + 12);
             COutputStrip strip(&owner);
             strip.m_OutputIndex = output;
+            strip.m_Data = &data;
             chosen = -1; // the menu closes without a choice
             strip.OpenSpeakerTypePopup();
-            EXPECT_EQ(0, std::memcmp(before, g_SpeakerTypeState, sizeof before));
+            EXPECT_EQ(data.SpeakerTypes().AllStates(), states);
+            EXPECT_EQ(std::vector<uint8_t>(g_OutputSpeakerType, g_OutputSpeakerType + 12),
+                      outputTypes);
         }
     }
 }
@@ -178,7 +182,7 @@ TEST_F(StripTest, AChoiceIsReportedOnlyWhenItDiffersFromTheOutputsType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        SetSpeakerTypes({c.types[0], c.types[1]});
+        SetSpeakerTypes(data, {c.types[0], c.types[1]});
         TakeHanded();
         chosen = c.command;
         strips[1]->OpenSpeakerTypePopup();
@@ -197,7 +201,7 @@ TEST_F(StripTest, AChoiceIsReportedOnlyWhenItDiffersFromTheOutputsType) {
 }
 
 TEST_F(StripTest, ThePopupItemsSpeakTheLanguage) {
-    SetSpeakerTypes({1});
+    SetSpeakerTypes(data, {1});
     for (int cn : {0, 1}) {
         g_LanguageFlag = cn;
         std::unique_ptr<QMenu> popup = strips[0]->BuildSpeakerTypePopup();
@@ -214,7 +218,7 @@ TEST_F(StripTest, ThePopupItemsSpeakTheLanguage) {
 // ---------------------------------------------------------------------------
 
 TEST_F(StripTest, TheCaptionClickSelectsTheOutputAndTheTypeButtonShowsTheName) {
-    SetSpeakerTypes({4, 0, 24});
+    SetSpeakerTypes(data, {4, 0, 24});
     for (int cn : {0, 1}) {
         g_LanguageFlag = cn;
         for (COutputStrip* s : strips)

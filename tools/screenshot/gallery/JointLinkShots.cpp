@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "model/Globals.h"
+#include "model/KTV_Data.h"
 #include "model/LinkGroups.h"
 #include "features/outputs/PairLinkDialog.h"
 #include "features/outputs/JoinGroupDialog.h"
@@ -32,7 +33,7 @@ const ShotRegistration kStrips("strip-link-buttons", [](Gallery& g) {
     return Pose{&g.Frame(), {}, {}, [&g, current] {
                     for (int o : {2, 5, 7})
                         StripOf(g, o)->OnLinkClick(COutputStrip::kLinkRight);
-                    ResetLinkGroups();
+                    g.View().Data()->LinkGroups().Reset();
                     DeviceLockGuard lock(g_DeviceLock);
                     for (int o = 0; o < kOutputCount; ++o)
                         g_LinkKey[o] = OutputLinkKey(o);

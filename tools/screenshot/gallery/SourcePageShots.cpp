@@ -6,6 +6,7 @@
 #include "tools/screenshot/gallery/Gallery.h"
 
 #include "model/Globals.h"
+#include "model/KTV_Data.h"
 #include "pages/input/InputPage.h"
 #include "pages/leveldelay/LevelDelayPage.h"
 
@@ -31,7 +32,7 @@ const ShotRegistration kLevelDelayPage("level-delay-page", [](Gallery& g) {
     page->SetView(&g.View());
     page->SetMaster(&g.View().Outputs());
     page->SetChannelArray(g.View().Data());
-    g_SpeakerGroups->Analyse();
+    g.View().Data()->SpeakerGroups().Analyse();
     page->Refresh();
     page->UpdateInputArea();
     page->UpdateLamps();

@@ -25,7 +25,6 @@ constexpr QSize kDynamicsGraphDlu(67, 90);
 CPictureScope::CPictureScope(int language, CKTV_Data* model) : language_(g_LanguageFlag.load()) {
     const LinkKeyTable keys = LinkKeys();
     std::copy(keys.begin(), keys.end(), std::begin(linkKey_));
-    linkActive_ = g_LinkActive;
     currentOutput_ = g_CurrentOutput;
     g_LanguageFlag = language ? 1 : 0;
     if (!model) own_ = std::make_unique<CKTV_Data>();
@@ -37,7 +36,6 @@ CPictureScope::~CPictureScope() {
     LinkKeyTable keys{};
     std::copy(std::begin(linkKey_), std::end(linkKey_), keys.begin());
     SetLinkKeys(keys);
-    g_LinkActive = linkActive_;
     g_CurrentOutput = currentOutput_;
     g_LanguageFlag = language_;
 }

@@ -29,7 +29,6 @@ public:
 private:
     int language_;
     int linkKey_[12] = {};
-    int linkActive_ = 0;
     int currentOutput_ = 0;
     std::unique_ptr<CKTV_Data> own_;
     CKTV_Data* model_ = nullptr;

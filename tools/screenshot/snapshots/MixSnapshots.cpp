@@ -27,7 +27,6 @@ public:
             g_DeviceRecords.SetActiveSource(code);
             std::copy(std::begin(g_LinkKey), std::end(g_LinkKey), keys_.begin());
         });
-        linkActive_ = g_LinkActive;
         g_LanguageFlag = language ? 1 : 0;
         g_DeviceVariant = variant;
         g_CurrentOutput = output;
@@ -38,7 +37,6 @@ public:
             g_DeviceRecords.SetActiveSource(code_);
             std::copy(keys_.begin(), keys_.end(), std::begin(g_LinkKey));
         });
-        g_LinkActive = linkActive_;
         g_LanguageFlag = language_;
         g_DeviceVariant = variant_;
         g_CurrentOutput = output_;
@@ -59,7 +57,6 @@ private:
     int output_;
     uint8_t code_ = 0;
     std::array<int, kOutputCount> keys_{};
-    int linkActive_ = 0;
     std::unique_ptr<CKTV_Data> own_;
 };
 
