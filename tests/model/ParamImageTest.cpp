@@ -1,6 +1,9 @@
 #include "tests/model/ModelFixture.h"
 
+#include "model/SpeakerGroups.h"
 #include "model/SpeakerTypes.h"
+
+#include <algorithm>
 
 using ParamImageTest = ModelTest;
 
@@ -106,6 +109,56 @@ TEST_F(ParamImageTest, OutputTypesAndBlockTypesDifferAtStartUp) {
     const CKTV_Data model;
     EXPECT_EQ(model.LinkSwitches().active, 0);
     EXPECT_EQ(model.LinkSwitches().lrLinkOn, 0);
+}
+
+// What a model's tables hold, to compare a reset one with a new one.
+struct ModelTables {
+    CSpeakerTypes::States states;
+    std::vector<int> pairs;  // used, left, right of each
+    std::vector<int> groups; // state and slots of each speaker group
+    OutputLinkSwitches links;
+    CSourceTable sources;
+
+    static ModelTables Of(CKTV_Data& model) {
+        ModelTables t{
+            model.SpeakerTypes().AllStates(), {}, {}, model.LinkSwitches(), model.Sources()};
+        for (const SpeakerPair& p : model.SpeakerTypes().PairsLR())
+            t.pairs.insert(t.pairs.end(), {p.used, p.left, p.right});
+        for (int type : {1, 7, 13, 16, 19, 22}) {
+            t.groups.push_back(*model.SpeakerGroups().StateOfType(type));
+            const int* slots = model.SpeakerGroups().SlotsOfType(type);
+            t.groups.insert(t.groups.end(), slots, slots + 12);
+        }
+        return t;
+    }
+    bool operator==(const ModelTables& o) const {
+        const auto sameSources = [](const CSourceTable& a, const CSourceTable& b) {
+            return a.current == b.current && std::equal(a.enabled, a.enabled + 7, b.enabled);
+        };
+        return states == o.states && pairs == o.pairs && groups == o.groups &&
+               links.active == o.links.active && links.lrLinkOn == o.links.lrLinkOn &&
+               sameSources(sources, o.sources);
+    }
+};
+
+// ResetTables gives a model's tables back as a new model starts them; the
+// joint-editing groups and the lock password stay.
+TEST_F(ParamImageTest, AModelsTablesResetAsANewModelStartsThem) {
+    CKTV_Data model;
+    const ModelTables start = ModelTables::Of(model);
+    model.SpeakerTypes().Take(19);
+    ASSERT_TRUE(model.SpeakerTypes().FindPairsLeftFirst());
+    model.SpeakerGroups().subwoofers.state = kGroupLinked;
+    model.LinkSwitches() = {1, 1};
+    model.Sources().SelectRow(2, 1);
+    model.Sources().SetCurrent(3);
+    model.LinkGroups().inUse[2] = 1;
+    model.SetLockPassword("abc123");
+    ASSERT_FALSE(ModelTables::Of(model) == start);
+    model.ResetTables();
+    EXPECT_TRUE(ModelTables::Of(model) == start);
+    EXPECT_EQ(model.LinkGroups().inUse[2], 1);
+    EXPECT_EQ(model.LockPassword(), "abc123");
 }
 
 TEST_F(ParamImageTest, FixTweeterCrossovers) {
