@@ -284,10 +284,11 @@ int CLevelDelayPage::Refresh() {
 }
 
 void CLevelDelayPage::ShowInputColumnsForMode() {
-    if (Editor().inputMode < 0 || Editor().inputMode > 2) return;
+    const int mode = Editor().inputMode;
+    if (mode < 0 || mode > 2) return;
     // Only the source buttons of AUX2 and AUX3: there is no music input behind them.
-    Control(kSourceButton + 4)->setVisible(Editor().inputMode <= 1);
-    Control(kSourceButton + 5)->setVisible(Editor().inputMode == 0);
+    Control(kSourceButton + 4)->setVisible(mode <= 1);
+    Control(kSourceButton + 5)->setVisible(mode == 0);
     for (int k : {4, 5}) {
         Control(kInputField + k)->hide();
         Control(kInputSlider + k)->hide();
