@@ -42,8 +42,7 @@ void CDeviceDataDisplay::ShowMapLinksAndSource() {
         g_LRLinkOn = 0;
         m_Features.outputs.ApplyLRLinkState();
     }
-    g_ActiveSource = g_DeviceRecords.ActiveSource();
-    m_Features.sources.SelectSource(g_ActiveSource, 0);
+    m_Features.sources.ShowDeviceSource();
 }
 
 void CDeviceDataDisplay::ShowDeviceStatus(bool source, bool volumes, bool mixSource) {

@@ -2,10 +2,22 @@
 
 #include "model/Archive.h"
 #include "model/DataDefine.h"
+#include "model/DeviceRecords.h"
 #include "model/Globals.h"
 #include "model/Notify.h"
 
-CKTV_Data::CKTV_Data() {
+namespace {
+
+// The editor's start: the active source is the one the sources record holds.
+EditorState StartingEditor() {
+    EditorState editor;
+    editor.activeSource = g_DeviceRecords.ActiveSource();
+    return editor;
+}
+
+} // namespace
+
+CKTV_Data::CKTV_Data() : editor_(StartingEditor()) {
     InitLinkTable();
 }
 

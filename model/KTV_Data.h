@@ -8,11 +8,13 @@
 #pragma once
 
 #include "model/DeviceLock.h"
+#include "model/EditorState.h"
 #include "model/Effect_Data.h"
 #include "model/FrameBuilder.h"
 #include "model/KTV_OutRoute.h"
 #include "model/PacketPoller.h"
 #include "model/SendRequests.h"
+#include "model/ThreadRole.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +25,8 @@ class CArchive;
 class CKTV_Data : public IPacketPoller {
 public:
     // Builds every channel and the output link table. Build it while the
-    // device is not synchronised, so that nothing is left marked.
+    // device is not synchronised, so that nothing is left marked. The
+    // editor's state starts afresh, with the source the sources record holds.
     CKTV_Data();
     // Also drops the link table's pointers to this model's outputs.
     ~CKTV_Data() override;
@@ -78,6 +81,11 @@ public:
     // The preset name as the poller last read it from the image.
     const std::string& GetName() const { return name_; }
 
+    // What the user is editing and how the pages show it (EditorState.h),
+    // kept as long as the model; the UI thread's alone.
+    EditorState& Editor() { return editor_.Get(); }
+    const EditorState& Editor() const { return editor_.Get(); }
+
 private:
     // Steps of GetNextPacket, which holds the lock.
     PacketPtr NextNamePacket() REQUIRES(g_DeviceLock);
@@ -90,4 +98,5 @@ private:
     CKTV_OutRoute out_;
     std::string name_;
     CSendRequests requests_;
+    UiThreadOnly<EditorState> editor_;
 };

@@ -237,7 +237,7 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     int mixSource;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        g_ActiveSource = g_DeviceRecords.ActiveSource();
+        m_Data.Editor().activeSource = g_DeviceRecords.ActiveSource();
         mixSource = g_DeviceRecords.SecondSource();
     }
     g_SourceTable->SetCurrent(mixSource == 0xFF ? 6 : mixSource);

@@ -2,6 +2,7 @@
 // touched from another thread, or a link worker's buffer touched by another
 // thread while the worker runs, ends the program at once.
 #include "model/Globals.h"
+#include "model/KTV_Data.h"
 #include "model/SourceTable.h"
 #include "model/ThreadRole.h"
 
@@ -21,6 +22,15 @@ void OnOtherThread(const std::function<void()>& touch) {
 
 // A buffer of the worker's own, as the link declares its report buffers.
 LinkWorkerOnly<uint8_t[4]> s_workerBuffer;
+// State of the UI thread's own, a number and an array.
+UiThreadOnly<int> s_uiNumber;
+UiThreadOnly<int[12]> s_uiArray;
+
+// A model, built on the UI thread by its first touch.
+CKTV_Data& UiModel() {
+    static CKTV_Data model;
+    return model;
+}
 
 // Stands in for the link worker: claims its buffers from start to end.
 class RunningWorker {
@@ -69,9 +79,10 @@ struct Touch {
 };
 
 const Touch kUiStateTouches[] = {
-    {"a number written", [] { g_CurrentOutput = 3; }},
-    {"a number read", [] { static_cast<void>(g_CurrentPage + 0); }},
-    {"an array element", [] { g_ShowCurve[2] = 1; }},
+    {"a number written", [] { s_uiNumber = 3; }},
+    {"a number read", [] { static_cast<void>(s_uiNumber + 0); }},
+    {"an array element", [] { s_uiArray[2] = 1; }},
+    {"the model's editor state", [] { UiModel().Editor().showCurve[2] = 1; }},
     {"a text's member", [] { g_LockPassword->clear(); }},
     {"an object's member", [] { g_SourceTable->Init(); }},
 };

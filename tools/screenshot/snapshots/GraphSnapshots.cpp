@@ -26,19 +26,19 @@ CPictureScope::CPictureScope(int language, CKTV_Data* model) : language_(g_Langu
     const LinkKeyTable keys = LinkKeys();
     std::copy(keys.begin(), keys.end(), std::begin(linkKey_));
     linkActive_ = g_LinkActive;
-    currentOutput_ = g_CurrentOutput;
     g_LanguageFlag = language ? 1 : 0;
     if (!model) own_ = std::make_unique<CKTV_Data>();
     model_ = model ? model : own_.get();
+    currentOutput_ = model_->Editor().currentOutput;
 }
 
 CPictureScope::~CPictureScope() {
+    model_->Editor().currentOutput = currentOutput_;
     own_.reset();
     LinkKeyTable keys{};
     std::copy(std::begin(linkKey_), std::end(linkKey_), keys.begin());
     SetLinkKeys(keys);
     g_LinkActive = linkActive_;
-    g_CurrentOutput = currentOutput_;
     g_LanguageFlag = language_;
 }
 
