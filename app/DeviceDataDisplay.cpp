@@ -39,8 +39,7 @@ void CDeviceDataDisplay::ShowMapCaptions(int first, int last) {
 
 void CDeviceDataDisplay::ShowMapLinksAndSource() {
     m_Features.outputs.EndLRLink();
-    g_ActiveSource = g_DeviceRecords.ActiveSource();
-    m_Features.sources.SelectSource(g_ActiveSource, 0);
+    m_Features.sources.ShowDeviceSource();
 }
 
 void CDeviceDataDisplay::ShowDeviceStatus(bool source, bool volumes, bool mixSource) {

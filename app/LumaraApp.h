@@ -60,8 +60,9 @@ public:
     int FindFreeLinkGroup() const;
 
     // A new unnamed document with its child frame and main view (the
-    // document template), made visible in the main frame.
-    CLumaraView* OpenDocumentFile();
+    // document template), made visible in the main frame; its graphs show
+    // the display mode (1 or 2) the frame was opened in.
+    CLumaraView* OpenDocumentFile(int displayMode);
 
     CMainWindow* MainFrame() const { return m_MainFrame.get(); }
     platform::SettingsStore& Settings();

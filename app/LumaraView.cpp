@@ -80,11 +80,11 @@ void CLumaraView::OnInitialUpdate() {
     // over the system's).
     m_Session.Link().SetConnected(false);
     m_ViewSettings.StartUpLanguage();
-    m_Data->LoadFromImage(g_ParamImage, g_CurrentOutput);
+    m_Data->LoadFromImage(g_ParamImage, m_Data->Editor().currentOutput);
     LayoutControls();
     SwitchLanguage(false);
     m_TopBar.SetModePage(0, 0);
-    SelectPage(g_CurrentPage, false);
+    SelectPage(m_CurrentPage, false);
     m_Sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     m_Connection.WatchHotplug(this);
     window()->setWindowTitle(QString::fromUtf8(g_ProductTitle));
@@ -158,10 +158,10 @@ void CLumaraView::LayoutControls() {
 void CLumaraView::SelectPage(int page, bool leaveOld) {
     if (!m_TopBar.PageButton(page)) return;
     if (leaveOld) {
-        const int old = g_CurrentPage;
+        const int old = m_CurrentPage;
         if (CStateButton* b = m_TopBar.PageButton(old)) b->SetCheck(0);
         if (old == 1) m_OutputPage->hide();
-        g_CurrentPage = page;
+        m_CurrentPage = page;
     }
     m_TopBar.PageButton(page)->SetCheck(1);
     if (page == 1) {

@@ -80,6 +80,8 @@ public:
 
     // page 0..2; leaveOld: the old page's button goes off first.
     void SelectPage(int page, bool leaveOld) override;
+    // The page chosen last (1, the output page, at start).
+    int CurrentPage() const override { return m_CurrentPage; }
     // The lock panel, or the output page or the mix page (mix) in front.
     void ShowMixPage(bool mix) override;
 
@@ -157,6 +159,7 @@ private:
     CMixPage* m_MixPage = nullptr;
     CPositionButtons* m_PositionButtons = nullptr; // on the output page
     int m_Closing = 0;
+    int m_CurrentPage = 1; // 0..2, as the top bar's page buttons
 
     // The view's parts and the features, wired here in the one place: each
     // is built after what it is handed and destroyed before it, which the
@@ -165,7 +168,7 @@ private:
     Declared<platform::ViewSettings, __LINE__> m_ViewSettings;
     Declared<CStripRow, __LINE__> m_StripRow{*this};
     CWindowDrag m_WindowDrag{*this};
-    CViewKeyFilter m_KeyFilter{*this};
+    CViewKeyFilter m_KeyFilter{*this, m_CurrentPage};
     // The program's timers (the connection's ids are in ConnectionFeature.h).
     Declared<platform::TimerMap, __LINE__> m_Timers;
     // The device session. The engine's messages reach this view through
@@ -181,7 +184,7 @@ private:
     Declared<CShownPages, __LINE__> m_ShownPages{Built<__LINE__>(m_StripRow), *m_Data};
     Declared<COutputsFeature, __LINE__> m_Outputs{*this, Built<__LINE__>(m_ShownPages),
                                                   Built<__LINE__>(m_Session), *m_Data};
-    Declared<CSourcesFeature, __LINE__> m_Sources{*this, Built<__LINE__>(m_Outputs)};
+    Declared<CSourcesFeature, __LINE__> m_Sources{*this, Built<__LINE__>(m_Outputs), *m_Data};
     Declared<CLockFeature, __LINE__> m_Lock{*this,
                                             *this,
                                             *m_Data,

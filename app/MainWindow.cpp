@@ -52,8 +52,7 @@ void CMainWindow::OnOpenMainView(int mode) {
     CloseActiveDocument();
     m_DisplayMode = mode;
     g_LanguageFlag = 0;
-    g_StartChoice = mode;
-    CLumaraView* view = m_App.OpenDocumentFile();
+    CLumaraView* view = m_App.OpenDocumentFile(mode);
     if (m_Child) {
         m_Child->raise();
         m_Child->Maximize();

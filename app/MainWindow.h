@@ -28,7 +28,8 @@ public:
     CDocumentFrame* ActiveChild() const { return m_Child; }
     // The main view of the active child frame; null with the start page or none.
     CLumaraView* ActiveView() const;
-    // Display mode 1 or 2; only the start page's commands change it.
+    // Display mode 1 or 2; only the start page's commands change it. Each new
+    // document's model is handed it, for the graphs of its main view.
     int DisplayMode() const { return m_DisplayMode; }
     // Makes child the frame's one child frame (the previous one is closed).
     void SetActiveChild(CDocumentFrame* child);

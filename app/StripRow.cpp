@@ -35,6 +35,7 @@ void CStripRow::Create(const Links& links) {
         s->m_OutputIndex = i;
         s->m_Data = &links.data;
         s->m_Output = links.data.GetOut(i);
+        s->m_Editor = &links.data.Editor();
         s->m_Outputs = &links.outputs;
         s->m_Transfers = &links.transfers;
         s->SetCaptionChecked(false);
@@ -42,7 +43,7 @@ void CStripRow::Create(const Links& links) {
         s->UpdateCaption();
         s->m_Mask = 1 << i;
     }
-    if (CStripBase* current = Strip(g_CurrentOutput)) {
+    if (CStripBase* current = Strip(links.data.Editor().currentOutput)) {
         current->SetCaptionChecked(true);
         current->SetSelected(true);
     }

@@ -325,7 +325,7 @@ bool CTopBar::OnCommand(int id) {
 
 void CTopBar::OnPageButton(int page) {
     // A button does nothing for the page already shown.
-    if (page == g_CurrentPage) return;
+    if (page == m_Host.CurrentPage()) return;
     m_Host.SelectPage(page, true);
 }
 

@@ -35,6 +35,8 @@ class ITopBarHost {
 public:
     // page 0..2; leaveOld: the old page's button goes off first.
     virtual void SelectPage(int page, bool leaveOld) = 0;
+    // The page shown, 0..2.
+    virtual int CurrentPage() const = 0;
     // The lock panel, or the output page or the mix page (mix) in front.
     virtual void ShowMixPage(bool mix) = 0;
     // Closes the window's own windows, stops the link and closes the window.

@@ -1,6 +1,5 @@
 #include "app/ViewKeyFilter.h"
 
-#include "model/Globals.h"
 #include "pages/PageBase.h"
 #include "pages/output/OutputPage.h"
 
@@ -52,7 +51,7 @@ bool CViewKeyFilter::OnKey(QWidget* target, QKeyEvent* key) {
         if (m_MixPage && m_MixPage->isVisible() && IsInside(m_MixPage, target)) return false;
         [[fallthrough]];
     case Qt::Key_Backtab:
-        if (g_CurrentPage == 1 && m_OutputPage) m_OutputPage->FocusFirstBand();
+        if (m_CurrentPage == 1 && m_OutputPage) m_OutputPage->FocusFirstBand();
         // No dialog navigation on any page.
         return true;
     default:

@@ -14,7 +14,9 @@ class QWidget;
 
 class CViewKeyFilter : public QObject {
 public:
-    explicit CViewKeyFilter(QWidget& view) : m_View(view) {}
+    // currentPage: the view's page, 0..2, read at each Tab.
+    CViewKeyFilter(QWidget& view, const int& currentPage)
+        : m_View(view), m_CurrentPage(currentPage) {}
 
     // The pages are made after the filter.
     void SetPages(COutputPage* outputPage, CViewPage* mixPage);
@@ -29,6 +31,7 @@ private:
     bool OnKey(QWidget* target, QKeyEvent* key);
 
     QWidget& m_View;
+    const int& m_CurrentPage;
     COutputPage* m_OutputPage = nullptr;
     CViewPage* m_MixPage = nullptr;
 };

@@ -34,11 +34,6 @@ bool HasBandwidthEdges(const CFilter& f) {
     return f.GetKind() == FilterKind::Peaking || f.GetKind() == FilterKind::Special;
 }
 
-bool StartChoiceShowsGraph() {
-    const int choice = g_StartChoice.load();
-    return choice == 1 || choice == 2;
-}
-
 // Mouse positions far outside any screen are kept to a range the filters'
 // pixel arithmetic takes.
 constexpr double kMouseLimit = 1 << 20;
@@ -59,6 +54,16 @@ CEqGraph::CEqGraph(QWidget* parent)
 }
 
 CEqGraph::~CEqGraph() = default;
+
+const EditorState& CEqGraph::Editor() const {
+    static const EditorState atStart;
+    return data_ ? data_->Editor() : atStart;
+}
+
+bool CEqGraph::DisplayModeShowsGraph() const {
+    const int mode = Editor().displayMode;
+    return mode == 1 || mode == 2;
+}
 
 void CEqGraph::Attach(CKTV_Data* data, int type) {
     data_ = data;
@@ -206,7 +211,7 @@ bool CEqGraph::TracksMouse() const {
 void CEqGraph::mouseMoveEvent(QMouseEvent* event) {
     // The drags change filters the link worker's poller reads and marks
     // clear: under the device lock, as every change of the model.
-    if (TracksMouse() && StartChoiceShowsGraph())
+    if (TracksMouse() && DisplayModeShowsGraph())
         WithDeviceLock([&]() REQUIRES(g_DeviceLock) { MoveStep(ToGraphPoint(event->position())); });
     UpdateCursor();
     QWidget::mouseMoveEvent(event);

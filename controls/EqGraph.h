@@ -3,7 +3,8 @@
 // dB) with their grid and texts, the curve of the channel being edited, the
 // number of every band on its handle, the outline and value of the band under
 // the mouse or selected by the page, and on the output page the curves of the
-// other outputs the curve toggles show (g_ShowCurve).
+// other outputs the curve toggles show (the model's editor state, which also
+// holds the display mode the graphs follow).
 //
 // The mouse edits the bands through the filters' own drag operations: a
 // band's handle (frequency and gain), its bandwidth edges, or a crossover
@@ -35,6 +36,7 @@ class CKTV_Data;
 class CKTV_OutData;
 class CMIC_InData;
 class CMusic_InData;
+struct EditorState;
 
 class CEqGraph : public platform::MessageTarget<QWidget> {
 public:
@@ -118,6 +120,9 @@ protected:
 
 private:
     void Show(CKTVEQ& eq, int kind, int mode, int channelCode);
+    // The model's editor state; the start values while no model is attached.
+    const EditorState& Editor() const;
+    bool DisplayModeShowsGraph() const;
     // Layout of the control's rectangle; hands the plotting area on.
     void Layout();
     void HandPlotArea();

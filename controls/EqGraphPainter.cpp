@@ -203,7 +203,7 @@ std::vector<std::uint64_t> CEqGraphPainter::PictureKey(const QPainter& target, q
         static_cast<std::uint64_t>(target.renderHints().toInt()),
         target.background().color().rgba64(),
         signedWord(graph_.mode_),
-        signedWord(g_StartChoice.load()),
+        signedWord(graph_.Editor().displayMode),
         signedWord(g_LanguageFlag.load()),
         signedWord(graph_.selectedBand_),
         word(graph_.hovered_),
@@ -220,7 +220,7 @@ std::vector<std::uint64_t> CEqGraphPainter::PictureKey(const QPainter& target, q
             : 0,
     };
     for (int n = 0; n < 12; ++n) {
-        key.push_back(signedWord(g_ShowCurve[n]));
+        key.push_back(signedWord(graph_.Editor().showCurve[n]));
         key.push_back(signedWord(g_StateFlags[n].load()));
     }
     return key;
@@ -259,9 +259,7 @@ void CEqGraphPainter::PaintBackground(QPainter& p) const {
 
 void CEqGraphPainter::PaintPicture(QPainter& p) {
     if (graph_.graphRect_.isEmpty()) return;
-    if (graph_.mode_ == CEqGraph::kModeOutput &&
-        !(g_StartChoice.load() == 1 || g_StartChoice.load() == 2))
-        return;
+    if (graph_.mode_ == CEqGraph::kModeOutput && !graph_.DisplayModeShowsGraph()) return;
     p.save();
     p.setClipRect(graph_.graphRect_, Qt::IntersectClip);
     const ModeLook look = LookOf(graph_.mode_);
@@ -321,7 +319,7 @@ CEqGraphPainter::ShownOutputsKey(std::vector<CKTV_OutData*>* shown) const {
     std::vector<std::uint64_t> key;
     if (!graph_.data_) return key;
     for (int j = 0; j < 12; ++j) {
-        if (j == graph_.outputIndex_ || !g_ShowCurve[j]) continue;
+        if (j == graph_.outputIndex_ || !graph_.Editor().showCurve[j]) continue;
         CKTV_OutData* out = graph_.data_->GetOut(j);
         if (!out) continue;
         out->UpdateCurve();
@@ -422,8 +420,8 @@ void CEqGraphPainter::PaintChannelCurve(QPainter& p) {
 void CEqGraphPainter::PaintBandLabels(QPainter& p, bool colourSelected) const {
     const int n = graph_.eq_->GetCount();
     int first = n - 1;
-    // The input page labels only the first fifteen bands at the first start choice.
-    if (graph_.mode_ == CEqGraph::kModeMusic && g_StartChoice.load() == 1)
+    // The input page labels only the first fifteen bands in display mode 1.
+    if (graph_.mode_ == CEqGraph::kModeMusic && graph_.Editor().displayMode == 1)
         first = std::min(first, 14);
     const CFilter* red = colourSelected ? graph_.Highlighted() : nullptr;
     const int areaRight = graph_.graphRect_.left() + graph_.graphRect_.width();

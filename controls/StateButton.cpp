@@ -1,7 +1,5 @@
 #include "controls/StateButton.h"
 
-#include "model/Globals.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -200,7 +198,7 @@ void CStateButton::mouseReleaseEvent(QMouseEvent* e) {
     if (!parent || !rect().contains(e->position().toPoint())) return;
     if (ControlId(this) == kSpeakerButtonId)
         platform::PostMessage(parent, WM_SPEAKER_CLICK, WM_RBUTTONDOWN, 0);
-    else if (IsSceneSlot() && g_ScenePickerOpen == 1)
+    else if (IsSceneSlot() && reportSlotRightClicks_)
         platform::PostMessage(parent, WM_SLOT_RIGHT_CLICK, WM_RBUTTONDOWN, ControlId(this));
 }
 

@@ -10,8 +10,8 @@
 //   within that time cancels it), 0x203 for a double click, 0x204 when the
 //   right button is released over it;
 // - the scene picker's slot buttons (ids 2819..2824) post WM_USER+221 (0x204,
-//   id) when the right button is released over them while g_ScenePickerOpen
-//   is 1.
+//   id) when the right button is released over them while the picker is
+//   open: the picker asks for it (ReportSlotRightClicks) until it ends.
 #pragma once
 
 #include "controls/ControlTimer.h"
@@ -76,6 +76,9 @@ public:
     int GetCheck() const { return on_; }
     void SetUserData(int value) { userData_ = value; }
     int GetUserData() const { return userData_; }
+    // A slot button (ids 2819..2824) reports right clicks while on.
+    void ReportSlotRightClicks(bool on) { reportSlotRightClicks_ = on; }
+    bool ReportsSlotRightClicks() const { return reportSlotRightClicks_; }
 
     // Buttons that take this button's hover look while it is off.
     void SetPartners(CStateButton* first, CStateButton* second) {
@@ -124,6 +127,7 @@ private:
 
     int on_ = 0;
     int userData_ = -1;
+    bool reportSlotRightClicks_ = false;
     ControlTimer clickTimer_;
     QPointer<QWidget> clickParent_;
 };

@@ -203,11 +203,6 @@ void InitParamModel() {
     rec.sourceSetup[6] = 0;
     rec.sourceSetup[7] = 2;
     std::fill(rec.outputMapB + 4, rec.outputMapB + 8, 60);
-    // View state.
-    g_CurrentPage = 1;
-    g_CurrentOutput = 0;
-    g_ActiveSource = rec.sources[kSourceActiveByte];
-    g_InputMode = 0;
     // The frame header's sync bytes are constants of the builders.
     std::fill(std::begin(rec.status), std::end(rec.status), 0);
     // g_InitialReadCodes is constant data.
@@ -220,7 +215,6 @@ void InitParamModel() {
     std::fill(rec.outputMapB + 4, rec.outputMapB + 8, 0);
     OutputBlock(0)[kOutLockMarkByte] = 0;
     ResetLinkStates();
-    std::fill(std::begin(g_ShowCurve), std::end(g_ShowCurve), 0);
     // The default output blocks.
     for (int c = 0; c < kOutputCount; ++c)
         std::memcpy(OutputBlock(c), DefaultOutputBlock(c), kOutputBlockSize);

@@ -16,22 +16,12 @@ std::atomic<int> g_NetLinkUp{0};
 std::atomic<int> g_DeviceAbnormal{0};
 std::atomic<int> g_TransferRunning{0};
 std::atomic<int> g_ParamSentFlag{0};
-std::atomic<int> g_StartChoice{1};
 
 int ChangeMark() {
     const int synced = g_DeviceSynced.load();
     if (!synced) g_UnsentEdits = 1;
     return synced;
 }
-
-UiThreadOnly<int> g_CurrentPage{0};
-UiThreadOnly<int> g_CurrentOutput{0};
-UiThreadOnly<int> g_ActiveSource{0};
-UiThreadOnly<int> g_InputMode{0};
-UiThreadOnly<int[12]> g_ShowCurve;
-UiThreadOnly<int> g_DelayUnit{0};
-UiThreadOnly<int> g_DistanceUnit{1};
-UiThreadOnly<int> g_ScenePickerOpen{0};
 
 int g_LinkKey[12] = {};
 

@@ -41,7 +41,6 @@ enum StateFlag : int {
     kFlagDataUnlocked,       // the user has unlocked the data
     kFlagPresetFileRead,     // cleared by the single-preset archive reader
     kFlagLockPanelShown,
-    kFlagScenePickerOpen,   // also lets the panel toggles report a right click
     kFlagMixItemsFirst,     // the poller sends the mix items before the bands
     kFlagLastDeliveredSlot, // slot of the preset whose data the device delivered last
     kFlagMixParamDlg,       // the open mix-parameter dialog is registered
@@ -84,9 +83,6 @@ extern std::atomic<int> g_TransferRunning;
 // A parameter went out since the last preset load: set by the poller
 // (worker), read and cleared by the UI thread.
 extern std::atomic<int> g_ParamSentFlag;
-// The display mode the start page chose (1 at start, then 1 or 2); the UI
-// thread writes it and the equaliser graphs read it.
-extern std::atomic<int> g_StartChoice;
 
 constexpr int g_DeviceId = 1;
 
@@ -94,21 +90,6 @@ constexpr int g_DeviceId = 1;
 // the item. A change made without it is noted in g_UnsentEdits, for the
 // next connection to ask about before the device's data replaces it.
 int ChangeMark();
-
-// ---------------------------------------------------------------------------
-// View state the model initialises and the pages change (UI thread)
-// ---------------------------------------------------------------------------
-
-extern UiThreadOnly<int> g_CurrentPage;
-extern UiThreadOnly<int> g_CurrentOutput;
-extern UiThreadOnly<int> g_ActiveSource;
-extern UiThreadOnly<int> g_InputMode;
-extern UiThreadOnly<int[12]> g_ShowCurve;
-extern UiThreadOnly<int> g_DelayUnit; // output page: 0 ms, 1 cm, 2 inch
-// Level and delay page: 1 ms, 2 cm, 3 inch. Kept for the program's run, so a
-// page built again (a language switch) shows the unit the user chose.
-extern UiThreadOnly<int> g_DistanceUnit;
-extern UiThreadOnly<int> g_ScenePickerOpen;
 
 // The output link keys: each output's link key, set by the UI thread and
 // read by the frame builders on both threads, under g_DeviceLock. (The

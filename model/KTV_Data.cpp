@@ -2,11 +2,24 @@
 
 #include "model/Archive.h"
 #include "model/DataDefine.h"
+#include "model/DeviceRecords.h"
 #include "model/Globals.h"
 #include "model/Notify.h"
 #include "model/SpeakerGroups.h"
 
-CKTV_Data::CKTV_Data() : speakerGroups_(std::make_unique<CSpeakerGroups>()) {
+namespace {
+
+// The editor's start: the active source is the one the sources record holds.
+EditorState StartingEditor() {
+    EditorState editor;
+    editor.activeSource = g_DeviceRecords.ActiveSource();
+    return editor;
+}
+
+} // namespace
+
+CKTV_Data::CKTV_Data()
+    : speakerGroups_(std::make_unique<CSpeakerGroups>()), editor_(StartingEditor()) {
     ResetTables();
     InitLinkTable();
 }

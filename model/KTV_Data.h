@@ -12,6 +12,7 @@
 #pragma once
 
 #include "model/DeviceLock.h"
+#include "model/EditorState.h"
 #include "model/Effect_Data.h"
 #include "model/FrameBuilder.h"
 #include "model/KTV_OutRoute.h"
@@ -20,6 +21,7 @@
 #include "model/SendRequests.h"
 #include "model/SourceTable.h"
 #include "model/SpeakerTypes.h"
+#include "model/ThreadRole.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +37,8 @@ class CKTV_Data : public IPacketPoller {
 public:
     // Builds every channel and the output link table, and the tables at
     // their start (ResetTables). Build it while the device is not
-    // synchronised, so that nothing is left marked.
+    // synchronised, so that nothing is left marked. The editor's state starts
+    // afresh, with the source the sources record holds.
     CKTV_Data();
     // Also drops the link table's pointers to this model's outputs.
     ~CKTV_Data() override;
@@ -118,6 +121,11 @@ public:
     // The preset name as the poller last read it from the image.
     const std::string& GetName() const { return name_; }
 
+    // What the user is editing and how the pages show it (EditorState.h),
+    // kept as long as the model; the UI thread's alone.
+    EditorState& Editor() { return editor_.Get(); }
+    const EditorState& Editor() const { return editor_.Get(); }
+
 private:
     // Steps of GetNextPacket, which holds the lock.
     PacketPtr NextNamePacket() REQUIRES(g_DeviceLock);
@@ -136,4 +144,5 @@ private:
     std::unique_ptr<CSpeakerGroups> speakerGroups_;
     CSourceTable sources_;
     std::string lockPassword_;
+    UiThreadOnly<EditorState> editor_;
 };

@@ -2,6 +2,7 @@
 
 #include "link/DeviceSession.h"
 #include "model/Globals.h"
+#include "model/KTV_Data.h"
 #include "model/KTV_OutData.h"
 #include "model/SpeakerTypes.h"
 
@@ -11,9 +12,17 @@ CViewPage::CViewPage(QWidget* parent) : MessageTarget(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
+EditorState& CViewPage::Editor() const {
+    return m_Data ? m_Data->Editor() : m_EditorBeforeModel;
+}
+
 // ---------------------------------------------------------------------------
 
 CStripBase::CStripBase(QWidget* parent) : MessageTarget(parent) {}
+
+int CStripBase::CurrentOutput() const {
+    return m_Editor ? m_Editor->currentOutput : -1;
+}
 
 void CStripBase::SetBackgroundBitmap(int normal, int hover, int down, int disabled) {
     m_Background[0] = normal;

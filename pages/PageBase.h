@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "model/EditorState.h"
 #include "pages/PageHost.h"
 
 class CKTV_Data;
@@ -27,6 +28,10 @@ public:
     void SetView(IPageSender* view) { m_View = view; }
     virtual void SetChannelArray(CKTV_Data* data) { m_Data = data; }
     virtual void ApplyLanguage() { update(); }
+    // What the user is editing: the model's editor state. A page is built
+    // before it is handed its model; until then it has the start values of
+    // its own.
+    EditorState& Editor() const;
 
 protected:
     // A press on a page is the page's, not a drag of the main window.
@@ -34,6 +39,9 @@ protected:
 
     IPageSender* m_View = nullptr;
     CKTV_Data* m_Data = nullptr;
+
+private:
+    mutable EditorState m_EditorBeforeModel;
 };
 
 // The output page as the windows around it see it (the strips, the
@@ -93,10 +101,13 @@ public:
     bool IsCaptionChecked() const { return m_CaptionChecked; }
     bool IsSpeakerTypeEnabled() const { return m_SpeakerTypeEnabled; }
     bool IsSelected() const { return m_Selected; }
+    // The output every page edits; -1 while the strip has no editor state.
+    int CurrentOutput() const;
 
     int m_OutputIndex = 0;
     CKTV_Data* m_Data = nullptr; // the model: its speaker types and link groups
     CKTV_OutData* m_Output = nullptr;
+    const EditorState* m_Editor = nullptr; // the model's: which output is current
     IOutputWindows* m_Outputs = nullptr;
     IOutputTransfers* m_Transfers = nullptr;
     int m_Mask = 0;

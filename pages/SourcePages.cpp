@@ -1,6 +1,7 @@
 #include "pages/SourcePages.h"
 
 #include "model/DataDefine.h"
+#include "model/EditorState.h"
 #include "model/Globals.h"
 #include "model/ModelLock.h"
 #include "model/SourceTable.h"
@@ -23,8 +24,8 @@ bool ClearLockFlag() {
     return true;
 }
 
-void SetActive(int s) {
-    g_ActiveSource = s;
+void SetActive(EditorState& editor, int s) {
+    editor.activeSource = s;
     DeviceLockGuard lock(g_DeviceLock);
     g_DeviceRecords.SetActiveSource(s);
 }
@@ -42,9 +43,10 @@ void SendSecondSource(IPageSender* view, ISourceSetupHost* sources, int s) {
 
 } // namespace
 
-int SecondSourceFollowsActive(CSourceTable& table, IPageSender* view, ISourceSetupHost* sources) {
+int SecondSourceFollowsActive(CSourceTable& table, const EditorState& editor, IPageSender* view,
+                              ISourceSetupHost* sources) {
     const int before = table.current;
-    if (table.SelectRow(g_ActiveSource, g_InputMode)) return 1;
+    if (table.SelectRow(editor.activeSource, editor.inputMode)) return 1;
     if (before != kOff) SendSecondSource(view, sources, kOff);
     return 0;
 }

@@ -36,14 +36,15 @@ int DeviceCode(int s);
 int LockFlag();
 // Clears it; whether it was set (the caller then sends the master record).
 bool ClearLockFlag();
-// The active source made s: g_ActiveSource and the sources record's.
-void SetActive(int s);
+// The active source made s: the editor's and the sources record's.
+void SetActive(EditorState& editor, int s);
 
-// The second source (the model's table) follows the active source and input
-// mode. When the new row no longer allows it, it falls back to off, and
-// that reaches the device at once (the source-setup record, command 8).
+// The second source (the model's table) follows the editor's active source
+// and input mode. When the new row no longer allows it, it falls back to off,
+// and that reaches the device at once (the source-setup record, command 8).
 // Returns 0 then, 1 while the second source stays.
-int SecondSourceFollowsActive(CSourceTable& table, IPageSender* view, ISourceSetupHost* sources);
+int SecondSourceFollowsActive(CSourceTable& table, const EditorState& editor, IPageSender* view,
+                              ISourceSetupHost* sources);
 // Makes s the second source, also on the device (the source-setup record,
 // command 8); the device's status reports wait while the user chooses.
 void StoreSecondSource(CSourceTable& table, IPageSender* view, ISourceSetupHost* sources, int s);
@@ -55,7 +56,7 @@ class CSourcePage : public CViewPage {
 public:
     using CViewPage::CViewPage;
     // The second source's availability after the active source or the input
-    // mode changed (source and mode are read from the globals).
+    // mode changed (source and mode are read from the editor state).
     virtual void UpdateSourceButton(int source, int mode) = 0;
     // The other page changed the source: the lock flag and the source from
     // before the change; nothing is sent.

@@ -377,7 +377,7 @@ void COutputStrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QPixmap background = skin::Pixmap(m_Background[isEnabled() ? 0 : 3]);
     p.drawPixmap(0, 0, background);
-    if (m_OutputIndex != g_CurrentOutput) return;
+    if (m_OutputIndex != CurrentOutput()) return;
     // The current output: a green outline one pixel beyond the picture.
     p.setPen(QPen(QColor::fromRgb(kCurrentFrameColor), 1));
     p.setBrush(Qt::NoBrush);

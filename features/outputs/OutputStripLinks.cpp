@@ -89,7 +89,7 @@ void COutputStrip::OnLinkClick(int kind) {
     in.output = o;
     in.kind = static_cast<LinkClickKind>(kind);
     in.checked = m_LinkButton->GetCheck() != 0;
-    in.current = g_CurrentOutput;
+    in.current = CurrentOutput();
     const COutputStrip* currentStrip = StripOf(in.current);
     in.currentChecked = currentStrip && currentStrip->LinkButton()->GetCheck() != 0;
     // A leave unchecks captions by the output's state before the click.
@@ -154,7 +154,7 @@ void COutputStrip::JoinVia(int source) {
     }
     if (!page) return;
     // The page shows what the output now holds.
-    if (o == g_CurrentOutput) page->RefreshChannel();
+    if (o == CurrentOutput()) page->RefreshChannel();
     page->RedrawGraph();
 }
 
@@ -162,7 +162,7 @@ void COutputStrip::JoinVia(int source) {
 // one checked.
 void COutputStrip::MakeCurrentAlone() {
     const int o = m_OutputIndex;
-    if (m_Outputs && g_CurrentOutput != o) {
+    if (m_Outputs && CurrentOutput() != o) {
         m_Outputs->SelectOutput(o);
     } else if (COutputPage* page = OutputPage()) {
         page->RefreshChannel();
@@ -174,7 +174,7 @@ void COutputStrip::MakeCurrentAlone() {
 
 void COutputStrip::UncheckCaptionsOnLeave() {
     const int o = m_OutputIndex;
-    if (o != g_CurrentOutput) {
+    if (o != CurrentOutput()) {
         SetCaption(o, false);
         return;
     }
@@ -309,7 +309,7 @@ void COutputStrip::LeaveJointDebugGroup(COutputPage& page) {
     JointDebugMasks masks = MasksOf(page);
     const int m = masks[p];
     StoreJointDebugMasks(page, masks, ::LeaveJointDebugGroup(masks, p));
-    if (p != g_CurrentOutput) {
+    if (p != CurrentOutput()) {
         SetCaption(p, false);
     } else {
         for (int i = 0; i < kOutputCount; ++i)
@@ -324,6 +324,6 @@ void COutputStrip::DissolveJointDebugGroup(COutputPage& page) {
     const int m = masks[m_OutputIndex];
     StoreJointDebugMasks(page, masks, ::DissolveJointDebugGroup(masks, m_OutputIndex));
     for (int i = 0; i < kOutputCount; ++i)
-        if (i != g_CurrentOutput && (m & (1 << i))) SetCaption(i, false);
+        if (i != CurrentOutput() && (m & (1 << i))) SetCaption(i, false);
     if (m_Outputs) m_Outputs->RepaintStrips();
 }

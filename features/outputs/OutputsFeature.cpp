@@ -82,9 +82,13 @@ CStripBase* COutputsFeature::Strip(int output) const {
 // The current output
 // ---------------------------------------------------------------------------
 
+int COutputsFeature::CurrentOutput() const {
+    return m_Data.Editor().currentOutput;
+}
+
 void COutputsFeature::SelectOutput(int n) {
-    if (n < 0 || n >= kStripCount || n == g_CurrentOutput) return;
-    const int old = g_CurrentOutput;
+    if (n < 0 || n >= kStripCount || n == CurrentOutput()) return;
+    const int old = CurrentOutput();
     for (int i = 0; i < kStripCount; ++i) {
         Strip(i)->SetCaptionChecked(false);
         Strip(i)->SetSelected(false);
@@ -94,7 +98,7 @@ void COutputsFeature::SelectOutput(int n) {
     m_Controls.window->update(Strip(old)->geometry());
     m_Controls.positionButtons->CheckPositionButton(TypeOf(old), false);
     UnmarkLinkedOutputs(old);
-    g_CurrentOutput = n;
+    m_Data.Editor().currentOutput = n;
     for (int i = 0; i < kStripCount; ++i) {
         if (!SameLinkKey(i, n)) continue;
         Strip(i)->SetCaptionChecked(true);
@@ -200,9 +204,9 @@ void COutputsFeature::OnSpeakerTypeChosen(int n, int type) {
         m_Session.SendOutputMap(n, 0);
     }
     m_Controls.positionButtons->HidePositionButton(EffectiveSpeakerType(old));
-    m_Controls.positionButtons->ShowPositionButton(type, n == g_CurrentOutput, n);
+    m_Controls.positionButtons->ShowPositionButton(type, n == CurrentOutput(), n);
     Strip(n)->UpdateCaption();
-    if (n == g_CurrentOutput) m_Controls.outputPage->RefreshCrossover();
+    if (n == CurrentOutput()) m_Controls.outputPage->RefreshCrossover();
     m_Controls.outputPage->RedrawGraph();
     ApplyMixPresetForType(n, type);
 }
@@ -233,8 +237,8 @@ void COutputsFeature::ResetOutputEq() {
     {
         DeviceLockGuard lock(g_DeviceLock);
         m_Session.Transfers().MuteOutputsForTransfer(0);
-        ResetOutputEqChannel(g_CurrentOutput);
-        for (int i : LinkedOutputIndexes(g_CurrentOutput))
+        ResetOutputEqChannel(CurrentOutput());
+        for (int i : LinkedOutputIndexes(CurrentOutput()))
             ResetOutputEqChannel(i);
         m_Session.Transfers().MuteOutputsForTransfer(1);
     }
@@ -283,7 +287,7 @@ void COutputsFeature::PasteOutputEq(int from, int to) {
 
 void COutputsFeature::UnselectOtherStrips() {
     for (int i = 0; i < kStripCount; ++i) {
-        if (i == g_CurrentOutput) continue;
+        if (i == CurrentOutput()) continue;
         Strip(i)->SetCaptionChecked(false);
         Strip(i)->SetSelected(false);
     }
@@ -321,7 +325,7 @@ void COutputsFeature::OnLRLinkButton() {
     }
     links.active = 1;
     WriteLinkByte(m_Data, 1);
-    MarkLinkedOutputs(g_CurrentOutput);
+    MarkLinkedOutputs(CurrentOutput());
 }
 
 void COutputsFeature::ApplyLRLinkState() {
@@ -333,7 +337,7 @@ void COutputsFeature::ApplyLRLinkState() {
     }
     for (int i = 0; i < kStripCount; ++i)
         Strip(i)->EnableSpeakerTypeButton(false);
-    if (TypeOf(g_CurrentOutput) != 0) return;
+    if (TypeOf(CurrentOutput()) != 0) return;
     for (int i = 0; i < kStripCount; ++i) {
         if (TypeOf(i) != 0) {
             RequestOutput(i);
@@ -359,7 +363,7 @@ bool COutputsFeature::CopyLinkedPairs(int direction) {
 }
 
 void COutputsFeature::RebuildLinks() {
-    UnmarkLinkedOutputs(g_CurrentOutput);
+    UnmarkLinkedOutputs(CurrentOutput());
     m_Data.InitLinkTable();
     OutputLinkSwitches& links = m_Data.LinkSwitches();
     if (links.active) {
@@ -374,7 +378,7 @@ void COutputsFeature::RebuildLinks() {
             DeviceLockGuard lock(g_DeviceLock);
             OutputBlock(0)[kOutLockMarkByte] = 1;
         }
-        MarkLinkedOutputs(g_CurrentOutput);
+        MarkLinkedOutputs(CurrentOutput());
         m_Controls.lrLinkButton->SetCheck(1);
         return;
     }

@@ -126,6 +126,8 @@ public:
 
 private:
     CStripBase* Strip(int output) const;
+    // The output every page edits (the model's editor state).
+    int CurrentOutput() const;
     // Every strip but the current output's loses its caption mark and selection.
     void UnselectOtherStrips();
 

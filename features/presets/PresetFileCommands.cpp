@@ -237,7 +237,7 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     int mixSource;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        g_ActiveSource = g_DeviceRecords.ActiveSource();
+        m_Data.Editor().activeSource = g_DeviceRecords.ActiveSource();
         mixSource = g_DeviceRecords.SecondSource();
     }
     m_Data.Sources().SetCurrent(mixSource == 0xFF ? 6 : mixSource);

@@ -56,16 +56,12 @@ CScenePickerDialog::CScenePickerDialog(QWidget* parent)
         b->setObjectName(QString::number(IDC_SCENE1 + n - 1));
         b->move(platform::DluToPixels(kScenePlaces[n - 1], kFont));
     }
-    SetOpen(1);
+    SetOpen(true);
 }
 
-CScenePickerDialog::~CScenePickerDialog() {
-    SetOpen(0);
-}
-
-void CScenePickerDialog::SetOpen(int open) {
-    g_ScenePickerOpen = open;
-    g_StateFlags[kFlagScenePickerOpen] = open;
+void CScenePickerDialog::SetOpen(bool open) {
+    for (CStateButton* b : m_Scenes)
+        b->ReportSlotRightClicks(open);
 }
 
 void CScenePickerDialog::showEvent(QShowEvent* event) {
@@ -137,7 +133,7 @@ void CScenePickerDialog::OnOK() {
 }
 
 void CScenePickerDialog::done(int result) {
-    SetOpen(0);
+    SetOpen(false);
     MessageTarget::done(result);
 }
 

@@ -22,7 +22,6 @@ public:
     enum Mode : int { kSave = 0, kLoad = 1 };
 
     explicit CScenePickerDialog(QWidget* parent = nullptr);
-    ~CScenePickerDialog() override;
 
     CPresetsFeature* m_Presets = nullptr; // set by the opener
     void SetMode(int mode) { m_Mode = mode; }
@@ -58,7 +57,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    static void SetOpen(int open);
+    // While open, a right click on a scene's button reaches the picker.
+    void SetOpen(bool open);
 
     CStateButton* m_Close = nullptr;
     CStateButton* m_Scenes[6] = {};

@@ -4,6 +4,7 @@
 #include "controls/DropListButton.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
+#include "model/KTV_Data.h"
 #include "model/Globals.h"
 #include "pages/PageBase.h"
 
@@ -59,7 +60,7 @@ void CSourcesFeature::SelectSource(int source, int send) {
     const int entry = SourceEntry(source);
     if (entry >= 0) m_Controls.inputList->SetCurSel(entry);
     if (send) {
-        g_ActiveSource = source;
+        m_Data.Editor().activeSource = source;
         {
             DeviceLockGuard lock(g_DeviceLock);
             g_DeviceRecords.SetActiveSource(source);
@@ -69,6 +70,11 @@ void CSourcesFeature::SelectSource(int source, int send) {
     if (IMixPageView* mix = m_Windows.MixPageWindow())
         mix->LayoutForInputMode(g_DeviceRecords.ActiveSource());
     RefillMixSourceList();
+}
+
+void CSourcesFeature::ShowDeviceSource() {
+    m_Data.Editor().activeSource = g_DeviceRecords.ActiveSource();
+    SelectSource(m_Data.Editor().activeSource, 0);
 }
 
 void CSourcesFeature::RefillMixSourceList() {

@@ -7,6 +7,7 @@
 
 #include "pages/PageHost.h"
 
+class CKTV_Data;
 class CStateButton;
 class CDropListButton;
 class IMixPageView;
@@ -25,9 +26,10 @@ public:
     };
 
     // sender: the records and the edit guard; windows: the mix page, which
-    // lays out its rows for the input source (null before it exists).
-    CSourcesFeature(IPageSender& sender, IOutputWindows& windows)
-        : m_Sender(sender), m_Windows(windows) {}
+    // lays out its rows for the input source (null before it exists);
+    // data: the model, whose editor state's active source a sent choice becomes.
+    CSourcesFeature(IPageSender& sender, IOutputWindows& windows, CKTV_Data& data)
+        : m_Sender(sender), m_Windows(windows), m_Data(data) {}
     // The controls are created with the other top-bar controls, after the
     // feature; the lists' choices come here from then on.
     void SetControls(const Controls& controls);
@@ -37,6 +39,9 @@ public:
 
     // The input-source list shows a source (send 0: nothing is sent).
     void SelectSource(int source, int send);
+    // The source the device's sources record holds becomes the active one
+    // and the list shows it; nothing is sent.
+    void ShowDeviceSource();
     // The input-source list's entries in the language, the source selected.
     void FillInputSourceList();
     void RefillMixSourceList();
@@ -54,5 +59,6 @@ public:
 private:
     IPageSender& m_Sender;
     IOutputWindows& m_Windows;
+    CKTV_Data& m_Data;
     Controls m_Controls{};
 };

@@ -44,6 +44,10 @@ int DefaultSpeakerType(int output) {
 CSystemFeature::CSystemFeature(const SystemLinks& links, QWidget& owner, CKTV_Data& data)
     : m_Links(links), m_Owner(owner), m_Data(data) {}
 
+int CSystemFeature::CurrentOutput() const {
+    return m_Data.Editor().currentOutput;
+}
+
 // ---------------------------------------------------------------------------
 // What the settings dialogs ask
 // ---------------------------------------------------------------------------
@@ -144,7 +148,7 @@ void CSystemFeature::ReleaseAllSpeakerTypes() {
         const int type = g_OutputSpeakerType[i];
         m_Data.SpeakerTypes().Release(type, i);
         positions->HidePositionButton(EffectiveSpeakerType(type));
-        positions->ShowPositionButton(0, i == g_CurrentOutput, i);
+        positions->ShowPositionButton(0, i == CurrentOutput(), i);
     }
 }
 
@@ -152,12 +156,12 @@ void CSystemFeature::ResetOutputSpeakerType(int output, int type, bool refreshCr
     CPositionButtons* positions = m_Links.outputs.PositionButtons();
     const int old = AssignSpeakerType(m_Data, output, type);
     positions->HidePositionButton(EffectiveSpeakerType(old));
-    positions->ShowPositionButton(type, output == g_CurrentOutput, output);
+    positions->ShowPositionButton(type, output == CurrentOutput(), output);
     if (CStripBase* strip = m_Links.outputs.OutputStrip(output)) {
         strip->m_OutputIndex = output;
         strip->UpdateCaption();
     }
-    if (refreshCrossover && output == g_CurrentOutput)
+    if (refreshCrossover && output == CurrentOutput())
         m_Links.outputs.OutputPageWindow()->RefreshCrossover();
 }
 
@@ -188,7 +192,7 @@ void CSystemFeature::OnOutputMapReset() {
     }
     m_Links.session.QueuePacket(BuildSystemPacket(kRecordOutputMapA, 0));
     m_Links.session.QueuePacket(BuildSystemPacket(kRecordOutputMapB, 0));
-    m_Links.outputs.ApplyMixPresetForType(g_CurrentOutput, g_OutputSpeakerType[g_CurrentOutput]);
+    m_Links.outputs.ApplyMixPresetForType(CurrentOutput(), g_OutputSpeakerType[CurrentOutput()]);
 
     // Every link of the outputs is undone.
     IOutputPageView* outputPage = m_Links.outputs.OutputPageWindow();
@@ -208,8 +212,8 @@ void CSystemFeature::OnOutputMapReset() {
     for (int i = 0; i < kOutputCount; ++i) {
         SetLinkKey(i, OutputLinkKey(i));
         CStripBase* s = m_Links.outputs.OutputStrip(i);
-        s->SetCaptionChecked(i == g_CurrentOutput);
-        s->SetSelected(i == g_CurrentOutput);
+        s->SetCaptionChecked(i == CurrentOutput());
+        s->SetSelected(i == CurrentOutput());
         s->ShowLinkGroup(i);
     }
 }

@@ -71,6 +71,8 @@ public:
     void AdvancedDialogShown(QWidget* dialog) override;
 
 private:
+    // The output every page edits (the model's editor state).
+    int CurrentOutput() const;
     // An output takes a speaker type of the output-map reset.
     void ResetOutputSpeakerType(int output, int type, bool refreshCrossover);
 

@@ -2,7 +2,7 @@
 
 #include "controls/ControlNotify.h"
 #include "controls/PngButton.h"
-#include "model/Globals.h"
+#include "model/EditorState.h"
 #include "pages/SourcePages.h"
 #include "platform/Skin.h"
 
@@ -127,30 +127,35 @@ int CInputConnectorStrip::SourceOfButton(int id) {
     return -1;
 }
 
+const EditorState& CInputConnectorStrip::Editor() const {
+    static const EditorState atStart;
+    return m_Editor ? *m_Editor : atStart;
+}
+
 void CInputConnectorStrip::ShowModeButtons() {
-    if (!IsMode(g_InputMode)) return;
+    if (!IsMode(Editor().inputMode)) return;
     for (const auto& mode : kModeButtons)
         for (int id : mode)
             if (CPngButton* b = Button(id)) b->ShowWindow(0);
-    for (int id : kModeButtons[g_InputMode])
+    for (int id : kModeButtons[Editor().inputMode])
         if (CPngButton* b = Button(id)) b->ShowWindow(5);
 }
 
 void CInputConnectorStrip::UncheckAllButtons() {
     for (int id : {IDC_SPDIF, IDC_HILEVEL, IDC_PHONE})
         Button(id)->SetCheck(0);
-    if (!IsMode(g_InputMode)) return;
-    for (int id : kModeUnchecked[g_InputMode])
+    if (!IsMode(Editor().inputMode)) return;
+    for (int id : kModeUnchecked[Editor().inputMode])
         if (CPngButton* b = Button(id)) b->SetCheck(0);
 }
 
 void CInputConnectorStrip::CheckActiveSourceButton() {
     UncheckAllButtons();
-    if (CPngButton* b = Button(ButtonOf(g_ActiveSource, g_InputMode))) b->SetCheck(1);
+    if (CPngButton* b = Button(ButtonOf(Editor().activeSource, Editor().inputMode))) b->SetCheck(1);
 }
 
 void CInputConnectorStrip::UncheckActiveSourceButton() {
-    if (CPngButton* b = Button(ButtonOf(g_ActiveSource, g_InputMode))) b->SetCheck(0);
+    if (CPngButton* b = Button(ButtonOf(Editor().activeSource, Editor().inputMode))) b->SetCheck(0);
 }
 
 void CInputConnectorStrip::ShowSpdifButton(int show) {
@@ -168,9 +173,9 @@ void CInputConnectorStrip::RedrawButtons() {
 
 void CInputConnectorStrip::OnSourceButton(int source) {
     if (!source::IsSource(source) || source == source::kOff) return;
-    if (g_ActiveSource != source) {
+    if (Editor().activeSource != source) {
         UncheckActiveSourceButton();
-        if (CPngButton* b = Button(ButtonOf(source, g_InputMode))) b->SetCheck(1);
+        if (CPngButton* b = Button(ButtonOf(source, Editor().inputMode))) b->SetCheck(1);
     }
     // Also for the source already active: the page sends it again.
     if (m_OnSource)

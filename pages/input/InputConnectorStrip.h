@@ -4,7 +4,8 @@
 // connector buttons show follows the input mode, which groups the six
 // analogue inputs as three stereo pairs (mode 0), a four-channel AUX1 and a
 // stereo AUX2 (mode 1) or one six-channel AUX1 (mode 2). The strip keeps no
-// source of its own: it reads g_ActiveSource and g_InputMode.
+// source of its own: it reads the active source and the input mode of the
+// editor state its page hands it.
 //
 // The panel picture is transparent around the panel: Qt paints the page
 // under the strip first, so the page shows through without a captured copy.
@@ -19,6 +20,7 @@
 #include <functional>
 
 class CPngButton;
+struct EditorState;
 
 class CInputConnectorStrip : public platform::MessageTarget<QWidget> {
 public:
@@ -42,14 +44,17 @@ public:
     explicit CInputConnectorStrip(QWidget* parent = nullptr);
     ~CInputConnectorStrip() override;
 
+    // The editor state whose active source and input mode the strip shows
+    // (the model's; the start values until then).
+    void SetEditor(const EditorState* editor) { m_Editor = editor; }
     // Who hears of a connector chosen, once the click has run its course.
     void SetSourceHandler(std::function<void(int source)> handler) {
         m_OnSource = std::move(handler);
     }
-    // The connector buttons of g_InputMode shown, the others hidden.
+    // The connector buttons of the input mode shown, the others hidden.
     void ShowModeButtons();
     void UncheckAllButtons();
-    // Only the button of g_ActiveSource in g_InputMode checked (none for off).
+    // Only the button of the active source in the input mode checked (none for off).
     void CheckActiveSourceButton();
     void UncheckActiveSourceButton();
     void ShowSpdifButton(int show);
@@ -73,7 +78,9 @@ protected:
 
 private:
     void LoadButtonImages();
+    const EditorState& Editor() const;
 
+    const EditorState* m_Editor = nullptr;
     std::function<void(int source)> m_OnSource;
     std::array<CPngButton*, kButtonCount> m_Buttons{};
     QImage m_Panel;

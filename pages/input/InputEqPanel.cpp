@@ -210,8 +210,16 @@ bool CInputEqPanel::Offer(CNumSpin* spin, int value) {
 // Refresh and layout
 // ---------------------------------------------------------------------------
 
+int CInputEqPanel::ActiveSource() const {
+    return m_Page.Editor().activeSource;
+}
+
+int CInputEqPanel::ActiveMusicInput() const {
+    return source::MusicInputOf(ActiveSource());
+}
+
 void CInputEqPanel::Refresh() {
-    const int n = source::MusicInputOf(g_ActiveSource);
+    const int n = ActiveMusicInput();
     CKTV_Data* data = m_Page.m_Data;
     m_Input = data && n >= 0 ? data->GetMusic(n) : nullptr;
     HighlightBandLabel(0, false);
@@ -441,11 +449,11 @@ void CInputEqPanel::LoadBand(int band) {
 }
 
 void CInputEqPanel::OnGraphBandChanged(int band, int channel) {
-    if (channel == g_ActiveSource && m_Input) LoadBand(band);
+    if (channel == ActiveSource() && m_Input) LoadBand(band);
 }
 
 void CInputEqPanel::OnGraphBandSelected(int band, int channel) {
-    if (channel != g_ActiveSource || !m_Input || !IsBand(band)) return;
+    if (channel != ActiveSource() || !m_Input || !IsBand(band)) return;
     HighlightBandLabel(band, true);
     HighlightEdit(band, kKindGain, true);
     m_Bands[static_cast<size_t>(band)].gain->setFocus(Qt::OtherFocusReason);
@@ -492,15 +500,14 @@ void CInputEqPanel::OnBypassAll() {
         ShowBandBypass(f->IsBypassedOrFlat() != 0, b);
     }
     m_AllBypass = state;
-    if (m_Page.m_Transfers)
-        m_Page.m_Transfers->SendInputChannelBlock(source::MusicInputOf(g_ActiveSource));
+    if (m_Page.m_Transfers) m_Page.m_Transfers->SendInputChannelBlock(ActiveMusicInput());
     button->SetCheck(state);
     m_Page.Graph()->Redraw(-1);
 }
 
 void CInputEqPanel::OnResetEq() {
     if (!m_Input || !AskYesNo(nullptr, g_ResetEqText)) return;
-    if (m_Page.m_Transfers) m_Page.m_Transfers->ResetInputEq(source::MusicInputOf(g_ActiveSource));
+    if (m_Page.m_Transfers) m_Page.m_Transfers->ResetInputEq(ActiveMusicInput());
     // The fields show what the model now holds.
     m_Page.Refresh();
 }
@@ -513,7 +520,7 @@ void CInputEqPanel::OnEqMode() {
     button->SetCheck(mode);
     LayoutForEqMode(mode);
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) { m_Input->SetEqMode(mode); });
-    if (m_Page.m_Transfers) m_Page.m_Transfers->ResetInputEq(source::MusicInputOf(g_ActiveSource));
+    if (m_Page.m_Transfers) m_Page.m_Transfers->ResetInputEq(ActiveMusicInput());
     m_Page.Graph()->Redraw(-1);
     m_Page.Refresh();
 }

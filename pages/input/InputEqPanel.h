@@ -92,6 +92,9 @@ private:
     void QueueEnterStep(int fieldId);
     // The band's filter of the active input; null without one.
     CFilter* BandFilter(int band) const;
+    // The page's active source (the editor state's) and its music input.
+    int ActiveSource() const;
+    int ActiveMusicInput() const;
     // Shows a stored value through a spin; false when the user asked for the
     // device's data (the data-exception question).
     bool Offer(CNumSpin* spin, int value);

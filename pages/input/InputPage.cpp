@@ -172,6 +172,7 @@ void CInputPage::LayoutSourceButtons() {
 
 void CInputPage::SetDataModel(CKTV_Data* data) {
     CViewPage::SetChannelArray(data);
+    m_Strip->SetEditor(data ? &data->Editor() : nullptr);
     m_Graph->SetBandHandler(
         [this](int band, int channel) { m_Eq->OnGraphBandChanged(band, channel); });
     m_Graph->Attach(data, CEqGraph::kAttachMusic);
@@ -191,7 +192,8 @@ int CInputPage::Refresh() {
 }
 
 void CInputPage::ShowActiveSourceIndicator() {
-    const int s = source::IsSource(g_ActiveSource) ? g_ActiveSource : source::kOff;
+    const int active = Editor().activeSource;
+    const int s = source::IsSource(active) ? active : source::kOff;
     const unsigned id = (g_LanguageFlag.load() ? 459u : 452u) + static_cast<unsigned>(s);
     SetButtonLooks(IDC_ACTIVE_SOURCE, {}, id, id);
 }
@@ -211,18 +213,18 @@ void CInputPage::ApplyModeAndSource(int /*hook*/) {
         StateButton(IDC_MODE0 + m)->SetCheck(0);
     m_Strip->ShowModeButtons();
     // AUX2 exists in modes 0 and 1, AUX3 in mode 0 only.
-    const int mode = std::clamp<int>(g_InputMode, 0, 2);
+    const int mode = std::clamp<int>(Editor().inputMode, 0, 2);
     Control(IDC_SOURCE0 + 4)->setVisible(mode <= 1);
     Control(IDC_SOURCE0 + 5)->setVisible(mode == 0);
     StateButton(IDC_MODE0 + mode)->SetCheck(1);
     m_Strip->CheckActiveSourceButton();
-    CheckSourceButton(g_ActiveSource);
+    CheckSourceButton(Editor().activeSource);
     Refresh();
 }
 
 void CInputPage::NotifySourceChange() {
     const int lock = source::LockFlag();
-    source::TellSourceChanged(OtherPage(), lock, g_ActiveSource);
+    source::TellSourceChanged(OtherPage(), lock, Editor().activeSource);
     if (!source::ClearLockFlag()) return;
     StateButton(IDC_SECOND_SOURCE)->SetCheck(0);
     if (m_View) m_View->SendCommand(kRecordMaster, 0);
@@ -234,8 +236,8 @@ void CInputPage::FlushViewMessages() {
 }
 
 void CInputPage::MakeSourceActive(int s, int hook) {
-    source::SetActive(s);
-    UpdateSourceButton(g_ActiveSource, g_InputMode);
+    source::SetActive(Editor(), s);
+    UpdateSourceButton(Editor().activeSource, Editor().inputMode);
     if (m_View) m_View->SendCommand(kRecordSources, 0);
     ApplyModeAndSource(hook);
     FlushViewMessages();
@@ -244,8 +246,8 @@ void CInputPage::MakeSourceActive(int s, int hook) {
 void CInputPage::OnSourceButton(int s) {
     if (s < 0 || s >= source::kOff) return;
     NotifySourceChange();
-    if (s == g_ActiveSource) return;
-    UncheckSourceButton(g_ActiveSource);
+    if (s == Editor().activeSource) return;
+    UncheckSourceButton(Editor().activeSource);
     MakeSourceActive(s, 0);
 }
 
@@ -253,37 +255,38 @@ void CInputPage::OnStripSource(int s) {
     if (s < 0 || s >= source::kOff) return;
     NotifySourceChange();
     // The source already active is sent again.
-    if (s != g_ActiveSource) UncheckSourceButton(g_ActiveSource);
+    if (s != Editor().activeSource) UncheckSourceButton(Editor().activeSource);
     MakeSourceActive(s, 1);
 }
 
 void CInputPage::SetInputMode(int mode) {
     if (mode < 0 || mode > 2) return;
     NotifySourceChange();
-    if (mode == g_InputMode) return;
+    if (mode == Editor().inputMode) return;
     // What the old mode hid comes back.
-    if (g_InputMode == 1) Control(IDC_SOURCE0 + 5)->show();
-    if (g_InputMode == 2) {
+    if (Editor().inputMode == 1) Control(IDC_SOURCE0 + 5)->show();
+    if (Editor().inputMode == 2) {
         Control(IDC_SOURCE0 + 4)->show();
         Control(IDC_SOURCE0 + 5)->show();
     }
-    g_InputMode = mode;
+    Editor().inputMode = mode;
     for (int m = 0; m < 3; ++m)
         StateButton(IDC_MODE0 + m)->SetCheck(0);
     // The active source into the new mode: the AUX inputs it lacks and off
     // become AUX1.
-    int s = g_ActiveSource;
+    int s = Editor().activeSource;
     if (mode == 1 && (s == 5 || s == source::kOff)) s = source::kAux1;
     if (mode == 2 && (s == 4 || s == 5 || s == source::kOff)) s = source::kAux1;
-    UncheckSourceButton(g_ActiveSource);
+    UncheckSourceButton(Editor().activeSource);
     // The mode itself stays with the program: only the source travels.
     MakeSourceActive(s, 1);
 }
 
 void CInputPage::OnSourceReported(int s) {
-    if (!source::IsSource(s) || s == g_ActiveSource || !source::IsSource(g_ActiveSource)) return;
-    UncheckSourceButton(g_ActiveSource);
-    source::SetActive(s);
+    const int active = Editor().activeSource;
+    if (!source::IsSource(s) || s == active || !source::IsSource(active)) return;
+    UncheckSourceButton(active);
+    source::SetActive(Editor(), s);
     ApplyModeAndSource(0);
 }
 
@@ -292,7 +295,7 @@ void CInputPage::OnSourceChanged(int lockFlag, int previous) {
         StateButton(IDC_SECOND_SOURCE)->SetCheck(0);
         ApplyLockState();
     }
-    if (previous != g_ActiveSource && source::IsSource(previous)) {
+    if (previous != Editor().activeSource && source::IsSource(previous)) {
         UncheckSourceButton(previous);
         ApplyModeAndSource(0);
     }
@@ -323,7 +326,7 @@ void CInputPage::ApplyLockState() {
 void CInputPage::UpdateSourceButton(int, int) {
     // An unavailable second source falls back to off and the button shows it.
     if (!m_Data) return;
-    if (!source::SecondSourceFollowsActive(m_Data->Sources(), m_View, m_Sources))
+    if (!source::SecondSourceFollowsActive(m_Data->Sources(), Editor(), m_View, m_Sources))
         ShowSecondSource();
 }
 

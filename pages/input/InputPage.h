@@ -92,7 +92,7 @@ public:
     // Keeps the model; the graph is attached to its music inputs.
     void SetDataModel(CKTV_Data* data);
     void SetChannelArray(CKTV_Data* data) override { SetDataModel(data); }
-    // Every source and mode control from g_InputMode and g_ActiveSource, then
+    // Every source and mode control from the editor state's mode and source, then
     // the equaliser (Refresh). hook: the mode was just chosen.
     void ApplyModeAndSource(int hook);
     // The second source's availability for the active source and mode; an

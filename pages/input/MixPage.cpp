@@ -94,6 +94,12 @@ CMixPage::CMixPage(QWidget* parent) : CViewPage(parent) {
 
 CMixPage::~CMixPage() = default;
 
+void CMixPage::SetChannelArray(CKTV_Data* data) {
+    CViewPage::SetChannelArray(data);
+    for (CMixTile& t : m_Tiles)
+        t.SetEditor(data ? &data->Editor() : nullptr);
+}
+
 // The template's controls, in places; each dimmed control over its live one.
 void CMixPage::CreateControls() {
     for (const MixRowLayout& layout : MixRows()) {
@@ -232,7 +238,7 @@ void CMixPage::SetTooltips() {
 // ---------------------------------------------------------------------------
 
 int CMixPage::Refresh() {
-    m_BoundOutput = g_CurrentOutput;
+    m_BoundOutput = Editor().currentOutput;
     m_Output = m_Data ? m_Data->GetOut(m_BoundOutput) : nullptr;
     if (!m_Output) return 1;
     std::array<int, kMixRowCount> levels{};

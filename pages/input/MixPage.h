@@ -58,6 +58,8 @@ public:
     ~CMixPage() override;
     // The outputs the page's switches and requests go to.
     void SetOutputs(IMixPageHost* outputs) { m_Outputs = outputs; }
+    // The model; its editor state says which output the page and its tiles show.
+    void SetChannelArray(CKTV_Data* data) override;
 
     // Pictures, ranges, value types, tooltips, the dimmed controls hidden;
     // then Refresh.

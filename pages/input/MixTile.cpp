@@ -1,6 +1,6 @@
 #include "pages/input/MixTile.h"
 
-#include "model/Globals.h"
+#include "model/EditorState.h"
 #include "platform/DialogUnits.h"
 
 #include <QKeyEvent>
@@ -20,7 +20,7 @@ void CMixTile::SetPictures(const QPixmap& unselected, const QPixmap& selected) {
 }
 
 bool CMixTile::IsCurrent() const {
-    return m_Output == g_CurrentOutput;
+    return m_Editor && m_Output == m_Editor->currentOutput;
 }
 
 void CMixTile::paintEvent(QPaintEvent*) {

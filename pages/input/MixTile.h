@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+struct EditorState;
+
 class CMixTile : public platform::MessageTarget<QWidget> {
 public:
     explicit CMixTile(QWidget* parent = nullptr);
@@ -19,6 +21,8 @@ public:
     void ChannelChanged() {}
 
     void SetOutput(int output) { m_Output = output; }
+    // Which output is current: the model's editor state (none is without it).
+    void SetEditor(const EditorState* editor) { m_Editor = editor; }
     int Output() const { return m_Output; }
     void SetPictures(const QPixmap& unselected, const QPixmap& selected);
     int FocusFlag() const { return m_Focus; }
@@ -32,6 +36,7 @@ protected:
 
 private:
     int m_Output = -1;
+    const EditorState* m_Editor = nullptr;
     QPixmap m_Unselected;
     QPixmap m_Selected;
     int m_Focus = 0;

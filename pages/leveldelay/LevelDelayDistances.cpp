@@ -204,10 +204,11 @@ void CLevelDelayDistances::OnPositionButton(int id) {
 }
 
 void CLevelDelayDistances::SetDistanceUnit(int unit) {
-    if (g_DistanceUnit >= 1 && g_DistanceUnit <= 3)
-        m_Page.StateButton(Page::IDC_UNIT_MS + g_DistanceUnit - 1)->SetCheck(0);
+    // Kept by the model's editor state, so that a page built again shows it.
+    int& shown = m_Page.Editor().distanceUnit;
+    if (shown >= 1 && shown <= 3) m_Page.StateButton(Page::IDC_UNIT_MS + shown - 1)->SetCheck(0);
     if (unit < 1 || unit > 3) return;
-    g_DistanceUnit = unit;
+    shown = unit;
     m_Page.StateButton(Page::IDC_UNIT_MS + unit - 1)->SetCheck(1);
     // The stored delays stay; only their text changes.
     for (int d = 0; d < Page::kDistanceFields; ++d) {
@@ -219,7 +220,7 @@ void CLevelDelayDistances::SetDistanceUnit(int unit) {
 }
 
 void CLevelDelayDistances::OnUnitButton(int unit) {
-    if (unit == 1 && g_DistanceUnit == 1 && m_Page.StateButton(Page::IDC_UNIT_MS)->GetCheck())
+    if (unit == 1 && DistanceUnit() == 1 && m_Page.StateButton(Page::IDC_UNIT_MS)->GetCheck())
         return;
     SetDistanceUnit(unit);
     m_Page.SelectOutput(-1);
@@ -325,7 +326,7 @@ void CLevelDelayDistances::Refresh() {
                          }));
     }
     RefreshLinkToggles();
-    SetDistanceUnit(g_DistanceUnit);
+    SetDistanceUnit(DistanceUnit());
 }
 
 bool CLevelDelayDistances::OnCommand(int id) {
@@ -347,5 +348,5 @@ bool CLevelDelayDistances::OnCommand(int id) {
 }
 
 int CLevelDelayDistances::DistanceUnit() const {
-    return g_DistanceUnit;
+    return m_Page.Editor().distanceUnit;
 }

@@ -284,10 +284,11 @@ int CLevelDelayPage::Refresh() {
 }
 
 void CLevelDelayPage::ShowInputColumnsForMode() {
-    if (g_InputMode < 0 || g_InputMode > 2) return;
+    const int mode = Editor().inputMode;
+    if (mode < 0 || mode > 2) return;
     // Only the source buttons of AUX2 and AUX3: there is no music input behind them.
-    Control(kSourceButton + 4)->setVisible(g_InputMode <= 1);
-    Control(kSourceButton + 5)->setVisible(g_InputMode == 0);
+    Control(kSourceButton + 4)->setVisible(mode <= 1);
+    Control(kSourceButton + 5)->setVisible(mode == 0);
     for (int k : {4, 5}) {
         Control(kInputField + k)->hide();
         Control(kInputSlider + k)->hide();
@@ -308,7 +309,7 @@ void CLevelDelayPage::UpdateInputArea() {
     LayoutInputColumns();
     ShowInputColumnsForMode();
     UpdateSourceButtonLooks();
-    CheckSourceButtons(g_ActiveSource);
+    CheckSourceButtons(Editor().activeSource);
 }
 
 void CLevelDelayPage::LayoutInputColumns() {
@@ -458,28 +459,28 @@ void CLevelDelayPage::SelectSource(int k) {
     if (k < 0 || k >= kColumns) return;
     // The input page hears of it with the values from before the change.
     const int lock = source::LockFlag();
-    source::TellSourceChanged(OtherPage(), lock, g_ActiveSource);
+    source::TellSourceChanged(OtherPage(), lock, Editor().activeSource);
     if (source::ClearLockFlag()) {
         if (m_View) m_View->SendCommand(kRecordMaster, 0);
         UpdateSourceButtonLooks();
     }
-    if (k != g_ActiveSource) {
+    if (k != Editor().activeSource) {
         CheckSourceButtons(k);
-        source::SetActive(k);
+        source::SetActive(Editor(), k);
         if (CSourcePage* input = OtherPage())
-            input->UpdateSourceButton(g_ActiveSource, g_InputMode);
+            input->UpdateSourceButton(Editor().activeSource, Editor().inputMode);
         if (m_View) m_View->SendCommand(kRecordSources, 0);
     }
     SelectOutput(-1);
 }
 
 void CLevelDelayPage::OnSourceReported(int source) {
-    if (source == g_ActiveSource) CheckSourceButtons(g_ActiveSource);
+    if (source == Editor().activeSource) CheckSourceButtons(Editor().activeSource);
 }
 
 void CLevelDelayPage::OnSourceChanged(int lockFlag, int previous) {
     if (lockFlag != source::LockFlag()) UpdateSourceButtonLooks();
-    if (previous != g_ActiveSource) CheckSourceButtons(g_ActiveSource);
+    if (previous != Editor().activeSource) CheckSourceButtons(Editor().activeSource);
 }
 
 void CLevelDelayPage::UpdateSourceButtonLooks() {

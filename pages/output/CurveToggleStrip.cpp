@@ -2,7 +2,7 @@
 
 #include "controls/StateButton.h"
 #include "controls/ControlNotify.h"
-#include "model/Globals.h"
+#include "model/EditorState.h"
 #include "pages/output/OutputPage.h"
 #include "platform/DialogUnits.h"
 #include "platform/Skin.h"
@@ -34,9 +34,14 @@ CCurveToggleStrip::CCurveToggleStrip(QWidget* parent) : MessageTarget<QWidget>(p
         SetControlId(b, kButtonIds[n]);
         b->SetBitmaps(c.normal, c.hover, c.on, c.on, c.on, c.on);
         b->move(platform::DluToPixels(c.dlu, platform::kSystem10));
-        b->SetCheck(g_ShowCurve[n]);
         m_Buttons[n] = b;
     }
+}
+
+void CCurveToggleStrip::SetEditor(EditorState* editor) {
+    m_Editor = editor;
+    for (int n = 0; n < kOutputs; ++n)
+        m_Buttons[n]->SetCheck(editor ? editor->showCurve[n] : 0);
 }
 
 CStateButton* CCurveToggleStrip::Button(int output) const {
@@ -45,11 +50,11 @@ CStateButton* CCurveToggleStrip::Button(int output) const {
 
 void CCurveToggleStrip::OnCurveButton(int output) {
     CStateButton* b = Button(output);
-    if (!b) return;
-    g_ShowCurve[output] = b->GetCheck() ? 0 : 1;
-    b->SetCheck(g_ShowCurve[output]);
+    if (!b || !m_Editor) return;
+    m_Editor->showCurve[output] = b->GetCheck() ? 0 : 1;
+    b->SetCheck(m_Editor->showCurve[output]);
     // The current output's curve is drawn anyway.
-    if (output == g_CurrentOutput) return;
+    if (output == m_Editor->currentOutput) return;
     if (auto* page = dynamic_cast<COutputPage*>(parentWidget())) page->RefreshChannel();
 }
 

@@ -1,7 +1,8 @@
 // CCurveToggleStrip: the bar of twelve curve toggles beside the output page's
 // graph (template 967). A toggle switches whether the graph also draws that
-// output's response curve (g_ShowCurve); toggling another output than the
-// current one has the page load its controls and redraw the graph.
+// output's response curve (the model's editor state keeps it); toggling
+// another output than the current one has the page load its controls and
+// redraw the graph.
 #pragma once
 
 #include "platform/Message.h"
@@ -12,6 +13,7 @@
 #include <array>
 
 class CStateButton;
+struct EditorState;
 
 class CCurveToggleStrip : public platform::MessageTarget<QWidget> {
 public:
@@ -22,6 +24,9 @@ public:
 
     explicit CCurveToggleStrip(QWidget* parent = nullptr);
 
+    // The model's editor state: the toggles show its curve marks, and a
+    // click changes them (without it a click does nothing).
+    void SetEditor(EditorState* editor);
     CStateButton* Button(int output) const;
     // What a click of output n's button does.
     void OnCurveButton(int output);
@@ -31,6 +36,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    EditorState* m_Editor = nullptr;
     std::array<CStateButton*, kOutputs> m_Buttons{};
     QPixmap m_Background; // 968
 };

@@ -191,7 +191,7 @@ void COutputBandPanel::OnField(int band, int field) {
     m_Page.Graph()->Redraw(band);
     HighlightLabel(band, true);
     HighlightEdit(band, field, true);
-    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(m_Page.CurrentOutput());
 }
 
 void COutputBandPanel::OnBypass(int band) {
@@ -224,7 +224,7 @@ void COutputBandPanel::OnBypass(int band) {
     HighlightLabel(band, true);
     HighlightEdit(band, P::kFieldGain, true);
     b.gain->setFocus(Qt::OtherFocusReason);
-    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(m_Page.CurrentOutput());
 }
 
 void COutputBandPanel::CopyToLinked(int band, BandEdit edit) {
@@ -282,19 +282,19 @@ void COutputBandPanel::ToggleAllBypass() {
         // Built and queued in one piece: the worker never sends a block
         // between the off frame and the blocks of the link group.
         DeviceLockGuard lock(g_DeviceLock);
-        transfers->SendOutputOffFrame(g_CurrentOutput);
-        transfers->SendOutputBlock(g_CurrentOutput);
+        transfers->SendOutputOffFrame(m_Page.CurrentOutput());
+        transfers->SendOutputBlock(m_Page.CurrentOutput());
         ApplyAllBypassToLinked();
     }
     button->SetCheck(state);
     graph->Redraw(-1);
-    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(m_Page.CurrentOutput());
 }
 
 void COutputBandPanel::ApplyAllBypassToLinked() {
     if (!m_Page.Data()) return;
     DeviceLockGuard lock(g_DeviceLock);
-    for (int k : ApplyAllBypassToGroup(*m_Page.Data(), g_CurrentOutput, m_AllBypass))
+    for (int k : ApplyAllBypassToGroup(*m_Page.Data(), m_Page.CurrentOutput(), m_AllBypass))
         if (m_Page.Transfers()) m_Page.Transfers()->SendOutputBlock(k);
 }
 
@@ -327,7 +327,7 @@ void COutputBandPanel::ApplyGraphBand(int band) {
         graph->ClearReleased();
         if (m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
     }
-    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(m_Page.CurrentOutput());
 }
 
 void COutputBandPanel::PropagateToLinked(int band) {
@@ -361,7 +361,7 @@ void COutputBandPanel::ApplySlider(int band, bool ended) {
     HighlightEdit(band, P::kFieldGain, true);
     m_FocusedSlider = b.slider;
     if (ended && m_HighlightedField) m_HighlightedField->setFocus(Qt::OtherFocusReason);
-    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(m_Page.CurrentOutput());
 }
 
 // ---------------------------------------------------------------------------

@@ -150,7 +150,7 @@ void COutputCrossoverPanel::OnFreq(bool high) {
     CFilter* other = Side(*out, !high);
     CNumSpin* spin = m_Page.Controls().Spin(SpinOf(high));
     int freq = spin->GetBuddyValue();
-    if (high && IsTweeterSpeakerType(OutputSpeakerType(g_CurrentOutput)) &&
+    if (high && IsTweeterSpeakerType(OutputSpeakerType(m_Page.CurrentOutput())) &&
         freq < kTweeterFloorHz) {
         freq = kTweeterFloorHz;
         if (!m_Page.Offer(spin, freq)) return;
@@ -172,7 +172,7 @@ void COutputCrossoverPanel::OnFreq(bool high) {
     }
     m_Page.Graph()->Redraw(high ? 31 : 32);
     m_Page.Bands().HighlightLabel(-1, false);
-    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(m_Page.CurrentOutput());
 }
 
 void COutputCrossoverPanel::OnList(bool high, bool slope) {
@@ -195,7 +195,7 @@ void COutputCrossoverPanel::OnList(bool high, bool slope) {
         (slope ? (high ? m_HpfSlope : m_LpfSlope) : (high ? m_HpfFamily : m_LpfFamily)) = choice;
     }
     m_Page.Graph()->Redraw(high ? 31 : 32);
-    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(m_Page.CurrentOutput());
 }
 
 void COutputCrossoverPanel::OnThirdOctaveList() {
@@ -217,7 +217,7 @@ void COutputCrossoverPanel::OnThirdOctaveList() {
     }
     m_Page.Graph()->Redraw(31);
     m_Page.Bands().HighlightLabel(-1, false);
-    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(m_Page.CurrentOutput());
 }
 
 void COutputCrossoverPanel::ApplyGraphEdit(bool high) {

@@ -118,7 +118,7 @@ void COutputLevelPanel::Refresh(OutputRefreshCheck& check, CKTV_OutData& out) {
     m_Page.OfferStored(check, m_Page.Controls().Spin(P::IDC_LEVEL_SPIN), m_Level);
     m_Page.Controls().Slider(P::IDC_LEVEL_SLIDER)->SetPos(std::clamp(m_Level, 0, 600));
 
-    const int unit = std::clamp<int>(g_DelayUnit, 0, 2);
+    const int unit = std::clamp<int>(m_Page.Data()->Editor().delayUnit, 0, 2);
     COutputControls::SelectListEntry(m_Page.Controls().List(P::IDC_DELAY_UNIT), unit);
     m_Delay = out.GetDelay();
     CNumEdit* delay = m_Page.Controls().Field(P::IDC_DELAY);
@@ -197,8 +197,8 @@ void COutputLevelPanel::OnGainField() {
     m_Page.Controls().Spin(P::IDC_LEVEL_SPIN)->SetValueChecked(v);
     m_Level = v;
     // The view stores it, switches the output on and moves the link group alike.
-    m_Page.QueueLevel(g_CurrentOutput, v);
-    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
+    m_Page.QueueLevel(m_Page.CurrentOutput(), v);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(m_Page.CurrentOutput());
 }
 
 void COutputLevelPanel::OnSlider(int id, bool ended) {
@@ -209,7 +209,7 @@ void COutputLevelPanel::OnSlider(int id, bool ended) {
         if (!m_Page.Offer(m_Page.Controls().Spin(P::IDC_LEVEL_SPIN), v)) return;
         m_Page.Controls().Field(P::IDC_LEVEL)->setFocus(Qt::OtherFocusReason);
         m_Level = v;
-        m_Page.QueueLevel(g_CurrentOutput, v);
+        m_Page.QueueLevel(m_Page.CurrentOutput(), v);
     } else if (id == P::IDC_LEVEL2_SLIDER) {
         const int v = m_Page.Controls().Slider(P::IDC_LEVEL2_SLIDER)->GetValue();
         if (v != out->GetGain()) {
@@ -223,7 +223,7 @@ void COutputLevelPanel::OnSlider(int id, bool ended) {
         }
         if (ended) m_Page.Controls().Field(P::IDC_LEVEL2)->setFocus(Qt::OtherFocusReason);
     }
-    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(g_CurrentOutput);
+    if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(m_Page.CurrentOutput());
 }
 
 void COutputLevelPanel::OnLevelField() {
@@ -244,7 +244,7 @@ void COutputLevelPanel::OnMuteButton() {
     CStateButton* mute = m_Page.Controls().StateButton(P::IDC_MUTE);
     const int before = mute->GetCheck() ? 1 : 0;
     mute->SetCheck(before ? 0 : 1);
-    m_Page.QueueOutputOn(g_CurrentOutput, before);
+    m_Page.QueueOutputOn(m_Page.CurrentOutput(), before);
 }
 
 void COutputLevelPanel::OnPolarityButton() {
@@ -338,7 +338,7 @@ void COutputLevelPanel::OnDelayUnitList(int unit) {
     if (unit < 0 || unit > 2) return;
     // Only the display changes: the delay code stays.
     m_Page.Controls().Field(P::IDC_DELAY)->SetType(unit, QString());
-    g_DelayUnit = unit;
+    m_Page.Data()->Editor().delayUnit = unit;
 }
 
 void COutputLevelPanel::OnDelayUnitChoice(int unit) {
@@ -361,13 +361,13 @@ void COutputLevelPanel::OnDelayTriplet(int unit) {
 void COutputLevelPanel::OnLinkedSpinDelta(int spinId, int step) {
     CKTV_Data* data = m_Page.Data();
     if (!data) return;
-    const int type = COutputPage::PageSpeakerType(g_CurrentOutput);
+    const int type = COutputPage::PageSpeakerType(m_Page.CurrentOutput());
     const int* state = data->SpeakerGroups().StateOfType(type);
     const int* members = data->SpeakerGroups().SlotsOfType(type);
     if (!state || !members || *state != kGroupLinked) return;
     for (int i = 0; i < 12; ++i) {
         const int o = members[i];
-        if (o >= 0 && o < 12 && o != g_CurrentOutput) StepLinkedDelay(o, step, spinId);
+        if (o >= 0 && o < 12 && o != m_Page.CurrentOutput()) StepLinkedDelay(o, step, spinId);
     }
 }
 
@@ -402,7 +402,7 @@ void COutputLevelPanel::LoadDelayFromModeTable() {
     {
         DeviceLockGuard lock(g_DeviceLock);
         const int page = std::min<int>(g_DeviceRecords.CurrentModePage(), 3);
-        word = g_DeviceRecords.ModePageWord(page, g_CurrentOutput);
+        word = g_DeviceRecords.ModePageWord(page, m_Page.CurrentOutput());
     }
     for (int id : {P::IDC_DELAY_MS_SPIN, P::IDC_DELAY_CM_SPIN, P::IDC_DELAY_INCH_SPIN})
         if (!m_Page.Offer(m_Page.Controls().Spin(id), word)) return;

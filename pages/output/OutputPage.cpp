@@ -245,6 +245,9 @@ COutputPage::~COutputPage() = default;
 
 void COutputPage::SetChannelArray(CKTV_Data* data) {
     CViewPage::SetChannelArray(data);
+    EditorState* editor = data ? &data->Editor() : nullptr;
+    m_CurveBar->SetEditor(editor);
+    m_Positions->SetEditor(editor);
     m_Graph->SetBandHandler([this](int band, int) { ApplyGraphBand(band); });
     m_Graph->Attach(data, CEqGraph::kAttachOutput);
     m_Graph->ShowOutput(0);
@@ -281,7 +284,7 @@ void COutputPage::FillFilterLists() {
     m_ControlMap->StateButton(IDC_LANGUAGE)->SetCheck(cn ? 1 : 0);
     for (int id : {IDC_DELAY_MS, IDC_DELAY_CM, IDC_DELAY_INCH, IDC_LEVEL2, IDC_LEVEL})
         m_ControlMap->Field(id)->UpdateLanguage();
-    ShowSourcePicture(g_ActiveSource);
+    ShowSourcePicture(Editor().activeSource);
     update();
 }
 

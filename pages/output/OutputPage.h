@@ -1,5 +1,5 @@
 // COutputPage: the output page (template 136). It edits one output at a time,
-// g_CurrentOutput: the response graph, 31 band columns (number, frequency,
+// the model's current output: the response graph, 31 band columns (number, frequency,
 // Q, gain, gain slider, bypass lamp), bypass-all, EQ mode and EQ reset, the
 // high-pass and low-pass crossover, level, mute, polarity, phase and delay,
 // the speaker-position buttons and the bar of curve toggles. Every edit goes
@@ -268,6 +268,7 @@ private:
 
     // ---- what the panels reach of the page ------------------------------
     CKTV_Data* Data() const override { return m_Data; }
+    int CurrentOutput() const override;
     QWidget& PageWidget() override { return *this; }
     IOutputEdits* Edits() const override { return m_Edits; }
     IOutputTransfers* Transfers() const override { return m_Transfers; }

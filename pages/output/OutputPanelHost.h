@@ -36,6 +36,8 @@ public:
 
     // ---- the model --------------------------------------------------------
     virtual CKTV_Data* Data() const = 0;
+    // The output the page edits (the model's editor state).
+    virtual int CurrentOutput() const = 0;
     // The current output, fetched again from the model.
     virtual CKTV_OutData* CurrentOut() const = 0;
     // The outputs other than the current one that share its link key.

@@ -35,14 +35,18 @@
 // Model access
 // ---------------------------------------------------------------------------
 
+int COutputPage::CurrentOutput() const {
+    return Editor().currentOutput;
+}
+
 CKTV_OutData* COutputPage::CurrentOut() const {
-    return m_Data ? m_Data->GetOut(g_CurrentOutput) : nullptr;
+    return m_Data ? m_Data->GetOut(CurrentOutput()) : nullptr;
 }
 
 std::vector<CKTV_OutData*> COutputPage::LinkedOutputs() const {
     if (!m_Data) return {};
     DeviceLockGuard lock(g_DeviceLock); // the keys are the frame builders' too
-    return LinkedOutputsOf(*m_Data, g_CurrentOutput);
+    return LinkedOutputsOf(*m_Data, CurrentOutput());
 }
 
 int COutputPage::PageSpeakerType(int output) {
@@ -110,7 +114,7 @@ bool COutputPage::RefreshChannelChecked() {
     CKTV_OutData* out = CurrentOut();
     if (!out) return false;
     RefreshCheck check;
-    check.output = g_CurrentOutput;
+    check.output = CurrentOutput();
 
     m_BandPanel->Refresh(check, *out);
     m_CrossoverPanel->Refresh(&check);
@@ -120,11 +124,11 @@ bool COutputPage::RefreshChannelChecked() {
 
     m_LevelPanel->Refresh(check, *out);
 
-    m_Graph->ShowOutput(g_CurrentOutput);
-    ShowSourcePicture(g_ActiveSource);
+    m_Graph->ShowOutput(CurrentOutput());
+    ShowSourcePicture(Editor().activeSource);
     m_LevelPanel->UpdateDelayFieldsLock();
     if (auto* caption = dynamic_cast<CFontStatic*>(m_ControlMap->Control(IDC_CAPTION)))
-        caption->SetText(QStringLiteral("CH%1").arg(g_CurrentOutput + 1));
+        caption->SetText(QStringLiteral("CH%1").arg(CurrentOutput() + 1));
     FinishRefresh(check);
     return !check.refused;
 }
@@ -133,7 +137,7 @@ void COutputPage::RefreshBands() {
     CKTV_OutData* out = CurrentOut();
     if (!out) return;
     RefreshCheck check;
-    check.output = g_CurrentOutput;
+    check.output = CurrentOutput();
     m_BandPanel->Refresh(check, *out);
     m_BandPanel->HighlightLabel(0, false);
     m_BandPanel->HighlightEdit(0, 0, false);
@@ -171,15 +175,15 @@ void COutputPage::CheckTopBand(int band) {
 // ---------------------------------------------------------------------------
 
 void COutputPage::SelectOutput(int output) {
-    if (output < 0 || output >= 12 || output == g_CurrentOutput) return;
-    const int old = g_CurrentOutput;
+    if (output < 0 || output >= 12 || output == CurrentOutput()) return;
+    const int old = CurrentOutput();
     for (int k = 0; k < 12; ++k) {
         if (!(m_Panels[old].mask & (1 << k))) continue;
         m_Panels[k].captionChecked = false;
         m_Panels[k].selected = false;
     }
     m_Positions->CheckPositionButton(PageSpeakerType(old), false);
-    g_CurrentOutput = output;
+    Editor().currentOutput = output;
     for (int k = 0; k < 12; ++k) {
         if (!(m_Panels[output].mask & (1 << k))) continue;
         m_Panels[k].captionChecked = true;

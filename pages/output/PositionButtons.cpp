@@ -2,6 +2,7 @@
 
 #include "controls/ControlNotify.h"
 #include "model/DataDefine.h"
+#include "model/EditorState.h"
 #include "model/Globals.h"
 #include "model/LinkGroups.h"
 #include "model/LinkKeys.h"
@@ -86,13 +87,17 @@ CPngButton* CPositionButtons::Button(int type) const {
     return type >= 1 && type <= 24 ? m_Buttons[type - 1] : nullptr;
 }
 
+int CPositionButtons::CurrentOutput() const {
+    return m_Editor ? m_Editor->currentOutput : -1;
+}
+
 void CPositionButtons::ShowPositionButtons() {
     for (CPngButton* b : m_Buttons) {
         b->SetCheck(0);
         b->ShowWindow(0);
     }
     for (int i = 0; i < kOutputCount; ++i)
-        ShowPositionButton(OutputSpeakerType(i), i == g_CurrentOutput, i);
+        ShowPositionButton(OutputSpeakerType(i), i == CurrentOutput(), i);
 }
 
 void CPositionButtons::PlaceCentreButtons() {
@@ -162,7 +167,7 @@ void CPositionButtons::MarkLinkedPanels(int output) {
 
 void CPositionButtons::OnPositionButton(int type) {
     CPngButton* b = Button(type);
-    if (!b || !m_Outputs) return;
+    if (!b || !m_Outputs || !m_Editor) return;
     const int id = ButtonId(type);
     const int user = b->GetUserData();
     if (b->GetCheck()) {
@@ -170,7 +175,7 @@ void CPositionButtons::OnPositionButton(int type) {
         // button; the subwoofer button does nothing while checked.
         if (id == kSubwooferId) return;
         const int against =
-            id == kCentreWooferId || id == kCentreFullId ? m_LastChosen : g_CurrentOutput;
+            id == kCentreWooferId || id == kCentreFullId ? m_LastChosen : CurrentOutput();
         if (user == against) return;
     }
     if (user < 0 || user >= kOutputCount) return;
@@ -184,9 +189,9 @@ void CPositionButtons::OnPositionButton(int type) {
     if (mix) mix->ChannelChanging();
     const int n = user;
     m_LastChosen = n;
-    CheckPositionButton(OutputSpeakerType(g_CurrentOutput), false);
-    ClearLinkedPanels(g_CurrentOutput);
-    g_CurrentOutput = n;
+    CheckPositionButton(OutputSpeakerType(CurrentOutput()), false);
+    ClearLinkedPanels(CurrentOutput());
+    m_Editor->currentOutput = n;
     CheckPositionButton(OutputSpeakerType(n), true);
     if (IOutputPageView* page = m_Outputs->OutputPageWindow()) page->RefreshChannel();
     for (int i = 0; i < kOutputCount; ++i) {
@@ -209,7 +214,7 @@ void CPositionButtons::ValidateLRLink(OutputLinkSwitches& links) {
         links.lrLinkOn = 0;
         return;
     }
-    if (OutputSpeakerType(g_CurrentOutput) != 0 || !m_Outputs) return;
+    if (!m_Editor || OutputSpeakerType(CurrentOutput()) != 0 || !m_Outputs) return;
     for (int i = 0; i < kOutputCount; ++i) {
         if (OutputSpeakerType(i) != 0) {
             m_Outputs->SelectOutput(i);

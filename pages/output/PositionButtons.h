@@ -28,6 +28,9 @@ public:
     // the buttons mark.
     CPositionButtons(QWidget* page, IOutputWindows* outputs);
     void SetOutputs(IOutputWindows* outputs) { m_Outputs = outputs; }
+    // The model's editor state, which holds the current output a click
+    // changes (without it no output is current and clicks do nothing).
+    void SetEditor(EditorState* editor) { m_Editor = editor; }
 
     // The button id of a speaker type 1..24; 0 for any other type.
     static int ButtonId(int type);
@@ -67,8 +70,10 @@ public:
 private:
     // Both centre buttons at their places, or the tweeter at its place alone.
     void PlaceCentreButtons();
+    int CurrentOutput() const;
 
     IOutputWindows* m_Outputs;
+    EditorState* m_Editor = nullptr;
     CPngButton* m_Buttons[24] = {};
     int m_LastChosen = 0;
     QPoint m_WooferPlace;

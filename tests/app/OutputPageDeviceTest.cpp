@@ -61,7 +61,7 @@ TEST_F(OutputPageDeviceTest, AGainTypedIntoBand5OfOutput2ArrivesAsThatBandsItem)
     StartConnected();
     ASSERT_NE(Page(), nullptr);
     view->Outputs().SelectOutput(2);
-    ASSERT_EQ(g_CurrentOutput, 2);
+    ASSERT_EQ(view->Data()->Editor().currentOutput, 2);
     const size_t first = device.FrameCount();
     Type(COutputPage::kBandGain + 5, QStringLiteral("4.5"));
     EXPECT_EQ(Out(2).GetFilter(5)->GetGainCode(), 245);
@@ -182,7 +182,7 @@ TEST_F(OutputPageDeviceTest, JoiningSendsTheGroupNumberAndAnEditReachesEveryMemb
     size_t first = device.FrameCount();
     // Output 2 opens group 1 with a double click and becomes current.
     ClickLink(2, WM_LBUTTONDBLCLK);
-    EXPECT_EQ(g_CurrentOutput, 2);
+    EXPECT_EQ(view->Data()->Editor().currentOutput, 2);
     // Output 5 joins the current output's group with a single click.
     ClickLink(5, WM_LBUTTONDOWN);
     EXPECT_TRUE(static_cast<COutputStrip*>(view->StripRow().Strip(5))->LinkButton()->GetCheck());

@@ -259,7 +259,7 @@ TEST_F(ShellTest, StripsLevelBarAndPageAreaSitAtTheirPlaces) {
         EXPECT_EQ(s->m_OutputIndex, i);
         EXPECT_EQ(s->m_Mask, 1 << i);
         EXPECT_EQ(s->m_Output, view->Data()->GetOut(i));
-        EXPECT_EQ(s->IsSelected(), i == g_CurrentOutput);
+        EXPECT_EQ(s->IsSelected(), i == view->Data()->Editor().currentOutput);
     }
     EXPECT_EQ(view->StripRow().LevelBar()->geometry(), QRect(830, 29, 438, 31));
     EXPECT_TRUE(view->StripRow().LevelBar()->isVisibleTo(view));
@@ -314,7 +314,7 @@ TEST_F(ShellTest, PageSelectionRules) {
                                 view->TopBar().PageButton(2)->GetCheck()};
     };
     // Start-up shows page 1: its button checked, the output page shown.
-    EXPECT_EQ(g_CurrentPage, 1);
+    EXPECT_EQ(view->CurrentPage(), 1);
     EXPECT_THAT(checked(), ElementsAre(0, 1, 0));
     EXPECT_TRUE(view->OutputPage()->isVisibleTo(view));
 
@@ -346,13 +346,13 @@ TEST_F(ShellTest, PageSelectionRules) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
-        EXPECT_EQ(g_CurrentPage, s.page);
+        EXPECT_EQ(view->CurrentPage(), s.page);
         EXPECT_EQ(checked(), s.buttons);
         EXPECT_EQ(view->OutputPage()->isVisibleTo(view), s.outputPage);
     }
     // No page beyond the three.
     view->SelectPage(3, true);
-    EXPECT_EQ(g_CurrentPage, 0);
+    EXPECT_EQ(view->CurrentPage(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -553,14 +553,14 @@ TEST_F(ShellTest, StartPageAndTheCommandsThatOpenTheMainView) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(frame->ActiveChild()->View(), view);
     EXPECT_EQ(frame->DisplayMode(), 1);
-    EXPECT_EQ(g_StartChoice.load(), 1);
+    EXPECT_EQ(view->Data()->Editor().displayMode, 1);
     EXPECT_EQ(g_LanguageFlag.load(), 0);
     EXPECT_EQ(frame->ActiveView(), view);
     // Command 8001: display mode 2.
     frame->SendMessage(WM_COMMAND, ID_OPEN_MAIN_VIEW2);
     QApplication::processEvents();
     EXPECT_EQ(frame->DisplayMode(), 2);
-    EXPECT_EQ(g_StartChoice.load(), 2);
+    EXPECT_EQ(view->Data()->Editor().displayMode, 2);
     EXPECT_EQ(frame->ActiveChild()->View(), view);
 }
 

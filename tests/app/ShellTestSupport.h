@@ -55,7 +55,6 @@ inline void ResetShellGlobals() {
     ResetLinkGlobals();
     g_LanguageFlag = 0;
     g_DeviceSynced = 0;
-    g_StartChoice = 1;
     for (auto& f : g_StateFlags)
         f = 0;
 }

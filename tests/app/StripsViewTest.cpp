@@ -44,6 +44,7 @@ protected:
     }
     CKTV_OutData* Out(int i) { return view->Data()->GetOut(i); }
     CSpeakerTypes& TypeTable() { return view->Data()->SpeakerTypes(); }
+    int CurrentOutput() const { return view->Data()->Editor().currentOutput; }
     void SetTypes(const std::vector<int>& types) {
         TypeTable().Reset();
         for (int i = 0; i < 12; ++i)
@@ -85,22 +86,22 @@ TEST_F(StripsViewTest, SelectingAnOutputMovesTheMarksAndKeepsItsGroupSelected) {
         QCoreApplication::sendPostedEvents();
     };
     clickCaption(5);
-    EXPECT_EQ(g_CurrentOutput, 5);
+    EXPECT_EQ(CurrentOutput(), 5);
     EXPECT_THAT(selected(), ::testing::ElementsAre(0, 5));
     // The current output again: nothing.
     clickCaption(5);
-    EXPECT_EQ(g_CurrentOutput, 5);
+    EXPECT_EQ(CurrentOutput(), 5);
     EXPECT_THAT(selected(), ::testing::ElementsAre(0, 5));
     view->Outputs().RequestOutput(3); // the mix page's request
-    EXPECT_EQ(g_CurrentOutput, 5);
-    EXPECT_TRUE(PumpUntil([] { return g_CurrentOutput == 3; }));
+    EXPECT_EQ(CurrentOutput(), 5);
+    EXPECT_TRUE(PumpUntil([this] { return CurrentOutput() == 3; }));
     EXPECT_THAT(selected(), ::testing::ElementsAre(3));
     // The position button of output 3's type (18, rear right full range) is checked.
     EXPECT_EQ(view->Outputs().PositionButtons()->Button(18)->GetCheck(), 1);
     EXPECT_EQ(view->Outputs().PositionButtons()->Button(6)->GetCheck(), 0);
     // A click on a strip's caption goes the same way.
     StripOf(1)->CaptionButton()->click();
-    ASSERT_TRUE(PumpUntil([] { return g_CurrentOutput == 1; }));
+    ASSERT_TRUE(PumpUntil([this] { return CurrentOutput() == 1; }));
 }
 
 // ---------------------------------------------------------------------------
@@ -472,7 +473,7 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         for (int i = 0; i < 12; ++i) {
             EXPECT_EQ(g_LinkKey[i], i);
             EXPECT_TRUE(view->StripRow().Strip(i)->IsSpeakerTypeEnabled()) << i;
-            EXPECT_EQ(view->StripRow().Strip(i)->IsSelected(), i == g_CurrentOutput) << i;
+            EXPECT_EQ(view->StripRow().Strip(i)->IsSelected(), i == CurrentOutput()) << i;
         }
         EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 0);
         EXPECT_EQ(view->Data()->LinkSwitches().active, 0);

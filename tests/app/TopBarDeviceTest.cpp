@@ -64,7 +64,7 @@ TEST_F(TopBarDeviceTest, AnInputSourceChosenInTheListArrivesAsCommand2) {
     // "AUX", as the user picks it from the open list.
     view->TopBar().InputSourceList()->DropWindow()->OnSelectionChange(3, true);
     ASSERT_TRUE(PumpUntil([&] { return !RecordWrites(first, 2).empty(); }));
-    EXPECT_EQ(g_ActiveSource, 3);
+    EXPECT_EQ(view->Data()->Editor().activeSource, 3);
     EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 1);
     const auto writes = RecordWrites(first, 2);
     ASSERT_EQ(writes.size(), 1u);

@@ -141,7 +141,7 @@ TEST_F(EqGraphTest, OtherOutputsAreDrawnOnlyWhenTheirToggleIsOn) {
     // Just right of the curve point nearest 1 kHz (and of the grid line there).
     const int column = static_cast<int>(std::ceil(FreqToGraphXExact(1000, Gw()))) + 40 + 1;
     const QImage none = Render();
-    g_ShowCurve[2] = g_ShowCurve[5] = 1;
+    model->Editor().showCurve[2] = model->Editor().showCurve[5] = 1;
     graph->Redraw(-1);
     const QImage shown = Render();
 
@@ -158,7 +158,7 @@ TEST_F(EqGraphTest, OtherOutputsAreDrawnOnlyWhenTheirToggleIsOn) {
         EXPECT_EQ(shown.pixelColor(column, static_cast<int>(YExact(gains[n]))), kGrey) << n;
     // The current output's own toggle changes nothing: it is drawn once, in orange.
     EXPECT_TRUE(Near(kCurve, 20)(shown.pixelColor(X(35), static_cast<int>(YExact(0)))));
-    g_ShowCurve[0] = 1;
+    model->Editor().showCurve[0] = 1;
     graph->Redraw(-1);
     EXPECT_EQ(Render(), shown);
 }
@@ -258,7 +258,7 @@ TEST_F(EqGraphTest, DrawingChangesNoSetting) {
     FillModel(3);
     model->LoadFromImage(g_ParamImage, 0);
     g_DeviceSynced = 1;
-    for (int& shown : g_ShowCurve)
+    for (int& shown : model->Editor().showCurve)
         shown = 1;
     const auto before = graphtest::ModelSettings(*model);
     const std::vector<uint8_t> image = Bytes(g_ParamImage, sizeof g_ParamImage);
@@ -289,7 +289,7 @@ Work WorkOf(CEqGraph& g) {
 TEST_F(EqGraphTest, PaintingAgainComputesAndDrawsNothing) {
     FillModel(3);
     model->LoadFromImage(g_ParamImage, 0);
-    for (int& shown : g_ShowCurve)
+    for (int& shown : model->Editor().showCurve)
         shown = 1;
     graph->Redraw(4);
     const QImage first = Render();
@@ -320,7 +320,7 @@ TEST_F(EqGraphTest, PaintingAgainComputesAndDrawsNothing) {
 TEST_F(EqGraphTest, EveryChangeShowsAsANewGraphWouldDrawIt) {
     FillModel(3);
     model->LoadFromImage(g_ParamImage, 0);
-    for (int& shown : g_ShowCurve)
+    for (int& shown : model->Editor().showCurve)
         shown = 1;
     auto image = [] {
         std::vector<uint8_t> v(g_ParamImage, g_ParamImage + kParamBlockSize);
@@ -352,7 +352,7 @@ TEST_F(EqGraphTest, EveryChangeShowsAsANewGraphWouldDrawIt) {
              CArchive in(out.Bytes());
              ASSERT_TRUE(LoadOrRestore(*model, in));
          }},
-        {"a toggle off", [&] { g_ShowCurve[6] = 0; }},
+        {"a toggle off", [&] { model->Editor().showCurve[6] = 0; }},
         {"the crossover switched off", [&] { Out(0).GetLowPass()->SetSlope(8, 1); }},
         {"the language of its label", [&] { g_LanguageFlag = 1; }},
     };
@@ -376,7 +376,7 @@ TEST_F(EqGraphTest, EveryChangeShowsAsANewGraphWouldDrawIt) {
 TEST_F(EqGraphTest, TheOverlayPassIsOneLayerKeptWhileItsOutputsStay) {
     FillModel(3);
     model->LoadFromImage(g_ParamImage, 0);
-    for (int& shown : g_ShowCurve)
+    for (int& shown : model->Editor().showCurve)
         shown = 1;
     graph->Attach(model.get(), CEqGraph::kAttachMusic);
     graph->ShowMusic(0);
@@ -631,16 +631,16 @@ TEST_F(EqGraphMouseTest, OnTheInputPageOnlyTheFirstFifteenBandsAreFound) {
     EXPECT_EQ(n[0].channel, 2);
 }
 
-TEST_F(EqGraphMouseTest, ADisabledGraphTakesNoMouseAndWithoutAStartChoiceNoMoves) {
+TEST_F(EqGraphMouseTest, ADisabledGraphTakesNoMouseAndWithoutADisplayModeNoMoves) {
     graph->EnableGraph(false);
     EXPECT_FALSE(graph->isEnabled());
     Hover(Centre(Band(3).Graph().GetHandles().handle));
     EXPECT_EQ(graph->GetHovered(), nullptr);
     graph->EnableGraph(true);
-    g_StartChoice = 0;
+    model->Editor().displayMode = 0;
     Hover(Centre(Band(3).Graph().GetHandles().handle));
     EXPECT_EQ(graph->GetHovered(), nullptr);
-    g_StartChoice = 2;
+    model->Editor().displayMode = 2;
     Hover(Centre(Band(3).Graph().GetHandles().handle));
     EXPECT_EQ(graph->GetHovered(), &Band(3));
 }
@@ -702,7 +702,7 @@ TEST_F(EqGraphTest, DeviceWordsOfAllZerosOrAllOnesPaint) {
     for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}}) {
         std::memset(g_ParamImage, fill, sizeof g_ParamImage);
         model->LoadFromImage(g_ParamImage, 0);
-        for (int& shown : g_ShowCurve)
+        for (int& shown : model->Editor().showCurve)
             shown = 1;
         for (int n = 0; n < 12; ++n)
             g_StateFlags[n] = 1; // the overlay pass of the other modes too

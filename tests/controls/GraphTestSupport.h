@@ -59,7 +59,6 @@ class OutputGraphTest : public ::testing::Test {
 protected:
     void BuildGraph(int output) {
         ResetModelState();
-        g_StartChoice = 1;
         model = std::make_unique<CKTV_Data>();
         page = std::make_unique<GraphPage>();
         page->resize(OutputGraphSize() + QSize(20, 20));

@@ -1,7 +1,6 @@
 #include "controls/StateButton.h"
 
 #include "tests/controls/SkinTestSupport.h"
-#include "model/Globals.h"
 #include "platform/Skin.h"
 
 #include <QPainter>
@@ -25,9 +24,6 @@ const QColor kDisabledColour(7, 0, 0);
 
 class StateButtonTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_ScenePickerOpen = 0; }
-    void TearDown() override { g_ScenePickerOpen = 0; }
-
     CStateButton* Skinned(int id = 2000) {
         auto* b = new CStateButton(&parent, id);
         b->SetBitmaps(kOff[0], kOff[1], kOff[2], kOn[0], kOn[1], kOn[2]);
@@ -257,16 +253,17 @@ TEST_F(StateButtonTest, OtherButtonsHaveNoClickRule) {
 TEST_F(StateButtonTest, SceneSlotButtonsReportRightClicksWhileThePickerIsOpen) {
     struct Case {
         int id;
-        int pickerOpen;
+        bool pickerOpen; // the picker asks its slot buttons to report
         bool reported;
     };
     const Case cases[] = {
-        {2819, 1, true},  {2822, 1, true},  {2824, 1, true},  {2818, 1, false},
-        {2825, 1, false}, {2821, 0, false}, {2821, 2, false},
+        {2819, true, true},  {2822, true, true},  {2824, true, true},
+        {2818, true, false}, {2825, true, false}, {2821, false, false},
     };
     for (const Case& c : cases) {
-        g_ScenePickerOpen = c.pickerOpen;
         CStateButton* b = Skinned(c.id);
+        EXPECT_FALSE(b->ReportsSlotRightClicks()); // not before it is asked
+        b->ReportSlotRightClicks(c.pickerOpen);
         skintest::Click(b, {3, 3}, Qt::RightButton);
         const std::vector<Message> want =
             c.reported ? std::vector<Message>{{WM_SLOT_RIGHT_CLICK, WM_RBUTTONDOWN, c.id}}

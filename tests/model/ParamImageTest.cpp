@@ -26,9 +26,37 @@ TEST_F(ParamImageTest, SystemRecordsAfterStartUp) {
     for (const Row& r : rows)
         EXPECT_EQ(Bytes(r.record, r.size), Hex(r.bytes)) << "record " << r.name;
     EXPECT_EQ(Bytes(g_DeviceRecords.Bytes().pageTable, 98), std::vector<uint8_t>(98, 0));
-    EXPECT_EQ(g_ActiveSource, 1);
-    EXPECT_EQ(g_CurrentPage, 1);
     EXPECT_EQ(Bytes(g_InitialReadCodes, 7), Hex("00 34 02 05 06 07 04"));
+}
+
+TEST_F(ParamImageTest, EachNewModelStartsItsEditorAfreshWithTheRecordsSource) {
+    auto model = std::make_unique<CKTV_Data>();
+    const EditorState& start = model->Editor();
+    EXPECT_EQ(start.currentOutput, 0);
+    EXPECT_EQ(start.activeSource, 1); // the sources record's after start-up
+    EXPECT_EQ(start.inputMode, 0);
+    EXPECT_EQ(std::vector<int>(std::begin(start.showCurve), std::end(start.showCurve)),
+              std::vector<int>(12, 0));
+    EXPECT_EQ(start.delayUnit, 0);
+    EXPECT_EQ(start.distanceUnit, 1);
+    EXPECT_EQ(start.displayMode, 1);
+
+    // What the user chose stays with the model, also through a new start-up
+    // of the image; another model starts afresh, with the source the record
+    // holds then.
+    model->Editor().currentOutput = 5;
+    model->Editor().distanceUnit = 3;
+    model->Editor().showCurve[4] = 1;
+    InitParamModel();
+    EXPECT_EQ(model->Editor().currentOutput, 5);
+    EXPECT_EQ(model->Editor().distanceUnit, 3);
+    g_DeviceRecords.SetActiveSource(3);
+    CKTV_Data other;
+    EXPECT_EQ(other.Editor().activeSource, 3);
+    EXPECT_EQ(other.Editor().currentOutput, 0);
+    EXPECT_EQ(other.Editor().distanceUnit, 1);
+    EXPECT_EQ(other.Editor().showCurve[4], 0);
+    EXPECT_EQ(model->Editor().activeSource, 1);
 }
 
 TEST_F(ParamImageTest, DefaultOutputBlocksItemByItem) {

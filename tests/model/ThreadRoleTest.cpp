@@ -2,6 +2,7 @@
 // touched from another thread, or a link worker's buffer touched by another
 // thread while the worker runs, ends the program at once.
 #include "model/Globals.h"
+#include "model/KTV_Data.h"
 #include "model/SourceTable.h"
 #include "model/ThreadRole.h"
 
@@ -22,9 +23,17 @@ void OnOtherThread(const std::function<void()>& touch) {
 
 // A buffer of the worker's own, as the link declares its report buffers.
 LinkWorkerOnly<uint8_t[4]> s_workerBuffer;
-// A text and an object of the UI thread's own, as globals of either kind are declared.
+// State of the UI thread's own: a number, an array, a text and an object.
+UiThreadOnly<int> s_uiNumber;
+UiThreadOnly<int[12]> s_uiArray;
 UiThreadOnly<std::string> s_uiText;
 UiThreadOnly<CSourceTable> s_uiObject;
+
+// A model, built on the UI thread by its first touch.
+CKTV_Data& UiModel() {
+    static CKTV_Data model;
+    return model;
+}
 
 // Stands in for the link worker: claims its buffers from start to end.
 class RunningWorker {
@@ -73,9 +82,10 @@ struct Touch {
 };
 
 const Touch kUiStateTouches[] = {
-    {"a number written", [] { g_CurrentOutput = 3; }},
-    {"a number read", [] { static_cast<void>(g_CurrentPage + 0); }},
-    {"an array element", [] { g_ShowCurve[2] = 1; }},
+    {"a number written", [] { s_uiNumber = 3; }},
+    {"a number read", [] { static_cast<void>(s_uiNumber + 0); }},
+    {"an array element", [] { s_uiArray[2] = 1; }},
+    {"the model's editor state", [] { UiModel().Editor().showCurve[2] = 1; }},
     {"a text's member", [] { s_uiText->clear(); }},
     {"an object's member", [] { s_uiObject->Init(); }},
 };

@@ -305,8 +305,8 @@ TEST_F(InputPageTest, SourcesWithoutAMusicInputNeverReachOne) {
         modes[n] = Music(n).GetEqMode();
     for (int s : {4, 5, 6}) {
         SCOPED_TRACE(s);
-        g_InputMode = 0;
-        source::SetActive(s);
+        Editor().inputMode = 0;
+        source::SetActive(Editor(), s);
         page->ApplyModeAndSource(0);
         host.calls.clear();
         EXPECT_EQ(page->Eq().Input(), nullptr);

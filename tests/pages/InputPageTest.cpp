@@ -23,7 +23,7 @@ TEST_F(InputPageTest, SourceClicksOnThePageAndOnTheStrip) {
     // Another one: the source record goes, the buttons and the block follow.
     Command(CInputPage::IDC_SOURCE0 + 3);
     EXPECT_EQ(Commands(), std::vector<int>{kRecordSources});
-    EXPECT_EQ(g_ActiveSource, 3);
+    EXPECT_EQ(Editor().activeSource, 3);
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[kSourceActiveByte], 3);
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 1)->GetCheck(), 0);
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 3)->GetCheck(), 1);
@@ -52,13 +52,13 @@ TEST_F(InputPageTest, AModeRemapsTheActiveSourceAndHidesWhatItLacks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "source " << c.source << " mode " << c.mode);
         // From the other side: mode 0 for modes 1 and 2, mode 2 for mode 0.
-        g_InputMode = c.mode == 0 ? 2 : 0;
-        source::SetActive(c.source);
+        Editor().inputMode = c.mode == 0 ? 2 : 0;
+        source::SetActive(Editor(), c.source);
         page->ApplyModeAndSource(0);
         host.calls.clear();
         page->OnModeButton(c.mode);
-        EXPECT_EQ(g_InputMode, c.mode);
-        EXPECT_EQ(g_ActiveSource, c.expected);
+        EXPECT_EQ(Editor().inputMode, c.mode);
+        EXPECT_EQ(Editor().activeSource, c.expected);
         EXPECT_EQ(g_DeviceRecords.Bytes().sources[kSourceActiveByte], c.expected);
         // Only the source travels, never the mode.
         EXPECT_EQ(Commands(), std::vector<int>{kRecordSources});
@@ -195,8 +195,8 @@ TEST_F(InputPageTest, TheStripShowsTheModesButtonsAndChecksTheActiveSource) {
     for (int mode = 0; mode < 3; ++mode) {
         for (int s = 0; s <= 6; ++s) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " source " << s);
-            g_InputMode = mode;
-            source::SetActive(s);
+            Editor().inputMode = mode;
+            source::SetActive(Editor(), s);
             page->ApplyModeAndSource(0);
             for (int id : modeIds) {
                 const bool want = std::count(shown[mode].begin(), shown[mode].end(), id) > 0;
@@ -223,21 +223,22 @@ TEST_F(InputPageTest, TheStripShowsTheModesButtonsAndChecksTheActiveSource) {
 TEST_F(InputPageTest, AStripClickPostsTheSourceAndChecksOnlyOnAChange) {
     std::vector<int> sources;
     CInputConnectorStrip strip;
+    strip.SetEditor(&Editor());
     strip.SetSourceHandler([&sources](int s) { sources.push_back(s); });
-    g_InputMode = 1;
-    g_ActiveSource = 3;
+    Editor().inputMode = 1;
+    Editor().activeSource = 3;
     strip.ShowModeButtons();
     strip.CheckActiveSourceButton();
     strip.Button(CInputConnectorStrip::IDC_AUX1_4CH)->click(); // the active one
     strip.Button(CInputConnectorStrip::IDC_AUX2_MODE1)->click();
     QApplication::processEvents();
     EXPECT_EQ(sources, (std::vector<int>{3, 4}));
-    // The strip checks the new button; the globals are the page's.
+    // The strip checks the new button; the editor state is the page's.
     EXPECT_EQ(strip.Button(CInputConnectorStrip::IDC_AUX2_MODE1)->GetCheck(), 1);
     EXPECT_EQ(strip.Button(CInputConnectorStrip::IDC_AUX1_4CH)->GetCheck(), 0);
-    EXPECT_EQ(g_ActiveSource, 3);
+    EXPECT_EQ(Editor().activeSource, 3);
     // With off active nothing is checked.
-    g_ActiveSource = 6;
+    Editor().activeSource = 6;
     strip.CheckActiveSourceButton();
     for (int id : {CInputConnectorStrip::IDC_AUX1_4CH, CInputConnectorStrip::IDC_AUX2_MODE1,
                    CInputConnectorStrip::IDC_HILEVEL})
@@ -250,7 +251,7 @@ TEST_F(InputPageTest, AStripClickPostsTheSourceAndChecksOnlyOnAChange) {
 
 TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
     page->OnSourceReported(3);
-    EXPECT_EQ(g_ActiveSource, 3);
+    EXPECT_EQ(Editor().activeSource, 3);
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 3)->GetCheck(), 1);
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 1)->GetCheck(), 0);
     EXPECT_TRUE(Commands().empty());
@@ -268,7 +269,7 @@ TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
     for (const Message& m : bad) {
         SCOPED_TRACE(m.msg);
         platform::SendMessage(page.get(), m.msg, m.w, m.l);
-        EXPECT_EQ(g_ActiveSource, 3);
+        EXPECT_EQ(Editor().activeSource, 3);
         EXPECT_EQ(data->Sources().current, 6);
     }
     // The same through the typed calls of the graph, the other page and the strip.
@@ -279,13 +280,13 @@ TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
     page->OnSourceChanged(1, 99);
     for (int s : {6, -3, 1000})
         page->OnStripSource(s);
-    EXPECT_EQ(g_ActiveSource, 3);
+    EXPECT_EQ(Editor().activeSource, 3);
     EXPECT_EQ(data->Sources().current, 6);
     // The equaliser's own steps with ids and bands it does not have.
     page->Eq().OnGraphBandSelected(31, 3);
     page->Eq().OnFocusStep(123456, CInputPage::kKeyRight);
     page->Eq().OnEnterStep(42);
-    EXPECT_EQ(g_ActiveSource, 3);
+    EXPECT_EQ(Editor().activeSource, 3);
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(Band(3, 5).IsChanged(), 0);
 
@@ -294,7 +295,7 @@ TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
     g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 1;
     page->ApplyLockState();
     g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 0;
-    source::SetActive(1);
+    source::SetActive(Editor(), 1);
     page->OnSourceChanged(1, 3);
     EXPECT_TRUE(page->Eq().EqEditable());
     EXPECT_EQ(Button(CInputPage::IDC_SOURCE0 + 3)->GetCheck(), 0);
@@ -308,8 +309,8 @@ TEST_F(InputPageTest, ASourceAndModeFromTheDeviceOutOfRangeReachNothing) {
     Boxes boxes(CMessageBox::Action::Ok);
     for (int s : {7, 113, 255, -1}) {
         SCOPED_TRACE(s);
-        g_ActiveSource = s;
-        g_InputMode = s; // no mode either
+        Editor().activeSource = s;
+        Editor().inputMode = s; // no mode either
         data->Sources().current = s;
         page->ApplyModeAndSource(0);
         EXPECT_EQ(page->Eq().Input(), nullptr);
@@ -327,9 +328,9 @@ TEST_F(InputPageTest, ASourceAndModeFromTheDeviceOutOfRangeReachNothing) {
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(link.session->QueuedCount(), 0);
     // A choice on the page puts things right again.
-    g_InputMode = 0;
+    Editor().inputMode = 0;
     page->OnSourceButton(3);
-    EXPECT_EQ(g_ActiveSource, 3);
+    EXPECT_EQ(Editor().activeSource, 3);
     EXPECT_EQ(page->Eq().Input(), &Music(3));
 }
 

@@ -84,23 +84,21 @@ protected:
             CreateSharedFonts();
             ui = true;
         }
-        g_InputMode = 0;
-        g_ActiveSource = 1;
         g_DeviceRecords.Bytes().sources[kSourceActiveByte] = 1;
-        data = std::make_unique<CKTV_Data>();
+        data = std::make_unique<CKTV_Data>(); // active source 1, input mode 0
         host.model = data.get();
     }
     void TearDown() override {
         link.session.reset();
         data.reset();
         g_DeviceSynced = 0;
-        g_ActiveSource = 0;
-        g_InputMode = 0;
         ResetLinkGlobals();
         ResetModelState();
     }
 
     void Connect() { link.Open(*data, host); }
+    // The source and mode the pages show, as the model holds them.
+    EditorState& Editor() { return data->Editor(); }
     // Hands every queued frame and then every marked item to the device, as
     // the link worker does.
     void DeliverToDevice(sim::SimDevice& device) {

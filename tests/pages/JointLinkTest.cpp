@@ -33,7 +33,7 @@ public:
     IOutputPageView* OutputPageWindow() override { return page; }
     void SelectOutput(int output) override {
         RecordingHost::SelectOutput(output);
-        g_CurrentOutput = output;
+        model->Editor().currentOutput = output;
         for (int i = 0; i < 12; ++i) {
             strips[i]->SetCaptionChecked(i == output);
             strips[i]->SetSelected(i == output);
@@ -44,6 +44,7 @@ public:
         Record("sync " + std::to_string(output) + (key == g_LinkKey[output] ? "" : " ?"));
     }
     COutputStrip* strips[12] = {};
+    CKTV_Data* model = nullptr;
     int repaints = 0;
 };
 
@@ -57,6 +58,7 @@ protected:
             s->m_OutputIndex = i;
             s->m_Data = data.get();
             s->m_Output = data->GetOut(i);
+            s->m_Editor = &data->Editor();
             s->m_Outputs = &stripHost;
             s->m_Transfers = &stripHost;
             s->SetLanguage(0);
@@ -65,6 +67,7 @@ protected:
             page->Panel(i).mask = 1 << i;
         }
         stripHost.page = page.get();
+        stripHost.model = data.get();
         page->SetHosts(&stripHost, &stripHost, &stripHost, &stripHost);
         previous = COutputStrip::SetPopupChooser([this](QMenu& menu, const QPoint&) {
             menuItems.clear();
@@ -129,7 +132,7 @@ TEST_F(JointLinkTest, ASingleClickOpensAGroupWithoutChangingTheCurrentOutput) {
     EXPECT_EQ(OutputBlock(2)[kOutLinkGroupByte], 1);
     EXPECT_EQ(Out(2).MixDynamics().IsDynamicsDirty(), 1);
     EXPECT_EQ(Picture(2), 1028u); // group 1, English
-    EXPECT_EQ(g_CurrentOutput, 0);
+    EXPECT_EQ(Editor().currentOutput, 0);
     EXPECT_EQ(stripHost.Count("copy"), 0);
 
     // In Chinese the same group shows its Chinese picture.
@@ -227,7 +230,7 @@ TEST_F(JointLinkTest, ADoubleClickMakesTheOutputCurrentWithTheOnlyCheckedCaption
     Strip(4).SetCaptionChecked(true);
     Strip(3).OnLinkClick(COutputStrip::kLinkDouble);
     EXPECT_EQ(Strip(3).LastLinkClick(), 2);
-    EXPECT_EQ(g_CurrentOutput, 3);
+    EXPECT_EQ(Editor().currentOutput, 3);
     EXPECT_EQ(CheckedCaptions(), std::vector<int>{3});
     EXPECT_TRUE(Checked(3));
     EXPECT_EQ(g_LinkKey[3], GroupLinkKey(1));
@@ -256,7 +259,7 @@ TEST_F(JointLinkTest, AllTwelveGroupsTakenTellsTheUserAndChangesNothing) {
     Strip(4).OnLinkClick(COutputStrip::kLinkDouble);
     EXPECT_FALSE(Checked(4));
     EXPECT_EQ(g_LinkKey[4], 4);
-    EXPECT_EQ(g_CurrentOutput, 0);
+    EXPECT_EQ(Editor().currentOutput, 0);
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].text,
               QStringLiteral("All 12 link groups are in use. Please release a group first."));
@@ -278,7 +281,7 @@ TEST_F(JointLinkTest, TheLinkButtonReportsItsClicksToTheStrip) {
     QApplication::processEvents();
     EXPECT_EQ(Strip(1).LastLinkClick(), 2);
     EXPECT_TRUE(Checked(1));
-    EXPECT_EQ(g_CurrentOutput, 1);
+    EXPECT_EQ(Editor().currentOutput, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -317,7 +320,7 @@ TEST_F(JointLinkTest, TheMenuOffersLeaveAndDissolveOnlyToALinkedOutput) {
 
 TEST_F(JointLinkTest, LeaveAndDissolveWriteMasksAndMaskKeys) {
     SetMasks(*page, {{1, 2, 3}, {5, 6}});
-    g_CurrentOutput = 1;
+    Editor().currentOutput = 1;
     for (int i : {1, 2, 3})
         Strip(i).SetCaptionChecked(true);
     menuChoice = COutputStrip::kCmdLeaveJointGroup;

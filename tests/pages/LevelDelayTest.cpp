@@ -37,7 +37,6 @@ class LevelDelayTest : public SourcePageFixture {
 protected:
     void SetUp() override {
         SetUpModel();
-        g_DistanceUnit = 1;
         // Front left: tweeter, woofer, midrange; front right: tweeter and two
         // outputs on its midrange field (types 10 and 11); a rear-left pair;
         // a subwoofer; the centre; an output without type.
@@ -55,7 +54,6 @@ protected:
     }
     void TearDown() override {
         page.reset();
-        g_DistanceUnit = 1;
         SourcePageFixture::TearDown();
     }
     void Command(int id) { CommandTo(page.get(), id); }
@@ -86,7 +84,7 @@ TEST_F(LevelDelayTest, ASourceButtonSendsMasterBeforeSourceAndTellsTheInputPage)
     page->UpdateSourceButtonLooks();
     Command(Page::kSourceButton + 3);
     EXPECT_EQ(Commands(), (std::vector<int>{kRecordMaster, kRecordSources}));
-    EXPECT_EQ(g_ActiveSource, 3);
+    EXPECT_EQ(Editor().activeSource, 3);
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[kSourceActiveByte], 3);
     EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterInputLockByte], 0);
     EXPECT_EQ(page->StateButton(Page::kSourceButton + 3)->GetCheck(), 1);
@@ -109,7 +107,7 @@ TEST_F(LevelDelayTest, ASourceButtonSendsMasterBeforeSourceAndTellsTheInputPage)
     page->SetOtherPage(nullptr);
     Command(Page::kSourceButton + 5);
     EXPECT_EQ(Commands(), std::vector<int>{kRecordSources});
-    EXPECT_EQ(g_ActiveSource, 5);
+    EXPECT_EQ(Editor().activeSource, 5);
     EXPECT_EQ(input.updates.size(), 1u);
 }
 
@@ -143,7 +141,7 @@ TEST_F(LevelDelayTest, InputColumnsFourAndFiveReachNoMusicInput) {
     }
     // Their source buttons follow the mode.
     EXPECT_TRUE(page->Control(Page::kSourceButton + 4)->isVisibleTo(page.get()));
-    g_InputMode = 1;
+    Editor().inputMode = 1;
     page->UpdateInputArea();
     EXPECT_TRUE(page->Control(Page::kSourceButton + 4)->isVisibleTo(page.get()));
     EXPECT_FALSE(page->Control(Page::kSourceButton + 5)->isVisibleTo(page.get()));
@@ -448,7 +446,7 @@ TEST_F(LevelDelayTest, MessagesWithIndexesOutOfRangeAreIgnored) {
     page->OnSourceChanged(7, 1000);
     page->OnSourceReported(-5);
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(g_ActiveSource, 1);
+    EXPECT_EQ(Editor().activeSource, 1);
     for (int o = 0; o < 12; ++o)
         EXPECT_EQ(Delay(o), 0) << o;
 }

@@ -415,7 +415,7 @@ TEST_F(MixPageTest, OnlyDamageInARowThePageShowsAsks) {
         g_DeviceVariant = variant;
         page->LayoutForInputMode(1);
         for (int o = 0; o < kOutputCount; ++o) {
-            g_CurrentOutput = o;
+            data->Editor().currentOutput = o;
             EXPECT_EQ(page->Refresh(), 1);
         }
     }
@@ -432,7 +432,7 @@ TEST_F(MixPageTest, OnlyDamageInARowThePageShowsAsks) {
         {2, 11, true},  {2, 12, true},  {2, 7, false},  {2, 8, false},  {2, 9, false},
         {2, 10, false}, {2, 18, false}, {2, 13, true},
     };
-    g_CurrentOutput = 0;
+    data->Editor().currentOutput = 0;
     int value = 101;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.variant) + "/" + std::to_string(c.source));
@@ -488,7 +488,7 @@ TEST_F(MixPageTest, WithoutADeviceDamagedLevelsLoadWithoutAQuestion) {
 }
 
 TEST_F(MixPageTest, ARefreshBindsThePageToTheCurrentOutput) {
-    g_CurrentOutput = 4;
+    data->Editor().currentOutput = 4;
     page->Refresh();
     EXPECT_EQ(page->BoundOutput(), 4);
     Row(6).fader->SetValue(21);
@@ -540,7 +540,7 @@ TEST_F(MixPageTest, TheTilesAnswerTheirHooks) {
     for (int i = 0; i < 12; ++i)
         page->Tile(i).SetFocusFlag(1);
     page->ChannelChanging();
-    g_CurrentOutput = 2;
+    data->Editor().currentOutput = 2;
     page->ChannelChanged();
     page->ApplyLanguage();
     for (int i = 0; i < 12; ++i) {

@@ -55,7 +55,6 @@ protected:
     void SetUp() override {
         ResetModelState();
         g_DeviceVariant = 2;
-        g_CurrentOutput = 0;
         CreateSharedFonts();
         previous_ = CMessageBox::SetResponder([this](const CMessageBox::Shown& s) {
             boxes.push_back(s);

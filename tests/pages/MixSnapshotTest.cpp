@@ -1,7 +1,7 @@
 // The mix page alone in both languages: a picture of the page area's size
-// with the page picture and the rows on it, the globals it poses left as they
-// were, and the files written (into LUMARA_SNAPSHOT_DIR when it is set, to
-// look at).
+// with the page picture and the rows on it, the globals and the model's
+// current output it poses left as they were, and the files written (into LUMARA_SNAPSHOT_DIR when
+// it is set, to look at).
 #include "tests/pages/MixPageTestSupport.h"
 
 #include <QDir>
@@ -12,7 +12,7 @@ namespace {
 TEST_F(MixPageTest, ThePageAloneInBothLanguages) {
     g_LanguageFlag = 1;
     g_DeviceVariant = 1;
-    g_CurrentOutput = 3;
+    data->Editor().currentOutput = 3;
     for (int language : {0, 1}) {
         SCOPED_TRACE(language);
         const QImage shot = RenderMixPageSnapshot(language, 1, 0, 2, data.get());
@@ -26,7 +26,7 @@ TEST_F(MixPageTest, ThePageAloneInBothLanguages) {
     }
     EXPECT_EQ(g_LanguageFlag.load(), 1);
     EXPECT_EQ(g_DeviceVariant.load(), 1);
-    EXPECT_EQ(g_CurrentOutput, 3);
+    EXPECT_EQ(data->Editor().currentOutput, 3);
     EXPECT_EQ(WithDeviceLock([] { return g_DeviceRecords.Bytes().sources[0]; }), 1);
 
     QTemporaryDir temp;

@@ -80,7 +80,7 @@ TEST_F(OutputLevelsTest, TheDelayUnitRetypesTheFieldAndLeavesTheModel) {
     page->Controls().List(COutputPage::IDC_DELAY_UNIT)->SetCurSel(1);
     platform::SendMessage(page.get(), WM_DROP_CHOICE, COutputPage::kListDelayUnit, 1);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "69");
-    EXPECT_EQ(g_DelayUnit, 1);
+    EXPECT_EQ(Editor().delayUnit, 1);
     page->Controls().List(COutputPage::IDC_DELAY_UNIT)->SetCurSel(2);
     platform::SendMessage(page.get(), WM_DROP_CHOICE, COutputPage::kListDelayUnit, 2);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "27"); // 69.2 cm is 27.2 inches
@@ -89,12 +89,12 @@ TEST_F(OutputLevelsTest, TheDelayUnitRetypesTheFieldAndLeavesTheModel) {
     // The selector's message retypes the field but keeps the page's unit.
     page->Levels().OnDelayUnitChoice(1);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "2.000");
-    EXPECT_EQ(g_DelayUnit, 2);
+    EXPECT_EQ(Editor().delayUnit, 2);
     page->Levels().OnDelayUnitChoice(9);
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "2.000");
 
     // Typed in centimetres: the code of the distance; the spin steps one shown unit.
-    g_DelayUnit = 1;
+    Editor().delayUnit = 1;
     page->RefreshChannel();
     Type(COutputPage::IDC_DELAY, "87");
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "87");

@@ -67,9 +67,9 @@ TEST_F(OutputPageTest, ARefreshShowsEveryFieldKindOfTheOutputInBothLanguages) {
          {Language{0, "Butter-W", "Ms", "OFF"}, Language{1, "巴特沃斯", "毫秒", "关闭"}}) {
         SCOPED_TRACE(l.flag);
         g_LanguageFlag = l.flag;
-        g_DelayUnit = 0;
+        Editor().delayUnit = 0;
         page->FillFilterLists();
-        if (g_CurrentOutput != 2)
+        if (Editor().currentOutput != 2)
             page->SelectOutput(2);
         else
             page->RefreshChannel();
@@ -104,7 +104,7 @@ TEST_F(OutputPageTest, ARefreshShowsEveryFieldKindOfTheOutputInBothLanguages) {
                   1); // checked while off
         EXPECT_EQ(page->Graph()->GetOutputIndex(), 2);
 
-        g_DelayUnit = 1;
+        Editor().delayUnit = 1;
         page->RefreshChannel();
         EXPECT_EQ(Text(COutputPage::IDC_DELAY), "69"); // 2 ms at 346 m/s
         page->SelectOutput(4);
@@ -125,11 +125,11 @@ TEST_F(OutputPageTest, SelectingAnyOutputRefreshesThePageExactlyOnce) {
             Out(n).SetGain(static_cast<int16_t>(100 + 10 * n));
     });
     for (int n = 0; n < 12; ++n) {
-        g_CurrentOutput = (n + 1) % 12;
+        Editor().currentOutput = (n + 1) % 12;
         counting.refreshes = 0;
         counting.SelectOutput(n);
         EXPECT_EQ(counting.refreshes, 1) << n;
-        EXPECT_EQ(g_CurrentOutput, n);
+        EXPECT_EQ(Editor().currentOutput, n);
         EXPECT_EQ(counting.Controls().Field(COutputPage::IDC_LEVEL)->GetValue(), 100 + 10 * n);
         EXPECT_TRUE(counting.Panel(n).selected);
         counting.SelectOutput(n); // the current output: nothing
@@ -515,7 +515,7 @@ TEST_F(OutputPageTest, TheSlopeShowsOrHidesTheFamilyAndActsOnTheCurrentOutput) {
     // Another output became current without the page being refreshed: the
     // handler edits that one.
     const int before = Out(0).GetHighPass()->GetSlope();
-    g_CurrentOutput = 3;
+    Editor().currentOutput = 3;
     choose(COutputPage::IDC_HPF_SLOPE, COutputPage::kListHpfSlope, 5);
     EXPECT_EQ(Out(3).GetHighPass()->GetSlope(), 5);
     EXPECT_EQ(Out(0).GetHighPass()->GetSlope(), before);
@@ -598,14 +598,14 @@ TEST_F(OutputPageTest, TheCurveBarTogglesTheCurvesAndReloadsForAnotherOutput) {
     counting.SetChannelArray(data.get());
     CCurveToggleStrip* bar = counting.CurveBar();
     bar->OnCurveButton(0); // the current output
-    EXPECT_EQ(g_ShowCurve[0], 1);
+    EXPECT_EQ(Editor().showCurve[0], 1);
     EXPECT_EQ(bar->Button(0)->GetCheck(), 1);
     EXPECT_EQ(counting.refreshes, 0);
     platform::SendMessage(bar, WM_COMMAND, CommandWParam(2820, 0), 0); // output 3's button
-    EXPECT_EQ(g_ShowCurve[3], 1);
+    EXPECT_EQ(Editor().showCurve[3], 1);
     EXPECT_EQ(counting.refreshes, 1);
     platform::SendMessage(bar, WM_COMMAND, CommandWParam(2820, 0), 0);
-    EXPECT_EQ(g_ShowCurve[3], 0);
+    EXPECT_EQ(Editor().showCurve[3], 0);
     EXPECT_EQ(bar->Button(3)->GetCheck(), 0);
     EXPECT_EQ(counting.refreshes, 2);
 }

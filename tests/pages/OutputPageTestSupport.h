@@ -243,9 +243,6 @@ protected:
             CreateSharedFonts();
             ui = true;
         }
-        g_CurrentOutput = 0;
-        g_DelayUnit = 0;
-        std::fill(std::begin(g_ShowCurve), std::end(g_ShowCurve), 0);
         data = std::make_unique<CKTV_Data>();
         page = std::make_unique<COutputPage>();
         page->resize(1275, 607);
@@ -268,11 +265,12 @@ protected:
         session.reset();
         data.reset();
         g_DeviceSynced = 0;
-        g_CurrentOutput = 0;
         ResetLinkGlobals();
     }
 
     void Connect() { link.Open(*data, host); }
+    // What the page edits, as the model holds it.
+    EditorState& Editor() { return data->Editor(); }
 
     CKTV_OutData& Out(int n) { return *data->GetOut(n); }
     CFilter& Band(int n, int band) { return *Out(n).GetFilter(band); }

@@ -32,7 +32,7 @@ TEST_F(OutputSnapshotTest, ThePageWithTheDevicesDataInBothLanguages) {
     CKTV_Data model;
     WithDeviceLock([&] { model.LoadFromImage(image.data(), 0); });
     g_LinkKey[5] = 9;
-    g_CurrentOutput = 4;
+    model.Editor().currentOutput = 4;
     g_LanguageFlag = 1;
     QImage pictures[2];
     for (int language : {0, 1}) {
@@ -46,7 +46,7 @@ TEST_F(OutputSnapshotTest, ThePageWithTheDevicesDataInBothLanguages) {
     }
     EXPECT_NE(pictures[0], pictures[1]);
     EXPECT_EQ(g_LanguageFlag.load(), 1);
-    EXPECT_EQ(g_CurrentOutput, 4);
+    EXPECT_EQ(model.Editor().currentOutput, 4); // the output drawn was the model's for a while
     EXPECT_EQ(g_LinkKey[5], 9);
 
     QTemporaryDir temp;

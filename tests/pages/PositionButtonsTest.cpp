@@ -3,6 +3,7 @@
 // left/right link check after a preset file.
 #include "tests/pages/PageTestSupport.h"
 
+#include "model/EditorState.h"
 #include "pages/output/PositionButtons.h"
 #include "tests/controls/SkinTestSupport.h"
 
@@ -15,11 +16,9 @@ protected:
     void SetUp() override {
         page.resize(1275, 607);
         buttons = new CPositionButtons(&page, &host);
+        buttons->SetEditor(&editor);
     }
-    void TearDown() override {
-        SetSpeakerTypes(data, {6, 12, 15, 18, 0, 0, 0, 0, 22, 23});
-        g_CurrentOutput = 0;
-    }
+    void TearDown() override { SetSpeakerTypes(data, {6, 12, 15, 18, 0, 0, 0, 0, 22, 23}); }
     std::set<int> Shown() const {
         std::set<int> ids;
         for (int t = 1; t <= 24; ++t)
@@ -27,7 +26,8 @@ protected:
         return ids;
     }
 
-    CKTV_Data data; // the model: the link switches
+    CKTV_Data data;                      // the model: the link switches
+    EditorState& editor = data.Editor(); // the model's, which holds the current output
     QWidget page;
     FakeHost host{&page};
     CPositionButtons* buttons = nullptr;
@@ -35,7 +35,7 @@ protected:
 
 TEST_F(PositionButtonsTest, TheButtonsOfTheOutputsTypesShowAndTheCurrentOnesIsChecked) {
     SetSpeakerTypes(data, {1, 0, 0, 7});
-    g_CurrentOutput = 3;
+    editor.currentOutput = 3;
     buttons->ShowPositionButtons();
     EXPECT_EQ(Shown(), (std::set<int>{4605, 4611}));
     EXPECT_EQ(buttons->Button(7)->GetCheck(), 1);
@@ -52,16 +52,16 @@ TEST_F(PositionButtonsTest, TheButtonsOfTheOutputsTypesShowAndTheCurrentOnesIsCh
 TEST_F(PositionButtonsTest, ClickingAButtonMakesItsOutputCurrent) {
     SetSpeakerTypes(data, {1, 0, 0, 7});
     g_LinkKey[5] = 0; // output 5 is linked with output 0
-    g_CurrentOutput = 3;
+    editor.currentOutput = 3;
     buttons->ShowPositionButtons();
 
     // The current output's own button does nothing.
     buttons->Button(7)->click();
-    EXPECT_EQ(g_CurrentOutput, 3);
+    EXPECT_EQ(editor.currentOutput, 3);
     EXPECT_TRUE(host.calls.empty());
 
     buttons->Button(1)->click();
-    EXPECT_EQ(g_CurrentOutput, 0);
+    EXPECT_EQ(editor.currentOutput, 0);
     EXPECT_EQ(buttons->LastChosenOutput(), 0);
     EXPECT_EQ(buttons->Button(1)->GetCheck(), 1);
     EXPECT_EQ(buttons->Button(7)->GetCheck(), 0);
@@ -79,17 +79,17 @@ TEST_F(PositionButtonsTest, ClickingAButtonMakesItsOutputCurrent) {
 
 TEST_F(PositionButtonsTest, TheSubwooferAndCentreButtonsGuardByTheirOwnRules) {
     SetSpeakerTypes(data, {24, 20, 19});
-    g_CurrentOutput = 2;
+    editor.currentOutput = 2;
     buttons->ShowPositionButtons();
     // The subwoofer button while checked does nothing even for another output.
     buttons->Button(24)->SetCheck(1);
     buttons->Button(24)->click();
-    EXPECT_EQ(g_CurrentOutput, 2);
+    EXPECT_EQ(editor.currentOutput, 2);
     // The centre woofer compares with the output last chosen by a button (0
     // at first): its output 1 is chosen although the button is checked.
     buttons->Button(20)->SetCheck(1);
     buttons->Button(20)->click();
-    EXPECT_EQ(g_CurrentOutput, 1);
+    EXPECT_EQ(editor.currentOutput, 1);
     buttons->Button(20)->click();
     EXPECT_EQ(buttons->LastChosenOutput(), 1);
 }
@@ -148,7 +148,7 @@ TEST_F(PositionButtonsTest, TheLeftRightLinkCheckAfterAPresetFile) {
         SetSpeakerTypes(data, c.types);
         host.calls.clear();
         data.LinkSwitches().lrLinkOn = c.linkOn;
-        g_CurrentOutput = c.current;
+        editor.currentOutput = c.current;
         buttons->ValidateLRLink(data.LinkSwitches());
         EXPECT_EQ(data.LinkSwitches().lrLinkOn, c.linkAfter);
         EXPECT_EQ(host.calls, c.calls);

@@ -28,9 +28,8 @@ struct OutputPage {
     OutputPage() {
         InitParamModel();
         model.ResetTables(); // built before the start-up image
-        g_StartChoice = 1;
         bench::MakeBusy(model);
-        for (int& shown : g_ShowCurve)
+        for (int& shown : model.Editor().showCurve)
             shown = 1;
         page.resize(OutputGraphSize());
         graph = new CEqGraph(&page);
@@ -101,10 +100,9 @@ BENCHMARK(BM_OutputGraphDragStep)->Unit(benchmark::kMillisecond);
 void BM_InputGraphOverlayEditStep(benchmark::State& state) {
     const int marked = static_cast<int>(state.range(0));
     InitParamModel();
-    g_StartChoice = 1;
     CKTV_Data model;
     bench::MakeBusy(model);
-    for (int& shown : g_ShowCurve)
+    for (int& shown : model.Editor().showCurve)
         shown = 1;
     for (int n = 0; n < marked; ++n)
         g_StateFlags[n] = 1;

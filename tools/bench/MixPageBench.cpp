@@ -49,11 +49,10 @@ void BM_MixPageRefresh(benchmark::State& state) {
     int output = 0;
     for (auto _ : state) {
         output ^= 1;
-        g_CurrentOutput = output;
+        p.model.Editor().currentOutput = output;
         benchmark::DoNotOptimize(p.page.Refresh());
         if (repaint) p.page.repaint();
     }
-    g_CurrentOutput = 0;
 }
 BENCHMARK(BM_MixPageRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

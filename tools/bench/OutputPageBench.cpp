@@ -74,7 +74,6 @@ void BM_OutputPageSwitchOutput(benchmark::State& state) {
         page.SelectOutput(n);
         page.repaint(); // the page with its graph, as the screen shows it
     }
-    g_CurrentOutput = 0;
 }
 
 void BM_TypedBandValueToDevice(benchmark::State& state) {

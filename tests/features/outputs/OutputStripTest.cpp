@@ -4,6 +4,7 @@
 #include "tests/pages/PageTestSupport.h"
 
 #include "tests/controls/SkinTestSupport.h"
+#include "model/EditorState.h"
 #include "platform/SpeakerTypeMenu.h"
 
 #include <QAction>
@@ -28,11 +29,11 @@ class StripTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_LanguageFlag = 0;
-        g_CurrentOutput = 0;
         for (int i = 0; i < 3; ++i) {
             strips[i] = new COutputStrip(&owner);
             strips[i]->m_OutputIndex = i;
             strips[i]->m_Data = &data;
+            strips[i]->m_Editor = &editor;
             strips[i]->SetHandlers(
                 {[this](int output) { handed.push_back("select " + std::to_string(output)); },
                  [this](int output, int type) {
@@ -52,7 +53,6 @@ protected:
     void TearDown() override {
         COutputStrip::SetPopupChooser(previous);
         SetSpeakerTypes(data, {6, 12, 15, 18, 0, 0, 0, 0, 22, 23});
-        g_CurrentOutput = 0;
     }
     // What the strips handed their owner since the last call, once the
     // queued calls have run.
@@ -68,7 +68,10 @@ protected:
         return a ? ItemState{a->isChecked(), a->isEnabled()} : ItemState{};
     }
 
-    CKTV_Data data; // the strips' model: its speaker-type table
+    // The strips' model: its speaker-type table, and its editor state, which
+    // the strips read the current output from.
+    CKTV_Data data;
+    EditorState& editor = data.Editor();
     skintest::Parent owner;
     std::vector<std::string> handed;
     COutputStrip* strips[3] = {};
@@ -264,7 +267,7 @@ TEST_F(StripTest, SelectionLookAndTheDisabledTypeButton) {
 TEST_F(StripTest, OnlyTheCurrentOutputsStripHasTheGreenFrame) {
     const QColor green = QColor::fromRgb(COutputStrip::kCurrentFrameColor);
     for (int current = 0; current < 3; ++current) {
-        g_CurrentOutput = current;
+        editor.currentOutput = current;
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(testing::Message() << "current " << current << ", strip " << i);
             const QImage img = strips[i]->grab().toImage();

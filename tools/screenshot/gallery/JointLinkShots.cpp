@@ -25,7 +25,7 @@ COutputStrip* StripOf(Gallery& g, int output) {
 // would copy settings and rename the device's preset); output 3 current.
 // Undone with right clicks, which leave for good.
 const ShotRegistration kStrips("strip-link-buttons", [](Gallery& g) {
-    const int current = g_CurrentOutput;
+    const int current = g.View().Data()->Editor().currentOutput;
     StripOf(g, 2)->OnLinkClick(COutputStrip::kLinkDouble);
     StripOf(g, 5)->OnLinkClick(COutputStrip::kLinkDouble);
     StripOf(g, 7)->OnLinkClick(COutputStrip::kLinkDouble);

@@ -13,7 +13,7 @@
 namespace {
 
 Pose OnPage(Gallery& g, int button) {
-    const int page = g_CurrentPage;
+    const int page = g.View().CurrentPage();
     g.View().SendMessage(WM_COMMAND, static_cast<WPARAM>(button));
     return {&g.Frame(), {}, {}, [&g, page] { g.View().SelectPage(page, true); }};
 }

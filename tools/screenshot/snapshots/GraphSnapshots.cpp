@@ -25,18 +25,18 @@ constexpr QSize kDynamicsGraphDlu(67, 90);
 CPictureScope::CPictureScope(int language, CKTV_Data* model) : language_(g_LanguageFlag.load()) {
     const LinkKeyTable keys = LinkKeys();
     std::copy(keys.begin(), keys.end(), std::begin(linkKey_));
-    currentOutput_ = g_CurrentOutput;
     g_LanguageFlag = language ? 1 : 0;
     if (!model) own_ = std::make_unique<CKTV_Data>();
     model_ = model ? model : own_.get();
+    currentOutput_ = model_->Editor().currentOutput;
 }
 
 CPictureScope::~CPictureScope() {
+    model_->Editor().currentOutput = currentOutput_;
     own_.reset();
     LinkKeyTable keys{};
     std::copy(std::begin(linkKey_), std::end(linkKey_), keys.begin());
     SetLinkKeys(keys);
-    g_CurrentOutput = currentOutput_;
     g_LanguageFlag = language_;
 }
 

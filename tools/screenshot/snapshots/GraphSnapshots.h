@@ -14,8 +14,8 @@ class CKTV_Data;
 class CKTV_OutData;
 
 // A model for one picture, in one language. Building a model points the
-// shared link table at its outputs, so the table, the current output and the
-// language are put back when the scope ends.
+// shared link table at its outputs, so the table, the model's current output
+// and the language are put back when the scope ends.
 class CPictureScope {
 public:
     // Without a model a default one is built and dropped again.

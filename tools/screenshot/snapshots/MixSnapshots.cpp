@@ -16,12 +16,12 @@
 
 namespace {
 
-// What posing the page changes, put back when the picture is taken.
+// What posing the page changes, put back when the picture is taken; the
+// model given, or one of its own made from the image.
 class PoseScope {
 public:
-    PoseScope(int language, int code, int output, int variant)
-        : language_(g_LanguageFlag.load()), variant_(g_DeviceVariant.load()),
-          output_(g_CurrentOutput) {
+    PoseScope(int language, int code, int output, int variant, CKTV_Data* given)
+        : language_(g_LanguageFlag.load()), variant_(g_DeviceVariant.load()) {
         WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
             code_ = g_DeviceRecords.ActiveSource();
             g_DeviceRecords.SetActiveSource(code);
@@ -29,9 +29,16 @@ public:
         });
         g_LanguageFlag = language ? 1 : 0;
         g_DeviceVariant = variant;
-        g_CurrentOutput = output;
+        if (!given) {
+            own_ = std::make_unique<CKTV_Data>();
+            WithDeviceLock([&]() REQUIRES(g_DeviceLock) { own_->LoadFromImage(g_ParamImage, -1); });
+        }
+        model_ = given ? given : own_.get();
+        output_ = model_->Editor().currentOutput;
+        model_->Editor().currentOutput = output;
     }
     ~PoseScope() {
+        model_->Editor().currentOutput = output_;
         own_.reset();
         WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
             g_DeviceRecords.SetActiveSource(code_);
@@ -39,25 +46,20 @@ public:
         });
         g_LanguageFlag = language_;
         g_DeviceVariant = variant_;
-        g_CurrentOutput = output_;
     }
     PoseScope(const PoseScope&) = delete;
     PoseScope& operator=(const PoseScope&) = delete;
 
-    CKTV_Data* Model(CKTV_Data* given) {
-        if (given) return given;
-        own_ = std::make_unique<CKTV_Data>();
-        WithDeviceLock([&]() REQUIRES(g_DeviceLock) { own_->LoadFromImage(g_ParamImage, -1); });
-        return own_.get();
-    }
+    CKTV_Data* Model() const { return model_; }
 
 private:
     int language_;
     int variant_;
-    int output_;
+    std::unique_ptr<CKTV_Data> own_;
+    CKTV_Data* model_ = nullptr;
+    int output_ = 0;
     uint8_t code_ = 0;
     std::array<int, kOutputCount> keys_{};
-    std::unique_ptr<CKTV_Data> own_;
 };
 
 } // namespace
@@ -68,10 +70,10 @@ QSize MixPageSize() {
 }
 
 QImage RenderMixPageSnapshot(int language, int code, int output, int variant, CKTV_Data* model) {
-    PoseScope scope(language, code, output, variant);
+    PoseScope scope(language, code, output, variant, model);
     CMixPage page;
     page.resize(MixPageSize());
-    page.SetChannelArray(scope.Model(model));
+    page.SetChannelArray(scope.Model());
     page.Init();
     page.LayoutForInputMode(code);
     return page.grab().toImage();

@@ -17,7 +17,7 @@ constexpr QSize kPageArea(1275, 607);
 
 QImage RenderOutputPageSnapshot(int language, CKTV_Data* model, int output) {
     CPictureScope scope(language, model);
-    g_CurrentOutput = output;
+    scope.Model()->Editor().currentOutput = output;
     COutputPage page;
     page.resize(kPageArea);
     page.SetChannelArray(scope.Model());

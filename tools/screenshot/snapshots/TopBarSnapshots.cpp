@@ -4,6 +4,7 @@
 
 #include "app/LumaraView.h"
 #include "model/Globals.h"
+#include "model/KTV_Data.h"
 #include "features/outputs/LeftRightLinkDialog.h"
 #include "features/outputs/OutputStrip.h"
 
@@ -71,7 +72,8 @@ QImage RenderStripRow(CLumaraView& view, int language) {
 
 QImage RenderSpeakerTypePopup(CLumaraView& view, int language) {
     LanguageScope scope(view, language);
-    auto* strip = dynamic_cast<COutputStrip*>(view.StripRow().Strip(g_CurrentOutput));
+    auto* strip =
+        dynamic_cast<COutputStrip*>(view.StripRow().Strip(view.Data()->Editor().currentOutput));
     if (!strip) return QImage();
     std::unique_ptr<QMenu> popup = strip->BuildSpeakerTypePopup();
     if (!popup) return QImage();

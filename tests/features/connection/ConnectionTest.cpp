@@ -269,7 +269,7 @@ TEST_F(DeviceTest, ChoosingASourceSendsItAndShowingOneSendsNothing) {
     // As the source list does: the device's status waits meanwhile.
     g_StateFlags[kFlagStatusGuard] = 1;
     view->Sources().SelectSource(3, 1);
-    EXPECT_EQ(g_ActiveSource, 3);
+    EXPECT_EQ(view->Data()->Editor().activeSource, 3);
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[0], 3);
     EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "AUX");
     ASSERT_TRUE(PumpUntil([this] { return device.Record(2)[0] == 3; }));

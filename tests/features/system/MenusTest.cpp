@@ -643,7 +643,9 @@ protected:
         for (int i = 0; i < 12; ++i) {
             EXPECT_EQ(WithDeviceLock([i] { return g_LinkKey[i]; }), i);
             EXPECT_TRUE(menuView->StripRow().Strip(i)->IsSpeakerTypeEnabled()) << i;
-            EXPECT_EQ(menuView->StripRow().Strip(i)->IsCaptionChecked(), i == g_CurrentOutput) << i;
+            EXPECT_EQ(menuView->StripRow().Strip(i)->IsCaptionChecked(),
+                      i == menuView->Data()->Editor().currentOutput)
+                << i;
         }
         EXPECT_EQ(menuView->Data()->LinkSwitches().lrLinkOn, 0);
         EXPECT_EQ(menuView->Data()->LinkSwitches().active, 0);

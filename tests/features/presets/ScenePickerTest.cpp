@@ -36,6 +36,13 @@ std::string DeviceName(const std::vector<uint8_t>& block) {
     return FieldToString(block.data(), 16);
 }
 
+// Open: every scene's button reports a right click to the picker.
+bool IsOpen(const CScenePickerDialog& p) {
+    for (int n = 1; n <= 6; ++n)
+        if (!p.SceneButton(n)->ReportsSlotRightClicks()) return false;
+    return true;
+}
+
 class ScenePickerTest : public PresetTest {
 protected:
     // The device's six scenes under names that show every caption rule.
@@ -53,8 +60,6 @@ protected:
                                                            : CTopBar::IDC_SCENE_STORE)
             ->click();
         EXPECT_TRUE(user.steps.empty());
-        EXPECT_EQ(g_ScenePickerOpen, 0);
-        EXPECT_EQ(g_StateFlags[kFlagScenePickerOpen].load(), 0);
     }
 };
 
@@ -86,8 +91,7 @@ TEST_F(ScenePickerTest, BeforeTheDeviceDataThePickerShowsTheDefaultCaptionsAndRe
         g_LanguageFlag = c.language;
         boxes.clear();
         InPicker(c.mode, [&](CScenePickerDialog& p) {
-            EXPECT_EQ(g_ScenePickerOpen, 1);
-            EXPECT_EQ(g_StateFlags[kFlagScenePickerOpen].load(), 1);
+            EXPECT_TRUE(IsOpen(p));
             EXPECT_EQ(p.Mode(), c.mode);
             EXPECT_EQ(p.BackgroundId(), c.background);
             EXPECT_EQ(Captions(p), c.captions);
@@ -303,7 +307,7 @@ TEST_F(ScenePickerTest, EnterEscapeAndTabLeaveThePickerOpenAndItsFlagGoesHowever
             p.SceneButton(2)->setFocus();
             SendKey(p.SceneButton(2), Qt::Key_Tab);
             EXPECT_EQ(p.focusWidget(), p.SceneButton(2));
-            EXPECT_EQ(g_ScenePickerOpen, 1);
+            EXPECT_TRUE(IsOpen(p));
             c.end(p);
         });
         CScenePickerDialog picker(view);
@@ -311,8 +315,9 @@ TEST_F(ScenePickerTest, EnterEscapeAndTabLeaveThePickerOpenAndItsFlagGoesHowever
         picker.SetMode(CScenePickerDialog::kLoad);
         result = ctl::RunModal(picker);
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(g_ScenePickerOpen, 0);
-        EXPECT_EQ(g_StateFlags[kFlagScenePickerOpen].load(), 0);
+        // However it ended, its buttons no longer report right clicks.
+        for (int n = 1; n <= 6; ++n)
+            EXPECT_FALSE(picker.SceneButton(n)->ReportsSlotRightClicks()) << n;
     }
     EXPECT_TRUE(boxes.empty());
 }
