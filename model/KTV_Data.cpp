@@ -32,15 +32,15 @@ void CKTV_Data::InitLinkTable() {
         g_LinkKey[i] = i;
     // The byte is also the lock marker ('!' locked, ' ' unlocked): only the
     // value 1 means linked, or locking the data would link the outputs.
-    linkSwitches_.active = OutputBlock(0)[kOutLockMarkByte] == 1 ? 1 : 0;
+    LinkSwitches().active = OutputBlock(0)[kOutLockMarkByte] == 1 ? 1 : 0;
 }
 
 void CKTV_Data::ResetTables() {
-    speakerTypes_ = CSpeakerTypes();
-    speakerTypes_.Recompute();
-    speakerGroups_->Analyse();
-    linkSwitches_ = OutputLinkSwitches();
-    sources_.Init();
+    SpeakerTypes() = CSpeakerTypes();
+    SpeakerTypes().Recompute();
+    SpeakerGroups().Analyse();
+    LinkSwitches() = OutputLinkSwitches();
+    Sources().Init();
 }
 
 void CKTV_Data::Serialize(CArchive& ar) {

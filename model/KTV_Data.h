@@ -57,24 +57,24 @@ public:
     void ResetTables();
 
     // The joint-editing groups of the outputs' link buttons.
-    CLinkGroups& LinkGroups() { return linkGroups_; }
-    const CLinkGroups& LinkGroups() const { return linkGroups_; }
+    CLinkGroups& LinkGroups() { return linkGroups_.Get(); }
+    const CLinkGroups& LinkGroups() const { return linkGroups_.Get(); }
     // The left/right link's switches.
-    OutputLinkSwitches& LinkSwitches() { return linkSwitches_; }
-    const OutputLinkSwitches& LinkSwitches() const { return linkSwitches_; }
+    OutputLinkSwitches& LinkSwitches() { return linkSwitches_.Get(); }
+    const OutputLinkSwitches& LinkSwitches() const { return linkSwitches_.Get(); }
     // Which speaker types the outputs may still take, and the left/right pairs.
-    CSpeakerTypes& SpeakerTypes() { return speakerTypes_; }
-    const CSpeakerTypes& SpeakerTypes() const { return speakerTypes_; }
+    CSpeakerTypes& SpeakerTypes() { return speakerTypes_.Get(); }
+    const CSpeakerTypes& SpeakerTypes() const { return speakerTypes_.Get(); }
     // The outputs that drive parts of one speaker position.
-    CSpeakerGroups& SpeakerGroups() { return *speakerGroups_; }
-    const CSpeakerGroups& SpeakerGroups() const { return *speakerGroups_; }
+    CSpeakerGroups& SpeakerGroups() { return *speakerGroups_.Get(); }
+    const CSpeakerGroups& SpeakerGroups() const { return *speakerGroups_.Get(); }
     // The second source and which ones the active source allows.
-    CSourceTable& Sources() { return sources_; }
-    const CSourceTable& Sources() const { return sources_; }
+    CSourceTable& Sources() { return sources_.Get(); }
+    const CSourceTable& Sources() const { return sources_.Get(); }
     // The lock password (6 characters): set by the lock dialog and taken
     // from a locked image; output 0's block carries it to the device and
     // into the files while the data is locked.
-    const std::string& LockPassword() const { return lockPassword_; }
+    const std::string& LockPassword() const { return lockPassword_.Get(); }
     void SetLockPassword(const std::string& password) { lockPassword_ = password; }
     // Effect unit, microphone, music inputs, outputs. Load a document with
     // LoadOrRestore (Archive.h) to keep the model whole on a damaged one.
@@ -138,11 +138,12 @@ private:
     CKTV_OutRoute out_;
     std::string name_;
     CSendRequests requests_;
-    CLinkGroups linkGroups_;
-    OutputLinkSwitches linkSwitches_;
-    CSpeakerTypes speakerTypes_;
-    std::unique_ptr<CSpeakerGroups> speakerGroups_;
-    CSourceTable sources_;
-    std::string lockPassword_;
+    // The UI thread's alone, which debug builds check on every touch.
+    UiThreadOnly<CLinkGroups> linkGroups_;
+    UiThreadOnly<OutputLinkSwitches> linkSwitches_;
+    UiThreadOnly<CSpeakerTypes> speakerTypes_;
+    UiThreadOnly<std::unique_ptr<CSpeakerGroups>> speakerGroups_;
+    UiThreadOnly<CSourceTable> sources_;
+    UiThreadOnly<std::string> lockPassword_;
     UiThreadOnly<EditorState> editor_;
 };

@@ -86,6 +86,8 @@ const Touch kUiStateTouches[] = {
     {"a number read", [] { static_cast<void>(s_uiNumber + 0); }},
     {"an array element", [] { s_uiArray[2] = 1; }},
     {"the model's editor state", [] { UiModel().Editor().showCurve[2] = 1; }},
+    {"the model's tables", [] { UiModel().LinkGroups().origin = 1; }},
+    {"the model's lock password", [] { static_cast<void>(UiModel().LockPassword().size()); }},
     {"a text's member", [] { s_uiText->clear(); }},
     {"an object's member", [] { s_uiObject->Init(); }},
 };
