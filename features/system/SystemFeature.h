@@ -69,6 +69,8 @@ public:
     int LineSetting() override;
     void SetLineSetting(int value) override;
     void AdvancedDialogShown(QWidget* dialog) override;
+    int ModulePort() override;
+    void SetModulePort(int port) override;
 
 private:
     // An output takes a speaker type of the output-map reset.

@@ -38,7 +38,6 @@ class PollerTest : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        previousView_ = g_MainView.exchange(&view);
         Fresh();
     }
     // A new model on the default image, synchronised, nothing pending.
@@ -48,11 +47,11 @@ protected:
         g_EmptyName.clear();
         view.posted.clear();
         model = std::make_unique<CKTV_Data>();
+        model->AttachViewNotify(&view);
         model->LoadFromImage(g_ParamImage, 0);
         g_DeviceSynced = 1;
     }
     void TearDown() override {
-        g_MainView = previousView_;
         model.reset();
         ModelTest::TearDown();
     }
@@ -84,9 +83,6 @@ public: // the scenario tables reach the channels through the fixture
 protected:
     RecordingView view;
     std::unique_ptr<CKTV_Data> model;
-
-private:
-    IViewNotify* previousView_ = nullptr;
 };
 
 using Strings = std::vector<std::string>;
