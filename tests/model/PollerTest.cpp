@@ -278,6 +278,22 @@ TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 0);
 }
 
+// The announcement reaches the endpoint attached (the link engine's), stays
+// with it when another is let go, and reaches nobody once it is detached.
+TEST_F(PollerTest, TheNameAnnouncementReachesOnlyTheAttachedEndpoint) {
+    RecordingView other;
+    model->DetachViewNotify(&other);
+    g_ParamSentFlag = 1;
+    StringToField(g_ParamImage, kPresetNameSize, "Rock");
+    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
+    EXPECT_EQ(view.posted, std::vector<unsigned>{WM_PRESET_NAME_CUSTOM});
+    model->DetachViewNotify(&view);
+    StringToField(g_ParamImage, kPresetNameSize, "Rock");
+    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
+    EXPECT_EQ(view.posted.size(), 1u);
+    EXPECT_TRUE(other.posted.empty());
+}
+
 TEST_F(PollerTest, GoldenBandFrame) {
     SettleNameCheck();
     Out(2).GetFilter(5)->SetGainCode(230); // +3.0 dB
