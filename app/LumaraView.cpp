@@ -146,7 +146,7 @@ void CLumaraView::LayoutControls() {
     m_Connection.CreateTransferWindow(this);
     m_Connection.TransferWindow()->SetAdvancedDialogSource(
         [this]() -> QWidget* { return m_System.AdvancedDialog(); });
-    g_TransferProgress = TransferProgressSink();
+    m_Session.SetTransferProgress(TransferProgressSink());
     m_Outputs.ApplySpeakerTypesAtStart();
     update();
 }

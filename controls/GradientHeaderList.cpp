@@ -15,7 +15,7 @@
 namespace {
 
 QFont ListFont() {
-    return g_LanguageFlag.load() ? g_FontBold16 : g_FontList16;
+    return g_LanguageFlag.load() ? SharedFonts().bold16 : SharedFonts().list16;
 }
 
 // The alignment character of a column: '0' left, '1' centre, '2' right.

@@ -24,7 +24,7 @@ CDeviceSession::~CDeviceSession() {
 
 void CDeviceSession::Attach() {
     AttachReplies();
-    g_MainView = &engine_.relay;
+    engine_.mainView.Attach(&engine_.relay);
 }
 
 void CDeviceSession::AttachReplies() {
@@ -32,8 +32,7 @@ void CDeviceSession::AttachReplies() {
 }
 
 void CDeviceSession::Detach() {
-    IViewNotify* mine = &engine_.relay;
-    g_MainView.compare_exchange_strong(mine, nullptr);
+    engine_.mainView.Detach(&engine_.relay);
     if (engine_.command.GetNotifyWnd() == &engine_.relay) engine_.command.SetNotifyWnd(nullptr);
 }
 

@@ -52,12 +52,17 @@ public:
     // one, a task that would wait runs at once.
     using Deferrer = SessionDeferrer;
     void SetDeferrer(Deferrer defer) { engine_.defer = std::move(defer); }
-    // Makes this session the one the engine reports to (g_MainView and the
-    // command engine's notify endpoint); Detach undoes it if still so.
-    // AttachReplies does the command engine's half only.
+    // Lets what the engine reports reach the owner through the relay (the
+    // engine's endpoint and the command engine's notify endpoint); Detach
+    // undoes it. AttachReplies does the command engine's half only.
     void Attach();
     void AttachReplies();
     void Detach();
+    // The engine's endpoint reaches the relay.
+    bool IsAttached() const { return engine_.mainView.IsAttached(); }
+    // The transfer window's bar, which the replies' progress steps move
+    // (null: none).
+    void SetTransferProgress(ITransferProgress* bar) { engine_.command.SetTransferProgress(bar); }
 
     // ---- the parts -----------------------------------------------------------
     CLinkLife& Link() { return life_; }
@@ -75,6 +80,8 @@ public:
     bool IsConnected() const { return engine_.IsConnected(); }
     // Delivers what the worker waits to hand to the owner (UI thread).
     void DrainRelay() { engine_.relay.Drain(); }
+    // How many of the worker's synchronous messages wait for that.
+    size_t RelayWaiting() { return engine_.relay.Waiting(); }
     // The router's answer: false for a message that is none of the engine's.
     bool OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
         return router_.OnMessage(msg, wParam, lParam);

@@ -3,30 +3,23 @@
 #include "link/LinkGlobals.h"
 #include "link/LinkLife.h"
 #include "link/UnsentChanges.h"
-#include "link/UpdateFile.h"
 #include "model/Globals.h"
 
 #include <utility>
 
-bool CFirmwareStart::LoadUpdateFile() {
+UpdateFileResult CFirmwareStart::LoadUpdateFile(const std::string& path) {
     // Whatever the file holds, nothing of an earlier file stays.
     e_.firmware.Reset();
     UpdateImage image;
-    switch (ReadUpdateFile(g_HexFilePath, image)) {
-    case UpdateFileResult::CannotOpen:
+    const UpdateFileResult result = ReadUpdateFile(path, image);
+    if (result != UpdateFileResult::Ok) {
         e_.Say(g_UpdateFileErrorText.Pick(), SayCaption::Prompt, SayClose::ByUser);
-        g_HexFilePath->clear();
-        return false;
-    case UpdateFileResult::Refused:
-        e_.Say(g_UpdateFileErrorText.Pick(), SayCaption::Prompt, SayClose::ByUser);
-        return false;
-    case UpdateFileResult::Ok:
-        break;
+        return result;
     }
     const unsigned range = image.progressRange;
     e_.firmware.Load(std::move(image));
     if (e_.host) e_.host->ShowUpdateRange(static_cast<int>(range));
-    return true;
+    return result;
 }
 
 void CFirmwareStart::BeginFirmwareMode() {
@@ -41,7 +34,7 @@ void CFirmwareStart::BeginFirmwareMode() {
 void CFirmwareStart::EndFirmwareMode() {
     g_StateFlags[kFlagFirmwareMode] = 0;
     // A later removal of the device is an ordinary one again.
-    g_LastFirmwareCode = 0;
+    e_.firmware.ForgetLastStep();
 }
 
 bool CFirmwareStart::ConnectFirmwareUsb(const std::string& path) {
@@ -124,10 +117,12 @@ void CFirmwareStart::OnFirmwareUpdateDone(LPARAM step) {
 }
 
 void CFirmwareStart::CancelFirmwareUpdate() {
+    e_.firmware.SetCancelling(true);
     if (e_.IsConnected()) {
         e_.StopIo(true);
         life_.CloseCurrentLink();
     }
     EndFirmwareMode();
     e_.Say(g_UpdateFailedBangText.Pick(), SayCaption::Warning);
+    e_.firmware.SetCancelling(false);
 }

@@ -6,6 +6,7 @@
 
 #include "link/LinkEngine.h"
 #include "link/NetSocket.h"
+#include "link/UpdateFile.h"
 
 #include <string>
 
@@ -19,10 +20,10 @@ public:
     CFirmwareStart(const CFirmwareStart&) = delete;
     CFirmwareStart& operator=(const CFirmwareStart&) = delete;
 
-    // Loads the file named by g_HexFilePath and resets the steps; a file that
-    // cannot be opened or read (its path is forgotten) or that is no update
-    // file is said ("Update file error!") and nothing is loaded.
-    bool LoadUpdateFile();
+    // Loads the update file at path and resets the steps; a file that cannot
+    // be opened or read (CannotOpen: the caller forgets its path) or that is
+    // no update file is said ("Update file error!") and nothing is loaded.
+    UpdateFileResult LoadUpdateFile(const std::string& path);
     // The first connection of an update: firmware mode and a worker that
     // runs the firmware steps. g_ConnectionKind says the kind.
     bool ConnectFirmwareUsb(const std::string& path);
@@ -39,6 +40,7 @@ public:
     // WM_FIRMWARE_DONE (lParam the end step; other values are ignored).
     void OnFirmwareUpdateDone(LPARAM step);
     // The dialog's confirmed cancel: the link closes, the update has failed.
+    // Meanwhile the update counts as cancelling.
     void CancelFirmwareUpdate();
     // Firmware mode off; the removal handling forgets the last step.
     void EndFirmwareMode();

@@ -39,10 +39,6 @@ void FillBurstReport(uint8_t (&report)[kHidReportSize]) {
     }
 }
 
-bool AllZero(const uint8_t* bytes, size_t n) {
-    return std::all_of(bytes, bytes + n, [](uint8_t b) { return b == 0; });
-}
-
 void PutU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -98,14 +94,16 @@ void CUpdateDisplayPort::ShowProgressLocked() {
 // ---------------------------------------------------------------------------
 
 CFirmwareUpdate::CFirmwareUpdate(CKTVCommand& command, CUsbLink& usb, CNet_Socket& net,
-                                 CLinkWorker& worker, const LinkTimings& timings)
-    : command_(command), usb_(usb), net_(net), worker_(worker), timings_(timings.firmware),
-      waitSlice_(timings.waitSlice) {
+                                 CLinkWorker& worker, IViewNotify& view, const LinkTimings& timings)
+    : command_(command), usb_(usb), net_(net), worker_(worker), view_(view),
+      timings_(timings.firmware), waitSlice_(timings.waitSlice) {
     command_.SetFirmwareProgressHook([this](int code) { UpdateProgress(code); });
     worker_.SetFirmwareExchange(this);
+    net_.SetFirmwareEnd(this);
 }
 
 CFirmwareUpdate::~CFirmwareUpdate() {
+    net_.SetFirmwareEnd(nullptr);
     worker_.SetFirmwareExchange(nullptr);
     command_.SetFirmwareProgressHook(nullptr);
     display_.Attach(nullptr);
@@ -126,8 +124,8 @@ void CFirmwareUpdate::Reset() {
     progressRange_ = 0;
     g_StateFlags[kFlagUpdateHasDsp] = 0;
     g_StateFlags[kFlagUpdateHasMcu] = 0;
-    g_FirmwareUpdateEnded = 0;
-    g_LastFirmwareCode = 0;
+    ended_ = false;
+    lastWritten_ = 0;
     currentCode_ = 0;
     replyCount_ = 0;
     dataPhase_ = false;
@@ -308,7 +306,7 @@ long long CFirmwareUpdate::MsSinceExchangeStart() const {
 
 void CFirmwareUpdate::ReportLost() {
     worker_.Events().Set(CLinkEvents::kSuspend);
-    PostToView(WM_LINK_LOST);
+    view_.Post(WM_LINK_LOST, 0, 0);
 }
 
 CSendData* CFirmwareUpdate::TakeHeadForWrite(int& code, int& writes) {
@@ -320,7 +318,7 @@ CSendData* CFirmwareUpdate::TakeHeadForWrite(int& code, int& writes) {
     head->SetRetry(head->GetRetry() + 1);
     writes = head->GetRetry();
     currentCode_ = code;
-    g_LastFirmwareCode = code;
+    lastWritten_ = code;
     return head;
 }
 
@@ -370,9 +368,10 @@ bool CFirmwareUpdate::UsbFirmwareWrite() {
         return false;
     }
     if (code == kStepBurst) {
-        FillBurstReport(g_HidOutReport);
+        uint8_t burst[kHidReportSize];
+        FillBurstReport(burst);
         for (;;) {
-            usb_.WriteReport(g_HidOutReport); // a device in its application may refuse them
+            usb_.WriteReport(burst); // a device in its application may refuse them
             if (!Pause(timings_.burstPause)) return false;
             display_.SetTip(g_ConnectedUsbText.Pick());
             if (MsSinceExchangeStart() > timings_.usbBurst) {
@@ -387,11 +386,11 @@ bool CFirmwareUpdate::UsbFirmwareWrite() {
         DeviceLockGuard lock(g_DeviceLock);
         // A step written again (after a repeat request) starts afresh.
         if (head->GetChunk() == 0) head->SetResend(0);
-        chunk = head->NextChunk(g_HidOutReport);
+        chunk = usb_.TakeNextChunk(*head);
     }
     if (!chunk) return true;
     // A failed write shows as the read's failure.
-    usb_.WriteReport(g_HidOutReport);
+    usb_.WriteOutReport();
     return g_UsbLinkUp.load() != 0 && !Ending();
 }
 
@@ -401,8 +400,7 @@ int CFirmwareUpdate::ReadReportWithin(int ms) {
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        const int n =
-            usb_.ReadReport(g_HidInReport, static_cast<int>(std::clamp<long long>(left, 0, slice)));
+        const int n = usb_.ReadInReport(static_cast<int>(std::clamp<long long>(left, 0, slice)));
         if (n > 0) return 1;
         if (n < 0) return -1;
         if (Ending() || !g_UsbLinkUp.load()) return -2;
@@ -452,12 +450,12 @@ bool CFirmwareUpdate::UsbFirmwareRead() {
             if (code == kStepEnter) ReopenAfterEnter();
             return false;
         }
-        if (AllZero(g_HidInReport, sizeof g_HidInReport)) Pause(timings_.emptyReportPause);
+        if (usb_.InReportIsEmpty()) Pause(timings_.emptyReportPause);
         // During a cancel the replies are not looked at.
-        if (g_UpdateTipOff.load()) return true;
+        if (cancelling_.load()) return true;
         const int before = replyCount_.load();
         // Only a report whose frame names this step is fed.
-        if (g_HidInReport[9] == static_cast<uint8_t>(code)) command_.FeedUsbReport(kHidReportSize);
+        if (usb_.InReportByte(9) == static_cast<uint8_t>(code)) usb_.FeedInReport(command_);
         if (replyCount_.load() != before) return code == kStepEnter ? ReopenAfterEnter() : true;
         bool resend;
         {
@@ -582,7 +580,7 @@ bool CFirmwareUpdate::NetFirmwareRead() {
         const int result = net_.ReceiveShort(count, cancelled);
         if (Ending()) return false;
         if (count > 0) {
-            if (command_.FeedNetBytes(count) != kFeedMore) return true;
+            if (net_.FeedReceived(command_, count) != kFeedMore) return true;
             continue;
         }
         switch (result) {
@@ -607,7 +605,7 @@ bool CFirmwareUpdate::NetFirmwareRead() {
 // ---------------------------------------------------------------------------
 
 void CFirmwareUpdate::UpdateProgress(int code) {
-    const bool quiet = g_UpdateTipOff.load() != 0;
+    const bool quiet = cancelling_.load();
     const int upper = display_.Upper();
     const int p = display_.Pos() + 1;
     const bool hasController = g_StateFlags[kFlagUpdateHasMcu].load() != 0;
@@ -660,8 +658,8 @@ void CFirmwareUpdate::UpdateProgress(int code) {
         return;
     }
     if (finished) {
-        g_FirmwareUpdateEnded = 1;
-        PostToView(WM_FIRMWARE_DONE, 0, kStepEnd);
+        ended_ = true;
+        view_.Post(WM_FIRMWARE_DONE, 0, kStepEnd);
     }
     ++replyCount_;
     if (!quiet) display_.SetPos(pos);
@@ -671,7 +669,7 @@ void CFirmwareUpdate::FinishFirmwareOverNetwork() {
     display_.SetTip(g_UpdateDoneText.Pick());
     display_.SetPos(display_.Upper());
     dataPhase_ = false;
-    g_FirmwareUpdateEnded = 1;
-    PostToView(WM_FIRMWARE_DONE, 0, kStepEnd);
+    ended_ = true;
+    view_.Post(WM_FIRMWARE_DONE, 0, kStepEnd);
     command_.RemoveHead();
 }

@@ -95,15 +95,18 @@ private:
 
 class CFirmwareUpdate : public IFirmwareExchange {
 public:
+    // view: where the update reports a lost link and its end. It runs as the
+    // worker's firmware exchange and is the end the net's probe looks at.
     CFirmwareUpdate(CKTVCommand& command, CUsbLink& usb, CNet_Socket& net, CLinkWorker& worker,
-                    const LinkTimings& timings);
+                    IViewNotify& view, const LinkTimings& timings);
     ~CFirmwareUpdate() override;
     CFirmwareUpdate(const CFirmwareUpdate&) = delete;
     CFirmwareUpdate& operator=(const CFirmwareUpdate&) = delete;
 
     // ---- the update file's images and the step state ----------------------
     // Empties both images and resets the step state (burst pending, both
-    // sequences at their start, DSP address 0, the update not ended).
+    // sequences at their start, DSP address 0, the update not ended, no step
+    // written).
     void Reset();
     // Reset, then takes a loaded file's images.
     void Load(UpdateImage image);
@@ -137,6 +140,20 @@ public:
     void UpdateProgress(int code);
     // The end over the network: reported done without waiting for a reply.
     void FinishFirmwareOverNetwork();
+
+    // ---- what other threads read of the update (atomic) ---------------------
+    // The final step was acknowledged (set on the worker; the net's probe
+    // clears it once the restarted module answers).
+    bool UpdateEnded() const override { return ended_.load(); }
+    void ClearUpdateEnded() override { ended_ = false; }
+    // The user's cancel is in progress (set around it on the UI thread):
+    // replies are not looked at and the worker runs no normal step.
+    bool Cancelling() const override { return cancelling_.load(); }
+    void SetCancelling(bool on) { cancelling_ = on; }
+    // The step code of the frame written last (0: none, or forgotten once
+    // firmware mode ended): the USB removal handling asks for it.
+    int LastStepWritten() const { return lastWritten_.load(); }
+    void ForgetLastStep() { lastWritten_ = 0; }
 
     CUpdateDisplayPort& Display() { return display_; }
     int CurrentCode() const { return currentCode_.load(); }
@@ -174,6 +191,7 @@ private:
     CUsbLink& usb_;
     CNet_Socket& net_;
     CLinkWorker& worker_;
+    IViewNotify& view_;
     const FirmwareTimings timings_;
     const int waitSlice_;
     CUpdateDisplayPort display_;
@@ -192,6 +210,9 @@ private:
     std::atomic<unsigned> progressRange_{0};
 
     std::atomic<int> currentCode_{0};
+    std::atomic<int> lastWritten_{0};
+    std::atomic<bool> ended_{false};
+    std::atomic<bool> cancelling_{false};
     std::atomic<int> replyCount_{0};
     std::atomic<bool> dataPhase_{false};
     std::chrono::steady_clock::time_point exchangeStart_;

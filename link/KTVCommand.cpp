@@ -112,18 +112,18 @@ void CKTVCommand::MarkHeadResend() {
 // Feeding
 // ---------------------------------------------------------------------------
 
-int CKTVCommand::FeedUsbReport(int count) {
+int CKTVCommand::FeedUsbReport(uint8_t* report, int count) {
     if (count <= 0) return kFeedDone;
     const int n = std::min(count, kHidDataSize + 1) - 1;
-    std::memcpy(chunk_, g_HidInReport + 1, static_cast<size_t>(n));
-    std::memset(g_HidInReport + 1, 0, static_cast<size_t>(n));
+    std::memcpy(chunk_, report + 1, static_cast<size_t>(n));
+    std::memset(report + 1, 0, static_cast<size_t>(n));
     return AssembleFrame(n);
 }
 
-int CKTVCommand::FeedNetBytes(int n) {
+int CKTVCommand::FeedNetBytes(uint8_t* bytes, int n) {
     n = std::clamp(n, 0, kNetRxSize);
-    std::memcpy(chunk_, g_NetRxBuffer, static_cast<size_t>(n));
-    std::memset(g_NetRxBuffer, 0, static_cast<size_t>(n));
+    std::memcpy(chunk_, bytes, static_cast<size_t>(n));
+    std::memset(bytes, 0, static_cast<size_t>(n));
     return AssembleFrame(n);
 }
 
@@ -450,11 +450,10 @@ void CKTVCommand::DeliverNotes() {
             if (wnd) wnd->Send(n.msg, n.w, n.l);
             break;
         case NoteKind::PostMain:
-            PostToView(n.msg, n.w, n.l);
+            if (mainView_) mainView_->Post(n.msg, n.w, n.l);
             break;
         case NoteKind::Progress:
-            if (ITransferProgress* bar = g_TransferProgress.load())
-                bar->SetPos(static_cast<int>(n.w));
+            if (ITransferProgress* bar = progress_.load()) bar->SetPos(static_cast<int>(n.w));
             break;
         case NoteKind::Firmware:
             if (firmware) firmware(static_cast<int>(n.w));

@@ -27,9 +27,13 @@ enum FeedResult : int {
 
 constexpr int kAssemblyBufferSize = 400;
 
+class ITransferProgress;
+
 class CKTVCommand {
 public:
-    CKTVCommand() = default;
+    // mainView: where the results of long commands go (the link engine's
+    // endpoint); null drops them.
+    explicit CKTVCommand(IViewNotify* mainView = nullptr) : mainView_(mainView) {}
     virtual ~CKTVCommand();
     CKTVCommand(const CKTVCommand&) = delete;
     CKTVCommand& operator=(const CKTVCommand&) = delete;
@@ -58,20 +62,23 @@ public:
 
     // ---- the reply side ----------------------------------------------------
     // Receives the reply notifications (the main view). Long-command results
-    // go to g_MainView.
+    // go to the main view given at construction.
     void SetNotifyWnd(IViewNotify* wnd) { notifyWnd_ = wnd; }
     IViewNotify* GetNotifyWnd() const { return notifyWnd_; }
+    // The transfer window's bar, which the progress steps of replies move
+    // (null: none). Set by the UI thread, read by the worker's feeds: atomic.
+    void SetTransferProgress(ITransferProgress* bar) { progress_ = bar; }
 
     // The feed operations run the assembler on what a transport received and
     // return a FeedResult. They take g_DeviceLock for the dispatch and notify
     // the view after releasing it (the output-map halves are sent and wait
     // for the view), so callers must not hold the lock.
     //
-    // Bytes 1..count-1 of g_HidInReport (report id at 0), zeroed once taken.
-    // count 0 hands in nothing and ends the reading.
-    int FeedUsbReport(int count);
-    // The first n bytes of g_NetRxBuffer, zeroed once taken.
-    int FeedNetBytes(int n);
+    // Bytes 1..count-1 of a USB transport's input report (report id at 0),
+    // zeroed once taken. count 0 hands in nothing and ends the reading.
+    int FeedUsbReport(uint8_t* report, int count);
+    // The first n bytes (at most kNetRxSize) of a network receive, zeroed once taken.
+    int FeedNetBytes(uint8_t* bytes, int n);
     int FeedSerialByte(uint8_t byte);
 
     // Returns the assembler to hunting for a frame's sync bytes.
@@ -120,7 +127,9 @@ private:
     std::deque<std::unique_ptr<CSendData>> queue_ GUARDED_BY(g_DeviceLock);
     std::atomic<uint64_t> removed_{0}; // changes under the lock with queue_
 
+    IViewNotify* const mainView_;
     std::atomic<IViewNotify*> notifyWnd_{nullptr};
+    std::atomic<ITransferProgress*> progress_{nullptr};
     std::atomic<bool> frameRejected_{false}; // set by the worker's feeds, read by tests
     int frameLength_ = 0;                    // n + 13, once the length field is in
     uint8_t assembly_[kAssemblyBufferSize] = {};

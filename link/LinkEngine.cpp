@@ -10,14 +10,19 @@ CLinkEngine::CLinkEngine(CKTV_Data& model, ISettingsGroup& usbMarks, IViewNotify
       relay(notify, std::move(wake)),
       ownHid_(env.hid ? nullptr : std::make_unique<CHidApiBackend>()),
       ownAdapters_(env.adapters ? nullptr : std::make_unique<CSystemAdapters>()),
-      ownPinger_(env.pinger ? nullptr : std::make_unique<CSystemPinger>()),
+      ownPinger_(env.pinger ? nullptr : std::make_unique<CSystemPinger>()), command(&mainView),
       usb(env.hid ? *env.hid : *ownHid_, usbMarks),
       net(env.adapters ? *env.adapters : *ownAdapters_, env.pinger ? *env.pinger : *ownPinger_,
-          env.timings),
-      worker(command, usb, net, model, env.timings),
-      firmware(command, usb, net, worker, env.timings) {
+          mainView, env.timings),
+      worker(command, usb, net, model, mainView, env.timings),
+      firmware(command, usb, net, worker, mainView, env.timings) {
     // While StopIo waits for the worker, what the worker sends is delivered meanwhile.
     worker.SetWaitPump([this] { relay.Drain(); });
+    model.AttachViewNotify(&mainView);
+}
+
+CLinkEngine::~CLinkEngine() {
+    model.DetachViewNotify(&mainView);
 }
 
 void CLinkEngine::Say(const char* text, SayCaption caption, SayClose close) {

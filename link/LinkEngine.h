@@ -1,8 +1,9 @@
 // The link engine the session's parts share: the command engine, the USB
 // and network links, the link worker, the firmware update's steps, the relay
-// that carries the engine's messages to the owner, and the window the
-// session shows itself in. The session owns one and hands it to its parts
-// only; nothing outside the session reaches it.
+// that carries the engine's messages to the owner, the endpoint the engine's
+// parts report to, and the window the session shows itself in. The session
+// owns one and hands it to its parts only; nothing outside the session
+// reaches it.
 #pragma once
 
 #include "link/FirmwareUpdate.h"
@@ -29,6 +30,7 @@ public:
     // running copies mark the USB devices they hold.
     CLinkEngine(CKTV_Data& model, ISettingsGroup& usbMarks, IViewNotify& notify,
                 std::function<void()> wake, const LinkEnvironment& env);
+    ~CLinkEngine();
     CLinkEngine(const CLinkEngine&) = delete;
     CLinkEngine& operator=(const CLinkEngine&) = delete;
 
@@ -51,6 +53,10 @@ public:
     // The relay carries the engine's messages to the owner; a synchronous
     // one from the worker waits in it until the UI thread drains it.
     CViewRelay relay;
+    // What the worker, the transports, the firmware update, the command
+    // engine's long commands and the model's poller report goes here: to the
+    // relay while the session is attached, to nobody before and after.
+    CViewEndpoint mainView;
 
 private:
     std::unique_ptr<IHidBackend> ownHid_;

@@ -7,17 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-LinkWorkerOnly<uint8_t[65]> g_HidOutReport;
-LinkWorkerOnly<uint8_t[65]> g_HidInReport;
-LinkWorkerOnly<uint8_t[kNetRxSize]> g_NetRxBuffer;
-
-std::atomic<int> g_DevicePort{kDefaultDevicePort};
-std::atomic<int> g_ReconnectCount{0};
-std::atomic<int> g_FirmwareUpdateEnded{0};
-std::atomic<int> g_UpdateTipOff{0};
-std::atomic<int> g_LastFirmwareCode{0};
-std::atomic<ITransferProgress*> g_TransferProgress{nullptr};
-
 const BiText g_UsbPermissionText{
     "连接失败  设备已找到, 但没有打开它的权限!\n请安装udev规则 (见README) 后重新插入设备。",
     "Connection failure: the device is there, but you have no permission to open it.\n"
@@ -78,11 +67,4 @@ DeviceEndpoint DefaultDeviceEndpoint() {
                          env, g_DefaultDeviceAddress, kDefaultDevicePort);
     }
     return ep;
-}
-
-void ResetDeviceAddress() {
-    const DeviceEndpoint ep = DefaultDeviceEndpoint();
-    DeviceLockGuard lock(g_DeviceLock);
-    g_DeviceIpAddress = ep.host;
-    g_DevicePort = ep.port;
 }

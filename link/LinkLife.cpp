@@ -60,7 +60,7 @@ void CLinkLife::FinishConnect() {
         DeviceLockGuard lock(g_DeviceLock);
         SendInitialReads(0);
     }
-    std::fill(std::begin(g_HidInReport), std::end(g_HidInReport), 0);
+    e_.usb.ClearReports();
     if (e_.host) e_.host->ShowLinkState(true);
     e_.StartIo();
 }
@@ -120,14 +120,14 @@ bool CLinkLife::ConnectUsbPath(const std::string& path) {
 std::vector<std::string> CLinkLife::FreeUsbDevices() {
     e_.usb.EnumerateUsbDevices();
     listedUsb_.clear();
-    for (const std::string& path : FoundUsbPaths())
+    for (const std::string& path : e_.usb.FoundUsbPaths())
         if (e_.usb.IsUsbPathFree(path)) listedUsb_.push_back(path);
     return listedUsb_;
 }
 
 std::vector<std::string> CLinkLife::DetectUsbDevices() {
     e_.usb.EnumerateUsbDevices();
-    listedUsb_ = FoundUsbPaths();
+    listedUsb_ = e_.usb.FoundUsbPaths();
     return listedUsb_;
 }
 
@@ -136,7 +136,7 @@ bool CLinkLife::NetConnect() {
     if (!g_ConnectionKind.compare_exchange_strong(none, kLinkNetwork)) return false;
     CloseHeldLink();
     if (e_.net.IsDeviceOnLocalSubnet() && e_.net.Connect()) {
-        g_ReconnectCount = 0;
+        reconnects_ = 0;
         e_.command.SetNotifyWnd(&e_.relay);
         OpenLinkState();
         {
@@ -172,19 +172,19 @@ void CLinkLife::OnNetConnected() {
 }
 
 void CLinkLife::OnReconnect() {
-    if (++g_ReconnectCount <= 2 && NetReconnect()) {
+    if (++reconnects_ <= 2 && NetReconnect()) {
         e_.command.ResetReceive();
         e_.StartIo();
         return;
     }
     e_.StopIo(true);
     CloseNetLink();
-    g_ReconnectCount = 0;
+    reconnects_ = 0;
     e_.ShowConnectionFailure();
 }
 
 void CLinkLife::OnNetBytes(LPARAM count) {
-    e_.command.FeedNetBytes(static_cast<int>(count));
+    e_.net.FeedReceived(e_.command, static_cast<int>(count));
 }
 
 void CLinkLife::SendInitialReads(int full) {
@@ -241,12 +241,33 @@ void CLinkLife::OnUsbDeviceChange(const HotplugEvent& event) {
     e_.usb.OnDeviceChange(event);
 }
 
+void CLinkLife::UsbDeviceOpened() {
+    // A device opened for a new link starts its count of reconnects afresh.
+    if (!IsConnected()) reconnects_ = 0;
+}
+
+int CLinkLife::FirmwareStepWritten() {
+    return e_.firmware.LastStepWritten();
+}
+
 bool CLinkLife::IsModuleReachable() const {
     return e_.net.IsReachable();
 }
 
 void CLinkLife::SetModuleReachable(bool reachable) {
     e_.net.SetReachable(reachable);
+}
+
+int CLinkLife::ModulePort() const {
+    return e_.net.DevicePort();
+}
+
+void CLinkLife::SetModulePort(int port) {
+    e_.net.SetDevicePort(port);
+}
+
+void CLinkLife::ResetModuleAddress() {
+    e_.net.ResetDeviceAddress();
 }
 
 void CLinkLife::StopWatchingModule(bool keepThread) {
@@ -331,8 +352,7 @@ void CLinkLife::ClearLinkState(int kind) {
 
 bool CLinkLife::CloseUsbLink() {
     e_.usb.CloseHidDevice();
-    std::fill(std::begin(g_HidOutReport), std::end(g_HidOutReport), 0);
-    std::fill(std::begin(g_HidInReport), std::end(g_HidInReport), 0);
+    e_.usb.ClearReports();
     g_StateFlags[kFlagConnectedCopy] = 0;
     e_.model.Requests().Ask(SendRequest::MasterRecord, false);
     e_.model.Requests().Ask(SendRequest::SourcesRecord, false);
@@ -413,7 +433,7 @@ void CLinkLife::OnLongCommandDone(LPARAM result) {
         break;
     case kLinkNetwork:
         // The module starts again at its factory address.
-        ResetDeviceAddress();
+        e_.net.ResetDeviceAddress();
         if (e_.host) e_.host->PressConnectButton();
         e_.net.SetReachable(false);
         e_.Say(g_NetFailText.Pick());

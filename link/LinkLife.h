@@ -8,6 +8,7 @@
 #include "link/UsbLink.h"
 #include "model/DataDefine.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ public:
     void StopWatchingHotplug();
     // A USB device has arrived or gone (what a hot-plug event hands on).
     void OnUsbDeviceChange(const HotplugEvent& event);
+    void UsbDeviceOpened() override;
+    int FirmwareStepWritten() override;
 
     // ---- connecting ---------------------------------------------------------
     // The first attempt after start: a free USB device, then the network
@@ -68,6 +71,12 @@ public:
     // The probe's view of the module: reachable or not (tests and tools set it).
     bool IsModuleReachable() const;
     void SetModuleReachable(bool reachable);
+    // The module's port (its address is g_DeviceIpAddress): what the advanced
+    // settings show and set; reset, both are the default address again
+    // (LUMARA_DEVICE_ADDRESS or the factory one).
+    int ModulePort() const;
+    void SetModulePort(int port);
+    void ResetModuleAddress();
     // The probe stops its ticks (keepThread) or ends; IsProbeTicking: it ticks.
     void StopWatchingModule(bool keepThread);
     bool IsProbeTicking() const;
@@ -137,4 +146,7 @@ private:
     std::vector<std::string> listedUsb_; // UI thread
     int heldSocket_ = -1;
     unsigned heldNumber_ = 0; // which disconnect a pending close belongs to
+    // Reconnects tried after a lost network link; a new link starts again
+    // from 0. A USB open on the worker clears it too: atomic.
+    std::atomic<int> reconnects_{0};
 };

@@ -17,8 +17,8 @@ constexpr long long kLongestPaceUs = 60'000'000;
 } // namespace
 
 CLinkWorker::CLinkWorker(CKTVCommand& command, CUsbLink& usb, CNet_Socket& net,
-                         IPacketPoller& poller, const LinkTimings& timings)
-    : command_(command), usb_(usb), net_(net), poller_(poller), timings_(timings) {
+                         IPacketPoller& poller, IViewNotify& view, const LinkTimings& timings)
+    : command_(command), usb_(usb), net_(net), poller_(poller), view_(view), timings_(timings) {
     // Whoever opens a connection (this worker after a failure, the UI
     // thread, the firmware update), a reply the last one cut short must not
     // take the first bytes of the new one's replies as its rest.
@@ -133,7 +133,7 @@ void CLinkWorker::LinkWorker() {
             awake_ = 1;
             break;
         case CLinkEvents::kFirmwareStep:
-            if (g_FirmwareUpdateEnded.load() || !firmware_) {
+            if (!firmware_ || firmware_->UpdateEnded()) {
                 events_.Reset(CLinkEvents::kFirmwareStep);
             } else if (g_ConnectionKind.load() == 1) {
                 if (g_UsbLinkUp.load())
@@ -147,7 +147,7 @@ void CLinkWorker::LinkWorker() {
             }
             break;
         case CLinkEvents::kNormalStep:
-            if (g_UpdateTipOff.load() || g_DeviceAbnormal.load()) {
+            if ((firmware_ && firmware_->Cancelling()) || g_DeviceAbnormal.load()) {
                 events_.Reset(CLinkEvents::kNormalStep);
                 break;
             }
@@ -187,7 +187,7 @@ int CLinkWorker::PaceMs() const {
 
 void CLinkWorker::ReportLinkLost(LPARAM reason) {
     ++lostReports_;
-    PostToView(WM_LINK_LOST, 0, reason);
+    view_.Post(WM_LINK_LOST, 0, reason);
 }
 
 long long CLinkWorker::MsSinceExchangeStart() const {
@@ -255,8 +255,8 @@ int CLinkWorker::UsbWritePacket() {
         return 0;
     }
     for (;;) {
-        if (!head->NextChunk(g_HidOutReport)) return 1;
-        const int written = usb_.WriteReport(g_HidOutReport);
+        if (!usb_.TakeNextChunk(*head)) return 1;
+        const int written = usb_.WriteOutReport();
         if (!g_UsbLinkUp.load() || Ending()) return 0;
         if (written < 0) {
             // The device is gone or refuses reports: no reply will come.
@@ -273,7 +273,7 @@ int CLinkWorker::ReadReportWithin(int ms) {
                               deadline - std::chrono::steady_clock::now())
                               .count();
         const int slice = static_cast<int>(std::clamp<long long>(left, 0, timings_.waitSlice));
-        const int n = usb_.ReadReport(g_HidInReport, slice);
+        const int n = usb_.ReadInReport(slice);
         if (n != 0) return n > 0 ? n : -1;
         if (Ending() || !g_UsbLinkUp.load()) return -2;
         if (left <= 0) return 0;
@@ -298,7 +298,7 @@ int CLinkWorker::UsbReadReply() {
             if (g_UsbLinkUp.load()) ReportLinkLost();
             return 0;
         }
-        const int fed = command_.FeedUsbReport(kHidReportSize);
+        const int fed = usb_.FeedInReport(command_);
         if (fed == kFeedMore && MsSinceExchangeStart() > limit) {
             events_.SleepUnlessEnded(timings_.lateReplySleep);
             if (g_UsbLinkUp.load() && !Ending()) ReportLinkLost();
@@ -354,7 +354,7 @@ int CLinkWorker::NetSendPacket() {
         if (!events_.SleepUnlessEnded(timings_.longCommandWait)) return 0;
         g_TransferRunning = 0;
         if (!events_.SleepUnlessEnded(timings_.longCommandTail)) return 0;
-        PostToView(WM_LONG_COMMAND_DONE, 0, 0);
+        view_.Post(WM_LONG_COMMAND_DONE, 0, 0);
         return 0;
     }
     return 1;
@@ -376,7 +376,7 @@ int CLinkWorker::NetReceiveReply() {
             ReportLinkLost();
             return 1;
         }
-        if (command_.FeedNetBytes(count) != kFeedMore) return 1;
+        if (net_.FeedReceived(command_, count) != kFeedMore) return 1;
         if (MsSinceExchangeStart() >= timings_.netReplyLimit) {
             if (connected_.load()) {
                 if (net_.IsDeviceOnLocalSubnet()) {

@@ -20,12 +20,14 @@
 #include <thread>
 
 // The firmware update's exchanges, run instead of the normal ones while
-// firmware mode is on.
-class IFirmwareExchange {
+// firmware mode is on, and what the worker's loop asks of the update: once
+// it has ended (IFirmwareEnd) no firmware step runs.
+class IFirmwareExchange : public IFirmwareEnd {
 public:
-    virtual ~IFirmwareExchange() = default;
     virtual void UsbFirmwareExchange() = 0;
     virtual void NetFirmwareExchange() = 0;
+    // The user's cancel of the update is in progress: no normal step runs.
+    virtual bool Cancelling() const = 0;
 };
 
 class CLinkWorker {
@@ -33,8 +35,9 @@ public:
     // A packet goes out this many times at most before the link counts as lost.
     static constexpr int kMaxSends = 2;
 
+    // view: where the worker reports a lost link and long commands done.
     CLinkWorker(CKTVCommand& command, CUsbLink& usb, CNet_Socket& net, IPacketPoller& poller,
-                const LinkTimings& timings = LinkTimings());
+                IViewNotify& view, const LinkTimings& timings = LinkTimings());
     ~CLinkWorker();
     CLinkWorker(const CLinkWorker&) = delete;
     CLinkWorker& operator=(const CLinkWorker&) = delete;
@@ -102,6 +105,7 @@ private:
     CUsbLink& usb_;
     CNet_Socket& net_;
     IPacketPoller& poller_;
+    IViewNotify& view_;
     const LinkTimings timings_;
     IFirmwareExchange* firmware_ = nullptr;
     std::function<void()> pump_;

@@ -1,8 +1,9 @@
 #include "link/NetSocket.h"
 
+#include "link/KTVCommand.h"
+#include "link/LinkGlobals.h"
 #include "model/Globals.h"
 #include "model/Notify.h"
-#include "link/LinkGlobals.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -231,10 +232,18 @@ void CPing_Net_Thread::Run() {
 // Socket
 // ---------------------------------------------------------------------------
 
-CNet_Socket::CNet_Socket(INetAdapters& adapters, IPinger& pinger, const LinkTimings& timings)
-    : adapters_(adapters), pinger_(pinger), timings_(timings),
+CNet_Socket::CNet_Socket(INetAdapters& adapters, IPinger& pinger, IViewNotify& view,
+                         const LinkTimings& timings)
+    : adapters_(adapters), pinger_(pinger), view_(view), timings_(timings),
       receiveTimeout_(timings.netReceiveTimeout), probe_(timings) {
     ResetDeviceAddress();
+}
+
+void CNet_Socket::ResetDeviceAddress() {
+    const DeviceEndpoint ep = DefaultDeviceEndpoint();
+    DeviceLockGuard lock(g_DeviceLock);
+    g_DeviceIpAddress = ep.host;
+    port_ = ep.port;
 }
 
 CNet_Socket::~CNet_Socket() {
@@ -272,7 +281,7 @@ bool CNet_Socket::Connect(const CancelCheck& cancelled) {
     Close();
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(g_DevicePort.load()));
+    to.sin_port = htons(static_cast<uint16_t>(port_.load()));
     if (inet_pton(AF_INET, DeviceAddress().c_str(), &to.sin_addr) != 1) return false;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
@@ -370,11 +379,19 @@ int CNet_Socket::ReceiveInto(uint8_t* buffer, int capacity, int& count,
 }
 
 int CNet_Socket::Receive(int& count, const CancelCheck& cancelled) {
-    return ReceiveInto(g_NetRxBuffer, kNetRxSize, count, cancelled);
+    return ReceiveInto(received_, kNetRxSize, count, cancelled);
 }
 
 int CNet_Socket::ReceiveShort(int& count, const CancelCheck& cancelled) {
-    return ReceiveInto(g_NetRxBuffer, 16, count, cancelled);
+    return ReceiveInto(received_, 16, count, cancelled);
+}
+
+int CNet_Socket::FeedReceived(CKTVCommand& command, int count) {
+    return command.FeedNetBytes(received_, count);
+}
+
+const uint8_t* CNet_Socket::Received() const {
+    return received_;
 }
 
 bool CNet_Socket::SetReceiveTimeout(int ms) {
@@ -411,11 +428,13 @@ int CNet_Socket::WatchLink(const std::atomic<bool>& running) {
         answer = Ping([&running] { return !running.load(); });
         if (answer) {
             // After a firmware update the module restarts before it takes connections.
-            if (g_FirmwareUpdateEnded.load()) probe_.SleepWhileRunning(timings_.firmwareRestart);
-            g_FirmwareUpdateEnded = 0;
+            if (IFirmwareEnd* end = firmwareEnd_.load()) {
+                if (end->UpdateEnded()) probe_.SleepWhileRunning(timings_.firmwareRestart);
+                end->ClearUpdateEnded();
+            }
             // Before the view hears of it: its connect looks at the flag.
             reachable_ = true;
-            PostToView(WM_NET_REACHABLE);
+            view_.Post(WM_NET_REACHABLE, 0, 0);
         }
     }
     if (!running.load()) return 0;

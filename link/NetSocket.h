@@ -4,7 +4,10 @@
 // and one answered ping).
 #pragma once
 
+#include "link/LinkGlobals.h"
 #include "link/LinkTimings.h"
+#include "model/Notify.h"
+#include "model/ThreadRole.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -65,6 +68,18 @@ private:
 // octet is 255 matches the device address, and the mask has one at least.
 bool AdapterReachesDevice(const NetAdapter& adapter, const std::string& device);
 
+// The firmware update's end as the probe sees it: after the final step the
+// module restarts, and takes connections only a while after it answers again.
+class IFirmwareEnd {
+public:
+    virtual ~IFirmwareEnd() = default;
+    // The final step was acknowledged (and the probe has not yet seen the
+    // module answer since).
+    virtual bool UpdateEnded() const = 0;
+    virtual void ClearUpdateEnded() = 0;
+};
+
+class CKTVCommand;
 class CNet_Socket;
 
 // The probe thread: a timer that runs one probe step of its owner per tick
@@ -98,12 +113,22 @@ private:
 
 class CNet_Socket {
 public:
-    CNet_Socket(INetAdapters& adapters, IPinger& pinger, const LinkTimings& timings);
+    // view: where the probe reports a module that has become reachable. The
+    // device's address starts as ResetDeviceAddress sets it.
+    CNet_Socket(INetAdapters& adapters, IPinger& pinger, IViewNotify& view,
+                const LinkTimings& timings);
     ~CNet_Socket();
     CNet_Socket(const CNet_Socket&) = delete;
     CNet_Socket& operator=(const CNet_Socket&) = delete;
 
-    // Connects to g_DeviceIpAddress:g_DevicePort, only while the module
+    // The network module's address: g_DeviceIpAddress and the port here.
+    // Reset: the default address (DefaultDeviceEndpoint). The port is set by
+    // the UI thread and read by the connecting threads: atomic.
+    void ResetDeviceAddress();
+    int DevicePort() const { return port_.load(); }
+    void SetDevicePort(int port) { port_ = port; }
+
+    // Connects to g_DeviceIpAddress:DevicePort(), only while the module
     // counts as reachable and answers a ping now. A new connection waits the
     // link's own receive time-out, whatever the last one was set to.
     bool Connect(const CancelCheck& cancelled = {});
@@ -118,13 +143,19 @@ public:
     bool IsOpen() const;
     // Sends the whole buffer; false on failure.
     bool Send(const uint8_t* bytes, int length);
-    // One receive of at most 400 bytes into g_NetRxBuffer (16 for the short
-    // one). Returns the count, or kNetTimedOut when nothing arrived within
-    // the receive time-out, kNetClosed when the peer closed the connection,
-    // kNetReset / kNetAborted, or 0 for another failure; count gets the byte
-    // count or -1.
+    // One receive of at most kNetRxSize bytes into the receive buffer (16
+    // for the short one). Returns the count, or kNetTimedOut when nothing
+    // arrived within the receive time-out, kNetClosed when the peer closed
+    // the connection, kNetReset / kNetAborted, or 0 for another failure;
+    // count gets the byte count or -1. The buffer is the worker's own while
+    // one runs (receives run on the worker).
     int Receive(int& count, const CancelCheck& cancelled = {});
     int ReceiveShort(int& count, const CancelCheck& cancelled = {});
+    // The first count bytes received to the command engine's assembler,
+    // zeroed once taken: its FeedResult.
+    int FeedReceived(CKTVCommand& command, int count);
+    // What the last receive put into the buffer (its first count bytes).
+    const uint8_t* Received() const;
     // False (and the socket closed) when there is no socket to set it on.
     bool SetReceiveTimeout(int ms);
 
@@ -135,6 +166,8 @@ public:
     void StartProbe();
     // Stops the probe's ticks; without keep also ends its thread.
     void StopProbe(bool keep);
+    // The firmware update whose end the probe looks at (null: none).
+    void SetFirmwareEnd(IFirmwareEnd* end) { firmwareEnd_ = end; }
 
     bool IsReachable() const { return reachable_.load(); }
     // The probe runs its steps now (it rests while a network link is up).
@@ -146,7 +179,11 @@ private:
 
     INetAdapters& adapters_;
     IPinger& pinger_;
+    IViewNotify& view_;
     const LinkTimings timings_;
+    std::atomic<int> port_{kDefaultDevicePort};
+    std::atomic<IFirmwareEnd*> firmwareEnd_{nullptr};
+    LinkWorkerOnly<uint8_t[kNetRxSize]> received_;
     mutable std::mutex socketMutex_;
     int fd_ = -1;
     std::function<void()> onConnected_; // under socketMutex_

@@ -1,7 +1,8 @@
 #include "link/UsbLink.h"
 
-#include "model/Globals.h"
+#include "link/KTVCommand.h"
 #include "link/LinkGlobals.h"
+#include "model/Globals.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,16 +31,6 @@ void SetChosenUsbPath(std::string path) {
     g_UsbDevicePath = std::move(path);
 }
 
-std::vector<std::string> FoundUsbPaths() {
-    DeviceLockGuard lock(g_DeviceLock);
-    return g_UsbDevicePaths;
-}
-
-void SetFoundUsbPaths(std::vector<std::string> paths) {
-    DeviceLockGuard lock(g_DeviceLock);
-    g_UsbDevicePaths = std::move(paths);
-}
-
 CUsbLink::CUsbLink(IHidBackend& backend, ISettingsGroup& marks)
     : backend_(backend), marks_(marks), ownMark_(OwnProcessMark()) {}
 
@@ -53,12 +44,20 @@ int CUsbLink::EnumerateUsbDevices() {
     for (const HidDeviceInfo& d : backend_.Enumerate())
         if (IsMatching(d)) found.push_back(d.path);
     const bool none = found.empty();
-    SetFoundUsbPaths(std::move(found));
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        found_ = std::move(found);
+    }
     if (none) {
         ResetUsbRegistry();
         return 0;
     }
     return 1;
+}
+
+std::vector<std::string> CUsbLink::FoundUsbPaths() const {
+    DeviceLockGuard lock(g_DeviceLock);
+    return found_;
 }
 
 bool CUsbLink::IsUsbPathFree(const std::string& path) {
@@ -116,7 +115,7 @@ bool CUsbLink::OpenHidDevice() {
     if (hook) hook();
     g_UsbLinkUp = 1;
     MarkUsbDevice();
-    if (host_ && !host_->IsConnected()) g_ReconnectCount = 0;
+    if (host_) host_->UsbDeviceOpened();
     return true;
 }
 
@@ -205,6 +204,36 @@ void CUsbLink::DiscardInput() {
     }
 }
 
+bool CUsbLink::TakeNextChunk(CSendData& packet) {
+    return packet.NextChunk(outReport_) != 0;
+}
+
+int CUsbLink::WriteOutReport() {
+    return WriteReport(outReport_);
+}
+
+int CUsbLink::ReadInReport(int ms) {
+    return ReadReport(inReport_, ms);
+}
+
+int CUsbLink::FeedInReport(CKTVCommand& command) {
+    return command.FeedUsbReport(inReport_, kHidReportSize);
+}
+
+bool CUsbLink::InReportIsEmpty() const {
+    return std::all_of(std::begin(inReport_), std::end(inReport_),
+                       [](uint8_t b) { return b == 0; });
+}
+
+uint8_t CUsbLink::InReportByte(int at) const {
+    return inReport_[at];
+}
+
+void CUsbLink::ClearReports() {
+    std::fill(std::begin(outReport_), std::end(outReport_), 0);
+    std::fill(std::begin(inReport_), std::end(inReport_), 0);
+}
+
 void CUsbLink::OnDeviceChange(const HotplugEvent& event) {
     const bool connected = host_ && host_->IsConnected();
     if (event.action == HotplugEvent::Arrival) {
@@ -224,7 +253,7 @@ void CUsbLink::OnDeviceChange(const HotplugEvent& event) {
         return;
     }
     if (!g_UsbLinkUp.load() || !connected) return;
-    switch (g_LastFirmwareCode.load()) {
+    switch (host_->FirmwareStepWritten()) {
     case 54: // the device restarts into its boot loader; the update reopens it
         g_UsbLinkUp = 0;
         break;

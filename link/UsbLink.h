@@ -5,13 +5,18 @@
 #pragma once
 
 #include "link/HidTransport.h"
+#include "link/SendData.h"
 #include "link/SettingsGroup.h"
+#include "model/DeviceLock.h"
+#include "model/ThreadRole.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+class CKTVCommand;
 
 // What the USB side asks of the main view.
 class IUsbHost {
@@ -23,6 +28,11 @@ public:
     // The linked device has gone: stop I/O and close the link.
     virtual void CloseLinkOnDeviceRemoval() = 0;
     virtual void ShowUsbFailureUnlessUpdating() = 0;
+    // A device has been opened (on the opening thread, the worker's too).
+    virtual void UsbDeviceOpened() = 0;
+    // The step code of the firmware frame written last, 0 when none: the
+    // device leaves during some steps of an update and comes back.
+    virtual int FirmwareStepWritten() = 0;
 };
 
 struct HotplugEvent {
@@ -30,22 +40,22 @@ struct HotplugEvent {
     std::string path; // the hidraw device node
 };
 
-// The chosen device path and the paths last found, each read or set under
-// the device lock (the worker reopens the chosen path after a lost link).
+// The chosen device path, read or set under the device lock (the worker
+// reopens the chosen path after a lost link).
 std::string ChosenUsbPath();
 void SetChosenUsbPath(std::string path);
-std::vector<std::string> FoundUsbPaths();
-void SetFoundUsbPaths(std::vector<std::string> paths);
 
 class CUsbLink {
 public:
     CUsbLink(IHidBackend& backend, ISettingsGroup& marks);
     void SetHost(IUsbHost* host) { host_ = host; }
 
-    // Fills g_UsbDevicePaths with the matching devices present; 1 when there
-    // is any. With none present, every mark goes (no copy can hold a device).
+    // Keeps the matching devices present as the ones found; 1 when there is
+    // any. With none present, every mark goes (no copy can hold a device).
     // It never touches the open device: the link stays usable.
     int EnumerateUsbDevices();
+    // What EnumerateUsbDevices found last, in enumeration order.
+    std::vector<std::string> FoundUsbPaths() const;
     // True when no running copy of the program has marked the path.
     bool IsUsbPathFree(const std::string& path);
     // Keeps g_UsbDevicePath when set and free, else takes the first free device.
@@ -54,7 +64,7 @@ public:
     // Removes this copy's mark (or a dead copy's) on g_UsbDevicePath.
     void UnmarkUsbDevice();
     void ResetUsbRegistry();
-    // Opens g_UsbDevicePath; sets g_UsbLinkUp and marks the device.
+    // Opens g_UsbDevicePath; sets g_UsbLinkUp, marks the device and tells the host.
     bool OpenHidDevice();
     // Runs on the opening thread after every device OpenHidDevice opens.
     void SetOnOpened(std::function<void()> hook);
@@ -83,6 +93,26 @@ public:
     // Discards input the device has already sent.
     void DiscardInput();
 
+    // The link's own output and input report, which the link worker and the
+    // firmware update's exchanges (on the worker) write and read; another
+    // thread touches them only while no worker runs.
+    // The next report of packet into the output report; false when every
+    // byte is out (the report is then left as it was).
+    bool TakeNextChunk(CSendData& packet);
+    // The output report to the device, as WriteReport.
+    int WriteOutReport();
+    // One report into the input report, as ReadReport.
+    int ReadInReport(int ms);
+    // The input report's frame bytes to the command engine's assembler,
+    // zeroed once taken: its FeedResult.
+    int FeedInReport(CKTVCommand& command);
+    bool InReportIsEmpty() const;
+    // Byte at of the input report (its frame starts at 1: the channel byte
+    // that names a firmware step is byte 9).
+    uint8_t InReportByte(int at) const;
+    // Both reports zeroed: nothing of an earlier link is read.
+    void ClearReports();
+
 private:
     bool IsMatching(const HidDeviceInfo& d) const;
     std::shared_ptr<IHidDevice> Device() const;
@@ -95,6 +125,10 @@ private:
     std::shared_ptr<IHidDevice> device_;
     std::function<void()> onOpened_; // under deviceMutex_
     HidOpenError lastOpenError_ = HidOpenError::None;
+    // Found on either thread (the worker reopens during an update): under the lock.
+    std::vector<std::string> found_ GUARDED_BY(g_DeviceLock);
+    LinkWorkerOnly<uint8_t[kHidReportSize]> outReport_;
+    LinkWorkerOnly<uint8_t[kHidReportSize]> inReport_;
 };
 
 // Hot-plug events from libudev's monitor of the hidraw subsystem, delivered

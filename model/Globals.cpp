@@ -103,9 +103,7 @@ const char* const g_DefaultDeviceAddress = "10.10.100.254";
 
 std::string g_EmptyName;
 std::string g_DeviceIpAddress = g_DefaultDeviceAddress;
-UiThreadOnly<std::string> g_HexFilePath;
 std::string g_UsbDevicePath;
-std::vector<std::string> g_UsbDevicePaths;
 
 std::string DeviceAddress() {
     DeviceLockGuard lock(g_DeviceLock);
@@ -127,6 +125,3 @@ std::string NumberToText(long value, int radix) {
     if (radix == 16 && digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
     return digits;
 }
-
-#include "model/Notify.h"
-std::atomic<IViewNotify*> g_MainView{nullptr};

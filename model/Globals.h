@@ -155,13 +155,11 @@ extern std::string g_EmptyName GUARDED_BY(g_DeviceLock);
 // and the worker; copy it with DeviceAddress().
 extern std::string g_DeviceIpAddress GUARDED_BY(g_DeviceLock);
 std::string DeviceAddress();
-extern UiThreadOnly<std::string> g_HexFilePath;
 
-// Device paths.
-// The link worker opens the chosen path again after a lost link and during
-// an update, while the UI thread may choose or enumerate: under the lock.
+// The USB device path the link chose. The link worker opens it again after
+// a lost link and during an update, while the UI thread may choose another:
+// under the lock.
 extern std::string g_UsbDevicePath GUARDED_BY(g_DeviceLock);
-extern std::vector<std::string> g_UsbDevicePaths GUARDED_BY(g_DeviceLock);
 
 // ---------------------------------------------------------------------------
 // Utilities

@@ -146,11 +146,11 @@ void CKTV_Data::SetMusicGraphRect(const GraphRect& plotArea) {
 namespace {
 
 // Packs the preset name into the image as "Custom" (which always fits) and
-// announces it.
-PacketPtr AnnounceCustomName(bool writeName) {
+// announces it to view.
+PacketPtr AnnounceCustomName(bool writeName, IViewNotify& view) {
     if (writeName)
         (void)StringToField(g_ParamImage + kPresetNameOffset, kPresetNameSize, g_CustomName);
-    PostToView(WM_PRESET_NAME_CUSTOM, 0, 0);
+    view.Post(WM_PRESET_NAME_CUSTOM, 0, 0);
     return BuildSystemPacket(kRecordPresetName, 0);
 }
 
@@ -170,11 +170,11 @@ template <class Channel> PacketPtr NextBandPacket(Channel& ch) {
 
 PacketPtr CKTV_Data::NextNamePacket() {
     name_ = FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize);
-    if (name_ != g_CustomName) return AnnounceCustomName(true);
-    if (g_DeviceRecords.CurrentStoredPreset() != 0) return AnnounceCustomName(false);
+    if (name_ != g_CustomName) return AnnounceCustomName(true, view_);
+    if (g_DeviceRecords.CurrentStoredPreset() != 0) return AnnounceCustomName(false, view_);
     if (g_EmptyName != g_CustomName) {
         g_EmptyName = g_CustomName;
-        return AnnounceCustomName(true);
+        return AnnounceCustomName(true, view_);
     }
     return nullptr;
 }

@@ -17,6 +17,7 @@
 #include "model/FrameBuilder.h"
 #include "model/KTV_OutRoute.h"
 #include "model/LinkGroups.h"
+#include "model/Notify.h"
 #include "model/PacketPoller.h"
 #include "model/SendRequests.h"
 #include "model/SourceTable.h"
@@ -91,6 +92,11 @@ public:
     // turned into its frame, or the status request when nothing is pending.
     // Never null.
     PacketPtr GetNextPacket() override;
+    // Where the poller says that it renamed the preset "Custom"
+    // (WM_PRESET_NAME_CUSTOM): the link engine attaches its endpoint; with
+    // none attached it is dropped. Detach leaves another endpoint attached.
+    void AttachViewNotify(IViewNotify* view) { view_.Attach(view); }
+    void DetachViewNotify(IViewNotify* view) { view_.Detach(view); }
     // What the poller is asked to send before any channel change.
     CSendRequests& Requests() { return requests_; }
     const CSendRequests& Requests() const { return requests_; }
@@ -146,4 +152,5 @@ private:
     UiThreadOnly<CSourceTable> sources_;
     UiThreadOnly<std::string> lockPassword_;
     UiThreadOnly<EditorState> editor_;
+    CViewEndpoint view_;
 };

@@ -41,15 +41,26 @@ public:
     virtual LRESULT Send(unsigned msg, WPARAM wParam, LPARAM lParam) = 0;
 };
 
-// The main view's notify endpoint; null until the view exists (and in tests
-// that do not install one), in which case reports are dropped. The view sets
-// it (UI thread); the worker and the UI thread post through it: atomic.
-extern std::atomic<IViewNotify*> g_MainView;
+// An endpoint that hands what it is told to the one attached, and drops it
+// while none is (a send then answers 0). The link engine holds one for the
+// main view: its parts report through it from the worker and the UI thread,
+// and the session attaches the view's relay to it. Attach and Detach run on
+// the UI thread; the pointer is atomic, as both threads read it.
+class CViewEndpoint : public IViewNotify {
+public:
+    void Attach(IViewNotify* view) { view_ = view; }
+    // Detaches view when it is still the one attached.
+    void Detach(IViewNotify* view) { view_.compare_exchange_strong(view, nullptr); }
+    bool IsAttached() const { return view_.load() != nullptr; }
 
-inline void PostToView(unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0) {
-    if (IViewNotify* v = g_MainView.load()) v->Post(msg, wParam, lParam);
-}
-inline LRESULT SendToView(unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0) {
-    if (IViewNotify* v = g_MainView.load()) return v->Send(msg, wParam, lParam);
-    return 0;
-}
+    void Post(unsigned msg, WPARAM wParam, LPARAM lParam) override {
+        if (IViewNotify* v = view_.load()) v->Post(msg, wParam, lParam);
+    }
+    LRESULT Send(unsigned msg, WPARAM wParam, LPARAM lParam) override {
+        if (IViewNotify* v = view_.load()) return v->Send(msg, wParam, lParam);
+        return 0;
+    }
+
+private:
+    std::atomic<IViewNotify*> view_{nullptr};
+};

@@ -158,4 +158,7 @@ public:
     // The advanced settings dialog has been shown: while it is open it is kept
     // current, and the factory reset's transfer disables it.
     virtual void AdvancedDialogShown(QWidget* dialog) = 0;
+    // The network module's port, which the link connects to.
+    virtual int ModulePort() = 0;
+    virtual void SetModulePort(int port) = 0;
 };

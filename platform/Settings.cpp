@@ -216,13 +216,13 @@ int ViewSettings::SaveFileFolder(int kind) {
 int ViewSettings::LoadDspMcuSettings() {
     using namespace settings;
     if (!store_.HasGroup(kDspMcu)) {
-        store_.Write(kDspMcu, kName, g_HexFilePath);
+        store_.Write(kDspMcu, kName, updateFile_);
         store_.Write(kDspMcu, kPath, Folder(kUpdateFolder));
         store_.Write(kDspMcu, kLanguage, language_);
         return 1;
     }
     if (std::optional<std::string> name = store_.Read(kDspMcu, kName, kNameBuffer))
-        g_HexFilePath = *name;
+        updateFile_ = *name;
     std::optional<std::string> path = store_.Read(kDspMcu, kPath, kPathBuffer);
     Folder(kUpdateFolder) = (!path || IsMissingFolder(*path)) ? documents_ : *path;
     language_ = store_.Read(kDspMcu, kLanguage, kShortBuffer).value_or(std::string());
@@ -234,7 +234,7 @@ int ViewSettings::SaveDspMcuSettings() {
     if (!store_.HasGroup(kDspMcu)) return 1;
     // One write of the file: the language switch saves these every time.
     store_.Write(kDspMcu,
-                 {{kName, g_HexFilePath}, {kPath, Folder(kUpdateFolder)}, {kLanguage, language_}});
+                 {{kName, updateFile_}, {kPath, Folder(kUpdateFolder)}, {kLanguage, language_}});
     return 1;
 }
 

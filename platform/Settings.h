@@ -86,8 +86,8 @@ constexpr std::size_t kShortBuffer = 10;
 // The main view's settings operations and the buffers they fill (the "USB"
 // group and its reset belong to the link: see StoredSettingsGroup.h): the four
 // last folders (1 single-preset files, 2 whole-device files, 3 output-map
-// files, 4 update files), the update file (g_HexFilePath), the stored
-// language and the equaliser display number.
+// files, 4 update files), the update file, the stored language and the
+// equaliser display number.
 class ViewSettings {
 public:
     enum FolderKind { kPresetFolder = 1, kAllPresetsFolder = 2, kMapFolder = 3, kUpdateFolder = 4 };
@@ -115,6 +115,10 @@ public:
 
     std::string& Folder(int kind); // kinds 1..4
     const std::string& Documents() const { return documents_; }
+    // The firmware update file's path ("DspMcu", "Name"): what the update
+    // dialog shows and loads, empty until one is chosen or read.
+    const std::string& UpdateFile() const { return updateFile_; }
+    void SetUpdateFile(std::string path) { updateFile_ = std::move(path); }
     // The stored language choice ("Chinese", "English", or empty until read).
     const std::string& Language() const { return language_; }
     void SetLanguage(const std::string& language) { language_ = language; }
@@ -130,6 +134,7 @@ private:
     SettingsStore& store_;
     std::string documents_;
     std::string folders_[4];
+    std::string updateFile_;
     std::string language_;
     int lineSetting_ = 1;
 };

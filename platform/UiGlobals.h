@@ -16,17 +16,23 @@
 
 #include <string>
 
-// Fonts, created by CreateSharedFonts() in this order (cell heights in pixels).
-extern UiThreadOnly<QFont> g_FontSmall14;  // 14, normal
-extern UiThreadOnly<QFont> g_FontDialog16; // 16, normal
-extern UiThreadOnly<QFont> g_FontHuge108;  // 108, normal
-extern UiThreadOnly<QFont> g_FontDialog14; // 14, normal
-extern UiThreadOnly<QFont> g_FontSmall12;  // 12, normal
-extern UiThreadOnly<QFont> g_Font15;       // 15, normal
-extern UiThreadOnly<QFont> g_FontBold16;   // 16, bold
-extern UiThreadOnly<QFont> g_FontTitle24;  // 24, normal
-extern UiThreadOnly<QFont> g_FontList16;   // 16, normal
-extern UiThreadOnly<QFont> g_FontHeavy16;  // 16, asked for with weight 1200: the heaviest there is
+// The ten Arial fonts the windows share (cell heights in pixels): made once
+// and never changed.
+struct UiFonts {
+    QFont small14;  // 14, normal
+    QFont dialog16; // 16, normal
+    QFont huge108;  // 108, normal
+    QFont dialog14; // 14, normal
+    QFont small12;  // 12, normal
+    QFont font15;   // 15, normal
+    QFont bold16;   // 16, bold
+    QFont title24;  // 24, normal
+    QFont list16;   // 16, normal
+    QFont heavy16;  // 16, asked for with weight 1200: the heaviest there is
+};
+// The shared fonts, made at the first call, which must come after the
+// QApplication exists (CreateSharedFonts makes it at start-up).
+const UiFonts& SharedFonts();
 
 // Dialog background.
 constexpr QRgb g_DialogBkColor = qRgb(227, 228, 238);
@@ -40,8 +46,9 @@ constexpr QRgb g_GraphGridArgb = qRgba(100, 100, 100, 255);
 // 1 for a Chinese locale (zh_CN, zh_TW, ...), else 0.
 int LanguageFromLocale(const QLocale& locale);
 
-// Start-up, after the QApplication exists, in this order: the fonts, the
-// language flag from the system locale (the brush is a constant).
+// Start-up, after the QApplication exists, in this order: the fonts (made
+// now unless they were already), the language flag from the system locale
+// (the brush is a constant).
 void CreateSharedFonts();
 void SetLanguageFromSystemLocale();
 void InitUiGlobals();

@@ -86,8 +86,8 @@ private:
     std::function<QWidget*()> m_AdvancedDialog;
 };
 
-// What the link's reply dispatcher moves (g_TransferProgress): it lives as
-// long as the process and passes positions to the bar of the transfer window
-// while one exists, so a worker still running while the window goes away
-// never reaches a destroyed bar.
+// What the link's reply dispatcher moves (the session's transfer progress):
+// it lives as long as the process and passes positions to the bar of the
+// transfer window while one exists, so a worker still running while the
+// window goes away never reaches a destroyed bar.
 ITransferProgress* TransferProgressSink();

@@ -16,7 +16,7 @@ CTransparentStatic* Static(QWidget* parent, const char* id, const QRect& r) {
     auto* label = new CTransparentStatic(parent);
     label->setObjectName(QString::fromLatin1(id));
     label->setGeometry(r);
-    label->setFont(g_FontDialog16);
+    label->setFont(SharedFonts().dialog16);
     return label;
 }
 

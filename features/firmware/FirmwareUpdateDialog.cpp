@@ -59,7 +59,7 @@ bool ChooseUpdateFile(platform::ViewSettings& settings, QWidget* parent) {
     request.defaultSuffix = QString::fromUtf8(g_UpdateFileExt);
     const std::optional<QString> chosen = platform::ChooseFile(request);
     if (!chosen) return false;
-    g_HexFilePath = chosen->toStdString();
+    settings.SetUpdateFile(chosen->toStdString());
     const QFileInfo file(*chosen);
     if (file.suffix() != QString::fromUtf8(g_UpdateFileExt)) return false;
     settings.Folder(platform::ViewSettings::kUpdateFolder) = file.absolutePath().toStdString();
@@ -78,7 +78,7 @@ CFirmwareUpdateDialog::CFirmwareUpdateDialog(CDeviceSession& session,
       m_Session(session), m_Settings(settings) {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("软件升级"));
-    setFont(g_FontDialog14);
+    setFont(SharedFonts().dialog14);
     CreateControls();
     OnInitDialog();
 }
@@ -153,7 +153,7 @@ void CFirmwareUpdateDialog::OnInitDialog() {
                 Qt::QueuedConnection);
         });
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
-    m_Path->setText(QString::fromStdString(g_HexFilePath));
+    m_Path->setText(QString::fromStdString(m_Settings.UpdateFile()));
     m_Progress->SetShowText(true);
     m_Progress->SetRange(0, 100);
     m_Tip->SetTextColor(QColor(255, 0, 0));
@@ -205,7 +205,7 @@ void CFirmwareUpdateDialog::FillPortList(const std::vector<SerialPortInfo>& port
 
 void CFirmwareUpdateDialog::OnBrowse() {
     ChooseUpdateFile(m_Settings, this);
-    m_Path->setText(QString::fromStdString(g_HexFilePath));
+    m_Path->setText(QString::fromStdString(m_Settings.UpdateFile()));
 }
 
 int CFirmwareUpdateDialog::TrackPopup(QMenu& menu, const QPoint& at) {
@@ -225,8 +225,7 @@ void CFirmwareUpdateDialog::Start() {
     if (g_StateFlags[kFlagFirmwareMode].load() || g_StateFlags[kFlagUpdateRetryRunning].load())
         return;
     // The file first: one that is refused leaves the link to the device as it was.
-    g_HexFilePath = m_Path->text().toStdString();
-    if (!m_Session.FirmwareStart().LoadUpdateFile()) return;
+    if (!LoadUpdateFile()) return;
     m_Session.Link().DisconnectDevice();
     const std::vector<std::string> devices = m_Session.Link().DetectUsbDevices();
     const bool network = m_Session.Link().IsModuleReachable();
@@ -287,11 +286,17 @@ void CFirmwareUpdateDialog::StartOverNetwork() {
     ShowLinkKind();
 }
 
+bool CFirmwareUpdateDialog::LoadUpdateFile() {
+    m_Settings.SetUpdateFile(m_Path->text().toStdString());
+    const UpdateFileResult loaded =
+        m_Session.FirmwareStart().LoadUpdateFile(m_Settings.UpdateFile());
+    if (loaded == UpdateFileResult::CannotOpen) m_Settings.SetUpdateFile({});
+    return loaded == UpdateFileResult::Ok;
+}
+
 void CFirmwareUpdateDialog::StartOver(int kind, const std::string& path) {
-    g_UpdateTipOff = 0;
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
-    g_HexFilePath = m_Path->text().toStdString();
-    if (!m_Session.FirmwareStart().LoadUpdateFile()) return;
+    if (!LoadUpdateFile()) return;
     m_Session.Link().DisconnectDevice();
     g_ConnectionKind = kind;
     g_StateFlags[kFlagKindChosenAgain] = 0;
@@ -341,11 +346,8 @@ void CFirmwareUpdateDialog::OnCancel() {
                                           g_LanguageFlag.load(), WarningNoClose());
         if (answer != IDYES) return;
         // The update may have ended while the question was open.
-        if (g_StateFlags[kFlagFirmwareMode].load()) {
-            g_UpdateTipOff = 1;
+        if (g_StateFlags[kFlagFirmwareMode].load())
             m_Session.FirmwareStart().CancelFirmwareUpdate();
-            g_UpdateTipOff = 0;
-        }
     } else if (g_StateFlags[kFlagUpdateRetryRunning].load()) {
         m_Retry->StopTimer();
     }

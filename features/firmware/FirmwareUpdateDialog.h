@@ -41,8 +41,8 @@ class ViewSettings;
 }
 
 // The file dialog of an update file (CLumaraView::ChooseUpdateFile): the
-// chosen path becomes g_HexFilePath at once; true, and its folder kept in
-// the settings, only when its extension is exactly "bin".
+// chosen path becomes the settings' update file at once; true, and its
+// folder kept in the settings, only when its extension is exactly "bin".
 bool ChooseUpdateFile(platform::ViewSettings& settings, QWidget* parent);
 
 class CFirmwareUpdateDialog : public platform::MessageTarget<QDialog>, public IUpdateDisplay {
@@ -79,7 +79,7 @@ public:
                           QWidget* parent = nullptr);
     ~CFirmwareUpdateDialog() override;
 
-    // Button 1883: the file dialog; the path field shows g_HexFilePath.
+    // Button 1883: the file dialog; the path field shows the settings' update file.
     void OnBrowse();
     // Button 1881: the start (nothing while an update or a retry runs).
     void OnUpdate();
@@ -131,6 +131,9 @@ private:
     void StartOver(int kind, const std::string& path);
     // What button 1881 starts.
     void Start();
+    // The path field becomes the settings' update file, which the session
+    // loads; a file that cannot be read is forgotten. False: nothing loaded.
+    bool LoadUpdateFile();
     // The interface radios: the kind of the link there is now, none without one.
     void ShowLinkKind();
     void OnInitDialog();

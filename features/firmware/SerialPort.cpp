@@ -87,7 +87,8 @@ void ListSerialPorts(std::vector<SerialPortInfo>& list, bool testOpenable) {
 // The transport
 // ---------------------------------------------------------------------------
 
-CSerialPort::CSerialPort(const SerialTimings& timings) : timings_(timings) {}
+CSerialPort::CSerialPort(IViewNotify& view, const SerialTimings& timings)
+    : view_(view), timings_(timings) {}
 
 CSerialPort::~CSerialPort() {
     Close();
@@ -194,7 +195,7 @@ void CSerialPort::ReportError(const std::string& operation, const std::string& s
 
 void CSerialPort::ReportLinkLost() {
     failed_ = true;
-    PostToView(WM_LINK_LOST, 0, kSerialLinkLost);
+    view_.Post(WM_LINK_LOST, 0, kSerialLinkLost);
 }
 
 bool CSerialPort::SleepUnlessShutdown(int ms) {

@@ -8,6 +8,8 @@
 // monitor's thread and is touched by no other.
 #pragma once
 
+#include "model/Notify.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -58,7 +60,8 @@ public:
     // A packet goes out at most this many times before the link counts as lost.
     static constexpr int kMaxWrites = 4;
 
-    explicit CSerialPort(const SerialTimings& timings = SerialTimings());
+    // view: where a lost link is reported.
+    explicit CSerialPort(IViewNotify& view, const SerialTimings& timings = SerialTimings());
     virtual ~CSerialPort();
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
@@ -93,7 +96,7 @@ public:
 
     // Says that an operation on the port failed, with the system's text.
     void ReportError(const std::string& operation, const std::string& systemText);
-    // Marks the port failed and tells the main view (WM_LINK_LOST, lParam 3).
+    // Marks the port failed and tells its view (WM_LINK_LOST, lParam 3).
     void ReportLinkLost();
 
 private:
@@ -109,6 +112,7 @@ private:
     bool SleepUnlessShutdown(int ms);
 
     CKTVCommand* command_ = nullptr;
+    IViewNotify& view_;
     const SerialTimings timings_;
     std::string portName_;
     unsigned eventMask_ = 0;

@@ -140,7 +140,7 @@ void CJointGroupsDialog::InitDialog() {
                               : QStringLiteral("Operable channel:"));
     m_RightHeading->setText(cn ? QStringLiteral("联调关系:")
                                : QStringLiteral("joint debug relations:"));
-    const QFont& font = cn ? g_FontBold16 : g_FontList16;
+    const QFont& font = cn ? SharedFonts().bold16 : SharedFonts().list16;
     const QString nameHeading = cn ? QStringLiteral("通道名:") : QStringLiteral("Channel Name:");
     for (QTableWidget* list : {m_Left, m_Right}) {
         list->setFont(font);

@@ -67,7 +67,7 @@ CMasterStrip::CMasterStrip(QWidget* parent) : CLevelBarBase(parent) {
     m_Field->SetScale(1.0);
     m_Field->SetOffset(60.0);
     m_Field->SetType(25);
-    m_Field->setFont(g_FontDialog14);
+    m_Field->setFont(SharedFonts().dialog14);
     m_Field->SetBuddySpin(m_Slider);
     // 3. The fader.
     m_Slider->SetRange(0, kVolumeMax);

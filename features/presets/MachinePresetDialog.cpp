@@ -106,7 +106,7 @@ void CMachinePresetDialog::SetupGrid() {
     g.Selection().SetSelectedRange(1, 0, 1, 1);
     g.View().EnsureVisible(1, 0);
     g.Colours().gridLine = RgbColor(51, 154, 255);
-    g.SetGridFont(g_FontDialog16);
+    g.SetGridFont(SharedFonts().dialog16);
 }
 
 std::string CMachinePresetDialog::StoredName(int preset) {

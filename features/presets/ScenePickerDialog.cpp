@@ -74,7 +74,7 @@ void CScenePickerDialog::OnInitDialog() {
     m_Initialised = true;
     m_LastName.clear();
     const bool cn = g_LanguageFlag.load() != 0;
-    const QFont* f = &g_FontDialog16.Get();
+    const QFont* f = &SharedFonts().dialog16;
     SetBitmaps(m_Close, cn ? kCloseCn : kCloseEn);
     const bool synced = g_DeviceSynced.load() != 0;
     for (int n = 1; n <= 6; ++n) {

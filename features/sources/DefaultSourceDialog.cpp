@@ -50,7 +50,7 @@ void CDefaultSourceDialog::OnInitDialog() {
     m_List->CreateDropList(this, kListId);
     m_List->ResetContent();
     m_List->EnableMoveNotify(true);
-    m_Prompt->setFont(g_FontDialog14);
+    m_Prompt->setFont(SharedFonts().dialog14);
     m_Prompt->SetTextColor(kDefPromptColor);
     const bool cn = g_LanguageFlag.load() != 0;
     m_Prompt->setText(cn ? QStringLiteral("请选择开机默认音源：")

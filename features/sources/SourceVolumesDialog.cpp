@@ -83,7 +83,7 @@ void CSourceVolumesDialog::OnInitDialog() {
         Edit(i)->SetScale(1.0);
         Edit(i)->SetOffset(60.0);
         Edit(i)->SetType(kVolumeType);
-        Edit(i)->setFont(g_FontDialog14);
+        Edit(i)->setFont(SharedFonts().dialog14);
         Edit(i)->SetBuddySpin(fader);
     }
     std::array<int, kColumns> bytes{};

@@ -93,7 +93,7 @@ CAdvancedSettingsDialog::CAdvancedSettingsDialog(ISettingsDialogHost* view, QWid
                                 Qt::WindowCloseButtonHint),
       m_View(view) {
     setFixedSize(kSize);
-    setFont(g_FontDialog14);
+    setFont(SharedFonts().dialog14);
     m_Address = Make<QLineEdit>(this, IDC_ADDRESS, {110, 40, 150, 24});
     m_Address->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]{0,3}(\\.[0-9]{0,3}){0,3}")), m_Address));
@@ -253,7 +253,7 @@ void CAdvancedSettingsDialog::EnableApply(bool enable) {
 
 void CAdvancedSettingsDialog::RefreshNetworkAddress() {
     m_Address->setText(QString::fromStdString(DeviceAddress()));
-    m_Port = g_DevicePort.load();
+    m_Port = ModulePort();
     m_PortEdit->setText(QString::number(m_Port));
     EnableApply(false);
 }
@@ -261,6 +261,10 @@ void CAdvancedSettingsDialog::RefreshNetworkAddress() {
 // ---------------------------------------------------------------------------
 // The network module
 // ---------------------------------------------------------------------------
+
+int CAdvancedSettingsDialog::ModulePort() const {
+    return m_View ? m_View->ModulePort() : kDefaultDevicePort;
+}
 
 void CAdvancedSettingsDialog::OnAddressEdited() {
     if (m_Address->text().toStdString() != DeviceAddress()) EnableApply(true);
@@ -270,14 +274,14 @@ void CAdvancedSettingsDialog::OnPortEdited() {
     const int port = m_PortEdit->text().toInt();
     if (port > kPortMax) m_PortEdit->setText(QString::number(kPortMax));
     m_Port = std::min(port, kPortMax);
-    if (m_Port != g_DevicePort.load()) EnableApply(true);
+    if (m_Port != ModulePort()) EnableApply(true);
 }
 
 void CAdvancedSettingsDialog::OnPortFocusLost() {
     if (m_PortEdit->text().toInt() >= 1) return;
     m_Port = 1;
     m_PortEdit->setText(QStringLiteral("1"));
-    if (m_Port != g_DevicePort.load()) EnableApply(true);
+    if (m_Port != ModulePort()) EnableApply(true);
 }
 
 bool CAdvancedSettingsDialog::OnApply() {
@@ -293,7 +297,7 @@ bool CAdvancedSettingsDialog::OnApply() {
         DeviceLockGuard lock(g_DeviceLock);
         g_DeviceIpAddress = endpoint.host;
     }
-    g_DevicePort = port;
+    if (m_View) m_View->SetModulePort(port);
     RefreshNetworkAddress();
     return true;
 }

@@ -134,6 +134,8 @@ private:
     void ResetLinkMarks();
     void MoveFocus(int fromId, bool forward);
     void ShowInputMode();
+    // The module's port as the host has it (without a host, the default).
+    int ModulePort() const;
     CKTV_OutData* Output() const;
     const Field* FieldOf(int id) const;
 

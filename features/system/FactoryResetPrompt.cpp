@@ -33,8 +33,8 @@ CFactoryResetPrompt::CFactoryResetPrompt(QWidget* parent)
 }
 
 void CFactoryResetPrompt::OnInitDialog() {
-    setFont(g_FontBold16);
-    m_Title->setFont(g_FontTitle24);
+    setFont(SharedFonts().bold16);
+    m_Title->setFont(SharedFonts().title24);
     // The title in red straight on the dialog's background.
     QPalette pal = m_Title->palette();
     pal.setColor(QPalette::WindowText, QColor(255, 0, 0));

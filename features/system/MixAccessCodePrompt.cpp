@@ -40,7 +40,7 @@ void CMixAccessCodePrompt::OnInitDialog() {
     const bool cn = g_LanguageFlag.load() != 0;
     for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_Ok),
                        static_cast<QWidget*>(m_Cancel), static_cast<QWidget*>(m_Prompt)})
-        w->setFont(g_FontDialog16);
+        w->setFont(SharedFonts().dialog16);
     setWindowTitle(cn ? QStringLiteral("提示") : QStringLiteral("Prompted"));
     m_Ok->setText(cn ? QStringLiteral("确定") : QStringLiteral("OK"));
     m_Cancel->setText(cn ? QStringLiteral("取消") : QStringLiteral("Cancel"));

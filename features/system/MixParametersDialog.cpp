@@ -99,7 +99,7 @@ void CMixParametersDialog::OnInitDialog() {
         m_Edit[f]->SetOffset(layout.offset);
         m_Edit[f]->SetType(layout.type, QString::fromLatin1(layout.unit));
         m_Edit[f]->setMaxLength(layout.textLimit);
-        m_Edit[f]->setFont(g_FontDialog16);
+        m_Edit[f]->setFont(SharedFonts().dialog16);
     }
     // The hidden level and time keep their minimum until the next refresh.
     const auto [attenuation, gate] = WithDeviceLock([]() REQUIRES(g_DeviceLock) {

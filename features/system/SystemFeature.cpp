@@ -235,3 +235,11 @@ void CSystemFeature::RefreshAdvancedDialog(bool reload) {
 void CSystemFeature::AdvancedDialogShown(QWidget* dialog) {
     m_AdvancedDlg = dialog;
 }
+
+int CSystemFeature::ModulePort() {
+    return m_Links.session.Link().ModulePort();
+}
+
+void CSystemFeature::SetModulePort(int port) {
+    m_Links.session.Link().SetModulePort(port);
+}

@@ -69,6 +69,8 @@ public:
     int LineSetting() override;
     void SetLineSetting(int value) override;
     void AdvancedDialogShown(QWidget* dialog) override;
+    int ModulePort() override;
+    void SetModulePort(int port) override;
 
 private:
     // The output every page edits (the model's editor state).

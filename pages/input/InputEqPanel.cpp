@@ -93,7 +93,8 @@ void CInputEqPanel::CreateBandColumns() {
         CInputPage::kBandLabel,    CInputPage::kBandFreq,  CInputPage::kBandFreqSpin,
         CInputPage::kBandQ,        CInputPage::kBandQSpin, CInputPage::kBandGain,
         CInputPage::kBandGainSpin, CInputPage::kBandFader, CInputPage::kBandBypass};
-    const BandColumnLook look{kFieldDlu, kFreqY, kQY, kGainY, 5, g_FontSmall12, kLabelBlack};
+    const BandColumnLook look{kFieldDlu,  kFreqY, kQY, kGainY, 5, SharedFonts().small12,
+                              kLabelBlack};
     const CBandColumnMaker maker(
         m_Page, [this](QWidget* control, int id) { m_Page.Register(control, id); }, ids, look);
     for (int b = 0; b < kBandCount; ++b) {

@@ -140,7 +140,7 @@ void CInputPage::CreateFrameButtons() {
     NewButton(IDC_ACTIVE_SOURCE, QRect(kActiveSourceDlu, QSize(96, 17)))->setEnabled(false);
     SetButtonLooks(IDC_ACTIVE_SOURCE, {}, 452, 452);
     CStateButton* second = NewButton(IDC_SECOND_SOURCE, QRect(kSecondSourceDlu, QSize(120, 19)));
-    second->setFont(g_FontHeavy16);
+    second->setFont(SharedFonts().heavy16);
     SetButtonLooks(IDC_SECOND_SOURCE, {722, 723, 723, 0, 0, 0});
     for (int w = 0; w < 2; ++w)
         NewButton(IDC_ONE_WAY + w, QRect(kWaysDlu[w], modeSize));

@@ -155,7 +155,7 @@ void CMixPage::Init() {
         r.edit->SetType(kLevelType, QString());
         r.spin->SetRange32(0, kMixLevelMax);
         r.edit->SetBuddySpin(r.fader);
-        r.edit->setFont(g_FontDialog14);
+        r.edit->setFont(SharedFonts().dialog14);
         r.fader->SetValueKind(kLevelType);
         r.fader->SetVertical(false);
         r.fader->SetRange(0, kMixLevelMax, false);
@@ -163,7 +163,7 @@ void CMixPage::Init() {
         r.fader->SetMargin(7, 8, 4, 0);
         r.fader->SetBuddyEdit(r.edit);
 
-        r.value->setFont(g_FontDialog14);
+        r.value->setFont(SharedFonts().dialog14);
         // The dimmed value texts are grey on the picture; rows 17 and 18 keep
         // the dialog's colours.
         r.value->SetTextColor(layout.source <= kNamedMixRows ? QColor::fromRgb(kValueTextColor)

@@ -86,7 +86,7 @@ void COutputBandPanel::Create() {
     const BandColumnIds ids{P::kBandLabel,    P::kBandFreq,   P::kBandFreqSpin,
                             P::kBandQ,        P::kBandQSpin,  P::kBandGain,
                             P::kBandGainSpin, P::kBandSlider, P::kBandBypass};
-    QFont bandFont = g_FontSmall12;
+    QFont bandFont = SharedFonts().small12;
     bandFont.setStretch(kBandFontStretch);
     const BandColumnLook look{QSize(kBandFieldW, kBandFieldH),
                               kBandFreqY,

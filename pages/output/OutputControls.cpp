@@ -15,7 +15,7 @@ CNumEdit* COutputControls::NewField(int id, const QRect& dlu) {
     Register(field, id);
     field->setGeometry(DluToPixels(dlu, kArial7));
     field->setAlignment(Qt::AlignCenter);
-    field->setFont(g_FontDialog14);
+    field->setFont(SharedFonts().dialog14);
     return field;
 }
 

@@ -73,7 +73,7 @@ void COutputCrossoverPanel::Create() {
     for (const auto& l : lists) {
         CDropListButton* list = m_Page.Controls().NewList(l.id, l.notify, l.dlu, 701, 702);
         list->EnableMoveNotify(true);
-        list->setFont(g_FontDialog14);
+        list->setFont(SharedFonts().dialog14);
     }
 }
 

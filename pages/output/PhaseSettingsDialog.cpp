@@ -100,9 +100,9 @@ LRESULT CPhaseSettingsDialog::WindowProc(unsigned msg, WPARAM, LPARAM) {
 void CPhaseSettingsDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawPixmap(0, 0, m_Background.In(g_LanguageFlag.load() != 0));
-    p.setFont(g_FontBold16);
+    p.setFont(SharedFonts().bold16);
     p.setPen(kHeadingColour);
-    const QFontMetrics fm(g_FontBold16);
+    const QFontMetrics fm(SharedFonts().bold16);
     p.drawText(QPoint(kHeadingAt.x(), kHeadingAt.y() + fm.ascent()), HeadingText());
 }
 

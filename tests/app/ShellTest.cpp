@@ -51,7 +51,7 @@ TEST_F(ShellTest, OneFramelessWindowOfTheFixedSize) {
     EXPECT_EQ(view->geometry(), QRect(0, 0, 1283, 732));
     EXPECT_EQ(view->WindowDrag().Rect(), QRect(0, 0, 1283, 732));
     EXPECT_EQ(frame->ActiveView(), view);
-    EXPECT_NE(g_MainView.load(), nullptr);
+    EXPECT_TRUE(view->Session().IsAttached());
 }
 
 TEST_F(ShellTest, RegistrationSwitchesEndTheProgramWithoutAWindow) {

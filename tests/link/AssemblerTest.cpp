@@ -24,8 +24,7 @@ protected:
         ModelTest::SetUp();
         ResetLinkGlobals();
         cmd.SetNotifyWnd(&view);
-        g_MainView = &view;
-        g_TransferProgress = &bar;
+        cmd.SetTransferProgress(&bar);
         g_ConnectionKind = 1;
     }
     void TearDown() override {
@@ -43,8 +42,8 @@ protected:
         return v;
     }
 
-    CKTVCommand cmd;
     RecordingView view;
+    CKTVCommand cmd{&view};
     ProgressBar bar;
 };
 
@@ -169,7 +168,8 @@ TEST_F(AssemblerTest, APartialFrameSurvivesUntilReset) {
 }
 
 TEST_F(AssemblerTest, AnEmptyReportEndsTheReading) {
-    EXPECT_EQ(cmd.FeedUsbReport(0), kFeedDone);
+    uint8_t report[kHidReportSize] = {};
+    EXPECT_EQ(cmd.FeedUsbReport(report, 0), kFeedDone);
 }
 
 // ---------------------------------------------------------------------------

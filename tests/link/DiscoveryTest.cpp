@@ -28,7 +28,10 @@ public:
     }
     void CloseLinkOnDeviceRemoval() override { calls.push_back("close"); }
     void ShowUsbFailureUnlessUpdating() override { calls.push_back("failure"); }
+    void UsbDeviceOpened() override {}
+    int FirmwareStepWritten() override { return firmwareStep; }
     bool connected = false;
+    int firmwareStep = 0;
     std::vector<std::string> calls;
 };
 
@@ -71,7 +74,7 @@ TEST_F(DiscoveryTest, OnlyTheDspsInterfacesAreListed) {
     backend.Plug("/dev/hidraw2", &second, 0x0483, 0x5750, 0x0100); // another release
     backend.Plug("/dev/hidraw3", &second, 0x0483, 0x5751, 0x0200);
     EXPECT_EQ(usb.EnumerateUsbDevices(), 1);
-    EXPECT_THAT(g_UsbDevicePaths, ElementsAre("/dev/hidraw1"));
+    EXPECT_THAT(usb.FoundUsbPaths(), ElementsAre("/dev/hidraw1"));
 }
 
 TEST_F(DiscoveryTest, OneDeviceIsOpenedAndMarked) {
@@ -190,13 +193,12 @@ TEST_F(DiscoveryTest, RemovingAnUnrelatedDeviceKeepsTheLink) {
     // A worker exchanging with the device the whole time.
     AdaptersDouble adapters;
     PingerDouble pinger;
-    CNet_Socket net(adapters, pinger, FastTimings());
-    CKTVCommand cmd;
-    PollerDouble poller;
     RecordingView view;
-    g_MainView = &view;
+    CNet_Socket net(adapters, pinger, view, FastTimings());
+    CKTVCommand cmd(&view);
+    PollerDouble poller;
     cmd.SetNotifyWnd(&view);
-    CLinkWorker worker(cmd, usb, net, poller, FastTimings());
+    CLinkWorker worker(cmd, usb, net, poller, view, FastTimings());
     worker.StartIo();
     ASSERT_TRUE(view.WaitFor(WM_DEVICE_STATUS));
 
@@ -204,7 +206,7 @@ TEST_F(DiscoveryTest, RemovingAnUnrelatedDeviceKeepsTheLink) {
     usb.OnDeviceChange({HotplugEvent::Removal, "/dev/hidraw0"});
     backend.Unplug(other);
     usb.OnDeviceChange({HotplugEvent::Removal, other});
-    EXPECT_THAT(g_UsbDevicePaths, ElementsAre(linked));
+    EXPECT_THAT(usb.FoundUsbPaths(), ElementsAre(linked));
     EXPECT_TRUE(usb.IsOpen());
     EXPECT_EQ(g_UsbLinkUp.load(), 1);
     sim::SimDevice& device = linked == "/dev/hidraw1" ? first : second;
@@ -232,7 +234,7 @@ TEST_F(DiscoveryTest, RemovingTheLinkedDevice) {
         backend.Plug("/dev/hidraw1", &first);
         ASSERT_TRUE(usb.OpenUsbDevice());
         host.connected = true;
-        g_LastFirmwareCode = c.firmwareCode;
+        host.firmwareStep = c.firmwareCode;
         backend.Unplug("/dev/hidraw1");
         usb.OnDeviceChange({HotplugEvent::Removal, "/DEV/HIDRAW1"});
         EXPECT_EQ(host.calls, c.calls) << c.firmwareCode;

@@ -87,7 +87,6 @@ protected:
         SessionTest::TearDown();
         for (const std::string& f : files)
             ::unlink(f.c_str());
-        g_HexFilePath->clear();
         g_StateFlags[kFlagFirmwareMode] = 0;
     }
 
@@ -112,8 +111,8 @@ protected:
     // As the dialog starts an update: the file, the old link closed, the kind, the first
     // connection.
     bool StartUpdate(const std::string& path) {
-        g_HexFilePath = path;
-        if (!session->FirmwareStart().LoadUpdateFile()) return false;
+        loaded = session->FirmwareStart().LoadUpdateFile(path);
+        if (loaded != UpdateFileResult::Ok) return false;
         session->Link().DisconnectDevice();
         g_ConnectionKind = transport == Transport::Usb ? kLinkUsb : kLinkNetwork;
         g_StateFlags[kFlagKindChosenAgain] = 0;
@@ -141,6 +140,7 @@ protected:
     const std::vector<uint8_t> smallFile = ControllerUpdateFile(ControllerPart(100));
 
     Transport transport = Transport::Usb;
+    UpdateFileResult loaded = UpdateFileResult::Ok; // what the last StartUpdate's load gave
     DisplayDouble display;
     std::vector<std::string> files;
 };
@@ -282,8 +282,8 @@ TEST_F(FirmwareTest, AFileThatIsNoUpdateIsSaidBeforeAnythingIsSent) {
         EXPECT_FALSE(StartUpdate(path));
         EXPECT_THAT(host.said, ElementsAre("Update file error!"));
         EXPECT_EQ(host.calls.back(), "say prompt, until closed");
-        // A missing file's path is forgotten; a refused one's is kept.
-        EXPECT_EQ(g_HexFilePath, c.missing ? "" : path);
+        // A missing file's path is to be forgotten; a refused one's is kept.
+        EXPECT_EQ(loaded, c.missing ? UpdateFileResult::CannotOpen : UpdateFileResult::Refused);
         EXPECT_EQ(session->Firmware().DspLeft() + session->Firmware().ControllerLeft(), 0u);
     }
     EXPECT_EQ(device.FrameCount(), 0u);
@@ -335,7 +335,7 @@ TEST_P(WholeUpdateTest, TheImagesArriveWholeAndTheBarEndsFull) {
     // The link is closed as after any update; the device's mark is gone.
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_TRUE(marks.Keys().empty());
-    EXPECT_EQ(g_LastFirmwareCode.load(), 0);
+    EXPECT_EQ(session->Firmware().LastStepWritten(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, WholeUpdateTest,
@@ -510,7 +510,7 @@ TEST_P(FaultTest, EndsTheUpdateWithItsMessageAndASecondUpdateSucceeds) {
     EXPECT_FALSE(session->Link().HasWorker());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(session->QueuedCount(), 0);
-    EXPECT_EQ(g_LastFirmwareCode.load(), 0);
+    EXPECT_EQ(session->Firmware().LastStepWritten(), 0);
 
     device.ClearFirmwareFaults();
     // An update that went through has restarted the device (a faulty end never does).
@@ -594,9 +594,7 @@ TEST_P(CancelTest, ACancelEndsTheWaitAtOnceAndASecondUpdateSucceeds) {
     Pump();
     host.said.clear();
     const auto start = Clock::now();
-    g_UpdateTipOff = 1;
     session->FirmwareStart().CancelFirmwareUpdate();
-    g_UpdateTipOff = 0;
     EXPECT_LT(MsSince(start), 1500);
     EXPECT_THAT(host.said, ElementsAre("The firmware update failed!"));
     EXPECT_TRUE(Ended());
@@ -660,8 +658,7 @@ TEST_F(FirmwareTest, AQuietRetryOnlyShowsItsTextAndTheLastOneSaysTheFailure) {
 
 TEST_F(FirmwareTest, ARetryThatFindsTheDeviceRunsTheUpdate) {
     MakeDevice(Transport::Usb);
-    g_HexFilePath = UpdateFile(smallFile);
-    ASSERT_TRUE(session->FirmwareStart().LoadUpdateFile());
+    ASSERT_EQ(session->FirmwareStart().LoadUpdateFile(UpdateFile(smallFile)), UpdateFileResult::Ok);
     g_ConnectionKind = kLinkUsb;
     ASSERT_TRUE(session->FirmwareStart().RetryFirmwareConnect(true));
     EXPECT_EQ(display.Upper(), session->Firmware().StepTotal());
@@ -687,7 +684,6 @@ protected:
         ResetLinkGlobals();
         timings = FastTimings();
         timings.firmware = FastFirmwareTimings();
-        g_MainView = &view;
     }
     void TearDown() override {
         fw.reset();
@@ -696,9 +692,9 @@ protected:
         ResetLinkGlobals();
     }
     void Build() {
-        net = std::make_unique<CNet_Socket>(adapters, pinger, timings);
-        worker = std::make_unique<CLinkWorker>(cmd, usb, *net, poller, timings);
-        fw = std::make_unique<CFirmwareUpdate>(cmd, usb, *net, *worker, timings);
+        net = std::make_unique<CNet_Socket>(adapters, pinger, view, timings);
+        worker = std::make_unique<CLinkWorker>(cmd, usb, *net, poller, view, timings);
+        fw = std::make_unique<CFirmwareUpdate>(cmd, usb, *net, *worker, view, timings);
         UpdateImage image;
         const auto file = ControllerUpdateFile(ControllerPart(10));
         ASSERT_EQ(ParseUpdateFile(file.data(), file.size(), image), UpdateFileResult::Ok);
@@ -713,7 +709,7 @@ protected:
 
     LinkTimings timings;
     RecordingView view;
-    CKTVCommand cmd;
+    CKTVCommand cmd{&view};
     sim::SimDevice device;
     sim::SimHidBackend hid;
     CMemorySettingsGroup marks;

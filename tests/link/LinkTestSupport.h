@@ -212,10 +212,11 @@ inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> p
 inline int FeedAsReads(CKTVCommand& cmd, const std::vector<uint8_t>& bytes,
                        size_t piece = kNetRxSize) {
     int result = kFeedMore;
+    uint8_t received[kNetRxSize];
     for (size_t at = 0; at < bytes.size(); at += piece) {
         const size_t n = std::min(piece, bytes.size() - at);
-        std::copy_n(bytes.begin() + static_cast<long>(at), n, g_NetRxBuffer.Get());
-        const int r = cmd.FeedNetBytes(static_cast<int>(n));
+        std::copy_n(bytes.begin() + static_cast<long>(at), n, received);
+        const int r = cmd.FeedNetBytes(received, static_cast<int>(n));
         if (result == kFeedMore) result = r;
     }
     return result;
@@ -224,11 +225,12 @@ inline int FeedAsReads(CKTVCommand& cmd, const std::vector<uint8_t>& bytes,
 // The same as 64-byte USB input reports (report id 0, zero padding).
 inline int FeedAsReports(CKTVCommand& cmd, const std::vector<uint8_t>& bytes) {
     int result = kFeedMore;
+    uint8_t report[kHidReportSize];
     for (size_t at = 0; at < bytes.size(); at += kHidDataSize) {
-        std::fill(std::begin(g_HidInReport), std::end(g_HidInReport), 0);
+        std::fill(std::begin(report), std::end(report), 0);
         const size_t n = std::min<size_t>(kHidDataSize, bytes.size() - at);
-        std::copy_n(bytes.begin() + static_cast<long>(at), n, g_HidInReport + 1);
-        const int r = cmd.FeedUsbReport(kHidReportSize);
+        std::copy_n(bytes.begin() + static_cast<long>(at), n, report + 1);
+        const int r = cmd.FeedUsbReport(report, kHidReportSize);
         if (result == kFeedMore) result = r;
     }
     return result;
@@ -240,15 +242,8 @@ inline void ResetLinkGlobals() {
     g_NetLinkUp = 0;
     g_DeviceAbnormal = 0;
     g_TransferRunning = 0;
-    g_FirmwareUpdateEnded = 0;
-    g_UpdateTipOff = 0;
-    g_LastFirmwareCode = 0;
-    g_ReconnectCount = 0;
     g_ConnectionKind = 0;
     g_UsbDevicePath.clear();
-    g_UsbDevicePaths.clear();
-    g_TransferProgress = nullptr;
-    g_MainView = nullptr;
     std::fill(std::begin(g_DeviceRecords.Bytes().status), std::end(g_DeviceRecords.Bytes().status),
               0);
     std::fill(std::begin(g_DeviceRecords.Bytes().versionText),

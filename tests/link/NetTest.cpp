@@ -20,10 +20,9 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         ResetLinkGlobals();
-        g_MainView = &view;
         ASSERT_TRUE(server.Start(0));
         g_DeviceIpAddress = "127.0.0.1";
-        g_DevicePort = server.Port();
+        net.SetDevicePort(server.Port());
     }
     void TearDown() override {
         net.StopProbe(false);
@@ -36,11 +35,20 @@ protected:
     sim::SimTcpServer server{device};
     AdaptersDouble adapters;
     PingerDouble pinger;
-    CNet_Socket net{adapters, pinger, FastTimings()};
     RecordingView view;
+    CNet_Socket net{adapters, pinger, view, FastTimings()};
 };
 
-TEST(DeviceAddress, HostOrHostAndPort) {
+// The device's address as a network transport takes it.
+class DeviceAddress : public ::testing::Test {
+protected:
+    AdaptersDouble adapters;
+    PingerDouble pinger;
+    RecordingView view;
+    CNet_Socket net{adapters, pinger, view, FastTimings()};
+};
+
+TEST_F(DeviceAddress, HostOrHostAndPort) {
     struct Case {
         const char* text;
         bool ok;
@@ -70,32 +78,32 @@ TEST(DeviceAddress, HostOrHostAndPort) {
     }
 }
 
-TEST(DeviceAddress, TheEnvironmentReplacesTheFactoryAddress) {
+TEST_F(DeviceAddress, TheEnvironmentReplacesTheFactoryAddress) {
     unsetenv("LUMARA_DEVICE_ADDRESS");
-    ResetDeviceAddress();
-    EXPECT_EQ(g_DeviceIpAddress, g_DefaultDeviceAddress);
-    EXPECT_EQ(g_DevicePort.load(), 8899);
+    net.ResetDeviceAddress();
+    EXPECT_EQ(::DeviceAddress(), g_DefaultDeviceAddress);
+    EXPECT_EQ(net.DevicePort(), 8899);
     setenv("LUMARA_DEVICE_ADDRESS", "127.0.0.1:4242", 1);
-    ResetDeviceAddress();
-    EXPECT_EQ(g_DeviceIpAddress, "127.0.0.1");
-    EXPECT_EQ(g_DevicePort.load(), 4242);
+    net.ResetDeviceAddress();
+    EXPECT_EQ(::DeviceAddress(), "127.0.0.1");
+    EXPECT_EQ(net.DevicePort(), 4242);
     unsetenv("LUMARA_DEVICE_ADDRESS");
 }
 
 // A malformed address is not dropped silently: one line on stderr names the
 // variable, what it takes and the address used instead, the factory one.
-TEST(DeviceAddress, AMalformedEnvironmentSaysSoAndKeepsTheFactoryAddress) {
+TEST_F(DeviceAddress, AMalformedEnvironmentSaysSoAndKeepsTheFactoryAddress) {
     const std::string fallback =
         "using " + std::string(g_DefaultDeviceAddress) + ":" + std::to_string(kDefaultDevicePort);
     for (const char* text : {"127.0.0.1:", ":8899", "127.0.0.1:99999", "127.0.0.1:12a", "-c9"}) {
         setenv("LUMARA_DEVICE_ADDRESS", "127.0.0.1:4242", 1);
-        ResetDeviceAddress();
+        net.ResetDeviceAddress();
         setenv("LUMARA_DEVICE_ADDRESS", text, 1);
         testing::internal::CaptureStderr();
-        ResetDeviceAddress();
+        net.ResetDeviceAddress();
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(g_DeviceIpAddress, g_DefaultDeviceAddress) << text;
-        EXPECT_EQ(g_DevicePort.load(), kDefaultDevicePort) << text;
+        EXPECT_EQ(::DeviceAddress(), g_DefaultDeviceAddress) << text;
+        EXPECT_EQ(net.DevicePort(), kDefaultDevicePort) << text;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_THAT(said,
                     testing::HasSubstr("LUMARA_DEVICE_ADDRESS \"" + std::string(text) + "\""));
@@ -107,7 +115,7 @@ TEST(DeviceAddress, AMalformedEnvironmentSaysSoAndKeepsTheFactoryAddress) {
     for (const char* text : {"127.0.0.1:4242", ""}) {
         setenv("LUMARA_DEVICE_ADDRESS", text, 1);
         testing::internal::CaptureStderr();
-        ResetDeviceAddress();
+        net.ResetDeviceAddress();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << text;
     }
     unsetenv("LUMARA_DEVICE_ADDRESS");
@@ -208,7 +216,7 @@ TEST_F(NetTest, ConnectAndExchange) {
     while (reply.size() < 11 + 16) {
         int count = 0;
         ASSERT_GT(net.Receive(count), 0);
-        reply.insert(reply.end(), g_NetRxBuffer.Get(), g_NetRxBuffer.Get() + count);
+        reply.insert(reply.end(), net.Received(), net.Received() + count);
     }
     EXPECT_EQ(std::string(reply.begin() + 14, reply.begin() + 25), "VELK-FV1.00");
 }
@@ -220,7 +228,7 @@ TEST_F(NetTest, ConnectNeedsAReachableModuleAndAnAnsweredPing) {
     EXPECT_FALSE(net.Connect()) << "no answer to the ping";
     EXPECT_EQ(server.Connections(), 0);
     pinger.answers = true;
-    g_DevicePort = 1; // nothing listens there
+    net.SetDevicePort(1); // nothing listens there
     EXPECT_FALSE(net.Connect());
     EXPECT_FALSE(net.IsOpen());
 }
@@ -300,20 +308,28 @@ TEST_F(NetTest, TheModuleCountsAsReachableBeforeTheViewHearsOfIt) {
         }
         LRESULT Send(unsigned, WPARAM, LPARAM) override { return 0; }
     } checking;
-    checking.net = &net;
-    IViewNotify* previous = g_MainView.exchange(&checking);
+    CNet_Socket probed{adapters, pinger, checking, FastTimings()};
+    g_DeviceIpAddress = "127.0.0.1"; // a new transport starts at the default address
+    checking.net = &probed;
     std::atomic<bool> running{true};
-    EXPECT_EQ(net.WatchLink(running), 1);
-    g_MainView = previous;
+    EXPECT_EQ(probed.WatchLink(running), 1);
     EXPECT_EQ(checking.reachableAtPost, 1);
 }
 
+// The module restarts after an update: the probe waits a while before it
+// says the module is back, and the update's end is then taken back.
 TEST_F(NetTest, AfterAFirmwareUpdateTheFirstAnswerClearsItsFlag) {
-    g_FirmwareUpdateEnded = 1;
+    struct Ended : IFirmwareEnd {
+        bool UpdateEnded() const override { return ended.load(); }
+        void ClearUpdateEnded() override { ended = false; }
+        std::atomic<bool> ended{true};
+    } update;
+    net.SetFirmwareEnd(&update);
     std::atomic<bool> running{true};
     EXPECT_EQ(net.WatchLink(running), 1);
-    EXPECT_EQ(g_FirmwareUpdateEnded.load(), 0);
+    EXPECT_FALSE(update.ended.load());
     EXPECT_EQ(view.Count(WM_NET_REACHABLE), 1);
+    net.SetFirmwareEnd(nullptr);
 }
 
 TEST_F(NetTest, TheProbeRunsOnItsTimerUntilStopped) {

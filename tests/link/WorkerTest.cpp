@@ -33,12 +33,11 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         ResetLinkGlobals();
-        g_MainView = &view;
         cmd.SetNotifyWnd(&view);
         backend.Plug(kDevicePath, &device);
         ASSERT_TRUE(server.Start(0));
         g_DeviceIpAddress = "127.0.0.1";
-        g_DevicePort = server.Port();
+        net.SetDevicePort(server.Port());
     }
     void TearDown() override {
         if (worker) worker->StopIo(true);
@@ -56,7 +55,7 @@ protected:
     }
     // Opens the link without a worker thread: the test runs the steps.
     void OpenLink(const LinkTimings& t = FastTimings()) {
-        worker = std::make_unique<CLinkWorker>(cmd, usb, net, poller, t);
+        worker = std::make_unique<CLinkWorker>(cmd, usb, net, poller, view, t);
         if (GetParam() == Transport::Usb) {
             ASSERT_TRUE(usb.OpenUsbDevice());
             g_UsbLinkUp = 1;
@@ -85,10 +84,10 @@ protected:
     CUsbLink usb{backend, marks};
     AdaptersDouble adapters;
     PingerDouble pinger;
-    CNet_Socket net{adapters, pinger, FastTimings()};
-    CKTVCommand cmd;
-    PollerDouble poller;
     RecordingView view;
+    CNet_Socket net{adapters, pinger, view, FastTimings()};
+    CKTVCommand cmd{&view};
+    PollerDouble poller;
     std::unique_ptr<CLinkWorker> worker;
 };
 
@@ -341,19 +340,20 @@ TEST_P(WorkerTest, StopIoWhileTheOutputMapIsBeingDelivered) {
     cmd.SetNotifyWnd(&view);
 }
 
-// The report buffers are the worker's while it runs: another thread that
-// touches them then ends a debug build; once it has stopped they are free.
+// The transports' report and receive buffers are the worker's while it runs:
+// another thread that touches them then ends a debug build; once it has
+// stopped they are free.
 TEST_P(WorkerTest, TheRunningWorkerOwnsItsBuffers) {
     if (!LUMARA_THREAD_CHECKS) GTEST_SKIP() << "thread checks are in debug builds only";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Connect();
     ASSERT_TRUE(view.WaitFor(WM_DEVICE_STATUS));
     const char* const broken = "the link worker's buffer touched by another thread while it runs";
-    EXPECT_DEATH(g_HidInReport[1] = 0, broken);
-    EXPECT_DEATH(g_NetRxBuffer[0] = 0, broken);
+    EXPECT_DEATH(usb.ClearReports(), broken);
+    EXPECT_DEATH((void)net.Received(), broken);
     worker->StopIo(true);
-    g_HidInReport[1] = 0;
-    g_NetRxBuffer[0] = 0;
+    usb.ClearReports();
+    (void)net.Received();
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, WorkerTest, ::testing::Values(Transport::Usb, Transport::Net),

@@ -38,7 +38,6 @@ class PollerTest : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        previousView_ = g_MainView.exchange(&view);
         Fresh();
     }
     // A new model on the default image, synchronised, nothing pending.
@@ -48,11 +47,11 @@ protected:
         g_EmptyName.clear();
         view.posted.clear();
         model = std::make_unique<CKTV_Data>();
+        model->AttachViewNotify(&view);
         model->LoadFromImage(g_ParamImage, 0);
         g_DeviceSynced = 1;
     }
     void TearDown() override {
-        g_MainView = previousView_;
         model.reset();
         ModelTest::TearDown();
     }
@@ -84,9 +83,6 @@ public: // the scenario tables reach the channels through the fixture
 protected:
     RecordingView view;
     std::unique_ptr<CKTV_Data> model;
-
-private:
-    IViewNotify* previousView_ = nullptr;
 };
 
 using Strings = std::vector<std::string>;
@@ -280,6 +276,22 @@ TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
     g_DeviceRecords.Bytes().presetSelect[0] = 2;
     EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 0);
+}
+
+// The announcement reaches the endpoint attached (the link engine's), stays
+// with it when another is let go, and reaches nobody once it is detached.
+TEST_F(PollerTest, TheNameAnnouncementReachesOnlyTheAttachedEndpoint) {
+    RecordingView other;
+    model->DetachViewNotify(&other);
+    g_ParamSentFlag = 1;
+    StringToField(g_ParamImage, kPresetNameSize, "Rock");
+    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
+    EXPECT_EQ(view.posted, std::vector<unsigned>{WM_PRESET_NAME_CUSTOM});
+    model->DetachViewNotify(&view);
+    StringToField(g_ParamImage, kPresetNameSize, "Rock");
+    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
+    EXPECT_EQ(view.posted.size(), 1u);
+    EXPECT_TRUE(other.posted.empty());
 }
 
 TEST_F(PollerTest, GoldenBandFrame) {

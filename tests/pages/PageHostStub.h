@@ -46,4 +46,6 @@ public:
     int LineSetting() override { return 1; }
     void SetLineSetting(int) override {}
     void AdvancedDialogShown(QWidget*) override {}
+    int ModulePort() override { return 8899; }
+    void SetModulePort(int) override {}
 };

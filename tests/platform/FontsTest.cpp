@@ -28,17 +28,17 @@ TEST(FontsTest, HeightsBecomePixelSizes) {
 
 TEST(FontsTest, TheTenSharedFontsHaveTheirCellHeightsAndWeights) {
     CreateSharedFonts();
+    const UiFonts& fonts = SharedFonts();
     struct Case {
         const QFont* font;
         int height;
         int weight;
     };
     const Case cases[] = {
-        {&g_FontSmall14.Get(), 14, 400},  {&g_FontDialog16.Get(), 16, 400},
-        {&g_FontHuge108.Get(), 108, 400}, {&g_FontDialog14.Get(), 14, 400},
-        {&g_FontSmall12.Get(), 12, 400},  {&g_Font15.Get(), 15, 400},
-        {&g_FontBold16.Get(), 16, 700},   {&g_FontTitle24.Get(), 24, 400},
-        {&g_FontList16.Get(), 16, 400},   {&g_FontHeavy16.Get(), 16, 1000},
+        {&fonts.small14, 14, 400},  {&fonts.dialog16, 16, 400}, {&fonts.huge108, 108, 400},
+        {&fonts.dialog14, 14, 400}, {&fonts.small12, 12, 400},  {&fonts.font15, 15, 400},
+        {&fonts.bold16, 16, 700},   {&fonts.title24, 24, 400},  {&fonts.list16, 16, 400},
+        {&fonts.heavy16, 16, 1000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.font->pixelSize(), PixelSizeForHeight(c.height)) << c.height;

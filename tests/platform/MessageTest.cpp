@@ -169,13 +169,12 @@ TEST(ViewNotifyTest, EngineReportsReachTheViewAndStopWithIt) {
     Watchdog dog(30);
     auto view = std::make_unique<Recorder>();
     platform::QtViewNotify notify(view.get());
-    g_MainView = &notify;
 
     std::atomic<bool> done{false};
     LRESULT sent = -1;
     std::thread worker([&] {
-        PostToView(WM_DEVICE_DATA_DONE, 3, 0);
-        sent = SendToView(WM_OUTPUT_MAP, 1, 2); // the output map is sent, not posted
+        notify.Post(WM_DEVICE_DATA_DONE, 3, 0);
+        sent = notify.Send(WM_OUTPUT_MAP, 1, 2); // the output map is sent, not posted
         done = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
@@ -187,9 +186,8 @@ TEST(ViewNotifyTest, EngineReportsReachTheViewAndStopWithIt) {
     EXPECT_EQ(sent, 0); // the recorder answers 0 to what it does not compute
 
     view.reset(); // the view goes: later reports are dropped, sends answer 0
-    PostToView(WM_LINK_LOST);
-    EXPECT_EQ(SendToView(WM_OUTPUT_MAP, 1, 0), 0);
-    g_MainView = nullptr;
+    notify.Post(WM_LINK_LOST, 0, 0);
+    EXPECT_EQ(notify.Send(WM_OUTPUT_MAP, 1, 0), 0);
 }
 
 } // namespace

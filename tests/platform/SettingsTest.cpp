@@ -27,7 +27,6 @@ protected:
         docs = dir.filePath(QStringLiteral("Documents")).toStdString();
         file = dir.filePath(QStringLiteral("config/lumara/lumara.ini"));
         store = std::make_unique<SettingsStore>(file);
-        g_HexFilePath->clear();
         g_LanguageFlag = 0;
     }
     void TearDown() override { g_LanguageFlag = 0; }
@@ -206,20 +205,20 @@ TEST_F(SettingsTest, ReadsRefuseValuesLongerThanTheirBuffers) {
 
 TEST_F(SettingsTest, OverLongUpdateSettingsFallBack) {
     ViewSettings view = View();
-    g_HexFilePath = "/old/update.bin";
+    view.SetUpdateFile("/old/update.bin");
     view.LoadDspMcuSettings(); // creates the group from the current values
     store->Write(names::kDspMcu, names::kName, std::string(300, 'n'));
     store->Write(names::kDspMcu, names::kPath, std::string(260, 'p'));
     view.SetLanguage("English");
     view.LoadDspMcuSettings();
-    EXPECT_EQ(g_HexFilePath, "/old/update.bin"); // the unreadable name is not taken
+    EXPECT_EQ(view.UpdateFile(), "/old/update.bin"); // the unreadable name is not taken
     EXPECT_EQ(view.Folder(ViewSettings::kUpdateFolder), docs);
     EXPECT_EQ(view.Language(), "");
 }
 
 TEST_F(SettingsTest, SavesDoNothingWithoutTheirGroup) {
     ViewSettings view = View();
-    g_HexFilePath = "x.bin";
+    view.SetUpdateFile("x.bin");
     view.SaveDspMcuSettings();
     view.SetLineSetting(7);
     view.SaveLineSetting();

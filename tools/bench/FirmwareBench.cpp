@@ -139,7 +139,6 @@ double TcpRoundTripUs(uint16_t port) {
 
 void BM_FirmwareUpdate(benchmark::State& state) {
     const bool network = state.range(0) != 0;
-    ResetDeviceAddress();
     sim::SimDevice device;
     sim::SimTcpServer server(device);
     sim::SimHidBackend hid;
@@ -180,8 +179,7 @@ void BM_FirmwareUpdate(benchmark::State& state) {
     double seconds = 0, exchanges = 0;
     for (auto _ : state) {
         const size_t stepsBefore = device.Firmware().steps.size();
-        g_HexFilePath = file;
-        if (!session.FirmwareStart().LoadUpdateFile()) {
+        if (session.FirmwareStart().LoadUpdateFile(file) != UpdateFileResult::Ok) {
             state.SkipWithError("the update file was refused");
             break;
         }

@@ -67,7 +67,6 @@ public:
 struct Rig {
     explicit Rig(bool usbLink) : usbLink(usbLink) {
         InitParamModel();
-        g_MainView = &view;
         cmd.SetNotifyWnd(&view);
         if (usbLink) {
             backend.Plug("/dev/hidraw-sim", &device);
@@ -75,7 +74,7 @@ struct Rig {
         } else {
             server.Start(0);
             g_DeviceIpAddress = "127.0.0.1";
-            g_DevicePort = server.Port();
+            net.SetDevicePort(server.Port());
             net.SetReachable(true);
             net.Connect();
             g_ConnectionKind = 2;
@@ -89,7 +88,6 @@ struct Rig {
         net.Close();
         usb.CloseHidDevice();
         server.Stop();
-        g_MainView = nullptr;
         g_ConnectionKind = 0;
         g_UsbLinkUp = 0;
         g_NetLinkUp = 0;
@@ -109,11 +107,11 @@ struct Rig {
     LoopbackAdapters adapters;
     LoopbackPinger pinger;
     LinkTimings timings;
-    CNet_Socket net{adapters, pinger, timings};
-    CKTVCommand cmd;
-    BenchPoller poller;
     CountingView view;
-    CLinkWorker worker{cmd, usb, net, poller, timings};
+    CNet_Socket net{adapters, pinger, view, timings};
+    CKTVCommand cmd{&view};
+    BenchPoller poller;
+    CLinkWorker worker{cmd, usb, net, poller, view, timings};
 };
 
 double Seconds(Clock::duration d) {

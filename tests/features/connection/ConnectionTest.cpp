@@ -332,7 +332,9 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
     const Case cases[] = {
         {"silent", [this] { device.SetSilent(true); }, [this] { device.SetSilent(false); }},
         {"connection dropped for good", [this] { server.Stop(); },
-         [this] { ASSERT_TRUE(server.Start(static_cast<uint16_t>(g_DevicePort.load()))); }},
+         [this] {
+             ASSERT_TRUE(server.Start(static_cast<uint16_t>(view->Session().Link().ModulePort())));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,15 +400,14 @@ TEST_F(DeviceTest, ClosingTheProgramWhileTheLinkWaitsForTheOutputMapHandlerEndsC
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_DEVICE_VERSION) > 0; }, 10000));
     // Without the event loop the worker reads on and then waits in its send
     // of the first output-map half, which only this thread can take.
-    auto* relay = dynamic_cast<CViewRelay*>(g_MainView.load());
-    ASSERT_NE(relay, nullptr);
-    ASSERT_TRUE(Eventually([relay] { return relay->Waiting() > 0; }));
+    CDeviceSession& session = view->Session();
+    ASSERT_TRUE(Eventually([&session] { return session.RelayWaiting() > 0; }));
     EXPECT_EQ(view->Count(WM_OUTPUT_MAP), 0);
     view->OnCloseButton();
-    EXPECT_FALSE(view->Session().Link().HasWorker());
+    EXPECT_FALSE(session.Link().HasWorker());
     // The half the worker was sending was handled before it ended.
     EXPECT_EQ(view->Count(WM_OUTPUT_MAP), 1);
-    EXPECT_EQ(relay->Waiting(), 0u);
+    EXPECT_EQ(session.RelayWaiting(), 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -605,7 +606,7 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnectedExceptWhereTheyNeedNoLink
         boxes.push_back(shown);
         return shown.buttons.size() > 1 ? CMessageBox::Action::Cancel : CMessageBox::Action::Ok;
     });
-    ASSERT_TRUE(server.Start(static_cast<uint16_t>(g_DevicePort.load())));
+    ASSERT_TRUE(server.Start(static_cast<uint16_t>(view->Session().Link().ModulePort())));
     pinger.answers = true;
     view->Session().Link().SetModuleReachable(true);
     EXPECT_TRUE(view->Session().Link().NetConnect());
@@ -698,7 +699,7 @@ TEST_F(DeviceTest, TheLongCommandOverTheNetworkEndsTheLinkAtTheFactoryAddress) {
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_LONG_COMMAND_DONE) > 0; }, 10000));
     EXPECT_FALSE(view->IsConnected());
     EXPECT_FALSE(view->Session().Link().IsModuleReachable());
-    EXPECT_EQ(g_DeviceIpAddress + ":" + std::to_string(g_DevicePort.load()), address);
+    EXPECT_EQ(DeviceAddress() + ":" + std::to_string(view->Session().Link().ModulePort()), address);
     EXPECT_THAT(BoxTexts(), ElementsAreArray({"Connection failure!"}));
     // The device took the command once.
     int taken = 0;
@@ -953,7 +954,7 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
     pinger.answers = false;
     view->Session().Link().StopWatchingModule(true);
     view->Session().Link().SetModuleReachable(false);
-    ASSERT_TRUE(server.Start(static_cast<uint16_t>(g_DevicePort.load())));
+    ASSERT_TRUE(server.Start(static_cast<uint16_t>(view->Session().Link().ModulePort())));
     Answer(true);
     Reconnect(3);
     EXPECT_EQ(questions, 1);

@@ -81,14 +81,13 @@ protected:
         previousChooser = platform::SetFileChooser(&chooser);
         filePath = dir.filePath(QStringLiteral("update.bin")).toStdString();
         ASSERT_TRUE(WriteFileBytes(filePath, ControllerUpdateFile(ControllerPart(200))));
-        g_HexFilePath = filePath;
+        settings->SetUpdateFile(filePath);
     }
     void TearDown() override {
         dialog.reset();
         platform::SetFileChooser(previousChooser);
         CMessageBox::SetResponder(previousResponder);
         SessionTest::TearDown();
-        g_HexFilePath->clear();
         for (int f : {kFlagFirmwareMode, kFlagUpdateRetryRunning, kFlagInitialRead})
             g_StateFlags[f] = 0;
         g_LanguageFlag = 0;
@@ -253,7 +252,7 @@ TEST_F(FirmwareUpdateDialogTest, BrowsingTakesTheFileAndKeepsItsFolderOnlyForABi
     dialog->BrowseButton()->click();
     // The path is taken, the choice fails: the folder is not kept.
     EXPECT_EQ(dialog->PathEdit()->text(), *chooser.answer);
-    EXPECT_EQ(g_HexFilePath, chooser.answer->toStdString());
+    EXPECT_EQ(settings->UpdateFile(), chooser.answer->toStdString());
     EXPECT_EQ(settings->Folder(platform::ViewSettings::kUpdateFolder), before);
     EXPECT_EQ(chooser.last.kind, platform::FileRequest::Open);
     EXPECT_EQ(chooser.last.folder.toStdString(), before);
@@ -268,7 +267,7 @@ TEST_F(FirmwareUpdateDialogTest, BrowsingTakesTheFileAndKeepsItsFolderOnlyForABi
 
     chooser.answer.reset(); // cancelled: nothing changes
     dialog->BrowseButton()->click();
-    EXPECT_EQ(g_HexFilePath, (fwDir + QStringLiteral("/update.bin")).toStdString());
+    EXPECT_EQ(settings->UpdateFile(), (fwDir + QStringLiteral("/update.bin")).toStdString());
 }
 
 // ---------------------------------------------------------------------------
@@ -392,6 +391,8 @@ TEST_F(FirmwareUpdateDialogTest, ARefusedFileLeavesTheLinkToTheDeviceAsItWas) {
         host.calls.clear();
         dialog->UpdateButton()->click();
         EXPECT_THAT(host.said, ElementsAre("Update file error!"));
+        // A missing file's path is forgotten; a refused one's is kept.
+        EXPECT_EQ(settings->UpdateFile(), c.file.empty() ? "" : path);
         EXPECT_THAT(host.calls, ::testing::Not(Contains("link down")));
         EXPECT_TRUE(session->IsConnected());
         EXPECT_EQ(g_ConnectionKind.load(), kLinkUsb);
@@ -571,7 +572,7 @@ TEST_F(FirmwareUpdateDialogTest, ACancelAsksFirstThenEndsTheUpdateAndTheDialog) 
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(Said("The firmware update failed!"));
     EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
-    EXPECT_EQ(g_UpdateTipOff.load(), 0);
+    EXPECT_FALSE(session->Firmware().Cancelling());
     EXPECT_FALSE(session->Link().HasWorker());
     // A step that would come now reaches no dialog. What the worker queued
     // for it before the cancel may still land; that is drained first.

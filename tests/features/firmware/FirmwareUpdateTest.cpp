@@ -44,7 +44,6 @@ protected:
     void TearDown() override {
         platform::SetFileChooser(previousChooser);
         DeviceTest::TearDown();
-        g_HexFilePath->clear();
     }
     std::string WriteUpdate(const std::vector<uint8_t>& bytes) {
         const QString path = dir.filePath(QStringLiteral("update.bin"));
@@ -114,14 +113,14 @@ TEST_F(FirmwareUpdateTest, TheUserPicksTheFileStartsOverUsbAndQuitsWhenItIsDone)
     EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
     EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
     EXPECT_FALSE(view->Session().Firmware().Display().HasDisplay());
-    EXPECT_EQ(g_HexFilePath, path);
+    EXPECT_EQ(view->Settings().UpdateFile(), path);
 }
 
 TEST_F(FirmwareUpdateTest, ACancelledUpdateSaysSoAndTheProgramConnectsAgain) {
     StartConnectedThenPlug();
     const auto part = ControllerPart(10);
     const std::string path = WriteUpdate(FullUpdateFile(FirmwareBytes(kDspImageSize), &part));
-    g_HexFilePath = path;
+    view->Settings().SetUpdateFile(path);
     usbDevice.SetFirmwareFault(kStepDspData, sim::FirmwareFault::Silence, 3);
     app.m_LinkEnvironment.timings.firmware.usbDspDataWaits = 1000;
     drive = [&](CFirmwareUpdateDialog& dialog) {
@@ -155,7 +154,7 @@ TEST_F(FirmwareUpdateTest, ACancelledUpdateSaysSoAndTheProgramConnectsAgain) {
 TEST_F(FirmwareUpdateTest, ARefusedFileLeavesTheProgramConnected) {
     StartConnected();
     const std::string path = WriteUpdate(ControllerUpdateFile({1, 2, 3}));
-    g_HexFilePath = path;
+    view->Settings().SetUpdateFile(path);
     size_t frames = 0;
     drive = [&](CFirmwareUpdateDialog& dialog) {
         boxes.clear();
@@ -170,7 +169,7 @@ TEST_F(FirmwareUpdateTest, ARefusedFileLeavesTheProgramConnected) {
     EXPECT_TRUE(view->IsConnected());
     EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Connected device");
     EXPECT_EQ(device.Firmware().burstPairs, 0u);
-    EXPECT_EQ(g_HexFilePath, path);
+    EXPECT_EQ(view->Settings().UpdateFile(), path);
 }
 
 } // namespace

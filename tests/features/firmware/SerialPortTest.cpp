@@ -69,7 +69,6 @@ protected:
     void SetUp() override {
         ResetLinkGlobals();
         ASSERT_TRUE(pty.Ok());
-        g_MainView = &view;
         cmd.SetNotifyWnd(&view);
         timings.replyWait = 100;
         timings.afterWrite = 1;
@@ -84,7 +83,7 @@ protected:
         ResetLinkGlobals();
     }
     void OpenPort() {
-        port = std::make_unique<CSerialPort>(timings);
+        port = std::make_unique<CSerialPort>(view, timings);
         port->SetCommand(&cmd);
         ASSERT_TRUE(port->Open(nullptr, pty.Slave(), 57600, 'N', 8, 1, 9, 512));
         ASSERT_TRUE(port->StartMonitor());
@@ -122,7 +121,7 @@ TEST_F(SerialPortTest, ItOpensWithItsLineSettingsAndClosesAgain) {
 }
 
 TEST_F(SerialPortTest, APortThatIsNotThereOrALineThatCannotBeIsRefused) {
-    CSerialPort p(timings);
+    CSerialPort p(view, timings);
     EXPECT_FALSE(p.Open(nullptr, "/dev/no-such-serial-port", 57600, 'N', 8, 1, 9, 512));
     EXPECT_FALSE(p.IsOpen());
     EXPECT_TRUE(boxes.empty()) << "a port that does not open is only refused";

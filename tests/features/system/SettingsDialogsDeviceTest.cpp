@@ -141,6 +141,17 @@ TEST_F(SettingsDialogDeviceTest,
     EXPECT_EQ(masterWrites, 1);
 }
 
+// The module's port the dialog shows and applies is the one the link connects to.
+TEST_F(SettingsDialogDeviceTest, TheAdvancedSettingsShowAndSetThePortTheLinkConnectsTo) {
+    ASSERT_NO_FATAL_FAILURE(StartSettled());
+    CAdvancedSettingsDialog dlg(&view->System(), view);
+    OpenOnView(dlg);
+    EXPECT_EQ(dlg.PortEdit()->text().toInt(), view->Session().Link().ModulePort());
+    dlg.PortEdit()->setText(QStringLiteral("9000"));
+    ASSERT_TRUE(dlg.OnApply());
+    EXPECT_EQ(view->Session().Link().ModulePort(), 9000);
+}
+
 TEST_F(SettingsDialogDeviceTest, AnOpenAdvancedSettingsDialogFollowsTheLinkAndTheDeviceData) {
     ASSERT_NO_FATAL_FAILURE(StartSettled());
     CAdvancedSettingsDialog dlg(&view->System(), view);

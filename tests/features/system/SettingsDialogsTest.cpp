@@ -486,11 +486,14 @@ public:
         ++lineSaves;
     }
     void AdvancedDialogShown(QWidget* dialog) override { shown = dialog; }
+    int ModulePort() override { return port; }
+    void SetModulePort(int value) override { port = value; }
 
     std::vector<std::pair<int, int>> commands;
     std::vector<int> master, source;
     int line = 1;
     int lineSaves = 0;
+    int port = 8899;         // the network module's port the link connects to
     QPointer<QWidget> shown; // the advanced dialog that said it is open
 };
 
@@ -520,8 +523,6 @@ protected:
             std::copy(g_DeviceRecords.Bytes().master, g_DeviceRecords.Bytes().master + 8, saved5_);
             std::copy(g_LinkKey, g_LinkKey + 12, savedKeys_);
         }
-        savedPort_ = g_DevicePort.load();
-        g_DevicePort = 8899;
         dlg = std::make_unique<MenuAnswer>(&host);
         dlg->SetData(&data);
     }
@@ -534,7 +535,6 @@ protected:
             std::copy(saved5_, saved5_ + 8, g_DeviceRecords.Bytes().master);
             std::copy(savedKeys_, savedKeys_ + 12, g_LinkKey);
         }
-        g_DevicePort = savedPort_;
         DialogTest::TearDown();
     }
 
@@ -544,7 +544,6 @@ protected:
 
 private:
     std::string savedAddress_;
-    int savedPort_ = 0;
     uint8_t saved2_[8] = {}, saved5_[8] = {};
     int savedKeys_[12] = {};
 };
@@ -613,7 +612,7 @@ TEST_F(AdvancedTest, ApplyIsEnabledOnlyByADifferentAddressOrPortAndTakesThem) {
     dlg->PortEdit()->setText(QStringLiteral("9000"));
     dlg->ApplyButton()->click();
     EXPECT_EQ(DeviceAddress(), "127.0.0.2");
-    EXPECT_EQ(g_DevicePort.load(), 9000);
+    EXPECT_EQ(host.port, 9000);
     EXPECT_FALSE(dlg->ApplyButton()->isEnabled());
     EXPECT_TRUE(boxes.empty());
 }
@@ -627,7 +626,7 @@ TEST_F(AdvancedTest, AnAddressThatIsNoAddressIsRefusedAndChangesNothing) {
         dlg->PortEdit()->setText(QStringLiteral("9000"));
         EXPECT_FALSE(dlg->OnApply());
         EXPECT_EQ(DeviceAddress(), "127.0.0.1");
-        EXPECT_EQ(g_DevicePort.load(), 8899);
+        EXPECT_EQ(host.port, 8899);
         EXPECT_THAT(BoxTexts(), ElementsAre("The IP address is not valid!"));
     }
 }
@@ -640,7 +639,7 @@ TEST_F(AdvancedTest, RefreshShowsTheGlobalsAndResetsTheLinkMarks) {
         PutU16(g_DeviceRecords.Bytes().master, 54);
         g_DeviceIpAddress = "127.0.0.3";
     }
-    g_DevicePort = 1234;
+    host.port = 1234;
     host.line = 1;
     dlg->show();
     EXPECT_EQ(Text(dlg->InputModeButton()->text()), "Phone");

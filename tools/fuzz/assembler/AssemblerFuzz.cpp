@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)initialised;
     static NullView view;
-    g_MainView = &view;
-    CKTVCommand cmd;
+    CKTVCommand cmd(&view);
     cmd.SetNotifyWnd(&view);
     if (size == 0) return 0;
     // The first byte picks the phase, the transport and the piece size.
@@ -38,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_DeviceAbnormal = 0;
     const bool usb = control & 2;
     const size_t piece = 1 + (control >> 2) * 7;
+    // The transports' buffers: a USB input report, a network receive.
+    uint8_t report[kHidReportSize];
+    uint8_t received[kNetRxSize];
     for (int i = 0; i < 4; ++i) {
         auto p = ToSendData(BuildSystemReadPacket(i, 0));
         p->SetProgressValue(i);
@@ -48,15 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at = 0; at < size; at += piece) {
         const size_t n = std::min(piece, size - at);
         if (usb) {
-            std::memset(g_HidInReport, 0, sizeof g_HidInReport);
-            std::memcpy(g_HidInReport + 1, data + at, std::min<size_t>(n, kHidDataSize));
-            cmd.FeedUsbReport(static_cast<int>(std::min<size_t>(n, kHidDataSize)) + 1);
+            std::memset(report, 0, sizeof report);
+            std::memcpy(report + 1, data + at, std::min<size_t>(n, kHidDataSize));
+            cmd.FeedUsbReport(report, static_cast<int>(std::min<size_t>(n, kHidDataSize)) + 1);
         } else {
-            std::memcpy(g_NetRxBuffer, data + at, std::min<size_t>(n, kNetRxSize));
-            cmd.FeedNetBytes(static_cast<int>(std::min<size_t>(n, kNetRxSize)));
+            std::memcpy(received, data + at, std::min<size_t>(n, kNetRxSize));
+            cmd.FeedNetBytes(received, static_cast<int>(std::min<size_t>(n, kNetRxSize)));
         }
         if (cmd.GetCount() == 0) cmd.AddPacket(BuildSystemReadPacket(kRecordSources, 0));
     }
-    g_MainView = nullptr;
     return 0;
 }

@@ -42,11 +42,12 @@ struct Engine {
     sim::NoPinger pinger;
     NoPoller poller;
     LinkTimings timings;
-    CKTVCommand command;
+    CViewEndpoint view; // nothing attached: what the engine reports is dropped
+    CKTVCommand command{&view};
     CUsbLink usb{hid, marks};
-    CNet_Socket net{adapters, pinger, timings};
-    CLinkWorker worker{command, usb, net, poller, timings};
-    CFirmwareUpdate firmware{command, usb, net, worker, timings};
+    CNet_Socket net{adapters, pinger, view, timings};
+    CLinkWorker worker{command, usb, net, poller, view, timings};
+    CFirmwareUpdate firmware{command, usb, net, worker, view, timings};
 };
 
 void Check(bool ok) {

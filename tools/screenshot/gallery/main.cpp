@@ -75,7 +75,7 @@ public:
         if (server_.Port() == 0 && !server_.Start(0)) return false;
         const std::string address = "127.0.0.1:" + std::to_string(server_.Port());
         setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
-        ResetDeviceAddress();
+        view_->Session().Link().ResetModuleAddress();
         Offer(true);
         const int before = view_->loads;
         view_->Session().Link().SetModuleReachable(true);
@@ -87,7 +87,7 @@ public:
             Offer(false);
             view_->Session().Link().SetModuleReachable(false);
             unsetenv("LUMARA_DEVICE_ADDRESS");
-            ResetDeviceAddress();
+            view_->Session().Link().ResetModuleAddress();
         }
         return ProgramGallery::GoOffline();
     }

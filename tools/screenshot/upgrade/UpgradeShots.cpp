@@ -3,6 +3,7 @@
 #include "link/DeviceSession.h"
 #include "features/firmware/FirmwareUpdateDialog.h"
 #include "model/Globals.h"
+#include "platform/Settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,8 +35,8 @@ bool IsDrawn(const QImage& image) {
 
 QImage PoseUpgradeDialog(CDeviceSession& session, platform::ViewSettings& settings,
                          UpgradeShot shot) {
-    const std::string keptPath = g_HexFilePath;
-    g_HexFilePath = kShownPath;
+    const std::string keptPath = settings.UpdateFile();
+    settings.SetUpdateFile(kShownPath);
     QImage picture;
     {
         CFirmwareUpdateDialog dialog(session, settings);
@@ -62,7 +63,7 @@ QImage PoseUpgradeDialog(CDeviceSession& session, platform::ViewSettings& settin
         display.SetTip(std::string());
         display.SetRange(100);
     }
-    g_HexFilePath = keptPath;
+    settings.SetUpdateFile(keptPath);
     return picture;
 }
 
