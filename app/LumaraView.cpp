@@ -10,7 +10,7 @@
 #include "controls/ControlNotify.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkKeys.h"
 #include "pages/output/PositionButtons.h"
 #include "platform/Skin.h"

@@ -56,8 +56,8 @@
 #include <memory>
 #include <string>
 
-class CKTV_Data;
-class CKTV_OutData;
+class CPresetModel;
+class COutputChannel;
 class CLumaraDoc;
 class CPositionButtons;
 class QMenu;
@@ -123,7 +123,7 @@ public:
     CLockFeature& Lock() { return m_Lock; }
     CProgramMenus& Menus() { return m_Menus; }
     CSystemFeature& System() { return m_System; }
-    CKTV_Data* Data() const { return m_Data; }
+    CPresetModel* Data() const { return m_Data; }
     CDeviceSession& Session() { return m_Session; }
     platform::ViewSettings& Settings() { return m_ViewSettings; }
     COutputPage* OutputPage() const { return m_OutputPage; }
@@ -148,7 +148,7 @@ private:
     void WakeForRelay();
 
     CLumaraDoc& m_Doc;
-    CKTV_Data* m_Data = nullptr;
+    CPresetModel* m_Data = nullptr;
     const LinkEnvironment m_LinkEnvironment; // what the session below talks to
 
     // The pages cover most of it: kept only where it shows.

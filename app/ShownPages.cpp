@@ -8,7 +8,7 @@
 #include "model/DataDefine.h"
 #include "model/DeviceRecords.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "pages/input/MixPage.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PositionButtons.h"
@@ -26,7 +26,7 @@ bool CShownPages::RefreshAllPages() {
     m_StripRow.RefreshMasterControls();
     for (int i = 0; i < kOutputCount; ++i) {
         CStripBase* s = m_StripRow.Strip(i);
-        CKTV_OutData* out = m_Data.GetOut(i);
+        COutputChannel* out = m_Data.GetOut(i);
         if (!s || !out) continue;
         s->UpdateCaption();
         s->ShowGain(out->GetGain());

@@ -6,7 +6,7 @@
 
 #include "pages/PageHost.h"
 
-class CKTV_Data;
+class CPresetModel;
 class CMixPage;
 class COutputPage;
 class CPositionButtons;
@@ -24,7 +24,7 @@ public:
     };
 
     // stripRow: the strips and the level bar with the master volume.
-    CShownPages(CStripRow& stripRow, CKTV_Data& data) : m_StripRow(stripRow), m_Data(data) {}
+    CShownPages(CStripRow& stripRow, CPresetModel& data) : m_StripRow(stripRow), m_Data(data) {}
     CShownPages(const CShownPages&) = delete;
     CShownPages& operator=(const CShownPages&) = delete;
     void SetControls(const Controls& controls) { m_Controls = controls; }
@@ -38,6 +38,6 @@ private:
     bool RefreshOutputPage();
 
     CStripRow& m_StripRow;
-    CKTV_Data& m_Data;
+    CPresetModel& m_Data;
     Controls m_Controls;
 };

@@ -4,7 +4,7 @@
 #include "features/outputs/OutputsFeature.h"
 #include "model/DeviceLock.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkKeys.h"
 
 #include <QWidget>

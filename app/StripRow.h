@@ -8,7 +8,7 @@
 
 #include <QRect>
 
-class CKTV_Data;
+class CPresetModel;
 class COutputsFeature;
 class CLevelBarBase;
 class CStripBase;
@@ -28,7 +28,7 @@ public:
 
     // What the level bar and the strips talk to.
     struct Links {
-        CKTV_Data& data;
+        CPresetModel& data;
         COutputsFeature& outputs;
         IOutputTransfers& transfers;
         IPageSender& sender;

@@ -3,7 +3,7 @@
 #include "controls/GraphPaint.h"
 #include "controls/MemDC.h"
 #include "model/ChannelColors.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "platform/Fonts.h"
 
 #include <QMouseEvent>
@@ -67,7 +67,7 @@ void CDynamicsGraph::UpdateUnits() {
     unitX_ = graphRect_.width() / static_cast<double>(dynamics::kScaleUnits);
 }
 
-void CDynamicsGraph::SetData(CKTV_Data* data) {
+void CDynamicsGraph::SetData(CPresetModel* data) {
     data_ = data;
 }
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "controls/core/DynamicsCurve.h"
-#include "model/KTVEQ.h"
+#include "model/Equaliser.h"
 
 #include <QColor>
 #include <QFont>
@@ -19,8 +19,8 @@
 #include <QRect>
 #include <QWidget>
 
-class CKTV_Data;
-class CKTV_OutData;
+class CPresetModel;
+class COutputChannel;
 class QPainter;
 
 class CDynamicsGraph : public QWidget {
@@ -40,7 +40,7 @@ public:
     void InitLayout();
     void SetMode(int mode);
     int GetMode() const { return mode_; }
-    void SetData(CKTV_Data* data);
+    void SetData(CPresetModel* data);
     // Takes output n: its item-35 values, the levels the model reads back,
     // and the colour of outputs 1 to 8 (another n keeps the colour); draws.
     void SetChannel(int n);
@@ -81,8 +81,8 @@ private:
     void UpdateCurve();
     void UpdateCursor();
 
-    CKTV_Data* data_ = nullptr;
-    CKTV_OutData* output_ = nullptr;
+    CPresetModel* data_ = nullptr;
+    COutputChannel* output_ = nullptr;
     ItemRecord dynamicsCopy_{};
     dynamics::Levels levels_;
     dynamics::Curve curve_;

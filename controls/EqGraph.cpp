@@ -3,7 +3,7 @@
 #include "controls/GraphPaint.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ModelLock.h"
 #include "model/ValueScale.h"
 
@@ -65,7 +65,7 @@ bool CEqGraph::DisplayModeShowsGraph() const {
     return mode == 1 || mode == 2;
 }
 
-void CEqGraph::Attach(CKTV_Data* data, int type) {
+void CEqGraph::Attach(CPresetModel* data, int type) {
     data_ = data;
     effect_ = data ? data->GetEffect() : nullptr;
     currentMic_ = nullptr;
@@ -121,7 +121,7 @@ void CEqGraph::resizeEvent(QResizeEvent* event) {
 
 // --- Channel and mode ----------------------------------------------------------
 
-void CEqGraph::Show(CKTVEQ& eq, int kind, int mode, int channelCode) {
+void CEqGraph::Show(CEqualiser& eq, int kind, int mode, int channelCode) {
     eq_ = &eq;
     kind_ = kind;
     mode_ = mode;
@@ -140,14 +140,14 @@ void CEqGraph::ShowMic(int n) {
 }
 
 void CEqGraph::ShowMusic(int n) {
-    CMusic_InData* music = data_ ? data_->GetMusic(n) : nullptr;
+    CMusicInput* music = data_ ? data_->GetMusic(n) : nullptr;
     if (!music) return;
     currentMusic_ = music;
     Show(music->GetEq(), 2, kModeMusic, n);
 }
 
 void CEqGraph::ShowOutput(int n) {
-    CKTV_OutData* out = data_ ? data_->GetOut(n) : nullptr;
+    COutputChannel* out = data_ ? data_->GetOut(n) : nullptr;
     if (!out) return;
     currentOut_ = out;
     outputIndex_ = n;

@@ -29,13 +29,13 @@
 
 #include <functional>
 
-class CEffect_Data;
+class CEffectUnit;
 class CFilter;
-class CKTVEQ;
-class CKTV_Data;
-class CKTV_OutData;
-class CMIC_InData;
-class CMusic_InData;
+class CEqualiser;
+class CPresetModel;
+class COutputChannel;
+class CMicInput;
+class CMusicInput;
 struct EditorState;
 
 class CEqGraph : public platform::MessageTarget<QWidget> {
@@ -70,7 +70,7 @@ public:
     // Takes the model and lays the control out; type 3 hands the plotting
     // area to every music input, type 4 to every output, so their filters
     // place curves and handles in this control's pixels. Starts the timer.
-    void Attach(CKTV_Data* data, int type);
+    void Attach(CPresetModel* data, int type);
 
     // The channel shown; an index outside its route is ignored.
     void ShowEffect();
@@ -99,7 +99,7 @@ public:
     int GetSelectedBand() const { return selectedBand_; }
     int GetOutputIndex() const { return outputIndex_; }
     CFilter* GetHovered() const { return hovered_; }
-    CKTVEQ* GetEq() const { return eq_; }
+    CEqualiser* GetEq() const { return eq_; }
     bool IsOverHandle() const { return overHandle_; }
     bool IsChanged() const { return changed_; }
     QRect ClientRect() const { return clientRect_; }
@@ -119,7 +119,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void Show(CKTVEQ& eq, int kind, int mode, int channelCode);
+    void Show(CEqualiser& eq, int kind, int mode, int channelCode);
     // The model's editor state; the start values while no model is attached.
     const EditorState& Editor() const;
     bool DisplayModeShowsGraph() const;
@@ -142,12 +142,12 @@ private:
     void Repaint();
 
     std::function<void(int band, int channel)> onBand_;
-    CKTV_Data* data_ = nullptr;
-    CEffect_Data* effect_ = nullptr;
-    CMIC_InData* currentMic_ = nullptr;
-    CMusic_InData* currentMusic_ = nullptr;
-    CKTV_OutData* currentOut_ = nullptr;
-    CKTVEQ* eq_ = nullptr;
+    CPresetModel* data_ = nullptr;
+    CEffectUnit* effect_ = nullptr;
+    CMicInput* currentMic_ = nullptr;
+    CMusicInput* currentMusic_ = nullptr;
+    COutputChannel* currentOut_ = nullptr;
+    CEqualiser* eq_ = nullptr;
     CFilter* hovered_ = nullptr;
     int gridX_[kGridCount] = {};
     QRect clientRect_;

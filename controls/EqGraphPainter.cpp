@@ -9,7 +9,7 @@
 #include "model/Filter.h"
 #include "model/FilterResponse.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ValueScale.h"
 #include "platform/Fonts.h"
 #include "platform/Skin.h"
@@ -315,12 +315,12 @@ void CEqGraphPainter::PaintGrid(QPainter& p, int divisions) const {
 }
 
 std::vector<std::uint64_t>
-CEqGraphPainter::ShownOutputsKey(std::vector<CKTV_OutData*>* shown) const {
+CEqGraphPainter::ShownOutputsKey(std::vector<COutputChannel*>* shown) const {
     std::vector<std::uint64_t> key;
     if (!graph_.data_) return key;
     for (int j = 0; j < 12; ++j) {
         if (j == graph_.outputIndex_ || !graph_.Editor().showCurve[j]) continue;
-        CKTV_OutData* out = graph_.data_->GetOut(j);
+        COutputChannel* out = graph_.data_->GetOut(j);
         if (!out) continue;
         out->UpdateCurve();
         if (shown) shown->push_back(out);
@@ -331,7 +331,7 @@ CEqGraphPainter::ShownOutputsKey(std::vector<CKTV_OutData*>* shown) const {
 }
 
 void CEqGraphPainter::PaintShownOutputs(QPainter& p) {
-    std::vector<CKTV_OutData*> shown;
+    std::vector<COutputChannel*> shown;
     std::vector<std::uint64_t> key = ShownOutputsKey(&shown);
     if (shown.empty()) return;
     CurvesLayer& layer = shownLayer_;
@@ -342,7 +342,7 @@ void CEqGraphPainter::PaintShownOutputs(QPainter& p) {
         QPainter lp(&layer.image);
         lp.setRenderHint(QPainter::Antialiasing, true);
         lp.translate(-graph_.graphRect_.topLeft());
-        for (CKTV_OutData* out : shown)
+        for (COutputChannel* out : shown)
             DrawPolyline(lp, Polyline(out->GetCurve().GetRealPoints(), graph_.graphRect_),
                          CurvePen(kShownOutputCurve, 3));
         layer.area = graph_.graphRect_;
@@ -355,11 +355,11 @@ void CEqGraphPainter::PaintShownOutputs(QPainter& p) {
 // over what is there; all of it is kept as one layer.
 void CEqGraphPainter::PaintOverlayPass(QPainter& p) {
     if (!graph_.data_) return;
-    std::vector<CKTV_OutData*> marked;
+    std::vector<COutputChannel*> marked;
     std::vector<std::uint64_t> key;
     for (int n = 0; n < 12; ++n) {
         if (!g_StateFlags[n].load()) continue;
-        CKTV_OutData* out = graph_.data_->GetOut(n);
+        COutputChannel* out = graph_.data_->GetOut(n);
         if (!out) continue;
         out->UpdateCurve();
         marked.push_back(out);
@@ -378,7 +378,7 @@ void CEqGraphPainter::PaintOverlayPass(QPainter& p) {
         QPainter lp(&layer.image);
         lp.setRenderHints(p.renderHints());
         lp.translate(-graph_.graphRect_.topLeft());
-        for (CKTV_OutData* out : marked) {
+        for (COutputChannel* out : marked) {
             PaintShownOutputs(lp);
             DrawPolyline(lp, Polyline(out->GetCurve().GetRealPoints(), graph_.graphRect_),
                          CurvePen(ColorOf(out->GetCurveGdiColor()), 2));

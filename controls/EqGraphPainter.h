@@ -16,7 +16,7 @@
 #include <vector>
 
 class CEqGraph;
-class CKTV_OutData;
+class COutputChannel;
 class QColor;
 class QPainter;
 
@@ -47,7 +47,7 @@ private:
     void PaintShownOutputs(QPainter& p);
     // The other outputs shown by their toggles, each as its index and the
     // change count of its curve (brought up to date here).
-    std::vector<std::uint64_t> ShownOutputsKey(std::vector<CKTV_OutData*>* shown) const;
+    std::vector<std::uint64_t> ShownOutputsKey(std::vector<COutputChannel*>* shown) const;
     void PaintChannelCurve(QPainter& p);
     void PaintBandLabels(QPainter& p, bool colourSelected) const;
     void PaintEdgeHandles(QPainter& p, const QColor& pen) const;

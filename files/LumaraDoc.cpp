@@ -56,7 +56,7 @@ TextFieldError MarkImageLock(const std::string& password) {
 }
 
 // What a save refused: the names, then the password.
-TextFieldErrors WriteImageForSave(CKTV_Data& data) {
+TextFieldErrors WriteImageForSave(CPresetModel& data) {
     TextFieldErrors refused = data.WriteAllToImage();
     const TextFieldError password = MarkImageLock(data.LockPassword());
     if (password != TextFieldError::None) refused.push_back(password);
@@ -125,7 +125,7 @@ void SwapFamilyAndSlope(uint8_t* record) {
 void CLumaraDoc::CopyCrossoverTable() {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i = 0; i < kOutputCount; ++i) {
-        const CKTV_OutData* out = data_.GetOut(i);
+        const COutputChannel* out = data_.GetOut(i);
         if (!out) continue;
         const ItemRecord r = out->GetCrossoverRecord();
         std::memcpy(crossovers_[i], r.data(), kCrossoverRecordSize);

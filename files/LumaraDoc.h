@@ -11,7 +11,7 @@
 
 #include "model/DeviceLock.h"
 
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 
 #include <cstdint>
 #include <string>
@@ -38,7 +38,7 @@ public:
     CLumaraDoc(const CLumaraDoc&) = delete;
     CLumaraDoc& operator=(const CLumaraDoc&) = delete;
 
-    CKTV_Data& Data() { return data_; }
+    CPresetModel& Data() { return data_; }
 
     // The outputs' crossovers as 8-byte records: high-pass frequency (LE16),
     // family, slope, then the same for the low-pass. Filled from the outputs
@@ -70,7 +70,7 @@ public:
     bool SerializeOutputMap(CArchive& ar);
 
 private:
-    CKTV_Data data_;
+    CPresetModel data_;
     CrossoverTable crossovers_ = {};
     std::string title_;
     TextFieldErrors refused_;

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-CDeviceSession::CDeviceSession(CKTV_Data& model, ISettingsGroup& usbMarks, IViewNotify& notify,
+CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IViewNotify& notify,
                                std::function<void()> wake, const LinkEnvironment& env)
     : engine_(model, usbMarks, notify, std::move(wake), env), transfers_(engine_),
       senders_(engine_, unsent_), unsent_(engine_, transfers_, senders_),

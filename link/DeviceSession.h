@@ -33,7 +33,7 @@
 
 #include <functional>
 
-class CKTV_Data;
+class CPresetModel;
 class CSendData;
 
 class CDeviceSession {
@@ -41,7 +41,7 @@ public:
     // notify: the owner's endpoint for the engine's messages; wake: asks the
     // UI thread to call DrainRelay soon. usbMarks: the settings group where
     // running copies mark the USB devices they hold.
-    CDeviceSession(CKTV_Data& model, ISettingsGroup& usbMarks, IViewNotify& notify,
+    CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IViewNotify& notify,
                    std::function<void()> wake, const LinkEnvironment& env);
     ~CDeviceSession();
     CDeviceSession(const CDeviceSession&) = delete;
@@ -74,7 +74,7 @@ public:
     // The update's images, steps and exchanges, and what its dialog shows.
     CFirmwareUpdate& Firmware() { return engine_.firmware; }
     const LinkTimings& Timings() const { return engine_.timings; }
-    CKTV_Data& Model() { return engine_.model; }
+    CPresetModel& Model() { return engine_.model; }
 
     // A link is open and the worker runs.
     bool IsConnected() const { return engine_.IsConnected(); }

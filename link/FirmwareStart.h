@@ -5,7 +5,7 @@
 #pragma once
 
 #include "link/LinkEngine.h"
-#include "link/NetSocket.h"
+#include "link/NetworkTransport.h"
 #include "link/UpdateFile.h"
 
 #include <string>

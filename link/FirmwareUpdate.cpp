@@ -93,7 +93,7 @@ void CUpdateDisplayPort::ShowProgressLocked() {
 // Images and step state
 // ---------------------------------------------------------------------------
 
-CFirmwareUpdate::CFirmwareUpdate(CKTVCommand& command, CUsbLink& usb, CNet_Socket& net,
+CFirmwareUpdate::CFirmwareUpdate(CCommandEngine& command, CUsbLink& usb, CNetworkTransport& net,
                                  CLinkWorker& worker, IViewNotify& view, const LinkTimings& timings)
     : command_(command), usb_(usb), net_(net), worker_(worker), view_(view),
       timings_(timings.firmware), waitSlice_(timings.waitSlice) {

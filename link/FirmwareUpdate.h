@@ -14,10 +14,10 @@
 // so the worker never waits for the user-interface thread.
 #pragma once
 
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 #include "link/LinkTimings.h"
 #include "link/LinkWorker.h"
-#include "link/NetSocket.h"
+#include "link/NetworkTransport.h"
 #include "link/UpdateFile.h"
 #include "link/UsbLink.h"
 #include "model/DeviceLock.h"
@@ -97,8 +97,8 @@ class CFirmwareUpdate : public IFirmwareExchange {
 public:
     // view: where the update reports a lost link and its end. It runs as the
     // worker's firmware exchange and is the end the net's probe looks at.
-    CFirmwareUpdate(CKTVCommand& command, CUsbLink& usb, CNet_Socket& net, CLinkWorker& worker,
-                    IViewNotify& view, const LinkTimings& timings);
+    CFirmwareUpdate(CCommandEngine& command, CUsbLink& usb, CNetworkTransport& net,
+                    CLinkWorker& worker, IViewNotify& view, const LinkTimings& timings);
     ~CFirmwareUpdate() override;
     CFirmwareUpdate(const CFirmwareUpdate&) = delete;
     CFirmwareUpdate& operator=(const CFirmwareUpdate&) = delete;
@@ -187,9 +187,9 @@ private:
     };
     StepWait WaitOf(int code) const;
 
-    CKTVCommand& command_;
+    CCommandEngine& command_;
     CUsbLink& usb_;
-    CNet_Socket& net_;
+    CNetworkTransport& net_;
     CLinkWorker& worker_;
     IViewNotify& view_;
     const FirmwareTimings timings_;

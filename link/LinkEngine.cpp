@@ -2,9 +2,9 @@
 
 #include "link/LinkGlobals.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 
-CLinkEngine::CLinkEngine(CKTV_Data& model, ISettingsGroup& usbMarks, IViewNotify& notify,
+CLinkEngine::CLinkEngine(CPresetModel& model, ISettingsGroup& usbMarks, IViewNotify& notify,
                          std::function<void()> wake, const LinkEnvironment& env)
     : model(model), notify(notify), timings(env.timings), watchHotplug(env.watchHotplug),
       relay(notify, std::move(wake)),

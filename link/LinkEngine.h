@@ -8,10 +8,10 @@
 
 #include "link/FirmwareUpdate.h"
 #include "link/HidTransport.h"
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 #include "link/LinkTimings.h"
 #include "link/LinkWorker.h"
-#include "link/NetSocket.h"
+#include "link/NetworkTransport.h"
 #include "link/SessionHost.h"
 #include "link/SettingsGroup.h"
 #include "link/UsbLink.h"
@@ -21,14 +21,14 @@
 #include <functional>
 #include <memory>
 
-class CKTV_Data;
+class CPresetModel;
 
 class CLinkEngine {
 public:
     // notify: the owner's endpoint for the engine's messages; wake: asks the
     // UI thread to drain the relay soon. usbMarks: the settings group where
     // running copies mark the USB devices they hold.
-    CLinkEngine(CKTV_Data& model, ISettingsGroup& usbMarks, IViewNotify& notify,
+    CLinkEngine(CPresetModel& model, ISettingsGroup& usbMarks, IViewNotify& notify,
                 std::function<void()> wake, const LinkEnvironment& env);
     ~CLinkEngine();
     CLinkEngine(const CLinkEngine&) = delete;
@@ -43,7 +43,7 @@ public:
     // The failure text of the current connection kind.
     void ShowConnectionFailure();
 
-    CKTV_Data& model;
+    CPresetModel& model;
     IViewNotify& notify;
     ISessionHost* host = nullptr;
     SessionDeferrer defer;
@@ -64,9 +64,9 @@ private:
     std::unique_ptr<IPinger> ownPinger_;
 
 public:
-    CKTVCommand command;
+    CCommandEngine command;
     CUsbLink usb;
-    CNet_Socket net;
+    CNetworkTransport net;
     CLinkWorker worker;
     CFirmwareUpdate firmware;
 };

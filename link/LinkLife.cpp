@@ -7,7 +7,7 @@
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -330,7 +330,7 @@ void CLinkLife::Disconnect() {
 
 void CLinkLife::CloseHeldLink() {
     heldUsb_.reset();
-    CNet_Socket::CloseReleased(heldSocket_);
+    CNetworkTransport::CloseReleased(heldSocket_);
     heldSocket_ = -1;
 }
 

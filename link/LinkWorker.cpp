@@ -16,7 +16,7 @@ constexpr long long kLongestPaceUs = 60'000'000;
 
 } // namespace
 
-CLinkWorker::CLinkWorker(CKTVCommand& command, CUsbLink& usb, CNet_Socket& net,
+CLinkWorker::CLinkWorker(CCommandEngine& command, CUsbLink& usb, CNetworkTransport& net,
                          IPacketPoller& poller, IViewNotify& view, const LinkTimings& timings)
     : command_(command), usb_(usb), net_(net), poller_(poller), view_(view), timings_(timings) {
     // Whoever opens a connection (this worker after a failure, the UI

@@ -5,10 +5,10 @@
 // on every other step. Failures reach the view only as WM_LINK_LOST.
 #pragma once
 
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 #include "link/LinkEvents.h"
 #include "link/LinkTimings.h"
-#include "link/NetSocket.h"
+#include "link/NetworkTransport.h"
 #include "model/PacketPoller.h"
 #include "link/UsbLink.h"
 
@@ -36,8 +36,9 @@ public:
     static constexpr int kMaxSends = 2;
 
     // view: where the worker reports a lost link and long commands done.
-    CLinkWorker(CKTVCommand& command, CUsbLink& usb, CNet_Socket& net, IPacketPoller& poller,
-                IViewNotify& view, const LinkTimings& timings = LinkTimings());
+    CLinkWorker(CCommandEngine& command, CUsbLink& usb, CNetworkTransport& net,
+                IPacketPoller& poller, IViewNotify& view,
+                const LinkTimings& timings = LinkTimings());
     ~CLinkWorker();
     CLinkWorker(const CLinkWorker&) = delete;
     CLinkWorker& operator=(const CLinkWorker&) = delete;
@@ -101,9 +102,9 @@ private:
     long long MsSinceExchangeStart() const;
     bool Ending() const { return events_.EndRequested(); }
 
-    CKTVCommand& command_;
+    CCommandEngine& command_;
     CUsbLink& usb_;
-    CNet_Socket& net_;
+    CNetworkTransport& net_;
     IPacketPoller& poller_;
     IViewNotify& view_;
     const LinkTimings timings_;

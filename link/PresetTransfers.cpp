@@ -4,7 +4,7 @@
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -211,7 +211,7 @@ void CPresetTransfers::SendInputChannelBlock(int input, TextFieldErrors* refused
         return;
     }
     DeviceLockGuard lock(g_DeviceLock);
-    CMusic_InData* in = e_.model.GetMusic(input);
+    CMusicInput* in = e_.model.GetMusic(input);
     if (!in) return;
     MuteOutputsForTransfer(0);
     savedOnOff_ = in->GetOn();
@@ -228,7 +228,7 @@ void CPresetTransfers::SendInputChannelBlock(int input, TextFieldErrors* refused
 }
 
 // The output's basic item with the output switched off; the value it had is kept.
-void CPresetTransfers::QueueOutputOff(CKTV_OutData& out) {
+void CPresetTransfers::QueueOutputOff(COutputChannel& out) {
     savedOnOff_ = out.GetOutputOn();
     out.SetOutputOn(0);
     out.SetBasicDirty(0);
@@ -241,7 +241,7 @@ void CPresetTransfers::SendOutputBlock(int output, TextFieldErrors* refused) {
         return;
     }
     DeviceLockGuard lock(g_DeviceLock);
-    CKTV_OutData* out = e_.model.GetOut(output);
+    COutputChannel* out = e_.model.GetOut(output);
     if (!out) return;
     QueueOutputOff(*out);
     out->WriteAllItems();
@@ -254,7 +254,7 @@ void CPresetTransfers::SendOutputBlock(int output, TextFieldErrors* refused) {
 void CPresetTransfers::SendOutputOffFrame(int output) {
     if (!e_.IsConnected()) return;
     DeviceLockGuard lock(g_DeviceLock);
-    CKTV_OutData* out = e_.model.GetOut(output);
+    COutputChannel* out = e_.model.GetOut(output);
     if (!out) return;
     QueueOutputOff(*out);
     // Back on in the model only: no packet, no mark.
@@ -264,8 +264,8 @@ void CPresetTransfers::SendOutputOffFrame(int output) {
 
 void CPresetTransfers::CopyOutputEq(int from, int to, TextFieldErrors* refused) {
     DeviceLockGuard lock(g_DeviceLock);
-    CKTV_OutData* a = e_.model.GetOut(from);
-    CKTV_OutData* b = e_.model.GetOut(to);
+    COutputChannel* a = e_.model.GetOut(from);
+    COutputChannel* b = e_.model.GetOut(to);
     if (!a || !b || a == b) return;
     b->CopyEqFrom(*a);
     if (!e_.IsConnected()) {

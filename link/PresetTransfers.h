@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <functional>
 
-class CKTV_OutData;
+class COutputChannel;
 
 class CPresetTransfers {
 public:
@@ -75,7 +75,7 @@ public:
 private:
     // The end of a whole-preset transfer: ranges, running flag, the window.
     void StartTransferWindow(bool setViewProgress);
-    void QueueOutputOff(CKTV_OutData& out);
+    void QueueOutputOff(COutputChannel& out);
     // A block frame (BuildBlockPacket) with the model's lock password.
     PacketPtr BlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,
                           TextFieldErrors* refused = nullptr) const;

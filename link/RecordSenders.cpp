@@ -3,7 +3,7 @@
 #include "link/UnsentChanges.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 
 void CRecordSenders::Queue(PacketPtr frame) {
@@ -33,7 +33,7 @@ void CRecordSenders::SendOutputMap(int output, int mode) {
     DeviceLockGuard lock(g_DeviceLock);
     const bool connected = e_.IsConnected();
     // Mode 0: the one output takes the type held for it, with its crossover.
-    CKTV_OutData* one = nullptr;
+    COutputChannel* one = nullptr;
     if (mode == 0) {
         one = e_.model.GetOut(output);
         if (!one) return;
@@ -51,7 +51,7 @@ void CRecordSenders::SendOutputMap(int output, int mode) {
         return;
     }
     for (int i = 0; i < kOutputCount; ++i)
-        if (CKTV_OutData* out = e_.model.GetOut(i))
+        if (COutputChannel* out = e_.model.GetOut(i))
             e_.command.AddPacket(out->WriteCrossoverFromFilters());
 }
 

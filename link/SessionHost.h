@@ -4,7 +4,7 @@
 
 #include "link/HidTransport.h"
 #include "link/LinkTimings.h"
-#include "link/NetSocket.h"
+#include "link/NetworkTransport.h"
 #include "model/DataDefine.h"
 
 #include <functional>

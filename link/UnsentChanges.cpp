@@ -4,7 +4,7 @@
 #include "link/RecordSenders.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 
 #include <algorithm>
 

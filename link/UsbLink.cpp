@@ -1,6 +1,6 @@
 #include "link/UsbLink.h"
 
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 #include "link/LinkGlobals.h"
 #include "model/Globals.h"
 
@@ -216,7 +216,7 @@ int CUsbLink::ReadInReport(int ms) {
     return ReadReport(inReport_, ms);
 }
 
-int CUsbLink::FeedInReport(CKTVCommand& command) {
+int CUsbLink::FeedInReport(CCommandEngine& command) {
     return command.FeedUsbReport(inReport_, kHidReportSize);
 }
 

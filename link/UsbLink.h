@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class CKTVCommand;
+class CCommandEngine;
 
 // What the USB side asks of the main view.
 class IUsbHost {
@@ -105,7 +105,7 @@ public:
     int ReadInReport(int ms);
     // The input report's frame bytes to the command engine's assembler,
     // zeroed once taken: its FeedResult.
-    int FeedInReport(CKTVCommand& command);
+    int FeedInReport(CCommandEngine& command);
     bool InReportIsEmpty() const;
     // Byte at of the input report (its frame starts at 1: the channel byte
     // that names a firmware step is byte 9).

@@ -12,7 +12,7 @@ std::uint64_t CChannelCurve::Computations() {
     return g_ChannelCurveComputations.load(std::memory_order_relaxed);
 }
 
-void CChannelCurve::SetGraphRect(const GraphRect& plotArea, CKTVEQ& eq) {
+void CChannelCurve::SetGraphRect(const GraphRect& plotArea, CEqualiser& eq) {
     height_ = plotArea.Height();
     width_ = plotArea.Width();
     for (int i = 0; i < kFreqTableSize; ++i) {
@@ -28,7 +28,7 @@ void CChannelCurve::UpdateOffset() {
     offset_ = GainToGraphY(0.0, height_) + 10;
 }
 
-void CChannelCurve::Update(CKTVEQ& eq, bool integerToo) {
+void CChannelCurve::Update(CEqualiser& eq, bool integerToo) {
     UpdateOffset();
     const std::uint64_t count = eq.GetChangeCount();
     if (realCount_ == count && (!integerToo || integerCount_ == count)) return;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/GraphTypes.h"
-#include "model/KTVEQ.h"
+#include "model/Equaliser.h"
 #include "model/ValueScale.h"
 
 #include <array>
@@ -19,12 +19,12 @@ public:
 
     // Graph size and x positions; hands the rectangle to the equaliser. The
     // channel then updates its curve.
-    void SetGraphRect(const GraphRect& plotArea, CKTVEQ& eq);
+    void SetGraphRect(const GraphRect& plotArea, CEqualiser& eq);
     // y of 0 dB on the graph plus the top margin.
     void UpdateOffset();
     // Brings the curve up to date with the equaliser: the real points only,
     // or both sets. Does nothing when the equaliser has not changed since.
-    void Update(CKTVEQ& eq, bool integerToo);
+    void Update(CEqualiser& eq, bool integerToo);
     // The equaliser's change count the real points were formed at.
     std::uint64_t GetChangeCount() const { return realCount_; }
     // How many times any channel curve was formed (a seam for the tests).

@@ -207,7 +207,7 @@ void InitParamModel() {
     std::fill(std::begin(rec.status), std::end(rec.status), 0);
     // g_InitialReadCodes is constant data.
     // Speaker types of the outputs and the output map. The states, groups and
-    // pairs that follow from the types are the model's (CKTV_Data::ResetTables).
+    // pairs that follow from the types are the model's (CPresetModel::ResetTables).
     const uint8_t* const types = kDefaultOutputSpeakerTypes;
     std::copy(types, types + kOutputCount, g_OutputSpeakerType);
     std::copy(types, types + 8, rec.outputMapA);

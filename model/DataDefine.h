@@ -100,7 +100,7 @@ inline void PutU16(uint8_t* p, unsigned v) {
 
 // Every start-up default of the image, the records and the shared model state
 // (the outputs' speaker types among it). The tables a model holds start with
-// the model (CKTV_Data, whose ResetTables gives them again).
+// the model (CPresetModel, whose ResetTables gives them again).
 void InitParamModel();
 
 // Puts the crossovers of tweeter outputs back into a usable range after a load.

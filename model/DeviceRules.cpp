@@ -3,7 +3,7 @@
 #include "model/DataDefine.h"
 #include "model/DeviceRecords.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 
 bool SetMasterLevel(int level) {
     DeviceLockGuard lock(g_DeviceLock);
@@ -19,7 +19,7 @@ int ClickMasterSwitch(bool shownOn) {
     return on;
 }
 
-void TakeDeviceData(CKTV_Data& data, int preset, const std::function<void()>& show) {
+void TakeDeviceData(CPresetModel& data, int preset, const std::function<void()>& show) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         g_StateFlags[kFlagLastDeliveredSlot] = preset;

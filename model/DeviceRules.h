@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class CKTV_Data;
+class CPresetModel;
 
 // A master level the user set: record 5 takes `level` and, as a level is
 // meant to be heard, a master switched off goes on. False, with nothing
@@ -28,4 +28,4 @@ int ClickMasterSwitch(bool shownOn);
 // still out of step with the device, so that nothing the window sets on the
 // way is sent. At last the model is in step with the device and no transfer
 // runs.
-void TakeDeviceData(CKTV_Data& data, int preset, const std::function<void()>& show);
+void TakeDeviceData(CPresetModel& data, int preset, const std::function<void()>& show);

@@ -1,6 +1,6 @@
 // What the user is editing and how the pages show it: state of the editor,
 // not of the device, so it is never sent and never stored in a file. The
-// model holds one for its whole life (CKTV_Data::Editor()), so that a page
+// model holds one for its whole life (CPresetModel::Editor()), so that a page
 // built again shows what the user chose; only the UI thread touches it.
 #pragma once
 

@@ -44,7 +44,7 @@ inline PacketPtr OutputItemPacket(int send, int ch, int item) {
 // True for the status request BuildItemPacket(kGroupStatus, ...) builds.
 bool IsStatusRequest(const CPacket& packet);
 // Output 0's block from the current image carries the lock mark and, while
-// the data is locked, lockPassword (the model's, CKTV_Data::LockPassword): one
+// the data is locked, lockPassword (the model's, CPresetModel::LockPassword): one
 // its field cannot hold goes as zeros, and the reason is appended to *refused
 // for the caller's message. Every other block ignores the password.
 PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class CKTV_OutData;
+class COutputChannel;
 
 // ---------------------------------------------------------------------------
 // Language and lock

@@ -8,7 +8,7 @@
 #include "model/ChannelColors.h"
 #include "model/ChannelCurve.h"
 #include "model/FrameBuilder.h"
-#include "model/KTVEQ.h"
+#include "model/Equaliser.h"
 
 #include <cstdint>
 #include <string>
@@ -44,7 +44,7 @@ public:
     int GetNoiseGate() const { return noiseGate_; }
     int GetThreshold() const { return threshold_; }
     int GetChannelIndex() const { return channelIndex_; }
-    CKTVEQ& GetEq() { return eq_; }
+    CEqualiser& GetEq() { return eq_; }
     int GetBandCount() const { return eq_.GetBandCount(); }
     // Element i (the bands, then high-pass and low-pass); null outside.
     CFilter* GetFilter(int i) const { return eq_.GetAt(i); }
@@ -91,7 +91,7 @@ protected:
 
     const Layout layout_;
     CChannelCurve curve_;
-    CKTVEQ eq_;
+    CEqualiser eq_;
     int on_ = 1;
     int polarity_ = 0;
     int gain_ = 0;

@@ -13,7 +13,7 @@
 // linked. What the device sees is unchanged: byte 287 of an output's block
 // carries the group number (0 after leaving), see LinkKeyDeviceByte.
 //
-// The group tables below are the model's (CKTV_Data::LinkGroups), changed by
+// The group tables below are the model's (CPresetModel::LinkGroups), changed by
 // the link buttons on the UI thread; the keys are guarded by g_DeviceLock
 // because the frame builders read them.
 #pragma once

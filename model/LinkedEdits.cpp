@@ -1,8 +1,8 @@
 #include "model/LinkedEdits.h"
 
 #include "model/Filter.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/LinkKeys.h"
 
 #include <algorithm>
@@ -30,16 +30,16 @@ std::vector<int> LinkedOutputIndexes(int output) {
     return linked;
 }
 
-std::vector<CKTV_OutData*> LinkedOutputsOf(const CKTV_Data& data, int output) {
-    std::vector<CKTV_OutData*> linked;
+std::vector<COutputChannel*> LinkedOutputsOf(const CPresetModel& data, int output) {
+    std::vector<COutputChannel*> linked;
     for (int k : LinkedOutputIndexes(output))
-        if (CKTV_OutData* o = data.GetOut(k)) linked.push_back(o);
+        if (COutputChannel* o = data.GetOut(k)) linked.push_back(o);
     return linked;
 }
 
-std::vector<OutputLevel> SpreadLevelOverGroup(CKTV_Data& data, int output, int level) {
+std::vector<OutputLevel> SpreadLevelOverGroup(CPresetModel& data, int output, int level) {
     std::vector<OutputLevel> changed;
-    CKTV_OutData* out = output < kOutputs ? data.GetOut(output) : nullptr;
+    COutputChannel* out = output < kOutputs ? data.GetOut(output) : nullptr;
     if (!out) return changed;
     level = std::clamp(level, 0, kGainMax);
     if (out->GetGain() == level) return changed;
@@ -50,7 +50,7 @@ std::vector<OutputLevel> SpreadLevelOverGroup(CKTV_Data& data, int output, int l
     out->SetOutputOn(1);
     changed.push_back({output, level});
     for (int i : LinkedOutputIndexes(output)) {
-        CKTV_OutData* member = data.GetOut(i);
+        COutputChannel* member = data.GetOut(i);
         if (!member) continue;
         const int v = std::clamp(member->GetGain() + delta, 0, kGainMax);
         member->SetGain(static_cast<int16_t>(v));
@@ -59,7 +59,7 @@ std::vector<OutputLevel> SpreadLevelOverGroup(CKTV_Data& data, int output, int l
     return changed;
 }
 
-BandFieldEdit EditBandField(CKTV_OutData& out, int band, BandEdit edit, int value) {
+BandFieldEdit EditBandField(COutputChannel& out, int band, BandEdit edit, int value) {
     BandFieldEdit done;
     // Filters above the top band are the crossovers, which are no band.
     CFilter* f = band >= 0 && band <= kTopBand ? out.GetFilter(band) : nullptr;
@@ -90,12 +90,12 @@ BandFieldEdit EditBandField(CKTV_OutData& out, int band, BandEdit edit, int valu
     return done;
 }
 
-void CopyBandEdit(const CKTV_OutData& source, int band, BandEdit edit, int bypass,
-                  const std::vector<CKTV_OutData*>& targets) {
+void CopyBandEdit(const COutputChannel& source, int band, BandEdit edit, int bypass,
+                  const std::vector<COutputChannel*>& targets) {
     const CFilter* from = source.GetFilter(band);
     if (!from) return;
     const bool top = band == kTopBand;
-    for (CKTV_OutData* target : targets) {
+    for (COutputChannel* target : targets) {
         CFilter* f = target->GetFilter(band);
         switch (edit) {
         case BandEdit::Freq:
@@ -124,12 +124,12 @@ int StoredGainCode(const CFilter& band) {
     return static_cast<int>(std::lround((band.GetGain() + 20.0) * 10.0));
 }
 
-void CopyDraggedBand(const CKTV_OutData& source, int band,
-                     const std::vector<CKTV_OutData*>& targets) {
+void CopyDraggedBand(const COutputChannel& source, int band,
+                     const std::vector<COutputChannel*>& targets) {
     const CFilter* from = source.GetFilter(band);
     if (!from) return;
     const bool gainIsReal = !from->IsBypassedOrFlat() || StoredGainCode(*from) == kGainCodeFlat;
-    for (CKTV_OutData* target : targets) {
+    for (COutputChannel* target : targets) {
         CFilter* f = target->GetFilter(band);
         // The phase ends first, as with a frequency typed for the band.
         if (band == kTopBand && HoldsPhase(*f)) f->SetKind(FilterKind::Peaking);
@@ -140,8 +140,8 @@ void CopyDraggedBand(const CKTV_OutData& source, int band,
 }
 
 void CopyCrossoverEdit(bool high, CrossoverEdit edit, int value,
-                       const std::vector<CKTV_OutData*>& targets) {
-    for (CKTV_OutData* target : targets) {
+                       const std::vector<COutputChannel*>& targets) {
+    for (COutputChannel* target : targets) {
         CFilter* f = high ? target->GetHighPass() : target->GetLowPass();
         switch (edit) {
         case CrossoverEdit::Freq:
@@ -157,7 +157,7 @@ void CopyCrossoverEdit(bool high, CrossoverEdit edit, int value,
     }
 }
 
-void ApplyPhaseToTopBand(CKTV_OutData& out, int phase) {
+void ApplyPhaseToTopBand(COutputChannel& out, int phase) {
     CFilter* top = out.GetFilter(kTopBand);
     if (!top) return;
     if (phase == kPhaseOffValue) {
@@ -170,7 +170,7 @@ void ApplyPhaseToTopBand(CKTV_OutData& out, int phase) {
     top->SetBandwidthCode(kPhaseBandwidthCode);
 }
 
-AllBypassStep SwitchAllBandsBypass(CKTV_OutData& out, int wanted) {
+AllBypassStep SwitchAllBandsBypass(COutputChannel& out, int wanted) {
     AllBypassStep step;
     out.SetFiltersOption(wanted);
     step.allFlat = wanted == 0 && out.UpdateAllEqBypassed() != 0;
@@ -182,13 +182,13 @@ AllBypassStep SwitchAllBandsBypass(CKTV_OutData& out, int wanted) {
     return step;
 }
 
-std::vector<int> ApplyAllBypassToGroup(const CKTV_Data& data, int current, int option) {
+std::vector<int> ApplyAllBypassToGroup(const CPresetModel& data, int current, int option) {
     std::vector<int> members;
     if (current < 0 || current >= kOutputs) return members;
     for (int k = 0; k < kOutputs; ++k) {
         if (!SameLinkKey(k, current)) continue;
         if (k != current)
-            if (CKTV_OutData* o = data.GetOut(k)) o->SetFiltersOption(option);
+            if (COutputChannel* o = data.GetOut(k)) o->SetFiltersOption(option);
         members.push_back(k);
     }
     return members;

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-class CKTV_Data;
-class CKTV_OutData;
+class CPresetModel;
+class COutputChannel;
 class CFilter;
 
 // The top band doubles as the phase filter: a special kind, its frequency
@@ -21,7 +21,7 @@ constexpr int kPhaseBandwidthCode = 249;
 // empty for an output outside 0..11.
 std::vector<int> LinkedOutputIndexes(int output);
 // Their channel objects in the model (an output the model lacks is left out).
-std::vector<CKTV_OutData*> LinkedOutputsOf(const CKTV_Data& data, int output);
+std::vector<COutputChannel*> LinkedOutputsOf(const CPresetModel& data, int output);
 
 // A level from the output page: `output` takes `level` (clamped 0..600) and
 // is switched on; each other output of its link group moves by the step the
@@ -34,7 +34,7 @@ struct OutputLevel {
     int level = 0;
     bool operator==(const OutputLevel& o) const { return output == o.output && level == o.level; }
 };
-std::vector<OutputLevel> SpreadLevelOverGroup(CKTV_Data& data, int output, int level);
+std::vector<OutputLevel> SpreadLevelOverGroup(CPresetModel& data, int output, int level);
 
 // One field of an equaliser band as the band's column edits it.
 enum class BandEdit : int { Freq, Q, Gain, Bypass };
@@ -54,15 +54,15 @@ struct BandFieldEdit {
         return changed == o.changed && phaseOff == o.phaseOff;
     }
 };
-BandFieldEdit EditBandField(CKTV_OutData& out, int band, BandEdit edit, int value);
+BandFieldEdit EditBandField(COutputChannel& out, int band, BandEdit edit, int value);
 
 // Copies only the edited field of band `band` of `source` to the same band of
 // each target; the targets keep their other values. A target's top band that
 // holds a phase becomes a peaking band again, at the source's frequency after
 // a frequency edit, at 20 kHz after a Q edit. Bypass copies `bypass` (the
 // source band's state after its click).
-void CopyBandEdit(const CKTV_OutData& source, int band, BandEdit edit, int bypass,
-                  const std::vector<CKTV_OutData*>& targets);
+void CopyBandEdit(const COutputChannel& source, int band, BandEdit edit, int bypass,
+                  const std::vector<COutputChannel*>& targets);
 
 // The gain a band stores, as a code, whatever it reports while bypassed.
 int StoredGainCode(const CFilter& band);
@@ -71,19 +71,19 @@ int StoredGainCode(const CFilter& band);
 // only when the source band is really at the gain it reports (a bypassed band
 // reports 0 dB while it keeps its own); a phase top band becomes peaking at
 // the dragged frequency.
-void CopyDraggedBand(const CKTV_OutData& source, int band,
-                     const std::vector<CKTV_OutData*>& targets);
+void CopyDraggedBand(const COutputChannel& source, int band,
+                     const std::vector<COutputChannel*>& targets);
 
 enum class CrossoverEdit : int { Freq, Family, Slope };
 
 // Each target's high-pass (high) or low-pass takes the value as it is,
 // whatever its own other crossover.
 void CopyCrossoverEdit(bool high, CrossoverEdit edit, int value,
-                       const std::vector<CKTV_OutData*>& targets);
+                       const std::vector<COutputChannel*>& targets);
 
 // The phase kept in the output's top band: kPhaseOffValue makes it a plain
 // peaking band at 20 kHz again.
-void ApplyPhaseToTopBand(CKTV_OutData& out, int phase);
+void ApplyPhaseToTopBand(COutputChannel& out, int phase);
 
 // What switching every band of an output off (wanted 1) or back on (0) did.
 struct AllBypassStep {
@@ -93,9 +93,9 @@ struct AllBypassStep {
     // The output's state afterwards: 1 every band bypassed.
     int state = 0;
 };
-AllBypassStep SwitchAllBandsBypass(CKTV_OutData& out, int wanted);
+AllBypassStep SwitchAllBandsBypass(COutputChannel& out, int wanted);
 
 // Bypass-all spread over the current output's link group: the other members
 // take `option`. Returns the members, the current output included, in
 // order: the blocks to send.
-std::vector<int> ApplyAllBypassToGroup(const CKTV_Data& data, int current, int option);
+std::vector<int> ApplyAllBypassToGroup(const CPresetModel& data, int current, int option);

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "model/FrameBuilder.h"
-#include "model/KTVEQ.h"
+#include "model/Equaliser.h"
 #include "model/MixLevels.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // ratio shown as n to 100 - n percent and five on/off switch bits. The
 // archive keeps four of its bytes; no item of the device block carries it
 // and nothing sends it. The system page changes it through the output
-// (KTV_OutData.h); its texts are the parameter report's.
+// (OutputChannel.h); its texts are the parameter report's.
 #pragma once
 
 #include <cstdint>

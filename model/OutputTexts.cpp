@@ -1,6 +1,6 @@
 #include "model/OutputTexts.h"
 
-#include "model/KTV_OutData.h"
+#include "model/OutputChannel.h"
 #include "model/ValueTexts.h"
 
 std::string COutputTexts::GetGainText() const {

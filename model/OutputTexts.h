@@ -5,11 +5,11 @@
 
 #include <string>
 
-class CKTV_OutData;
+class COutputChannel;
 
 class COutputTexts {
 public:
-    explicit COutputTexts(const CKTV_OutData& out) : out_(out) {}
+    explicit COutputTexts(const COutputChannel& out) : out_(out) {}
 
     // "-60.0dB" while muted, else code x 0.1 - 60 dB.
     std::string GetGainText() const;
@@ -26,5 +26,5 @@ public:
     std::string GetEmptyTextC() const { return std::string(); }
 
 private:
-    const CKTV_OutData& out_;
+    const COutputChannel& out_;
 };

@@ -1,5 +1,5 @@
 // Which second sources may accompany the active source in each input mode,
-// and the second source itself: the model's, reached as CKTV_Data::Sources
+// and the second source itself: the model's, reached as CPresetModel::Sources
 // (UI thread).
 #pragma once
 

@@ -1,6 +1,6 @@
 // Speaker-type link groups: the outputs that drive parts of one speaker
 // position, rebuilt from the outputs' speaker types; the model's, reached as
-// CKTV_Data::SpeakerGroups (UI thread).
+// CPresetModel::SpeakerGroups (UI thread).
 #pragma once
 
 #include "model/DeviceLock.h"

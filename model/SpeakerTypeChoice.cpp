@@ -3,8 +3,8 @@
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/SpeakerTypes.h"
 
 namespace {
@@ -53,7 +53,7 @@ SpeakerMixLevels SpeakerTypeMixLevels(unsigned type) {
     return row;
 }
 
-int AssignSpeakerType(CKTV_Data& data, int output, int type) {
+int AssignSpeakerType(CPresetModel& data, int output, int type) {
     if (output < 0 || output >= kOutputCount) return -1;
     const int old = g_OutputSpeakerType[output];
     data.SpeakerTypes().Release(old, output);
@@ -62,16 +62,16 @@ int AssignSpeakerType(CKTV_Data& data, int output, int type) {
     // The link worker reads the map and the channel object.
     DeviceLockGuard lock(g_DeviceLock);
     g_DeviceRecords.SetOutputType(output, type);
-    if (CKTV_OutData* out = data.GetOut(output)) out->SetSpeakerType(type);
+    if (COutputChannel* out = data.GetOut(output)) out->SetSpeakerType(type);
     return old;
 }
 
-int ChooseSpeakerType(CKTV_Data& data, int output, int type) {
+int ChooseSpeakerType(CPresetModel& data, int output, int type) {
     if (output < 0 || output >= kOutputCount || type < 0 || type >= kSpeakerTypeCount) return -1;
     DeviceLockGuard lock(g_DeviceLock);
     g_MixItemsFirst = type == 0 ? 1 : 0;
     const int old = AssignSpeakerType(data, output, type);
-    if (CKTV_OutData* out = data.GetOut(output)) {
+    if (COutputChannel* out = data.GetOut(output)) {
         const SpeakerMixLevels levels = SpeakerTypeMixLevels(static_cast<unsigned>(type));
         for (int s = 1; s <= kSpeakerMixSourceCount; ++s)
             out->MixDynamics().SetMixLevel(s, levels[static_cast<std::size_t>(s - 1)]);

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-class CKTV_Data;
-class CKTV_OutData;
+class CPresetModel;
+class COutputChannel;
 
 // The levels 0..100 of mix sources 1..16 a speaker type 0..24 starts from,
 // by the type's place (front or rear, left or right, centre, subwoofer);
@@ -24,7 +24,7 @@ SpeakerMixLevels SpeakerTypeMixLevels(unsigned type);
 // 24 counts as none in the tables and has no crossover, while the map keeps
 // it. Returns the byte the output had; -1, with nothing changed, for an
 // output outside 0..11.
-int AssignSpeakerType(CKTV_Data& data, int output, int type);
+int AssignSpeakerType(CPresetModel& data, int output, int type);
 
 // A type 0..24 chosen for an output on its strip: the output takes it as
 // AssignSpeakerType says and its mix levels of sources 1..16 become the
@@ -32,4 +32,4 @@ int AssignSpeakerType(CKTV_Data& data, int output, int type);
 // no type before the crossover, any other type's mix after it. Returns the
 // byte the output had; -1, with nothing changed, for an output outside 0..11
 // or a type outside 0..24.
-int ChooseSpeakerType(CKTV_Data& data, int output, int type);
+int ChooseSpeakerType(CPresetModel& data, int output, int type);

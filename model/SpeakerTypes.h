@@ -55,7 +55,7 @@ const char* SpeakerTypeName(int type);
 // Which types the outputs may still take (a state per type: held by an
 // output, excluded by a held type it cannot go with, or free) and the
 // left/right pairs the L/R link copies between: the model's, reached as
-// CKTV_Data::SpeakerTypes (UI thread).
+// CPresetModel::SpeakerTypes (UI thread).
 class CSpeakerTypes {
 public:
     using States = std::array<uint8_t, kSpeakerTypeStateCount>;

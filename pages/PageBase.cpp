@@ -2,8 +2,8 @@
 
 #include "link/DeviceSession.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/SpeakerTypes.h"
 
 #include <algorithm>

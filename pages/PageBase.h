@@ -14,8 +14,8 @@
 #include "model/EditorState.h"
 #include "pages/PageHost.h"
 
-class CKTV_Data;
-class CKTV_OutData;
+class CPresetModel;
+class COutputChannel;
 
 // A page of the page area. Hidden pages keep their place; the view shows one.
 // What only one page does is that page's own: the view and the outputs hold
@@ -26,7 +26,7 @@ public:
     explicit CViewPage(QWidget* parent);
 
     void SetView(IPageSender* view) { m_View = view; }
-    virtual void SetChannelArray(CKTV_Data* data) { m_Data = data; }
+    virtual void SetChannelArray(CPresetModel* data) { m_Data = data; }
     virtual void ApplyLanguage() { update(); }
     // What the user is editing: the model's editor state. A page is built
     // before it is handed its model; until then it has the start values of
@@ -38,7 +38,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
     IPageSender* m_View = nullptr;
-    CKTV_Data* m_Data = nullptr;
+    CPresetModel* m_Data = nullptr;
 
 private:
     mutable EditorState m_EditorBeforeModel;
@@ -105,8 +105,8 @@ public:
     int CurrentOutput() const;
 
     int m_OutputIndex = 0;
-    CKTV_Data* m_Data = nullptr; // the model: its speaker types and link groups
-    CKTV_OutData* m_Output = nullptr;
+    CPresetModel* m_Data = nullptr; // the model: its speaker types and link groups
+    COutputChannel* m_Output = nullptr;
     const EditorState* m_Editor = nullptr; // the model's: which output is current
     IOutputWindows* m_Outputs = nullptr;
     IOutputTransfers* m_Transfers = nullptr;
@@ -136,7 +136,7 @@ public:
         m_Master = master;
         m_Outputs = outputs;
     }
-    void SetChannelArray(CKTV_Data* data) { m_Data = data; }
+    void SetChannelArray(CPresetModel* data) { m_Data = data; }
 
     virtual void SetBackgroundBitmap(int id);
     virtual void SetListButtonBitmaps(int normal, int hover);
@@ -165,7 +165,7 @@ protected:
     IPageSender* m_View = nullptr;
     IMasterRecordHost* m_Master = nullptr;
     IOutputWindows* m_Outputs = nullptr;
-    CKTV_Data* m_Data = nullptr;
+    CPresetModel* m_Data = nullptr;
     int m_BackgroundId = 0;
     int m_ListBitmaps[2] = {};
     QStringList m_List;

@@ -12,8 +12,8 @@
 #include "model/DeviceRules.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/Music_InData.h"
+#include "model/PresetModel.h"
+#include "model/MusicInput.h"
 #include "model/SourceTable.h"
 #include "model/SpeakerTypes.h"
 #include "platform/TimerMap.h"
@@ -40,7 +40,7 @@ constexpr int kStatusMixSource = 36;
 } // namespace
 
 CConnectionFeature::CConnectionFeature(IConnectionHost& host, CDeviceSession& session,
-                                       CKTV_Data& data, platform::TimerMap& timers)
+                                       CPresetModel& data, platform::TimerMap& timers)
     : m_Host(host), m_Session(session), m_Data(data), m_Timers(timers) {}
 
 // ---------------------------------------------------------------------------
@@ -317,7 +317,7 @@ constexpr int kInputResetFreqs[15] = {20,   32,   53,   87,   143,  235,   386, 
 } // namespace
 
 void CConnectionFeature::ResetInputEq(int n) {
-    CMusic_InData* in = m_Data.GetMusic(n);
+    CMusicInput* in = m_Data.GetMusic(n);
     if (!in) return;
     DeviceLockGuard lock(g_DeviceLock);
     for (int i = 0; i < kBandCount; ++i)
@@ -407,7 +407,7 @@ void CConnectionFeature::OnOutputMapLoaded(int half) {
 void CConnectionFeature::ApplySpeakerTypesToOutputs() {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i = 0; i < kOutputCount; ++i)
-        if (CKTV_OutData* out = m_Data.GetOut(i))
+        if (COutputChannel* out = m_Data.GetOut(i))
             out->SetSpeakerTypeKeepCrossover(g_OutputSpeakerType[i]);
 }
 

@@ -26,7 +26,7 @@ class TimerMap;
 
 class CStateButton;
 class CGradientProgressCtrl;
-class CKTV_Data;
+class CPresetModel;
 class CLinkStateText;
 class CPictureButton;
 class QLineEdit;
@@ -85,7 +85,7 @@ public:
     // Told of each step (with its argument) just before it runs.
     using StepObserver = std::function<void(ShutdownStep step, bool flag)>;
 
-    CConnectionFeature(IConnectionHost& host, CDeviceSession& session, CKTV_Data& data,
+    CConnectionFeature(IConnectionHost& host, CDeviceSession& session, CPresetModel& data,
                        platform::TimerMap& timers);
     CConnectionFeature(const CConnectionFeature&) = delete;
     CConnectionFeature& operator=(const CConnectionFeature&) = delete;
@@ -189,7 +189,7 @@ private:
 
     IConnectionHost& m_Host;
     CDeviceSession& m_Session;
-    CKTV_Data& m_Data;
+    CPresetModel& m_Data;
     platform::TimerMap& m_Timers;
     Controls m_Controls;
     QPointer<CTransferWindow> m_TransferWindow;

@@ -1,6 +1,6 @@
 #include "features/firmware/SerialPort.h"
 
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 #include "model/Globals.h"
 #include "controls/MessageBox.h"
 #include "model/Notify.h"

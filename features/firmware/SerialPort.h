@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-class CKTVCommand;
+class CCommandEngine;
 
 // One listed port.
 struct SerialPortInfo {
@@ -67,7 +67,7 @@ public:
     CSerialPort& operator=(const CSerialPort&) = delete;
 
     // The engine whose head goes out and whose assembler takes the replies.
-    void SetCommand(CKTVCommand* command) { command_ = command; }
+    void SetCommand(CCommandEngine* command) { command_ = command; }
 
     // Opens the port (stopping a monitor that runs first) with its line
     // settings (parity 'N', 'E', 'O', 'M' or 'S'); a failed setting is
@@ -111,7 +111,7 @@ private:
     void StopMonitorThread();
     bool SleepUnlessShutdown(int ms);
 
-    CKTVCommand* command_ = nullptr;
+    CCommandEngine* command_ = nullptr;
     IViewNotify& view_;
     const SerialTimings timings_;
     std::string portName_;

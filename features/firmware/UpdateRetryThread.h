@@ -7,7 +7,7 @@
 // Nothing here waits for the dialog's thread.
 #pragma once
 
-#include "link/NetSocket.h"
+#include "link/NetworkTransport.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -11,7 +11,7 @@
 #include "model/DeviceRules.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkGroups.h"
 #include "model/LinkKeys.h"
 #include "model/LinkedEdits.h"
@@ -38,16 +38,16 @@ int TypeOf(int output) {
 
 // Byte 289 of output 0 carries the link to the device with output 0's name
 // item, which the program's title marks for sending.
-void WriteLinkByte(CKTV_Data& model, uint8_t on) {
+void WriteLinkByte(CPresetModel& model, uint8_t on) {
     DeviceLockGuard lock(g_DeviceLock);
     OutputBlock(0)[kOutLockMarkByte] = on;
-    if (CKTV_OutData* out0 = model.GetOut(0)) out0->SetName(g_ProductTitle);
+    if (COutputChannel* out0 = model.GetOut(0)) out0->SetName(g_ProductTitle);
 }
 
 } // namespace
 
 COutputsFeature::COutputsFeature(IPageSender& sender, IShownData& shown, CDeviceSession& session,
-                                 CKTV_Data& data)
+                                 CPresetModel& data)
     : m_Sender(sender), m_Shown(shown), m_Session(session), m_Data(data) {}
 
 void COutputsFeature::SetControls(const Controls& controls) {
@@ -120,7 +120,7 @@ void COutputsFeature::RepaintStrips() {
 }
 
 void COutputsFeature::SyncLinkGroupStrips(int n, int key) {
-    CKTV_OutData* out = m_Data.GetOut(n);
+    COutputChannel* out = m_Data.GetOut(n);
     if (!out) return;
     bool anyOn = false;
     for (int i = 0; i < kStripCount; ++i)
@@ -213,7 +213,7 @@ void COutputsFeature::OnSpeakerTypeChosen(int n, int type) {
 
 void COutputsFeature::ApplySpeakerTypesAtStart() {
     for (int i = 0; i < kVisibleStrips; ++i) {
-        CKTV_OutData* out = m_Data.GetOut(i);
+        COutputChannel* out = m_Data.GetOut(i);
         if (!out) continue;
         {
             DeviceLockGuard lock(g_DeviceLock);
@@ -246,7 +246,7 @@ void COutputsFeature::ResetOutputEq() {
 }
 
 void COutputsFeature::ResetOutputEqChannel(int ch) {
-    CKTV_OutData* out = m_Data.GetOut(ch);
+    COutputChannel* out = m_Data.GetOut(ch);
     if (!out) return;
     DeviceLockGuard lock(g_DeviceLock);
     for (int i = 0; i < kBandCount; ++i) {
@@ -266,8 +266,8 @@ void COutputsFeature::ResetOutputEqChannel(int ch) {
 }
 
 void COutputsFeature::PasteOutputEq(int from, int to) {
-    CKTV_OutData* a = m_Data.GetOut(from);
-    CKTV_OutData* b = m_Data.GetOut(to);
+    COutputChannel* a = m_Data.GetOut(from);
+    COutputChannel* b = m_Data.GetOut(to);
     if (!a || !b || a == b) return;
     DeviceLockGuard lock(g_DeviceLock);
     b->CopyEqFrom(*a);

@@ -12,7 +12,7 @@
 
 class CStateButton;
 class CDeviceSession;
-class CKTV_Data;
+class CPresetModel;
 class CLevelBarBase;
 class CPositionButtons;
 class CStripBase;
@@ -43,7 +43,7 @@ public:
 
     // sender: the edit guard; shown: every page after the left/right link copied data.
     COutputsFeature(IPageSender& sender, IShownData& shown, CDeviceSession& session,
-                    CKTV_Data& data);
+                    CPresetModel& data);
     // Also takes the strips', the level bar's and the output page's calls.
     void SetControls(const Controls& controls);
 
@@ -134,7 +134,7 @@ private:
     IPageSender& m_Sender;
     IShownData& m_Shown;
     CDeviceSession& m_Session;
-    CKTV_Data& m_Data;
+    CPresetModel& m_Data;
     Controls m_Controls;
     MixPresetObserver m_ObserveMixPreset;
 };

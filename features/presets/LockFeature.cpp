@@ -8,8 +8,8 @@
 #include "controls/ModalDialog.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/TextCodec.h"
 
 #include <QWidget>
@@ -26,10 +26,10 @@ constexpr uint8_t kUnlockedMark = 0x20;
 
 // Every output block takes the marker, and every output's name item (which
 // carries it) is marked for the send poller.
-void MarkOutputs(CKTV_Data& data, uint8_t mark) REQUIRES(g_DeviceLock) {
+void MarkOutputs(CPresetModel& data, uint8_t mark) REQUIRES(g_DeviceLock) {
     for (int o = 0; o < kOutputCount; ++o) {
         OutputBlock(o)[kOutLockMarkByte] = mark;
-        if (CKTV_OutData* out = data.GetOut(o)) out->SetNameDirty(1);
+        if (COutputChannel* out = data.GetOut(o)) out->SetNameDirty(1);
     }
 }
 
@@ -49,7 +49,7 @@ std::string StoredLockPassword() REQUIRES(g_DeviceLock) {
 
 } // namespace
 
-CLockFeature::CLockFeature(ILockHost& host, QWidget& view, CKTV_Data& data, IShownData& shown,
+CLockFeature::CLockFeature(ILockHost& host, QWidget& view, CPresetModel& data, IShownData& shown,
                            COutputsFeature& outputs, CDeviceSession& session)
     : m_Host(host), m_View(view), m_Data(data), m_Shown(shown), m_Outputs(outputs),
       m_Session(session) {}

@@ -11,7 +11,7 @@
 class CDeviceSession;
 class COutputsFeature;
 class CStateButton;
-class CKTV_Data;
+class CPresetModel;
 class IShownData;
 class QWidget;
 
@@ -28,7 +28,7 @@ public:
     // The pages show the data again through shown; the links are rebuilt by
     // the outputs, the current preset goes out through the session.
     // view: drawn again once the pages have changed; its window parents the dialog.
-    CLockFeature(ILockHost& host, QWidget& view, CKTV_Data& data, IShownData& shown,
+    CLockFeature(ILockHost& host, QWidget& view, CPresetModel& data, IShownData& shown,
                  COutputsFeature& outputs, CDeviceSession& session);
     // The button is created with the other top-bar controls, after the feature.
     void SetButton(CStateButton* button) { m_Button = button; }
@@ -54,7 +54,7 @@ private:
 
     ILockHost& m_Host;
     QWidget& m_View;
-    CKTV_Data& m_Data;
+    CPresetModel& m_Data;
     IShownData& m_Shown;
     COutputsFeature& m_Outputs;
     CDeviceSession& m_Session;

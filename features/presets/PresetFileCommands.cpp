@@ -14,7 +14,7 @@
 #include "model/Archive.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/SourceTable.h"
 #include "platform/FileChooser.h"
 #include "platform/Settings.h"

@@ -16,7 +16,7 @@
 #include "link/DeviceSession.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -42,8 +42,8 @@ std::string ImageName() {
 } // namespace
 
 CPresetsFeature::CPresetsFeature(IPresetsHost& host, QWidget& view, CDeviceSession& session,
-                                 CKTV_Data& data, CLumaraDoc& doc, platform::ViewSettings& settings,
-                                 const Features& features)
+                                 CPresetModel& data, CLumaraDoc& doc,
+                                 platform::ViewSettings& settings, const Features& features)
     : m_Host(host), m_View(view), m_Session(session), m_Data(data), m_Doc(doc),
       m_Settings(settings), m_Features(features) {}
 

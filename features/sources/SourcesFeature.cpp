@@ -4,7 +4,7 @@
 #include "controls/DropListButton.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/Globals.h"
 #include "pages/PageBase.h"
 

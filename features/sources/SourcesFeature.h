@@ -7,7 +7,7 @@
 
 #include "pages/PageHost.h"
 
-class CKTV_Data;
+class CPresetModel;
 class CStateButton;
 class CDropListButton;
 class IMixPageView;
@@ -28,7 +28,7 @@ public:
     // sender: the records and the edit guard; windows: the mix page, which
     // lays out its rows for the input source (null before it exists);
     // data: the model, whose editor state's active source a sent choice becomes.
-    CSourcesFeature(IPageSender& sender, IOutputWindows& windows, CKTV_Data& data)
+    CSourcesFeature(IPageSender& sender, IOutputWindows& windows, CPresetModel& data)
         : m_Sender(sender), m_Windows(windows), m_Data(data) {}
     // The controls are created with the other top-bar controls, after the
     // feature; the lists' choices come here from then on.
@@ -59,6 +59,6 @@ public:
 private:
     IPageSender& m_Sender;
     IOutputWindows& m_Windows;
-    CKTV_Data& m_Data;
+    CPresetModel& m_Data;
     Controls m_Controls{};
 };

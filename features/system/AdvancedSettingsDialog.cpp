@@ -12,8 +12,8 @@
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/SourceTable.h"
 #include "model/SpeakerTypes.h"
 #include "pages/PageHost.h"
@@ -144,7 +144,7 @@ void CAdvancedSettingsDialog::CreateFields() {
     }
 }
 
-void CAdvancedSettingsDialog::SetData(CKTV_Data* data) {
+void CAdvancedSettingsDialog::SetData(CPresetModel* data) {
     m_Data = data;
     m_Curve->SetData(data);
 }
@@ -160,7 +160,7 @@ const CAdvancedSettingsDialog::Field* CAdvancedSettingsDialog::FieldOf(int id) c
     return nullptr;
 }
 
-CKTV_OutData* CAdvancedSettingsDialog::Output() const {
+COutputChannel* CAdvancedSettingsDialog::Output() const {
     return m_Data && m_Channel >= 0 ? m_Data->GetOut(m_Channel) : nullptr;
 }
 
@@ -395,7 +395,7 @@ void CAdvancedSettingsDialog::OnValueChanged(int id) {
         m_Levels.ratio = v;
         break;
     case IDC_ATTACK:
-        if (CKTV_OutData* out = Output()) {
+        if (COutputChannel* out = Output()) {
             DeviceLockGuard lock(g_DeviceLock);
             out->MixDynamics().SetAttackTime(static_cast<int16_t>(v));
         }
@@ -419,7 +419,7 @@ void CAdvancedSettingsDialog::OnShowEqToggled() {
 
 void CAdvancedSettingsDialog::FillChannelRows() {
     for (int row = 0; row < kChannelRows; ++row) {
-        const CKTV_OutData* out = m_Data ? m_Data->GetOut(row) : nullptr;
+        const COutputChannel* out = m_Data ? m_Data->GetOut(row) : nullptr;
         QString type = out ? QString::fromUtf8(SpeakerTypeName(out->GetSpeakerType())) : QString();
         type.replace(QLatin1String("&&"), QLatin1String("&")); // the names are menu texts
         m_List->SetItemText(row, 1, type);
@@ -460,7 +460,7 @@ void CAdvancedSettingsDialog::LoadChannel(int row) {
     Edit(IDC_LIMITER)->SetValue(m_Levels.limiterLevel);
     Edit(IDC_COMPRESSOR)->SetValue(std::min(m_Levels.compressorLevel, kCompressorMax));
     Edit(IDC_RATIO)->SetValue(m_Levels.ratio);
-    if (const CKTV_OutData* out = Output())
+    if (const COutputChannel* out = Output())
         Edit(IDC_ATTACK)
             ->SetValue(std::clamp<int>(out->MixDynamics().GetAttackTime(), 0, kAttackMax));
     m_Curve->SetLevels(m_Levels);

@@ -16,8 +16,8 @@
 #include <vector>
 
 class CDynamicsGraph;
-class CKTV_Data;
-class CKTV_OutData;
+class CPresetModel;
+class COutputChannel;
 class CGradientHeaderList;
 class CNumEdit;
 class CNumSpin;
@@ -64,7 +64,7 @@ public:
     ~CAdvancedSettingsDialog() override;
 
     ISettingsDialogHost* m_View = nullptr;
-    void SetData(CKTV_Data* data);
+    void SetData(CPresetModel* data);
 
     // Runs once, when the dialog is first shown.
     void OnInitDialog();
@@ -136,10 +136,10 @@ private:
     void ShowInputMode();
     // The module's port as the host has it (without a host, the default).
     int ModulePort() const;
-    CKTV_OutData* Output() const;
+    COutputChannel* Output() const;
     const Field* FieldOf(int id) const;
 
-    CKTV_Data* m_Data = nullptr;
+    CPresetModel* m_Data = nullptr;
     QLineEdit* m_Address = nullptr;
     QLineEdit* m_PortEdit = nullptr;
     QPushButton* m_Apply = nullptr;

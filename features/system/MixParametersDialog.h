@@ -22,7 +22,7 @@
 
 class CStateButton;
 class CDropListButton;
-class CKTV_Data;
+class CPresetModel;
 class CNumEdit;
 class CNumSpin;
 class ISettingsDialogHost;
@@ -50,7 +50,7 @@ public:
 
     // The view and the device-data object, set before the dialog opens.
     void SetView(ISettingsDialogHost* view) { m_View = view; }
-    void SetData(CKTV_Data* data) { m_Data = data; }
+    void SetData(CPresetModel* data) { m_Data = data; }
 
     // Shows the four bytes again (after the device's data was loaded).
     void Refresh();
@@ -86,7 +86,7 @@ private:
     void Show(Field field, int value);
 
     ISettingsDialogHost* m_View;
-    CKTV_Data* m_Data = nullptr;
+    CPresetModel* m_Data = nullptr;
     CNumEdit* m_Edit[kFieldCount] = {};
     CNumSpin* m_Spin[kFieldCount] = {};
     CStateButton* m_Switch = nullptr;

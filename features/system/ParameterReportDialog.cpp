@@ -11,10 +11,10 @@
 #include "model/Filter.h"
 #include "model/FilterTexts.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
-#include "model/MIC_InData.h"
-#include "model/Music_InData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
+#include "model/MicInput.h"
+#include "model/MusicInput.h"
 #include "model/OutputTexts.h"
 
 #include <QDir>
@@ -144,11 +144,11 @@ private:
 };
 
 // The values of the report from the model, as the lock keeps them whole.
-void ReadReport(CKTV_Data& data, int language, Table& table) {
+void ReadReport(CPresetModel& data, int language, Table& table) {
     using Row = CParameterReportDialog::Row;
     ReportWriter w(table, language);
     DeviceLockGuard lock(g_DeviceLock);
-    if (const CMIC_InData* mic = data.GetMic(0)) {
+    if (const CMicInput* mic = data.GetMic(0)) {
         w.Bands(1, *mic, 9);
         w.Crossover(1, mic->GetHighPass(), true, true);
         w.Crossover(1, mic->GetLowPass(), false, true);
@@ -157,7 +157,7 @@ void ReadReport(CKTV_Data& data, int language, Table& table) {
         w.Put(1, Row::Threshold, mic->GetNoiseGateText());
     }
     for (int i = 0; i < 4; ++i) {
-        const CMusic_InData* music = data.GetMusic(i);
+        const CMusicInput* music = data.GetMusic(i);
         if (!music) continue;
         const int column = 2 + i;
         w.Bands(column, *music, 7);
@@ -165,13 +165,13 @@ void ReadReport(CKTV_Data& data, int language, Table& table) {
         w.Put(column, Row::Mute, music->GetOnText());
         w.Put(column, Row::Threshold, music->GetNoiseGateText());
     }
-    const CEffect_Data& effect = *data.GetEffect();
+    const CEffectUnit& effect = *data.GetEffect();
     w.Bands(6, effect, 3);
     w.Crossover(6, effect.GetHighPass(), true, false);
     w.Crossover(6, effect.GetLowPass(), false, false);
     w.Put(6, Row::Gain, effect.FormatParam9Text());
     for (int i = 0; i < 12; ++i) {
-        const CKTV_OutData* out = data.GetOut(i);
+        const COutputChannel* out = data.GetOut(i);
         if (!out) continue;
         const int column = 7 + i;
         w.Bands(column, *out, i < 2 ? 6 : 3);
@@ -410,7 +410,7 @@ bool CParameterReportDialog::MakeFolders(const QString& path, bool namesFile) {
     return QFileInfo::exists(path);
 }
 
-int RunParameterReport(CKTV_Data* data, const QString& startFolder) {
+int RunParameterReport(CPresetModel* data, const QString& startFolder) {
     CParameterReportDialog dialog;
     dialog.m_pData = data;
     dialog.SetStartFolder(startFolder);

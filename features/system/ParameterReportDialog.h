@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-class CKTV_Data;
+class CPresetModel;
 class CListCtrl;
 class QPushButton;
 
@@ -66,7 +66,7 @@ public:
     ~CParameterReportDialog() override;
 
     // Set by the opener.
-    CKTV_Data* m_pData = nullptr; // not owned
+    CPresetModel* m_pData = nullptr; // not owned
     // The program's folder: every export is proposed under it.
     void SetStartFolder(const QString& folder) { m_StartFolder = folder; }
 
@@ -121,4 +121,4 @@ private:
 };
 
 // The report operation: the dialog over the device data, modal.
-int RunParameterReport(CKTV_Data* data, const QString& startFolder);
+int RunParameterReport(CPresetModel* data, const QString& startFolder);

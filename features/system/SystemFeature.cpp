@@ -17,8 +17,8 @@
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/LinkGroups.h"
 #include "model/LinkKeys.h"
 #include "model/SpeakerTypeChoice.h"
@@ -41,7 +41,7 @@ int DefaultSpeakerType(int output) {
 
 } // namespace
 
-CSystemFeature::CSystemFeature(const SystemLinks& links, QWidget& owner, CKTV_Data& data)
+CSystemFeature::CSystemFeature(const SystemLinks& links, QWidget& owner, CPresetModel& data)
     : m_Links(links), m_Owner(owner), m_Data(data) {}
 
 int CSystemFeature::CurrentOutput() const {
@@ -208,7 +208,7 @@ void CSystemFeature::OnOutputMapReset() {
     OutputBlock(0)[kOutLockMarkByte] = 0; // the L/R link state the device keeps
     links.active = 0;
     // Output 0's name item carries that byte to the device.
-    if (CKTV_OutData* out = m_Data.GetOut(0)) out->SetName(g_ProductTitle);
+    if (COutputChannel* out = m_Data.GetOut(0)) out->SetName(g_ProductTitle);
     for (int i = 0; i < kOutputCount; ++i) {
         SetLinkKey(i, OutputLinkKey(i));
         CStripBase* s = m_Links.outputs.OutputStrip(i);

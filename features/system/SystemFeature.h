@@ -13,7 +13,7 @@
 
 class CStateButton;
 class CDeviceSession;
-class CKTV_Data;
+class CPresetModel;
 class CMixParametersDialog;
 class COutputsFeature;
 class QWidget;
@@ -34,7 +34,7 @@ struct SystemLinks {
 class CSystemFeature : public ISettingsDialogHost {
 public:
     // owner parents the dialogs.
-    CSystemFeature(const SystemLinks& links, QWidget& owner, CKTV_Data& data);
+    CSystemFeature(const SystemLinks& links, QWidget& owner, CPresetModel& data);
     // The left/right link button is created with the other top-bar controls, after the feature.
     void SetLRLinkButton(CStateButton* button) { m_LRLinkButton = button; }
 
@@ -80,7 +80,7 @@ private:
 
     SystemLinks m_Links;
     QWidget& m_Owner;
-    CKTV_Data& m_Data;
+    CPresetModel& m_Data;
     CStateButton* m_LRLinkButton = nullptr;
     bool m_AccessGranted = false;
     QPointer<CMixParametersDialog> m_MixParamDlg; // the open mix-parameter dialog

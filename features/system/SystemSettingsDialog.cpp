@@ -5,10 +5,10 @@
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/ModelLock.h"
-#include "model/Music_InData.h"
+#include "model/MusicInput.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -226,11 +226,11 @@ void CSystemSettingsDialog::SetUpRows() {
 
 void CSystemSettingsDialog::LoadValues() {
     if (!m_Data) return;
-    if (CMusic_InData* music = m_Data->GetMusic(0))
+    if (CMusicInput* music = m_Data->GetMusic(0))
         m_GateSpin->SetValueChecked(
             WithDeviceLock([&]() REQUIRES(g_DeviceLock) { return music->GetNoiseGate(); }));
     for (int r = 0; r < kRows; ++r) {
-        CKTV_OutData* out = m_Data->GetOut(r);
+        COutputChannel* out = m_Data->GetOut(r);
         if (!out) continue;
         Kept& kept = m_Kept[static_cast<size_t>(r)];
         // The compressor opens with the limiter's times of its output.
@@ -255,7 +255,7 @@ void CSystemSettingsDialog::LoadValues() {
 
 int CSystemSettingsDialog::ShownValue(Field field, int row) const {
     const Kept& kept = m_Kept[static_cast<size_t>(row)];
-    CKTV_OutData* out = m_Data ? m_Data->GetOut(row) : nullptr;
+    COutputChannel* out = m_Data ? m_Data->GetOut(row) : nullptr;
     switch (field) {
     case kLimiterLevel:
         return kept.limiterLevel;
@@ -311,7 +311,7 @@ LRESULT CSystemSettingsDialog::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
 }
 
 void CSystemSettingsDialog::OnField(Field field, int row) {
-    CKTV_OutData* out = m_Data ? m_Data->GetOut(row) : nullptr;
+    COutputChannel* out = m_Data ? m_Data->GetOut(row) : nullptr;
     if (!out) return;
     Kept& kept = m_Kept[static_cast<size_t>(row)];
     int v = Spin(row, field)->GetBuddyValue();
@@ -376,14 +376,14 @@ void CSystemSettingsDialog::ShowLinkedRows(Field field, int row, int value) {
 }
 
 void CSystemSettingsDialog::OnNoiseGate() {
-    CMusic_InData* music = m_Data ? m_Data->GetMusic(0) : nullptr;
+    CMusicInput* music = m_Data ? m_Data->GetMusic(0) : nullptr;
     if (!music) return;
     const int v = m_GateSpin->GetBuddyValue();
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) { music->SetNoiseGate(v); });
 }
 
 void CSystemSettingsDialog::OnSourceSide(int row, int entry) {
-    CKTV_OutData* out = m_Data ? m_Data->GetOut(row) : nullptr;
+    COutputChannel* out = m_Data ? m_Data->GetOut(row) : nullptr;
     if (!out || entry < 0 || entry > 2) return;
     // Entry 0 "L", 1 "R", 2 "L+R": the off flags of the two sources.
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) {

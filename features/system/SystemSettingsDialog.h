@@ -23,7 +23,7 @@
 
 class CDynamicsGraph;
 class CFontStatic;
-class CKTV_Data;
+class CPresetModel;
 class CNumEdit;
 class CNumSpin;
 class QComboBox;
@@ -72,7 +72,7 @@ public:
     explicit CSystemSettingsDialog(QWidget* parent = nullptr);
 
     // The device-data object, set before the dialog opens.
-    void SetData(CKTV_Data* data) { m_Data = data; }
+    void SetData(CPresetModel* data) { m_Data = data; }
 
     CNumEdit* Edit(int row, Field field) const;
     CNumSpin* Spin(int row, Field field) const;
@@ -110,7 +110,7 @@ private:
     void ShowValue(Field field, int row, int value);
     void RedrawCurve(int row);
 
-    CKTV_Data* m_Data = nullptr;
+    CPresetModel* m_Data = nullptr;
     std::array<Row, kRows> m_Rows{};
     std::array<Kept, kRows> m_Kept{};
     CNumEdit* m_GateEdit = nullptr;

@@ -16,9 +16,9 @@
 #include "controls/PictureButton.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ModelLock.h"
-#include "model/Music_InData.h"
+#include "model/MusicInput.h"
 #include "pages/input/InputPage.h"
 #include "platform/DialogUnits.h"
 #include "platform/UiGlobals.h"
@@ -221,7 +221,7 @@ int CInputEqPanel::ActiveMusicInput() const {
 
 void CInputEqPanel::Refresh() {
     const int n = ActiveMusicInput();
-    CKTV_Data* data = m_Page.m_Data;
+    CPresetModel* data = m_Page.m_Data;
     m_Input = data && n >= 0 ? data->GetMusic(n) : nullptr;
     HighlightBandLabel(0, false);
     HighlightEdit(0, kKindFreq, false);

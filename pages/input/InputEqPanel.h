@@ -19,7 +19,7 @@ class CBitmapSlider;
 class CFilter;
 class CFontStatic;
 class CInputPage;
-class CMusic_InData;
+class CMusicInput;
 class CNumEdit;
 class CNumSpin;
 class CPictureButton;
@@ -74,7 +74,7 @@ public:
     CBitmapSlider* Fader(int band) const;
     CPictureButton* BypassButton(int band) const;
     CFontStatic* BandLabel(int band) const;
-    CMusic_InData* Input() const { return m_Input; }
+    CMusicInput* Input() const { return m_Input; }
     CFontStatic* HighlightedLabel() const { return m_HighlightedLabel; }
     CNumEdit* HighlightedField() const { return m_HighlightedField; }
     // Whether the panel takes edits (a music input, no lock).
@@ -110,7 +110,7 @@ private:
     };
     CInputPage& m_Page;
     std::array<Column, kBandCount> m_Bands;
-    CMusic_InData* m_Input = nullptr;
+    CMusicInput* m_Input = nullptr;
     CFontStatic* m_HighlightedLabel = nullptr;
     CNumEdit* m_HighlightedField = nullptr;
     int m_AllBypass = 0;

@@ -18,7 +18,7 @@
 #include "controls/core/SliderCore.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ModelLock.h"
 #include "model/SourceTable.h"
 #include "pages/input/InputConnectorStrip.h"
@@ -170,7 +170,7 @@ void CInputPage::LayoutSourceButtons() {
 // The model
 // ---------------------------------------------------------------------------
 
-void CInputPage::SetDataModel(CKTV_Data* data) {
+void CInputPage::SetDataModel(CPresetModel* data) {
     CViewPage::SetChannelArray(data);
     m_Strip->SetEditor(data ? &data->Editor() : nullptr);
     m_Graph->SetBandHandler(

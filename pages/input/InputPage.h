@@ -34,7 +34,7 @@ class CEqGraph;
 class CFilter;
 class CFontStatic;
 class CInputConnectorStrip;
-class CMusic_InData;
+class CMusicInput;
 class CNumEdit;
 class CNumSpin;
 class CPictureButton;
@@ -90,8 +90,8 @@ public:
 
     // ---- the model and the frame (InputPage.cpp) --------------------------
     // Keeps the model; the graph is attached to its music inputs.
-    void SetDataModel(CKTV_Data* data);
-    void SetChannelArray(CKTV_Data* data) override { SetDataModel(data); }
+    void SetDataModel(CPresetModel* data);
+    void SetChannelArray(CPresetModel* data) override { SetDataModel(data); }
     // Every source and mode control from the editor state's mode and source, then
     // the equaliser (Refresh). hook: the mode was just chosen.
     void ApplyModeAndSource(int hook);

@@ -8,8 +8,8 @@
 #include "controls/StaticControls.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/ModelLock.h"
 #include "model/SpeakerTypeChoice.h"
 #include "platform/DialogUnits.h"
@@ -94,7 +94,7 @@ CMixPage::CMixPage(QWidget* parent) : CViewPage(parent) {
 
 CMixPage::~CMixPage() = default;
 
-void CMixPage::SetChannelArray(CKTV_Data* data) {
+void CMixPage::SetChannelArray(CPresetModel* data) {
     CViewPage::SetChannelArray(data);
     for (CMixTile& t : m_Tiles)
         t.SetEditor(data ? &data->Editor() : nullptr);
@@ -303,7 +303,7 @@ void CMixPage::ApplyLevel(int source, int level, bool remember) {
 }
 
 void CMixPage::StoreLevel(int output, int source, int level) {
-    CKTV_OutData* out = m_Data ? m_Data->GetOut(output) : nullptr;
+    COutputChannel* out = m_Data ? m_Data->GetOut(output) : nullptr;
     if (!out) return;
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
         out->MixDynamics().SetMixLevel(source, static_cast<uint8_t>(level));
@@ -344,7 +344,7 @@ void CMixPage::SwitchSource(int source) {
 }
 
 void CMixPage::ApplySpeakerTypePreset(int output, unsigned type) {
-    CKTV_OutData* out = m_Data ? m_Data->GetOut(output) : nullptr;
+    COutputChannel* out = m_Data ? m_Data->GetOut(output) : nullptr;
     if (!out) return;
     const SpeakerMixLevels levels = SpeakerTypeMixLevels(type);
     if (output != m_BoundOutput || out != m_Output) {

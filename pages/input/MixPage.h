@@ -59,7 +59,7 @@ public:
     // The outputs the page's switches and requests go to.
     void SetOutputs(IMixPageHost* outputs) { m_Outputs = outputs; }
     // The model; its editor state says which output the page and its tiles show.
-    void SetChannelArray(CKTV_Data* data) override;
+    void SetChannelArray(CPresetModel* data) override;
 
     // Pictures, ranges, value types, tooltips, the dimmed controls hidden;
     // then Refresh.
@@ -141,7 +141,7 @@ private:
     std::array<Row, kMixRowCount> m_Rows{};
     std::array<CStateButton*, 16> m_Spares{};
     std::array<CMixTile, 12> m_Tiles;
-    CKTV_OutData* m_Output = nullptr;
+    COutputChannel* m_Output = nullptr;
     int m_BoundOutput = 0;
     int m_WorkingLevel = 0;
     std::array<int, kMixRowCount> m_LevelMemory{};

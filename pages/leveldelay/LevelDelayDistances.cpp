@@ -16,8 +16,8 @@
 #include "controls/SpinBtn.h"
 #include "controls/core/NumValue.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/ModelLock.h"
 #include "model/SpeakerTypes.h"
 #include "model/ValueScale.h"
@@ -184,7 +184,7 @@ void CLevelDelayDistances::AssignDistanceControls(int type, int output) {
 }
 
 void CLevelDelayDistances::ApplyDistanceFromField(int output) {
-    CKTV_OutData* out = m_Page.Out(output);
+    COutputChannel* out = m_Page.Out(output);
     CNumSpin* spin = DistanceSpinOf(output);
     if (!out || !spin) return;
     const int v = std::clamp(spin->GetBuddyValue(), 0, Page::kMaxDelay);
@@ -283,7 +283,7 @@ void CLevelDelayDistances::OnDistanceSpinDelta(int spinId, int delta) {
 
 void CLevelDelayDistances::StepLinkedDistance(int p, int delta) {
     CNumSpin* spin = DistanceSpinOf(p);
-    CKTV_OutData* out = m_Page.Out(p);
+    COutputChannel* out = m_Page.Out(p);
     if (!spin || !out) return;
     int v = spin->GetBuddyValue();
     switch (spin->GetBuddyType()) {
@@ -318,7 +318,7 @@ void CLevelDelayDistances::Refresh() {
     }
     for (int i = 0; i < kOutputs; ++i) {
         AssignDistanceControls(m_Page.TypeOf(i), i);
-        CKTV_OutData* out = m_Page.Out(i);
+        COutputChannel* out = m_Page.Out(i);
         const DistanceRecord& rec = m_Records[static_cast<size_t>(i)];
         if (out && rec.spin)
             m_Page.Offer(rec.spin, WithDeviceLock([out]() REQUIRES(g_DeviceLock) {

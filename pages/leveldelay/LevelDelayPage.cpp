@@ -18,11 +18,11 @@
 #include "model/DataDefine.h"
 #include "model/DeviceRules.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/LinkedEdits.h"
 #include "model/ModelLock.h"
-#include "model/Music_InData.h"
+#include "model/MusicInput.h"
 #include "model/SpeakerTypes.h"
 #include "platform/DialogUnits.h"
 #include "platform/Skin.h"
@@ -90,7 +90,7 @@ CLampRow* CLevelDelayPage::Lamp(int row) const {
     return row >= 0 && row < kRows ? dynamic_cast<CLampRow*>(Control(kLamp + row)) : nullptr;
 }
 
-CKTV_OutData* CLevelDelayPage::Out(int output) const {
+COutputChannel* CLevelDelayPage::Out(int output) const {
     return m_Data && output >= 0 && output < kOutputs ? m_Data->GetOut(output) : nullptr;
 }
 
@@ -244,7 +244,7 @@ int CLevelDelayPage::Refresh() {
     Control(IDC_LINK_INDICATOR)->setVisible(m_Data && m_Data->LinkSwitches().active != 0);
 
     for (int k = 0; k < kMusicColumns; ++k) {
-        CMusic_InData* in = m_Data ? m_Data->GetMusic(k) : nullptr;
+        CMusicInput* in = m_Data ? m_Data->GetMusic(k) : nullptr;
         if (!in) continue;
         const int gain = WithDeviceLock(
             [in]() REQUIRES(g_DeviceLock) { return static_cast<int>(in->GetGain()); });
@@ -258,7 +258,7 @@ int CLevelDelayPage::Refresh() {
 
     const bool cn = g_LanguageFlag.load() != 0;
     for (int r = 0; r < kRows; ++r) {
-        CKTV_OutData* out = Out(r);
+        COutputChannel* out = Out(r);
         if (!out) continue;
         int gain = 0, on = 0, polarity = 0;
         WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
@@ -362,7 +362,7 @@ void CLevelDelayPage::OnMasterOnOff() {
 
 void CLevelDelayPage::ApplyInputLevelFromField(int k) {
     if (k < 0 || k >= kMusicColumns || !m_Data) return;
-    CMusic_InData* in = m_Data->GetMusic(k);
+    CMusicInput* in = m_Data->GetMusic(k);
     if (!in) return;
     const int v = Spin(kInputSpin + k)->GetBuddyValue();
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
@@ -374,7 +374,7 @@ void CLevelDelayPage::ApplyInputLevelFromField(int k) {
 
 void CLevelDelayPage::ApplyInputLevelFromSlider(int k) {
     if (k < 0 || k >= kMusicColumns || !m_Data) return;
-    CMusic_InData* in = m_Data->GetMusic(k);
+    CMusicInput* in = m_Data->GetMusic(k);
     if (!in) return;
     const int v = Slider(kInputSlider + k)->GetValue();
     if (WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
@@ -394,7 +394,7 @@ void CLevelDelayPage::ApplyOutputLevelFromSlider(int r) {
 }
 
 void CLevelDelayPage::ApplyOutputLevel(int r, int v, bool fromSlider) {
-    CKTV_OutData* out = Out(r);
+    COutputChannel* out = Out(r);
     if (!out) return;
     bool switchedOn = false;
     const bool changed = WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
@@ -417,7 +417,7 @@ void CLevelDelayPage::ApplyOutputLevel(int r, int v, bool fromSlider) {
 void CLevelDelayPage::ShowLinkedOutputLevels(int r) {
     for (int i : LinkedOutputIndexes(r)) {
         if (i >= kRows) break; // the rest have no row here
-        CKTV_OutData* out = Out(i);
+        COutputChannel* out = Out(i);
         if (!out) continue;
         const int gain = WithDeviceLock(
             [out]() REQUIRES(g_DeviceLock) { return static_cast<int>(out->GetGain()); });
@@ -428,7 +428,7 @@ void CLevelDelayPage::ShowLinkedOutputLevels(int r) {
 }
 
 void CLevelDelayPage::ToggleOutputOn(int r) {
-    CKTV_OutData* out = r >= 0 && r < kRows ? Out(r) : nullptr;
+    COutputChannel* out = r >= 0 && r < kRows ? Out(r) : nullptr;
     if (!out) return;
     const int on = StateButton(kOutputOn + r)->GetCheck() ? 0 : 1;
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) { out->SetOutputOn(static_cast<uint8_t>(on)); });
@@ -437,7 +437,7 @@ void CLevelDelayPage::ToggleOutputOn(int r) {
 }
 
 void CLevelDelayPage::TogglePolarity(int r) {
-    CKTV_OutData* out = r >= 0 && r < kRows ? Out(r) : nullptr;
+    COutputChannel* out = r >= 0 && r < kRows ? Out(r) : nullptr;
     if (!out) return;
     const int inverted = StateButton(kOutputPolarity + r)->GetCheck() ? 0 : 1;
     WithDeviceLock(

@@ -150,7 +150,7 @@ private:
     void OnFieldFocused(int id);
     // Shows a stored value through a spin (the spin asks about damaged data).
     void Offer(CNumSpin* spin, int value);
-    CKTV_OutData* Out(int output) const;
+    COutputChannel* Out(int output) const;
     int TypeOf(int output) const;
     void FocusControl(int id);
     // The keys' steps of the focus ring run after the key.

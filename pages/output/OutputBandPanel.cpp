@@ -13,7 +13,7 @@
 #include "controls/core/SliderCore.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkedEdits.h"
 #include "model/ModelLock.h"
 #include "platform/DialogUnits.h"
@@ -120,7 +120,7 @@ CFontStatic* COutputBandPanel::Label(int band) const {
     return band >= 0 && band < kBandCount ? m_Bands[band].label : nullptr;
 }
 
-void COutputBandPanel::Refresh(OutputRefreshCheck& check, CKTV_OutData& out) {
+void COutputBandPanel::Refresh(OutputRefreshCheck& check, COutputChannel& out) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         m_AllBypass = out.UpdateAllEqBypassed();
@@ -155,7 +155,7 @@ void COutputBandPanel::Refresh(OutputRefreshCheck& check, CKTV_OutData& out) {
 // ---------------------------------------------------------------------------
 
 void COutputBandPanel::OnField(int band, int field) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out || band < 0 || band >= kBandCount) return;
     BandColumn& b = m_Bands[band];
     CFilter* f = out->GetFilter(band);
@@ -195,7 +195,7 @@ void COutputBandPanel::OnField(int band, int field) {
 }
 
 void COutputBandPanel::OnBypass(int band) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out || band < 0 || band >= kBandCount) return;
     BandColumn& b = m_Bands[band];
     // The lamp does not toggle itself: the click asks for the other state.
@@ -228,7 +228,7 @@ void COutputBandPanel::OnBypass(int band) {
 }
 
 void COutputBandPanel::CopyToLinked(int band, BandEdit edit) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     DeviceLockGuard lock(g_DeviceLock);
     CopyBandEdit(*out, band, edit, m_BandBypass, m_Page.LinkedOutputs());
@@ -245,7 +245,7 @@ void COutputBandPanel::ToggleAllBypass() {
     graph->ClearHovered();
     graph->Redraw(-1);
 
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     CPictureButton* button = m_Page.Controls().PictureButton(P::IDC_ALL_BYPASS);
     const int wanted = button->GetCheck() ? 0 : 1;
@@ -303,7 +303,7 @@ void COutputBandPanel::ApplyAllBypassToLinked() {
 // ---------------------------------------------------------------------------
 
 void COutputBandPanel::ApplyGraphBand(int band) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out || band < 0 || band >= kBandCount) return;
     m_Page.CheckTopBand(band);
     CFilter* f = out->GetFilter(band);
@@ -331,7 +331,7 @@ void COutputBandPanel::ApplyGraphBand(int band) {
 }
 
 void COutputBandPanel::PropagateToLinked(int band) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -341,7 +341,7 @@ void COutputBandPanel::PropagateToLinked(int band) {
 }
 
 void COutputBandPanel::ApplySlider(int band, bool ended) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out || band < 0 || band >= kBandCount) return;
     BandColumn& b = m_Bands[band];
     const int code = b.slider->GetValue();
@@ -369,7 +369,7 @@ void COutputBandPanel::ApplySlider(int band, bool ended) {
 // ---------------------------------------------------------------------------
 
 void COutputBandPanel::OnEqModeButton() {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     CPictureButton* button = m_Page.Controls().PictureButton(P::IDC_EQ_MODE);
     const int mode = button->GetCheck() ? 0 : 1;
@@ -422,7 +422,7 @@ void COutputBandPanel::ShowEqMode(int mode) {
 }
 
 void COutputBandPanel::ShowAllBypass() {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -432,7 +432,7 @@ void COutputBandPanel::ShowAllBypass() {
 }
 
 void COutputBandPanel::MarkOutsideCrossover() {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     const bool graphic = out->GetEqMode() != 0;
     const int hpf = out->GetHighPass()->GetFreq();

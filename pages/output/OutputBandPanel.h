@@ -18,7 +18,7 @@ public:
     // The columns at their template places.
     void Create();
     // Every column, bypass-all and the EQ mode from `out`.
-    void Refresh(OutputRefreshCheck& check, CKTV_OutData& out);
+    void Refresh(OutputRefreshCheck& check, COutputChannel& out);
 
     // ---- edits of the current output ----------------------------------------
     // The worker of one field kind (COutputPage::BandField) of a column.

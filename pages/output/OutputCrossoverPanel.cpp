@@ -12,7 +12,7 @@
 #include "controls/core/NumValue.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkedEdits.h"
 #include "model/ModelLock.h"
 #include "model/SpeakerTypes.h"
@@ -29,7 +29,7 @@ using P = COutputPage;
 
 constexpr int kTweeterFloorHz = 20;
 
-CFilter* Side(CKTV_OutData& out, bool high) {
+CFilter* Side(COutputChannel& out, bool high) {
     return high ? out.GetHighPass() : out.GetLowPass();
 }
 
@@ -136,7 +136,7 @@ void COutputCrossoverPanel::ShowSide(OutputRefreshCheck* check, CFilter& filter,
 }
 
 void COutputCrossoverPanel::Refresh(OutputRefreshCheck* check) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     FillHpfSlopeList();
     ShowSide(check, *out->GetHighPass(), true);
@@ -144,7 +144,7 @@ void COutputCrossoverPanel::Refresh(OutputRefreshCheck* check) {
 }
 
 void COutputCrossoverPanel::OnFreq(bool high) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     CFilter* edited = Side(*out, high);
     CFilter* other = Side(*out, !high);
@@ -177,7 +177,7 @@ void COutputCrossoverPanel::OnFreq(bool high) {
 
 void COutputCrossoverPanel::OnList(bool high, bool slope) {
     // Every handler works on the output current now.
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     CFilter* filter = Side(*out, high);
     CDropListButton* list = m_Page.Controls().List(slope ? SlopeOf(high) : FamilyOf(high));
@@ -199,7 +199,7 @@ void COutputCrossoverPanel::OnList(bool high, bool slope) {
 }
 
 void COutputCrossoverPanel::OnThirdOctaveList() {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     const int choice = m_Page.Controls().List(P::IDC_HPF_LIST)->GetCurSel();
     if (!out || choice < 0 || choice >= P::kBandCount) return;
     int freq = g_ThirdOctaveFreqs[choice];
@@ -221,7 +221,7 @@ void COutputCrossoverPanel::OnThirdOctaveList() {
 }
 
 void COutputCrossoverPanel::ApplyGraphEdit(bool high) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     m_Page.Bands().HighlightLabel(-1, false);
     const int freq = Side(*out, high)->GetFreq();
@@ -243,7 +243,7 @@ void COutputCrossoverPanel::ApplyGraphEdit(bool high) {
 }
 
 void COutputCrossoverPanel::CopyToLinked(bool high, CopyKind kind) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     const CFilter* source = Side(*out, high);
     DeviceLockGuard lock(g_DeviceLock);

@@ -21,7 +21,7 @@
 #include "model/DataDefine.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkedEdits.h"
 #include "model/ModelLock.h"
 #include "model/ValueScale.h"
@@ -113,7 +113,7 @@ void COutputLevelPanel::ApplyLanguage() {
                                   m_DelaySelector->IsInchSelected());
 }
 
-void COutputLevelPanel::Refresh(OutputRefreshCheck& check, CKTV_OutData& out) {
+void COutputLevelPanel::Refresh(OutputRefreshCheck& check, COutputChannel& out) {
     m_Level = out.GetGain();
     m_Page.OfferStored(check, m_Page.Controls().Spin(P::IDC_LEVEL_SPIN), m_Level);
     m_Page.Controls().Slider(P::IDC_LEVEL_SLIDER)->SetPos(std::clamp(m_Level, 0, 600));
@@ -202,7 +202,7 @@ void COutputLevelPanel::OnGainField() {
 }
 
 void COutputLevelPanel::OnSlider(int id, bool ended) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     if (id == P::IDC_LEVEL_SLIDER) {
         const int v = m_Page.Controls().Slider(P::IDC_LEVEL_SLIDER)->GetPos();
@@ -227,7 +227,7 @@ void COutputLevelPanel::OnSlider(int id, bool ended) {
 }
 
 void COutputLevelPanel::OnLevelField() {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     const int v = m_Page.Controls().Spin(P::IDC_LEVEL2_SPIN)->GetBuddyValue();
     if (v == out->GetGain()) return;
@@ -248,7 +248,7 @@ void COutputLevelPanel::OnMuteButton() {
 }
 
 void COutputLevelPanel::OnPolarityButton() {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     const int p = out->GetPolarity() ? 0 : 1;
     CBitmapSlider* picture = m_Page.Controls().Slider(P::IDC_POLARITY_PICTURE);
@@ -265,7 +265,7 @@ void COutputLevelPanel::OnPolarityButton() {
 // ---------------------------------------------------------------------------
 
 void COutputLevelPanel::OnPhase(bool fromSpin) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     const int v = fromSpin ? m_Page.Controls().Spin(P::IDC_PHASE_SPIN)->GetBuddyValue()
                            : m_Page.Controls().Field(P::IDC_PHASE)->GetValue();
@@ -275,7 +275,7 @@ void COutputLevelPanel::OnPhase(bool fromSpin) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         ApplyPhaseToTopBand(*out, v);
-        for (CKTV_OutData* linked : m_Page.LinkedOutputs())
+        for (COutputChannel* linked : m_Page.LinkedOutputs())
             ApplyPhaseToTopBand(*linked, v);
     }
     m_PhaseTimer->Start(P::kPhaseRedisplayMs);
@@ -284,7 +284,7 @@ void COutputLevelPanel::OnPhase(bool fromSpin) {
 void COutputLevelPanel::OnPhaseTimer() {
     m_PhaseTimer->Stop();
     m_Page.Graph()->Redraw(-1);
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     const CFilter* top = out->GetFilter(P::kBandCount - 1);
     const bool phase =
@@ -314,7 +314,7 @@ void COutputLevelPanel::OnPhaseFreq(bool fromSpin) {
 // ---------------------------------------------------------------------------
 
 void COutputLevelPanel::OnDelayField() {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     const int v = m_Page.Controls().Field(P::IDC_DELAY)->GetValue();
     if (v == out->GetDelay()) return;
@@ -325,7 +325,7 @@ void COutputLevelPanel::OnDelayField() {
 }
 
 void COutputLevelPanel::OnDelaySpin() {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     const int v = m_Page.Controls().Spin(P::IDC_DELAY_SPIN)->GetBuddyValue();
     if (v == out->GetDelay()) return;
@@ -346,7 +346,7 @@ void COutputLevelPanel::OnDelayUnitChoice(int unit) {
 }
 
 void COutputLevelPanel::OnDelayTriplet(int unit) {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     static constexpr int kSpins[3] = {P::IDC_DELAY_MS_SPIN, P::IDC_DELAY_CM_SPIN,
                                       P::IDC_DELAY_INCH_SPIN};
@@ -359,7 +359,7 @@ void COutputLevelPanel::OnDelayTriplet(int unit) {
 }
 
 void COutputLevelPanel::OnLinkedSpinDelta(int spinId, int step) {
-    CKTV_Data* data = m_Page.Data();
+    CPresetModel* data = m_Page.Data();
     if (!data) return;
     const int type = COutputPage::PageSpeakerType(m_Page.CurrentOutput());
     const int* state = data->SpeakerGroups().StateOfType(type);
@@ -372,7 +372,7 @@ void COutputLevelPanel::OnLinkedSpinDelta(int spinId, int step) {
 }
 
 void COutputLevelPanel::StepLinkedDelay(int output, int step, int spinId) {
-    CKTV_OutData* out = m_Page.Data() ? m_Page.Data()->GetOut(output) : nullptr;
+    COutputChannel* out = m_Page.Data() ? m_Page.Data()->GetOut(output) : nullptr;
     if (!out) return;
     const int d = out->GetDelay();
     int next = d;
@@ -396,7 +396,7 @@ void COutputLevelPanel::StepLinkedDelay(int output, int step, int spinId) {
 }
 
 void COutputLevelPanel::LoadDelayFromModeTable() {
-    CKTV_OutData* out = m_Page.CurrentOut();
+    COutputChannel* out = m_Page.CurrentOut();
     if (!out) return;
     int word = 0;
     {

@@ -17,7 +17,7 @@ public:
     // The hidden delay unit selector (created after the curve bar).
     void CreateDelaySelector();
     // Level, delay, polarity, mute and phase from `out`.
-    void Refresh(OutputRefreshCheck& check, CKTV_OutData& out);
+    void Refresh(OutputRefreshCheck& check, COutputChannel& out);
     // The selector's pictures in the current language.
     void ApplyLanguage();
 

@@ -18,7 +18,7 @@
 #include "controls/PictureButton.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkGroups.h"
 #include "controls/MessageBox.h"
 #include "model/LinkKeys.h"
@@ -79,7 +79,7 @@ void COutputPage::MuteMaskOutputs(int output, bool begin) {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i = 0; i < 12; ++i) {
         if (!(m_Panels[output].mask & (1 << i))) continue;
-        CKTV_OutData* out = m_Data->GetOut(i);
+        COutputChannel* out = m_Data->GetOut(i);
         if (!out) continue;
         if (begin) {
             m_SavedOn[i] = out->GetOutputOn();
@@ -101,7 +101,7 @@ void COutputPage::CopyToLinkedOutputs(int output) {
 }
 
 void COutputPage::RefreshMaskPanels(int output, int mask) {
-    CKTV_OutData* source = m_Data ? m_Data->GetOut(output) : nullptr;
+    COutputChannel* source = m_Data ? m_Data->GetOut(output) : nullptr;
     if (!source) return;
     bool checked = false;
     for (int j = 0; j < 12; ++j) {
@@ -130,14 +130,14 @@ bool COutputPage::IsMaskShared(int output) const {
 }
 
 void COutputPage::SetChannelOn(int output, int on) {
-    CKTV_OutData* out = m_Data ? m_Data->GetOut(output) : nullptr;
+    COutputChannel* out = m_Data ? m_Data->GetOut(output) : nullptr;
     if (!out) return;
     DeviceLockGuard lock(g_DeviceLock);
     if (out->GetOutputOn() != on) out->SetOutputOn(static_cast<uint8_t>(on));
 }
 
 void COutputPage::SetChannelPolarity(int output, int polarity) {
-    CKTV_OutData* out = m_Data ? m_Data->GetOut(output) : nullptr;
+    COutputChannel* out = m_Data ? m_Data->GetOut(output) : nullptr;
     if (!out) return;
     DeviceLockGuard lock(g_DeviceLock);
     if (out->GetPolarity() != polarity) out->SetPolarity(static_cast<uint8_t>(polarity));

@@ -27,7 +27,7 @@
 #include "controls/core/SliderCore.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 #include "pages/output/CurveToggleStrip.h"
 #include "pages/output/DelayUnitStrip.h"
@@ -243,7 +243,7 @@ COutputPage::~COutputPage() = default;
 // Model and language
 // ---------------------------------------------------------------------------
 
-void COutputPage::SetChannelArray(CKTV_Data* data) {
+void COutputPage::SetChannelArray(CPresetModel* data) {
     CViewPage::SetChannelArray(data);
     EditorState* editor = data ? &data->Editor() : nullptr;
     m_CurveBar->SetEditor(editor);

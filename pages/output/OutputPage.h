@@ -156,7 +156,7 @@ public:
     ~COutputPage() override;
 
     // ---- the view's operations ------------------------------------------
-    void SetChannelArray(CKTV_Data* data) override;
+    void SetChannelArray(CPresetModel* data) override;
     // Every control from the model (0: stopped early).
     int RefreshAll();
     void RefreshChannel() override { RefreshChannelChecked(); }
@@ -254,9 +254,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
     // The current output, fetched again from the model.
-    CKTV_OutData* CurrentOut() const override;
+    COutputChannel* CurrentOut() const override;
     // The outputs other than the current one that share its link key.
-    std::vector<CKTV_OutData*> LinkedOutputs() const override;
+    std::vector<COutputChannel*> LinkedOutputs() const override;
     // Shows a value through a spin for a handler: outside the spin's range
     // the data-exception question is asked; Yes asks the view for the
     // device's data and returns false (the handler ends).
@@ -267,7 +267,7 @@ private:
     using RefreshCheck = OutputRefreshCheck;
 
     // ---- what the panels reach of the page ------------------------------
-    CKTV_Data* Data() const override { return m_Data; }
+    CPresetModel* Data() const override { return m_Data; }
     int CurrentOutput() const override;
     QWidget& PageWidget() override { return *this; }
     IOutputEdits* Edits() const override { return m_Edits; }

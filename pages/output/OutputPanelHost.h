@@ -11,8 +11,8 @@
 #include <vector>
 
 class CEqGraph;
-class CKTV_Data;
-class CKTV_OutData;
+class CPresetModel;
+class COutputChannel;
 class CNumSpin;
 class COutputBandPanel;
 class COutputControls;
@@ -35,13 +35,13 @@ public:
     virtual ~IOutputPanelHost() = default;
 
     // ---- the model --------------------------------------------------------
-    virtual CKTV_Data* Data() const = 0;
+    virtual CPresetModel* Data() const = 0;
     // The output the page edits (the model's editor state).
     virtual int CurrentOutput() const = 0;
     // The current output, fetched again from the model.
-    virtual CKTV_OutData* CurrentOut() const = 0;
+    virtual COutputChannel* CurrentOut() const = 0;
     // The outputs other than the current one that share its link key.
-    virtual std::vector<CKTV_OutData*> LinkedOutputs() const = 0;
+    virtual std::vector<COutputChannel*> LinkedOutputs() const = 0;
 
     // ---- values shown through spins ----------------------------------------
     // For a handler: outside the spin's range the data-exception question is

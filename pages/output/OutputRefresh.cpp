@@ -22,7 +22,7 @@
 #include "controls/core/SliderCore.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkedEdits.h"
 #include "model/ModelLock.h"
 #include "model/SpeakerTypes.h"
@@ -39,11 +39,11 @@ int COutputPage::CurrentOutput() const {
     return Editor().currentOutput;
 }
 
-CKTV_OutData* COutputPage::CurrentOut() const {
+COutputChannel* COutputPage::CurrentOut() const {
     return m_Data ? m_Data->GetOut(CurrentOutput()) : nullptr;
 }
 
-std::vector<CKTV_OutData*> COutputPage::LinkedOutputs() const {
+std::vector<COutputChannel*> COutputPage::LinkedOutputs() const {
     if (!m_Data) return {};
     DeviceLockGuard lock(g_DeviceLock); // the keys are the frame builders' too
     return LinkedOutputsOf(*m_Data, CurrentOutput());
@@ -111,7 +111,7 @@ int COutputPage::RefreshAll() {
 }
 
 bool COutputPage::RefreshChannelChecked() {
-    CKTV_OutData* out = CurrentOut();
+    COutputChannel* out = CurrentOut();
     if (!out) return false;
     RefreshCheck check;
     check.output = CurrentOutput();
@@ -134,7 +134,7 @@ bool COutputPage::RefreshChannelChecked() {
 }
 
 void COutputPage::RefreshBands() {
-    CKTV_OutData* out = CurrentOut();
+    COutputChannel* out = CurrentOut();
     if (!out) return;
     RefreshCheck check;
     check.output = CurrentOutput();
@@ -160,7 +160,7 @@ void COutputPage::ClearBandSelection() {
 
 void COutputPage::CheckTopBand(int band) {
     if (band != kBandCount - 1) return;
-    CKTV_OutData* out = CurrentOut();
+    COutputChannel* out = CurrentOut();
     if (!out) return;
     CFilter* top = out->GetFilter(band);
     {

@@ -5,7 +5,7 @@
 #include "controls/ControlNotify.h"
 #include "controls/core/SliderCore.h"
 #include "model/Globals.h"
-#include "model/KTV_OutData.h"
+#include "model/OutputChannel.h"
 #include "platform/DialogUnits.h"
 #include "pages/output/DialogKeys.h"
 #include "platform/Skin.h"
@@ -38,7 +38,7 @@ CPhaseSettingsDialog::CPhaseSettingsDialog(QWidget* owner) : MessageTarget<QDial
     m_FreqSlider->move(DluToPixels(QPoint(368, 89), kArial7));
 }
 
-void CPhaseSettingsDialog::Setup(int output, CKTV_OutData* out, const QString& name) {
+void CPhaseSettingsDialog::Setup(int output, COutputChannel* out, const QString& name) {
     m_Output = output;
     m_Out = out;
     m_Name = name;
@@ -110,7 +110,7 @@ void CPhaseSettingsDialog::keyPressEvent(QKeyEvent* event) {
     if (!KeepOpenOnEnterOrEscape(this, event)) QDialog::keyPressEvent(event);
 }
 
-int OpenPhaseSettings(QWidget* owner, int output, CKTV_OutData* out, const QString& name) {
+int OpenPhaseSettings(QWidget* owner, int output, COutputChannel* out, const QString& name) {
     CPhaseSettingsDialog dialog(owner);
     dialog.Setup(output, out, name);
     return dialog.DoModal();

@@ -17,7 +17,7 @@
 
 class CStateButton;
 class CBitmapSlider;
-class CKTV_OutData;
+class COutputChannel;
 
 class CPhaseSettingsDialog : public platform::MessageTarget<QDialog> {
 public:
@@ -31,7 +31,7 @@ public:
 
     // The output shown, its channel object and its name (the panel's
     // speaker-type text).
-    void Setup(int output, CKTV_OutData* out, const QString& name);
+    void Setup(int output, COutputChannel* out, const QString& name);
     // The dialog's set-up before it is shown: sliders, caption, polarity pictures.
     void OnInitDialog();
     // The sliders from the output: the phase slider from the attack word, the
@@ -58,9 +58,9 @@ private:
     CBitmapSlider* m_FreqSlider = nullptr;
     skin::LanguagePixmap m_Background{1174, 1173};
     int m_Output = 0;
-    CKTV_OutData* m_Out = nullptr;
+    COutputChannel* m_Out = nullptr;
     QString m_Name;
 };
 
 // Runs the pop-up for an output, owned by a panel; returns the dialog's answer.
-int OpenPhaseSettings(QWidget* owner, int output, CKTV_OutData* out, const QString& name);
+int OpenPhaseSettings(QWidget* owner, int output, COutputChannel* out, const QString& name);

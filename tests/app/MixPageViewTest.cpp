@@ -8,8 +8,8 @@
 #include "app/ShellMessages.h"
 
 #include "controls/BitmapSlider.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/ModelLock.h"
 #include "pages/input/MixPage.h"
 
@@ -26,7 +26,7 @@ protected:
         QApplication::processEvents();
     }
     CMixPage* Page() const { return view->MixPage(); }
-    CKTV_OutData* Out(int n) const { return view->Data()->GetOut(n); }
+    COutputChannel* Out(int n) const { return view->Data()->GetOut(n); }
     static uint8_t ImageLevel(int output, int source) {
         return WithDeviceLock([&] { return OutputBlock(output)[kOutMixAOffset - 1 + source]; });
     }

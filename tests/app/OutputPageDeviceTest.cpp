@@ -6,7 +6,7 @@
 #include "controls/StateButton.h"
 #include "controls/EqGraph.h"
 #include "controls/NumEdit.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkGroups.h"
 #include "model/ModelLock.h"
 #include "pages/output/DelayUnitStrip.h"
@@ -23,7 +23,7 @@ namespace {
 class OutputPageDeviceTest : public DeviceTest {
 protected:
     COutputPage* Page() const { return view->OutputPage(); }
-    CKTV_OutData& Out(int n) const { return *view->Data()->GetOut(n); }
+    COutputChannel& Out(int n) const { return *view->Data()->GetOut(n); }
 
     // Types text into a field of the page and leaves it.
     void Type(int id, const QString& text) {

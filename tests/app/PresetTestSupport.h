@@ -12,7 +12,7 @@
 #include "controls/StateButton.h"
 #include "controls/EditControls.h"
 #include "controls/ModalDialog.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 
 #include <QApplication>
 #include <QKeyEvent>

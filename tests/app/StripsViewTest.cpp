@@ -7,7 +7,7 @@
 #include "app/ShellMessages.h"
 #include "controls/ButtonRadio.h"
 #include "controls/LinkIndicator.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 #include "features/outputs/LeftRightLinkDialog.h"
 #include "features/outputs/MasterStrip.h"
@@ -42,7 +42,7 @@ protected:
         StripOf(i)->OnSpeakerTypeCommand(4100 + type);
         QCoreApplication::sendPostedEvents();
     }
-    CKTV_OutData* Out(int i) { return view->Data()->GetOut(i); }
+    COutputChannel* Out(int i) { return view->Data()->GetOut(i); }
     CSpeakerTypes& TypeTable() { return view->Data()->SpeakerTypes(); }
     int CurrentOutput() const { return view->Data()->Editor().currentOutput; }
     void SetTypes(const std::vector<int>& types) {

@@ -6,7 +6,7 @@
 
 #include "tools/screenshot/snapshots/TopBarSnapshots.h"
 #include "controls/ButtonRadio.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 #include "features/outputs/LeftRightLinkDialog.h"
 #include "features/outputs/MasterStrip.h"

@@ -30,7 +30,7 @@ class DynamicsGraphTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetModelState();
-        model = std::make_unique<CKTV_Data>();
+        model = std::make_unique<CPresetModel>();
         page = std::make_unique<RecordingPage>();
         curve = new CDynamicsGraph(page.get());
         Prepare(*curve, DynamicsGraphSize(), 0);
@@ -50,7 +50,7 @@ protected:
         return img;
     }
 
-    std::unique_ptr<CKTV_Data> model;
+    std::unique_ptr<CPresetModel> model;
     std::unique_ptr<RecordingPage> page;
     CDynamicsGraph* curve = nullptr;
 };

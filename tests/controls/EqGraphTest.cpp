@@ -55,7 +55,7 @@ protected:
     int Y(double gain) const { return GainToGraphY(gain, Gh()) + 10; }
     double YExact(double gain) const { return GainToGraphYExact(gain, Gh()) + 10; }
 
-    CKTV_OutData& Out(int n) const { return *model->GetOut(n); }
+    COutputChannel& Out(int n) const { return *model->GetOut(n); }
     CFilter& Band(int i, int out = 0) const { return *Out(out).GetFilter(i); }
     static QPoint Centre(const GraphRect& r) {
         return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -345,7 +345,7 @@ TEST_F(EqGraphTest, EveryChangeShowsAsANewGraphWouldDrawIt) {
         {"graphic EQ labels", [&] { Out(0).SetEqMode(1); }},
         {"an archive",
          [&] {
-             CKTV_Data donor;
+             CPresetModel donor;
              donor.GetOut(4)->GetFilter(1)->SetGainCode(80);
              CArchive out;
              donor.Serialize(out);
@@ -531,7 +531,7 @@ TEST_F(EqGraphMouseTest, DraggingABandwidthEdge) {
 }
 
 TEST_F(EqGraphMouseTest, CrossoversStopAtEachOther) {
-    CKTV_OutData& out = Out(0);
+    COutputChannel& out = Out(0);
     struct Case {
         CFilter* filter;
         int index;
@@ -611,7 +611,7 @@ TEST_F(EqGraphMouseTest, OnTheInputPageOnlyTheFirstFifteenBandsAreFound) {
     input.ShowMusic(2);
     input.SetMode(CEqGraph::kModeMusic);
     EXPECT_EQ(input.GetChannelCode(), 2);
-    CMusic_InData& music = *model->GetMusic(2);
+    CMusicInput& music = *model->GetMusic(2);
     const QPoint high = Centre(music.GetFilter(20)->Graph().GetHandles().handle);
     skintest::Move(&input, high);
     EXPECT_EQ(input.GetHovered(), nullptr);
@@ -657,7 +657,7 @@ void Exercise(CEqGraph& g) {
         g.Painter().PaintTo(p);
     }
     std::vector<QPoint> points = {{0, 0}, {-5, -5}, {g.width(), g.height()}, {1 << 20, -(1 << 20)}};
-    if (CKTVEQ* eq = g.GetEq())
+    if (CEqualiser* eq = g.GetEq())
         for (int i = 0; i < eq->GetCount(); ++i) {
             const GraphRect& r = eq->GetAt(i)->Graph().GetHandles().handle;
             points.push_back(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));

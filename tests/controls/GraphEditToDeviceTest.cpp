@@ -120,7 +120,7 @@ TEST_F(GraphEditToDeviceTest, ABandDraggedOnTheGraph) {
 }
 
 TEST_F(GraphEditToDeviceTest, ACrossoverDraggedOnTheGraph) {
-    CKTV_OutData& out = *model->GetOut(3);
+    COutputChannel& out = *model->GetOut(3);
     out.GetHighPass()->SetFreq(100, 0);
     out.GetLowPass()->SetFreq(5000, 0);
     graph->Redraw(-1);

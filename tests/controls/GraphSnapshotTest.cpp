@@ -17,7 +17,7 @@ protected:
 };
 
 TEST_F(GraphSnapshotTest, EachGraphAloneInBothLanguages) {
-    CKTV_Data model; // the program's own model and its link table
+    CPresetModel model; // the program's own model and its link table
     g_LinkKey[4] = 7;
     g_LanguageFlag = 1;
     for (int language : {0, 1}) {

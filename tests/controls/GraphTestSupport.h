@@ -10,7 +10,7 @@
 #include "controls/ControlTimer.h"
 #include "controls/EqGraph.h"
 #include "tools/screenshot/snapshots/GraphSnapshots.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 
 #include <QColor>
 #include <QImage>
@@ -59,7 +59,7 @@ class OutputGraphTest : public ::testing::Test {
 protected:
     void BuildGraph(int output) {
         ResetModelState();
-        model = std::make_unique<CKTV_Data>();
+        model = std::make_unique<CPresetModel>();
         page = std::make_unique<GraphPage>();
         page->resize(OutputGraphSize() + QSize(20, 20));
         graph = new CEqGraph(page.get());
@@ -75,7 +75,7 @@ protected:
     }
 
     ControlTimer::ManualTime manualTime; // before the graph starts its timer
-    std::unique_ptr<CKTV_Data> model;
+    std::unique_ptr<CPresetModel> model;
     std::unique_ptr<GraphPage> page;
     CEqGraph* graph = nullptr;
 };
@@ -115,9 +115,9 @@ inline int Count(const QImage& img, const QRect& within, const std::function<boo
 
 // Every band and crossover record with its marks, and every item mark of
 // the outputs and inputs: what a change of a setting would show.
-inline std::vector<int> ModelSettings(const CKTV_Data& model) {
+inline std::vector<int> ModelSettings(const CPresetModel& model) {
     std::vector<int> v;
-    auto addEq = [&v](CKTVEQ& eq) {
+    auto addEq = [&v](CEqualiser& eq) {
         for (int i = 0; i < eq.GetCount(); ++i) {
             const ItemRecord r = eq.PackBand(i);
             v.insert(v.end(), r.begin(), r.end());
@@ -130,7 +130,7 @@ inline std::vector<int> ModelSettings(const CKTV_Data& model) {
         v.insert(v.end(), x.begin(), x.end());
     };
     for (int i = 0; i < 12; ++i) {
-        CKTV_OutData& out = *model.GetOut(i);
+        COutputChannel& out = *model.GetOut(i);
         addEq(out.GetEq());
         const ItemRecord d = out.MixDynamics().GetDynamicsRecord();
         v.insert(v.end(), d.begin(), d.end());
@@ -139,7 +139,7 @@ inline std::vector<int> ModelSettings(const CKTV_Data& model) {
                            out.IsNameDirty(), out.GetGain(), out.GetEqMode()});
     }
     for (int i = 0; i < 4; ++i) {
-        CMusic_InData& in = *model.GetMusic(i);
+        CMusicInput& in = *model.GetMusic(i);
         addEq(in.GetEq());
         v.insert(v.end(), {in.IsBasicDirty(), in.IsGateDirty(), in.GetEqMode()});
     }

@@ -43,7 +43,7 @@ protected:
     }
 
     RecordingView view;
-    CKTVCommand cmd{&view};
+    CCommandEngine cmd{&view};
     ProgressBar bar;
 };
 

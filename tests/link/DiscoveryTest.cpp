@@ -194,8 +194,8 @@ TEST_F(DiscoveryTest, RemovingAnUnrelatedDeviceKeepsTheLink) {
     AdaptersDouble adapters;
     PingerDouble pinger;
     RecordingView view;
-    CNet_Socket net(adapters, pinger, view, FastTimings());
-    CKTVCommand cmd(&view);
+    CNetworkTransport net(adapters, pinger, view, FastTimings());
+    CCommandEngine cmd(&view);
     PollerDouble poller;
     cmd.SetNotifyWnd(&view);
     CLinkWorker worker(cmd, usb, net, poller, view, FastTimings());

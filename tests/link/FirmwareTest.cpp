@@ -692,7 +692,7 @@ protected:
         ResetLinkGlobals();
     }
     void Build() {
-        net = std::make_unique<CNet_Socket>(adapters, pinger, view, timings);
+        net = std::make_unique<CNetworkTransport>(adapters, pinger, view, timings);
         worker = std::make_unique<CLinkWorker>(cmd, usb, *net, poller, view, timings);
         fw = std::make_unique<CFirmwareUpdate>(cmd, usb, *net, *worker, view, timings);
         UpdateImage image;
@@ -709,7 +709,7 @@ protected:
 
     LinkTimings timings;
     RecordingView view;
-    CKTVCommand cmd{&view};
+    CCommandEngine cmd{&view};
     sim::SimDevice device;
     sim::SimHidBackend hid;
     CMemorySettingsGroup marks;
@@ -717,7 +717,7 @@ protected:
     AdaptersDouble adapters;
     PingerDouble pinger;
     PollerDouble poller;
-    std::unique_ptr<CNet_Socket> net;
+    std::unique_ptr<CNetworkTransport> net;
     std::unique_ptr<CLinkWorker> worker;
     std::unique_ptr<CFirmwareUpdate> fw;
 };

@@ -3,10 +3,10 @@
 // here from the reply layout.
 #pragma once
 
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 #include "link/LinkGlobals.h"
 #include "link/LinkTimings.h"
-#include "link/NetSocket.h"
+#include "link/NetworkTransport.h"
 #include "model/PacketPoller.h"
 #include "model/FrameBuilder.h"
 #include "model/Notify.h"
@@ -209,7 +209,7 @@ inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> p
 
 // Hands bytes to the engine as TCP reads of at most piece bytes; the first
 // result that ends the exchange, else kFeedMore.
-inline int FeedAsReads(CKTVCommand& cmd, const std::vector<uint8_t>& bytes,
+inline int FeedAsReads(CCommandEngine& cmd, const std::vector<uint8_t>& bytes,
                        size_t piece = kNetRxSize) {
     int result = kFeedMore;
     uint8_t received[kNetRxSize];
@@ -223,7 +223,7 @@ inline int FeedAsReads(CKTVCommand& cmd, const std::vector<uint8_t>& bytes,
 }
 
 // The same as 64-byte USB input reports (report id 0, zero padding).
-inline int FeedAsReports(CKTVCommand& cmd, const std::vector<uint8_t>& bytes) {
+inline int FeedAsReports(CCommandEngine& cmd, const std::vector<uint8_t>& bytes) {
     int result = kFeedMore;
     uint8_t report[kHidReportSize];
     for (size_t at = 0; at < bytes.size(); at += kHidDataSize) {

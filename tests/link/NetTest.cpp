@@ -36,7 +36,7 @@ protected:
     AdaptersDouble adapters;
     PingerDouble pinger;
     RecordingView view;
-    CNet_Socket net{adapters, pinger, view, FastTimings()};
+    CNetworkTransport net{adapters, pinger, view, FastTimings()};
 };
 
 // The device's address as a network transport takes it.
@@ -45,7 +45,7 @@ protected:
     AdaptersDouble adapters;
     PingerDouble pinger;
     RecordingView view;
-    CNet_Socket net{adapters, pinger, view, FastTimings()};
+    CNetworkTransport net{adapters, pinger, view, FastTimings()};
 };
 
 TEST_F(DeviceAddress, HostOrHostAndPort) {
@@ -301,14 +301,14 @@ TEST_F(NetTest, ProbeStepReportsAReachableModuleOnce) {
 // the reachable flag: it must already be set then.
 TEST_F(NetTest, TheModuleCountsAsReachableBeforeTheViewHearsOfIt) {
     struct Checking : IViewNotify {
-        CNet_Socket* net = nullptr;
+        CNetworkTransport* net = nullptr;
         int reachableAtPost = -1;
         void Post(unsigned msg, WPARAM, LPARAM) override {
             if (msg == WM_NET_REACHABLE) reachableAtPost = net->IsReachable() ? 1 : 0;
         }
         LRESULT Send(unsigned, WPARAM, LPARAM) override { return 0; }
     } checking;
-    CNet_Socket probed{adapters, pinger, checking, FastTimings()};
+    CNetworkTransport probed{adapters, pinger, checking, FastTimings()};
     g_DeviceIpAddress = "127.0.0.1"; // a new transport starts at the default address
     checking.net = &probed;
     std::atomic<bool> running{true};

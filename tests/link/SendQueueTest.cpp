@@ -1,4 +1,4 @@
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 
@@ -87,7 +87,7 @@ TEST_F(SendQueueTest, LengthBeyondTheBufferNeverReadsPastIt) {
 }
 
 TEST_F(SendQueueTest, QueueIsFirstInFirstOut) {
-    CKTVCommand cmd;
+    CCommandEngine cmd;
     EXPECT_EQ(cmd.GetHead(), nullptr);
     cmd.RemoveHead(); // nothing to remove
     cmd.AddPacket(PacketOfLength(24));
@@ -104,7 +104,7 @@ TEST_F(SendQueueTest, QueueIsFirstInFirstOut) {
 }
 
 TEST_F(SendQueueTest, RewindSendsTheHeadAgain) {
-    CKTVCommand cmd;
+    CCommandEngine cmd;
     cmd.AddPacket(PacketOfLength(100));
     uint8_t first[kHidReportSize], again[kHidReportSize];
     CSendData* head = cmd.GetHead();
@@ -119,7 +119,7 @@ TEST_F(SendQueueTest, RewindSendsTheHeadAgain) {
 }
 
 TEST_F(SendQueueTest, ClearResetsTheAssembler) {
-    struct Recording : CKTVCommand {
+    struct Recording : CCommandEngine {
         int resets = 0;
         void ResetReceive() override { ++resets; }
     } cmd;

@@ -8,7 +8,7 @@
 
 #include "link/LinkGlobals.h"
 #include "model/DeviceRules.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ModelLock.h"
 #include "tests/link/LinkTestSupport.h"
 #include "tests/link/SimFrames.h"
@@ -110,7 +110,7 @@ protected:
     void SetUp() override {
         ResetModelState();
         ResetLinkGlobals();
-        data = std::make_unique<CKTV_Data>();
+        data = std::make_unique<CPresetModel>();
         env.hid = &hid;
         env.adapters = &adapters;
         env.pinger = &pinger;
@@ -190,7 +190,7 @@ protected:
         return WithoutStatus(seen);
     }
 
-    std::unique_ptr<CKTV_Data> data;
+    std::unique_ptr<CPresetModel> data;
     sim::SimDevice device;
     sim::SimHidBackend hid;
     sim::SimTcpServer server{device};

@@ -7,7 +7,7 @@
 
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ModelLock.h"
 #include "tests/link/LinkTestSupport.h"
 #include "tests/link/SimFrames.h"

@@ -61,7 +61,7 @@ TEST_F(SimDeviceTest, AnswersEveryRequestOfTheProgram) {
         // Slot, group, channel and item byte are echoed.
         EXPECT_EQ(Bytes(answer.data() + 6, 4), Bytes(p->GetData() + 6, 4)) << c.name;
         // And the program's assembler takes it.
-        CKTVCommand cmd;
+        CCommandEngine cmd;
         cmd.AddPacket(BuildSystemReadPacket(2, 0));
         EXPECT_EQ(FeedAsReports(cmd, answer), kFeedDone) << c.name;
     }

@@ -85,8 +85,8 @@ protected:
     AdaptersDouble adapters;
     PingerDouble pinger;
     RecordingView view;
-    CNet_Socket net{adapters, pinger, view, FastTimings()};
-    CKTVCommand cmd{&view};
+    CNetworkTransport net{adapters, pinger, view, FastTimings()};
+    CCommandEngine cmd{&view};
     PollerDouble poller;
     std::unique_ptr<CLinkWorker> worker;
 };

@@ -2,7 +2,7 @@
 
 #include "model/Archive.h"
 #include "model/FilterTexts.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "tools/fuzz/archive/ArchiveInput.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 
 namespace {
 
-std::vector<uint8_t> Store(CKTV_Data& m) {
+std::vector<uint8_t> Store(CPresetModel& m) {
     CArchive out;
     m.Serialize(out);
     return out.Bytes();
@@ -37,10 +37,10 @@ class ArchiveTest : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        model = std::make_unique<CKTV_Data>();
+        model = std::make_unique<CPresetModel>();
         model->LoadFromImage(g_ParamImage, 0);
     }
-    std::unique_ptr<CKTV_Data> model;
+    std::unique_ptr<CPresetModel> model;
 };
 
 } // namespace
@@ -159,7 +159,7 @@ TEST_F(ArchiveTest, WholePresetRoundTrip) {
     model->GetMic(0)->SetName("Vox");
     const auto stored = Store(*model);
 
-    CKTV_Data other;
+    CPresetModel other;
     CArchive in(stored);
     ASSERT_TRUE(LoadOrRestore(other, in));
     EXPECT_EQ(in.Position(), stored.size());
@@ -171,7 +171,7 @@ TEST_F(ArchiveTest, WholePresetRoundTrip) {
 }
 
 TEST_F(ArchiveTest, TruncatedPresetLosesNothing) {
-    CKTV_Data source;
+    CPresetModel source;
     source.GetOut(0)->SetGain(1);
     source.GetOut(11)->GetFilter(30)->SetGainCode(390);
     source.GetMusic(3)->SetName("Aux");
@@ -193,7 +193,7 @@ TEST_F(ArchiveTest, TruncatedPresetLosesNothing) {
 TEST_F(ArchiveTest, RefusedDocumentLeavesTheGraphAlone) {
     model->SetOutputGraphRect({0, 0, 900, 300});
     model->SetMusicGraphRect({0, 0, 900, 300});
-    CKTV_Data source;
+    CPresetModel source;
     source.GetOut(5)->GetFilter(3)->SetGainCode(250);
     source.GetMusic(1)->SetName("Aux");
     const std::vector<uint8_t> whole = Store(source);
@@ -337,7 +337,7 @@ TEST_F(ArchiveTest, FilterValuesAtTheEndsOfTheRecordsAreKept) {
 // whole and the model loses nothing.
 TEST_F(ArchiveTest, DocumentWithAHugeFilterGainIsRefused) {
     const auto before = Store(*model);
-    CKTV_Data source;
+    CPresetModel source;
     source.GetOut(7)->GetFilter(3)->SetGainCode(387);
     std::vector<uint8_t> bytes = Store(source);
     // The gain's double, found by its exact bytes.
@@ -387,7 +387,7 @@ TEST(ArchiveFuzzInputTest, AnInputCutsAndPatchesTheFixedDocument) {
 // loaded and some refused.
 TEST_F(ModelTest, TheArchiveSeedCorpusHoldsAcceptedAndRefusedDocuments) {
     const std::string corpus = std::string(LUMARA_SOURCE_DIR) + "/tools/fuzz/archive/corpus/";
-    CKTV_Data fresh;
+    CPresetModel fresh;
     const std::vector<uint8_t> base = Store(fresh);
     archivefuzz::DocumentOfInput documents(base);
     struct Case {
@@ -409,7 +409,7 @@ TEST_F(ModelTest, TheArchiveSeedCorpusHoldsAcceptedAndRefusedDocuments) {
         }
         ASSERT_FALSE(input.empty()) << c.name;
         const auto [document, size] = documents.Make(input.data(), input.size());
-        CKTV_Data loaded;
+        CPresetModel loaded;
         CArchive in(document, size);
         EXPECT_EQ(LoadOrRestore(loaded, in), c.loaded) << c.name;
         EXPECT_EQ(Store(loaded) != base, c.changed) << c.name;

@@ -8,7 +8,7 @@
 #include "model/Archive.h"
 #include "model/DataDefine.h"
 #include "model/Filter.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ValueScale.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +24,14 @@ constexpr GraphRect kPlotArea{40, 10, 640, 250};
 // The channel a case changes: output 0 or music input 0.
 enum class Channel { Output, Music };
 
-CKTVEQ& EqOf(CKTV_Data& m, Channel c) {
+CEqualiser& EqOf(CPresetModel& m, Channel c) {
     return c == Channel::Output ? m.GetOut(0)->GetEq() : m.GetMusic(0)->GetEq();
 }
-std::uint64_t CountOf(CKTV_Data& m, Channel c) {
+std::uint64_t CountOf(CPresetModel& m, Channel c) {
     return c == Channel::Output ? m.GetOut(0)->GetChangeCount() : m.GetMusic(0)->GetChangeCount();
 }
 // The real curve points' y as the graph takes them, brought up to date.
-std::vector<float> CurveOf(CKTV_Data& m, Channel c) {
+std::vector<float> CurveOf(CPresetModel& m, Channel c) {
     std::vector<float> y;
     const CChannelCurve* curve = nullptr;
     if (c == Channel::Output) {
@@ -48,12 +48,12 @@ std::vector<float> CurveOf(CKTV_Data& m, Channel c) {
 
 // A model with curves in the graph's pixels and a few bands boosting, so
 // that switching or resetting them shows.
-std::unique_ptr<CKTV_Data> PreparedModel() {
-    auto m = std::make_unique<CKTV_Data>();
+std::unique_ptr<CPresetModel> PreparedModel() {
+    auto m = std::make_unique<CPresetModel>();
     m->SetOutputGraphRect(kPlotArea);
     m->SetMusicGraphRect(kPlotArea);
     for (Channel c : {Channel::Output, Channel::Music}) {
-        CKTVEQ& eq = EqOf(*m, c);
+        CEqualiser& eq = EqOf(*m, c);
         eq.GetAt(5)->SetGainCode(290);
         eq.GetAt(12)->SetGainCode(120);
         eq.GetAt(12)->SetBandwidthCode(100);
@@ -86,9 +86,9 @@ std::vector<uint8_t> ChangedImage() {
 struct Operation {
     const char* what;
     Channel channel;
-    std::function<void(CKTV_Data&)> apply;
+    std::function<void(CPresetModel&)> apply;
     bool changesCurve = true; // else only what the graph draws around it
-    std::function<void(CKTV_Data&)> prepare = [](CKTV_Data&) {};
+    std::function<void(CPresetModel&)> prepare = [](CPresetModel&) {};
 };
 
 class ChangeCountTest : public ModelTest {
@@ -101,11 +101,11 @@ protected:
 
 TEST_F(ChangeCountTest, EveryChangeOfAnEqualiserMovesItsCountAndTheCurveFollows) {
     auto band = [](Channel c, int i) {
-        return [c, i](CKTV_Data& m) -> CFilter& { return *EqOf(m, c).GetAt(i); };
+        return [c, i](CPresetModel& m) -> CFilter& { return *EqOf(m, c).GetAt(i); };
     };
     auto out5 = band(Channel::Output, 5);
-    auto hp = [](CKTV_Data& m) -> CFilter& { return *m.GetOut(0)->GetHighPass(); };
-    auto lp = [](CKTV_Data& m) -> CFilter& { return *m.GetOut(0)->GetLowPass(); };
+    auto hp = [](CPresetModel& m) -> CFilter& { return *m.GetOut(0)->GetHighPass(); };
+    auto lp = [](CPresetModel& m) -> CFilter& { return *m.GetOut(0)->GetLowPass(); };
     auto grab = [](CFilter& f) {
         const GraphRect& r = f.Graph().GetHandles().handle;
         f.Graph().BeginHandleDrag({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
@@ -113,61 +113,64 @@ TEST_F(ChangeCountTest, EveryChangeOfAnEqualiserMovesItsCountAndTheCurveFollows)
 
     const std::vector<Operation> operations = {
         // The pages' setters (also what a link group's copy to each member runs).
-        {"band gain", Channel::Output, [&](CKTV_Data& m) { out5(m).SetGainCode(150); }},
-        {"band frequency", Channel::Output, [&](CKTV_Data& m) { out5(m).SetFreq(300, 1); }},
-        {"band bandwidth", Channel::Output, [&](CKTV_Data& m) { out5(m).SetBandwidthCode(200); }},
-        {"band bypass", Channel::Output, [&](CKTV_Data& m) { out5(m).SetBypass(1); }},
+        {"band gain", Channel::Output, [&](CPresetModel& m) { out5(m).SetGainCode(150); }},
+        {"band frequency", Channel::Output, [&](CPresetModel& m) { out5(m).SetFreq(300, 1); }},
+        {"band bandwidth", Channel::Output,
+         [&](CPresetModel& m) { out5(m).SetBandwidthCode(200); }},
+        {"band bypass", Channel::Output, [&](CPresetModel& m) { out5(m).SetBypass(1); }},
         {"band kind", Channel::Output,
-         [&](CKTV_Data& m) { out5(m).SetKind(FilterKind::LowShelf); }},
-        {"shelf slope", Channel::Output, [&](CKTV_Data& m) { out5(m).SetSlope(0, 1); }, true,
-         [&](CKTV_Data& m) {
+         [&](CPresetModel& m) { out5(m).SetKind(FilterKind::LowShelf); }},
+        {"shelf slope", Channel::Output, [&](CPresetModel& m) { out5(m).SetSlope(0, 1); }, true,
+         [&](CPresetModel& m) {
              out5(m).SetKind(FilterKind::LowShelf);
              out5(m).SetSlope(1, 1);
          }},
-        {"high-pass frequency", Channel::Output, [&](CKTV_Data& m) { hp(m).SetFreq(400, 1); }},
+        {"high-pass frequency", Channel::Output, [&](CPresetModel& m) { hp(m).SetFreq(400, 1); }},
         {"low-pass family", Channel::Output,
-         [&](CKTV_Data& m) { lp(m).SetFamily(CrossoverFamily::Bessel, 1); }, true,
-         [&](CKTV_Data& m) {
+         [&](CPresetModel& m) { lp(m).SetFamily(CrossoverFamily::Bessel, 1); }, true,
+         [&](CPresetModel& m) {
              lp(m).SetFreq(2000, 0);
              lp(m).SetSlope(3, 0);
              lp(m).SetFamily(CrossoverFamily::LinkwitzRiley, 0);
          }},
-        {"high-pass slope", Channel::Output, [&](CKTV_Data& m) { hp(m).SetSlope(6, 1); }, true,
-         [&](CKTV_Data& m) { hp(m).SetFreq(400, 0); }},
-        {"speaker type", Channel::Output, [](CKTV_Data& m) { m.GetOut(0)->SetSpeakerType(1); }},
+        {"high-pass slope", Channel::Output, [&](CPresetModel& m) { hp(m).SetSlope(6, 1); }, true,
+         [&](CPresetModel& m) { hp(m).SetFreq(400, 0); }},
+        {"speaker type", Channel::Output, [](CPresetModel& m) { m.GetOut(0)->SetSpeakerType(1); }},
         {"channel-wide bypass", Channel::Output,
-         [](CKTV_Data& m) { m.GetOut(0)->SetFiltersOption(1); }},
-        {"input bypass", Channel::Music, [](CKTV_Data& m) { m.GetMusic(0)->SetFiltersOption(1); }},
-        {"G.EQ mode", Channel::Music, [](CKTV_Data& m) { m.GetMusic(0)->SetEqMode(0); }, false},
-        {"output EQ mode", Channel::Output, [](CKTV_Data& m) { m.GetOut(0)->SetEqMode(1); }, false},
+         [](CPresetModel& m) { m.GetOut(0)->SetFiltersOption(1); }},
+        {"input bypass", Channel::Music,
+         [](CPresetModel& m) { m.GetMusic(0)->SetFiltersOption(1); }},
+        {"G.EQ mode", Channel::Music, [](CPresetModel& m) { m.GetMusic(0)->SetEqMode(0); }, false},
+        {"output EQ mode", Channel::Output, [](CPresetModel& m) { m.GetOut(0)->SetEqMode(1); },
+         false},
         // The graph's drags.
         {"band handle drag", Channel::Output,
-         [&](CKTV_Data& m) {
+         [&](CPresetModel& m) {
              grab(out5(m));
              out5(m).Graph().DragHandleTo({300, 60});
          }},
         {"bandwidth edge drag", Channel::Output,
-         [&](CKTV_Data& m) {
+         [&](CPresetModel& m) {
              CFilter& f = band(Channel::Output, 12)(m);
              f.Graph().GetInteraction().draggingRightEdge = 1;
              f.Graph().DragBandwidthEdge({600, 100});
          }},
         {"crossover drag", Channel::Output,
-         [&](CKTV_Data& m) {
+         [&](CPresetModel& m) {
              grab(lp(m));
              lp(m).Graph().DragCrossoverHandle({300, 200}, hp(m).GetFreq());
          }},
         // Resets and pastes.
-        {"band reset", Channel::Output, [&](CKTV_Data& m) { out5(m).ResetBand(125); }},
+        {"band reset", Channel::Output, [&](CPresetModel& m) { out5(m).ResetBand(125); }},
         {"input band reset", Channel::Music,
-         [&](CKTV_Data& m) { band(Channel::Music, 5)(m).ResetBand(53); }},
+         [&](CPresetModel& m) { band(Channel::Music, 5)(m).ResetBand(53); }},
         {"pasted equaliser", Channel::Output,
-         [](CKTV_Data& m) {
+         [](CPresetModel& m) {
              m.GetOut(3)->GetFilter(2)->SetGainCode(300);
              m.GetOut(0)->CopyEqFrom(*m.GetOut(3));
          }},
         {"crossover record", Channel::Output,
-         [](CKTV_Data& m) {
+         [](CPresetModel& m) {
              ItemRecord r = m.GetOut(0)->GetCrossoverRecord();
              r[0] = 0xF4; // high-pass 500 Hz
              r[1] = 0x01;
@@ -175,13 +178,13 @@ TEST_F(ChangeCountTest, EveryChangeOfAnEqualiserMovesItsCountAndTheCurveFollows)
          }},
         // Whole blocks: the device's data or a preset file through the image.
         {"output block from the image", Channel::Output,
-         [](CKTV_Data& m) { m.LoadFromImage(ChangedImage().data(), -1); }},
+         [](CPresetModel& m) { m.LoadFromImage(ChangedImage().data(), -1); }},
         {"music block from the image", Channel::Music,
-         [](CKTV_Data& m) { m.LoadFromImage(ChangedImage().data(), -1); }},
+         [](CPresetModel& m) { m.LoadFromImage(ChangedImage().data(), -1); }},
         // A document.
         {"archive", Channel::Output,
-         [](CKTV_Data& m) {
-             CKTV_Data donor;
+         [](CPresetModel& m) {
+             CPresetModel donor;
              donor.GetOut(0)->GetFilter(20)->SetGainCode(320);
              CArchive out;
              donor.Serialize(out);
@@ -192,7 +195,7 @@ TEST_F(ChangeCountTest, EveryChangeOfAnEqualiserMovesItsCountAndTheCurveFollows)
 
     for (const Operation& op : operations) {
         SCOPED_TRACE(op.what);
-        std::unique_ptr<CKTV_Data> m = PreparedModel();
+        std::unique_ptr<CPresetModel> m = PreparedModel();
         op.prepare(*m);
         const std::vector<float> before = CurveOf(*m, op.channel);
         const std::uint64_t count = CountOf(*m, op.channel);
@@ -200,7 +203,7 @@ TEST_F(ChangeCountTest, EveryChangeOfAnEqualiserMovesItsCountAndTheCurveFollows)
         EXPECT_NE(CountOf(*m, op.channel), count);
         const std::vector<float> after = CurveOf(*m, op.channel);
         // The same change on a model that never formed a curve before it.
-        std::unique_ptr<CKTV_Data> fresh = PreparedModel();
+        std::unique_ptr<CPresetModel> fresh = PreparedModel();
         op.prepare(*fresh);
         op.apply(*fresh);
         EXPECT_EQ(after, CurveOf(*fresh, op.channel));
@@ -211,7 +214,7 @@ TEST_F(ChangeCountTest, EveryChangeOfAnEqualiserMovesItsCountAndTheCurveFollows)
 }
 
 TEST_F(ChangeCountTest, AnUnchangedEqualiserFormsNoCurveAgain) {
-    std::unique_ptr<CKTV_Data> m = PreparedModel();
+    std::unique_ptr<CPresetModel> m = PreparedModel();
     for (int i = 0; i < kOutputCount; ++i)
         m->GetOut(i)->UpdateCurve();
     m->GetMusic(0)->UpdateCurve();
@@ -225,7 +228,7 @@ TEST_F(ChangeCountTest, AnUnchangedEqualiserFormsNoCurveAgain) {
     EXPECT_EQ(CFilter::CurveComputations(), filters);
     // Reading a channel changes no count.
     for (int i = 0; i < kOutputCount; ++i) {
-        CKTVEQ& eq = m->GetOut(i)->GetEq();
+        CEqualiser& eq = m->GetOut(i)->GetEq();
         for (int f = 0; f < eq.GetCount(); ++f) {
             (void)eq.GetAt(f)->Graph().GetCurvePoints();
             (void)eq.GetAt(f)->Graph().FormatHandleLabel();

@@ -3,9 +3,9 @@
 #include "tests/model/ModelFixture.h"
 
 #include "model/DeviceRules.h"
-#include "model/Effect_Data.h"
+#include "model/EffectUnit.h"
 #include "model/Filter.h"
-#include "model/KTV_OutData.h"
+#include "model/OutputChannel.h"
 #include "model/SpeakerTypes.h"
 
 namespace {

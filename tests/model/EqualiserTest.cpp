@@ -1,6 +1,6 @@
 #include "tests/model/ModelFixture.h"
 
-#include "model/KTVEQ.h"
+#include "model/Equaliser.h"
 
 #include <limits>
 
@@ -15,7 +15,7 @@ using EqualiserTest = ModelTest;
 } // namespace
 
 TEST_F(EqualiserTest, PackBandGoldens) {
-    CKTVEQ eq;
+    CEqualiser eq;
     eq.BuildThreeBand(2, 8, 20000); // band 1 sits at 1000 Hz
     CFilter* band = eq.GetAt(1);
     band->SetGainCode(235);
@@ -31,7 +31,7 @@ TEST_F(EqualiserTest, PackBandGoldens) {
 
 TEST_F(EqualiserTest, UnpackBandGoldens) {
     g_DeviceSynced = 1; // loaded values must not be marked even while synchronised
-    CKTVEQ eq;
+    CEqualiser eq;
     eq.BuildThirdOctave(30, 32, 9, 20, 20000);
     const auto rec = Hex("58 1B 58 02 0E 00 00 00");
     eq.UnpackBand(rec.data(), 4);
@@ -55,7 +55,7 @@ TEST_F(EqualiserTest, UnpackBandGoldens) {
 TEST_F(EqualiserTest, Builders) {
     struct Case {
         const char* name;
-        void (*build)(CKTVEQ&);
+        void (*build)(CEqualiser&);
         int count;
         std::vector<int> freqs; // bands, then high-pass and low-pass
         std::vector<int> kinds;
@@ -64,7 +64,7 @@ TEST_F(EqualiserTest, Builders) {
         int family;
     } cases[] = {
         {"fifteen band",
-         [](CKTVEQ& e) { e.BuildFifteenBand(8, 10, 20000); },
+         [](CEqualiser& e) { e.BuildFifteenBand(8, 10, 20000); },
          11,
          {20, 32, 53, 87, 143, 235, 386, 632, 1035, 20, 20000},
          {1, 0, 0, 0, 0, 0, 0, 0, 2, 31, 32},
@@ -72,7 +72,7 @@ TEST_F(EqualiserTest, Builders) {
          1,
          2},
         {"three band",
-         [](CKTVEQ& e) { e.BuildThreeBand(2, 8, 20000); },
+         [](CEqualiser& e) { e.BuildThreeBand(2, 8, 20000); },
          5,
          {100, 1000, 10000, 20, 20000},
          {0, 0, 0, 31, 32},
@@ -81,7 +81,7 @@ TEST_F(EqualiserTest, Builders) {
          2},
     };
     for (const Case& c : cases) {
-        CKTVEQ eq;
+        CEqualiser eq;
         c.build(eq);
         ASSERT_EQ(eq.GetCount(), c.count) << c.name;
         for (int i = 0; i < c.count; ++i) {
@@ -99,7 +99,7 @@ TEST_F(EqualiserTest, Builders) {
         }
     }
 
-    CKTVEQ mixed;
+    CEqualiser mixed;
     mixed.BuildMixedBands(30, 32, 20000);
     ASSERT_EQ(mixed.GetCount(), 33);
     const int expected[] = {20,   32,   53,   87,   143,  235,   386,   632,
@@ -109,20 +109,20 @@ TEST_F(EqualiserTest, Builders) {
     EXPECT_EQ(mixed.GetAt(30)->GetFreq(), 20000);
     EXPECT_EQ(mixed.GetHighPass()->GetSlope(), 0);
 
-    CKTVEQ third;
+    CEqualiser third;
     third.BuildThirdOctave(30, 32, 11, 20, 20000);
     EXPECT_EQ(third.GetHighPass()->GetDragOption(), 11);
     EXPECT_EQ(third.GetLowPass()->GetDragOption(), 12);
     EXPECT_EQ(third.GetHighPass()->GetSlope(), 2);
     EXPECT_EQ(third.GetAt(17)->GetFreq(), 1000);
 
-    CKTVEQ tooLong; // a last index past the table stops at its end
+    CEqualiser tooLong; // a last index past the table stops at its end
     tooLong.BuildFifteenBand(40, 10, 20000);
     EXPECT_EQ(tooLong.GetCount(), 17);
 }
 
 TEST_F(EqualiserTest, CrossoverRecord) {
-    CKTVEQ eq;
+    CEqualiser eq;
     eq.BuildThirdOctave(30, 32, 9, 20, 20000);
     const auto rec = Hex("E8 03 02 03 D0 07 01 05");
     eq.LoadCrossover(rec.data());
@@ -135,7 +135,7 @@ TEST_F(EqualiserTest, CrossoverRecord) {
 }
 
 TEST_F(EqualiserTest, TakeCrossoverChangedStepsUntilArrived) {
-    CKTVEQ eq;
+    CEqualiser eq;
     eq.BuildThirdOctave(30, 32, 9, 100, 20000);
     g_DeviceSynced = 1;
     eq.GetHighPass()->SetFreq(1000, 1);
@@ -146,7 +146,7 @@ TEST_F(EqualiserTest, TakeCrossoverChangedStepsUntilArrived) {
 }
 
 TEST_F(EqualiserTest, FlatEqualiserSitsOnTheZeroLine) {
-    CKTVEQ eq;
+    CEqualiser eq;
     eq.BuildThirdOctave(30, 32, 9, 20, 20000);
     eq.SetGraphRect({0, 0, 600, 240});
     eq.UpdateCurve();
@@ -163,7 +163,7 @@ TEST_F(EqualiserTest, FlatEqualiserSitsOnTheZeroLine) {
 // carry saturates to the word's end instead of wrapping (or overflowing, as
 // gain code INT_MAX + 400 did).
 TEST_F(EqualiserTest, RecordWordsRoundTripAndSaturate) {
-    CKTVEQ eq;
+    CEqualiser eq;
     eq.BuildThreeBand(2, 8, 20000);
     for (const char* record : {"00 80 00 80 00 80 FF 20", "FF 7F FF 7F FF 7F 00 00",
                                "FF FF FF FF FF FF 01 02", "00 00 00 00 00 00 07 01"}) {

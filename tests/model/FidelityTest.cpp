@@ -5,8 +5,8 @@
 #include "tests/model/ModelFixture.h"
 
 #include "model/Archive.h"
-#include "model/KTV_Data.h"
-#include "model/KTVEQ.h"
+#include "model/PresetModel.h"
+#include "model/Equaliser.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +19,7 @@ std::vector<uint8_t> Image() {
     return Bytes(g_ParamImage, kParamBlockSize);
 }
 
-std::vector<uint8_t> Store(CKTV_Data& m) {
+std::vector<uint8_t> Store(CPresetModel& m) {
     CArchive out;
     m.Serialize(out);
     return out.Bytes();
@@ -95,14 +95,14 @@ class FidelityTest : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        model = std::make_unique<CKTV_Data>();
+        model = std::make_unique<CPresetModel>();
     }
     // Writes a model into the image, keeping what it refused to pack.
-    void WriteAll(CKTV_Data& m) {
+    void WriteAll(CPresetModel& m) {
         const TextFieldErrors r = m.WriteAllToImage();
         refused.insert(refused.end(), r.begin(), r.end());
     }
-    std::unique_ptr<CKTV_Data> model;
+    std::unique_ptr<CPresetModel> model;
     TextFieldErrors refused;
 };
 
@@ -145,7 +145,7 @@ TEST_F(FidelityTest, StoredPresetReachesTheImageByteForByte) {
 }
 
 TEST_F(FidelityTest, ArchiveRoundTripKeepsTheImage) {
-    CKTV_Data other;
+    CPresetModel other;
     for (size_t n = 0; n + 1 < Fills().size(); n += 3) {
         FillBlock(g_ParamImage, Fills()[n + 1]);
         other.LoadFromImage(g_ParamImage, 0);
@@ -171,7 +171,7 @@ TEST_F(FidelityTest, ArchiveRoundTripKeepsTheImage) {
 // --- Band records --------------------------------------------------------------------
 
 TEST_F(FidelityTest, EveryGainAndBandwidthWordReadsBackAsItself) {
-    CKTVEQ eq;
+    CEqualiser eq;
     eq.BuildThirdOctave(30, 32, 9, 20, 20000);
     CFilter copy;
     for (int offset : {2, 4}) { // gain word, bandwidth word
@@ -211,7 +211,7 @@ TEST_F(FidelityTest, BandRecordsOutsideTheUsualRanges) {
         {"high-pass kind", 12, "32 00 20 03 05 00 07 1F"},
         {"frequency 0", 0, "00 00 59 02 00 00 01 01"},
     };
-    CKTVEQ eq;
+    CEqualiser eq;
     eq.BuildThirdOctave(30, 32, 9, 20, 20000);
     for (const Case& c : cases) {
         const auto rec = Hex(c.record);
@@ -251,19 +251,19 @@ struct NameField {
     std::string what;
     int offset;
     bool allBytes;
-    std::function<std::string(CKTV_Data&)> name;
+    std::function<std::string(CPresetModel&)> name;
 };
 
 std::vector<NameField> NameFields() {
     std::vector<NameField> f;
     f.push_back({"effect", kEffectBlockOffset + 144, false,
-                 [](CKTV_Data& m) { return m.GetEffect()->GetName(); }});
+                 [](CPresetModel& m) { return m.GetEffect()->GetName(); }});
     for (int c = 0; c < kMusicInputCount; ++c)
         f.push_back({"music " + std::to_string(c), kMusicBlockOffset + kMusicBlockSize * c + 280,
-                     false, [c](CKTV_Data& m) { return m.GetMusic(c)->GetName(); }});
+                     false, [c](CPresetModel& m) { return m.GetMusic(c)->GetName(); }});
     for (int c = 0; c < kOutputCount; ++c)
         f.push_back({"output " + std::to_string(c), kOutputBlockOffset + kOutputBlockSize * c + 288,
-                     true, [c](CKTV_Data& m) { return m.GetOut(c)->GetName(); }});
+                     true, [c](CPresetModel& m) { return m.GetOut(c)->GetName(); }});
     return f;
 }
 
@@ -305,7 +305,7 @@ TEST_F(FidelityTest, NamesFromADocumentAreWrittenAsTheirBytes) {
     // Into a model whose names are others: the document's bytes are the new
     // names, written as they are, without a word about their characters.
     std::memset(g_ParamImage + kEffectBlockOffset, 0, kParamBlockSize - kEffectBlockOffset);
-    CKTV_Data fresh;
+    CPresetModel fresh;
     CArchive in(stored);
     ASSERT_TRUE(LoadOrRestore(fresh, in));
     EXPECT_EQ(fresh.GetEffect()->GetName(), "A\xEF\xBF\xBD"
@@ -341,7 +341,7 @@ TEST_F(FidelityTest, OnlyARenameGoesThroughTheTextFieldRule) {
         refused.clear();
         std::copy(device.begin(), device.end(), field);
         model->LoadFromImage(g_ParamImage, 0);
-        CMusic_InData& in = *model->GetMusic(1);
+        CMusicInput& in = *model->GetMusic(1);
         in.SetName(c.text);
         // A load before the write keeps the new name: it is not the block's.
         model->LoadFromImage(g_ParamImage, 0);

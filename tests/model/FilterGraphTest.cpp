@@ -4,7 +4,7 @@
 #include "tests/model/ModelFixture.h"
 
 #include "model/Filter.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ValueScale.h"
 
 #include <cmath>
@@ -500,9 +500,9 @@ TEST_F(FilterGraphTest, CrossoverDragTellsTheSliderAndMarks) {
 
 namespace {
 
-std::vector<CFilter*> AllFilters(CKTV_Data& model) {
+std::vector<CFilter*> AllFilters(CPresetModel& model) {
     std::vector<CFilter*> filters;
-    auto add = [&](CKTVEQ& eq) {
+    auto add = [&](CEqualiser& eq) {
         for (int i = 0; i < eq.GetCount(); ++i)
             filters.push_back(eq.GetAt(i));
     };
@@ -515,9 +515,9 @@ std::vector<CFilter*> AllFilters(CKTV_Data& model) {
     return filters;
 }
 
-std::vector<ItemRecord> Records(CKTV_Data& model) {
+std::vector<ItemRecord> Records(CPresetModel& model) {
     std::vector<ItemRecord> records;
-    auto add = [&](CKTVEQ& eq) {
+    auto add = [&](CEqualiser& eq) {
         for (int i = 0; i < eq.GetBandCount(); ++i)
             records.push_back(eq.PackBand(i));
         records.push_back(eq.PackCrossover());
@@ -539,7 +539,7 @@ bool Within(const GraphRect& r, int limit) {
 
 // Lays every channel out, computes every curve and label, and checks that
 // everything is finite and the settings are untouched.
-void CheckWholeModel(CKTV_Data& model, const char* what) {
+void CheckWholeModel(CPresetModel& model, const char* what) {
     const std::vector<ItemRecord> before = Records(model);
     model.GetEffect()->SetGraphRect(kPlotArea);
     model.GetMic(0)->GetEq().SetGraphRect(kPlotArea); // the graph never shows the microphone
@@ -569,8 +569,8 @@ void CheckWholeModel(CKTV_Data& model, const char* what) {
 }
 
 // Every drag on every filter, bounded by its channel's other crossover.
-void DragEverything(CKTV_Data& model) {
-    auto drag = [](CKTVEQ& eq) {
+void DragEverything(CPresetModel& model) {
+    auto drag = [](CEqualiser& eq) {
         for (int i = 0; i < eq.GetCount(); ++i) {
             CFilter* f = eq.GetAt(i);
             const int other =
@@ -603,7 +603,7 @@ void DragEverything(CKTV_Data& model) {
 } // namespace
 
 TEST_F(FilterGraphTest, StartUpModelDrawsEverything) {
-    CKTV_Data model;
+    CPresetModel model;
     model.LoadFromImage(g_ParamImage, 0);
     CheckWholeModel(model, "start-up image");
     DragEverything(model);
@@ -617,7 +617,7 @@ TEST_F(FilterGraphTest, StrayDeviceValuesDrawFinite) {
         ResetModelState();
         for (int i = kEffectBlockOffset; i + 1 < kParamBlockSize; i += 2)
             PutU16(g_ParamImage + i, w);
-        CKTV_Data model;
+        CPresetModel model;
         model.LoadFromImage(g_ParamImage, 0);
         char what[32];
         std::snprintf(what, sizeof what, "word %04X", w);

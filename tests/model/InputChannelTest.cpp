@@ -1,7 +1,7 @@
 #include "tests/model/ModelFixture.h"
 
 #include "model/Archive.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,12 +12,12 @@ class InputChannelTest : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        model = std::make_unique<CKTV_Data>();
+        model = std::make_unique<CPresetModel>();
         model->LoadFromImage(g_ParamImage, 0);
     }
-    CMusic_InData& Music(int i) { return *model->GetMusic(i); }
-    CMIC_InData& Mic() { return *model->GetMic(0); }
-    CEffect_Data& Effect() { return *model->GetEffect(); }
+    CMusicInput& Music(int i) { return *model->GetMusic(i); }
+    CMicInput& Mic() { return *model->GetMic(0); }
+    CEffectUnit& Effect() { return *model->GetEffect(); }
 
     // Every byte of the image outside [first, first + size) but the listed
     // offsets inside it keeps its value while fn runs.
@@ -36,7 +36,7 @@ protected:
         }
     }
 
-    std::unique_ptr<CKTV_Data> model;
+    std::unique_ptr<CPresetModel> model;
 };
 
 std::vector<int> Range(int from, int to) {
@@ -143,7 +143,7 @@ TEST_F(InputChannelTest, MusicEqModeMarksBasicAndReachesBands) {
 }
 
 TEST_F(InputChannelTest, MusicTexts) {
-    CMusic_InData m; // constructor defaults
+    CMusicInput m; // constructor defaults
     m.SetGain(450);
     EXPECT_EQ(m.GetGainText(), "370dB");
     EXPECT_EQ(m.GetOnText(), "On");
@@ -224,7 +224,7 @@ TEST_F(InputChannelTest, MicTexts) {
 // --- Effect unit -------------------------------------------------------------------
 
 TEST_F(InputChannelTest, EffectDefaultsAndTexts) {
-    CEffect_Data fx;
+    CEffectUnit fx;
     EXPECT_EQ(fx.GetName(), "Effect");
     EXPECT_EQ(fx.FormatParam1Text(), "R_80%");
     EXPECT_EQ(fx.FormatParam2Text(), "168ms");
@@ -289,7 +289,7 @@ TEST_F(InputChannelTest, EffectArchiveSkipsParameter10) {
     CArchive out;
     Effect().Serialize(out);
 
-    CEffect_Data other;
+    CEffectUnit other;
     CArchive in(out.Bytes());
     other.Serialize(in);
     EXPECT_FALSE(in.Failed());

@@ -61,7 +61,7 @@ TEST_F(LinkedEditsTest, TheOutputsSharingTheKeyInOrder) {
     for (const Case& c : cases) {
         SetLinkKeys(c.keys);
         EXPECT_EQ(LinkedOutputIndexes(c.output), c.linked) << c.what;
-        std::vector<CKTV_OutData*> objects;
+        std::vector<COutputChannel*> objects;
         for (int o : c.linked)
             objects.push_back(model->GetOut(o));
         EXPECT_EQ(LinkedOutputsOf(*model, c.output), objects) << c.what;
@@ -294,7 +294,7 @@ TEST_F(LinkedEditsTest, ACrossoverEditReachesOnlyItsSideAndField) {
     };
     for (const Case& c : cases) {
         SetUp();
-        CKTV_OutData& target = Out(4);
+        COutputChannel& target = Out(4);
         const int hp[] = {target.GetHighPass()->GetFreq(), target.GetHighPass()->GetFamily(),
                           target.GetHighPass()->GetSlope()};
         const int lp[] = {target.GetLowPass()->GetFreq(), target.GetLowPass()->GetFamily(),

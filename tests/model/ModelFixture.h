@@ -3,7 +3,7 @@
 
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkGroups.h"
 
 #include <gtest/gtest.h>
@@ -46,12 +46,12 @@ class LoadedModelTest : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        model = std::make_unique<CKTV_Data>();
+        model = std::make_unique<CPresetModel>();
         model->LoadFromImage(g_ParamImage, 0);
     }
-    CKTV_OutData& Out(int i) { return *model->GetOut(i); }
+    COutputChannel& Out(int i) { return *model->GetOut(i); }
 
-    std::unique_ptr<CKTV_Data> model;
+    std::unique_ptr<CPresetModel> model;
 };
 
 // "6B 6B EE" -> bytes

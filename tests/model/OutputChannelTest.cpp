@@ -1,7 +1,7 @@
 #include "tests/model/ModelFixture.h"
 
 #include "model/Archive.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/OutputTexts.h"
 
 #include <array>
@@ -89,7 +89,7 @@ TEST_F(OutputChannelTest, SpeakerTypeCrossoverDefaults) {
         full,   tweeter,    woofer,    full,   sub,        sub,       sub};
     g_DeviceSynced = 1;
     for (int type = 0; type < 25; ++type) {
-        CKTV_OutData& o = Out(type % kOutputCount);
+        COutputChannel& o = Out(type % kOutputCount);
         o.SetSpeakerType(type);
         const Default& d = table[type];
         EXPECT_EQ(o.GetSpeakerType(), type);
@@ -125,36 +125,36 @@ TEST_F(OutputChannelTest, KeepCrossoverAndLoadedTypeChangeOnlyTheType) {
 TEST_F(OutputChannelTest, ChangeMarkRules) {
     struct Case {
         const char* what;
-        std::function<void(CKTV_OutData&)> change;
-        std::function<int(CKTV_OutData&)> mark;
+        std::function<void(COutputChannel&)> change;
+        std::function<int(COutputChannel&)> mark;
     } cases[] = {
-        {"gain", [](CKTV_OutData& o) { o.SetGain(500); },
-         [](CKTV_OutData& o) { return o.IsBasicDirty(); }},
-        {"delay", [](CKTV_OutData& o) { o.SetDelay(5); },
-         [](CKTV_OutData& o) { return o.IsBasicDirty(); }},
-        {"on", [](CKTV_OutData& o) { o.SetOutputOn(0); },
-         [](CKTV_OutData& o) { return o.IsBasicDirty(); }},
-        {"polarity", [](CKTV_OutData& o) { o.SetPolarity(1); },
-         [](CKTV_OutData& o) { return o.IsBasicDirty(); }},
-        {"eq mode", [](CKTV_OutData& o) { o.SetEqMode(1); },
-         [](CKTV_OutData& o) { return o.IsBasicDirty(); }},
-        {"name", [](CKTV_OutData& o) { o.SetName("X"); },
-         [](CKTV_OutData& o) { return o.IsNameDirty(); }},
-        {"mix 5", [](CKTV_OutData& o) { o.MixDynamics().SetMixLevel(5, 9); },
-         [](CKTV_OutData& o) { return o.MixDynamics().IsMixADirty(); }},
-        {"mix 12", [](CKTV_OutData& o) { o.MixDynamics().SetMixLevel(12, 9); },
-         [](CKTV_OutData& o) { return o.MixDynamics().IsMixBDirty(); }},
-        {"mix 17", [](CKTV_OutData& o) { o.MixDynamics().SetMixLevel(17, 9); },
-         [](CKTV_OutData& o) { return o.MixDynamics().IsDynamicsDirty(); }},
-        {"attack", [](CKTV_OutData& o) { o.MixDynamics().SetAttackTime(3); },
-         [](CKTV_OutData& o) { return o.MixDynamics().IsDynamicsDirty(); }},
-        {"release", [](CKTV_OutData& o) { o.MixDynamics().SetReleaseTime(3); },
-         [](CKTV_OutData& o) { return o.MixDynamics().IsDynamicsDirty(); }},
-        {"left off", [](CKTV_OutData& o) { o.Sources().SetLeftOff(1); },
-         [](CKTV_OutData& o) { return o.Sources().IsChanged(); }},
+        {"gain", [](COutputChannel& o) { o.SetGain(500); },
+         [](COutputChannel& o) { return o.IsBasicDirty(); }},
+        {"delay", [](COutputChannel& o) { o.SetDelay(5); },
+         [](COutputChannel& o) { return o.IsBasicDirty(); }},
+        {"on", [](COutputChannel& o) { o.SetOutputOn(0); },
+         [](COutputChannel& o) { return o.IsBasicDirty(); }},
+        {"polarity", [](COutputChannel& o) { o.SetPolarity(1); },
+         [](COutputChannel& o) { return o.IsBasicDirty(); }},
+        {"eq mode", [](COutputChannel& o) { o.SetEqMode(1); },
+         [](COutputChannel& o) { return o.IsBasicDirty(); }},
+        {"name", [](COutputChannel& o) { o.SetName("X"); },
+         [](COutputChannel& o) { return o.IsNameDirty(); }},
+        {"mix 5", [](COutputChannel& o) { o.MixDynamics().SetMixLevel(5, 9); },
+         [](COutputChannel& o) { return o.MixDynamics().IsMixADirty(); }},
+        {"mix 12", [](COutputChannel& o) { o.MixDynamics().SetMixLevel(12, 9); },
+         [](COutputChannel& o) { return o.MixDynamics().IsMixBDirty(); }},
+        {"mix 17", [](COutputChannel& o) { o.MixDynamics().SetMixLevel(17, 9); },
+         [](COutputChannel& o) { return o.MixDynamics().IsDynamicsDirty(); }},
+        {"attack", [](COutputChannel& o) { o.MixDynamics().SetAttackTime(3); },
+         [](COutputChannel& o) { return o.MixDynamics().IsDynamicsDirty(); }},
+        {"release", [](COutputChannel& o) { o.MixDynamics().SetReleaseTime(3); },
+         [](COutputChannel& o) { return o.MixDynamics().IsDynamicsDirty(); }},
+        {"left off", [](COutputChannel& o) { o.Sources().SetLeftOff(1); },
+         [](COutputChannel& o) { return o.Sources().IsChanged(); }},
     };
     for (const Case& c : cases) {
-        CKTV_OutData& o = Out(3);
+        COutputChannel& o = Out(3);
         g_DeviceSynced = 1;
         c.change(o);
         EXPECT_TRUE(c.mark(o)) << c.what << " while synchronised";
@@ -188,7 +188,7 @@ TEST_F(OutputChannelTest, EachSourcesMixLevelIsKeptMarkedAndWrittenWhereItsItemC
                  {9, Item::MixB, 272},      {12, Item::MixB, 275},    {16, Item::MixB, 279},
                  {17, Item::Dynamics, 280}, {18, Item::Dynamics, 281}};
     g_DeviceSynced = 1;
-    CKTV_OutData& o = Out(3);
+    COutputChannel& o = Out(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         o.SetAllDirty(0);
@@ -252,7 +252,7 @@ TEST_F(OutputChannelTest, ChannelIndexSwitchesItsInput) {
         int index, leftOff, rightOff;
     } cases[] = {{4, 0, 1}, {5, 1, 0}, {6, 1, 1}};
     for (const Case& c : cases) {
-        CKTV_OutData o;
+        COutputChannel o;
         o.SetChannelIndex(c.index);
         EXPECT_EQ(o.Sources().GetLeftSourceOff(), c.leftOff) << c.index;
         EXPECT_EQ(o.Sources().GetRightSourceOff(), c.rightOff) << c.index;
@@ -284,7 +284,7 @@ TEST_F(OutputChannelTest, ItemWriters) {
     EXPECT_EQ(Out(3).SendEqBand(31, 31), nullptr) << "only bands go through SendEqBand";
     EXPECT_EQ(Out(3).SendEqBand(-1, 0), nullptr);
 
-    CKTV_OutData stray; // an index outside 0..11 selects no block
+    COutputChannel stray; // an index outside 0..11 selects no block
     stray.BuildEq(30, 32, 9, 20, 20000);
     stray.SetChannelIndex(12);
     std::vector<uint8_t> before(g_ParamImage, g_ParamImage + kParamBlockSize);
@@ -319,7 +319,7 @@ TEST_F(OutputChannelTest, TakeCrossoverChangedOnceMoreAfterArrival) {
 }
 
 TEST_F(OutputChannelTest, ArchiveRoundTrip) {
-    CKTV_OutData& o = Out(1);
+    COutputChannel& o = Out(1);
     o.SetName("Door L");
     o.SetOutputOn(0);
     o.SetPolarity(1);
@@ -334,7 +334,7 @@ TEST_F(OutputChannelTest, ArchiveRoundTrip) {
     CArchive out;
     o.Serialize(out);
 
-    CKTV_OutData& p = Out(7);
+    COutputChannel& p = Out(7);
     p.MixDynamics().SetMixLevel(2, 66);
     CArchive in(out.Bytes());
     p.Serialize(in);
@@ -358,7 +358,7 @@ TEST_F(OutputChannelTest, ArchiveRoundTrip) {
 }
 
 TEST_F(OutputChannelTest, ValueTexts) {
-    CKTV_OutData& o = Out(0);
+    COutputChannel& o = Out(0);
     const COutputTexts texts(o);
     const COutputSources& sources = o.Sources();
     o.SetGain(0);

@@ -30,7 +30,7 @@ TEST_F(ParamImageTest, SystemRecordsAfterStartUp) {
 }
 
 TEST_F(ParamImageTest, EachNewModelStartsItsEditorAfreshWithTheRecordsSource) {
-    auto model = std::make_unique<CKTV_Data>();
+    auto model = std::make_unique<CPresetModel>();
     const EditorState& start = model->Editor();
     EXPECT_EQ(start.currentOutput, 0);
     EXPECT_EQ(start.activeSource, 1); // the sources record's after start-up
@@ -51,7 +51,7 @@ TEST_F(ParamImageTest, EachNewModelStartsItsEditorAfreshWithTheRecordsSource) {
     EXPECT_EQ(model->Editor().currentOutput, 5);
     EXPECT_EQ(model->Editor().distanceUnit, 3);
     g_DeviceRecords.SetActiveSource(3);
-    CKTV_Data other;
+    CPresetModel other;
     EXPECT_EQ(other.Editor().activeSource, 3);
     EXPECT_EQ(other.Editor().currentOutput, 0);
     EXPECT_EQ(other.Editor().distanceUnit, 1);
@@ -134,7 +134,7 @@ TEST_F(ParamImageTest, OutputTypesAndBlockTypesDifferAtStartUp) {
     EXPECT_EQ(Bytes(g_OutputSpeakerType, 12), Hex("06 0C 0F 12 00 00 00 00 16 17 00 00"));
     EXPECT_EQ(OutputBlock(0)[kOutLockMarkByte], 0);
     // A model built on it starts with the left/right link off.
-    const CKTV_Data model;
+    const CPresetModel model;
     EXPECT_EQ(model.LinkSwitches().active, 0);
     EXPECT_EQ(model.LinkSwitches().lrLinkOn, 0);
 }
@@ -147,7 +147,7 @@ struct ModelTables {
     OutputLinkSwitches links;
     CSourceTable sources;
 
-    static ModelTables Of(CKTV_Data& model) {
+    static ModelTables Of(CPresetModel& model) {
         ModelTables t{
             model.SpeakerTypes().AllStates(), {}, {}, model.LinkSwitches(), model.Sources()};
         for (const SpeakerPair& p : model.SpeakerTypes().PairsLR())
@@ -172,7 +172,7 @@ struct ModelTables {
 // ResetTables gives a model's tables back as a new model starts them; the
 // joint-editing groups and the lock password stay.
 TEST_F(ParamImageTest, AModelsTablesResetAsANewModelStartsThem) {
-    CKTV_Data model;
+    CPresetModel model;
     const ModelTables start = ModelTables::Of(model);
     model.SpeakerTypes().Take(19);
     ASSERT_TRUE(model.SpeakerTypes().FindPairsLeftFirst());

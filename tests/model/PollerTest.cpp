@@ -1,7 +1,7 @@
 #include "tests/model/ModelFixture.h"
 
 #include "model/Archive.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ModelLock.h"
 #include "model/Notify.h"
 
@@ -46,7 +46,7 @@ protected:
         ResetModelState();
         g_EmptyName.clear();
         view.posted.clear();
-        model = std::make_unique<CKTV_Data>();
+        model = std::make_unique<CPresetModel>();
         model->AttachViewNotify(&view);
         model->LoadFromImage(g_ParamImage, 0);
         g_DeviceSynced = 1;
@@ -76,13 +76,13 @@ protected:
     }
 
 public: // the scenario tables reach the channels through the fixture
-    CKTV_OutData& Out(int i) { return *model->GetOut(i); }
-    CMusic_InData& Music(int i) { return *model->GetMusic(i); }
+    COutputChannel& Out(int i) { return *model->GetOut(i); }
+    CMusicInput& Music(int i) { return *model->GetMusic(i); }
     CSendRequests& Requests() { return model->Requests(); }
 
 protected:
     RecordingView view;
-    std::unique_ptr<CKTV_Data> model;
+    std::unique_ptr<CPresetModel> model;
 };
 
 using Strings = std::vector<std::string>;

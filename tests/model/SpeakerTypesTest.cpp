@@ -30,7 +30,7 @@ protected:
 } // namespace
 
 TEST_F(SpeakerTypesTest, StatesAfterStartUp) {
-    const CKTV_Data model; // a model built on the start-up image
+    const CPresetModel model; // a model built on the start-up image
     const CSpeakerTypes& start = model.SpeakerTypes();
     EXPECT_EQ(WithState(kTypeHeld, &start), (std::set<int>{0, 6, 12, 15, 18, 22, 23}));
     EXPECT_EQ(WithState(kTypeExcluded, &start),
@@ -156,7 +156,7 @@ TEST_F(SpeakerTypesTest, NamesAndMenuPositions) {
 }
 
 TEST_F(SpeakerTypesTest, GroupsAtStartUp) {
-    const CKTV_Data model; // a model built on the start-up image
+    const CPresetModel model; // a model built on the start-up image
     const CSpeakerGroups& start = model.SpeakerGroups();
     EXPECT_EQ(start.centre.state, -1);
     EXPECT_EQ(start.frontLeft.state, -1);

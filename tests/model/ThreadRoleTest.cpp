@@ -2,7 +2,7 @@
 // touched from another thread, or a link worker's buffer touched by another
 // thread while the worker runs, ends the program at once.
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/SourceTable.h"
 #include "model/ThreadRole.h"
 
@@ -30,8 +30,8 @@ UiThreadOnly<std::string> s_uiText;
 UiThreadOnly<CSourceTable> s_uiObject;
 
 // A model, built on the UI thread by its first touch.
-CKTV_Data& UiModel() {
-    static CKTV_Data model;
+CPresetModel& UiModel() {
+    static CPresetModel model;
     return model;
 }
 

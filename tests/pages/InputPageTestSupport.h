@@ -8,7 +8,7 @@
 #include "tests/pages/OutputPageTestSupport.h"
 
 #include "controls/StateButton.h"
-#include "model/Music_InData.h"
+#include "model/MusicInput.h"
 #include "model/Notify.h"
 #include "model/SourceTable.h"
 #include "pages/input/InputConnectorStrip.h"
@@ -35,12 +35,12 @@ protected:
 class InputHost : public RecordingHost {
 public:
     ViewQueue queue;
-    CKTV_Data* model = nullptr;
+    CPresetModel* model = nullptr;
 
     void ResetInputEq(int input) override {
         Record("reset input " + std::to_string(input));
         // As the view: every band back to its default.
-        if (CMusic_InData* in = model ? model->GetMusic(input) : nullptr)
+        if (CMusicInput* in = model ? model->GetMusic(input) : nullptr)
             WithDeviceLock([&] {
                 for (int b = 0; b < 31; ++b)
                     in->GetFilter(b)->ResetBand(100 + 10 * b);
@@ -85,7 +85,7 @@ protected:
             ui = true;
         }
         g_DeviceRecords.Bytes().sources[kSourceActiveByte] = 1;
-        data = std::make_unique<CKTV_Data>(); // active source 1, input mode 0
+        data = std::make_unique<CPresetModel>(); // active source 1, input mode 0
         host.model = data.get();
     }
     void TearDown() override {
@@ -123,7 +123,7 @@ protected:
         platform::SendMessage(page, WM_COMMAND, CommandWParam(id, 0), 0);
     }
 
-    std::unique_ptr<CKTV_Data> data;
+    std::unique_ptr<CPresetModel> data;
     InputHost host;
     ConnectedSession link;
 };
@@ -145,7 +145,7 @@ protected:
         SourcePageFixture::TearDown();
     }
 
-    CMusic_InData& Music(int n) { return *data->GetMusic(n); }
+    CMusicInput& Music(int n) { return *data->GetMusic(n); }
     CFilter& Band(int n, int band) { return *Music(n).GetFilter(band); }
     CStateButton* Button(int id) { return page->StateButton(id); }
     void Command(int id) { CommandTo(page.get(), id); }

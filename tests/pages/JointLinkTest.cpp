@@ -44,7 +44,7 @@ public:
         Record("sync " + std::to_string(output) + (key == g_LinkKey[output] ? "" : " ?"));
     }
     COutputStrip* strips[12] = {};
-    CKTV_Data* model = nullptr;
+    CPresetModel* model = nullptr;
     int repaints = 0;
 };
 

@@ -61,7 +61,7 @@ protected:
         SCOPED_TRACE(id);
         TypeInto(page->Field(id), text);
     }
-    CKTV_OutData& Out(int n) { return *data->GetOut(n); }
+    COutputChannel& Out(int n) { return *data->GetOut(n); }
     int Delay(int n) {
         return WithDeviceLock([&] { return static_cast<int>(Out(n).GetDelay()); });
     }

@@ -12,8 +12,8 @@
 #include "controls/StaticControls.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/ModelLock.h"
 #include "pages/input/MixPage.h"
 #include "tools/screenshot/snapshots/MixSnapshots.h"
@@ -60,7 +60,7 @@ protected:
             boxes.push_back(s);
             return answerYes ? CMessageBox::Action::Ok : CMessageBox::Action::Cancel;
         });
-        data = std::make_unique<CKTV_Data>();
+        data = std::make_unique<CPresetModel>();
         WithDeviceLock([&] { data->LoadFromImage(g_ParamImage, -1); });
         page = std::make_unique<CMixPage>();
         page->resize(MixPageSize());
@@ -79,7 +79,7 @@ protected:
         ResetModelState();
     }
 
-    CKTV_OutData* Out(int n) const { return data->GetOut(n); }
+    COutputChannel* Out(int n) const { return data->GetOut(n); }
     const CMixPage::Row& Row(int source) const { return page->RowOf(source); }
     static uint8_t ImageLevel(int output, int source) {
         return WithDeviceLock([&] { return OutputBlock(output)[kOutMixAOffset - 1 + source]; });
@@ -103,7 +103,7 @@ protected:
     }
 
     PageHostDouble host;
-    std::unique_ptr<CKTV_Data> data;
+    std::unique_ptr<CPresetModel> data;
     std::unique_ptr<CMixPage> page;
     std::vector<CMessageBox::Shown> boxes;
     bool answerYes = false;

@@ -15,7 +15,7 @@ using namespace pagetest;
 // Counts the graph's notices the page receives.
 class NoticeCountingPage : public COutputPage {
 public:
-    void SetChannelArray(CKTV_Data* data) override {
+    void SetChannelArray(CPresetModel* data) override {
         COutputPage::SetChannelArray(data);
         Graph()->SetBandHandler([this](int band, int) {
             ++notices;

@@ -36,7 +36,7 @@ QString Utf8Text(const char* s) {
 
 TEST_F(OutputPageTest, ARefreshShowsEveryFieldKindOfTheOutputInBothLanguages) {
     WithDeviceLock([&] {
-        CKTV_OutData& o = Out(2);
+        COutputChannel& o = Out(2);
         Band(2, 5).SetFreq(1234, 0);
         Band(2, 5).SetBandwidthCode(40);
         Band(2, 5).SetGainCode(235);

@@ -21,7 +21,7 @@
 #include "model/DataDefine.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkGroups.h"
 #include "model/ModelLock.h"
 #include "model/SpeakerTypes.h"
@@ -210,7 +210,7 @@ struct ConnectedSession {
     RecordingView notify;
     std::unique_ptr<CDeviceSession> session;
 
-    void Open(CKTV_Data& data, RecordingHost& host) {
+    void Open(CPresetModel& data, RecordingHost& host) {
         env.hid = &hid;
         env.adapters = &adapters;
         env.pinger = &pinger;
@@ -243,7 +243,7 @@ protected:
             CreateSharedFonts();
             ui = true;
         }
-        data = std::make_unique<CKTV_Data>();
+        data = std::make_unique<CPresetModel>();
         page = std::make_unique<COutputPage>();
         page->resize(1275, 607);
         page->SetHosts(&host, &host, &host, &host);
@@ -272,7 +272,7 @@ protected:
     // What the page edits, as the model holds it.
     EditorState& Editor() { return data->Editor(); }
 
-    CKTV_OutData& Out(int n) { return *data->GetOut(n); }
+    COutputChannel& Out(int n) { return *data->GetOut(n); }
     CFilter& Band(int n, int band) { return *Out(n).GetFilter(band); }
 
     void Type(int id, const QString& text) {
@@ -290,7 +290,7 @@ protected:
     }
 
     std::vector<std::string> handed;
-    std::unique_ptr<CKTV_Data> data;
+    std::unique_ptr<CPresetModel> data;
     std::unique_ptr<COutputPage> page;
     RecordingHost host;
 

@@ -29,7 +29,7 @@ class OutputSnapshotTest : public OutputPageTest {};
 TEST_F(OutputSnapshotTest, ThePageWithTheDevicesDataInBothLanguages) {
     sim::SimDevice device;
     const std::vector<uint8_t> image = device.Image();
-    CKTV_Data model;
+    CPresetModel model;
     WithDeviceLock([&] { model.LoadFromImage(image.data(), 0); });
     g_LinkKey[5] = 9;
     model.Editor().currentOutput = 4;

@@ -10,7 +10,7 @@
 
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 
 #include <QWidget>
@@ -75,7 +75,7 @@ public:
 
 // Gives the twelve outputs their speaker types and rebuilds the model's type
 // table as a load from the device does; every link key its own output.
-inline void SetSpeakerTypes(CKTV_Data& data, const std::vector<int>& types) {
+inline void SetSpeakerTypes(CPresetModel& data, const std::vector<int>& types) {
     data.SpeakerTypes().Reset();
     int i = 0;
     for (int t : types)

@@ -26,7 +26,7 @@ protected:
         return ids;
     }
 
-    CKTV_Data data;                      // the model: the link switches
+    CPresetModel data;                   // the model: the link switches
     EditorState& editor = data.Editor(); // the model's, which holds the current output
     QWidget page;
     FakeHost host{&page};

@@ -4,7 +4,7 @@
 
 #include "model/DataDefine.h"
 #include "model/FilterResponse.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ValueScale.h"
 
 #include <cstddef>
@@ -45,9 +45,9 @@ inline std::vector<FilterCurveSettings> BusyChannel(int seed) {
 }
 
 // Every output busy as above, through the setters the pages use.
-inline void MakeBusy(CKTV_Data& model) {
+inline void MakeBusy(CPresetModel& model) {
     for (int ch = 0; ch < kOutputCount; ++ch) {
-        CKTVEQ& eq = model.GetOut(ch)->GetEq();
+        CEqualiser& eq = model.GetOut(ch)->GetEq();
         const std::vector<FilterCurveSettings> busy = BusyChannel(ch);
         for (int i = 0; i < eq.GetBandCount(); ++i) {
             CFilter& f = *eq.GetAt(i);

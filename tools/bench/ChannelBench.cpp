@@ -1,6 +1,6 @@
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@ static void BoostEveryBand() {
 static void BM_LoadPresetFromImage(benchmark::State& state) {
     InitParamModel();
     if (state.range(0)) BoostEveryBand();
-    CKTV_Data model;
+    CPresetModel model;
     for (auto _ : state) {
         model.LoadFromImage(g_ParamImage, 0);
         benchmark::ClobberMemory();
@@ -33,7 +33,7 @@ BENCHMARK(BM_LoadPresetFromImage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 static void BM_LoadPresetAndCurves(benchmark::State& state) {
     InitParamModel();
     if (state.range(0)) BoostEveryBand();
-    CKTV_Data model;
+    CPresetModel model;
     model.SetOutputGraphRect({0, 0, 900, 300});
     model.SetMusicGraphRect({0, 0, 900, 300});
     for (auto _ : state) {
@@ -50,7 +50,7 @@ BENCHMARK(BM_LoadPresetAndCurves)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 // The link worker's pass with nothing pending: the status request.
 static void BM_IdlePoll(benchmark::State& state) {
     InitParamModel();
-    CKTV_Data model;
+    CPresetModel model;
     model.LoadFromImage(g_ParamImage, 0);
     g_DeviceSynced = 1;
     for (auto _ : state)

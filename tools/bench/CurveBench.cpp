@@ -1,7 +1,7 @@
 #include "model/DataDefine.h"
 #include "model/Filter.h"
 #include "model/FilterResponse.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "tools/bench/BusyModel.h"
 
 #include <benchmark/benchmark.h>
@@ -106,7 +106,7 @@ constexpr GraphRect kPlotArea{40, 10, 640, 250}; // a 650 x 270 graph window
 
 // What the graph reads of the current output: every filter's handle, label
 // text and outline.
-void CurrentOutputGeometry(CKTVEQ& eq) {
+void CurrentOutputGeometry(CEqualiser& eq) {
     for (int i = 0; i < eq.GetCount(); ++i) {
         CFilter& f = *eq.GetAt(i);
         if (f.IsBandHandle())
@@ -151,12 +151,12 @@ BENCHMARK_CAPTURE(BM_FilterObjectRecompute, low_pass_bessel48, int{FilterKind::L
 // and outlines. Full: every filter's curve recomputed first; unchanged: the
 // filters keep their curves and only the sums are formed again.
 void BM_OutputGraphRedraw(benchmark::State& state, bool recomputeFilters) {
-    CKTV_Data model;
+    CPresetModel model;
     MakeBusy(model);
     model.SetOutputGraphRect(kPlotArea);
     for (auto _ : state) {
         for (int ch = 0; ch < kOutputCount; ++ch) {
-            CKTVEQ& eq = model.GetOut(ch)->GetEq();
+            CEqualiser& eq = model.GetOut(ch)->GetEq();
             if (recomputeFilters)
                 for (int i = 0; i < eq.GetCount(); ++i)
                     eq.GetAt(i)->UpdateCurve();
@@ -171,7 +171,7 @@ BENCHMARK_CAPTURE(BM_OutputGraphRedraw, unchanged, false)->Unit(benchmark::kMill
 
 // One mouse move dragging a band, then the redraw of the whole graph.
 void BM_BandDragStep(benchmark::State& state) {
-    CKTV_Data model;
+    CPresetModel model;
     MakeBusy(model);
     model.SetOutputGraphRect(kPlotArea);
     CFilter& band = *model.GetOut(0)->GetFilter(10);

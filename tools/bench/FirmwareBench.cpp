@@ -12,7 +12,7 @@
 // transport itself.
 #include "link/DeviceSession.h"
 #include "link/LinkGlobals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "tests/link/UpdateFiles.h"
 #include "tools/bench/LoopbackNet.h"
 #include "tools/sim/Offline.h"
@@ -167,7 +167,7 @@ void BM_FirmwareUpdate(benchmark::State& state) {
     env.timings.closePause = 0;
     const FirmwareTimings& fw = env.timings.firmware;
     const double fixedS = network ? fw.netBurst / 1000.0 : (fw.usbBurst + fw.bootRestart) / 1000.0;
-    CKTV_Data data;
+    CPresetModel data;
     QueueNotify notify;
     QuietHost host;
     CDeviceSession session(

@@ -43,7 +43,7 @@ struct OutputPage {
     }
     void RecomputeEveryCurve() {
         for (int ch = 0; ch < kOutputCount; ++ch) {
-            CKTVEQ& eq = model.GetOut(ch)->GetEq();
+            CEqualiser& eq = model.GetOut(ch)->GetEq();
             for (int i = 0; i < eq.GetCount(); ++i)
                 eq.GetAt(i)->UpdateCurve();
         }
@@ -54,7 +54,7 @@ struct OutputPage {
         QApplication::sendEvent(graph, &e);
     }
 
-    CKTV_Data model;
+    CPresetModel model;
     QWidget page;
     CEqGraph* graph = nullptr;
 };
@@ -100,7 +100,7 @@ BENCHMARK(BM_OutputGraphDragStep)->Unit(benchmark::kMillisecond);
 void BM_InputGraphOverlayEditStep(benchmark::State& state) {
     const int marked = static_cast<int>(state.range(0));
     InitParamModel();
-    CKTV_Data model;
+    CPresetModel model;
     bench::MakeBusy(model);
     for (int& shown : model.Editor().showCurve)
         shown = 1;
@@ -136,7 +136,7 @@ BENCHMARK(BM_InputGraphOverlayEditStep)
     ->Unit(benchmark::kMillisecond);
 
 void BM_DynamicsCurveRepaint(benchmark::State& state) {
-    CKTV_Data model;
+    CPresetModel model;
     QWidget page;
     auto* curve = new CDynamicsGraph(&page);
     curve->resize(DynamicsGraphSize());

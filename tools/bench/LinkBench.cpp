@@ -4,10 +4,10 @@
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
 #include "tools/bench/LoopbackNet.h"
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 #include "link/LinkGlobals.h"
 #include "link/LinkWorker.h"
-#include "link/NetSocket.h"
+#include "link/NetworkTransport.h"
 #include "model/PacketPoller.h"
 #include "link/UsbLink.h"
 #include "model/DataDefine.h"
@@ -108,8 +108,8 @@ struct Rig {
     LoopbackPinger pinger;
     LinkTimings timings;
     CountingView view;
-    CNet_Socket net{adapters, pinger, view, timings};
-    CKTVCommand cmd{&view};
+    CNetworkTransport net{adapters, pinger, view, timings};
+    CCommandEngine cmd{&view};
     BenchPoller poller;
     CLinkWorker worker{cmd, usb, net, poller, view, timings};
 };

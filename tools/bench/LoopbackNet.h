@@ -2,7 +2,7 @@
 // simulated device always answers its ping (nothing leaves 127.0.0.1).
 #pragma once
 
-#include "link/NetSocket.h"
+#include "link/NetworkTransport.h"
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 // refresh with the repaint it causes, and the page's set-up.
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/ModelLock.h"
 #include "pages/input/MixPage.h"
 #include "tools/screenshot/snapshots/MixSnapshots.h"
@@ -38,7 +38,7 @@ struct MixPage {
         page.show();
         QCoreApplication::processEvents();
     }
-    CKTV_Data model;
+    CPresetModel model;
     CMixPage page;
 };
 
@@ -60,7 +60,7 @@ BENCHMARK(BM_MixPageRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_MixPageSetUp(benchmark::State& state) {
     InitParamModel();
     CreateSharedFonts();
-    CKTV_Data model;
+    CPresetModel model;
     for (auto _ : state) {
         CMixPage page;
         page.resize(MixPageSize());

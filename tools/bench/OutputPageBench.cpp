@@ -10,7 +10,7 @@
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ModelLock.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
@@ -39,7 +39,7 @@ constexpr int kVisibleOutputs = 10; // the outputs the main view shows panels fo
 
 // A model with the simulated device's data and every band of every output
 // set, so that each output draws a curve of its own.
-void LoadBusyModel(CKTV_Data& model) {
+void LoadBusyModel(CPresetModel& model) {
     sim::SimDevice device;
     const std::vector<uint8_t> image = device.Image();
     WithDeviceLock([&] {
@@ -58,7 +58,7 @@ using NullHost = PageHostStub;
 
 void BM_OutputPageSwitchOutput(benchmark::State& state) {
     CreateSharedFonts();
-    CKTV_Data model;
+    CPresetModel model;
     LoadBusyModel(model);
     NullHost host;
     COutputPage page;

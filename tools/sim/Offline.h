@@ -5,7 +5,7 @@
 #pragma once
 
 #include "link/DeviceSession.h"
-#include "link/NetSocket.h"
+#include "link/NetworkTransport.h"
 
 #include <string>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "controls/GradientProgressCtrl.h"
 #include "controls/NumEdit.h"
 #include "model/FrameBuilder.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ModelLock.h"
 #include "model/SpeakerTypes.h"
 #include "features/outputs/MasterStrip.h"

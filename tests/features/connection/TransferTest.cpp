@@ -10,7 +10,7 @@
 #include "controls/SkinButtonBase.h"
 #include "controls/SpinBtn.h"
 #include "model/FrameBuilder.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 
 #include <gmock/gmock.h>

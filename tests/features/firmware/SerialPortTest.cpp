@@ -3,7 +3,7 @@
 // written again and then a lost link; and the listing's names.
 #include "features/firmware/SerialPort.h"
 
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 #include "link/LinkGlobals.h"
 #include "model/FrameBuilder.h"
 #include "controls/MessageBox.h"
@@ -92,7 +92,7 @@ protected:
 
     Pty pty;
     RecordingView view;
-    CKTVCommand cmd;
+    CCommandEngine cmd;
     SerialTimings timings;
     std::unique_ptr<CSerialPort> port;
     std::vector<std::string> boxes;

@@ -70,7 +70,7 @@ protected:
 
     // The strips' model: its speaker-type table, and its editor state, which
     // the strips read the current output from.
-    CKTV_Data data;
+    CPresetModel data;
     EditorState& editor = data.Editor();
     skintest::Parent owner;
     std::vector<std::string> handed;

@@ -7,8 +7,8 @@
 
 #include "files/PresetJson.h"
 #include "controls/NumEdit.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/ModelLock.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"

@@ -8,7 +8,7 @@
 #include "features/presets/LockPanelPage.h"
 #include "files/PresetJson.h"
 #include "controls/StaticControls.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "platform/Skin.h"
 
 #include <gmock/gmock.h>

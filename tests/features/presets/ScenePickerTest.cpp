@@ -4,8 +4,8 @@
 // picker, deleting a scene's name, and a scene stored and recalled end to end.
 #include "tests/app/PresetTestSupport.h"
 
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/TextCodec.h"
 #include "tests/model/ModelFixture.h"
 

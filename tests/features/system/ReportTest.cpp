@@ -10,10 +10,10 @@
 #include "controls/ModalDialog.h"
 #include "model/Filter.h"
 #include "model/FilterTexts.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
-#include "model/MIC_InData.h"
-#include "model/Music_InData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
+#include "model/MicInput.h"
+#include "model/MusicInput.h"
 #include "model/OutputTexts.h"
 #include "tests/controls/RecordingPrintSink.h"
 #include "tests/model/ModelFixture.h"
@@ -128,7 +128,7 @@ class ReportDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetModelState();
-        data = std::make_unique<CKTV_Data>();
+        data = std::make_unique<CPresetModel>();
     }
     void TearDown() override { g_LanguageFlag = 0; }
 
@@ -137,7 +137,7 @@ protected:
                                        column);
     }
 
-    std::unique_ptr<CKTV_Data> data;
+    std::unique_ptr<CPresetModel> data;
 };
 
 TEST_F(ReportDialogTest, OpeningFillsTheTableFromTheModelInEitherLanguage) {

@@ -16,7 +16,7 @@
 #include "controls/StaticControls.h"
 #include "link/LinkGlobals.h"
 #include "features/firmware/SerialPort.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/SourceTable.h"
 #include "platform/Skin.h"
 #include "tests/pages/PageHostStub.h"
@@ -539,7 +539,7 @@ protected:
     }
 
     AdvancedHost host;
-    CKTV_Data data;
+    CPresetModel data;
     std::unique_ptr<MenuAnswer> dlg;
 
 private:

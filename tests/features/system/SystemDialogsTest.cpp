@@ -10,10 +10,10 @@
 #include "controls/NumSpin.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
-#include "model/KTV_OutData.h"
+#include "model/PresetModel.h"
+#include "model/OutputChannel.h"
 #include "model/ModelLock.h"
-#include "model/Music_InData.h"
+#include "model/MusicInput.h"
 #include "tests/pages/PageHostStub.h"
 #include "features/system/SystemSettingsDialog.h"
 #include "features/system/MixParametersDialog.h"
@@ -93,7 +93,7 @@ private:
 class SystemDialogTest : public DialogTest {
 protected:
     void Open(bool fromImage = true) {
-        data = std::make_unique<CKTV_Data>();
+        data = std::make_unique<CPresetModel>();
         if (fromImage) WithDeviceLock([&] { data->LoadFromImage(g_ParamImage, -1); });
         dialog = std::make_unique<CSystemSettingsDialog>();
         dialog->SetData(data.get());
@@ -107,7 +107,7 @@ protected:
     CNumEdit* Field(int row, CSystemSettingsDialog::Field f) const { return dialog->Edit(row, f); }
     std::string Shown(int row, CSystemSettingsDialog::Field f) const { return Text(Field(row, f)); }
 
-    std::unique_ptr<CKTV_Data> data;
+    std::unique_ptr<CPresetModel> data;
     std::unique_ptr<CSystemSettingsDialog> dialog;
 };
 
@@ -143,7 +143,7 @@ TEST_F(SystemDialogTest, OpensWithTheModelsValuesInItsTexts) {
 TEST_F(SystemDialogTest, TypedTimesAndLevelsReachTheOutputObject) {
     g_DeviceSynced = 1;
     Open();
-    CKTV_OutData* out = data->GetOut(0);
+    COutputChannel* out = data->GetOut(0);
     WithDeviceLock([&] { out->SetAllDirty(0); });
     const struct {
         CSystemSettingsDialog::Field field;

@@ -17,7 +17,7 @@
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "tools/fuzz/archive/ArchiveInput.h"
 
 #include <cstdlib>
@@ -31,19 +31,19 @@ std::vector<uint8_t> g_Before;
 
 // The model stored into one archive kept for every store, so that no store
 // takes fresh pages.
-const CArchive& Store(CKTV_Data& model) {
+const CArchive& Store(CPresetModel& model) {
     static CArchive ar;
     ar.Rewind();
     model.Serialize(ar);
     return ar;
 }
 
-void Keep(CKTV_Data& model) {
+void Keep(CPresetModel& model) {
     const CArchive& ar = Store(model);
     g_Before.assign(ar.Data(), ar.Data() + ar.Size());
 }
 
-bool Holds(CKTV_Data& model) {
+bool Holds(CPresetModel& model) {
     const CArchive& ar = Store(model);
     return ar.Size() == g_Before.size() && std::memcmp(ar.Data(), g_Before.data(), ar.Size()) == 0;
 }
@@ -63,9 +63,9 @@ template <class Channel> void DrawIfChanged(Channel& channel, std::vector<uint8_
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CKTV_Data* model = [] {
+    static CPresetModel* model = [] {
         InitParamModel();
-        auto* m = new CKTV_Data;
+        auto* m = new CPresetModel;
         m->SetOutputGraphRect({0, 0, 900, 300});
         m->SetMusicGraphRect({0, 0, 900, 300});
         Keep(*m);

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the reply assembler in arbitrary pieces, as TCP
 // reads and as USB reports, with packets queued that the replies can take.
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)initialised;
     static NullView view;
-    CKTVCommand cmd(&view);
+    CCommandEngine cmd(&view);
     cmd.SetNotifyWnd(&view);
     if (size == 0) return 0;
     // The first byte picks the phase, the transport and the piece size.

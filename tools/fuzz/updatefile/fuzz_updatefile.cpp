@@ -11,9 +11,9 @@
 // never decide a step, so each shape is walked once; a DSP image alone is
 // almost 6,000 steps, walked again for every controller part after it.
 #include "link/FirmwareUpdate.h"
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 #include "link/LinkWorker.h"
-#include "link/NetSocket.h"
+#include "link/NetworkTransport.h"
 #include "link/SettingsGroup.h"
 #include "link/UpdateFile.h"
 #include "link/UsbLink.h"
@@ -43,9 +43,9 @@ struct Engine {
     NoPoller poller;
     LinkTimings timings;
     CViewEndpoint view; // nothing attached: what the engine reports is dropped
-    CKTVCommand command{&view};
+    CCommandEngine command{&view};
     CUsbLink usb{hid, marks};
-    CNet_Socket net{adapters, pinger, view, timings};
+    CNetworkTransport net{adapters, pinger, view, timings};
     CLinkWorker worker{command, usb, net, poller, view, timings};
     CFirmwareUpdate firmware{command, usb, net, worker, view, timings};
 };

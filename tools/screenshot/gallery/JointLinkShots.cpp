@@ -5,7 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkGroups.h"
 #include "features/outputs/PairLinkDialog.h"
 #include "features/outputs/JoinGroupDialog.h"

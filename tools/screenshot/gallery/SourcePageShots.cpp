@@ -6,7 +6,7 @@
 #include "tools/screenshot/gallery/Gallery.h"
 
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "pages/input/InputPage.h"
 #include "pages/leveldelay/LevelDelayPage.h"
 

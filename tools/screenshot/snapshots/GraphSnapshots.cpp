@@ -3,7 +3,7 @@
 #include "controls/DynamicsGraph.h"
 #include "controls/EqGraph.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/LinkKeys.h"
 #include "platform/DialogUnits.h"
 
@@ -22,11 +22,11 @@ constexpr QSize kDynamicsGraphDlu(67, 90);
 
 } // namespace
 
-CPictureScope::CPictureScope(int language, CKTV_Data* model) : language_(g_LanguageFlag.load()) {
+CPictureScope::CPictureScope(int language, CPresetModel* model) : language_(g_LanguageFlag.load()) {
     const LinkKeyTable keys = LinkKeys();
     std::copy(keys.begin(), keys.end(), std::begin(linkKey_));
     g_LanguageFlag = language ? 1 : 0;
-    if (!model) own_ = std::make_unique<CKTV_Data>();
+    if (!model) own_ = std::make_unique<CPresetModel>();
     model_ = model ? model : own_.get();
     currentOutput_ = model_->Editor().currentOutput;
 }
@@ -48,7 +48,7 @@ QSize DynamicsGraphSize() {
     return platform::DluToPixels(kDynamicsGraphDlu, platform::kArial8);
 }
 
-QImage RenderEqCurveSnapshot(int language, int mode, int selectedBand, CKTV_Data* model) {
+QImage RenderEqCurveSnapshot(int language, int mode, int selectedBand, CPresetModel* model) {
     CPictureScope scope(language, model);
     CEqGraph graph;
     graph.resize(OutputGraphSize());
@@ -64,7 +64,7 @@ QImage RenderEqCurveSnapshot(int language, int mode, int selectedBand, CKTV_Data
 }
 
 QImage RenderDynamicsSnapshot(int language, int channel, int limiterLevel, int compressorLevel,
-                              int ratio, CKTV_Data* model) {
+                              int ratio, CPresetModel* model) {
     CPictureScope scope(language, model);
     CDynamicsGraph graph;
     graph.resize(DynamicsGraphSize());

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-class CKTV_Data;
-class CKTV_OutData;
+class CPresetModel;
+class COutputChannel;
 
 // A model for one picture, in one language. Building a model points the
 // shared link table at its outputs, so the table, the model's current output
@@ -19,19 +19,19 @@ class CKTV_OutData;
 class CPictureScope {
 public:
     // Without a model a default one is built and dropped again.
-    CPictureScope(int language, CKTV_Data* model);
+    CPictureScope(int language, CPresetModel* model);
     ~CPictureScope();
     CPictureScope(const CPictureScope&) = delete;
     CPictureScope& operator=(const CPictureScope&) = delete;
 
-    CKTV_Data* Model() const { return model_; }
+    CPresetModel* Model() const { return model_; }
 
 private:
     int language_;
     int linkKey_[12] = {};
     int currentOutput_ = 0;
-    std::unique_ptr<CKTV_Data> own_;
-    CKTV_Data* model_ = nullptr;
+    std::unique_ptr<CPresetModel> own_;
+    CPresetModel* model_ = nullptr;
 };
 
 // The sizes the pages give the graphs.
@@ -43,13 +43,14 @@ QSize DynamicsGraphSize();
 // a model a default one is built and dropped again; the shared link table
 // and the language are left as they were.
 QImage RenderEqCurveSnapshot(int language, int mode = 4, int selectedBand = -1,
-                             CKTV_Data* model = nullptr);
+                             CPresetModel* model = nullptr);
 
 // The dynamics curve of output `channel` with the page's values
 // (limiter level, compressor level, ratio codes; -1 keeps what the graph
 // reads from the model).
 QImage RenderDynamicsSnapshot(int language, int channel = 0, int limiterLevel = -1,
-                              int compressorLevel = -1, int ratio = -1, CKTV_Data* model = nullptr);
+                              int compressorLevel = -1, int ratio = -1,
+                              CPresetModel* model = nullptr);
 
 // Writes eq-curve-LANG.png (the output page's graph), eq-input-LANG.png (the
 // input page's) and dynamics-LANG.png, LANG en and zh, into the folder; false

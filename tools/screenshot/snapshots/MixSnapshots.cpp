@@ -2,7 +2,7 @@
 
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "model/ModelLock.h"
 #include "pages/input/MixPage.h"
 #include "platform/DialogUnits.h"
@@ -20,7 +20,7 @@ namespace {
 // model given, or one of its own made from the image.
 class PoseScope {
 public:
-    PoseScope(int language, int code, int output, int variant, CKTV_Data* given)
+    PoseScope(int language, int code, int output, int variant, CPresetModel* given)
         : language_(g_LanguageFlag.load()), variant_(g_DeviceVariant.load()) {
         WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
             code_ = g_DeviceRecords.ActiveSource();
@@ -30,7 +30,7 @@ public:
         g_LanguageFlag = language ? 1 : 0;
         g_DeviceVariant = variant;
         if (!given) {
-            own_ = std::make_unique<CKTV_Data>();
+            own_ = std::make_unique<CPresetModel>();
             WithDeviceLock([&]() REQUIRES(g_DeviceLock) { own_->LoadFromImage(g_ParamImage, -1); });
         }
         model_ = given ? given : own_.get();
@@ -50,13 +50,13 @@ public:
     PoseScope(const PoseScope&) = delete;
     PoseScope& operator=(const PoseScope&) = delete;
 
-    CKTV_Data* Model() const { return model_; }
+    CPresetModel* Model() const { return model_; }
 
 private:
     int language_;
     int variant_;
-    std::unique_ptr<CKTV_Data> own_;
-    CKTV_Data* model_ = nullptr;
+    std::unique_ptr<CPresetModel> own_;
+    CPresetModel* model_ = nullptr;
     int output_ = 0;
     uint8_t code_ = 0;
     std::array<int, kOutputCount> keys_{};
@@ -69,7 +69,7 @@ QSize MixPageSize() {
     return platform::DluToPixels(QSize(850, 347), platform::kArial8);
 }
 
-QImage RenderMixPageSnapshot(int language, int code, int output, int variant, CKTV_Data* model) {
+QImage RenderMixPageSnapshot(int language, int code, int output, int variant, CPresetModel* model) {
     PoseScope scope(language, code, output, variant, model);
     CMixPage page;
     page.resize(MixPageSize());
@@ -79,7 +79,7 @@ QImage RenderMixPageSnapshot(int language, int code, int output, int variant, CK
     return page.grab().toImage();
 }
 
-bool SaveMixPageSnapshots(const QString& folder, CKTV_Data* model) {
+bool SaveMixPageSnapshots(const QString& folder, CPresetModel* model) {
     QDir dir(folder);
     for (int language : {0, 1}) {
         const char* lang = language ? "zh" : "en";

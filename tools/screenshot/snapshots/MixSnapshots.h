@@ -8,7 +8,7 @@
 #include <QSize>
 #include <QString>
 
-class CKTV_Data;
+class CPresetModel;
 
 // The size the main view's page area gives the page.
 QSize MixPageSize();
@@ -18,9 +18,9 @@ QSize MixPageSize();
 // The language, active source, current output and variant are put back
 // afterwards, and so is the shared link table a default model points at.
 QImage RenderMixPageSnapshot(int language, int code = 1, int output = 0, int variant = 2,
-                             CKTV_Data* model = nullptr);
+                             CPresetModel* model = nullptr);
 
 // Writes mix-page-LANG.png (high-level rows live) and mix-page-aux-LANG.png
 // (a device with six AUX inputs, AUX rows live), LANG en and zh, into the
 // folder; false when one could not be written.
-bool SaveMixPageSnapshots(const QString& folder, CKTV_Data* model = nullptr);
+bool SaveMixPageSnapshots(const QString& folder, CPresetModel* model = nullptr);

@@ -2,7 +2,7 @@
 
 #include "tools/screenshot/snapshots/GraphSnapshots.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PhaseSettingsDialog.h"
 
@@ -15,7 +15,7 @@ constexpr QSize kPageArea(1275, 607);
 
 } // namespace
 
-QImage RenderOutputPageSnapshot(int language, CKTV_Data* model, int output) {
+QImage RenderOutputPageSnapshot(int language, CPresetModel* model, int output) {
     CPictureScope scope(language, model);
     scope.Model()->Editor().currentOutput = output;
     COutputPage page;
@@ -26,7 +26,7 @@ QImage RenderOutputPageSnapshot(int language, CKTV_Data* model, int output) {
     return page.grab().toImage();
 }
 
-bool SaveOutputPageSnapshots(const QString& folder, CKTV_Data* model, int output) {
+bool SaveOutputPageSnapshots(const QString& folder, CPresetModel* model, int output) {
     if (!QDir().mkpath(folder)) return false;
     const QDir dir(folder);
     bool ok = true;
@@ -38,7 +38,8 @@ bool SaveOutputPageSnapshots(const QString& folder, CKTV_Data* model, int output
     return ok;
 }
 
-QImage RenderPhasePopupSnapshot(int language, CKTV_Data* model, int output, const QString& name) {
+QImage RenderPhasePopupSnapshot(int language, CPresetModel* model, int output,
+                                const QString& name) {
     CPictureScope scope(language, model);
     CPhaseSettingsDialog dialog;
     dialog.Setup(output, scope.Model()->GetOut(output), name);
@@ -47,7 +48,7 @@ QImage RenderPhasePopupSnapshot(int language, CKTV_Data* model, int output, cons
     return dialog.grab().toImage();
 }
 
-bool SavePhasePopupSnapshots(const QString& folder, CKTV_Data* model, int output,
+bool SavePhasePopupSnapshots(const QString& folder, CPresetModel* model, int output,
                              const QString& name) {
     if (!QDir().mkpath(folder)) return false;
     const QDir dir(folder);

@@ -4,7 +4,7 @@
 
 #include "app/LumaraView.h"
 #include "model/Globals.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "features/outputs/LeftRightLinkDialog.h"
 #include "features/outputs/OutputStrip.h"
 

@@ -5,7 +5,7 @@
 
 #include "link/DeviceSession.h"
 #include "model/DataDefine.h"
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 #include "platform/Display.h"
 #include "platform/Settings.h"
 #include "platform/UiGlobals.h"
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     NoView view;
     CMemorySettingsGroup marks;
     const LinkEnvironment env = sim::ToolEnvironment(hid, adapters, pinger);
-    CKTV_Data data;
+    CPresetModel data;
     CDeviceSession session(
         data, marks, view, [] {}, env);
     const QStringList files =

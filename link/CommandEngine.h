@@ -29,14 +29,14 @@ constexpr int kAssemblyBufferSize = 400;
 
 class ITransferProgress;
 
-class CKTVCommand {
+class CCommandEngine {
 public:
     // mainView: where the results of long commands go (the link engine's
     // endpoint); null drops them.
-    explicit CKTVCommand(IViewNotify* mainView = nullptr) : mainView_(mainView) {}
-    virtual ~CKTVCommand();
-    CKTVCommand(const CKTVCommand&) = delete;
-    CKTVCommand& operator=(const CKTVCommand&) = delete;
+    explicit CCommandEngine(IViewNotify* mainView = nullptr) : mainView_(mainView) {}
+    virtual ~CCommandEngine();
+    CCommandEngine(const CCommandEngine&) = delete;
+    CCommandEngine& operator=(const CCommandEngine&) = delete;
 
     // ---- the send queue ----------------------------------------------------
     // The queue owns the packet from now on; a null packet is ignored. A

@@ -1,4 +1,4 @@
-#include "model/MIC_InData.h"
+#include "model/MicInput.h"
 
 #include "model/Archive.h"
 #include "model/DataDefine.h"
@@ -36,27 +36,27 @@ size_t FitGbk(const std::string& gbk, size_t n) {
 
 } // namespace
 
-CMIC_InData::CMIC_InData() : CInputChannel(kMicLayout) {
+CMicInput::CMicInput() : CInputChannel(kMicLayout) {
     gain_ = 400;
 }
 
-void CMIC_InData::BuildEq(int last, int item, int lowPassFreq) {
+void CMicInput::BuildEq(int last, int item, int lowPassFreq) {
     eq_.BuildFifteenBand(last, item, lowPassFreq);
 }
 
-void CMIC_InData::SetName(const std::string& name) {
+void CMicInput::SetName(const std::string& name) {
     const std::string gbk = Utf8ToGbk(name).value_or(name);
     name_.fill(0);
     std::memcpy(name_.data(), gbk.data(), FitGbk(gbk, kNameSize));
     nameChanged_ = ChangeMark();
 }
 
-std::string CMIC_InData::GetName() const {
+std::string CMicInput::GetName() const {
     const auto* end = std::find(name_.begin(), name_.end(), uint8_t{0});
     return GbkToUtf8(std::string(name_.begin(), end));
 }
 
-PacketPtr CMIC_InData::WriteBasicItem(int send) {
+PacketPtr CMicInput::WriteBasicItem(int send) {
     if (uint8_t* b = ImageBlock()) {
         b[kLevelByte] = static_cast<uint8_t>(level_);
         b[kSwitchByte] = static_cast<uint8_t>(switch_);
@@ -64,7 +64,7 @@ PacketPtr CMIC_InData::WriteBasicItem(int send) {
     return WriteBasicCommon(send);
 }
 
-void CMIC_InData::WriteAllItems() {
+void CMicInput::WriteAllItems() {
     uint8_t* b = ImageBlock();
     if (!b) return;
     eq_.WriteBands(b, eq_.GetBandCount());
@@ -76,7 +76,7 @@ void CMIC_InData::WriteAllItems() {
 
 // The crossover is loaded as settled values (both frequencies equal,
 // nothing marked), as the other channels' loaders leave it.
-void CMIC_InData::LoadFromImageBlock(const uint8_t* block) {
+void CMicInput::LoadFromImageBlock(const uint8_t* block) {
     if (!block) return;
     LoadCommon(block);
     std::copy(block + kNameOffset, block + kNameOffset + kNameSize, name_.begin());
@@ -84,12 +84,12 @@ void CMIC_InData::LoadFromImageBlock(const uint8_t* block) {
     switch_ = block[kSwitchByte];
 }
 
-std::string CMIC_InData::GetLevelText() const {
+std::string CMicInput::GetLevelText() const {
     if (level_ == 0) return g_LanguageFlag.load() ? " 关 " : " OFF ";
     return StrPrintf(g_LanguageFlag.load() ? " %d级" : " %dLevel", level_);
 }
 
-void CMIC_InData::Serialize(CArchive& ar) {
+void CMicInput::Serialize(CArchive& ar) {
     std::string name(name_.begin(), std::find(name_.begin(), name_.end(), uint8_t{0}));
     ar.RawString(name);
     if (ar.IsLoading()) {

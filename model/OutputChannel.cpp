@@ -1,4 +1,4 @@
-#include "model/KTV_OutData.h"
+#include "model/OutputChannel.h"
 
 #include "model/Archive.h"
 #include "model/DataDefine.h"
@@ -41,46 +41,46 @@ constexpr CrossoverDefault kSpeakerCrossovers[25] = {
 
 } // namespace
 
-CKTV_OutData::CKTV_OutData() = default;
+COutputChannel::COutputChannel() = default;
 
-void CKTV_OutData::BuildEq(int last, int item, int highPassOption, int highPassFreq,
-                           int lowPassFreq) {
+void COutputChannel::BuildEq(int last, int item, int highPassOption, int highPassFreq,
+                             int lowPassFreq) {
     eq_.BuildThirdOctave(last, item, highPassOption, highPassFreq, lowPassFreq);
 }
 
-void CKTV_OutData::SetName(const std::string& name) {
+void COutputChannel::SetName(const std::string& name) {
     name_.SetText(name);
     nameChanged_ = ChangeMark();
 }
 
-void CKTV_OutData::SetGain(int16_t code) {
+void COutputChannel::SetGain(int16_t code) {
     gain_ = code;
     mute_ = code == 0 ? 1 : 0;
     basicChanged_ = ChangeMark();
 }
 
-void CKTV_OutData::SetDelay(int16_t code) {
+void COutputChannel::SetDelay(int16_t code) {
     delay_ = code;
     basicChanged_ = ChangeMark();
 }
 
-void CKTV_OutData::SetOutputOn(uint8_t on) {
+void COutputChannel::SetOutputOn(uint8_t on) {
     on_ = on;
     basicChanged_ = ChangeMark();
 }
 
-void CKTV_OutData::SetPolarity(uint8_t polarity) {
+void COutputChannel::SetPolarity(uint8_t polarity) {
     polarity_ = polarity;
     basicChanged_ = ChangeMark();
 }
 
-void CKTV_OutData::SetEqMode(uint8_t mode) {
+void COutputChannel::SetEqMode(uint8_t mode) {
     eqMode_ = mode;
     eq_.SetGraphicEq(mode);
     basicChanged_ = ChangeMark();
 }
 
-void CKTV_OutData::SetSpeakerType(int type) {
+void COutputChannel::SetSpeakerType(int type) {
     SetSpeakerTypeKeepCrossover(type);
     CFilter* hp = eq_.GetHighPass();
     CFilter* lp = eq_.GetLowPass();
@@ -95,36 +95,36 @@ void CKTV_OutData::SetSpeakerType(int type) {
     lp->SetSlope(d.lowSlope, 1);
 }
 
-void CKTV_OutData::SetSpeakerTypeKeepCrossover(int type) {
+void COutputChannel::SetSpeakerTypeKeepCrossover(int type) {
     speakerType_ = static_cast<uint8_t>(type);
     if (CFilter* hp = eq_.GetHighPass())
         hp->SetDragOption(IsTweeterSpeakerType(type) ? kTweeterDragOption : kHighPassDragOption);
 }
 
-void CKTV_OutData::SetChannelIndex(int index) {
+void COutputChannel::SetChannelIndex(int index) {
     channelIndex_ = index;
     mixDynamics_.SetOutput(index);
     sources_.SwitchOnForChannel(index);
 }
 
-void CKTV_OutData::SetAllDirty(int flag) {
+void COutputChannel::SetAllDirty(int flag) {
     sources_.SetChanged(flag);
     basicChanged_ = flag;
     mixDynamics_.SetAllDirty(flag);
     eq_.StepAll(flag);
 }
 
-int CKTV_OutData::SetFiltersOption(int on) {
+int COutputChannel::SetFiltersOption(int on) {
     eq_.SetEqBypass(on, 0, eq_.GetCount());
     return eq_.GetCount();
 }
 
-int CKTV_OutData::UpdateAllEqBypassed() {
+int COutputChannel::UpdateAllEqBypassed() {
     allBandsBypassed_ = eq_.AllBypassedOrFlat(0, eq_.GetCount());
     return allBandsBypassed_;
 }
 
-void CKTV_OutData::CopyEqFrom(const CKTV_OutData& other) {
+void COutputChannel::CopyEqFrom(const COutputChannel& other) {
     eq_.CopyFrom(other.eq_);
     mute_ = gain_ == 0 ? 1 : 0;
     eqMode_ = other.eqMode_;
@@ -134,7 +134,7 @@ void CKTV_OutData::CopyEqFrom(const CKTV_OutData& other) {
 
 // --- Block writers and loaders -------------------------------------------------
 
-PacketPtr CKTV_OutData::WriteBasicItem(int send) {
+PacketPtr COutputChannel::WriteBasicItem(int send) {
     uint8_t* b = CurrentOutputBlock(channelIndex_);
     if (!b) return nullptr;
     b[248] = on_;
@@ -146,7 +146,7 @@ PacketPtr CKTV_OutData::WriteBasicItem(int send) {
     return OutputItemPacket(send, channelIndex_, kBasicItem);
 }
 
-PacketPtr CKTV_OutData::WriteCrossoverItem(int send) {
+PacketPtr COutputChannel::WriteCrossoverItem(int send) {
     uint8_t* b = CurrentOutputBlock(channelIndex_);
     if (!b) return nullptr;
     const ItemRecord r = eq_.PackCrossover();
@@ -154,7 +154,7 @@ PacketPtr CKTV_OutData::WriteCrossoverItem(int send) {
     return OutputItemPacket(send, channelIndex_, kCrossoverItem);
 }
 
-PacketPtr CKTV_OutData::WriteCrossoverFromFilters() {
+PacketPtr COutputChannel::WriteCrossoverFromFilters() {
     CFilter* hp = eq_.GetHighPass();
     CFilter* lp = eq_.GetLowPass();
     if (!hp || !lp) return nullptr;
@@ -166,18 +166,18 @@ PacketPtr CKTV_OutData::WriteCrossoverFromFilters() {
     return p;
 }
 
-PacketPtr CKTV_OutData::SendEqBand(int band, int item) {
+PacketPtr COutputChannel::SendEqBand(int band, int item) {
     uint8_t* b = CurrentOutputBlock(channelIndex_);
     if (!b || band < 0 || band >= eq_.GetBandCount()) return nullptr;
     eq_.WriteBand(b, band);
     return BuildItemPacket(kGroupOutput, channelIndex_, item);
 }
 
-PacketPtr CKTV_OutData::SendNameItem() {
+PacketPtr COutputChannel::SendNameItem() {
     return BuildItemPacket(kGroupOutput, channelIndex_, kNameItem);
 }
 
-void CKTV_OutData::WriteAllItems() {
+void COutputChannel::WriteAllItems() {
     uint8_t* b = CurrentOutputBlock(channelIndex_);
     if (!b) return;
     eq_.WriteBands(b, eq_.GetBandCount());
@@ -188,7 +188,7 @@ void CKTV_OutData::WriteAllItems() {
     mixDynamics_.WriteMixItemA(0);
 }
 
-void CKTV_OutData::LoadFromImageBlock(const uint8_t* block) {
+void COutputChannel::LoadFromImageBlock(const uint8_t* block) {
     if (!block) return;
     eq_.LoadBands(block, eq_.GetBandCount());
     name_.Load(block + kOutNameOffset);
@@ -197,7 +197,7 @@ void CKTV_OutData::LoadFromImageBlock(const uint8_t* block) {
     mixDynamics_.LoadFromBlock(block);
 }
 
-void CKTV_OutData::LoadBasicRecord(const uint8_t* record) {
+void COutputChannel::LoadBasicRecord(const uint8_t* record) {
     on_ = record[0];
     polarity_ = record[1];
     delay_ = GetS16(record + 4);
@@ -208,13 +208,13 @@ void CKTV_OutData::LoadBasicRecord(const uint8_t* record) {
     speakerType_ = record[7];
 }
 
-void CKTV_OutData::LoadCrossover(const uint8_t* record) {
+void COutputChannel::LoadCrossover(const uint8_t* record) {
     eq_.LoadCrossover(record);
 }
 
 // --- Archive and curve ---------------------------------------------------------
 
-void CKTV_OutData::Serialize(CArchive& ar) {
+void COutputChannel::Serialize(CArchive& ar) {
     name_.Serialize(ar);
     ar.Byte(on_);
     ar.Byte(polarity_);
@@ -228,11 +228,11 @@ void CKTV_OutData::Serialize(CArchive& ar) {
     if (ar.IsLoading()) mute_ = gain_ == 0 ? 1 : 0;
 }
 
-void CKTV_OutData::SetGraphRect(const GraphRect& plotArea) {
+void COutputChannel::SetGraphRect(const GraphRect& plotArea) {
     curve_.SetGraphRect(plotArea, eq_);
     UpdateCurve();
 }
 
-void CKTV_OutData::UpdateCurve() {
+void COutputChannel::UpdateCurve() {
     curve_.Update(eq_, false);
 }

@@ -3,7 +3,7 @@
 // preset and stored in the document.
 //
 // Its 112-byte block (14 items of 8 bytes):
-//   0..8  bands (band records, see KTVEQ.h)
+//   0..8  bands (band records, see Equaliser.h)
 //   9     72 level, 73 polarity, 74 switch, 75 on, 76..77 delay,
 //         78..79 gain (0 while muted)
 //   10    80..87 crossover record
@@ -20,9 +20,9 @@
 
 class CArchive;
 
-class CMIC_InData : public CInputChannel {
+class CMicInput : public CInputChannel {
 public:
-    CMIC_InData();
+    CMicInput();
 
     // 9 bands, the crossover item and the low-pass filter's frequency.
     void BuildEq(int last, int item, int lowPassFreq);

@@ -2,9 +2,9 @@
 // route creates its channels in its constructor and owns them.
 #pragma once
 
-#include "model/KTV_OutData.h"
-#include "model/MIC_InData.h"
-#include "model/Music_InData.h"
+#include "model/OutputChannel.h"
+#include "model/MicInput.h"
+#include "model/MusicInput.h"
 
 #include <memory>
 #include <vector>
@@ -47,19 +47,19 @@ private:
 };
 
 // Microphone 0, "Mic 1".
-class CKTV_MicRoute : public CChannelRoute<CMIC_InData> {
+class CMicRoute : public CChannelRoute<CMicInput> {
 public:
-    CKTV_MicRoute();
+    CMicRoute();
 };
 
 // Music inputs 0..3, "Music 1" .. "Music 4".
-class CKTV_MusicRoute : public CChannelRoute<CMusic_InData> {
+class CMusicRoute : public CChannelRoute<CMusicInput> {
 public:
-    CKTV_MusicRoute();
+    CMusicRoute();
 };
 
 // Outputs 0..11; their speaker types from g_OutputSpeakerType.
-class CKTV_OutRoute : public CChannelRoute<CKTV_OutData> {
+class COutputRoute : public CChannelRoute<COutputChannel> {
 public:
-    CKTV_OutRoute();
+    COutputRoute();
 };

@@ -2,7 +2,7 @@
 // equaliser the input page edits).
 //
 // Its 288-byte block (36 items of 8 bytes):
-//   0..30 bands (band records, see KTVEQ.h)
+//   0..30 bands (band records, see Equaliser.h)
 //   31  248 (not the channel's), 249 polarity, 250 EQ mode, 251 on,
 //       252..253 delay, 254..255 gain (0 while muted)
 //   32  256..263 crossover record
@@ -20,9 +20,9 @@
 
 class CArchive;
 
-class CMusic_InData : public CInputChannel {
+class CMusicInput : public CInputChannel {
 public:
-    CMusic_InData();
+    CMusicInput();
 
     // 31 bands, the crossover item and the low-pass filter's frequency.
     void BuildEq(int last, int item, int lowPassFreq);

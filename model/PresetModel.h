@@ -13,9 +13,9 @@
 
 #include "model/DeviceLock.h"
 #include "model/EditorState.h"
-#include "model/Effect_Data.h"
+#include "model/EffectUnit.h"
 #include "model/FrameBuilder.h"
-#include "model/KTV_OutRoute.h"
+#include "model/ChannelRoutes.h"
 #include "model/LinkGroups.h"
 #include "model/Notify.h"
 #include "model/PacketPoller.h"
@@ -34,17 +34,17 @@ class CArchive;
 class CSpeakerGroups;
 
 // The link worker polls the model through IPacketPoller.
-class CKTV_Data : public IPacketPoller {
+class CPresetModel : public IPacketPoller {
 public:
     // Builds every channel and the output link table, and the tables at
     // their start (ResetTables). Build it while the device is not
     // synchronised, so that nothing is left marked. The editor's state starts
     // afresh, with the source the sources record holds.
-    CKTV_Data();
+    CPresetModel();
     // Also drops the link table's pointers to this model's outputs.
-    ~CKTV_Data() override;
-    CKTV_Data(const CKTV_Data&) = delete;
-    CKTV_Data& operator=(const CKTV_Data&) = delete;
+    ~CPresetModel() override;
+    CPresetModel(const CPresetModel&) = delete;
+    CPresetModel& operator=(const CPresetModel&) = delete;
 
     // g_LinkKey[i] := i, LinkSwitches().active := 1
     // exactly when the link flag in output block 0 of the image is 1.
@@ -109,13 +109,13 @@ public:
     bool HasPendingChanges() const;
 
     // Channel i, or null outside its route.
-    CMIC_InData* GetMic(int i) const { return mic_.GetAt(i); }
-    CMusic_InData* GetMusic(int i) const { return music_.GetAt(i); }
-    CKTV_OutData* GetOut(int i) const { return out_.GetAt(i); }
-    CEffect_Data* GetEffect() { return &effect_; }
-    CKTV_MicRoute& GetMicRoute() { return mic_; }
-    CKTV_MusicRoute& GetMusicRoute() { return music_; }
-    CKTV_OutRoute& GetOutRoute() { return out_; }
+    CMicInput* GetMic(int i) const { return mic_.GetAt(i); }
+    CMusicInput* GetMusic(int i) const { return music_.GetAt(i); }
+    COutputChannel* GetOut(int i) const { return out_.GetAt(i); }
+    CEffectUnit* GetEffect() { return &effect_; }
+    CMicRoute& GetMicRoute() { return mic_; }
+    CMusicRoute& GetMusicRoute() { return music_; }
+    COutputRoute& GetOutRoute() { return out_; }
 
     // The sum of every channel's change count: moves whenever any equaliser
     // of the preset changes what a graph draws of it.
@@ -135,13 +135,13 @@ public:
 private:
     // Steps of GetNextPacket, which holds the lock.
     PacketPtr NextNamePacket() REQUIRES(g_DeviceLock);
-    PacketPtr NextMusicPacket(CMusic_InData& in) REQUIRES(g_DeviceLock);
-    PacketPtr NextOutputPacket(CKTV_OutData& out) REQUIRES(g_DeviceLock);
+    PacketPtr NextMusicPacket(CMusicInput& in) REQUIRES(g_DeviceLock);
+    PacketPtr NextOutputPacket(COutputChannel& out) REQUIRES(g_DeviceLock);
 
-    CEffect_Data effect_;
-    CKTV_MicRoute mic_;
-    CKTV_MusicRoute music_;
-    CKTV_OutRoute out_;
+    CEffectUnit effect_;
+    CMicRoute mic_;
+    CMusicRoute music_;
+    COutputRoute out_;
     std::string name_;
     CSendRequests requests_;
     // The UI thread's alone, which debug builds check on every touch.

@@ -22,11 +22,11 @@ class CArchive;
 
 using ItemRecord = std::array<uint8_t, 8>;
 
-class CKTVEQ {
+class CEqualiser {
 public:
-    CKTVEQ() = default;
-    CKTVEQ(const CKTVEQ&) = delete;
-    CKTVEQ& operator=(const CKTVEQ&) = delete;
+    CEqualiser() = default;
+    CEqualiser(const CEqualiser&) = delete;
+    CEqualiser& operator=(const CEqualiser&) = delete;
 
     // Builders: bands 0..last, then the two crossover filters, all sent
     // under item `item` for the crossovers and their band index otherwise.
@@ -71,7 +71,7 @@ public:
     // The graphic-EQ flag for the bands (not the crossover filters).
     void SetGraphicEq(int on);
 
-    void CopyFrom(const CKTVEQ& other);
+    void CopyFrom(const CEqualiser& other);
     // Every element in order; no count is written, so the loading equaliser
     // must have the same elements.
     void Serialize(CArchive& ar);

@@ -1,4 +1,4 @@
-#include "model/Music_InData.h"
+#include "model/MusicInput.h"
 
 #include "model/Archive.h"
 #include "model/DataDefine.h"
@@ -21,65 +21,65 @@ constexpr int kNameOffset = 280;
 
 } // namespace
 
-CMusic_InData::CMusic_InData() : CInputChannel(kMusicLayout) {
+CMusicInput::CMusicInput() : CInputChannel(kMusicLayout) {
     gain_ = 600;
 }
 
-void CMusic_InData::BuildEq(int last, int item, int lowPassFreq) {
+void CMusicInput::BuildEq(int last, int item, int lowPassFreq) {
     eq_.BuildMixedBands(last, item, lowPassFreq);
 }
 
-void CMusic_InData::SetName(const std::string& name) {
+void CMusicInput::SetName(const std::string& name) {
     name_.SetText(name);
     nameChanged_ = ChangeMark();
 }
 
 // The mute follows the gain code as the output's does: were it derived only
 // on archive loads, an input loaded at gain 0 would send 0 for every later gain.
-void CMusic_InData::SetGain(int code) {
+void CMusicInput::SetGain(int code) {
     gain_ = code;
     mute_ = code == 0 ? 1 : 0;
     basicChanged_ = ChangeMark();
 }
 
-void CMusic_InData::SetOn(int on) {
+void CMusicInput::SetOn(int on) {
     on_ = on;
     basicChanged_ = ChangeMark();
 }
 
-void CMusic_InData::SetEqMode(int mode) {
+void CMusicInput::SetEqMode(int mode) {
     eqMode_ = mode;
     eq_.SetGraphicEq(mode);
     basicChanged_ = ChangeMark();
 }
 
-void CMusic_InData::SetNoiseGate(int code) {
+void CMusicInput::SetNoiseGate(int code) {
     noiseGate_ = code;
     gateChanged_ = ChangeMark();
 }
 
-void CMusic_InData::SetFiltersOption(int on) {
+void CMusicInput::SetFiltersOption(int on) {
     eq_.SetEqBypass(on, 0, eq_.GetBandCount());
 }
 
-int CMusic_InData::UpdateAllEqBypassed() {
+int CMusicInput::UpdateAllEqBypassed() {
     allBandsBypassed_ = eq_.AllBypassedOrFlat(0, eq_.GetBandCount());
     return allBandsBypassed_;
 }
 
-PacketPtr CMusic_InData::WriteBasicItem(int send) {
+PacketPtr CMusicInput::WriteBasicItem(int send) {
     if (uint8_t* b = ImageBlock()) b[kEqModeByte] = static_cast<uint8_t>(eqMode_);
     return WriteBasicCommon(send); // byte 248 is not ours
 }
 
-PacketPtr CMusic_InData::SendEqBand(int band, int item) {
+PacketPtr CMusicInput::SendEqBand(int band, int item) {
     uint8_t* b = ImageBlock();
     if (!b || band < 0 || band >= eq_.GetBandCount()) return nullptr;
     eq_.WriteBand(b, band);
     return Packet(1, item);
 }
 
-TextFieldError CMusic_InData::WriteAllItems() {
+TextFieldError CMusicInput::WriteAllItems() {
     uint8_t* b = ImageBlock();
     if (!b) return TextFieldError::None;
     eq_.WriteBands(b, eq_.GetBandCount());
@@ -91,7 +91,7 @@ TextFieldError CMusic_InData::WriteAllItems() {
     return refused;
 }
 
-void CMusic_InData::LoadFromImageBlock(const uint8_t* block) {
+void CMusicInput::LoadFromImageBlock(const uint8_t* block) {
     if (!block) return;
     LoadCommon(block);
     // Whatever the device keeps as the name goes back to it unchanged.
@@ -100,7 +100,7 @@ void CMusic_InData::LoadFromImageBlock(const uint8_t* block) {
     eq_.SetGraphicEq(eqMode_);
 }
 
-void CMusic_InData::Serialize(CArchive& ar) {
+void CMusicInput::Serialize(CArchive& ar) {
     name_.Serialize(ar);
     ar.Dword(on_);
     ar.Dword(polarity_);
@@ -114,7 +114,7 @@ void CMusic_InData::Serialize(CArchive& ar) {
     if (ar.IsLoading()) mute_ = gain_ == 0 ? 1 : 0;
 }
 
-void CMusic_InData::SetGraphRect(const GraphRect& plotArea) {
+void CMusicInput::SetGraphRect(const GraphRect& plotArea) {
     curve_.SetGraphRect(plotArea, eq_);
     UpdateCurve();
 }

@@ -1,4 +1,4 @@
-#include "model/Effect_Data.h"
+#include "model/EffectUnit.h"
 
 #include "model/Archive.h"
 #include "model/DataDefine.h"
@@ -21,15 +21,15 @@ std::string PercentText(int v) {
 
 } // namespace
 
-CEffect_Data::CEffect_Data() : curveArgb_(g_EffectCurveArgb) {
+CEffectUnit::CEffectUnit() : curveArgb_(g_EffectCurveArgb) {
     eq_.BuildThreeBand(2, 8, 20000);
 }
 
-int CEffect_Data::GetParam(int n) const {
+int CEffectUnit::GetParam(int n) const {
     return n >= 1 && n <= kEffectParamCount ? params_[n - 1] : 0;
 }
 
-void CEffect_Data::LoadFromBlock(const uint8_t* block) {
+void CEffectUnit::LoadFromBlock(const uint8_t* block) {
     if (!block) return;
     name_.Load(block + kNameOffset);
     for (int i = 0; i < kEffectParamCount; ++i)
@@ -38,11 +38,11 @@ void CEffect_Data::LoadFromBlock(const uint8_t* block) {
     eq_.LoadBands(block, kEffectBands);
 }
 
-void CEffect_Data::LoadCrossoversFromBlock(const uint8_t* record) {
+void CEffectUnit::LoadCrossoversFromBlock(const uint8_t* record) {
     eq_.LoadCrossover(record);
 }
 
-TextFieldError CEffect_Data::WriteAllItems() {
+TextFieldError CEffectUnit::WriteAllItems() {
     uint8_t* b = EffectBlock();
     const TextFieldError refused = name_.Write(b + kNameOffset);
     for (int i = 0; i < kEffectParamCount; ++i)
@@ -52,17 +52,17 @@ TextFieldError CEffect_Data::WriteAllItems() {
     return refused;
 }
 
-void CEffect_Data::WriteCrossover() {
+void CEffectUnit::WriteCrossover() {
     const ItemRecord r = eq_.PackCrossover();
     std::copy(r.begin(), r.end(), EffectBlock() + kCrossoverOffset);
 }
 
-void CEffect_Data::SetChangeFlags(int value) {
+void CEffectUnit::SetChangeFlags(int value) {
     nameChanged_ = firstGroupChanged_ = secondGroupChanged_ = value;
     eq_.StepAll(value);
 }
 
-void CEffect_Data::Serialize(CArchive& ar) {
+void CEffectUnit::Serialize(CArchive& ar) {
     name_.Serialize(ar);
     // Parameter 10 is not stored.
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11})
@@ -73,48 +73,48 @@ void CEffect_Data::Serialize(CArchive& ar) {
 
 // --- Value texts ---------------------------------------------------------------
 
-std::string CEffect_Data::FormatParam1Text() const {
+std::string CEffectUnit::FormatParam1Text() const {
     const int v = params_[0];
     if (v <= 99) return StrPrintf("R_%lld%%", 100LL - v);
     if (v == 100) return "OFF";
     if (v <= 195) return StrPrintf("L_%d%%", v - 100);
     return std::string();
 }
-std::string CEffect_Data::FormatParam2Text() const {
+std::string CEffectUnit::FormatParam2Text() const {
     return StrPrintf("%lldms", 2LL * params_[1]);
 }
-std::string CEffect_Data::FormatParam3Text() const {
+std::string CEffectUnit::FormatParam3Text() const {
     return PercentText(params_[2]);
 }
-std::string CEffect_Data::FormatParam4Text() const {
+std::string CEffectUnit::FormatParam4Text() const {
     return PercentText(params_[3]);
 }
-std::string CEffect_Data::FormatParam5Text() const {
+std::string CEffectUnit::FormatParam5Text() const {
     return StrPrintf("%d", params_[4]);
 }
-std::string CEffect_Data::FormatParam6Text() const {
+std::string CEffectUnit::FormatParam6Text() const {
     return StrPrintf("%0.1fs", params_[5] * 0.1);
 }
-std::string CEffect_Data::FormatParam7Text() const {
+std::string CEffectUnit::FormatParam7Text() const {
     return PercentText(params_[6]);
 }
-std::string CEffect_Data::FormatParam8Text() const {
+std::string CEffectUnit::FormatParam8Text() const {
     return StrPrintf("%d", params_[7]);
 }
-std::string CEffect_Data::FormatParam9Text() const {
+std::string CEffectUnit::FormatParam9Text() const {
     return PercentText(params_[8]);
 }
-std::string CEffect_Data::FormatParam11Text() const {
+std::string CEffectUnit::FormatParam11Text() const {
     return StrPrintf("%dms", params_[10]);
 }
 
 // --- Curve -----------------------------------------------------------------------
 
-void CEffect_Data::SetGraphRect(const GraphRect& plotArea) {
+void CEffectUnit::SetGraphRect(const GraphRect& plotArea) {
     curve_.SetGraphRect(plotArea, eq_);
     UpdateCurve();
 }
 
-void CEffect_Data::UpdateCurve() {
+void CEffectUnit::UpdateCurve() {
     curve_.Update(eq_, true);
 }

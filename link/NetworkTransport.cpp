@@ -1,6 +1,6 @@
-#include "link/NetSocket.h"
+#include "link/NetworkTransport.h"
 
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 #include "link/LinkGlobals.h"
 #include "model/Globals.h"
 #include "model/Notify.h"
@@ -157,21 +157,20 @@ bool CSystemPinger::Ping(const std::string& address, int timeoutMs, const Cancel
 // Probe thread
 // ---------------------------------------------------------------------------
 
-CPing_Net_Thread::CPing_Net_Thread(const LinkTimings& timings)
-    : intervalMs_(timings.probeInterval) {
+CNetworkProbe::CNetworkProbe(const LinkTimings& timings) : intervalMs_(timings.probeInterval) {
     thread_ = std::thread([this] { Run(); });
 }
 
-CPing_Net_Thread::~CPing_Net_Thread() {
+CNetworkProbe::~CNetworkProbe() {
     Quit();
 }
 
-void CPing_Net_Thread::SetOwner(CNet_Socket* owner) {
+void CNetworkProbe::SetOwner(CNetworkTransport* owner) {
     std::lock_guard<std::mutex> lock(mutex_);
     owner_ = owner;
 }
 
-void CPing_Net_Thread::StartTimer(int ms) {
+void CNetworkProbe::StartTimer(int ms) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         intervalMs_ = ms;
@@ -180,7 +179,7 @@ void CPing_Net_Thread::StartTimer(int ms) {
     changed_.notify_all();
 }
 
-void CPing_Net_Thread::StopTimer() {
+void CNetworkProbe::StopTimer() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         running_ = false;
@@ -191,7 +190,7 @@ void CPing_Net_Thread::StopTimer() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-void CPing_Net_Thread::Quit() {
+void CNetworkProbe::Quit() {
     StopTimer();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -201,14 +200,14 @@ void CPing_Net_Thread::Quit() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-bool CPing_Net_Thread::SleepWhileRunning(int ms) {
+bool CNetworkProbe::SleepWhileRunning(int ms) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait_for(lock, std::chrono::milliseconds(ms),
                       [this] { return !running_.load() || quit_; });
     return running_.load() && !quit_;
 }
 
-void CPing_Net_Thread::Run() {
+void CNetworkProbe::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     auto next = Clock::now();
     for (;;) {
@@ -218,7 +217,7 @@ void CPing_Net_Thread::Run() {
             changed_.wait_until(lock, next, [this] { return quit_ || !running_.load(); });
             continue;
         }
-        CNet_Socket* owner = owner_;
+        CNetworkTransport* owner = owner_;
         busy_ = true;
         lock.unlock();
         if (owner) owner->WatchLink(running_);
@@ -232,31 +231,31 @@ void CPing_Net_Thread::Run() {
 // Socket
 // ---------------------------------------------------------------------------
 
-CNet_Socket::CNet_Socket(INetAdapters& adapters, IPinger& pinger, IViewNotify& view,
-                         const LinkTimings& timings)
+CNetworkTransport::CNetworkTransport(INetAdapters& adapters, IPinger& pinger, IViewNotify& view,
+                                     const LinkTimings& timings)
     : adapters_(adapters), pinger_(pinger), view_(view), timings_(timings),
       receiveTimeout_(timings.netReceiveTimeout), probe_(timings) {
     ResetDeviceAddress();
 }
 
-void CNet_Socket::ResetDeviceAddress() {
+void CNetworkTransport::ResetDeviceAddress() {
     const DeviceEndpoint ep = DefaultDeviceEndpoint();
     DeviceLockGuard lock(g_DeviceLock);
     g_DeviceIpAddress = ep.host;
     port_ = ep.port;
 }
 
-CNet_Socket::~CNet_Socket() {
+CNetworkTransport::~CNetworkTransport() {
     StopProbe(false);
     Close();
 }
 
-bool CNet_Socket::IsOpen() const {
+bool CNetworkTransport::IsOpen() const {
     std::lock_guard<std::mutex> lock(socketMutex_);
     return fd_ >= 0;
 }
 
-bool CNet_Socket::Close() {
+bool CNetworkTransport::Close() {
     std::lock_guard<std::mutex> lock(socketMutex_);
     if (fd_ >= 0) {
         close(fd_);
@@ -265,18 +264,18 @@ bool CNet_Socket::Close() {
     return true;
 }
 
-int CNet_Socket::ReleaseSocket() {
+int CNetworkTransport::ReleaseSocket() {
     std::lock_guard<std::mutex> lock(socketMutex_);
     const int fd = fd_;
     fd_ = -1;
     return fd;
 }
 
-void CNet_Socket::CloseReleased(int fd) {
+void CNetworkTransport::CloseReleased(int fd) {
     if (fd >= 0) close(fd);
 }
 
-bool CNet_Socket::Connect(const CancelCheck& cancelled) {
+bool CNetworkTransport::Connect(const CancelCheck& cancelled) {
     if (!reachable_.load() || !Ping(cancelled)) return false;
     Close();
     sockaddr_in to{};
@@ -319,12 +318,12 @@ bool CNet_Socket::Connect(const CancelCheck& cancelled) {
     return true;
 }
 
-void CNet_Socket::SetOnConnected(std::function<void()> hook) {
+void CNetworkTransport::SetOnConnected(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(socketMutex_);
     onConnected_ = std::move(hook);
 }
 
-bool CNet_Socket::Send(const uint8_t* bytes, int length) {
+bool CNetworkTransport::Send(const uint8_t* bytes, int length) {
     std::lock_guard<std::mutex> lock(socketMutex_);
     if (fd_ < 0 || !bytes || length < 0) return false;
     int sent = 0;
@@ -339,8 +338,8 @@ bool CNet_Socket::Send(const uint8_t* bytes, int length) {
     return true;
 }
 
-int CNet_Socket::ReceiveInto(uint8_t* buffer, int capacity, int& count,
-                             const CancelCheck& cancelled) {
+int CNetworkTransport::ReceiveInto(uint8_t* buffer, int capacity, int& count,
+                                   const CancelCheck& cancelled) {
     count = -1;
     int fd;
     {
@@ -378,23 +377,23 @@ int CNet_Socket::ReceiveInto(uint8_t* buffer, int capacity, int& count,
     }
 }
 
-int CNet_Socket::Receive(int& count, const CancelCheck& cancelled) {
+int CNetworkTransport::Receive(int& count, const CancelCheck& cancelled) {
     return ReceiveInto(received_, kNetRxSize, count, cancelled);
 }
 
-int CNet_Socket::ReceiveShort(int& count, const CancelCheck& cancelled) {
+int CNetworkTransport::ReceiveShort(int& count, const CancelCheck& cancelled) {
     return ReceiveInto(received_, 16, count, cancelled);
 }
 
-int CNet_Socket::FeedReceived(CKTVCommand& command, int count) {
+int CNetworkTransport::FeedReceived(CCommandEngine& command, int count) {
     return command.FeedNetBytes(received_, count);
 }
 
-const uint8_t* CNet_Socket::Received() const {
+const uint8_t* CNetworkTransport::Received() const {
     return received_;
 }
 
-bool CNet_Socket::SetReceiveTimeout(int ms) {
+bool CNetworkTransport::SetReceiveTimeout(int ms) {
     if (!IsOpen()) {
         Close();
         return false;
@@ -403,18 +402,18 @@ bool CNet_Socket::SetReceiveTimeout(int ms) {
     return true;
 }
 
-bool CNet_Socket::IsDeviceOnLocalSubnet() {
+bool CNetworkTransport::IsDeviceOnLocalSubnet() {
     const std::string device = DeviceAddress();
     for (const NetAdapter& a : adapters_.List())
         if (AdapterReachesDevice(a, device)) return true;
     return false;
 }
 
-bool CNet_Socket::Ping(const CancelCheck& cancelled) {
+bool CNetworkTransport::Ping(const CancelCheck& cancelled) {
     return pinger_.Ping(DeviceAddress(), timings_.pingTimeout, cancelled);
 }
 
-int CNet_Socket::WatchLink(const std::atomic<bool>& running) {
+int CNetworkTransport::WatchLink(const std::atomic<bool>& running) {
     if (!IsDeviceOnLocalSubnet()) {
         if (running.load()) {
             reachable_ = false;
@@ -443,12 +442,12 @@ int CNet_Socket::WatchLink(const std::atomic<bool>& running) {
     return answer ? 1 : 0;
 }
 
-void CNet_Socket::StartProbe() {
+void CNetworkTransport::StartProbe() {
     probe_.SetOwner(this);
     probe_.StartTimer(timings_.probeInterval);
 }
 
-void CNet_Socket::StopProbe(bool keep) {
+void CNetworkTransport::StopProbe(bool keep) {
     probe_.StopTimer();
     if (!keep) probe_.Quit();
 }

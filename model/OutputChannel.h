@@ -7,7 +7,7 @@
 // texts of the values are OutputTexts.h.
 //
 // The device keeps an output as a 296-byte block of 37 items of 8 bytes:
-//   0..30 bands (band records, see KTVEQ.h)
+//   0..30 bands (band records, see Equaliser.h)
 //   31  248 on, 249 polarity, 250..251 gain (0 while muted), 252..253 delay,
 //       254 EQ mode, 255 speaker type
 //   32  256..263 crossover record
@@ -26,7 +26,7 @@
 #include "model/ChannelColors.h"
 #include "model/ChannelCurve.h"
 #include "model/FrameBuilder.h"
-#include "model/KTVEQ.h"
+#include "model/Equaliser.h"
 #include "model/OutputMixDynamics.h"
 #include "model/NameField.h"
 #include "model/OutputSources.h"
@@ -53,11 +53,11 @@ public:
     int16_t GetCompressorRelease() const { return 0; }
 };
 
-class CKTV_OutData {
+class COutputChannel {
 public:
-    CKTV_OutData();
-    CKTV_OutData(const CKTV_OutData&) = delete;
-    CKTV_OutData& operator=(const CKTV_OutData&) = delete;
+    COutputChannel();
+    COutputChannel(const COutputChannel&) = delete;
+    COutputChannel& operator=(const COutputChannel&) = delete;
 
     // 31 bands, crossover item, high-pass drag option, high-pass and
     // low-pass frequencies.
@@ -97,7 +97,7 @@ public:
     // returns the filter count.
     int SetFiltersOption(int on);
     int UpdateAllEqBypassed();
-    void CopyEqFrom(const CKTV_OutData& other);
+    void CopyEqFrom(const COutputChannel& other);
 
     // The system page's limiter and compressor values the model does not keep.
     CSystemPageDynamics& SystemPageDynamics() { return systemPageDynamics_; }
@@ -115,7 +115,7 @@ public:
     const COutputSources& Sources() const { return sources_; }
     std::string GetName() const { return name_.GetText(); }
     // The equaliser; its crossover marks are taken with TakeCrossoverChanged.
-    CKTVEQ& GetEq() { return eq_; }
+    CEqualiser& GetEq() { return eq_; }
     // Element i (0..30 bands, 31 high-pass, 32 low-pass); null outside.
     CFilter* GetFilter(int i) const { return eq_.GetAt(i); }
     CFilter* GetHighPass() const { return eq_.GetHighPass(); }
@@ -155,7 +155,7 @@ public:
 private:
     CChannelCurve curve_;
     CNameField name_{CNameField::Read::AllBytes};
-    CKTVEQ eq_;
+    CEqualiser eq_;
     uint8_t polarity_ = 0;
     uint8_t on_ = 1;
     int16_t gain_ = 600;

@@ -1,4 +1,4 @@
-#include "model/KTVEQ.h"
+#include "model/Equaliser.h"
 
 #include "model/Archive.h"
 #include "model/DataDefine.h"
@@ -66,20 +66,20 @@ void LoadCrossoverHalf(CFilter& f, const uint8_t* p) {
 
 } // namespace
 
-CFilter& CKTVEQ::Append() {
+CFilter& CEqualiser::Append() {
     filters_.push_back(std::make_unique<CFilter>());
     filters_.back()->SetChangeCounter(&changeCount_);
     ++changeCount_;
     return *filters_.back();
 }
 
-CFilter* CKTVEQ::GetAt(int i) const {
+CFilter* CEqualiser::GetAt(int i) const {
     if (i < 0 || i >= GetCount()) return nullptr;
     return filters_[static_cast<size_t>(i)].get();
 }
 
-void CKTVEQ::BuildThirdOctave(int last, int item, int highPassOption, int highPassFreq,
-                              int lowPassFreq) {
+void CEqualiser::BuildThirdOctave(int last, int item, int highPassOption, int highPassFreq,
+                                  int lowPassFreq) {
     last = LastBand(last, kThirdOctaveCount);
     for (int i = 0; i <= last; ++i) {
         CFilter& f = Append();
@@ -91,12 +91,12 @@ void CKTVEQ::BuildThirdOctave(int last, int item, int highPassOption, int highPa
     SetUpCrossover(Append(), {FilterKind::LowPass, lowPassFreq, 0, -1, -1, 0, 12}, item);
 }
 
-void CKTVEQ::BuildCrossovers(int item, int lowPassFreq) {
+void CEqualiser::BuildCrossovers(int item, int lowPassFreq) {
     SetUpCrossover(Append(), {FilterKind::HighPass, 20, 1, 0, 2, 1, -1}, item);
     SetUpCrossover(Append(), {FilterKind::LowPass, lowPassFreq, 1, 0, 2, 1, -1}, item);
 }
 
-void CKTVEQ::BuildMixedBands(int last, int item, int lowPassFreq) {
+void CEqualiser::BuildMixedBands(int last, int item, int lowPassFreq) {
     last = LastBand(last, kThirdOctaveCount);
     for (int i = 0; i <= last; ++i) {
         CFilter& f = Append();
@@ -106,7 +106,7 @@ void CKTVEQ::BuildMixedBands(int last, int item, int lowPassFreq) {
     BuildCrossovers(item, lowPassFreq);
 }
 
-void CKTVEQ::BuildFifteenBand(int last, int item, int lowPassFreq) {
+void CEqualiser::BuildFifteenBand(int last, int item, int lowPassFreq) {
     last = LastBand(last, 15);
     for (int i = 0; i <= last; ++i) {
         CFilter& f = Append();
@@ -124,7 +124,7 @@ void CKTVEQ::BuildFifteenBand(int last, int item, int lowPassFreq) {
     BuildCrossovers(item, lowPassFreq);
 }
 
-void CKTVEQ::BuildThreeBand(int last, int item, int lowPassFreq) {
+void CEqualiser::BuildThreeBand(int last, int item, int lowPassFreq) {
     last = LastBand(last, 3);
     for (int i = 0; i <= last; ++i) {
         CFilter& f = Append();
@@ -135,7 +135,7 @@ void CKTVEQ::BuildThreeBand(int last, int item, int lowPassFreq) {
     SetUpCrossover(Append(), {FilterKind::LowPass, lowPassFreq, 1, -1, 2, 1, 8}, item);
 }
 
-ItemRecord CKTVEQ::PackBand(int i) const {
+ItemRecord CEqualiser::PackBand(int i) const {
     ItemRecord r{};
     const CFilter* f = GetAt(i);
     if (!f) return r;
@@ -148,7 +148,7 @@ ItemRecord CKTVEQ::PackBand(int i) const {
     return r;
 }
 
-void CKTVEQ::UnpackBand(const uint8_t* record, int i) {
+void CEqualiser::UnpackBand(const uint8_t* record, int i) {
     CFilter* f = GetAt(i);
     if (!f || !record) return;
     f->SetGainCode(GetS16(record + 2) - kGainWordOffset);
@@ -160,38 +160,38 @@ void CKTVEQ::UnpackBand(const uint8_t* record, int i) {
     f->StepAppliedFreq(0);
 }
 
-void CKTVEQ::WriteBand(uint8_t* block, int i) const {
+void CEqualiser::WriteBand(uint8_t* block, int i) const {
     if (!block || !GetAt(i)) return;
     const ItemRecord r = PackBand(i);
     std::copy(r.begin(), r.end(), block + kItemSize * i);
 }
 
-void CKTVEQ::WriteBands(uint8_t* block, int count) const {
+void CEqualiser::WriteBands(uint8_t* block, int count) const {
     count = std::min(count, GetBandCount());
     for (int i = 0; i < count; ++i)
         WriteBand(block, i);
 }
 
-void CKTVEQ::LoadBands(const uint8_t* block, int count) {
+void CEqualiser::LoadBands(const uint8_t* block, int count) {
     count = std::min(count, GetBandCount());
     for (int i = 0; i < count; ++i)
         UnpackBand(block + kItemSize * i, i);
 }
 
-ItemRecord CKTVEQ::PackCrossover() const {
+ItemRecord CEqualiser::PackCrossover() const {
     ItemRecord r{};
     if (const CFilter* hp = GetHighPass()) PutCrossoverHalf(&r[0], *hp);
     if (const CFilter* lp = GetLowPass()) PutCrossoverHalf(&r[4], *lp);
     return r;
 }
 
-void CKTVEQ::LoadCrossover(const uint8_t* record) {
+void CEqualiser::LoadCrossover(const uint8_t* record) {
     if (!record) return;
     if (CFilter* hp = GetHighPass()) LoadCrossoverHalf(*hp, record);
     if (CFilter* lp = GetLowPass()) LoadCrossoverHalf(*lp, record + 4);
 }
 
-bool CKTVEQ::TakeCrossoverChanged() {
+bool CEqualiser::TakeCrossoverChanged() {
     bool any = false;
     for (CFilter* f : {GetHighPass(), GetLowPass()}) {
         if (f && f->IsChanged()) {
@@ -202,39 +202,39 @@ bool CKTVEQ::TakeCrossoverChanged() {
     return any;
 }
 
-void CKTVEQ::StepAll(int flag) {
+void CEqualiser::StepAll(int flag) {
     for (auto& f : filters_)
         f->StepAppliedFreq(flag);
 }
 
-void CKTVEQ::SetEqBypass(int on, int first, int end) {
+void CEqualiser::SetEqBypass(int on, int first, int end) {
     for (int i = std::max(first, 0); i < std::min(end, GetCount()); ++i)
         filters_[static_cast<size_t>(i)]->SetEqBypass(on);
 }
 
-int CKTVEQ::AllBypassedOrFlat(int first, int end) const {
+int CEqualiser::AllBypassedOrFlat(int first, int end) const {
     for (int i = std::max(first, 0); i < std::min(end, GetCount()); ++i)
         if (!filters_[static_cast<size_t>(i)]->IsBypassedOrFlat()) return 0;
     return 1;
 }
 
-void CKTVEQ::SetGraphicEq(int on) {
+void CEqualiser::SetGraphicEq(int on) {
     for (int i = 0; i < GetBandCount(); ++i)
         filters_[static_cast<size_t>(i)]->SetGraphicEq(on);
 }
 
-void CKTVEQ::CopyFrom(const CKTVEQ& other) {
+void CEqualiser::CopyFrom(const CEqualiser& other) {
     const int n = std::min(GetCount(), other.GetCount());
     for (int i = 0; i < n; ++i)
         filters_[static_cast<size_t>(i)]->CopyFrom(*other.filters_[static_cast<size_t>(i)]);
 }
 
-void CKTVEQ::Serialize(CArchive& ar) {
+void CEqualiser::Serialize(CArchive& ar) {
     for (auto& f : filters_)
         f->Serialize(ar);
 }
 
-void CKTVEQ::SetGraphRect(const GraphRect& plotArea) {
+void CEqualiser::SetGraphRect(const GraphRect& plotArea) {
     graphHeight_ = plotArea.Height();
     graphWidth_ = plotArea.Width();
     for (int i = 0; i < kFreqTableSize; ++i)
@@ -244,7 +244,7 @@ void CKTVEQ::SetGraphRect(const GraphRect& plotArea) {
         f->Graph().SetGraphRect(plotArea);
 }
 
-std::array<double, kFreqTableSize> CKTVEQ::SumCurve() const {
+std::array<double, kFreqTableSize> CEqualiser::SumCurve() const {
     std::array<double, kFreqTableSize> sum{};
     for (const auto& f : filters_) {
         const CFilter::Curve& curve = f->GetCurve();
@@ -254,7 +254,7 @@ std::array<double, kFreqTableSize> CKTVEQ::SumCurve() const {
     return sum;
 }
 
-void CKTVEQ::UpdateCurve() {
+void CEqualiser::UpdateCurve() {
     const auto sum = SumCurve();
     for (size_t i = 0; i < sum.size(); ++i) {
         points_[i].y = GainToGraphY(sum[i], graphHeight_) + 10;
@@ -262,7 +262,7 @@ void CKTVEQ::UpdateCurve() {
     }
 }
 
-void CKTVEQ::UpdateCurveReal() {
+void CEqualiser::UpdateCurveReal() {
     const auto sum = SumCurve();
     for (size_t i = 0; i < sum.size(); ++i)
         realPoints_[i].y = static_cast<float>(GainToGraphYExact(sum[i], graphHeight_) + 10);

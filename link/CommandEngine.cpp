@@ -1,4 +1,4 @@
-#include "link/KTVCommand.h"
+#include "link/CommandEngine.h"
 
 #include "model/TextCodec.h"
 
@@ -42,7 +42,7 @@ void CopyToRecord(int record, const uint8_t* payload, int n) {
 
 } // namespace
 
-CKTVCommand::~CKTVCommand() {
+CCommandEngine::~CCommandEngine() {
     DeviceLockGuard lock(g_DeviceLock);
     queue_.clear();
 }
@@ -51,24 +51,24 @@ CKTVCommand::~CKTVCommand() {
 // Queue
 // ---------------------------------------------------------------------------
 
-void CKTVCommand::AddPacket(PacketPtr packet) {
+void CCommandEngine::AddPacket(PacketPtr packet) {
     SendDataPtr queued = ToSendData(std::move(packet));
     if (!queued) return;
     DeviceLockGuard lock(g_DeviceLock);
     queue_.push_back(std::move(queued));
 }
 
-int CKTVCommand::GetCount() const {
+int CCommandEngine::GetCount() const {
     DeviceLockGuard lock(g_DeviceLock);
     return static_cast<int>(queue_.size());
 }
 
-CSendData* CKTVCommand::GetHead() const {
+CSendData* CCommandEngine::GetHead() const {
     DeviceLockGuard lock(g_DeviceLock);
     return queue_.empty() ? nullptr : queue_.front().get();
 }
 
-void CKTVCommand::RemoveHead() {
+void CCommandEngine::RemoveHead() {
     DeviceLockGuard lock(g_DeviceLock);
     if (queue_.empty()) return;
     queue_.pop_front();
@@ -76,26 +76,26 @@ void CKTVCommand::RemoveHead() {
     frameRejected_ = false;
 }
 
-void CKTVCommand::Clear() {
+void CCommandEngine::Clear() {
     DeviceLockGuard lock(g_DeviceLock);
     queue_.clear();
     ResetReceive();
     statusWanted_ = true;
 }
 
-void CKTVCommand::RewindHead() {
+void CCommandEngine::RewindHead() {
     DeviceLockGuard lock(g_DeviceLock);
     if (!queue_.empty()) queue_.front()->RewindChunks();
 }
 
-void CKTVCommand::ForEachPacket(const std::function<void(const CSendData&)>& f) const {
+void CCommandEngine::ForEachPacket(const std::function<void(const CSendData&)>& f) const {
     DeviceLockGuard lock(g_DeviceLock);
     for (const auto& p : queue_)
         f(*p);
 }
 
 uint64_t
-CKTVCommand::RemovedCountAfterLast(const std::function<bool(const CSendData&)>& match) const {
+CCommandEngine::RemovedCountAfterLast(const std::function<bool(const CSendData&)>& match) const {
     DeviceLockGuard lock(g_DeviceLock);
     uint64_t end = removed_.load();
     for (size_t i = 0; i < queue_.size(); ++i)
@@ -103,7 +103,7 @@ CKTVCommand::RemovedCountAfterLast(const std::function<bool(const CSendData&)>& 
     return end;
 }
 
-void CKTVCommand::MarkHeadResend() {
+void CCommandEngine::MarkHeadResend() {
     DeviceLockGuard lock(g_DeviceLock);
     if (!queue_.empty()) queue_.front()->SetResend(1);
 }
@@ -112,7 +112,7 @@ void CKTVCommand::MarkHeadResend() {
 // Feeding
 // ---------------------------------------------------------------------------
 
-int CKTVCommand::FeedUsbReport(uint8_t* report, int count) {
+int CCommandEngine::FeedUsbReport(uint8_t* report, int count) {
     if (count <= 0) return kFeedDone;
     const int n = std::min(count, kHidDataSize + 1) - 1;
     std::memcpy(chunk_, report + 1, static_cast<size_t>(n));
@@ -120,24 +120,24 @@ int CKTVCommand::FeedUsbReport(uint8_t* report, int count) {
     return AssembleFrame(n);
 }
 
-int CKTVCommand::FeedNetBytes(uint8_t* bytes, int n) {
+int CCommandEngine::FeedNetBytes(uint8_t* bytes, int n) {
     n = std::clamp(n, 0, kNetRxSize);
     std::memcpy(chunk_, bytes, static_cast<size_t>(n));
     std::memset(bytes, 0, static_cast<size_t>(n));
     return AssembleFrame(n);
 }
 
-int CKTVCommand::FeedSerialByte(uint8_t byte) {
+int CCommandEngine::FeedSerialByte(uint8_t byte) {
     chunk_[0] = byte;
     return AssembleFrame(1);
 }
 
-void CKTVCommand::SetFirmwareProgressHook(std::function<void(int)> hook) {
+void CCommandEngine::SetFirmwareProgressHook(std::function<void(int)> hook) {
     DeviceLockGuard lock(g_DeviceLock);
     firmwareProgress_ = std::move(hook);
 }
 
-void CKTVCommand::ResetReceive() {
+void CCommandEngine::ResetReceive() {
     DeviceLockGuard lock(g_DeviceLock);
     syncFound_ = 0;
     syncCount_ = 0;
@@ -150,7 +150,7 @@ void CKTVCommand::ResetReceive() {
 // Assembling
 // ---------------------------------------------------------------------------
 
-int CKTVCommand::AssembleFrame(int count) {
+int CCommandEngine::AssembleFrame(int count) {
     int result;
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -160,7 +160,7 @@ int CKTVCommand::AssembleFrame(int count) {
     return result;
 }
 
-int CKTVCommand::AssembleLocked(int count) {
+int CCommandEngine::AssembleLocked(int count) {
     count = std::clamp(count, 0, kAssemblyBufferSize);
     int pos = 0;
     int result = kFeedMore;
@@ -205,7 +205,7 @@ int CKTVCommand::AssembleLocked(int count) {
     return result;
 }
 
-int CKTVCommand::CheckAndDispatch() {
+int CCommandEngine::CheckAndDispatch() {
     const int len = frameLength_;
     // Whatever the outcome, the next byte starts a new hunt.
     syncFound_ = 0;
@@ -251,7 +251,7 @@ int CKTVCommand::CheckAndDispatch() {
     }
 }
 
-int CKTVCommand::DispatchData() {
+int CCommandEngine::DispatchData() {
     const uint8_t* payload = assembly_ + kPosPayload;
     const int n = payloadLength_;
     if (g_StateFlags[kFlagInitialRead].load()) {
@@ -294,7 +294,7 @@ int CKTVCommand::DispatchData() {
     return kFeedDone;
 }
 
-void CKTVCommand::UpdateProgress() {
+void CCommandEngine::UpdateProgress() {
     CSendData* head = queue_.empty() ? nullptr : queue_.front().get();
     if (!head) return;
     if (head->GetSkipProgress()) {
@@ -311,7 +311,7 @@ void CKTVCommand::UpdateProgress() {
     if (head->IsNotifyDone()) AddNote(NoteKind::Post, WM_TRANSFER_STEP, 0, 0);
 }
 
-int CKTVCommand::NotifyLongCommand(int keep) {
+int CCommandEngine::NotifyLongCommand(int keep) {
     CSendData* head = queue_.empty() ? nullptr : queue_.front().get();
     if (!head || !head->GetLongWait()) return 0;
     if (!keep) RemoveHead();
@@ -323,7 +323,7 @@ int CKTVCommand::NotifyLongCommand(int keep) {
 // Where data replies go: never more than arrived, never more than the record.
 // ---------------------------------------------------------------------------
 
-void CKTVCommand::StoreMusicBlock(const uint8_t* payload, int n) {
+void CCommandEngine::StoreMusicBlock(const uint8_t* payload, int n) {
     if (channel_ < 0 || channel_ >= kMusicInputCount) return;
     uint8_t* dst = nullptr;
     if (itemFlag_ == kReadAnyItem && slot_ > 0) {
@@ -335,7 +335,7 @@ void CKTVCommand::StoreMusicBlock(const uint8_t* payload, int n) {
     Copy(dst, kMusicBlockSize, payload, n);
 }
 
-void CKTVCommand::StoreOutputBlock(const uint8_t* payload, int n) {
+void CCommandEngine::StoreOutputBlock(const uint8_t* payload, int n) {
     if (channel_ < 0 || channel_ >= kOutputCount) return;
     const bool last = channel_ == kOutputCount - 1;
     if (itemFlag_ == kReadAnyItem && slot_ > 0) {
@@ -348,7 +348,7 @@ void CKTVCommand::StoreOutputBlock(const uint8_t* payload, int n) {
     }
 }
 
-void CKTVCommand::StoreDeviceRecord(const uint8_t* payload, int n) {
+void CCommandEngine::StoreDeviceRecord(const uint8_t* payload, int n) {
     switch (channel_) {
     case kRecordPresetName: {
         uint8_t* name = nullptr;
@@ -422,13 +422,13 @@ void CKTVCommand::StoreDeviceRecord(const uint8_t* payload, int n) {
 // Notifications
 // ---------------------------------------------------------------------------
 
-void CKTVCommand::AddNote(NoteKind kind, unsigned msg, WPARAM w, LPARAM l) {
+void CCommandEngine::AddNote(NoteKind kind, unsigned msg, WPARAM w, LPARAM l) {
     // One chunk ends at the first reply that takes the head, so a handful of
     // notes is all it can raise.
     if (noteCount_ < kMaxNotes) notes_[noteCount_++] = Note{kind, msg, w, l};
 }
 
-void CKTVCommand::DeliverNotes() {
+void CCommandEngine::DeliverNotes() {
     Note notes[kMaxNotes];
     int count;
     std::function<void(int)> firmware;

@@ -13,7 +13,7 @@
 
 #include "model/ChannelColors.h"
 #include "model/ChannelCurve.h"
-#include "model/KTVEQ.h"
+#include "model/Equaliser.h"
 #include "model/NameField.h"
 
 #include <cstdint>
@@ -23,11 +23,11 @@ class CArchive;
 
 constexpr int kEffectParamCount = 11;
 
-class CEffect_Data {
+class CEffectUnit {
 public:
-    CEffect_Data();
-    CEffect_Data(const CEffect_Data&) = delete;
-    CEffect_Data& operator=(const CEffect_Data&) = delete;
+    CEffectUnit();
+    CEffectUnit(const CEffectUnit&) = delete;
+    CEffectUnit& operator=(const CEffectUnit&) = delete;
 
     // From an effect block; marks are not touched.
     void LoadFromBlock(const uint8_t* block);
@@ -46,7 +46,7 @@ public:
     // Parameter n (1..11); 0 outside.
     int GetParam(int n) const;
     std::string GetName() const { return name_.GetText(); }
-    CKTVEQ& GetEQ() { return eq_; }
+    CEqualiser& GetEQ() { return eq_; }
     int GetFilterCount() const { return eq_.GetCount(); }
     CFilter* GetFilter(int i) const { return eq_.GetAt(i); }
     CFilter* GetHighPass() const { return eq_.GetHighPass(); }
@@ -84,7 +84,7 @@ private:
     CNameField name_{CNameField::Read::Text, "Effect"};
     // Parameters 1..11 at index 0..10.
     int params_[kEffectParamCount] = {20, 84, 50, 68, 0, 18, 50, 0, 40, 50, 0};
-    CKTVEQ eq_;
+    CEqualiser eq_;
     CChannelCurve curve_;
     COLORREF curveColor_ = 255;
     ArgbColor curveArgb_;

@@ -1,4 +1,4 @@
-#include "model/KTV_Data.h"
+#include "model/PresetModel.h"
 
 #include "model/Archive.h"
 #include "model/DataDefine.h"
@@ -18,15 +18,15 @@ EditorState StartingEditor() {
 
 } // namespace
 
-CKTV_Data::CKTV_Data()
+CPresetModel::CPresetModel()
     : speakerGroups_(std::make_unique<CSpeakerGroups>()), editor_(StartingEditor()) {
     ResetTables();
     InitLinkTable();
 }
 
-CKTV_Data::~CKTV_Data() = default;
+CPresetModel::~CPresetModel() = default;
 
-void CKTV_Data::InitLinkTable() {
+void CPresetModel::InitLinkTable() {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i = 0; i < kOutputCount; ++i)
         g_LinkKey[i] = i;
@@ -35,7 +35,7 @@ void CKTV_Data::InitLinkTable() {
     LinkSwitches().active = OutputBlock(0)[kOutLockMarkByte] == 1 ? 1 : 0;
 }
 
-void CKTV_Data::ResetTables() {
+void CPresetModel::ResetTables() {
     SpeakerTypes() = CSpeakerTypes();
     SpeakerTypes().Recompute();
     SpeakerGroups().Analyse();
@@ -43,7 +43,7 @@ void CKTV_Data::ResetTables() {
     Sources().Init();
 }
 
-void CKTV_Data::Serialize(CArchive& ar) {
+void CPresetModel::Serialize(CArchive& ar) {
     DeviceLockGuard lock(g_DeviceLock);
     effect_.Serialize(ar);
     mic_.Serialize(ar);
@@ -51,7 +51,7 @@ void CKTV_Data::Serialize(CArchive& ar) {
     out_.Serialize(ar);
 }
 
-void CKTV_Data::LoadFromImage(const uint8_t* block, int mode) {
+void CPresetModel::LoadFromImage(const uint8_t* block, int mode) {
     if (!block) return;
     DeviceLockGuard lock(g_DeviceLock);
     if (mode == 0 || mode == 6) effect_.LoadFromBlock(block + kEffectBlockOffset);
@@ -62,7 +62,7 @@ void CKTV_Data::LoadFromImage(const uint8_t* block, int mode) {
         out_.LoadChannelFromImage(block + kOutputBlockOffset + kOutputBlockSize * i, i);
 }
 
-TextFieldErrors CKTV_Data::WriteAllToImage() {
+TextFieldErrors CPresetModel::WriteAllToImage() {
     DeviceLockGuard lock(g_DeviceLock);
     TextFieldErrors refused;
     const auto note = [&refused](TextFieldError e) {
@@ -78,7 +78,7 @@ TextFieldErrors CKTV_Data::WriteAllToImage() {
     return refused;
 }
 
-void CKTV_Data::ClearChangeFlags(int value) {
+void CPresetModel::ClearChangeFlags(int value) {
     DeviceLockGuard lock(g_DeviceLock);
     effect_.SetChangeFlags(0);
     mic_.SetAllDirty(0);
@@ -91,7 +91,7 @@ void CKTV_Data::ClearChangeFlags(int value) {
 namespace {
 
 // Elements [0, count) of an equaliser marked for sending.
-bool AnyFilterMarked(const CKTVEQ& eq, int count) {
+bool AnyFilterMarked(const CEqualiser& eq, int count) {
     for (int j = 0; j < count; ++j)
         if (eq.GetAt(j)->IsChanged()) return true;
     return false;
@@ -100,16 +100,16 @@ bool AnyFilterMarked(const CKTVEQ& eq, int count) {
 } // namespace
 
 // What GetNextPacket would still send, item by item, without its steps.
-bool CKTV_Data::HasPendingChanges() const {
+bool CPresetModel::HasPendingChanges() const {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i = 0; i < music_.GetCount(); ++i) {
-        CMusic_InData& in = *music_.GetAt(i);
+        CMusicInput& in = *music_.GetAt(i);
         if (in.IsBasicDirty() || in.IsGateDirty() ||
             AnyFilterMarked(in.GetEq(), in.GetEq().GetBandCount()))
             return true;
     }
     for (int i = 0; i < out_.GetCount(); ++i) {
-        CKTV_OutData& out = *out_.GetAt(i);
+        COutputChannel& out = *out_.GetAt(i);
         if (out.IsNameDirty() || out.IsBasicDirty() || out.MixDynamics().IsDynamicsDirty() ||
             out.MixDynamics().IsMixADirty() || out.MixDynamics().IsMixBDirty() ||
             AnyFilterMarked(out.GetEq(), out.GetEq().GetCount()))
@@ -118,7 +118,7 @@ bool CKTV_Data::HasPendingChanges() const {
     return false;
 }
 
-std::uint64_t CKTV_Data::GetChangeCount() const {
+std::uint64_t CPresetModel::GetChangeCount() const {
     std::uint64_t sum = effect_.GetChangeCount();
     for (int i = 0; i < mic_.GetCount(); ++i)
         sum += mic_.GetAt(i)->GetChangeCount();
@@ -129,13 +129,13 @@ std::uint64_t CKTV_Data::GetChangeCount() const {
     return sum;
 }
 
-void CKTV_Data::SetOutputGraphRect(const GraphRect& plotArea) {
+void CPresetModel::SetOutputGraphRect(const GraphRect& plotArea) {
     DeviceLockGuard lock(g_DeviceLock); // a relayout may touch the special band's frequency
     for (int i = 0; i < out_.GetCount(); ++i)
         out_.GetAt(i)->SetGraphRect(plotArea);
 }
 
-void CKTV_Data::SetMusicGraphRect(const GraphRect& plotArea) {
+void CPresetModel::SetMusicGraphRect(const GraphRect& plotArea) {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i = 0; i < music_.GetCount(); ++i)
         music_.GetAt(i)->SetGraphRect(plotArea);
@@ -156,7 +156,7 @@ PacketPtr AnnounceCustomName(bool writeName, IViewNotify& view) {
 
 // The first changed band of an equaliser, stepped and sent.
 template <class Channel> PacketPtr NextBandPacket(Channel& ch) {
-    CKTVEQ& eq = ch.GetEq();
+    CEqualiser& eq = ch.GetEq();
     for (int j = 0; j < eq.GetBandCount(); ++j) {
         CFilter* f = eq.GetAt(j);
         if (!f->IsChanged()) continue;
@@ -168,7 +168,7 @@ template <class Channel> PacketPtr NextBandPacket(Channel& ch) {
 
 } // namespace
 
-PacketPtr CKTV_Data::NextNamePacket() {
+PacketPtr CPresetModel::NextNamePacket() {
     name_ = FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize);
     if (name_ != g_CustomName) return AnnounceCustomName(true, view_);
     if (g_DeviceRecords.CurrentStoredPreset() != 0) return AnnounceCustomName(false, view_);
@@ -179,7 +179,7 @@ PacketPtr CKTV_Data::NextNamePacket() {
     return nullptr;
 }
 
-PacketPtr CKTV_Data::NextMusicPacket(CMusic_InData& in) {
+PacketPtr CPresetModel::NextMusicPacket(CMusicInput& in) {
     if (in.IsBasicDirty()) {
         in.SetBasicDirty(0);
         if (PacketPtr p = in.WriteBasicItem(1)) return p;
@@ -191,7 +191,7 @@ PacketPtr CKTV_Data::NextMusicPacket(CMusic_InData& in) {
     return NextBandPacket(in);
 }
 
-PacketPtr CKTV_Data::NextOutputPacket(CKTV_OutData& out) {
+PacketPtr CPresetModel::NextOutputPacket(COutputChannel& out) {
     if (out.IsNameDirty()) {
         out.SetNameDirty(0);
         if (PacketPtr p = out.SendNameItem()) return p;
@@ -231,7 +231,7 @@ PacketPtr CKTV_Data::NextOutputPacket(CKTV_OutData& out) {
     return NextBandPacket(out);
 }
 
-PacketPtr CKTV_Data::GetNextPacket() {
+PacketPtr CPresetModel::GetNextPacket() {
     DeviceLockGuard lock(g_DeviceLock);
     if (const std::optional<SendRequest> asked = requests_.TakeFirst()) {
         switch (*asked) {

@@ -79,16 +79,16 @@ public:
     virtual void ClearUpdateEnded() = 0;
 };
 
-class CKTVCommand;
-class CNet_Socket;
+class CCommandEngine;
+class CNetworkTransport;
 
 // The probe thread: a timer that runs one probe step of its owner per tick
 // while it runs. Ticks that fall due during a long step are coalesced.
-class CPing_Net_Thread {
+class CNetworkProbe {
 public:
-    explicit CPing_Net_Thread(const LinkTimings& timings);
-    ~CPing_Net_Thread();
-    void SetOwner(CNet_Socket* owner);
+    explicit CNetworkProbe(const LinkTimings& timings);
+    ~CNetworkProbe();
+    void SetOwner(CNetworkTransport* owner);
     void StartTimer(int ms);
     // Stops the ticks and waits for a running step to finish.
     void StopTimer();
@@ -103,7 +103,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    CNet_Socket* owner_ = nullptr;
+    CNetworkTransport* owner_ = nullptr;
     std::atomic<bool> running_{false};
     std::atomic<bool> busy_{false};
     bool quit_ = false;
@@ -111,15 +111,15 @@ private:
     std::thread thread_;
 };
 
-class CNet_Socket {
+class CNetworkTransport {
 public:
     // view: where the probe reports a module that has become reachable. The
     // device's address starts as ResetDeviceAddress sets it.
-    CNet_Socket(INetAdapters& adapters, IPinger& pinger, IViewNotify& view,
-                const LinkTimings& timings);
-    ~CNet_Socket();
-    CNet_Socket(const CNet_Socket&) = delete;
-    CNet_Socket& operator=(const CNet_Socket&) = delete;
+    CNetworkTransport(INetAdapters& adapters, IPinger& pinger, IViewNotify& view,
+                      const LinkTimings& timings);
+    ~CNetworkTransport();
+    CNetworkTransport(const CNetworkTransport&) = delete;
+    CNetworkTransport& operator=(const CNetworkTransport&) = delete;
 
     // The network module's address: g_DeviceIpAddress and the port here.
     // Reset: the default address (DefaultDeviceEndpoint). The port is set by
@@ -153,7 +153,7 @@ public:
     int ReceiveShort(int& count, const CancelCheck& cancelled = {});
     // The first count bytes received to the command engine's assembler,
     // zeroed once taken: its FeedResult.
-    int FeedReceived(CKTVCommand& command, int count);
+    int FeedReceived(CCommandEngine& command, int count);
     // What the last receive put into the buffer (its first count bytes).
     const uint8_t* Received() const;
     // False (and the socket closed) when there is no socket to set it on.
@@ -189,5 +189,5 @@ private:
     std::function<void()> onConnected_; // under socketMutex_
     std::atomic<bool> reachable_{false};
     std::atomic<int> receiveTimeout_;
-    CPing_Net_Thread probe_;
+    CNetworkProbe probe_;
 };
