@@ -224,7 +224,7 @@ std::unique_ptr<QMenu> COutputStrip::BuildLinkGroupMenu() {
     if (o < 0 || o >= kMaskOutputs || !page) return nullptr;
     auto menu = std::make_unique<QMenu>();
     const bool cn = Chinese();
-    const bool partner = HasMaskPartner() || page->IsMaskShared(o);
+    const bool partner = HasMaskPartner() || page->Panel(o).SharesMask(o);
     for (const MenuItem& item : kLinkGroupMenu) {
         QAction* a = menu->addAction(QString::fromUtf8(cn ? item.cn : item.en));
         a->setData(item.command);

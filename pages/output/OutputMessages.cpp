@@ -124,11 +124,6 @@ void COutputPage::RefreshMaskPanels(int output, int mask) {
     }
 }
 
-bool COutputPage::IsMaskShared(int output) const {
-    if (output < 0 || output >= 12) return false;
-    return (m_Panels[output].mask & ~(1 << output)) != 0;
-}
-
 void COutputPage::SetChannelOn(int output, int on) {
     COutputChannel* out = m_Data ? m_Data->GetOut(output) : nullptr;
     if (!out) return;

@@ -68,6 +68,8 @@ struct COutPanelState {
     // The level (gain word) the page last showed for the output: a level
     // change spreads its difference from it over the output's link group.
     int level = 0;
+    // The output (its own index) shares its joint-editing mask with another.
+    bool SharesMask(int output) const { return (mask & ~(1 << output)) != 0; }
 };
 
 class COutputPage : public CViewPage, public IOutputPageView, private IOutputPanelHost {
@@ -201,7 +203,6 @@ public:
     virtual void RefreshMaskPanels(int output, int mask);
     // Output from's equaliser pasted onto output to.
     void PasteEq(int from, int to);
-    bool IsMaskShared(int output) const;
 
     // A band (0..30) or crossover (31, 32) the graph has moved in the model
     // (the graph's band handler).

@@ -1,7 +1,5 @@
-// The system dialog, the mix parameter settings and the input source volumes
-// alone: a stand-in for the main view that records what they send, the
-// default model, message boxes answered at once, and typed values committed
-// with Enter as a user commits them.
+// The system dialog and the mix parameter settings alone, on the dialogs'
+// fixture (DialogTestSupport.h).
 #include "controls/BitmapSlider.h"
 #include "controls/DynamicsGraph.h"
 #include "controls/ControlTimer.h"
@@ -14,10 +12,9 @@
 #include "model/OutputChannel.h"
 #include "model/ModelLock.h"
 #include "model/MusicInput.h"
-#include "tests/pages/PageHostStub.h"
+#include "tests/features/DialogTestSupport.h"
 #include "features/system/SystemSettingsDialog.h"
 #include "features/system/MixParametersDialog.h"
-#include "features/sources/SourceVolumesDialog.h"
 #include "platform/UiGlobals.h"
 #include "tests/controls/ControlPage.h"
 #include "tests/model/ModelFixture.h"
@@ -34,57 +31,6 @@
 #include <vector>
 
 namespace {
-
-// The main view as the dialogs see it: the records they ask it to send.
-class DialogHostDouble : public PageHostStub {
-public:
-    bool IsConnected() override { return true; }
-    void SendCommand(int record, int) override { sent.push_back(record); }
-    void MarkMasterChanged(int flag) override { masterMarks.push_back(flag); }
-
-    int Sent(int record) const {
-        int n = 0;
-        for (int r : sent)
-            n += r == record;
-        return n;
-    }
-
-    std::vector<int> sent;
-    std::vector<int> masterMarks;
-};
-
-class DialogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetModelState();
-        CreateSharedFonts();
-        previous_ = CMessageBox::SetResponder([this](const CMessageBox::Shown& s) {
-            boxes.push_back(s);
-            return CMessageBox::Action::Ok;
-        });
-    }
-    void TearDown() override {
-        CMessageBox::SetResponder(previous_);
-        ResetModelState();
-    }
-
-    static std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
-    // Types into a field and commits it with Enter, as the user does.
-    static void Type(QLineEdit* edit, const char* text) {
-        edit->setFocus();
-        QApplication::processEvents();
-        edit->selectAll();
-        QTest::keyClicks(edit, QString::fromUtf8(text));
-        QTest::keyClick(edit, Qt::Key_Return);
-        QApplication::processEvents();
-    }
-
-    DialogHostDouble host;
-    std::vector<CMessageBox::Shown> boxes;
-
-private:
-    CMessageBox::Responder previous_;
-};
 
 // ---------------------------------------------------------------------------
 // The system dialog
@@ -441,131 +387,6 @@ TEST_F(MixParametersTest, TypedGatesMarkTheMasterRecord) {
     EXPECT_EQ(host.masterMarks.size(), 3u);
     EXPECT_TRUE(host.sent.empty()); // record 5 goes with the link's next idle pass
     QTest::keyClick(dialog->GateEdit(), Qt::Key_Escape);
-    EXPECT_TRUE(dialog->isVisible());
-}
-
-// ---------------------------------------------------------------------------
-// The input source volumes
-// ---------------------------------------------------------------------------
-
-class SourceVolumesTest : public DialogTest {
-protected:
-    void Open() {
-        dialog = std::make_unique<CSourceVolumesDialog>(&host);
-        ShowActive(dialog.get());
-    }
-    void TearDown() override {
-        dialog.reset();
-        DialogTest::TearDown();
-    }
-    static int Byte2(int i) {
-        return WithDeviceLock([i] { return static_cast<int>(g_DeviceRecords.Bytes().sources[i]); });
-    }
-
-    std::unique_ptr<CSourceVolumesDialog> dialog;
-};
-
-TEST_F(SourceVolumesTest, EachColumnSetsItsByteAndSendsTheRecord) {
-    Open();
-    EXPECT_EQ(dialog->windowTitle().toStdString(), "Input source volume");
-    for (int c = 0; c < CSourceVolumesDialog::kColumns; ++c) {
-        EXPECT_EQ(Text(dialog->Edit(c)), "0dB") << c;
-        EXPECT_EQ(dialog->Fader(c)->GetValue(), 60) << c;
-    }
-    const int bytes[CSourceVolumesDialog::kColumns] = {3, 5, 2, 4, 7};
-    for (int c = 0; c < CSourceVolumesDialog::kColumns; ++c) {
-        SCOPED_TRACE(c);
-        EXPECT_EQ(kSourceVolumeFirstByte + CSourceVolumesDialog::SourceOfColumn(c), bytes[c]);
-        host.sent.clear();
-        Type(dialog->Edit(c), "-20");
-        EXPECT_EQ(Byte2(bytes[c]), 40);
-        EXPECT_EQ(dialog->Fader(c)->GetValue(), 40);
-        EXPECT_EQ(host.sent, std::vector<int>{kRecordSources});
-    }
-    // Bytes 0, 1 and 6 are not the dialog's.
-    EXPECT_EQ(Byte2(0),
-              WithDeviceLock([] { return static_cast<int>(g_DeviceRecords.Bytes().sources[0]); }));
-    Type(dialog->Edit(0), "-60");
-    EXPECT_EQ(Text(dialog->Edit(0)), "OFF");
-    EXPECT_EQ(Byte2(3), 0);
-    Type(dialog->Edit(0), "5");
-    EXPECT_EQ(Byte2(3), 60);
-}
-
-// Each source's name sits centred over its fader, in both languages.
-TEST_F(SourceVolumesTest, EachLabelIsCentredOverItsFader) {
-    for (int language : {0, 1}) {
-        g_LanguageFlag = language;
-        Open();
-        const QImage img = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        for (int c = 0; c < CSourceVolumesDialog::kColumns; ++c) {
-            SCOPED_TRACE(testing::Message() << language << "/" << c);
-            const int centre = dialog->Fader(c)->geometry().center().x();
-            // The labels' row, above the fields.
-            int left = img.width(), right = -1;
-            for (int x = std::max(0, centre - 32); x <= std::min(img.width() - 1, centre + 32); ++x)
-                for (int y = 18; y < 42; ++y)
-                    if (qGray(img.pixel(x, y)) > 150) {
-                        left = std::min(left, x);
-                        right = std::max(right, x);
-                    }
-            ASSERT_LE(left, right);
-            EXPECT_NEAR((left + right) / 2.0, centre, 3.0);
-        }
-        dialog.reset();
-    }
-    g_LanguageFlag = 0;
-}
-
-// Every report of a moving fader stores and sends, the same value too.
-TEST_F(SourceVolumesTest, AFaderSendsAtEveryReport) {
-    Open();
-    host.sent.clear();
-    CBitmapSlider* phone = dialog->Fader(3);
-    for (int v : {30, 31, 31}) {
-        phone->SetValue(v);
-        dialog->SendMessage(WM_SLIDER_MOVING,
-                            static_cast<WPARAM>(CSourceVolumesDialog::IDC_FADER + 3), 0);
-        EXPECT_EQ(Byte2(4), v);
-        EXPECT_EQ(Text(dialog->Edit(3)), "-" + std::to_string(60 - v) + "dB");
-    }
-    dialog->SendMessage(WM_SLIDER_MOVED, static_cast<WPARAM>(CSourceVolumesDialog::IDC_FADER + 3),
-                        0);
-    EXPECT_EQ(host.Sent(kRecordSources), 4);
-}
-
-// Enter and Tab go to the next field, Left and Right around the five; Esc
-// only commits.
-TEST_F(SourceVolumesTest, KeysMoveTheFocusAroundTheFields) {
-    Open();
-    const struct {
-        int from;
-        Qt::Key key;
-        int to;
-    } moves[] = {{0, Qt::Key_Return, 1},
-                 {0, Qt::Key_Tab, 1},
-                 {0, Qt::Key_Left, 4},
-                 {4, Qt::Key_Right, 0},
-                 {2, Qt::Key_Right, 3}};
-    for (const auto& m : moves) {
-        SCOPED_TRACE(m.from);
-        dialog->Edit(m.from)->setFocus();
-        QApplication::processEvents();
-        QTest::keyClick(dialog->Edit(m.from), m.key);
-        QApplication::processEvents();
-        EXPECT_TRUE(dialog->Edit(m.to)->hasFocus());
-    }
-    // Typed, then Enter: the field takes its value on the way to the next one.
-    host.sent.clear();
-    dialog->Edit(0)->setFocus();
-    dialog->Edit(0)->selectAll();
-    QTest::keyClicks(dialog->Edit(0), QStringLiteral("-10"));
-    QTest::keyClick(dialog->Edit(0), Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_EQ(Byte2(3), 50);
-    EXPECT_TRUE(dialog->Edit(1)->hasFocus());
-    QTest::keyClick(dialog->Edit(1), Qt::Key_Escape);
-    QApplication::processEvents();
     EXPECT_TRUE(dialog->isVisible());
 }
 
