@@ -14,7 +14,7 @@
 #include "pages/output/PositionButtons.h"
 
 bool CShownPages::RefreshAllPages() {
-    m_Data.SpeakerGroups().Analyse();
+    m_Data.SpeakerGroups().Analyse(m_Data.SpeakerTypes());
     if (!RefreshOutputPage()) return false;
     if (!m_Controls.mixPage->Refresh()) return false;
     {

@@ -195,7 +195,7 @@ bool CLumaraDoc::SerializePreset(CArchive& ar) {
     DeviceLockGuard lock(g_DeviceLock);
     std::memcpy(g_ParamImage, image.data(), image.size());
     TakeLockFlagFromImage();
-    FixTweeterCrossovers();
+    FixTweeterCrossovers(data_.SpeakerTypes());
     data_.LoadFromImage(g_ParamImage, -1);
     return true;
 }

@@ -37,7 +37,7 @@ void CRecordSenders::SendOutputMap(int output, int mode) {
     if (mode == 0) {
         one = e_.model.GetOut(output);
         if (!one) return;
-        one->SetSpeakerType(g_OutputSpeakerType[output]);
+        one->SetSpeakerType(e_.model.SpeakerTypes().OutputByte(output));
     }
     if (!connected) {
         unsent_.NoteUnsentRecord(kRecordOutputMapA);

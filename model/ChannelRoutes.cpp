@@ -28,7 +28,9 @@ CMusicRoute::CMusicRoute() {
     }
 }
 
-COutputRoute::COutputRoute() {
+static_assert(kOutputCount == kTypedOutputCount, "a type byte for every output");
+
+COutputRoute::COutputRoute(const OutputTypeBytes& types) {
     static const char* const names[6] = {"FL", "FR", "SL", "SR", "Center", "ULF"};
     static const int highPassOptions[kOutputCount] = {11, 10, 9, 11, 10, 9, 9, 9, 9, 9, 9, 9};
     for (int i = 0; i < kOutputCount; ++i) {
@@ -37,7 +39,7 @@ COutputRoute::COutputRoute() {
         out.SetCurveGdiColor(g_OutCurveArgb[i]);
         if (i < 6) out.SetName(names[i]);
         out.BuildEq(30, 32, highPassOptions[i], 20, 20000);
-        out.SetSpeakerType(g_OutputSpeakerType[i]);
+        out.SetSpeakerType(types[static_cast<size_t>(i)]);
         out.SetChannelIndex(i);
     }
 }

@@ -5,6 +5,7 @@
 #include "model/OutputChannel.h"
 #include "model/MicInput.h"
 #include "model/MusicInput.h"
+#include "model/SpeakerTypes.h"
 
 #include <memory>
 #include <vector>
@@ -58,8 +59,9 @@ public:
     CMusicRoute();
 };
 
-// Outputs 0..11; their speaker types from g_OutputSpeakerType.
+// Outputs 0..11, each with its speaker type from the bytes handed (the
+// model's) and that type's crossover.
 class COutputRoute : public CChannelRoute<COutputChannel> {
 public:
-    COutputRoute();
+    explicit COutputRoute(const OutputTypeBytes& types);
 };

@@ -206,10 +206,9 @@ void InitParamModel() {
     // The frame header's sync bytes are constants of the builders.
     std::fill(std::begin(rec.status), std::end(rec.status), 0);
     // g_InitialReadCodes is constant data.
-    // Speaker types of the outputs and the output map. The states, groups and
-    // pairs that follow from the types are the model's (CPresetModel::ResetTables).
-    const uint8_t* const types = kDefaultOutputSpeakerTypes;
-    std::copy(types, types + kOutputCount, g_OutputSpeakerType);
+    // The output map of the start-up speaker types, which a new model's types
+    // are too (CPresetModel::ResetTables).
+    const uint8_t* const types = kDefaultOutputSpeakerTypes.data();
     std::copy(types, types + 8, rec.outputMapA);
     std::copy(types + 8, types + 12, rec.outputMapB);
     std::fill(rec.outputMapB + 4, rec.outputMapB + 8, 0);
@@ -230,9 +229,9 @@ void FixTweeterCrossoverRecord(uint8_t* record) {
     if (record[3] == 8) record[3] = 1;
 }
 
-void FixTweeterCrossovers() {
+void FixTweeterCrossovers(const CSpeakerTypes& types) {
     for (int c = 0; c < kOutputCount; ++c)
-        if (IsTweeterSpeakerType(OutputSpeakerType(c)))
+        if (IsTweeterSpeakerType(types.OutputType(c)))
             FixTweeterCrossoverRecord(OutputBlock(c) + kOutCrossoverOffset);
 }
 

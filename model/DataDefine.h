@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CSpeakerTypes;
+
 // ---------------------------------------------------------------------------
 // Parameter block layout (5000 bytes)
 // ---------------------------------------------------------------------------
@@ -98,13 +100,15 @@ inline void PutU16(uint8_t* p, unsigned v) {
 // Operations
 // ---------------------------------------------------------------------------
 
-// Every start-up default of the image, the records and the shared model state
-// (the outputs' speaker types among it). The tables a model holds start with
-// the model (CPresetModel, whose ResetTables gives them again).
+// Every start-up default of the image and the records (the output map of the
+// start-up speaker types among them). The tables a model holds, the outputs'
+// speaker types among them, start with the model (CPresetModel, whose
+// ResetTables gives them again).
 void InitParamModel();
 
-// Puts the crossovers of tweeter outputs back into a usable range after a load.
-void FixTweeterCrossovers();
+// Puts the crossovers of the image's tweeter outputs (by the types given, the
+// model's) back into a usable range after a load.
+void FixTweeterCrossovers(const CSpeakerTypes& types);
 // The same for one crossover record (item 32: high-pass frequency, family,
 // slope; low-pass frequency, family, slope): a high-pass below 20 Hz becomes
 // 20 Hz (and then a low-pass below it 20 kHz), a high-pass slope off becomes 1.

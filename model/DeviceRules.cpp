@@ -23,7 +23,7 @@ void TakeDeviceData(CPresetModel& data, int preset, const std::function<void()>&
     {
         DeviceLockGuard lock(g_DeviceLock);
         g_StateFlags[kFlagLastDeliveredSlot] = preset;
-        FixTweeterCrossovers();
+        FixTweeterCrossovers(data.SpeakerTypes());
         data.LoadFromImage(g_ParamImage, preset);
         g_ParamSentFlag = 0;
     }

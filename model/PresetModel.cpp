@@ -19,7 +19,8 @@ EditorState StartingEditor() {
 } // namespace
 
 CPresetModel::CPresetModel()
-    : speakerGroups_(std::make_unique<CSpeakerGroups>()), editor_(StartingEditor()) {
+    : out_(speakerTypes_.Get().OutputBytes()), speakerGroups_(std::make_unique<CSpeakerGroups>()),
+      editor_(StartingEditor()) {
     ResetTables();
     InitLinkTable();
 }
@@ -37,8 +38,7 @@ void CPresetModel::InitLinkTable() {
 
 void CPresetModel::ResetTables() {
     SpeakerTypes() = CSpeakerTypes();
-    SpeakerTypes().Recompute();
-    SpeakerGroups().Analyse();
+    SpeakerGroups().Analyse(SpeakerTypes());
     LinkSwitches() = OutputLinkSwitches();
     Sources().Init();
 }

@@ -3,8 +3,8 @@
 // block, writes them back into the image, stores itself in the document and
 // tells the link worker what to send next (GetNextPacket). It also holds the
 // program's own tables about the outputs and sources (the joint-editing
-// groups, the L/R link, the speaker types' states and groups, the second
-// source) and the lock password.
+// groups, the L/R link, the outputs' speaker types with their states and
+// groups, the second source) and the lock password.
 //
 // Threads: the link worker polls under g_DeviceLock; pages change channel
 // objects under the same lock (see ModelLock.h). The tables and the password
@@ -50,11 +50,12 @@ public:
     // exactly when the link flag in output block 0 of the image is 1.
     void InitLinkTable();
 
-    // The tables as a start leaves them (InitParamModel's defaults): the
-    // speaker types' states and groups from the outputs' types
-    // (g_OutputSpeakerType), no left/right pair, the L/R link off, the second
-    // source off in the first row. The joint-editing groups and the lock
-    // password are left as they are.
+    // The tables as a start leaves them: the outputs' speaker types the
+    // start-up ones (kDefaultOutputSpeakerTypes, as InitParamModel's output
+    // map), the types' states and groups from them, no left/right pair, the
+    // L/R link off, the second source off in the first row. The joint-editing
+    // groups and the lock password are left as they are, and so are the
+    // channel objects' types.
     void ResetTables();
 
     // The joint-editing groups of the outputs' link buttons.
@@ -63,7 +64,8 @@ public:
     // The left/right link's switches.
     OutputLinkSwitches& LinkSwitches() { return linkSwitches_.Get(); }
     const OutputLinkSwitches& LinkSwitches() const { return linkSwitches_.Get(); }
-    // Which speaker types the outputs may still take, and the left/right pairs.
+    // The outputs' speaker types (as the device's output map gives them),
+    // which types the outputs may still take, and the left/right pairs.
     CSpeakerTypes& SpeakerTypes() { return speakerTypes_.Get(); }
     const CSpeakerTypes& SpeakerTypes() const { return speakerTypes_.Get(); }
     // The outputs that drive parts of one speaker position.
@@ -138,6 +140,9 @@ private:
     PacketPtr NextMusicPacket(CMusicInput& in) REQUIRES(g_DeviceLock);
     PacketPtr NextOutputPacket(COutputChannel& out) REQUIRES(g_DeviceLock);
 
+    // The UI thread's alone, which debug builds check on every touch; before
+    // the outputs, which start with its types.
+    UiThreadOnly<CSpeakerTypes> speakerTypes_;
     CEffectUnit effect_;
     CMicRoute mic_;
     CMusicRoute music_;
@@ -147,7 +152,6 @@ private:
     // The UI thread's alone, which debug builds check on every touch.
     UiThreadOnly<CLinkGroups> linkGroups_;
     UiThreadOnly<OutputLinkSwitches> linkSwitches_;
-    UiThreadOnly<CSpeakerTypes> speakerTypes_;
     UiThreadOnly<std::unique_ptr<CSpeakerGroups>> speakerGroups_;
     UiThreadOnly<CSourceTable> sources_;
     UiThreadOnly<std::string> lockPassword_;

@@ -58,11 +58,11 @@ void CSpeakerGroups::Clear() {
     }
 }
 
-void CSpeakerGroups::Analyse() {
+void CSpeakerGroups::Analyse(const CSpeakerTypes& types) {
     Clear();
     int frontCount[2] = {0, 0};
-    for (int k = 0; k < 12; ++k) {
-        const int t = g_OutputSpeakerType[k];
+    for (int k = 0; k < kTypedOutputCount; ++k) {
+        const int t = types.OutputByte(k);
         if ((t >= 1 && t <= 5) || (t >= 7 && t <= 11)) {
             FrontSpeakerGroup& g = t <= 5 ? frontLeft : frontRight;
             int& n = frontCount[t <= 5 ? 0 : 1];
@@ -103,8 +103,8 @@ const int* CSpeakerGroups::SlotsOfType(int t) const {
     return nullptr;
 }
 
-bool IsSameSpeakerGroup(int a, int b) {
-    if (a < 0 || a >= 12 || b < 0 || b >= 12) return false;
-    const int ra = RangeOf(g_OutputSpeakerType[a]);
-    return ra != 0 && ra == RangeOf(g_OutputSpeakerType[b]);
+bool IsSameSpeakerGroup(const CSpeakerTypes& types, int a, int b) {
+    if (a < 0 || a >= kTypedOutputCount || b < 0 || b >= kTypedOutputCount) return false;
+    const int ra = RangeOf(types.OutputByte(a));
+    return ra != 0 && ra == RangeOf(types.OutputByte(b));
 }

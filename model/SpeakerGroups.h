@@ -5,6 +5,8 @@
 
 #include "model/DeviceLock.h"
 
+class CSpeakerTypes;
+
 enum SpeakerGroupState : int { kGroupUnavailable = -1, kGroupAvailable = 0, kGroupLinked = 1 };
 
 struct SpeakerGroup {
@@ -30,8 +32,8 @@ public:
     SpeakerGroup subwoofers;
 
     CSpeakerGroups() { Clear(); }
-    // Rebuilds all six groups from g_OutputSpeakerType; linking does not survive.
-    void Analyse();
+    // Rebuilds all six groups from the outputs' types; linking does not survive.
+    void Analyse(const CSpeakerTypes& types);
     // State and slots of the group of a speaker type; null for a type in no group.
     int* StateOfType(int type);
     const int* SlotsOfType(int type) const;
@@ -44,4 +46,4 @@ private:
 };
 
 // TRUE when both outputs' types lie in the same linkable range.
-bool IsSameSpeakerGroup(int a, int b);
+bool IsSameSpeakerGroup(const CSpeakerTypes& types, int a, int b);

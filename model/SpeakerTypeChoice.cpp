@@ -55,10 +55,7 @@ SpeakerMixLevels SpeakerTypeMixLevels(unsigned type) {
 
 int AssignSpeakerType(CPresetModel& data, int output, int type) {
     if (output < 0 || output >= kOutputCount) return -1;
-    const int old = g_OutputSpeakerType[output];
-    data.SpeakerTypes().Release(old, output);
-    g_OutputSpeakerType[output] = static_cast<uint8_t>(type);
-    data.SpeakerTypes().Take(type);
+    const int old = data.SpeakerTypes().ChangeOutputType(output, type);
     // The link worker reads the map and the channel object.
     DeviceLockGuard lock(g_DeviceLock);
     g_DeviceRecords.SetOutputType(output, type);

@@ -6,14 +6,6 @@
 
 namespace {
 
-UiThreadOnly<uint8_t[12]> g_OutputTypeBytes;
-
-} // namespace
-
-uint8_t* const g_OutputSpeakerType = g_OutputTypeBytes;
-
-namespace {
-
 const SpeakerTypeInfo kTypes[kSpeakerTypeCount] = {
     {"NULL", "空", -1},
     {"FL-Tweeter", "前置左高频", 7},
@@ -46,10 +38,26 @@ uint8_t Keep(uint8_t x) {
     return x == kTypeHeld ? kTypeHeld : kTypeFree;
 }
 
-// The take and release rules on one table of states.
+// Output 0..11's type as the rules take it; 0 for an output outside 0..11.
+int TypeOfOutput(const OutputTypeBytes& outputs, int output) {
+    if (output < 0 || output >= kTypedOutputCount) return 0;
+    return EffectiveSpeakerType(outputs[static_cast<size_t>(output)]);
+}
+
+int SideOfOutput(const OutputTypeBytes& outputs, int output) {
+    if (output < 0 || output >= kTypedOutputCount) return -1;
+    const int t = TypeOfOutput(outputs, output);
+    if ((t >= 1 && t <= 6) || (t >= 13 && t <= 15) || t == 22) return 0;
+    if ((t >= 7 && t <= 12) || (t >= 16 && t <= 18) || t == 23) return 1;
+    return -1;
+}
+
+// The take and release rules on one table of states; the release of none
+// looks at the other outputs' types.
 class TypeRules {
 public:
-    explicit TypeRules(CSpeakerTypes::States& states) : S(states) {}
+    TypeRules(CSpeakerTypes::States& states, const OutputTypeBytes& outputs)
+        : S(states), outputs_(outputs) {}
 
     void Take(int type);
     void Release(int type, int output);
@@ -260,6 +268,7 @@ private:
     }
 
     CSpeakerTypes::States& S;
+    const OutputTypeBytes& outputs_;
 };
 
 void TypeRules::Take(int type) {
@@ -284,8 +293,8 @@ void TypeRules::Release(int type, int output) {
     type = EffectiveSpeakerType(type);
     if (type == 0) {
         bool other = false;
-        for (int o = 0; o < 12; ++o)
-            if (o != output && OutputSpeakerType(o) == 0) other = true;
+        for (int o = 0; o < kTypedOutputCount; ++o)
+            if (o != output && TypeOfOutput(outputs_, o) == 0) other = true;
         S[0] = other ? kTypeHeld : kTypeFree;
     } else if (type >= 1 && type <= 6)
         ReleaseFront(type, 0);
@@ -301,14 +310,14 @@ void TypeRules::Release(int type, int output) {
         ReleaseTriple(type, 22);
 }
 
-bool SearchPairs(SpeakerPair (&pairs)[6]) {
+bool SearchPairs(const OutputTypeBytes& outputs, SpeakerPair (&pairs)[6]) {
     for (auto& p : pairs)
         p.used = 0;
     for (int i = 0; i <= 10; ++i) {
-        const SpeakerTypeInfo* info = GetSpeakerTypeInfo(OutputSpeakerType(i));
+        const SpeakerTypeInfo* info = GetSpeakerTypeInfo(TypeOfOutput(outputs, i));
         if (!info || info->mirror < 0) continue;
-        for (int j = i + 1; j < 12; ++j) {
-            if (OutputSpeakerType(j) != info->mirror) continue;
+        for (int j = i + 1; j < kTypedOutputCount; ++j) {
+            if (TypeOfOutput(outputs, j) != info->mirror) continue;
             for (auto& p : pairs) {
                 if (p.used) continue;
                 p = {i, j, 1};
@@ -321,17 +330,12 @@ bool SearchPairs(SpeakerPair (&pairs)[6]) {
     for (auto& p : pairs) {
         if (!p.used) continue;
         any = true;
-        if (GetOutputSide(p.left) == 1) std::swap(p.left, p.right);
+        if (SideOfOutput(outputs, p.left) == 1) std::swap(p.left, p.right);
     }
     return any;
 }
 
 } // namespace
-
-int OutputSpeakerType(int output) {
-    if (output < 0 || output >= 12) return 0;
-    return EffectiveSpeakerType(g_OutputSpeakerType[output]);
-}
 
 const SpeakerTypeInfo* GetSpeakerTypeInfo(int type) {
     if (type < 0 || type >= kSpeakerTypeCount) return nullptr;
@@ -346,6 +350,64 @@ const char* SpeakerTypeName(int type) {
 
 CSpeakerTypes::CSpeakerTypes() {
     state_.fill(kTypeFree);
+    Recompute();
+}
+
+uint8_t CSpeakerTypes::OutputByte(int output) const {
+    return output >= 0 && output < kTypedOutputCount ? outputs_[static_cast<size_t>(output)] : 0;
+}
+
+int CSpeakerTypes::OutputType(int output) const {
+    return TypeOfOutput(outputs_, output);
+}
+
+void CSpeakerTypes::SetOutputByte(int output, int type) {
+    if (output < 0 || output >= kTypedOutputCount) return;
+    outputs_[static_cast<size_t>(output)] = static_cast<uint8_t>(type);
+}
+
+void CSpeakerTypes::SetOutputBytes(const OutputTypeBytes& types, int count) {
+    count = std::clamp(count, 0, kTypedOutputCount);
+    std::copy(types.begin(), types.begin() + count, outputs_.begin());
+}
+
+int CSpeakerTypes::ChangeOutputType(int output, int type) {
+    if (output < 0 || output >= kTypedOutputCount) return -1;
+    const int old = OutputByte(output);
+    Release(old, output);
+    SetOutputByte(output, type);
+    Take(type);
+    return old;
+}
+
+int CSpeakerTypes::OutputSide(int output) const {
+    return SideOfOutput(outputs_, output);
+}
+
+bool CSpeakerTypes::AnyOutputTyped() const {
+    for (int o = 0; o < kTypedOutputCount; ++o)
+        if (OutputType(o) != 0) return true;
+    return false;
+}
+
+bool CSpeakerTypes::HasPairs() const {
+    SpeakerPair scratch[6];
+    return SearchPairs(outputs_, scratch);
+}
+
+bool CSpeakerTypes::ClearDuplicates() {
+    bool cleared = false;
+    for (size_t i = 0; i + 1 < outputs_.size(); ++i) {
+        const uint8_t t = outputs_[i];
+        if (EffectiveSpeakerType(t) == 0) continue;
+        for (size_t j = i + 1; j < outputs_.size(); ++j) {
+            if (outputs_[j] == t) {
+                outputs_[j] = 0;
+                cleared = true;
+            }
+        }
+    }
+    return cleared;
 }
 
 uint8_t CSpeakerTypes::State(int type) const {
@@ -355,59 +417,24 @@ uint8_t CSpeakerTypes::State(int type) const {
 
 void CSpeakerTypes::Reset() {
     state_.fill(kTypeFree);
-    std::fill(g_OutputSpeakerType, g_OutputSpeakerType + 12, kTypeFree);
+    outputs_.fill(kTypeFree);
 }
 
 void CSpeakerTypes::Recompute() {
-    for (int o = 0; o < 12; ++o)
-        Take(g_OutputSpeakerType[o]);
+    for (const uint8_t type : outputs_)
+        Take(type);
 }
 
 void CSpeakerTypes::Take(int type) {
-    TypeRules(state_).Take(type);
+    TypeRules(state_, outputs_).Take(type);
 }
 
 void CSpeakerTypes::Release(int type, int output) {
-    TypeRules(state_).Release(type, output);
-}
-
-bool FindSpeakerPairs() {
-    SpeakerPair scratch[6];
-    return SearchPairs(scratch);
+    TypeRules(state_, outputs_).Release(type, output);
 }
 
 bool CSpeakerTypes::FindPairsLeftFirst() {
-    return SearchPairs(pairs_);
-}
-
-// A byte above 24 is no type: it repeats nothing and stays as it is.
-bool ClearDuplicateSpeakerTypes() {
-    bool cleared = false;
-    for (int i = 0; i <= 10; ++i) {
-        const uint8_t t = g_OutputSpeakerType[i];
-        if (EffectiveSpeakerType(t) == 0) continue;
-        for (int j = i + 1; j < 12; ++j) {
-            if (g_OutputSpeakerType[j] == t) {
-                g_OutputSpeakerType[j] = 0;
-                cleared = true;
-            }
-        }
-    }
-    return cleared;
-}
-
-int GetOutputSide(int output) {
-    if (output < 0 || output >= 12) return -1;
-    const int t = OutputSpeakerType(output);
-    if ((t >= 1 && t <= 6) || (t >= 13 && t <= 15) || t == 22) return 0;
-    if ((t >= 7 && t <= 12) || (t >= 16 && t <= 18) || t == 23) return 1;
-    return -1;
-}
-
-bool AnyOutputTyped() {
-    for (int o = 0; o < 12; ++o)
-        if (OutputSpeakerType(o) != 0) return true;
-    return false;
+    return SearchPairs(outputs_, pairs_);
 }
 
 int SpeakerTypeMenuPosition(int type) {

@@ -392,8 +392,7 @@ void CConnectionFeature::OnOutputMapLoaded(int half) {
         const int second = g_DeviceRecords.SecondSource();
         m_Data.Sources().SetCurrent(second == 255 ? kMixSourceOff : second);
         m_Data.SpeakerTypes().Reset();
-        const OutputMap map = g_DeviceRecords.GetOutputMap();
-        std::copy(map.begin(), map.begin() + (half == 1 ? 12 : 8), g_OutputSpeakerType);
+        m_Data.SpeakerTypes().SetOutputBytes(g_DeviceRecords.GetOutputMap(), half == 1 ? 12 : 8);
     }
     // Strips 10 and 11 are hidden: the second half updates 8 and 9 only.
     m_Host.ShowMapCaptions(half == 1 ? 8 : 0, half == 1 ? 9 : 7);
@@ -408,7 +407,7 @@ void CConnectionFeature::ApplySpeakerTypesToOutputs() {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i = 0; i < kOutputCount; ++i)
         if (COutputChannel* out = m_Data.GetOut(i))
-            out->SetSpeakerTypeKeepCrossover(g_OutputSpeakerType[i]);
+            out->SetSpeakerTypeKeepCrossover(m_Data.SpeakerTypes().OutputByte(i));
 }
 
 // ---------------------------------------------------------------------------

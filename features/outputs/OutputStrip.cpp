@@ -151,8 +151,7 @@ void COutputStrip::SetCaptionBitmaps(int normal, int hover, int down) {
 }
 
 void COutputStrip::UpdateCaption() {
-    const int type =
-        m_OutputIndex >= 0 && m_OutputIndex < kOutputCount ? g_OutputSpeakerType[m_OutputIndex] : 0;
+    const int type = m_Data ? m_Data->SpeakerTypes().OutputByte(m_OutputIndex) : 0;
     m_CaptionText = CaptionOf(type);
     m_TypeButton->setText(m_CaptionText);
     // A caption is no keyboard mnemonic ("FL-M & T" would take Alt+Space).
@@ -239,16 +238,12 @@ std::unique_ptr<QMenu> COutputStrip::BuildSpeakerTypePopup() {
     // state, so the table is put back from its copy.
     CSpeakerTypes& types = m_Data->SpeakerTypes();
     const CSpeakerTypes saved = types;
-    const uint8_t raw = g_OutputSpeakerType[n];
-    const int own = EffectiveSpeakerType(raw);
-    types.Release(own, n);
-    g_OutputSpeakerType[n] = 0;
-    types.Take(0);
+    const int own = types.OutputType(n);
+    types.ChangeOutputType(n, 0);
     std::copy(types.AllStates().begin(), types.AllStates().end(), m_TypeSnapshot);
-    std::copy(g_OutputSpeakerType, g_OutputSpeakerType + kOutputCount,
+    std::copy(types.OutputBytes().begin(), types.OutputBytes().end(),
               m_TypeSnapshot + kSpeakerTypeStateCount);
     types = saved;
-    g_OutputSpeakerType[n] = raw;
     m_TypeSnapshot[kSpeakerTypeStateCount + n] = static_cast<uint8_t>(own);
 
     std::unique_ptr<QMenu> popup = platform::BuildSpeakerTypeMenu(g_LanguageFlag.load() != 0);
@@ -293,7 +288,9 @@ void COutputStrip::OpenSpeakerTypePopup() {
 void COutputStrip::OnSpeakerTypeCommand(int command) {
     const int type = command - kSpeakerTypeCommandBase;
     if (type < 0 || type >= kSpeakerTypeCount) return;
-    if (OutputSpeakerType(m_OutputIndex) == type) return;
+    // Without a model the output counts as having none, as its caption shows.
+    const int own = m_Data ? m_Data->SpeakerTypes().OutputType(m_OutputIndex) : 0;
+    if (own == type) return;
     if (m_Handlers.speakerType)
         QMetaObject::invokeMethod(
             this, [this, output = m_OutputIndex, type] { m_Handlers.speakerType(output, type); },

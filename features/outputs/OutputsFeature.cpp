@@ -31,11 +31,6 @@ constexpr int kBandCount = 31;
 
 const BiText kNoPairText{"没有左右通道可以联调!", "No link L&R output !"};
 
-// Output i's type as the rules take it.
-int TypeOf(int output) {
-    return OutputSpeakerType(output);
-}
-
 // Byte 289 of output 0 carries the link to the device with output 0's name
 // item, which the program's title marks for sending.
 void WriteLinkByte(CPresetModel& model, uint8_t on) {
@@ -84,6 +79,10 @@ CStripBase* COutputsFeature::Strip(int output) const {
 
 int COutputsFeature::CurrentOutput() const {
     return m_Data.Editor().currentOutput;
+}
+
+int COutputsFeature::TypeOf(int output) const {
+    return m_Data.SpeakerTypes().OutputType(output);
 }
 
 void COutputsFeature::SelectOutput(int n) {
@@ -217,9 +216,9 @@ void COutputsFeature::ApplySpeakerTypesAtStart() {
         if (!out) continue;
         {
             DeviceLockGuard lock(g_DeviceLock);
-            out->SetSpeakerType(g_OutputSpeakerType[i]);
+            out->SetSpeakerType(m_Data.SpeakerTypes().OutputByte(i));
         }
-        ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
+        ApplyMixPresetForType(i, m_Data.SpeakerTypes().OutputByte(i));
     }
 }
 
@@ -305,7 +304,7 @@ void COutputsFeature::OnLRLinkButton() {
         UnselectOtherStrips();
         return;
     }
-    if (!FindSpeakerPairs()) {
+    if (!m_Data.SpeakerTypes().HasPairs()) {
         CMessageBox::Show(QString::fromUtf8(kNoPairText.Pick()), 0, g_LanguageFlag.load() ? -2 : -3,
                           m_Controls.window);
         return;
@@ -419,15 +418,11 @@ void COutputsFeature::ApplyMapFromDevice(int keepLink) {
     bool cleared = false;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        m_Data.SpeakerTypes().Reset();
-        const OutputMap map = g_DeviceRecords.GetOutputMap();
-        std::copy(map.begin(), map.end(), g_OutputSpeakerType);
-        cleared = ClearDuplicateSpeakerTypes();
-        if (cleared) {
-            OutputMap types{};
-            std::copy(g_OutputSpeakerType, g_OutputSpeakerType + kOutputMapSize, types.begin());
-            g_DeviceRecords.SetOutputMap(types);
-        }
+        CSpeakerTypes& types = m_Data.SpeakerTypes();
+        types.Reset();
+        types.SetOutputBytes(g_DeviceRecords.GetOutputMap());
+        cleared = types.ClearDuplicates();
+        if (cleared) g_DeviceRecords.SetOutputMap(types.OutputBytes());
     }
     if (cleared) {
         m_Session.SendCommand(kRecordOutputMapA, 0);

@@ -128,6 +128,8 @@ private:
     CStripBase* Strip(int output) const;
     // The output every page edits (the model's editor state).
     int CurrentOutput() const;
+    // Output i's type as the rules take it (the model's).
+    int TypeOf(int output) const;
     // Every strip but the current output's loses its caption mark and selection.
     void UnselectOtherStrips();
 

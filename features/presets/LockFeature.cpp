@@ -129,7 +129,7 @@ void CLockFeature::ResetLockedData() {
         DeviceLockGuard lock(g_DeviceLock);
         for (int o = 0; o < kOutputCount; ++o)
             std::memcpy(OutputBlock(o), DefaultOutputBlock(o), kOutputBlockSize);
-        FixTweeterCrossovers();
+        FixTweeterCrossovers(m_Data.SpeakerTypes());
     }
     m_Data.LoadFromImage(g_ParamImage, -1);
     m_Outputs.RebuildLinks();

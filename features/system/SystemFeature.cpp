@@ -145,7 +145,7 @@ void CSystemFeature::ReleaseAllSpeakerTypes() {
     DeviceLockGuard lock(g_DeviceLock);
     CPositionButtons* positions = m_Links.outputs.PositionButtons();
     for (int i = 0; i < kOutputCount; ++i) {
-        const int type = g_OutputSpeakerType[i];
+        const int type = m_Data.SpeakerTypes().OutputByte(i);
         m_Data.SpeakerTypes().Release(type, i);
         positions->HidePositionButton(EffectiveSpeakerType(type));
         positions->ShowPositionButton(0, i == CurrentOutput(), i);
@@ -188,11 +188,12 @@ void CSystemFeature::OnOutputMapReset() {
         for (int i = 0; i < kOutputCount; ++i)
             ResetOutputSpeakerType(i, DefaultSpeakerType(i), false);
         for (int i = 0; i < kOutputCount; ++i)
-            m_Links.outputs.ApplyMixPresetForType(i, g_OutputSpeakerType[i]);
+            m_Links.outputs.ApplyMixPresetForType(i, m_Data.SpeakerTypes().OutputByte(i));
     }
     m_Links.session.QueuePacket(BuildSystemPacket(kRecordOutputMapA, 0));
     m_Links.session.QueuePacket(BuildSystemPacket(kRecordOutputMapB, 0));
-    m_Links.outputs.ApplyMixPresetForType(CurrentOutput(), g_OutputSpeakerType[CurrentOutput()]);
+    m_Links.outputs.ApplyMixPresetForType(CurrentOutput(),
+                                          m_Data.SpeakerTypes().OutputByte(CurrentOutput()));
 
     // Every link of the outputs is undone.
     IOutputPageView* outputPage = m_Links.outputs.OutputPageWindow();

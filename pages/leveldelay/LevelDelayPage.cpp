@@ -95,9 +95,8 @@ COutputChannel* CLevelDelayPage::Out(int output) const {
 }
 
 int CLevelDelayPage::TypeOf(int output) const {
-    if (output < 0 || output >= kOutputs) return 0;
-    const int t = g_OutputSpeakerType[output];
-    return t >= 0 && t < kSpeakerTypes ? t : 0;
+    if (!m_Data || output < 0 || output >= kOutputs) return 0;
+    return m_Data->SpeakerTypes().OutputType(output);
 }
 
 CNumEdit* CLevelDelayPage::NewLevelField(int id, int spinId, const QPoint& dlu, int width,

@@ -150,7 +150,8 @@ void COutputCrossoverPanel::OnFreq(bool high) {
     CFilter* other = Side(*out, !high);
     CNumSpin* spin = m_Page.Controls().Spin(SpinOf(high));
     int freq = spin->GetBuddyValue();
-    if (high && IsTweeterSpeakerType(OutputSpeakerType(m_Page.CurrentOutput())) &&
+    if (high && m_Page.Data() &&
+        IsTweeterSpeakerType(m_Page.Data()->SpeakerTypes().OutputType(m_Page.CurrentOutput())) &&
         freq < kTweeterFloorHz) {
         freq = kTweeterFloorHz;
         if (!m_Page.Offer(spin, freq)) return;

@@ -361,7 +361,7 @@ void COutputLevelPanel::OnDelayTriplet(int unit) {
 void COutputLevelPanel::OnLinkedSpinDelta(int spinId, int step) {
     CPresetModel* data = m_Page.Data();
     if (!data) return;
-    const int type = COutputPage::PageSpeakerType(m_Page.CurrentOutput());
+    const int type = data->SpeakerTypes().OutputType(m_Page.CurrentOutput());
     const int* state = data->SpeakerGroups().StateOfType(type);
     const int* members = data->SpeakerGroups().SlotsOfType(type);
     if (!state || !members || *state != kGroupLinked) return;

@@ -248,6 +248,7 @@ void COutputPage::SetChannelArray(CPresetModel* data) {
     EditorState* editor = data ? &data->Editor() : nullptr;
     m_CurveBar->SetEditor(editor);
     m_Positions->SetEditor(editor);
+    m_Positions->SetSpeakerTypes(data ? &data->SpeakerTypes() : nullptr);
     m_Graph->SetBandHandler([this](int band, int) { ApplyGraphBand(band); });
     m_Graph->Attach(data, CEqGraph::kAttachOutput);
     m_Graph->ShowOutput(0);

@@ -247,8 +247,9 @@ public:
     COutPanelState& Panel(int output) { return m_Panels[output]; }
     // The layer of the speaker-position buttons (the view marks them too).
     CPositionButtons* PositionLayer() const { return m_Positions; }
-    // The speaker type the page works with: a stored type above 24 counts as none.
-    static int PageSpeakerType(int output);
+    // The speaker type the page works with, the model's: a stored type above
+    // 24 counts as none, and so does any type without a model.
+    int PageSpeakerType(int output) const;
 
 protected:
     LRESULT WindowProc(unsigned msg, WPARAM wParam, LPARAM lParam) override;

@@ -49,11 +49,9 @@ std::vector<COutputChannel*> COutputPage::LinkedOutputs() const {
     return LinkedOutputsOf(*m_Data, CurrentOutput());
 }
 
-int COutputPage::PageSpeakerType(int output) {
-    if (output < 0 || output >= 12) return 0;
-    const int type = g_OutputSpeakerType[output];
+int COutputPage::PageSpeakerType(int output) const {
     // A type the program does not know (from the device or a file) is none.
-    return type <= 24 ? type : 0;
+    return m_Data ? m_Data->SpeakerTypes().OutputType(output) : 0;
 }
 
 void COutputPage::RequestResync() {

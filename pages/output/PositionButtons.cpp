@@ -91,13 +91,17 @@ int CPositionButtons::CurrentOutput() const {
     return m_Editor ? m_Editor->currentOutput : -1;
 }
 
+int CPositionButtons::TypeOf(int output) const {
+    return m_Types ? m_Types->OutputType(output) : 0;
+}
+
 void CPositionButtons::ShowPositionButtons() {
     for (CPngButton* b : m_Buttons) {
         b->SetCheck(0);
         b->ShowWindow(0);
     }
     for (int i = 0; i < kOutputCount; ++i)
-        ShowPositionButton(OutputSpeakerType(i), i == CurrentOutput(), i);
+        ShowPositionButton(TypeOf(i), i == CurrentOutput(), i);
 }
 
 void CPositionButtons::PlaceCentreButtons() {
@@ -149,7 +153,7 @@ void CPositionButtons::ClearLinkedPanels(int output) {
     for (int i : LinkedOutputIndexes(output)) {
         if (IOutputPageView* page = m_Outputs ? m_Outputs->OutputPageWindow() : nullptr)
             page->ClearBandSelection();
-        CheckPositionButton(OutputSpeakerType(i), false);
+        CheckPositionButton(TypeOf(i), false);
     }
 }
 
@@ -161,7 +165,7 @@ void CPositionButtons::MarkLinkedPanels(int output) {
         }
         if (IOutputPageView* page = m_Outputs ? m_Outputs->OutputPageWindow() : nullptr)
             page->RedrawGraph();
-        CheckPositionButton(OutputSpeakerType(i), true);
+        CheckPositionButton(TypeOf(i), true);
     }
 }
 
@@ -189,10 +193,10 @@ void CPositionButtons::OnPositionButton(int type) {
     if (mix) mix->ChannelChanging();
     const int n = user;
     m_LastChosen = n;
-    CheckPositionButton(OutputSpeakerType(CurrentOutput()), false);
+    CheckPositionButton(TypeOf(CurrentOutput()), false);
     ClearLinkedPanels(CurrentOutput());
     m_Editor->currentOutput = n;
-    CheckPositionButton(OutputSpeakerType(n), true);
+    CheckPositionButton(TypeOf(n), true);
     if (IOutputPageView* page = m_Outputs->OutputPageWindow()) page->RefreshChannel();
     for (int i = 0; i < kOutputCount; ++i) {
         if (!SameLinkKey(i, n)) continue;
@@ -210,13 +214,13 @@ void CPositionButtons::OnPositionButton(int type) {
 
 void CPositionButtons::ValidateLRLink(OutputLinkSwitches& links) {
     if (!links.lrLinkOn) return;
-    if (!AnyOutputTyped()) {
+    if (!m_Types || !m_Types->AnyOutputTyped()) {
         links.lrLinkOn = 0;
         return;
     }
-    if (!m_Editor || OutputSpeakerType(CurrentOutput()) != 0 || !m_Outputs) return;
+    if (!m_Editor || TypeOf(CurrentOutput()) != 0 || !m_Outputs) return;
     for (int i = 0; i < kOutputCount; ++i) {
-        if (OutputSpeakerType(i) != 0) {
+        if (TypeOf(i) != 0) {
             m_Outputs->SelectOutput(i);
             return;
         }

@@ -13,6 +13,7 @@
 #include <QPoint>
 
 struct OutputLinkSwitches;
+class CSpeakerTypes;
 
 class CPositionButtons : public platform::MessageTarget<QWidget> {
 public:
@@ -31,6 +32,9 @@ public:
     // The model's editor state, which holds the current output a click
     // changes (without it no output is current and clicks do nothing).
     void SetEditor(EditorState* editor) { m_Editor = editor; }
+    // The model's speaker types, which say the outputs' buttons (without them
+    // every output has none).
+    void SetSpeakerTypes(const CSpeakerTypes* types) { m_Types = types; }
 
     // The button id of a speaker type 1..24; 0 for any other type.
     static int ButtonId(int type);
@@ -71,9 +75,12 @@ private:
     // Both centre buttons at their places, or the tweeter at its place alone.
     void PlaceCentreButtons();
     int CurrentOutput() const;
+    // Output i's type as the rules take it.
+    int TypeOf(int output) const;
 
     IOutputWindows* m_Outputs;
     EditorState* m_Editor = nullptr;
+    const CSpeakerTypes* m_Types = nullptr;
     CPngButton* m_Buttons[24] = {};
     int m_LastChosen = 0;
     QPoint m_WooferPlace;

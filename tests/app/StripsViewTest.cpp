@@ -48,7 +48,7 @@ protected:
     void SetTypes(const std::vector<int>& types) {
         TypeTable().Reset();
         for (int i = 0; i < 12; ++i)
-            g_OutputSpeakerType[i] = static_cast<uint8_t>(i < int(types.size()) ? types[i] : 0);
+            TypeTable().SetOutputByte(i, i < int(types.size()) ? types[i] : 0);
         TypeTable().Recompute();
     }
     // Answers the L/R link question with a direction (-1: Cancel).
@@ -248,7 +248,7 @@ TEST_F(StripsViewTest, AChosenTypeChangesTheTablesTheMapTheStripAndTheCrossover)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         ChooseType(c.output, c.type);
-        EXPECT_EQ(g_OutputSpeakerType[c.output], c.type);
+        EXPECT_EQ(TypeTable().OutputByte(c.output), c.type);
         EXPECT_EQ(*c.mapByte, c.type);
         EXPECT_EQ(g_MixItemsFirst.load(), c.mixFirst);
         EXPECT_EQ(StripOf(c.output)->SpeakerTypeText().toStdString(), c.caption);
@@ -264,7 +264,8 @@ TEST_F(StripsViewTest, AChosenTypeChangesTheTablesTheMapTheStripAndTheCrossover)
     }
     // The table is what a fresh computation from the types gives.
     const CSpeakerTypes::States now = TypeTable().AllStates();
-    SetTypes({g_OutputSpeakerType, g_OutputSpeakerType + 12});
+    const OutputTypeBytes bytes = TypeTable().OutputBytes();
+    SetTypes({bytes.begin(), bytes.end()});
     EXPECT_EQ(TypeTable().AllStates(), now);
     // The released right subwoofer's button is gone.
     EXPECT_FALSE(view->Outputs().PositionButtons()->Button(23)->isVisibleTo(
@@ -284,13 +285,13 @@ TEST_F(StripsViewTest, TypeBytesAbove24FromTheDeviceCountAsNoTypeButStayInTheMap
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[0], 40);
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[2], 40);
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[4], 255);
-    EXPECT_EQ(g_OutputSpeakerType[0], 40);
-    EXPECT_EQ(OutputSpeakerType(0), 0);
+    EXPECT_EQ(TypeTable().OutputByte(0), 40);
+    EXPECT_EQ(TypeTable().OutputType(0), 0);
     EXPECT_EQ(TypeTable().State(0), kTypeHeld); // some output has no type
-    EXPECT_EQ(GetOutputSide(0), -1);
-    EXPECT_FALSE(FindSpeakerPairs());
+    EXPECT_EQ(TypeTable().OutputSide(0), -1);
+    EXPECT_FALSE(TypeTable().HasPairs());
     SetTypes({40});
-    EXPECT_FALSE(AnyOutputTyped());
+    EXPECT_FALSE(TypeTable().AnyOutputTyped());
     // The strip shows no type; no position button stands for it.
     view->StripRow().Strip(0)->UpdateCaption();
     EXPECT_EQ(StripOf(0)->SpeakerTypeText(), QStringLiteral("NULL"));

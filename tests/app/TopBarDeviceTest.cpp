@@ -249,7 +249,7 @@ TEST_F(TopBarDeviceTest, ASpeakerTypeChoiceArrivesAsTheMapCommandsAndTheCrossove
     // The map bytes first, then commands 6 and 7 and the crossover queued,
     // then the type's mix preset.
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[4], 19);
-    EXPECT_EQ(g_OutputSpeakerType[4], 19);
+    EXPECT_EQ(view->Data()->SpeakerTypes().OutputByte(4), 19);
     EXPECT_EQ(view->mixPresets, (std::vector<DeviceView::MixPreset>{{4, 19, 3}}));
     EXPECT_EQ(strip->SpeakerTypeText(), QStringLiteral("C-Tweeter"));
     ResumeWorker();

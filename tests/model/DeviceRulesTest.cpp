@@ -80,7 +80,7 @@ TEST_F(DeviceRulesTest, TakingTheDeviceDataLoadsItAndPutsTheModelInStep) {
         ASSERT_EQ(g_UnsentEdits.load(), 1);
         ASSERT_NE(oldEffect, 100);
         EffectBlock()[128] = 100;
-        g_OutputSpeakerType[5] = 7; // a tweeter
+        model->SpeakerTypes().SetOutputByte(5, 7); // a tweeter
         PutU16(OutputBlock(5) + kOutCrossoverOffset, 10);
         g_TransferRunning = 1;
         g_ParamSentFlag = 1;

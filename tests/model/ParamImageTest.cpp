@@ -127,20 +127,27 @@ TEST_F(ParamImageTest, InputAndEffectBlocksAfterStartUp) {
 }
 
 TEST_F(ParamImageTest, OutputTypesAndBlockTypesDifferAtStartUp) {
-    // The map says 18 for output 3 while its block keeps the default 11.
-    EXPECT_EQ(OutputBlock(3)[255], 11);
-    EXPECT_EQ(g_OutputSpeakerType[3], 18);
-    // The default output map.
-    EXPECT_EQ(Bytes(g_OutputSpeakerType, 12), Hex("06 0C 0F 12 00 00 00 00 16 17 00 00"));
+    // The default output map, which a new model's types are too.
+    const std::vector<uint8_t> map = Hex("06 0C 0F 12 00 00 00 00 16 17 00 00");
+    const OutputMap records = g_DeviceRecords.GetOutputMap();
+    EXPECT_EQ(std::vector<uint8_t>(records.begin(), records.end()), map);
     EXPECT_EQ(OutputBlock(0)[kOutLockMarkByte], 0);
-    // A model built on it starts with the left/right link off.
     const CPresetModel model;
+    const OutputTypeBytes& types = model.SpeakerTypes().OutputBytes();
+    EXPECT_EQ(std::vector<uint8_t>(types.begin(), types.end()), map);
+    // The map says 18 for output 3 while its block keeps the default 11; the
+    // channel object takes the map's.
+    EXPECT_EQ(OutputBlock(3)[255], 11);
+    EXPECT_EQ(model.SpeakerTypes().OutputByte(3), 18);
+    EXPECT_EQ(model.GetOut(3)->GetSpeakerType(), 18);
+    // It starts with the left/right link off.
     EXPECT_EQ(model.LinkSwitches().active, 0);
     EXPECT_EQ(model.LinkSwitches().lrLinkOn, 0);
 }
 
 // What a model's tables hold, to compare a reset one with a new one.
 struct ModelTables {
+    OutputTypeBytes types;
     CSpeakerTypes::States states;
     std::vector<int> pairs;  // used, left, right of each
     std::vector<int> groups; // state and slots of each speaker group
@@ -148,8 +155,12 @@ struct ModelTables {
     CSourceTable sources;
 
     static ModelTables Of(CPresetModel& model) {
-        ModelTables t{
-            model.SpeakerTypes().AllStates(), {}, {}, model.LinkSwitches(), model.Sources()};
+        ModelTables t{model.SpeakerTypes().OutputBytes(),
+                      model.SpeakerTypes().AllStates(),
+                      {},
+                      {},
+                      model.LinkSwitches(),
+                      model.Sources()};
         for (const SpeakerPair& p : model.SpeakerTypes().PairsLR())
             t.pairs.insert(t.pairs.end(), {p.used, p.left, p.right});
         for (int type : {1, 7, 13, 16, 19, 22}) {
@@ -163,18 +174,19 @@ struct ModelTables {
         const auto sameSources = [](const CSourceTable& a, const CSourceTable& b) {
             return a.current == b.current && std::equal(a.enabled, a.enabled + 7, b.enabled);
         };
-        return states == o.states && pairs == o.pairs && groups == o.groups &&
+        return types == o.types && states == o.states && pairs == o.pairs && groups == o.groups &&
                links.active == o.links.active && links.lrLinkOn == o.links.lrLinkOn &&
                sameSources(sources, o.sources);
     }
 };
 
-// ResetTables gives a model's tables back as a new model starts them; the
-// joint-editing groups and the lock password stay.
+// ResetTables gives a model's tables back as a new model starts them, the
+// outputs' speaker types among them; the joint-editing groups and the lock
+// password stay.
 TEST_F(ParamImageTest, AModelsTablesResetAsANewModelStartsThem) {
     CPresetModel model;
     const ModelTables start = ModelTables::Of(model);
-    model.SpeakerTypes().Take(19);
+    model.SpeakerTypes().ChangeOutputType(4, 19);
     ASSERT_TRUE(model.SpeakerTypes().FindPairsLeftFirst());
     model.SpeakerGroups().subwoofers.state = kGroupLinked;
     model.LinkSwitches() = {1, 1};
@@ -202,13 +214,14 @@ TEST_F(ParamImageTest, FixTweeterCrossovers) {
         {2, 10, 15, 8, 10, 15, 8},    // not a tweeter: untouched
         {0, 10, 15, 8, 10, 15, 8},
     };
+    CSpeakerTypes types;
     for (const Case& c : cases) {
-        g_OutputSpeakerType[5] = static_cast<uint8_t>(c.type);
+        types.SetOutputByte(5, c.type);
         uint8_t* b = OutputBlock(5);
         PutU16(b + 256, static_cast<uint16_t>(c.hp));
         PutU16(b + 260, static_cast<uint16_t>(c.lp));
         b[259] = static_cast<uint8_t>(c.slope);
-        FixTweeterCrossovers();
+        FixTweeterCrossovers(types);
         EXPECT_EQ(GetS16(b + 256), c.wantHp) << "type " << c.type;
         EXPECT_EQ(GetS16(b + 260), c.wantLp) << "type " << c.type;
         EXPECT_EQ(b[259], c.wantSlope) << "type " << c.type;

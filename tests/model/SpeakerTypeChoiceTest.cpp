@@ -47,7 +47,7 @@ protected:
         types.resize(12, 0);
         model->SpeakerTypes().Reset();
         for (int o = 0; o < 12; ++o) {
-            g_OutputSpeakerType[o] = static_cast<uint8_t>(types[static_cast<size_t>(o)]);
+            model->SpeakerTypes().SetOutputByte(o, types[static_cast<size_t>(o)]);
             g_DeviceRecords.SetOutputType(o, types[static_cast<size_t>(o)]);
         }
         model->SpeakerTypes().Recompute();
@@ -57,7 +57,8 @@ protected:
     std::vector<uint8_t> TypeTable() const {
         const CSpeakerTypes::States& states = model->SpeakerTypes().AllStates();
         std::vector<uint8_t> table(states.begin(), states.end());
-        table.insert(table.end(), g_OutputSpeakerType, g_OutputSpeakerType + 12);
+        const OutputTypeBytes& outputs = model->SpeakerTypes().OutputBytes();
+        table.insert(table.end(), outputs.begin(), outputs.end());
         return table;
     }
     Crossover CrossoverOf(int output) {
@@ -171,7 +172,7 @@ TEST_F(SpeakerTypeChoiceTest, AChosenTypeGivesTheTablesTheMapTheCrossoverAndTheM
 
         EXPECT_EQ(ChooseSpeakerType(*model, c.output, c.type), c.old);
 
-        EXPECT_EQ(g_OutputSpeakerType[c.output], c.type);
+        EXPECT_EQ(model->SpeakerTypes().OutputByte(c.output), c.type);
         EXPECT_EQ(g_DeviceRecords.OutputType(c.output), c.type);
         EXPECT_EQ(Out(c.output).GetSpeakerType(), c.type);
         EXPECT_EQ(CrossoverOf(c.output), c.crossover);
@@ -230,10 +231,10 @@ TEST_F(SpeakerTypeChoiceTest, AnAssignedByteAbove24IsNoTypeButStaysInTheMap) {
     SetCrossover(0, kOdd);
     const Levels mix = MixOf(0);
     EXPECT_EQ(AssignSpeakerType(*model, 0, 30), 6);
-    EXPECT_EQ(g_OutputSpeakerType[0], 30);
+    EXPECT_EQ(model->SpeakerTypes().OutputByte(0), 30);
     EXPECT_EQ(g_DeviceRecords.OutputType(0), 30);
     EXPECT_EQ(Out(0).GetSpeakerType(), 30);
-    EXPECT_EQ(OutputSpeakerType(0), 0);
+    EXPECT_EQ(model->SpeakerTypes().OutputType(0), 0);
     EXPECT_EQ(CrossoverOf(0), kOdd);
     EXPECT_EQ(MixOf(0), mix); // assigning leaves the mix
     EXPECT_EQ(StateOfType(0), kTypeHeld);

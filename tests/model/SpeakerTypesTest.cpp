@@ -9,10 +9,11 @@ namespace {
 
 class SpeakerTypesTest : public ModelTest {
 protected:
+    // The bytes of this test's table; its states stay as they are.
     void SetTypes(std::vector<int> outputTypes) {
         outputTypes.resize(12, 0);
         for (int o = 0; o < 12; ++o)
-            g_OutputSpeakerType[o] = static_cast<uint8_t>(outputTypes[o]);
+            types.SetOutputByte(o, outputTypes[o]);
     }
     // Types whose state is s in a table (this test's own when none is given).
     std::set<int> WithState(uint8_t s, const CSpeakerTypes* table = nullptr) {
@@ -29,15 +30,66 @@ protected:
 
 } // namespace
 
+// A new table, as a new model holds it: the start-up types and their states.
 TEST_F(SpeakerTypesTest, StatesAfterStartUp) {
     const CPresetModel model; // a model built on the start-up image
-    const CSpeakerTypes& start = model.SpeakerTypes();
-    EXPECT_EQ(WithState(kTypeHeld, &start), (std::set<int>{0, 6, 12, 15, 18, 22, 23}));
-    EXPECT_EQ(WithState(kTypeExcluded, &start),
-              (std::set<int>{1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 16, 17, 24}));
-    EXPECT_EQ(WithState(kTypeFree, &start), (std::set<int>{19, 20, 21}));
-    for (const SpeakerPair& p : start.PairsLR())
-        EXPECT_EQ(p.used, 0);
+    for (const CSpeakerTypes* start :
+         {&model.SpeakerTypes(), static_cast<const CSpeakerTypes*>(&types)}) {
+        EXPECT_EQ(start->OutputBytes(), kDefaultOutputSpeakerTypes);
+        EXPECT_EQ(WithState(kTypeHeld, start), (std::set<int>{0, 6, 12, 15, 18, 22, 23}));
+        EXPECT_EQ(WithState(kTypeExcluded, start),
+                  (std::set<int>{1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 16, 17, 24}));
+        EXPECT_EQ(WithState(kTypeFree, start), (std::set<int>{19, 20, 21}));
+        EXPECT_EQ(start->State(25), kTypeFree);
+        for (const SpeakerPair& p : start->PairsLR())
+            EXPECT_EQ(p.used, 0);
+    }
+}
+
+// The map's byte stays as it is given; the rules take a byte above 24 as none.
+TEST_F(SpeakerTypesTest, TheOutputsBytesAndTheTypesTheRulesTake) {
+    types.SetOutputByte(0, 30);
+    types.SetOutputByte(12, 5); // no such output: nothing changes
+    types.SetOutputByte(-1, 5);
+    EXPECT_EQ(types.OutputByte(0), 30);
+    EXPECT_EQ(types.OutputType(0), 0);
+    EXPECT_EQ(types.OutputType(1), 12);
+    for (int o : {-1, 12}) {
+        EXPECT_EQ(types.OutputByte(o), 0) << o;
+        EXPECT_EQ(types.OutputType(o), 0) << o;
+    }
+    OutputTypeBytes expected = kDefaultOutputSpeakerTypes;
+    expected[0] = 30;
+    EXPECT_EQ(types.OutputBytes(), expected);
+
+    // The first half of a map (outputs 0..7) leaves the others as they are.
+    const OutputTypeBytes map = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 13, 14};
+    types.SetOutputBytes(map, 8);
+    EXPECT_EQ(types.OutputBytes(), (OutputTypeBytes{1, 2, 3, 4, 5, 7, 8, 9, 22, 23, 0, 0}));
+    types.SetOutputBytes(map);
+    EXPECT_EQ(types.OutputBytes(), map);
+}
+
+// An output's change of type: the old one released, the byte, the new one taken.
+TEST_F(SpeakerTypesTest, AnOutputChangesItsType) {
+    EXPECT_EQ(types.ChangeOutputType(4, 19), 0);
+    EXPECT_EQ(types.OutputByte(4), 19);
+    EXPECT_EQ(types.State(19), kTypeHeld);
+    EXPECT_EQ(types.State(21), kTypeExcluded);
+    EXPECT_EQ(types.State(0), kTypeHeld); // outputs 5, 6, 7 still have none
+    EXPECT_EQ(types.ChangeOutputType(0, 0), 6);
+    EXPECT_EQ(types.State(6), kTypeFree);
+    EXPECT_EQ(types.ChangeOutputType(4, 30), 19); // a byte above 24 is none
+    EXPECT_EQ(types.OutputByte(4), 30);
+    EXPECT_EQ(types.State(19), kTypeFree);
+    EXPECT_EQ(types.State(21), kTypeFree);
+
+    const CSpeakerTypes before = types;
+    for (int o : {-1, 12}) {
+        EXPECT_EQ(types.ChangeOutputType(o, 1), -1) << o;
+        EXPECT_EQ(types.OutputBytes(), before.OutputBytes());
+        EXPECT_EQ(types.AllStates(), before.AllStates());
+    }
 }
 
 // Reset frees every type and, the two having been one table, puts the free
@@ -48,7 +100,7 @@ TEST_F(SpeakerTypesTest, ResetFreesEveryTypeAndTheOutputsBytes) {
     EXPECT_EQ(WithState(kTypeFree).size(), 25u);
     EXPECT_EQ(types.State(25), kTypeFree);
     for (int o = 0; o < 12; ++o)
-        EXPECT_EQ(g_OutputSpeakerType[o], kTypeFree) << o;
+        EXPECT_EQ(types.OutputByte(o), kTypeFree) << o;
 }
 
 TEST_F(SpeakerTypesTest, TakeAndReleaseRules) {
@@ -108,9 +160,10 @@ TEST_F(SpeakerTypesTest, PairsLeftFirst) {
     for (int i = 1; i < 6; ++i)
         EXPECT_EQ(types.PairsLR()[i].used, 0);
     SetTypes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9});
-    EXPECT_FALSE(FindSpeakerPairs());
+    EXPECT_FALSE(types.HasPairs());
     SetTypes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 9});
-    EXPECT_TRUE(FindSpeakerPairs());
+    EXPECT_TRUE(types.HasPairs());
+    EXPECT_EQ(types.PairsLR()[0].left, 1); // the pairs found before stay
     SetTypes({6, 12, 15, 18, 0, 0, 0, 0, 22, 23});
     ASSERT_TRUE(types.FindPairsLeftFirst());
     int used = 0;
@@ -121,20 +174,23 @@ TEST_F(SpeakerTypesTest, PairsLeftFirst) {
 
 TEST_F(SpeakerTypesTest, DuplicatesAndSides) {
     SetTypes({13, 0, 13, 13});
-    EXPECT_TRUE(ClearDuplicateSpeakerTypes());
-    EXPECT_EQ(g_OutputSpeakerType[0], 13);
-    EXPECT_EQ(g_OutputSpeakerType[2], 0);
-    EXPECT_EQ(g_OutputSpeakerType[3], 0);
-    EXPECT_FALSE(ClearDuplicateSpeakerTypes());
+    EXPECT_TRUE(types.ClearDuplicates());
+    EXPECT_EQ(types.OutputByte(0), 13);
+    EXPECT_EQ(types.OutputByte(2), 0);
+    EXPECT_EQ(types.OutputByte(3), 0);
+    EXPECT_FALSE(types.ClearDuplicates());
+    SetTypes({30, 30, 5}); // a byte above 24 is no type: it repeats nothing
+    EXPECT_FALSE(types.ClearDuplicates());
+    EXPECT_EQ(types.OutputByte(1), 30);
 
     SetTypes({0, 19, 20, 21, 24, 22, 23, 8});
     const int sides[] = {-1, -1, -1, -1, -1, 0, 1, 1};
     for (int o = 0; o < 8; ++o)
-        EXPECT_EQ(GetOutputSide(o), sides[o]) << o;
-    EXPECT_EQ(GetOutputSide(12), -1);
-    EXPECT_TRUE(AnyOutputTyped());
-    SetTypes({});
-    EXPECT_FALSE(AnyOutputTyped());
+        EXPECT_EQ(types.OutputSide(o), sides[o]) << o;
+    EXPECT_EQ(types.OutputSide(12), -1);
+    EXPECT_TRUE(types.AnyOutputTyped());
+    SetTypes({30});
+    EXPECT_FALSE(types.AnyOutputTyped());
 }
 
 TEST_F(SpeakerTypesTest, NamesAndMenuPositions) {
@@ -183,31 +239,31 @@ TEST_F(SpeakerTypesTest, FrontGroupPairModes) {
     };
     for (const Case& c : cases) {
         SetTypes(c.types);
-        groups.Analyse();
+        groups.Analyse(types);
         const FrontSpeakerGroup& g = groups.frontLeft;
         EXPECT_EQ(g.state, c.state);
         EXPECT_EQ(g.pairMode, c.pairMode);
         EXPECT_EQ(std::vector<int>(g.memberTypes, g.memberTypes + 3), c.members);
         for (int k = 0; k < 12; ++k) {
-            const int t = g_OutputSpeakerType[k];
+            const int t = types.OutputByte(k);
             EXPECT_EQ(g.slots[k], (t >= 1 && t <= 5) ? k : -1);
         }
         EXPECT_EQ(groups.frontRight.state, -1);
     }
     SetTypes({19});
-    groups.Analyse();
+    groups.Analyse(types);
     EXPECT_EQ(groups.centre.state, -1);
     SetTypes({8, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10});
-    groups.Analyse();
+    groups.Analyse(types);
     EXPECT_EQ(groups.frontRight.state, 0);
     EXPECT_EQ(groups.frontRight.pairMode, 4);
 }
 
 TEST_F(SpeakerTypesTest, SameGroup) {
     SetTypes({1, 5, 7, 22, 23, 19, 20, 13});
-    EXPECT_TRUE(IsSameSpeakerGroup(0, 1));
-    EXPECT_FALSE(IsSameSpeakerGroup(0, 2));
-    EXPECT_FALSE(IsSameSpeakerGroup(3, 4)); // subwoofers never count
-    EXPECT_TRUE(IsSameSpeakerGroup(5, 6));
-    EXPECT_FALSE(IsSameSpeakerGroup(7, 99));
+    EXPECT_TRUE(IsSameSpeakerGroup(types, 0, 1));
+    EXPECT_FALSE(IsSameSpeakerGroup(types, 0, 2));
+    EXPECT_FALSE(IsSameSpeakerGroup(types, 3, 4)); // subwoofers never count
+    EXPECT_TRUE(IsSameSpeakerGroup(types, 5, 6));
+    EXPECT_FALSE(IsSameSpeakerGroup(types, 7, 99));
 }

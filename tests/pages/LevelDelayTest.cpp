@@ -40,10 +40,8 @@ protected:
         // Front left: tweeter, woofer, midrange; front right: tweeter and two
         // outputs on its midrange field (types 10 and 11); a rear-left pair;
         // a subwoofer; the centre; an output without type.
-        const uint8_t types[12] = {1, 3, 10, 0, 13, 14, 11, 24, 7, 2, 19, 20};
-        for (int i = 0; i < 12; ++i)
-            g_OutputSpeakerType[i] = types[i];
-        data->SpeakerGroups().Analyse();
+        data->SpeakerTypes().SetOutputBytes({1, 3, 10, 0, 13, 14, 11, 24, 7, 2, 19, 20});
+        data->SpeakerGroups().Analyse(data->SpeakerTypes());
         page = std::make_unique<Page>();
         page->SetView(&host);
         page->SetMaster(&host);

@@ -106,10 +106,10 @@ TEST_F(OutputLevelsTest, TheDelayUnitRetypesTheFieldAndLeavesTheModel) {
 
 TEST_F(OutputLevelsTest, AGroupDelayStepReachesEveryMemberInEachUnit) {
     // Front left: midrange (current), tweeter and woofer, linked.
-    g_OutputSpeakerType[0] = 2;
-    g_OutputSpeakerType[1] = 1;
-    g_OutputSpeakerType[3] = 3;
-    data->SpeakerGroups().Analyse();
+    data->SpeakerTypes().SetOutputByte(0, 2);
+    data->SpeakerTypes().SetOutputByte(1, 1);
+    data->SpeakerTypes().SetOutputByte(3, 3);
+    data->SpeakerGroups().Analyse(data->SpeakerTypes());
     data->SpeakerGroups().frontLeft.state = kGroupLinked;
     WithDeviceLock([&] {
         Out(1).SetDelay(100);
@@ -148,8 +148,8 @@ TEST_F(OutputLevelsTest, AGroupDelayStepReachesEveryMemberInEachUnit) {
 
     // A type outside the groups (front left full range), or a group not linked: nothing.
     for (int type : {6, 2}) {
-        g_OutputSpeakerType[0] = static_cast<uint8_t>(type);
-        data->SpeakerGroups().Analyse();
+        data->SpeakerTypes().SetOutputByte(0, type);
+        data->SpeakerGroups().Analyse(data->SpeakerTypes());
         const int now = Out(1).GetDelay();
         page->Levels().OnLinkedSpinDelta(COutputPage::IDC_DELAY_MS_SPIN, 1);
         EXPECT_EQ(Out(1).GetDelay(), now) << type;

@@ -139,9 +139,9 @@ TEST_F(OutputPageTest, SelectingAnyOutputRefreshesThePageExactlyOnce) {
 
 TEST_F(OutputPageTest, AStoredSpeakerTypeAbove24ActsAsNoneAndStaysStored) {
     for (uint8_t type : {uint8_t(25), uint8_t(30), uint8_t(255)}) {
-        g_OutputSpeakerType[0] = type;
-        g_OutputSpeakerType[3] = 7; // front right tweeter
-        EXPECT_EQ(COutputPage::PageSpeakerType(0), 0);
+        data->SpeakerTypes().SetOutputByte(0, type);
+        data->SpeakerTypes().SetOutputByte(3, 7); // front right tweeter
+        EXPECT_EQ(page->PageSpeakerType(0), 0);
         ASSERT_EQ(page->RefreshAll(), 1);
         page->SelectOutput(3);
         page->SelectOutput(0);
@@ -150,7 +150,7 @@ TEST_F(OutputPageTest, AStoredSpeakerTypeAbove24ActsAsNoneAndStaysStored) {
                 EXPECT_NE(page->PositionLayer()->Button(t)->GetUserData(), 0) << t;
             }
         EXPECT_FALSE(page->PositionLayer()->Button(7)->isHidden());
-        EXPECT_EQ(g_OutputSpeakerType[0], type);
+        EXPECT_EQ(data->SpeakerTypes().OutputByte(0), type);
     }
 }
 
@@ -524,7 +524,7 @@ TEST_F(OutputPageTest, TheSlopeShowsOrHidesTheFamilyAndActsOnTheCurrentOutput) {
 }
 
 TEST_F(OutputPageTest, ATweetersHighPassNeverGoesBelow20Hz) {
-    g_OutputSpeakerType[0] = 1; // front left tweeter
+    data->SpeakerTypes().SetOutputByte(0, 1); // front left tweeter
     WithDeviceLock([&] { Out(0).GetHighPass()->SetFreq(2000, 0); });
     page->RefreshChannel();
     Type(COutputPage::IDC_HPF_FREQ, "5");

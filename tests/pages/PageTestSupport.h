@@ -77,11 +77,8 @@ public:
 // table as a load from the device does; every link key its own output.
 inline void SetSpeakerTypes(CPresetModel& data, const std::vector<int>& types) {
     data.SpeakerTypes().Reset();
-    int i = 0;
-    for (int t : types)
-        g_OutputSpeakerType[i++] = static_cast<uint8_t>(t);
-    for (; i < 12; ++i)
-        g_OutputSpeakerType[i] = 0;
+    for (int i = 0; i < 12; ++i)
+        data.SpeakerTypes().SetOutputByte(i, i < int(types.size()) ? types[i] : 0);
     data.SpeakerTypes().Recompute();
     for (int o = 0; o < 12; ++o)
         g_LinkKey[o] = o;

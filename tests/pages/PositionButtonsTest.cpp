@@ -17,6 +17,7 @@ protected:
         page.resize(1275, 607);
         buttons = new CPositionButtons(&page, &host);
         buttons->SetEditor(&editor);
+        buttons->SetSpeakerTypes(&data.SpeakerTypes());
     }
     void TearDown() override { SetSpeakerTypes(data, {6, 12, 15, 18, 0, 0, 0, 0, 22, 23}); }
     std::set<int> Shown() const {
@@ -26,7 +27,7 @@ protected:
         return ids;
     }
 
-    CPresetModel data;                   // the model: the link switches
+    CPresetModel data;                   // the model: the types and the link switches
     EditorState& editor = data.Editor(); // the model's, which holds the current output
     QWidget page;
     FakeHost host{&page};

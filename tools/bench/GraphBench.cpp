@@ -27,7 +27,6 @@ namespace {
 struct OutputPage {
     OutputPage() {
         InitParamModel();
-        model.ResetTables(); // built before the start-up image
         bench::MakeBusy(model);
         for (int& shown : model.Editor().showCurve)
             shown = 1;

@@ -22,7 +22,6 @@ namespace {
 struct MixPage {
     MixPage() {
         InitParamModel();
-        model.ResetTables(); // built before the start-up image
         CreateSharedFonts();
         WithDeviceLock([&] {
             model.LoadFromImage(g_ParamImage, -1);

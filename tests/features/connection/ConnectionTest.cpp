@@ -104,7 +104,7 @@ TEST_F(DeviceTest, AtStartItConnectsReadsInOrderAndShowsTheDevicesData) {
     const uint8_t types[12] = {1, 5, 7, 11, 21, 15, 18, 24, 0, 0, 0, 0};
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(g_OutputSpeakerType[i], types[i]);
+        EXPECT_EQ(view->Data()->SpeakerTypes().OutputByte(i), types[i]);
         EXPECT_EQ(view->Data()->GetOut(i)->GetSpeakerType(), types[i]);
     }
     EXPECT_TRUE(view->OutputPage()->isVisibleTo(view));
@@ -593,7 +593,7 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnectedExceptWhereTheyNeedNoLink
     view->Session().SendOutputMap(0, 1);
     EXPECT_EQ(view->Session().QueuedCount(), 0);
     // Mode 0 still gives output 4 the type held for it, with that type's crossover.
-    g_OutputSpeakerType[4] = 3; // FL-Woofer
+    view->Data()->SpeakerTypes().SetOutputByte(4, 3); // FL-Woofer
     view->Session().SendOutputMap(4, 0);
     EXPECT_EQ(view->Data()->GetOut(4)->GetSpeakerType(), 3);
     EXPECT_EQ(view->Session().QueuedCount(), 0);
@@ -660,9 +660,9 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     std::copy(map7, map7 + 8, g_DeviceRecords.Bytes().outputMapB);
     view->Data()->LinkSwitches().lrLinkOn = 1;
     view->Outputs().ApplyMapFromDevice(1);
-    const uint8_t clean[12] = {1, 5, 7, 0, 0, 0, 24, 0, 0, 0, 0, 0};
-    EXPECT_TRUE(std::equal(clean, clean + 12, g_OutputSpeakerType));
-    EXPECT_TRUE(std::equal(clean, clean + 8, g_DeviceRecords.Bytes().outputMapA));
+    const OutputTypeBytes clean = {1, 5, 7, 0, 0, 0, 24, 0, 0, 0, 0, 0};
+    EXPECT_EQ(view->Data()->SpeakerTypes().OutputBytes(), clean);
+    EXPECT_TRUE(std::equal(clean.begin(), clean.begin() + 8, g_DeviceRecords.Bytes().outputMapA));
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapB[0], 0);
     EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 1); // kept when asked to
     std::vector<int> queued;

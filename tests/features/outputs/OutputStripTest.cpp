@@ -123,7 +123,7 @@ TEST_F(StripTest, PopupItemsShowTheTableAsIfTheOutputHadNoType) {
         for (const auto& [type, want] : c.items)
             EXPECT_EQ(StateOf(popup.get(), type), want) << "type " << type;
         // The snapshot holds the output's own type, the others as they are.
-        EXPECT_EQ(strip.TypeSnapshot()[26 + c.output], g_OutputSpeakerType[c.output]);
+        EXPECT_EQ(strip.TypeSnapshot()[26 + c.output], data.SpeakerTypes().OutputByte(c.output));
         EXPECT_EQ(strip.TypeSnapshot()[26 + 1], 7);
     }
 }
@@ -143,7 +143,7 @@ TEST_F(StripTest, ATypeByteAbove24IsNoTypeInThePopupAndTheCaption) {
     strip.UpdateCaption();
     EXPECT_EQ(strip.SpeakerTypeText(), QStringLiteral("NULL"));
     // The byte stays what the device sent.
-    EXPECT_EQ(g_OutputSpeakerType[0], 30);
+    EXPECT_EQ(data.SpeakerTypes().OutputByte(0), 30);
 }
 
 TEST_F(StripTest, OpeningThePopupLeavesTheTypeTableExactlyAsItWas) {
@@ -157,15 +157,14 @@ TEST_F(StripTest, OpeningThePopupLeavesTheTypeTableExactlyAsItWas) {
             SCOPED_TRACE(testing::Message()
                          << "layout of " << types.size() << ", output " << output);
             const CSpeakerTypes::States states = data.SpeakerTypes().AllStates();
-            const std::vector<uint8_t> outputTypes(g_OutputSpeakerType, g_OutputSpeakerType + 12);
+            const OutputTypeBytes outputTypes = data.SpeakerTypes().OutputBytes();
             COutputStrip strip(&owner);
             strip.m_OutputIndex = output;
             strip.m_Data = &data;
             chosen = -1; // the menu closes without a choice
             strip.OpenSpeakerTypePopup();
             EXPECT_EQ(data.SpeakerTypes().AllStates(), states);
-            EXPECT_EQ(std::vector<uint8_t>(g_OutputSpeakerType, g_OutputSpeakerType + 12),
-                      outputTypes);
+            EXPECT_EQ(data.SpeakerTypes().OutputBytes(), outputTypes);
         }
     }
 }

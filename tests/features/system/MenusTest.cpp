@@ -666,8 +666,7 @@ TEST_F(MapResetTest, EmptiedSendsAnEmptyMapAndUndoesTheLinks) {
     Answer(COutputMapResetPrompt::kEmpty);
     Press(CTopBar::IDC_MAP_RESET);
     EXPECT_EQ(Types(), std::vector<int>(12, 0));
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(g_OutputSpeakerType[i], 0);
+    EXPECT_EQ(menuView->Data()->SpeakerTypes().OutputBytes(), OutputTypeBytes{});
     EXPECT_EQ(g_MixItemsFirst.load(), 1);
     ExpectUnlinked();
     ASSERT_EQ(menuView->presets.size(), 13u);

@@ -32,7 +32,8 @@ const ShotRegistration kLevelDelayPage("level-delay-page", [](Gallery& g) {
     page->SetView(&g.View());
     page->SetMaster(&g.View().Outputs());
     page->SetChannelArray(g.View().Data());
-    g.View().Data()->SpeakerGroups().Analyse();
+    CPresetModel& data = *g.View().Data();
+    data.SpeakerGroups().Analyse(data.SpeakerTypes());
     page->Refresh();
     page->UpdateInputArea();
     page->UpdateLamps();
