@@ -178,6 +178,9 @@ TEST_F(SimDeviceTest, TheFramesSinceACountStartAtThatCountWhileFramesArrive) {
         const size_t count = device.FrameCount();
         if (count < 3) continue;
         const auto frames = device.SeenSince(count - 3);
+        // Descheduled long enough, this thread may find the range's start
+        // no longer kept: such a read says nothing of where ranges begin.
+        if (device.FrameCount() - (count - 3) > sim::SimDevice::kKeptFrames) continue;
         ++checked;
         ASSERT_EQ(IsStatusRead(frames[0]), (count - 3) % 2 == 0) << count;
         for (size_t i = 1; i < frames.size(); ++i)

@@ -217,7 +217,7 @@ std::vector<uint8_t> SimDevice::Receive(const uint8_t* data, size_t n) {
         const bool intact = x == pending_[14 + len] && pending_[15 + len] == 0xAA;
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(len + 16));
         seen_.push_back(f);
-        if (seen_.size() > 4096) seen_.pop_front();
+        if (seen_.size() > kKeptFrames) seen_.pop_front();
         ++frameCount_;
         if (silent_) continue;
         if (f.command == kWrite && f.group == 9 && f.channel >= kStepEnter &&

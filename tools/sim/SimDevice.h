@@ -147,7 +147,9 @@ public:
     std::vector<uint8_t> StoredPreset(int slot) const; // 1..6
     std::vector<uint8_t> Record(int number) const;
     std::array<uint8_t, kStatusSize> Status() const;
-    std::vector<SeenFrame> Seen() const; // the latest few thousand
+    // How many of the latest frames are kept for inspection.
+    static constexpr size_t kKeptFrames = 4096;
+    std::vector<SeenFrame> Seen() const; // the latest kKeptFrames
     size_t FrameCount() const;
     // The frames taken since the count was `count` (those still kept), read
     // with the count at one time: frames arriving between a Seen() and a
