@@ -22,6 +22,9 @@ CLinkEngine::CLinkEngine(CPresetModel& model, ISettingsGroup& usbMarks, IViewNot
 }
 
 CLinkEngine::~CLinkEngine() {
+    // The probe may be waiting for the module's restart after an update and
+    // then clears the update's end: it ends while the update is still here.
+    net.StopProbe(false);
     model.DetachViewNotify(&mainView);
 }
 

@@ -672,6 +672,23 @@ TEST_F(FirmwareTest, ARetryThatFindsTheDeviceRunsTheUpdate) {
     EXPECT_TRUE(session->FirmwareStart().FirmwareModuleAnswers({}));
 }
 
+// After an update over the network the probe waits for the module's restart
+// before it takes the module's answer and the update's end back: a session
+// closed meanwhile ends that wait at once.
+TEST_F(FirmwareTest, ASessionClosedWhileTheProbeWaitsForTheRestartEndsAtOnce) {
+    env.timings.firmwareRestart = 60000;
+    MakeDevice(Transport::Net);
+    RunUpdate(smallFile);
+    ASSERT_TRUE(session->Firmware().UpdateEnded());
+    session->Link().SetModuleReachable(false);
+    const int pings = pinger.calls.load();
+    session->Link().FirstConnect(); // no USB device: the probe watches the module
+    ASSERT_TRUE(Eventually([&] { return pinger.calls.load() > pings; }));
+    const auto start = std::chrono::steady_clock::now();
+    session.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
 // ---------------------------------------------------------------------------
 // Reads that end
 // ---------------------------------------------------------------------------
