@@ -161,17 +161,17 @@ bool CLumaraApp::InitInstance(const QStringList& args) {
     m_MainFrame = std::make_unique<CMainWindow>(*this);
     m_MainFrame->setWindowIcon(skin::Pixmap(273));
     // The one document with its child frame and view.
-    OpenDocumentFile(m_MainFrame->DisplayMode());
+    OpenDocumentFile();
     m_MainFrame->show();
     if (CDocumentFrame* child = m_MainFrame->ActiveChild()) child->Maximize();
     return true;
 }
 
-CLumaraView* CLumaraApp::OpenDocumentFile(int displayMode) {
+CLumaraView* CLumaraApp::OpenDocumentFile() {
     if (!m_MainFrame) return nullptr;
     auto doc = std::make_unique<CLumaraDoc>();
     doc->OnNewDocument();
-    doc->Data().Editor().displayMode = displayMode;
+    doc->Data().Editor().displayMode = m_MainFrame->DisplayMode();
     CLumaraDoc& document = *doc;
     auto* child = new CDocumentFrame(m_MainFrame.get(), std::move(doc));
     CLumaraView* view = m_ViewFactory(document, child);

@@ -62,7 +62,7 @@ public:
     // A new unnamed document with its child frame and main view (the
     // document template), made visible in the main frame; its graphs show
     // the display mode (1 or 2) the frame was opened in.
-    CLumaraView* OpenDocumentFile(int displayMode);
+    CLumaraView* OpenDocumentFile();
 
     CMainWindow* MainFrame() const { return m_MainFrame.get(); }
     platform::SettingsStore& Settings();

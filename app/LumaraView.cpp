@@ -80,7 +80,7 @@ void CLumaraView::OnInitialUpdate() {
     // over the system's).
     m_Session.Link().SetConnected(false);
     m_ViewSettings.StartUpLanguage();
-    m_Data->LoadFromImage(g_ParamImage, m_Data->Editor().currentOutput);
+    m_Data->LoadFromImage(g_ParamImage, 0); // every channel, the effect unit too
     LayoutControls();
     SwitchLanguage(false);
     m_TopBar.SetModePage(0, 0);

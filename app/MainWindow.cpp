@@ -52,7 +52,7 @@ void CMainWindow::OnOpenMainView(int mode) {
     CloseActiveDocument();
     m_DisplayMode = mode;
     g_LanguageFlag = 0;
-    CLumaraView* view = m_App.OpenDocumentFile(mode);
+    CLumaraView* view = m_App.OpenDocumentFile();
     if (m_Child) {
         m_Child->raise();
         m_Child->Maximize();

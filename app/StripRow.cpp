@@ -35,7 +35,6 @@ void CStripRow::Create(const Links& links) {
         s->m_OutputIndex = i;
         s->m_Data = &links.data;
         s->m_Output = links.data.GetOut(i);
-        s->m_Editor = &links.data.Editor();
         s->m_Outputs = &links.outputs;
         s->m_Transfers = &links.transfers;
         s->SetCaptionChecked(false);

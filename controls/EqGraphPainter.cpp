@@ -196,6 +196,7 @@ std::vector<std::uint64_t> CEqGraphPainter::PictureKey(const QPainter& target, q
         return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
     };
     auto signedWord = [](long long v) { return static_cast<std::uint64_t>(v); };
+    const EditorState& editor = graph_.Editor();
     std::vector<std::uint64_t> key = {
         signedWord(graph_.clientRect_.width()),
         signedWord(graph_.clientRect_.height()),
@@ -203,7 +204,7 @@ std::vector<std::uint64_t> CEqGraphPainter::PictureKey(const QPainter& target, q
         static_cast<std::uint64_t>(target.renderHints().toInt()),
         target.background().color().rgba64(),
         signedWord(graph_.mode_),
-        signedWord(graph_.Editor().displayMode),
+        signedWord(editor.displayMode),
         signedWord(g_LanguageFlag.load()),
         signedWord(graph_.selectedBand_),
         word(graph_.hovered_),
@@ -220,7 +221,7 @@ std::vector<std::uint64_t> CEqGraphPainter::PictureKey(const QPainter& target, q
             : 0,
     };
     for (int n = 0; n < 12; ++n) {
-        key.push_back(signedWord(graph_.Editor().showCurve[n]));
+        key.push_back(signedWord(editor.showCurve[n]));
         key.push_back(signedWord(g_StateFlags[n].load()));
     }
     return key;
@@ -318,8 +319,9 @@ std::vector<std::uint64_t>
 CEqGraphPainter::ShownOutputsKey(std::vector<COutputChannel*>* shown) const {
     std::vector<std::uint64_t> key;
     if (!graph_.data_) return key;
+    const EditorState& editor = graph_.Editor();
     for (int j = 0; j < 12; ++j) {
-        if (j == graph_.outputIndex_ || !graph_.Editor().showCurve[j]) continue;
+        if (j == graph_.outputIndex_ || !editor.showCurve[j]) continue;
         COutputChannel* out = graph_.data_->GetOut(j);
         if (!out) continue;
         out->UpdateCurve();

@@ -156,7 +156,6 @@ public:
     void ForgetLastStep() { lastWritten_ = 0; }
 
     CUpdateDisplayPort& Display() { return display_; }
-    int CurrentCode() const { return currentCode_.load(); }
     int ReplyCount() const { return replyCount_.load(); }
     bool DataPhase() const { return dataPhase_.load(); }
 

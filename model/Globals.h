@@ -1,17 +1,15 @@
 // Process-wide state shared by the model, the link worker and the windows.
-// Everything here is plain C++: the engine libraries never see Qt. What both
-// threads read is an atomic or guarded by g_DeviceLock, said with each; what
-// only the UI thread touches is a UiThreadOnly.
+// Everything here is plain C++: the engine libraries never see Qt. Both
+// threads read it: each is an atomic or guarded by g_DeviceLock, said with
+// each; the rest is constant.
 #pragma once
 
 #include "model/DeviceLock.h"
-#include "model/ThreadRole.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <vector>
 
 class COutputChannel;
 
@@ -35,7 +33,6 @@ enum StateFlag : int {
     kFlagFirmwareMode,       // a firmware update drives the link
     kFlagKindChosenAgain,    // the connection kind was chosen again unchanged
     kFlagConnectedCopy,      // the connected flag, for the mode-page command
-    kFlagLinkGroupOpen,      // a joint-editing group is open for joining
     kFlagLockButtonPressed,  // set each time the lock button is pressed
     kFlagDataLocked,         // the current data carries the lock marker
     kFlagDataUnlocked,       // the user has unlocked the data
@@ -147,7 +144,7 @@ extern const char* const g_NullPresetName; // "NULL"
 // Factory address of the device's network module.
 extern const char* const g_DefaultDeviceAddress;
 
-// Texts that change at run time (UI thread, or under g_DeviceLock where noted).
+// Texts that change at run time, under g_DeviceLock.
 // The name last announced to the device: the poller (worker) and the presets
 // (UI thread) read and write it under g_DeviceLock.
 extern std::string g_EmptyName GUARDED_BY(g_DeviceLock);

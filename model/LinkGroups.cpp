@@ -22,7 +22,7 @@ void CLinkGroups::Reset() {
     std::fill(std::begin(record), std::end(record), LinkRecord{});
     std::fill(std::begin(modified), std::end(modified), 0);
     origin = -1;
-    g_LinkGroupOpen = 0;
+    open = 0;
 }
 
 int CLinkGroups::FindFreeGroup() const {
@@ -62,7 +62,7 @@ void CLinkGroups::AddToGroup(int output, int group) {
 
 void CLinkGroups::OpenGroup(int output, int group) {
     if (!IsOutput(output) || !IsGroup(group)) return;
-    g_LinkGroupOpen = 1;
+    open = 1;
     origin = output;
     inUse[group] = 1;
     AddToGroup(output, group);
@@ -75,7 +75,7 @@ void CLinkGroups::LeaveGroup(int output, int group) {
         g_LinkKey[output] = LeftGroupLinkKey(output);
     }
     modified[output] = 0;
-    g_LinkGroupOpen = 0;
+    open = 0;
     if (!IsGroup(group)) return;
     count[group] = std::max(0, count[group] - 1);
     if (count[group] > 0) return;
@@ -136,7 +136,7 @@ LinkClickResult CLinkGroups::JoinByClick(const LinkClickInput& in) {
         AddToGroup(o, g);
         return {LinkStep::JoinCurrent, true, in.current, g};
     }
-    if (o != in.current && origin != -1 && origin != o && g_LinkGroupOpen.load() == 1 &&
+    if (o != in.current && origin != -1 && origin != o && open == 1 &&
         KeyGroup(origin) != kNoLinkGroup) {
         const int g = KeyGroup(origin);
         AddToGroup(o, g);

@@ -31,7 +31,7 @@ constexpr int kLinkKeyKindShift = 16;
 // output's joint-editing group.
 constexpr int kOutLinkGroupByte = 287;
 constexpr int kLinkGroupTotal = 12;
-// What FindFreeLinkGroup answers when all twelve groups are in use, and what
+// What CLinkGroups::FindFreeGroup answers when all twelve groups are in use, and what
 // a key that names no group gives as its group index.
 constexpr int kNoLinkGroup = -1;
 
@@ -83,9 +83,6 @@ struct LinkRecord {
     int group = 0;
 };
 
-// 1 while the newest group is open for joining by a single click.
-inline std::atomic<int>& g_LinkGroupOpen = g_StateFlags[kFlagLinkGroupOpen];
-
 // ---------------------------------------------------------------------------
 // The link button's clicks
 // ---------------------------------------------------------------------------
@@ -135,6 +132,7 @@ public:
     // that was edited does not rejoin.
     int modified[kOutputCount] = {};
     int origin = -1; // output that opened the newest group, -1 none
+    int open = 0;    // 1 while the newest group is open for joining by a single click
 
     // Every table back to its start, the open flag with them (the keys are
     // not touched).

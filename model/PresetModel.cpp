@@ -18,9 +18,7 @@ EditorState StartingEditor() {
 
 } // namespace
 
-CPresetModel::CPresetModel()
-    : out_(speakerTypes_.Get().OutputBytes()), speakerGroups_(std::make_unique<CSpeakerGroups>()),
-      editor_(StartingEditor()) {
+CPresetModel::CPresetModel() : out_(speakerTypes_.Get().OutputBytes()), editor_(StartingEditor()) {
     ResetTables();
     InitLinkTable();
 }

@@ -21,6 +21,7 @@
 #include "model/PacketPoller.h"
 #include "model/SendRequests.h"
 #include "model/SourceTable.h"
+#include "model/SpeakerGroups.h"
 #include "model/SpeakerTypes.h"
 #include "model/ThreadRole.h"
 
@@ -29,9 +30,6 @@
 #include <string>
 
 class CArchive;
-// Reached through its own header, included before any Qt header (its member
-// "slots" is a Qt keyword).
-class CSpeakerGroups;
 
 // The link worker polls the model through IPacketPoller.
 class CPresetModel : public IPacketPoller {
@@ -41,7 +39,6 @@ public:
     // synchronised, so that nothing is left marked. The editor's state starts
     // afresh, with the source the sources record holds.
     CPresetModel();
-    // Also drops the link table's pointers to this model's outputs.
     ~CPresetModel() override;
     CPresetModel(const CPresetModel&) = delete;
     CPresetModel& operator=(const CPresetModel&) = delete;
@@ -69,8 +66,8 @@ public:
     CSpeakerTypes& SpeakerTypes() { return speakerTypes_.Get(); }
     const CSpeakerTypes& SpeakerTypes() const { return speakerTypes_.Get(); }
     // The outputs that drive parts of one speaker position.
-    CSpeakerGroups& SpeakerGroups() { return *speakerGroups_.Get(); }
-    const CSpeakerGroups& SpeakerGroups() const { return *speakerGroups_.Get(); }
+    CSpeakerGroups& SpeakerGroups() { return speakerGroups_.Get(); }
+    const CSpeakerGroups& SpeakerGroups() const { return speakerGroups_.Get(); }
     // The second source and which ones the active source allows.
     CSourceTable& Sources() { return sources_.Get(); }
     const CSourceTable& Sources() const { return sources_.Get(); }
@@ -152,7 +149,7 @@ private:
     // The UI thread's alone, which debug builds check on every touch.
     UiThreadOnly<CLinkGroups> linkGroups_;
     UiThreadOnly<OutputLinkSwitches> linkSwitches_;
-    UiThreadOnly<std::unique_ptr<CSpeakerGroups>> speakerGroups_;
+    UiThreadOnly<CSpeakerGroups> speakerGroups_;
     UiThreadOnly<CSourceTable> sources_;
     UiThreadOnly<std::string> lockPassword_;
     UiThreadOnly<EditorState> editor_;

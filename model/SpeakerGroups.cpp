@@ -9,12 +9,12 @@ namespace {
 
 template <typename G> void ClearGroup(G& g) {
     g.state = -1;
-    std::fill(std::begin(g.slots), std::end(g.slots), -1);
+    std::fill(std::begin(g.outputs), std::end(g.outputs), -1);
 }
 
 template <typename G> int Members(const G& g) {
     return static_cast<int>(
-        std::count_if(std::begin(g.slots), std::end(g.slots), [](int s) { return s >= 0; }));
+        std::count_if(std::begin(g.outputs), std::end(g.outputs), [](int s) { return s >= 0; }));
 }
 
 template <typename G> void SetAvailability(G& g, int n) {
@@ -66,11 +66,11 @@ void CSpeakerGroups::Analyse(const CSpeakerTypes& types) {
         if ((t >= 1 && t <= 5) || (t >= 7 && t <= 11)) {
             FrontSpeakerGroup& g = t <= 5 ? frontLeft : frontRight;
             int& n = frontCount[t <= 5 ? 0 : 1];
-            g.slots[k] = k;
+            g.outputs[k] = k;
             if (n < 3) g.memberTypes[n] = t;
             ++n;
-        } else if (int* slots = SlotsOfType(t)) {
-            slots[k] = k;
+        } else if (int* outputs = SlotsOfType(t)) {
+            outputs[k] = k;
         }
     }
     SetAvailability(centre, Members(centre));
@@ -94,12 +94,12 @@ int* CSpeakerGroups::StateOfType(int t) {
 }
 
 const int* CSpeakerGroups::SlotsOfType(int t) const {
-    if (t >= 1 && t <= 5) return frontLeft.slots;
-    if (t >= 7 && t <= 11) return frontRight.slots;
-    if (t >= 13 && t <= 14) return rearLeft.slots;
-    if (t >= 16 && t <= 17) return rearRight.slots;
-    if (t >= 19 && t <= 20) return centre.slots;
-    if (t >= 22 && t <= 23) return subwoofers.slots;
+    if (t >= 1 && t <= 5) return frontLeft.outputs;
+    if (t >= 7 && t <= 11) return frontRight.outputs;
+    if (t >= 13 && t <= 14) return rearLeft.outputs;
+    if (t >= 16 && t <= 17) return rearRight.outputs;
+    if (t >= 19 && t <= 20) return centre.outputs;
+    if (t >= 22 && t <= 23) return subwoofers.outputs;
     return nullptr;
 }
 

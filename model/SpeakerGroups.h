@@ -11,7 +11,7 @@ enum SpeakerGroupState : int { kGroupUnavailable = -1, kGroupAvailable = 0, kGro
 
 struct SpeakerGroup {
     int state = -1;
-    int slots[12];
+    int outputs[12]; // k where output k is in the group, -1 elsewhere
 };
 struct FrontSpeakerGroup {
     int state = -1;
@@ -19,7 +19,7 @@ struct FrontSpeakerGroup {
     // the tweeter; 4 three members.
     int pairMode = -1;
     int memberTypes[3];
-    int slots[12];
+    int outputs[12]; // k where output k is in the group, -1 elsewhere
 };
 
 class CSpeakerGroups {

@@ -1,8 +1,9 @@
 // State that one thread owns.
 //
 // UiThreadOnly<T>: only the UI thread (the program's main thread) touches it,
-// so it needs neither the lock nor an atomic. LinkWorkerOnly<T>: a buffer of
-// the link worker's own; other threads touch it only while no worker runs.
+// so it needs neither the lock nor an atomic. LinkWorkerOnly<T>: a buffer the
+// link worker owns (a transport's); other threads touch it only while no
+// worker runs. The check knows one worker thread per process at a time.
 //
 // In debug builds every access checks the calling thread, and one from the
 // wrong thread ends the program with a message that names the rule broken.
@@ -43,7 +44,7 @@ inline void Check(ThreadRole role) {
 
 } // namespace thread_role
 
-// A global of one thread's own: reads and writes go through the accessors,
+// A value of one thread's own: reads and writes go through the accessors,
 // which check the thread in debug builds. It converts to T& so that most uses
 // read as they would on a plain T; members are reached through ->.
 template <class T, ThreadRole Role> class ThreadOwned {

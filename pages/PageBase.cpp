@@ -21,7 +21,7 @@ EditorState& CViewPage::Editor() const {
 CStripBase::CStripBase(QWidget* parent) : MessageTarget(parent) {}
 
 int CStripBase::CurrentOutput() const {
-    return m_Editor ? m_Editor->currentOutput : -1;
+    return m_Data ? m_Data->Editor().currentOutput : -1;
 }
 
 void CStripBase::SetBackgroundBitmap(int normal, int hover, int down, int disabled) {

@@ -101,13 +101,13 @@ public:
     bool IsCaptionChecked() const { return m_CaptionChecked; }
     bool IsSpeakerTypeEnabled() const { return m_SpeakerTypeEnabled; }
     bool IsSelected() const { return m_Selected; }
-    // The output every page edits; -1 while the strip has no editor state.
+    // The output every page edits (the model's editor state); -1 while the
+    // strip has no model.
     int CurrentOutput() const;
 
     int m_OutputIndex = 0;
     CPresetModel* m_Data = nullptr; // the model: its speaker types and link groups
     COutputChannel* m_Output = nullptr;
-    const EditorState* m_Editor = nullptr; // the model's: which output is current
     IOutputWindows* m_Outputs = nullptr;
     IOutputTransfers* m_Transfers = nullptr;
     int m_Mask = 0;

@@ -233,17 +233,14 @@ void COutputStrip::ShowLinkPicture(bool chinese) {
 std::unique_ptr<QMenu> COutputStrip::BuildSpeakerTypePopup() {
     const int n = m_OutputIndex;
     if (n < 0 || n >= kOutputCount || !m_Data) return nullptr;
-    // The table as if this output had no type, then the table exactly as it
-    // was: the release and take rules are not each other's inverse in every
-    // state, so the table is put back from its copy.
-    CSpeakerTypes& types = m_Data->SpeakerTypes();
-    const CSpeakerTypes saved = types;
+    // The table as if this output had no type, worked out on a copy: the
+    // release and take rules are not each other's inverse in every state.
+    CSpeakerTypes types = m_Data->SpeakerTypes();
     const int own = types.OutputType(n);
     types.ChangeOutputType(n, 0);
     std::copy(types.AllStates().begin(), types.AllStates().end(), m_TypeSnapshot);
     std::copy(types.OutputBytes().begin(), types.OutputBytes().end(),
               m_TypeSnapshot + kSpeakerTypeStateCount);
-    types = saved;
     m_TypeSnapshot[kSpeakerTypeStateCount + n] = static_cast<uint8_t>(own);
 
     std::unique_ptr<QMenu> popup = platform::BuildSpeakerTypeMenu(g_LanguageFlag.load() != 0);

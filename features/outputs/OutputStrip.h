@@ -11,6 +11,7 @@
 // link-group menu of the joint-debug settings.
 #pragma once
 
+#include "model/SpeakerTypes.h"
 #include "pages/PageBase.h"
 
 #include "controls/StateButton.h"
@@ -159,7 +160,7 @@ private:
     CStateButton* m_TypeButton = nullptr;
     CStateButton* m_LinkButton = nullptr;
     CStateButton* m_ToggleButtons[16] = {};
-    uint8_t m_TypeSnapshot[38] = {};
+    uint8_t m_TypeSnapshot[kSpeakerTypeTableSize] = {};
     int m_LastLinkClick = 0;
     int m_LinkPictureGroup = -1;
 };

@@ -331,11 +331,11 @@ TEST_F(LinkClickTest, AllTwelveGroupsTakenRefusesEveryNewGroup) {
 
 TEST_F(LinkClickTest, ResetClearsEveryTable) {
     Play({Op::Single, 2, LinkStep::None, -1, ""});
-    ASSERT_EQ(g_LinkGroupOpen.load(), 1);
+    ASSERT_EQ(groups.open, 1);
     groups.Reset();
     EXPECT_EQ(groups.FindFreeGroup(), 0);
     EXPECT_EQ(groups.origin, -1);
-    EXPECT_EQ(g_LinkGroupOpen.load(), 0);
+    EXPECT_EQ(groups.open, 0);
     EXPECT_EQ(groups.mask[0], 0);
     EXPECT_EQ(groups.record[2].group, 0);
 }

@@ -279,7 +279,8 @@ TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
 }
 
 // The announcement reaches the endpoint attached (the link engine's), stays
-// with it when another is let go, and reaches nobody once it is detached.
+// with it when another is let go, reaches nobody once it is detached, and
+// the next endpoint attached from then on.
 TEST_F(PollerTest, TheNameAnnouncementReachesOnlyTheAttachedEndpoint) {
     RecordingView other;
     model->DetachViewNotify(&other);
@@ -291,7 +292,12 @@ TEST_F(PollerTest, TheNameAnnouncementReachesOnlyTheAttachedEndpoint) {
     StringToField(g_ParamImage, kPresetNameSize, "Rock");
     EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
     EXPECT_EQ(view.posted.size(), 1u);
-    EXPECT_TRUE(other.posted.empty());
+    model->AttachViewNotify(&other);
+    StringToField(g_ParamImage, kPresetNameSize, "Rock");
+    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
+    EXPECT_EQ(other.posted, std::vector<unsigned>{WM_PRESET_NAME_CUSTOM});
+    EXPECT_EQ(view.posted.size(), 1u);
+    model->DetachViewNotify(&other);
 }
 
 TEST_F(PollerTest, GoldenBandFrame) {

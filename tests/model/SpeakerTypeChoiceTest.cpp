@@ -42,7 +42,7 @@ constexpr Crossover kOdd{1000, 3, 2, 5000, 3, 2};
 class SpeakerTypeChoiceTest : public LoadedModelTest {
 protected:
     // Outputs 0..11 hold these types, with the tables computed for them
-    // (the types are the table's last bytes: the reset comes first).
+    // (the reset frees the outputs' bytes too: it comes first).
     void SetTypes(std::vector<int> types) {
         types.resize(12, 0);
         model->SpeakerTypes().Reset();

@@ -221,7 +221,7 @@ TEST_F(SpeakerTypesTest, GroupsAtStartUp) {
     EXPECT_EQ(start.rearLeft.state, -1);
     EXPECT_EQ(start.subwoofers.state, 0);
     for (int k = 0; k < 12; ++k)
-        EXPECT_EQ(start.subwoofers.slots[k], (k == 8 || k == 9) ? k : -1);
+        EXPECT_EQ(start.subwoofers.outputs[k], (k == 8 || k == 9) ? k : -1);
 }
 
 TEST_F(SpeakerTypesTest, FrontGroupPairModes) {
@@ -246,7 +246,7 @@ TEST_F(SpeakerTypesTest, FrontGroupPairModes) {
         EXPECT_EQ(std::vector<int>(g.memberTypes, g.memberTypes + 3), c.members);
         for (int k = 0; k < 12; ++k) {
             const int t = types.OutputByte(k);
-            EXPECT_EQ(g.slots[k], (t >= 1 && t <= 5) ? k : -1);
+            EXPECT_EQ(g.outputs[k], (t >= 1 && t <= 5) ? k : -1);
         }
         EXPECT_EQ(groups.frontRight.state, -1);
     }

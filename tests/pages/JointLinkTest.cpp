@@ -58,7 +58,6 @@ protected:
             s->m_OutputIndex = i;
             s->m_Data = data.get();
             s->m_Output = data->GetOut(i);
-            s->m_Editor = &data->Editor();
             s->m_Outputs = &stripHost;
             s->m_Transfers = &stripHost;
             s->SetLanguage(0);

@@ -33,7 +33,6 @@ protected:
             strips[i] = new COutputStrip(&owner);
             strips[i]->m_OutputIndex = i;
             strips[i]->m_Data = &data;
-            strips[i]->m_Editor = &editor;
             strips[i]->SetHandlers(
                 {[this](int output) { handed.push_back("select " + std::to_string(output)); },
                  [this](int output, int type) {
@@ -123,8 +122,9 @@ TEST_F(StripTest, PopupItemsShowTheTableAsIfTheOutputHadNoType) {
         for (const auto& [type, want] : c.items)
             EXPECT_EQ(StateOf(popup.get(), type), want) << "type " << type;
         // The snapshot holds the output's own type, the others as they are.
-        EXPECT_EQ(strip.TypeSnapshot()[26 + c.output], data.SpeakerTypes().OutputByte(c.output));
-        EXPECT_EQ(strip.TypeSnapshot()[26 + 1], 7);
+        EXPECT_EQ(strip.TypeSnapshot()[kSpeakerTypeStateCount + c.output],
+                  data.SpeakerTypes().OutputByte(c.output));
+        EXPECT_EQ(strip.TypeSnapshot()[kSpeakerTypeStateCount + 1], 7);
     }
 }
 

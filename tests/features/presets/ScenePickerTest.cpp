@@ -280,7 +280,8 @@ TEST_F(ScenePickerTest, ARefusedNameKeepsTheCaptionThePresetsAndTheDevice) {
 // Keys and the end of the picker
 // ---------------------------------------------------------------------------
 
-TEST_F(ScenePickerTest, EnterEscapeAndTabLeaveThePickerOpenAndItsFlagGoesHoweverItEnds) {
+TEST_F(ScenePickerTest,
+       EnterEscapeAndTabLeaveThePickerOpenAndItsButtonsStopReportingHoweverItEnds) {
     StartConnected();
     struct Case {
         const char* what;

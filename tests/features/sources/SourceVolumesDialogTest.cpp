@@ -39,6 +39,8 @@ TEST_F(SourceVolumesTest, EachColumnSetsItsByteAndSendsTheRecord) {
         EXPECT_EQ(dialog->Fader(c)->GetValue(), 60) << c;
     }
     const int bytes[CSourceVolumesDialog::kColumns] = {3, 5, 2, 4, 7};
+    // Bytes 0, 1 and 6 are not the dialog's.
+    const std::vector<int> others = {Byte2(0), Byte2(1), Byte2(6)};
     for (int c = 0; c < CSourceVolumesDialog::kColumns; ++c) {
         SCOPED_TRACE(c);
         EXPECT_EQ(kSourceVolumeFirstByte + CSourceVolumesDialog::SourceOfColumn(c), bytes[c]);
@@ -48,9 +50,7 @@ TEST_F(SourceVolumesTest, EachColumnSetsItsByteAndSendsTheRecord) {
         EXPECT_EQ(dialog->Fader(c)->GetValue(), 40);
         EXPECT_EQ(host.sent, std::vector<int>{kRecordSources});
     }
-    // Bytes 0, 1 and 6 are not the dialog's.
-    EXPECT_EQ(Byte2(0),
-              WithDeviceLock([] { return static_cast<int>(g_DeviceRecords.Bytes().sources[0]); }));
+    EXPECT_EQ((std::vector<int>{Byte2(0), Byte2(1), Byte2(6)}), others);
     Type(dialog->Edit(0), "-60");
     EXPECT_EQ(Text(dialog->Edit(0)), "OFF");
     EXPECT_EQ(Byte2(3), 0);
