@@ -100,8 +100,11 @@ void CLumaraView::OnInitialUpdate() {
             screen, &QScreen::availableGeometryChanged, this, [this] { OnWorkAreaChanged(); },
             Qt::QueuedConnection);
     m_Connection.StartFirstConnectTimer();
-    // What the window starts with is nothing the device has missed.
-    m_Session.Unsent().ForgetUnsentChanges();
+    // What the window starts with is nothing the device has missed, unless an
+    // earlier run left data it had not delivered: the window shows that, and
+    // the first connection asks about it.
+    m_Session.Backlog().Forget();
+    if (m_Session.Backlog().TakeNoteOfLastRun()) m_Presets.ShowLoadedWholeDevice();
 }
 
 void CLumaraView::LayoutControls() {
@@ -244,9 +247,15 @@ void CLumaraView::paintEvent(QPaintEvent* event) {
 }
 
 void CLumaraView::OnCloseButton() {
+    // A second close while the first waits for the device ends that wait.
+    if (m_Closing) {
+        m_Connection.ShutDown();
+        return;
+    }
+    m_Closing = 1;
+    // The link ends first, while its windows still show how far the device has got.
+    m_Connection.ShutDown(true);
     DestroyOwnedWindows();
     m_TopBar.InputSourceList()->ResetContent();
-    m_Connection.ShutDown();
-    m_Closing = 1;
     if (window() != this) window()->close();
 }

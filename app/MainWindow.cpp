@@ -7,6 +7,7 @@
 #include "app/ShellMessages.h"
 #include "model/Globals.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
@@ -72,6 +73,14 @@ void CMainWindow::OnOpenStartPage() {
     child->raise();
     child->show();
     setWindowTitle(QString::fromUtf8(g_ProductTitle));
+}
+
+void CMainWindow::closeEvent(QCloseEvent* event) {
+    // The view's own close asks to close this window again, which Qt takes as
+    // this close still under way.
+    CLumaraView* view = ActiveView();
+    if (view && !view->IsClosing()) view->OnCloseButton();
+    QWidget::closeEvent(event);
 }
 
 void CMainWindow::OnDisplayChange() {

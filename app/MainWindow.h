@@ -47,6 +47,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The window manager's close (a logout, Alt+F4) takes the close button's
+    // way: the device has what it lacks, within its bound, while the window
+    // still shows it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     CLumaraApp& m_App;

@@ -1,7 +1,10 @@
 // Lumara: the front panel of the twelve-output car-audio processor.
 #include "app/LumaraApp.h"
+#include "platform/Settings.h"
 
 int main(int argc, char** argv) {
     CLumaraApp app;
+    // What the device has not had when the program ends is kept here for the next start.
+    app.m_LinkEnvironment.noteFolder = platform::SettingsStore::StateFolder().toStdString();
     return app.Run(argc, argv);
 }

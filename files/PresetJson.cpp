@@ -777,6 +777,7 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
         return Fail(PresetFileError::WrongFileType, Quoted("fileType", header.fileType));
 
     bool currentImageRead = false;
+    int presetsRead = 1;
     if (kind == Kind::Single) {
         const cJSON* data = Need(root.get(), "data", cJSON_IsObject, "", parser.error);
         const cJSON* sys =
@@ -799,6 +800,7 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
                 return Fail(parser.error.code, parser.error.detail);
         }
         currentImageRead = k > 0;
+        presetsRead = k;
     }
 
     // The whole file is good: store it in one step.
@@ -813,6 +815,7 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
         if (currentImageRead) g_StateFlags[kFlagDataLocked] = IsAnyOutputLocked();
     }
     m_Header = std::move(header);
+    m_PresetsRead = presetsRead;
     return true;
 }
 

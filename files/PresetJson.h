@@ -106,6 +106,10 @@ public:
     // The client brand a file must carry to be read.
     std::string m_RequiredClientBrand = "16";
 
+    // The presets the last file read held: 1 for a one-preset file; for a
+    // whole-device file its entries, the current preset first (0 to 7).
+    int PresetsRead() const { return m_PresetsRead; }
+
     PresetFileError Error() const { return m_Error; }
     // Why the last operation failed, in the language of g_LanguageFlag (UTF-8).
     std::string ErrorText() const;
@@ -123,4 +127,5 @@ private:
 
     PresetFileError m_Error = PresetFileError::None;
     std::string m_ErrorDetail;
+    int m_PresetsRead = 0;
 };

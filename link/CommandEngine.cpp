@@ -103,6 +103,11 @@ CCommandEngine::RemovedCountAfterLast(const std::function<bool(const CSendData&)
     return end;
 }
 
+void CCommandEngine::SetAnsweredMessageOfLast(unsigned msg) {
+    DeviceLockGuard lock(g_DeviceLock);
+    if (!queue_.empty()) queue_.back()->SetAnsweredMessage(msg);
+}
+
 void CCommandEngine::MarkHeadResend() {
     DeviceLockGuard lock(g_DeviceLock);
     if (!queue_.empty()) queue_.front()->SetResend(1);
@@ -297,6 +302,7 @@ int CCommandEngine::DispatchData() {
 void CCommandEngine::UpdateProgress() {
     CSendData* head = queue_.empty() ? nullptr : queue_.front().get();
     if (!head) return;
+    if (const unsigned msg = head->AnsweredMessage()) AddNote(NoteKind::Post, msg);
     if (head->GetSkipProgress()) {
         AddNote(NoteKind::Post, WM_TRANSFER_STEP, 0, 0);
         return;

@@ -53,6 +53,9 @@ public:
     void MarkHeadResend();
     // Runs f on every queued packet, head first, under the lock.
     void ForEachPacket(const std::function<void(const CSendData&)>& f) const;
+    // The packet queued last tells the view msg once its reply has taken it
+    // (nothing when the queue is empty).
+    void SetAnsweredMessageOfLast(unsigned msg);
     // How many packets have left the queue at its head (answered, or gone
     // out for good), not counting those Clear deleted.
     uint64_t RemovedCount() const { return removed_.load(); }

@@ -7,14 +7,16 @@
 
 CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IViewNotify& notify,
                                std::function<void()> wake, const LinkEnvironment& env)
-    : engine_(model, usbMarks, notify, std::move(wake), env), transfers_(engine_),
-      senders_(engine_, unsent_), unsent_(engine_, transfers_, senders_),
-      firmwareStart_(engine_, life_, unsent_), life_(engine_, transfers_, unsent_, firmwareStart_),
-      router_(engine_, life_, transfers_, firmwareStart_) {
+    : engine_(model, usbMarks, notify, std::move(wake), env),
+      backlog_(engine_, transfers_, senders_), transfers_(engine_, backlog_),
+      senders_(engine_, backlog_), firmwareStart_(engine_, life_, backlog_),
+      life_(engine_, transfers_, backlog_, firmwareStart_),
+      router_(engine_, life_, transfers_, backlog_, firmwareStart_) {
     // Hot-plug arrivals and removals act on this session from now on.
     engine_.usb.SetHost(&life_);
+    backlog_.SetNoteFolder(env.noteFolder);
     // The model's own start is nothing the device has missed.
-    unsent_.ForgetUnsentChanges();
+    backlog_.Forget();
 }
 
 CDeviceSession::~CDeviceSession() {

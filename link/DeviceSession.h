@@ -2,10 +2,11 @@
 // engine (command engine, USB and network links, link worker, network probe,
 // their time limits) and builds the parts that run it, wired to each other:
 //   CLinkLife         connecting, hot-plug, the version check, closing, reconnects
-//   CPresetTransfers  preset loads and stores, whole-device files, the repair
-//                     of an interrupted transfer, the finish of queued writes
+//   CPresetTransfers  preset loads and stores, whole-device files, single blocks
 //   CFirmwareStart    the start and end of a firmware update
-//   CUnsentChanges    the changes the device has not had and their question
+//   CDeviceBacklog    what the device has not yet had: the queue, the stepping
+//                     changes, the transfer under way, what a closed link left
+//                     with its question and its note between runs, the close's wait
 //   CRecordSenders    single records and frames
 //   CSessionRouter    the engine's messages to the parts and the host
 // The main view owns one session and hands each feature the part it needs;
@@ -19,6 +20,7 @@
 // on the UI thread.
 #pragma once
 
+#include "link/DeviceBacklog.h"
 #include "link/FirmwareStart.h"
 #include "link/LinkEngine.h"
 #include "link/LinkLife.h"
@@ -26,7 +28,6 @@
 #include "link/RecordSenders.h"
 #include "link/SessionHost.h"
 #include "link/SessionRouter.h"
-#include "link/UnsentChanges.h"
 #include "model/DataDefine.h"
 #include "model/Notify.h"
 #include "model/Packet.h"
@@ -69,8 +70,8 @@ public:
     const CLinkLife& Link() const { return life_; }
     CPresetTransfers& Transfers() { return transfers_; }
     CFirmwareStart& FirmwareStart() { return firmwareStart_; }
-    CUnsentChanges& Unsent() { return unsent_; }
-    const CUnsentChanges& Unsent() const { return unsent_; }
+    CDeviceBacklog& Backlog() { return backlog_; }
+    const CDeviceBacklog& Backlog() const { return backlog_; }
     // The update's images, steps and exchanges, and what its dialog shows.
     CFirmwareUpdate& Firmware() { return engine_.firmware; }
     const LinkTimings& Timings() const { return engine_.timings; }
@@ -112,9 +113,9 @@ public:
 
 private:
     CLinkEngine engine_;
+    CDeviceBacklog backlog_;
     CPresetTransfers transfers_;
     CRecordSenders senders_;
-    CUnsentChanges unsent_;
     CFirmwareStart firmwareStart_;
     CLinkLife life_;
     CSessionRouter router_;

@@ -2,7 +2,7 @@
 
 #include "link/LinkGlobals.h"
 #include "link/LinkLife.h"
-#include "link/UnsentChanges.h"
+#include "link/DeviceBacklog.h"
 #include "model/Globals.h"
 
 #include <utility>
@@ -24,7 +24,7 @@ UpdateFileResult CFirmwareStart::LoadUpdateFile(const std::string& path) {
 
 void CFirmwareStart::BeginFirmwareMode() {
     e_.command.Clear();
-    unsent_.BeginFirmwareLink();
+    backlog_.BeginFirmwareLink();
     // The bar of this file, before the first step can be acknowledged.
     e_.firmware.Display().SetRange(e_.firmware.StepTotal());
     g_StateFlags[kFlagFirmwareMode] = 1;

@@ -11,12 +11,12 @@
 #include <string>
 
 class CLinkLife;
-class CUnsentChanges;
+class CDeviceBacklog;
 
 class CFirmwareStart {
 public:
-    CFirmwareStart(CLinkEngine& engine, CLinkLife& life, CUnsentChanges& unsent)
-        : e_(engine), life_(life), unsent_(unsent) {}
+    CFirmwareStart(CLinkEngine& engine, CLinkLife& life, CDeviceBacklog& backlog)
+        : e_(engine), life_(life), backlog_(backlog) {}
     CFirmwareStart(const CFirmwareStart&) = delete;
     CFirmwareStart& operator=(const CFirmwareStart&) = delete;
 
@@ -51,5 +51,5 @@ private:
 
     CLinkEngine& e_;
     CLinkLife& life_;
-    CUnsentChanges& unsent_;
+    CDeviceBacklog& backlog_;
 };

@@ -3,7 +3,7 @@
 #include "link/FirmwareStart.h"
 #include "link/LinkGlobals.h"
 #include "link/PresetTransfers.h"
-#include "link/UnsentChanges.h"
+#include "link/DeviceBacklog.h"
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
@@ -49,7 +49,7 @@ void CLinkLife::StopWatchingHotplug() {
 void CLinkLife::OpenLinkState() {
     e_.command.Clear();
     e_.model.ClearChangeFlags(0);
-    unsent_.BeginLink();
+    backlog_.BeginLink();
     transfers_.ResetCount();
     e_.worker.SetConnected(true);
 }
@@ -228,7 +228,7 @@ void CLinkLife::OnVersionReceived(TextFieldErrors* refused) {
     // With changes the device has not had, the user decides first; the reads
     // below bring back what goes to the device. A link gone meanwhile leaves
     // the changes to the next connection.
-    if (!unsent_.Settle(refused)) return;
+    if (!backlog_.Settle(refused)) return;
     {
         DeviceLockGuard lock(g_DeviceLock);
         SendInitialReads(1);
@@ -337,8 +337,7 @@ void CLinkLife::CloseHeldLink() {
 // What closing a link of either kind leaves: not connected, not synchronised,
 // no transfer, nothing marked for sending.
 void CLinkLife::ClearLinkState(int kind) {
-    transfers_.NoteInterruptedTransfer();
-    unsent_.NoteEditsLeftUnsent();
+    backlog_.NoteWhatTheLinkLeft();
     e_.worker.SetConnected(false);
     g_TransferRunning = 0;
     g_DeviceSynced = 0;
@@ -354,8 +353,7 @@ bool CLinkLife::CloseUsbLink() {
     e_.usb.CloseHidDevice();
     e_.usb.ClearReports();
     g_StateFlags[kFlagConnectedCopy] = 0;
-    e_.model.Requests().Ask(SendRequest::MasterRecord, false);
-    e_.model.Requests().Ask(SendRequest::SourcesRecord, false);
+    // The records the poller was asked for are noted there before they go.
     ClearLinkState(kLinkUsb);
     e_.usb.UnmarkUsbDevice();
     g_ConnectionKind = kLinkNone;
@@ -401,9 +399,45 @@ void CLinkLife::OnLinkLost() {
         e_.firmware.Display().SetTip(kFirmwareFailedText.Pick());
         e_.Say(kFirmwareFailedText.Pick(), SayCaption::Warning);
     }
-    e_.ShowConnectionFailure();
+    const int kind = g_ConnectionKind.load();
+    const bool restart = IsRestartingAfterReset();
+    if (!restart) e_.ShowConnectionFailure();
     CloseCurrentLink();
     e_.command.Clear();
+    if (restart) ReconnectAfterRestart(kind);
+}
+
+bool CLinkLife::IsRestartingAfterReset() const {
+    return std::chrono::steady_clock::now() < restartUntil_;
+}
+
+void CLinkLife::OnFactoryResetDone() {
+    if (!e_.IsConnected() || backlog_.IsClosing() || g_StateFlags[kFlagFirmwareMode].load()) return;
+    restartUntil_ =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(e_.timings.factoryRestartWait);
+    // Nothing the window held is the device's any more: its marks, what it
+    // had left to send and its muted master go, and the device's new state
+    // is read as after a connection.
+    g_DeviceSynced = 0;
+    e_.model.ClearChangeFlags(0);
+    backlog_.ForgetAll();
+    DeviceLockGuard lock(g_DeviceLock);
+    SendInitialReads(0);
+}
+
+void CLinkLife::ReconnectAfterRestart(int kind) {
+    if (!e_.defer) return;
+    e_.defer(e_.timings.restartRetry, [this, kind] {
+        if (IsConnected() || backlog_.IsClosing() || !IsRestartingAfterReset()) return;
+        // Over the network the probe connects once the module answers again.
+        if (kind != kLinkUsb) return;
+        CloseHeldLink();
+        if (g_ConnectionKind.load() == kLinkNone && e_.usb.OpenUsbDevice()) {
+            FinishConnect();
+            return;
+        }
+        ReconnectAfterRestart(kind);
+    });
 }
 
 void CLinkLife::OnDeviceAbnormal() {
@@ -444,5 +478,7 @@ void CLinkLife::OnLongCommandDone(LPARAM result) {
 }
 
 void CLinkLife::ShowUsbFailureUnlessUpdating() {
-    if (!g_StateFlags[kFlagFirmwareMode].load()) e_.Say(e_.usb.UsbFailureText());
+    // Neither an update nor the device's restart after its factory reset is a failure.
+    if (!g_StateFlags[kFlagFirmwareMode].load() && !IsRestartingAfterReset())
+        e_.Say(e_.usb.UsbFailureText());
 }

@@ -9,6 +9,7 @@
 #include "model/DataDefine.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,13 +17,13 @@
 
 class CFirmwareStart;
 class CPresetTransfers;
-class CUnsentChanges;
+class CDeviceBacklog;
 
 class CLinkLife : public IUsbHost {
 public:
-    CLinkLife(CLinkEngine& engine, CPresetTransfers& transfers, CUnsentChanges& unsent,
+    CLinkLife(CLinkEngine& engine, CPresetTransfers& transfers, CDeviceBacklog& backlog,
               CFirmwareStart& firmware)
-        : e_(engine), transfers_(transfers), unsent_(unsent), firmware_(firmware) {}
+        : e_(engine), transfers_(transfers), backlog_(backlog), firmware_(firmware) {}
     CLinkLife(const CLinkLife&) = delete;
     CLinkLife& operator=(const CLinkLife&) = delete;
 
@@ -124,6 +125,11 @@ public:
     void OnLinkLost();
     void OnDeviceAbnormal();
     void OnLongCommandDone(LPARAM result);
+    // The device answered its factory reset: it restarts with its factory
+    // state, which the program reads as after a connection. A link lost
+    // meanwhile is that restart: closed without a word and opened again.
+    void OnFactoryResetDone();
+    bool IsRestartingAfterReset() const;
     void OnReconnect();
     void OnNetBytes(LPARAM count);
 
@@ -134,10 +140,13 @@ private:
     void FinishConnect();
     // What closing a link of either kind leaves.
     void ClearLinkState(int kind);
+    // Opens the link again after the device's restart, until it is up or the
+    // restart's time has passed.
+    void ReconnectAfterRestart(int kind);
 
     CLinkEngine& e_;
     CPresetTransfers& transfers_;
-    CUnsentChanges& unsent_;
+    CDeviceBacklog& backlog_;
     CFirmwareStart& firmware_;
     std::unique_ptr<CUdevMonitor> hotplug_;
 
@@ -149,4 +158,6 @@ private:
     // Reconnects tried after a lost network link; a new link starts again
     // from 0. A USB open on the worker clears it too: atomic.
     std::atomic<int> reconnects_{0};
+    // Until when a lost link is the device's restart after its factory reset.
+    std::chrono::steady_clock::time_point restartUntil_{};
 };

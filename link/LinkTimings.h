@@ -66,10 +66,17 @@ struct LinkTimings {
     int closePause =
         500; // the connect button: the device's link stays open after the worker stopped
     int viewReconnectPause = 500; // the view's network reconnect: between closing and connecting
-    // A close while writes are queued waits for their answers: twice the
-    // remaining packets at the device's pace plus this margin, at most closeWaitLimit.
+    // A close waits until the device has had everything: twice the frames
+    // left at the device's pace plus this margin, at most closeWaitLimit (a
+    // whole-device transfer over a slow network module fits; a desktop's
+    // logout waits about as long).
     int closeWaitMargin = 1000;
-    int closeWaitLimit = 5000;
+    int closeWaitLimit = 20000;
+    // After its factory reset the device restarts: a link lost this long
+    // after the reset's answer is that restart, and is opened again every
+    // restartRetry meanwhile.
+    int factoryRestartWait = 15000;
+    int restartRetry = 500;
     FirmwareTimings firmware;
 };
 

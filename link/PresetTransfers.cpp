@@ -12,10 +12,6 @@
 
 namespace {
 
-const BiText kTransferIncompleteText{
-    "上次的数据传输未完成, 已恢复主音量开关!",
-    "The last data transfer did not complete; the master is switched back as it was."};
-
 bool ValidPreset(int preset) {
     return preset >= 0 && preset <= kStoredPresetCount;
 }
@@ -35,28 +31,12 @@ PacketPtr CPresetTransfers::BlockPacket(int slot, int group, int index, int from
                             refused);
 }
 
-bool CPresetTransfers::FinishQueuedWrites() {
-    // A firmware update cannot finish within a close; without a link nothing goes out.
-    if (!e_.IsConnected() || !e_.worker.HasWorker() || g_StateFlags[kFlagFirmwareMode].load())
-        return false;
-    const uint64_t goal =
-        e_.command.RemovedCountAfterLast([](const CSendData& p) { return IsDataWrite(p); });
-    const uint64_t removed = e_.command.RemovedCount();
-    if (goal <= removed) return true;
-    const long long left = static_cast<long long>(goal - removed);
-    const long long bound = std::min<long long>(
-        e_.timings.closeWaitLimit, 2 * left * e_.worker.PaceMs() + e_.timings.closeWaitMargin);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound);
-    while (e_.command.RemovedCount() < goal) {
-        // A lost link ends as it always has; so does a device that stopped answering.
-        if (e_.worker.LinkLostReports() != 0 || g_DeviceAbnormal.load() ||
-            std::chrono::steady_clock::now() >= deadline)
-            return false;
-        // The worker may wait for this thread to take a message it sends.
-        e_.relay.Drain();
-        PauseMs(e_.timings.stopPoll);
-    }
-    return true;
+uint64_t CPresetTransfers::NextFrameNumber() const {
+    return e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
+}
+
+void CPresetTransfers::BeginTransfer(const TransferSpec& spec, uint64_t base, int masterOn) {
+    backlog_.BeginTransfer(spec, base, masterOn);
 }
 
 void CPresetTransfers::QueueWithProgress(PacketPtr frame, int notify, bool advance) {
@@ -77,78 +57,108 @@ void CPresetTransfers::StartTransferWindow(bool setViewProgress) {
 }
 
 void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused) {
+    if (!ValidPreset(preset)) return;
+    const TransferSpec spec = preset == 0
+                                  ? TransferSpec{TransferKind::PresetLoad, 0, fromModel, true}
+                                  : TransferSpec{TransferKind::SceneStore, preset, fromModel};
     if (!e_.IsConnected()) {
         if (preset != 0)
             e_.ShowConnectionFailure();
         else
-            g_UnsentEdits = 1; // the current data was replaced (a file, the lock)
+            backlog_.NoteTransferWithoutLink(
+                spec); // the current data was replaced (a file, the lock)
         return;
     }
-    if (!ValidPreset(preset)) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    transferCount_ = 0;
-    if (fromModel) {
-        const TextFieldErrors errors = e_.model.WriteAllToImage();
-        if (refused) refused->insert(refused->end(), errors.begin(), errors.end());
-    } else
-        MuteOutputsForTransfer(0);
-    g_DeviceRecords.SetCurrentStoredPreset(preset);
-    e_.command.AddPacket(TransferMarker(1, preset));
-    QueueWithProgress(BuildSystemPacket(kRecordPresetName, preset));
-    e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
-    e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
-    if (fromModel) {
-        QueueWithProgress(BuildSystemPacket(kRecordPresetName, 0));
-        QueueWithProgress(BuildSystemPacket(kRecordPresetSelect, 0));
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        const uint64_t base = NextFrameNumber();
+        transferCount_ = 0;
+        if (fromModel) {
+            const TextFieldErrors errors = e_.model.WriteAllToImage();
+            if (refused) refused->insert(refused->end(), errors.begin(), errors.end());
+        } else
+            MuteOutputsForTransfer(0);
+        g_DeviceRecords.SetCurrentStoredPreset(preset);
+        e_.command.AddPacket(TransferMarker(1, preset));
+        QueueWithProgress(BuildSystemPacket(kRecordPresetName, preset));
+        e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
+        e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
+        if (fromModel) {
+            QueueWithProgress(BuildSystemPacket(kRecordPresetName, 0));
+            QueueWithProgress(BuildSystemPacket(kRecordPresetSelect, 0));
+        }
+        for (int i = 0; i < kMusicInputCount; ++i)
+            QueueWithProgress(BlockPacket(preset, kGroupMusic, i, 1, 1));
+        // The last block carries the final value, so the bar ends at its maximum.
+        for (int o = 0; o < kOutputCount; ++o) {
+            const bool last = o == kOutputCount - 1;
+            QueueWithProgress(BlockPacket(preset, kGroupOutput, o, 1, 1, refused),
+                              last ? kNotifySent : kNotifyNone, !last);
+        }
+        e_.command.AddPacket(TransferMarker(0, preset));
+        if (!fromModel) MuteOutputsForTransfer(1);
+        BeginTransfer(spec, base, fromModel ? -1 : savedMasterOn_);
+        g_ParamSentFlag = 0;
+        StartTransferWindow(true);
     }
-    for (int i = 0; i < kMusicInputCount; ++i)
-        QueueWithProgress(BlockPacket(preset, kGroupMusic, i, 1, 1));
-    // The last block carries the final value, so the bar ends at its maximum.
-    for (int o = 0; o < kOutputCount; ++o) {
-        const bool last = o == kOutputCount - 1;
-        QueueWithProgress(BlockPacket(preset, kGroupOutput, o, 1, 1, refused),
-                          last ? kNotifySent : kNotifyNone, !last);
-    }
-    e_.command.AddPacket(TransferMarker(0, preset));
-    if (!fromModel) MuteOutputsForTransfer(1);
-    g_ParamSentFlag = 0;
-    StartTransferWindow(true);
+    backlog_.SaveNote();
 }
 
-void CPresetTransfers::SendAllPresetsToDevice(TextFieldErrors* refused) {
+void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) {
+    presets &= kAllPresetBits;
+    const bool current = (presets & kCurrentPresetBit) != 0;
+    const TransferSpec spec{TransferKind::WholeDevice, 0, false, current,
+                            static_cast<uint8_t>(presets & ~kCurrentPresetBit)};
     if (!e_.IsConnected()) {
-        g_UnsentEdits = 1;
+        backlog_.NoteTransferWithoutLink(spec);
         return;
     }
-    DeviceLockGuard lock(g_DeviceLock);
-    transferCount_ = 0;
-    const int masterOn = g_DeviceRecords.MasterOn();
-    MuteOutputsForTransfer(0);
-    e_.command.AddPacket(TransferMarker(1, 0));
-    e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
-    e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
-    for (int i = 0; i < kMusicInputCount; ++i)
-        QueueWithProgress(BlockPacket(0, kGroupMusic, i, 1, 1));
-    for (int o = 0; o < kOutputCount; ++o)
-        QueueWithProgress(BlockPacket(0, kGroupOutput, o, 1, 1, refused));
-    e_.command.AddPacket(TransferMarker(0, 0));
-    for (int n = 1; n <= kStoredPresetCount; ++n) {
-        e_.command.AddPacket(TransferMarker(1, n));
-        QueueWithProgress(BuildSystemPacket(kRecordPresetName, n));
-        for (int i = 0; i < kMusicInputCount; ++i)
-            QueueWithProgress(BlockPacket(n, kGroupMusic, i, 0, 1));
-        for (int o = 0; o < kOutputCount; ++o) {
-            const bool last = n == kStoredPresetCount && o == kOutputCount - 1;
-            QueueWithProgress(BlockPacket(n, kGroupOutput, o, 0, 1),
-                              last ? kNotifySent : kNotifyNone);
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        const uint64_t base = NextFrameNumber();
+        transferCount_ = 0;
+        const int masterOn = g_DeviceRecords.MasterOn();
+        MuteOutputsForTransfer(0);
+        if (current) e_.command.AddPacket(TransferMarker(1, 0));
+        e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
+        e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
+        int lastPreset = current ? 0 : -1;
+        for (int n = 1; n <= kStoredPresetCount; ++n)
+            if (presets & (1u << n)) lastPreset = n;
+        // The last block of the last preset ends the transfer window; without
+        // any preset, the sources record does.
+        const auto notifyIfLast = [&](int preset, int output) {
+            return preset == lastPreset && output == kOutputCount - 1 ? kNotifySent : kNotifyNone;
+        };
+        if (current) {
+            for (int i = 0; i < kMusicInputCount; ++i)
+                QueueWithProgress(BlockPacket(0, kGroupMusic, i, 1, 1));
+            for (int o = 0; o < kOutputCount; ++o)
+                QueueWithProgress(BlockPacket(0, kGroupOutput, o, 1, 1, refused),
+                                  notifyIfLast(0, o));
+            e_.command.AddPacket(TransferMarker(0, 0));
         }
-        e_.command.AddPacket(TransferMarker(0, n));
+        for (int n = 1; n <= kStoredPresetCount; ++n) {
+            if (!(presets & (1u << n))) continue;
+            e_.command.AddPacket(TransferMarker(1, n));
+            QueueWithProgress(BuildSystemPacket(kRecordPresetName, n));
+            for (int i = 0; i < kMusicInputCount; ++i)
+                QueueWithProgress(BlockPacket(n, kGroupMusic, i, 0, 1));
+            for (int o = 0; o < kOutputCount; ++o)
+                QueueWithProgress(BlockPacket(n, kGroupOutput, o, 0, 1), notifyIfLast(n, o));
+            e_.command.AddPacket(TransferMarker(0, n));
+        }
+        g_DeviceRecords.SetMasterOn(masterOn);
+        if (lastPreset < 0)
+            QueueWithProgress(BuildSystemPacket(kRecordSources, 0), kNotifySent);
+        else
+            e_.command.AddPacket(BuildSystemPacket(kRecordSources, 0));
+        QueueMasterRestore();
+        BeginTransfer(spec, base, masterOn);
+        g_ParamSentFlag = 0;
+        StartTransferWindow(true);
     }
-    g_DeviceRecords.SetMasterOn(masterOn);
-    e_.command.AddPacket(BuildSystemPacket(kRecordSources, 0));
-    QueueMasterRestore();
-    g_ParamSentFlag = 0;
-    StartTransferWindow(true);
+    backlog_.SaveNote();
 }
 
 void CPresetTransfers::LoadDevicePreset(int preset) {
@@ -159,32 +169,38 @@ void CPresetTransfers::LoadDevicePreset(int preset) {
         return;
     }
     if (!ValidPreset(preset)) return;
-    // Preset 0 is the connect sequence's read: its caller holds the lock and
-    // the counter goes on from the initial reads.
-    DeviceLockGuard lock(g_DeviceLock);
-    g_ParamSentFlag = 0;
-    g_DeviceRecords.SetCurrentStoredPreset(preset);
-    if (preset != 0) {
-        transferCount_ = 0;
-        MuteOutputsForTransfer(0);
+    {
+        // Preset 0 is the connect sequence's read: its caller holds the lock and
+        // the counter goes on from the initial reads.
+        DeviceLockGuard lock(g_DeviceLock);
+        const uint64_t base = NextFrameNumber();
+        g_ParamSentFlag = 0;
+        g_DeviceRecords.SetCurrentStoredPreset(preset);
+        if (preset != 0) {
+            transferCount_ = 0;
+            MuteOutputsForTransfer(0);
+        }
+        for (int i = 0; i < kMusicInputCount; ++i)
+            QueueWithProgress(BuildBlockReadPacket(preset, kGroupMusic, i, 1, 1));
+        for (int o = 0; o < kOutputCount; ++o) {
+            const bool last = o == kOutputCount - 1;
+            QueueWithProgress(BuildBlockReadPacket(preset, kGroupOutput, o, 1, 1),
+                              last ? kNotifyDone : kNotifyNone, !last);
+        }
+        if (e_.host) e_.host->ResetTransferProgress(transferCount_, false);
+        g_TransferRunning = 1;
+        if (preset != 0) {
+            QueueWithProgress(BuildSystemPacket(kRecordPresetName, 0));
+            MuteOutputsForTransfer(1);
+            // A recall mutes the outputs until its last frame is answered.
+            BeginTransfer({TransferKind::Recall, preset}, base, savedMasterOn_);
+            if (e_.host) e_.host->ShowTransfer(1);
+        } else if (e_.host) {
+            e_.host->ShowTransfer(0);
+        }
+        g_ParamSentFlag = 0;
     }
-    for (int i = 0; i < kMusicInputCount; ++i)
-        QueueWithProgress(BuildBlockReadPacket(preset, kGroupMusic, i, 1, 1));
-    for (int o = 0; o < kOutputCount; ++o) {
-        const bool last = o == kOutputCount - 1;
-        QueueWithProgress(BuildBlockReadPacket(preset, kGroupOutput, o, 1, 1),
-                          last ? kNotifyDone : kNotifyNone, !last);
-    }
-    if (e_.host) e_.host->ResetTransferProgress(transferCount_, false);
-    g_TransferRunning = 1;
-    if (preset != 0) {
-        QueueWithProgress(BuildSystemPacket(kRecordPresetName, 0));
-        MuteOutputsForTransfer(1);
-        if (e_.host) e_.host->ShowTransfer(1);
-    } else if (e_.host) {
-        e_.host->ShowTransfer(0);
-    }
-    g_ParamSentFlag = 0;
+    if (preset != 0) backlog_.SaveNote();
 }
 
 void CPresetTransfers::ReadAllPresetsForFile(std::function<void()> whenRead) {
@@ -305,26 +321,4 @@ void CPresetTransfers::OnTransferDone() {
 void CPresetTransfers::OnAllPresetsRead() {
     if (const std::function<void()> whenRead = std::exchange(allPresetsRead_, nullptr)) whenRead();
     g_TransferRunning = 0;
-}
-
-void CPresetTransfers::NoteInterruptedTransfer() {
-    e_.command.ForEachPacket([this](const CSendData& p) {
-        const uint8_t* frame = p.GetData();
-        if (!p.RestoresMaster() || !frame || p.GetLength() <= kFrameHeaderSize + kMasterOnByte)
-            return;
-        interrupted_ = true;
-        interruptedOn_ = frame[kFrameHeaderSize + kMasterOnByte];
-    });
-}
-
-bool CPresetTransfers::RestoreAfterInterruptedTransfer() {
-    if (!interrupted_ || !e_.IsConnected()) return false;
-    interrupted_ = false;
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        g_DeviceRecords.SetMasterOn(interruptedOn_);
-        e_.command.AddPacket(BuildSystemPacket(kRecordMaster, 0));
-    }
-    e_.Say(kTransferIncompleteText.Pick(), SayCaption::Warning);
-    return true;
 }

@@ -1,11 +1,12 @@
 // The session's transfers: presets loaded from and stored to the device,
-// the reads of a whole-device file, single blocks sent with their channel
-// muted, the repair of a transfer a closing link cut short, and the finish
-// of the queued writes before a close. Every operation only queues packets,
-// under g_DeviceLock; the replies move the transfer window's bar and the one
-// flagged to notify ends the transfer. UI thread.
+// the reads of a whole-device file, and single blocks sent with their channel
+// muted. Every operation only queues packets, under g_DeviceLock; the replies
+// move the transfer window's bar and the one flagged to notify ends the
+// transfer. What each whole-preset transfer writes is the backlog's to know
+// (DeviceBacklog.h) until the device has answered its last frame. UI thread.
 #pragma once
 
+#include "link/DeviceBacklog.h"
 #include "link/LinkEngine.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
@@ -14,27 +15,33 @@
 #include <cstdint>
 #include <functional>
 
+class CDeviceBacklog;
 class COutputChannel;
+
+// The presets of a whole-device transfer: bit 0 the current preset, bit n
+// stored preset n (1..6).
+constexpr uint8_t kCurrentPresetBit = 1;
+constexpr uint8_t kAllPresetBits = 0x7F;
 
 class CPresetTransfers {
 public:
-    explicit CPresetTransfers(CLinkEngine& engine) : e_(engine) {}
+    CPresetTransfers(CLinkEngine& engine, CDeviceBacklog& backlog)
+        : e_(engine), backlog_(backlog) {}
     CPresetTransfers(const CPresetTransfers&) = delete;
     CPresetTransfers& operator=(const CPresetTransfers&) = delete;
-
-    // Before a close: waits on the UI thread until the device has answered
-    // every write queued now (a transfer's blocks, its master restore, the
-    // edits), so that the device is left neither muted nor half-written.
-    // The wait is bounded: twice the packets left at the device's pace plus
-    // a margin, at most the timings' limit; it ends early when the link is
-    // lost. True when every write was answered (or none was queued).
-    bool FinishQueuedWrites();
 
     // The operations that pack the model's texts append what a text field
     // could not hold to *refused (may be null); the caller says it once the
     // lock is released.
     void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused = nullptr);
-    void SendAllPresetsToDevice(TextFieldErrors* refused = nullptr);
+    // The current image and the stored presets of presets (kCurrentPresetBit,
+    // bit n for stored preset n) between their markers, the output map, the
+    // sources and the master, with the outputs muted meanwhile. A stored
+    // preset left out keeps what the device holds.
+    void SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused = nullptr);
+    void SendAllPresetsToDevice(TextFieldErrors* refused = nullptr) {
+        SendPresetsToDevice(kAllPresetBits, refused);
+    }
     void LoadDevicePreset(int preset);
     // Queues the reads of the six stored presets for a whole-device file;
     // whenRead runs once the last block is in, before the transfer ends.
@@ -60,18 +67,6 @@ public:
     void OnTransferDone();
     void OnAllPresetsRead();
 
-    // ---- a transfer cut short ----------------------------------------------
-    // A transfer mutes the master first and gives its on state back only in
-    // its last packet: a link that closes before that packet went out leaves
-    // the device muted. The session remembers it when the link closes; once
-    // the device's data is complete on the next link, the master's on state
-    // goes back to the device and the host says that the transfer did not
-    // complete. True when it did so.
-    bool RestoreAfterInterruptedTransfer();
-    bool HasInterruptedTransfer() const { return interrupted_; }
-    // Closing a link: is a transfer's master restore still queued?
-    void NoteInterruptedTransfer();
-
 private:
     // The end of a whole-preset transfer: ranges, running flag, the window.
     void StartTransferWindow(bool setViewProgress);
@@ -82,11 +77,15 @@ private:
     // The master packet that ends a transfer's muting, marked as such.
     void QueueMasterRestore() REQUIRES(g_DeviceLock);
 
+    // The transfer's frames are queued from base on: the backlog knows it.
+    void BeginTransfer(const TransferSpec& spec, uint64_t base, int masterOn)
+        REQUIRES(g_DeviceLock);
+    uint64_t NextFrameNumber() const REQUIRES(g_DeviceLock);
+
     CLinkEngine& e_;
+    CDeviceBacklog& backlog_;
     std::function<void()> allPresetsRead_; // the reply to ReadAllPresetsForFile
     int transferCount_ = 0;                // packets of the current transfer with a progress value
     int savedOnOff_ = 0;                   // a channel's on state while its block goes out
-    int savedMasterOn_ = 0;     // the master's on state while outputs are muted for a transfer
-    bool interrupted_ = false;  // a transfer's master restore never went out
-    uint8_t interruptedOn_ = 0; // the on state it would have given back
+    int savedMasterOn_ = 0; // the master's on state while outputs are muted for a transfer
 };

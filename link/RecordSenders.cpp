@@ -1,6 +1,6 @@
 #include "link/RecordSenders.h"
 
-#include "link/UnsentChanges.h"
+#include "link/DeviceBacklog.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
@@ -14,7 +14,7 @@ void CRecordSenders::Queue(PacketPtr frame) {
 
 void CRecordSenders::SendCommand(int record, int index) {
     if (!e_.IsConnected()) {
-        if (index == 0) unsent_.NoteUnsentRecord(record);
+        if (index == 0) backlog_.NoteRecord(record);
         return;
     }
     const bool longCommand = record == kRecordLongCommand;
@@ -22,6 +22,9 @@ void CRecordSenders::SendCommand(int record, int index) {
         DeviceLockGuard lock(g_DeviceLock);
         SendDataPtr packet = ToSendData(BuildSystemPacket(record, index));
         if (packet && longCommand) packet->SetLongWait(1);
+        // The device restarts once it has answered: its new state is read then.
+        if (packet && record == kRecordFactoryReset)
+            packet->SetAnsweredMessage(WM_FACTORY_RESET_DONE);
         e_.command.AddPacket(std::move(packet));
         if (longCommand) g_TransferRunning = 1;
     }
@@ -40,8 +43,8 @@ void CRecordSenders::SendOutputMap(int output, int mode) {
         one->SetSpeakerType(e_.model.SpeakerTypes().OutputByte(output));
     }
     if (!connected) {
-        unsent_.NoteUnsentRecord(kRecordOutputMapA);
-        unsent_.NoteUnsentRecord(kRecordOutputMapB);
+        backlog_.NoteRecord(kRecordOutputMapA);
+        backlog_.NoteRecord(kRecordOutputMapB);
         return;
     }
     e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));

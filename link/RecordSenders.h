@@ -7,11 +7,11 @@
 #include "link/LinkEngine.h"
 #include "model/Packet.h"
 
-class CUnsentChanges;
+class CDeviceBacklog;
 
 class CRecordSenders {
 public:
-    CRecordSenders(CLinkEngine& engine, CUnsentChanges& unsent) : e_(engine), unsent_(unsent) {}
+    CRecordSenders(CLinkEngine& engine, CDeviceBacklog& backlog) : e_(engine), backlog_(backlog) {}
     CRecordSenders(const CRecordSenders&) = delete;
     CRecordSenders& operator=(const CRecordSenders&) = delete;
 
@@ -25,5 +25,5 @@ public:
 
 private:
     CLinkEngine& e_;
-    CUnsentChanges& unsent_;
+    CDeviceBacklog& backlog_;
 };

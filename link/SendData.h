@@ -53,6 +53,10 @@ public:
     // own, no setting of the window's.
     void SetMutesMaster(int flag) { mutesMaster_ = flag; }
     int MutesMaster() const { return mutesMaster_; }
+    // A message (model/Notify.h) the view receives once the device's reply
+    // has taken this packet; 0 for none.
+    void SetAnsweredMessage(unsigned msg) { answeredMessage_ = msg; }
+    unsigned AnsweredMessage() const { return answeredMessage_; }
 
     // Fills the next 65-byte USB output report (report id 0, then up to 64
     // frame bytes, zero-padded); 0 when every byte is already out, and then
@@ -79,6 +83,7 @@ private:
     int resend_ = 0;
     int restoresMaster_ = 0;
     int mutesMaster_ = 0;
+    unsigned answeredMessage_ = 0;
 };
 
 using SendDataPtr = std::unique_ptr<CSendData>;

@@ -2,12 +2,14 @@
 // to, and the window that shows it (ISessionHost).
 #pragma once
 
+#include "link/BacklogNote.h"
 #include "link/HidTransport.h"
 #include "link/LinkTimings.h"
 #include "link/NetworkTransport.h"
 #include "model/DataDefine.h"
 
 #include <functional>
+#include <string>
 
 // What the link engine talks to. The program leaves everything at its
 // default (the system's hidapi, adapters and ping, the real time limits);
@@ -18,11 +20,21 @@ struct LinkEnvironment {
     IPinger* pinger = nullptr;        // null: the system's ping
     LinkTimings timings;
     bool watchHotplug = true; // watch USB arrival and removal (libudev)
+    // Where the note of what the device has not had is kept between runs;
+    // empty: none is kept.
+    std::string noteFolder;
 };
 
 // Runs a task on the UI thread after ms (the owner's timer). Without one, a
 // task that would wait runs at once.
 using SessionDeferrer = std::function<void(int ms, std::function<void()> task)>;
+
+// What a new connection asks about: settings the device has not had, or a
+// transfer to it that did not complete (cut, with its stored preset).
+struct UnsentQuestion {
+    TransferKind cut = TransferKind::None; // None: settings changed without the device
+    int scene = 0;                         // a scene store's stored preset
+};
 
 // What the session asks of the window that shows it (UI thread).
 // A message of the session: the caption it shows under, and whether it
@@ -55,9 +67,13 @@ public:
     virtual void PressConnectButton() = 0;
     // An update file is loaded: the window's own progress bar runs 0..range.
     virtual void ShowUpdateRange(int range) { (void)range; }
-    // A new connection finds settings the device has not had: true sends
-    // the window's settings to the device, false takes the device's data.
-    virtual bool AskToSendUnsentChanges() { return false; }
+    // A new connection finds settings the device has not had, or a transfer
+    // that did not complete: true sends them (the transfer again, whole),
+    // false takes the device's data as it is.
+    virtual bool AskToSendUnsentChanges(const UnsentQuestion& question) {
+        (void)question;
+        return false;
+    }
     // Texts the window's settings could not pack while they went to a new
     // connection, said once the lock is released.
     virtual void SayRefusedTexts(const TextFieldErrors& refused) { (void)refused; }

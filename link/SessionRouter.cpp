@@ -1,5 +1,6 @@
 #include "link/SessionRouter.h"
 
+#include "link/DeviceBacklog.h"
 #include "link/FirmwareStart.h"
 #include "link/LinkEvents.h"
 #include "link/LinkLife.h"
@@ -31,6 +32,12 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
         return true;
     case WM_TRANSFER_STEP:
         transfers_.OnTransferDone();
+        return true;
+    case WM_TRANSFER_DELIVERED:
+        backlog_.OnTransferDelivered();
+        return true;
+    case WM_FACTORY_RESET_DONE:
+        life_.OnFactoryResetDone();
         return true;
     case WM_LONG_COMMAND_DONE:
         life_.OnLongCommandDone(lParam);

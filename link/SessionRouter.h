@@ -7,6 +7,7 @@
 #include "link/LinkEngine.h"
 #include "model/Notify.h"
 
+class CDeviceBacklog;
 class CFirmwareStart;
 class CLinkLife;
 class CPresetTransfers;
@@ -14,8 +15,8 @@ class CPresetTransfers;
 class CSessionRouter {
 public:
     CSessionRouter(CLinkEngine& engine, CLinkLife& life, CPresetTransfers& transfers,
-                   CFirmwareStart& firmware)
-        : e_(engine), life_(life), transfers_(transfers), firmware_(firmware) {}
+                   CDeviceBacklog& backlog, CFirmwareStart& firmware)
+        : e_(engine), life_(life), transfers_(transfers), backlog_(backlog), firmware_(firmware) {}
     CSessionRouter(const CSessionRouter&) = delete;
     CSessionRouter& operator=(const CSessionRouter&) = delete;
 
@@ -29,5 +30,6 @@ private:
     CLinkEngine& e_;
     CLinkLife& life_;
     CPresetTransfers& transfers_;
+    CDeviceBacklog& backlog_;
     CFirmwareStart& firmware_;
 };

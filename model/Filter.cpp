@@ -81,6 +81,18 @@ void CFilter::SetFreq(int freq, int fromUser) {
     if (fromUser) Mark();
 }
 
+namespace {
+
+// One octave from applied towards freq, or onto it within an octave.
+int StepTowards(int applied, int freq) {
+    if (applied <= 0) applied = kFilterLowestFreq;
+    if (freq / applied >= 2) return applied * 2; // cannot overflow: 2 x applied <= freq
+    if (freq > 0 && static_cast<double>(freq) / applied <= 0.5) return applied / 2;
+    return freq; // within an octave, or a target no halving reaches
+}
+
+} // namespace
+
 void CFilter::StepAppliedFreq(int flag) {
     // The special band sends its user value, not the pinned drawing
     // frequency: there is nothing to step, and stepping towards 20000 would
@@ -91,13 +103,21 @@ void CFilter::StepAppliedFreq(int flag) {
         return;
     }
     changed_ = 1;
-    if (applied_ <= 0) applied_ = kFilterLowestFreq;
-    if (freq_ / applied_ >= 2)
-        applied_ *= 2; // cannot overflow: 2 x applied <= freq
-    else if (freq_ > 0 && static_cast<double>(freq_) / applied_ <= 0.5)
-        applied_ /= 2;
-    else
-        applied_ = freq_; // within an octave, or a target no halving reaches
+    applied_ = StepTowards(applied_, freq_);
+}
+
+int CFilter::SendsLeft() const {
+    if (!changed_) return 0;
+    // Every pass steps, then sends; the pass that finds the target reached
+    // sends once more and clears the mark.
+    int applied = IsPinnedSpecial() ? freq_ : applied_;
+    int sends = 1;
+    for (; applied != freq_; ++sends) {
+        const int next = StepTowards(applied, freq_);
+        if (next == applied) break; // no step moves it: the poller would not either
+        applied = next;
+    }
+    return sends;
 }
 
 void CFilter::SetGainCode(int code) {

@@ -107,6 +107,9 @@ public:
     // it within an octave) and keeps the filter changed; when the two are
     // already equal the changed flag takes the argument.
     void StepAppliedFreq(int flag);
+    // The frames the poller has still to send for this filter: none while it
+    // is not marked, else one per octave step still to take and the last.
+    int SendsLeft() const;
     // The item code decides whether the special band is drawn at 20 kHz.
     void SetItemCode(int code) {
         itemCode_ = code;

@@ -44,6 +44,7 @@ public:
     int GetNoiseGate() const { return noiseGate_; }
     int GetThreshold() const { return threshold_; }
     int GetChannelIndex() const { return channelIndex_; }
+    const Layout& GetLayout() const { return layout_; }
     CEqualiser& GetEq() { return eq_; }
     int GetBandCount() const { return eq_.GetBandCount(); }
     // Element i (the bands, then high-pass and low-pass); null outside.

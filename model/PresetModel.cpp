@@ -7,6 +7,8 @@
 #include "model/Notify.h"
 #include "model/SpeakerGroups.h"
 
+#include <algorithm>
+
 namespace {
 
 // The editor's start: the active source is the one the sources record holds.
@@ -88,32 +90,73 @@ void CPresetModel::ClearChangeFlags(int value) {
 
 namespace {
 
-// Elements [0, count) of an equaliser marked for sending.
-bool AnyFilterMarked(const CEqualiser& eq, int count) {
-    for (int j = 0; j < count; ++j)
-        if (eq.GetAt(j)->IsChanged()) return true;
-    return false;
+// The marked elements [first, first + count) of an equaliser, each under its
+// own item, in the poller's order.
+void AddMarkedFilters(std::vector<PendingChange>& out, int group, int channel, const CEqualiser& eq,
+                      int count) {
+    for (int j = 0; j < count; ++j) {
+        const CFilter* f = eq.GetAt(j);
+        if (!f->IsChanged()) continue;
+        out.push_back(
+            {group, channel, f->GetItemCode(), f->GetFreq(), f->GetAppliedFreq(), f->SendsLeft()});
+    }
 }
 
 } // namespace
 
-// What GetNextPacket would still send, item by item, without its steps.
-bool CPresetModel::HasPendingChanges() const {
+// What GetNextPacket would still send, in its order, without taking anything.
+std::vector<PendingChange> CPresetModel::PendingChanges() const {
     DeviceLockGuard lock(g_DeviceLock);
+    std::vector<PendingChange> out;
     for (int i = 0; i < music_.GetCount(); ++i) {
         CMusicInput& in = *music_.GetAt(i);
-        if (in.IsBasicDirty() || in.IsGateDirty() ||
-            AnyFilterMarked(in.GetEq(), in.GetEq().GetBandCount()))
-            return true;
+        const CInputChannel::Layout& at = in.GetLayout();
+        if (in.IsBasicDirty()) out.push_back({at.group, i, at.basicItem});
+        if (in.IsGateDirty()) out.push_back({at.group, i, at.gateItem});
+        AddMarkedFilters(out, at.group, i, in.GetEq(), in.GetEq().GetBandCount());
     }
     for (int i = 0; i < out_.GetCount(); ++i) {
-        COutputChannel& out = *out_.GetAt(i);
-        if (out.IsNameDirty() || out.IsBasicDirty() || out.MixDynamics().IsDynamicsDirty() ||
-            out.MixDynamics().IsMixADirty() || out.MixDynamics().IsMixBDirty() ||
-            AnyFilterMarked(out.GetEq(), out.GetEq().GetCount()))
-            return true;
+        COutputChannel& o = *out_.GetAt(i);
+        const COutputMixDynamics& mix = o.MixDynamics();
+        if (o.IsNameDirty()) out.push_back({kGroupOutput, i, kOutNameOffset / kItemSize});
+        if (o.IsBasicDirty()) out.push_back({kGroupOutput, i, kOutBasicOffset / kItemSize});
+        if (mix.IsDynamicsDirty()) out.push_back({kGroupOutput, i, kOutDynamicsOffset / kItemSize});
+        // Both crossover filters step in one frame each pass.
+        const CFilter* highPass = o.GetEq().GetHighPass();
+        const CFilter* lowPass = o.GetEq().GetLowPass();
+        const int crossoverSends = std::max(highPass->SendsLeft(), lowPass->SendsLeft());
+        PendingChange crossover{kGroupOutput,  i, kOutCrossoverOffset / kItemSize, 0, 0,
+                                crossoverSends};
+        if (const CFilter* stepping = highPass->IsChanged() ? highPass : lowPass) {
+            crossover.target = stepping->GetFreq();
+            crossover.applied = stepping->GetAppliedFreq();
+        }
+        PendingChange mixA{kGroupOutput, i, kOutMixAOffset / kItemSize};
+        PendingChange mixB{kGroupOutput, i, kOutMixBOffset / kItemSize};
+        const auto add = [&](const PendingChange& c, bool marked) {
+            if (marked) out.push_back(c);
+        };
+        if (g_MixItemsFirst.load()) {
+            add(mixA, mix.IsMixADirty());
+            add(mixB, mix.IsMixBDirty());
+            add(crossover, crossoverSends > 0);
+        } else {
+            add(crossover, crossoverSends > 0);
+            add(mixA, mix.IsMixADirty());
+            add(mixB, mix.IsMixBDirty());
+        }
+        AddMarkedFilters(out, kGroupOutput, i, o.GetEq(), o.GetEq().GetBandCount());
     }
-    return false;
+    return out;
+}
+
+bool CPresetModel::IsRenamePending() const {
+    if (!g_ParamSentFlag.load()) return false;
+    // The passes that only announce "Custom" again, until the window has
+    // answered, change nothing the device holds.
+    DeviceLockGuard lock(g_DeviceLock);
+    return FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize) != g_CustomName ||
+           g_EmptyName != g_CustomName;
 }
 
 std::uint64_t CPresetModel::GetChangeCount() const {

@@ -28,8 +28,24 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CArchive;
+
+// One item the poller has still to send: where it goes and, for a filter,
+// the frequency it steps towards and the one the device holds now.
+struct PendingChange {
+    int group = 0; // kGroupMusic or kGroupOutput
+    int channel = 0;
+    int item = 0;    // a band's item, or the channel's own item
+    int target = 0;  // a filter's frequency; 0 for any other item
+    int applied = 0; // the frequency the last frame carried; 0 for any other item
+    int sends = 1;   // the frames the poller sends for it from now on
+    bool operator==(const PendingChange& o) const {
+        return group == o.group && channel == o.channel && item == o.item && target == o.target &&
+               applied == o.applied && sends == o.sends;
+    }
+};
 
 // The link worker polls the model through IPacketPoller.
 class CPresetModel : public IPacketPoller {
@@ -105,7 +121,13 @@ public:
     void ClearChangeFlags(int value);
     // A channel change the poller has still to send (a marked item, or a
     // filter still stepping towards its value); takes nothing.
-    bool HasPendingChanges() const;
+    bool HasPendingChanges() const { return !PendingChanges().empty(); }
+    // Those changes in the order the poller sends them; takes nothing.
+    std::vector<PendingChange> PendingChanges() const;
+    // The poller's next idle pass renames edited data "Custom" and sends the
+    // name: an item went out since the last preset load and the device does
+    // not hold that name yet.
+    bool IsRenamePending() const;
 
     // Channel i, or null outside its route.
     CMicInput* GetMic(int i) const { return mic_.GetAt(i); }

@@ -43,6 +43,12 @@ QString SettingsStore::DefaultPath() {
            QStringLiteral("/lumara/lumara.ini");
 }
 
+QString SettingsStore::StateFolder() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/lumara");
+}
+
 SettingsStore::SettingsStore(const QString& path)
     : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat)) {}
 

@@ -29,6 +29,9 @@ public:
 
     // The file under the configuration folder.
     static QString DefaultPath();
+    // The program's state folder: "lumara" under XDG_STATE_HOME (when it is
+    // an absolute path), else under ~/.local/state.
+    static QString StateFolder();
 
     explicit SettingsStore(const QString& path = DefaultPath());
     ~SettingsStore();

@@ -19,10 +19,12 @@
 #include "platform/TimerMap.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -31,6 +33,17 @@ const BiText kUnsentChangesText{"未连接设备时修改的数据还没有发�
                                 "\n(否: 使用设备的数据, 这些修改将丢失)",
                                 "Settings were changed while offline.\nSend them to the "
                                 "device?\n(NO: the device's data replaces them)"};
+// A transfer the device did not get whole: what it was, then the question.
+const BiText kCutPresetLoadText{"上次发送到设备的场景没有完成.",
+                                "The last preset sent to the device did not arrive whole."};
+const BiText kCutWholeDeviceText{"上次发送到设备的整机场景没有完成.",
+                                 "The last whole-device file sent to the device did not arrive "
+                                 "whole."};
+const BiText kCutSceneStoreText{"上次存储到设备第%d组场景没有完成.",
+                                "Storing memory %d on the device did not complete."};
+const BiText kSendAgainText{"\n是否重新把这些数据发送到设备?\n(否: 使用设备现有的数据)",
+                            "\nSend it to the device again?\n(NO: the device's data as it is "
+                            "stays)"};
 
 constexpr uint8_t kMixSourceOff = 6;
 constexpr int kStatusSourceVolumeFirst = 2; // the volumes of source codes 0..5
@@ -70,16 +83,27 @@ void CConnectionFeature::StartEditGuard() {
     });
 }
 
-void CConnectionFeature::ShutDown() {
-    if (m_ShutDown) return;
+void CConnectionFeature::ShutDown(bool drawMeanwhile) {
+    if (m_ShutDown) {
+        // A second close (a second signal) while the first waits ends the wait.
+        m_EndWaitNow = true;
+        return;
+    }
     m_ShutDown = true;
-    // A hot-plug event still queued must not connect a window that is going.
+    // A hot-plug event or the first attempt still to come must not connect a
+    // window that is going.
     m_Session.Link().StopWatchingHotplug();
-    // A transfer still going out would leave the device muted and half
-    // written: its writes are answered first, within a bound.
-    m_Session.Transfers().FinishQueuedWrites();
+    m_Timers.Kill(kFirstConnectTimer);
+    // What the device has not had (a transfer's rest, a stepping change, the
+    // name a transfer ends with) goes out first, within a bound; the window,
+    // the transfer window's progress included, goes on drawing meanwhile.
+    const auto draw = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    m_Session.Backlog().DeliverBeforeClose(drawMeanwhile ? std::function<void()>(draw) : nullptr,
+                                           [this] { return m_EndWaitNow; });
     Step(ShutdownStep::StopIo, false);
     m_Session.Link().StopIo(false);
+    // What it could not deliver is kept for the next start.
+    m_Session.Backlog().KeepForNextStart();
     Step(ShutdownStep::UnmarkUsbDevice, false);
     m_Session.Link().UnmarkUsbDevice();
     Step(ShutdownStep::StopProbe, false);
@@ -203,6 +227,8 @@ void CConnectionFeature::ClearLinkDisplay(int /*kind*/) {
 }
 
 void CConnectionFeature::Say(const char* text, SayCaption caption, SayClose close) {
+    // A window that is closing says nothing more of its link.
+    if (m_ShutDown) return;
     // The message box's third value picks the caption: a time of 2000 (prompt)
     // or 2001 (warning) closes the box by itself, a caption code of the
     // language keeps it open.
@@ -214,9 +240,31 @@ void CConnectionFeature::Say(const char* text, SayCaption caption, SayClose clos
     ShowMessageBox(nullptr, text, g_ProductTitle, MB_OK, g_LanguageFlag.load(), code);
 }
 
-bool CConnectionFeature::AskToSendUnsentChanges() {
+std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& question) {
+    std::string what;
+    switch (question.cut) {
+    case TransferKind::None:
+    case TransferKind::Recall:
+        return kUnsentChangesText.Pick();
+    case TransferKind::PresetLoad:
+        what = kCutPresetLoadText.Pick();
+        break;
+    case TransferKind::WholeDevice:
+        what = kCutWholeDeviceText.Pick();
+        break;
+    case TransferKind::SceneStore: {
+        char text[160];
+        std::snprintf(text, sizeof text, kCutSceneStoreText.Pick(), question.scene);
+        what = text;
+        break;
+    }
+    }
+    return what + kSendAgainText.Pick();
+}
+
+bool CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& question) {
     const int chinese = g_LanguageFlag.load() ? 1 : 0;
-    return ShowMessageBox(nullptr, kUnsentChangesText.Pick(), g_ProductTitle, MB_YESNO, chinese,
+    return ShowMessageBox(nullptr, UnsentQuestionText(question), g_ProductTitle, MB_YESNO, chinese,
                           chinese ? -2 : -3) == IDYES;
 }
 
@@ -287,9 +335,9 @@ void CConnectionFeature::SendPresetToDevice(int preset, bool fromModel) {
     m_Session.Transfers().SendPresetToDevice(preset, fromModel, refused.Errors());
 }
 
-void CConnectionFeature::SendAllPresetsToDevice() {
+void CConnectionFeature::SendPresetsToDevice(uint8_t presets) {
     CTextFieldMessages refused;
-    m_Session.Transfers().SendAllPresetsToDevice(refused.Errors());
+    m_Session.Transfers().SendPresetsToDevice(presets, refused.Errors());
 }
 
 void CConnectionFeature::SendInputChannelBlock(int input) {
@@ -338,13 +386,13 @@ void CConnectionFeature::OnDeviceDataLoaded(int preset) {
     m_Host.ShowImageLockState();
     TakeDeviceData(m_Data, preset, [this] {
         // A transfer the lost link cut short left the device muted.
-        m_Session.Transfers().RestoreAfterInterruptedTransfer();
+        m_Session.Backlog().RestoreMasterAfterData();
         m_Host.RefreshAfterLoad();
         ShowLoadedPresetName();
     });
     m_Host.ShowLoadedSettings();
     // The window shows the device's data: nothing waits to be sent.
-    m_Session.Unsent().ForgetUnsentChanges();
+    m_Session.Backlog().Forget();
 }
 
 void CConnectionFeature::ShowLoadedPresetName() {
@@ -418,7 +466,7 @@ void CConnectionFeature::OnDeviceStatus() {
     // While the user is changing these controls, or deciding about settings
     // the device has not had, the device's report waits.
     if (!m_Session.IsConnected() || g_StateFlags[kFlagStatusGuard].load() ||
-        m_Session.Unsent().IsAskingAboutUnsentChanges()) {
+        m_Session.Backlog().IsAsking()) {
         // The link tells only of changes: this one must come again.
         m_Session.AskForStatus();
         return;

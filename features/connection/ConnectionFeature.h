@@ -110,11 +110,15 @@ public:
     // The device's status reports wait until kEditGuardMs after the user's
     // last change to the controls they show.
     void StartEditGuard();
-    // Once only: lets the device answer the writes still queued (a transfer
-    // under way, within a few seconds at most), then stops the link,
+    // Once only: lets the device take what it has not had yet (a transfer
+    // under way, a stepping change, the name a transfer ends with: the
+    // session's backlog, within its bound; a second call meanwhile ends the
+    // wait), then stops the link, keeps what is left for the next start,
     // releases this copy's mark on the device and ends the probe; a hot-plug
-    // event still queued connects nothing.
-    void ShutDown();
+    // event or a first attempt still to come connects nothing. drawMeanwhile:
+    // the window goes on handling its events but the user's (the close
+    // button's way; a window being destroyed does not).
+    void ShutDown(bool drawMeanwhile = false);
     void SetStepObserver(StepObserver observe) { m_ObserveStep = std::move(observe); }
 
     // ---- the connect button ------------------------------------------------
@@ -137,7 +141,10 @@ public:
     // ---- transfers that pack the model's texts -------------------------------
     // What a field could not hold is said once the session has released the lock.
     void SendPresetToDevice(int preset, bool fromModel);
-    void SendAllPresetsToDevice();
+    // The current preset and the stored ones of presets (bit 0 the current,
+    // bit n stored preset n).
+    void SendPresetsToDevice(uint8_t presets);
+    void SendAllPresetsToDevice() { SendPresetsToDevice(kAllPresetBits); }
     void SendInputChannelBlock(int input) override;
     void SendOutputBlock(int output) override;
     void CopyOutputEq(int from, int to) override;
@@ -173,7 +180,9 @@ public:
     void ResetTransferProgress(int count, bool viewBar) override;
     void PressConnectButton() override { OnConnectButton(); }
     void ShowUpdateRange(int range) override;
-    bool AskToSendUnsentChanges() override;
+    bool AskToSendUnsentChanges(const UnsentQuestion& question) override;
+    // The question's text in the window's language.
+    static std::string UnsentQuestionText(const UnsentQuestion& question);
     void SayRefusedTexts(const TextFieldErrors& refused) override;
 
 private:
@@ -197,4 +206,5 @@ private:
     PopupRunner m_RunPopup;
     StepObserver m_ObserveStep;
     bool m_ShutDown = false;
+    bool m_EndWaitNow = false;
 };

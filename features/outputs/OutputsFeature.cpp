@@ -177,7 +177,7 @@ void COutputsFeature::OnMasterVolume(int v) {
 void COutputsFeature::MarkMasterChanged(int flag) {
     const bool connected = m_Session.IsConnected();
     m_Data.Requests().Ask(SendRequest::MasterRecord, flag && connected);
-    if (flag && !connected) m_Session.Unsent().NoteUnsentRecord(kRecordMaster);
+    if (flag && !connected) m_Session.Backlog().NoteRecord(kRecordMaster);
 }
 
 void COutputsFeature::FocusMasterVolumeField() {

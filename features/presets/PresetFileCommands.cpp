@@ -234,6 +234,24 @@ bool CPresetsFeature::LoadAllPresetsFile() {
         SayFileError(kReadAllErrorText, m_PresetJson.ErrorText());
         return false;
     }
+    TakeLoadedWholeDevice();
+    // Only the presets the file holds: a stored preset it lacks keeps what
+    // the device has (the program's copy of it was never read).
+    const int held = m_PresetJson.PresetsRead();
+    uint8_t presets = 0;
+    for (int k = 0; k < held && k <= kStoredPresetCount; ++k)
+        presets = static_cast<uint8_t>(presets | (1u << k));
+    m_Features.connection.SendPresetsToDevice(presets);
+    ShowTakenWholeDevice(true);
+    return true;
+}
+
+void CPresetsFeature::ShowLoadedWholeDevice() {
+    TakeLoadedWholeDevice();
+    ShowTakenWholeDevice(false);
+}
+
+void CPresetsFeature::TakeLoadedWholeDevice() {
     int mixSource;
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -246,11 +264,12 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     m_Features.outputs.RebuildLinks();
     m_Features.outputs.ApplyMapFromDevice(0);
     m_Features.lock.RefreshFromImage(); // the file's password for output 0's blocks
-    m_Features.connection.SendAllPresetsToDevice();
+}
+
+void CPresetsFeature::ShowTakenWholeDevice(bool sendName) {
     m_Features.shown.RefreshAllPages();
-    RefreshPresetName();
+    RefreshPresetName(sendName);
     m_Features.lock.QueueStateAfterFileLoad();
-    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -91,12 +91,12 @@ void CPresetsFeature::ShowPresetName(int sendName) {
     m_Data.Requests().Ask(SendRequest::Name, sendName != 0);
 }
 
-void CPresetsFeature::RefreshPresetName() {
+void CPresetsFeature::RefreshPresetName(bool sendName) {
     std::string name = ImageName();
     m_NameButton->SetCheck(name.empty() ? 0 : 1);
     if (name == g_CustomName) name = g_CustomNameText.Pick();
     m_NameButton->setText(QString::fromStdString(name));
-    m_Data.Requests().Ask(SendRequest::Name);
+    if (sendName) m_Data.Requests().Ask(SendRequest::Name);
 }
 
 // ---------------------------------------------------------------------------

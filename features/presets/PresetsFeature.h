@@ -69,8 +69,8 @@ public:
     void SetCurrentPresetName(const std::string& title);
     // The image's name on the preset-name button; sendName queues it.
     void ShowPresetName(int sendName);
-    // After a whole-device file: the image's name shown and queued.
-    void RefreshPresetName();
+    // After a whole-device file: the image's name shown (and with sendName queued).
+    void RefreshPresetName(bool sendName = true);
     // Scene n (1..6): load makes the device's stored preset current; else
     // the user names it and the current settings are stored under the name.
     // The new name, or empty when nothing was named.
@@ -110,6 +110,10 @@ public:
     bool SavePresetFile();
     bool LoadPresetFile();
     bool LoadAllPresetsFile();
+    // The data of a whole device now in the image, the stored presets and
+    // the records (what an earlier run could not deliver), shown as a
+    // whole-device file shows it, without sending anything.
+    void ShowLoadedWholeDevice();
     bool SaveOutputMapFile();
     bool LoadOutputMapFile();
     // The whole-device file: chosen before the device's six presets are
@@ -121,6 +125,12 @@ public:
     CPresetJson& PresetJson() { return m_PresetJson; }
 
 private:
+    // The halves of a whole-device load around its transfer: the model, the
+    // sources, the links, the map and the lock from the image and records;
+    // then the pages and the name.
+    void TakeLoadedWholeDevice();
+    void ShowTakenWholeDevice(bool sendName);
+
     IPresetsHost& m_Host;
     QWidget& m_View;
     CDeviceSession& m_Session;

@@ -59,7 +59,7 @@ void CSystemFeature::MarkMasterChanged(int flag) {
 void CSystemFeature::MarkSourceChanged(int flag) {
     const bool connected = m_Links.sender.IsConnected();
     m_Data.Requests().Ask(SendRequest::SourcesRecord, flag && connected);
-    if (flag && !connected) m_Links.session.Unsent().NoteUnsentRecord(kRecordSources);
+    if (flag && !connected) m_Links.session.Backlog().NoteRecord(kRecordSources);
 }
 
 int CSystemFeature::LineSetting() {

@@ -78,7 +78,7 @@ protected:
         };
         previousResponder_ = CMessageBox::SetResponder([this](const CMessageBox::Shown& s) {
             boxes.push_back(s);
-            return CMessageBox::Action::Ok;
+            return answer ? answer(s) : CMessageBox::Action::Ok;
         });
     }
     void TearDown() override {
@@ -109,6 +109,8 @@ protected:
     CLumaraApp app;
     ShellView* view = nullptr;
     std::vector<CMessageBox::Shown> boxes;
+    // How the boxes are answered (none: OK, or Yes).
+    CMessageBox::Responder answer;
 
 private:
     CMessageBox::Responder previousResponder_;

@@ -46,8 +46,9 @@ public:
         calls.push_back("progress " + std::to_string(count) + (viewBar ? " view" : ""));
     }
     void PressConnectButton() override { calls.push_back("connect button"); }
-    bool AskToSendUnsentChanges() override {
+    bool AskToSendUnsentChanges(const UnsentQuestion& question) override {
         calls.push_back("ask");
+        questions.push_back(question);
         return ask ? ask() : false;
     }
     // The device's data, counted; a whole preset is loaded as the window loads it.
@@ -68,8 +69,9 @@ public:
     std::function<void()> rename;  // the window's answer to a "Custom" name
     std::vector<std::string> calls;
     std::vector<std::string> said;
-    int loads = 0;   // whole presets the router handed on
-    int renames = 0; // "Custom" announcements the router handed on
+    std::vector<UnsentQuestion> questions; // what each question named
+    int loads = 0;                         // whole presets the router handed on
+    int renames = 0;                       // "Custom" announcements the router handed on
 };
 
 // The window's message queue: posts wait here until the test pumps them.
@@ -138,7 +140,7 @@ protected:
         session->SetHost(&host);
         host.load = [this](int preset) {
             TakeDeviceData(*data, preset, {});
-            session->Unsent().ForgetUnsentChanges();
+            session->Backlog().Forget();
         };
         host.rename = [this] { data->Requests().Ask(SendRequest::Name); };
         session->Attach();

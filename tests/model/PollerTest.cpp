@@ -97,12 +97,15 @@ TEST_F(PollerTest, IdlePollIsTheStatusRequest) {
     EXPECT_TRUE(view.posted.empty());
 }
 
-TEST_F(PollerTest, FixedOrder) {
-    struct Scenario {
-        const char* name;
-        std::function<void(PollerTest&)> setup;
-        Strings expected;
-    } scenarios[] = {
+struct Scenario {
+    const char* name;
+    std::function<void(PollerTest&)> setup;
+    Strings expected;
+};
+
+// Changes and requests in every part of the poller's order, with what it sends.
+std::vector<Scenario> OrderScenarios() {
+    return {
         {"master and source before an earlier band change",
          [](PollerTest& t) {
              t.Out(0).GetFilter(3)->SetGainCode(210);
@@ -161,14 +164,78 @@ TEST_F(PollerTest, FixedOrder) {
              t.Out(6).GetFilter(1)->SetGainCode(250);
          },
          {"status"}},
+        {"frequencies that step, a band and both crossover filters",
+         [](PollerTest& t) {
+             t.Out(2).GetFilter(0)->SetFreq(20000, 1);
+             t.Out(2).GetFilter(0)->SetAppliedFreq(20);
+             t.Out(3).GetHighPass()->SetFreq(1000, 1);
+             t.Out(3).GetLowPass()->SetFreq(300, 1);
+             t.Music(0).GetFilter(7)->SetFreq(1000, 1);
+         },
+         // A music band's frequency needs no steps.
+         {"item 3/0/7",  "item 4/2/0",  "item 4/2/0",  "item 4/2/0",  "item 4/2/0",  "item 4/2/0",
+          "item 4/2/0",  "item 4/2/0",  "item 4/2/0",  "item 4/2/0",  "item 4/2/0",  "item 4/2/0",
+          "item 4/3/32", "item 4/3/32", "item 4/3/32", "item 4/3/32", "item 4/3/32", "item 4/3/32",
+          "item 4/3/32", "item 4/3/32", "status"}},
     };
-    for (Scenario& s : scenarios) {
+}
+
+TEST_F(PollerTest, FixedOrder) {
+    for (const Scenario& s : OrderScenarios()) {
         Fresh();
         SettleNameCheck();
         g_ParamSentFlag = 0;
         s.setup(*this);
         EXPECT_EQ(PollAll(), s.expected) << s.name;
     }
+}
+
+// What the model says it has still to send is what the poller sends, frame
+// for frame: the requests, then each change as often as it steps.
+TEST_F(PollerTest, PendingChangesForeseeEveryFrameThePollerSends) {
+    for (const Scenario& s : OrderScenarios()) {
+        Fresh();
+        SettleNameCheck();
+        g_ParamSentFlag = 0;
+        s.setup(*this);
+        Strings foreseen;
+        for (SendRequest r :
+             {SendRequest::MasterRecord, SendRequest::SourcesRecord, SendRequest::Name})
+            if (Requests().IsAsked(r))
+                foreseen.push_back(r == SendRequest::MasterRecord    ? "sys 5"
+                                   : r == SendRequest::SourcesRecord ? "sys 2"
+                                                                     : "sys 0");
+        for (const PendingChange& c : model->PendingChanges())
+            for (int i = 0; i < c.sends; ++i)
+                foreseen.push_back("item " + std::to_string(c.group) + "/" +
+                                   std::to_string(c.channel) + "/" + std::to_string(c.item));
+        foreseen.push_back("status");
+        EXPECT_EQ(PollAll(), foreseen) << s.name;
+        EXPECT_TRUE(model->PendingChanges().empty()) << s.name;
+    }
+}
+
+// A typed frequency far from the band's: the value it steps to and where
+// it stands, step after step.
+TEST_F(PollerTest, APendingBandSaysWhereItStepsTo) {
+    SettleNameCheck();
+    CFilter* band = Out(5).GetFilter(0);
+    band->SetFreq(20000, 1);
+    band->SetAppliedFreq(20);
+    std::vector<PendingChange> seen;
+    for (std::vector<PendingChange> now = model->PendingChanges(); !now.empty();
+         now = model->PendingChanges()) {
+        ASSERT_EQ(now.size(), 1u);
+        seen.push_back(now[0]);
+        model->GetNextPacket();
+        ASSERT_LT(seen.size(), 20u);
+    }
+    ASSERT_EQ(seen.size(), 11u);
+    EXPECT_EQ(seen.front(), (PendingChange{kGroupOutput, 5, 0, 20000, 20, 11}));
+    EXPECT_EQ(seen[1], (PendingChange{kGroupOutput, 5, 0, 20000, 40, 10}));
+    EXPECT_EQ(seen[9], (PendingChange{kGroupOutput, 5, 0, 20000, 10240, 2}));
+    // Arrived, and sent once more.
+    EXPECT_EQ(seen.back(), (PendingChange{kGroupOutput, 5, 0, 20000, 20000, 1}));
 }
 
 // Whatever the window asked, in whatever order: the master record, the

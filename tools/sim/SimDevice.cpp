@@ -352,6 +352,7 @@ void SimDevice::Write(const SeenFrame& f) {
         }
         case 96: // factory reset: the device restarts in its factory state
             FactoryState();
+            restartNow_ = restartOnReset_;
             break;
         case 52: // select a stored preset: it becomes the current data
             if (!p.empty() && p[0] >= 1 && p[0] <= kPresetCount) image_ = presets_[p[0] - 1u];
@@ -415,10 +416,13 @@ std::vector<uint8_t> SimDevice::ReadData(const SeenFrame& f) {
     if (f.slot >= 1 && f.slot <= kPresetCount) {
         src = &presets_[f.slot - 1u];
         if (f.item != 0x77) {
+            // The preset becomes the current one, its name with it.
             size_t size = 0;
             uint8_t* from = Block(src->data(), f.group, f.channel, size);
             uint8_t* to = Block(image_.data(), f.group, f.channel, size);
             if (from && to) std::copy_n(from, size, to);
+            std::copy_n(src->begin() + kNameAt, kNameLen, image_.begin() + kNameAt);
+            records_[52] = {f.slot};
         }
     }
     size_t size = 0;
@@ -670,6 +674,22 @@ void SimDevice::DropConnectionNext() {
     dropNext_ = true;
 }
 
+void SimDevice::SetRestartOnFactoryReset(bool on, int restartMs) {
+    std::lock_guard<std::mutex> l(mutex_);
+    restartOnReset_ = on;
+    restartMs_ = std::max(0, restartMs);
+}
+
+int SimDevice::RestartMs() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return restartMs_;
+}
+
+bool SimDevice::TakeRestart() {
+    std::lock_guard<std::mutex> l(mutex_);
+    return std::exchange(restartNow_, false);
+}
+
 bool SimDevice::TakeDropRequest() {
     std::lock_guard<std::mutex> l(mutex_);
     const bool drop = dropNow_;
@@ -724,6 +744,18 @@ std::vector<SeenFrame> SimDevice::SeenSince(size_t count) const {
     std::lock_guard<std::mutex> l(mutex_);
     const size_t since = std::min(frameCount_ - std::min(count, frameCount_), seen_.size());
     return std::vector<SeenFrame>(seen_.end() - static_cast<long>(since), seen_.end());
+}
+
+DeviceMemory SimDevice::Memory() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return {image_, presets_, records_};
+}
+
+void SimDevice::SetMemory(const DeviceMemory& memory) {
+    std::lock_guard<std::mutex> l(mutex_);
+    image_ = memory.image;
+    presets_ = memory.presets;
+    records_ = memory.records;
 }
 
 void SimDevice::SetImageBytes(size_t offset, const std::vector<uint8_t>& bytes) {

@@ -3,9 +3,13 @@
 // frame builders or reply assembler, so that the two check each other).
 // It keeps a parameter memory, six stored presets, twenty device preset
 // records and the system records, starts in its factory state (record 96,
-// the factory reset, brings it back), and answers as the device does:
+// the factory reset, brings it back, and the device restarts once it has
+// answered), and answers as the device does:
 //   write   -> 'Q'
 //   read    -> 'S' with the data, echoing slot, group, channel and item byte
+//              (a stored preset's block read with item 0 makes that preset
+//              current: its block and name become the current data's and
+//              record 52 names it)
 //   status  -> the status record; record 204 -> one zero byte; record 4 -> the version
 // Faults can be injected for tests. Thread-safe.
 //
@@ -96,6 +100,17 @@ struct FirmwareRecord {
     std::vector<std::string> errors; // frames the device found wrong
 };
 
+// Everything the device keeps: its current data, its six stored presets and
+// its system records.
+struct DeviceMemory {
+    std::vector<uint8_t> image;
+    std::vector<std::vector<uint8_t>> presets;
+    std::map<int, std::vector<uint8_t>> records;
+    bool operator==(const DeviceMemory& o) const {
+        return image == o.image && presets == o.presets && records == o.records;
+    }
+};
+
 class SimDevice {
 public:
     SimDevice();
@@ -125,6 +140,13 @@ public:
     // The network module closes the connection at the next frame.
     void DropConnectionNext();
     bool TakeDropRequest();
+    // After answering its factory reset the device restarts (on, the default):
+    // its network module ends the connection and takes the next one only
+    // restartMs later, its USB handle fails. Off: it keeps the link.
+    void SetRestartOnFactoryReset(bool on, int restartMs = 1000);
+    int RestartMs() const;
+    // The device has answered its factory reset and restarts now (once).
+    bool TakeRestart();
 
     // ---- firmware mode ---------------------------------------------------------
     // frames: how many frames from fromFrame on meet the fault (0: every one).
@@ -155,6 +177,8 @@ public:
     // with the count at one time: frames arriving between a Seen() and a
     // FrameCount() would otherwise shift older frames into the range.
     std::vector<SeenFrame> SeenSince(size_t count) const;
+    DeviceMemory Memory() const;
+    void SetMemory(const DeviceMemory& memory);
     void SetImageBytes(size_t offset, const std::vector<uint8_t>& bytes);
     void SetStoredPresetBytes(int slot, size_t offset, const std::vector<uint8_t>& bytes);
     // A whole system record as the device keeps it (records 2, 5 and 8 keep
@@ -196,6 +220,9 @@ private:
     bool dropNext_ = false;
     bool dropNow_ = false;
     bool closeAfterAnswer_ = false;
+    bool restartOnReset_ = true;
+    int restartMs_ = 1000;
+    bool restartNow_ = false;
     ConnectionEnd endNow_ = ConnectionEnd::None;
     ReplyDamage damage_ = ReplyDamage::None;
     int damageFrom_ = 0;  // replies to go before the first damaged one

@@ -115,6 +115,12 @@ void SimTcpServer::Serve(int client) {
         }
         // A device that restarts closes its end once it has answered.
         if (device_.TakeCloseAfterAnswer()) return;
+        if (device_.TakeRestart()) {
+            // Restarting, it takes no connection for a moment.
+            shutdown(client, SHUT_RDWR);
+            WaitUnlessStopped(device_.RestartMs());
+            return;
+        }
     }
 }
 
@@ -135,10 +141,20 @@ SimHidDevice::SimHidDevice(SimDevice& device, std::shared_ptr<std::atomic<bool>>
 int SimHidDevice::Write(const uint8_t* data, size_t length) {
     // As hidraw: one output report, the report id 0 first.
     if (!present_->load() || failed_.load() || length != 65 || data[0] != 0) return -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (gone_) {
+            failed_ = true;
+            return -1;
+        }
+    }
     ++writes_;
     const std::vector<uint8_t> answer = device_.Receive(data + 1, 64);
     device_.TakeCloseAfterAnswer(); // the program closes a restarted device itself
     device_.TakeConnectionEnd();    // no connection to end: the step just goes unanswered
+    // Restarting after its factory reset, the device leaves the bus once its
+    // answer is out: this handle fails then.
+    const bool restart = device_.TakeRestart();
     if (device_.TakeDropRequest()) {
         // The device falls off the bus: this handle fails from now on.
         failed_ = true;
@@ -156,6 +172,7 @@ int SimHidDevice::Write(const uint8_t* data, size_t length) {
                         std::min<size_t>(64, answer.size() - at), report.bytes.begin());
             reports_.push_back(report);
         }
+        if (restart) gone_ = true;
     }
     arrived_.notify_all();
     return static_cast<int>(length);
@@ -167,6 +184,10 @@ int SimHidDevice::ReadTimeout(uint8_t* data, size_t length, int ms) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (!present_->load() || failed_.load()) return -1;
+        if (gone_ && reports_.empty()) {
+            failed_ = true;
+            return -1;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (!reports_.empty() && reports_.front().due <= now) break;
         if (now >= deadline) return 0;

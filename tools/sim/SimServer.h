@@ -71,6 +71,7 @@ private:
     std::deque<Report> reports_;
     std::atomic<int> writes_{0};
     std::atomic<bool> failed_{false};
+    bool gone_ = false; // restarting: the handle fails once the last answer is read
 };
 
 class SimHidBackend : public IHidBackend {

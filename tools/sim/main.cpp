@@ -3,7 +3,7 @@
 //
 //   lumara-sim [--port N] [--version TEXT] [--silent] [--corrupt] [--repeat N] [--empty-data N]
 //              [--damage KIND[:N[:COUNT]]] [--reply-delay MS] [--knob SECONDS]
-//              [--firmware-fault STEP:FAULT[:N[:COUNT]]] [--help]
+//              [--firmware-fault STEP:FAULT[:N[:COUNT]]] [--factory-reset restart|keep] [--help]
 //
 // Prints "lumara-sim listening on 127.0.0.1:PORT" once it accepts connections.
 #include "tools/sim/SimDevice.h"
@@ -31,7 +31,8 @@ void OnSignal(int) {
 constexpr const char kUsage[] =
     "usage: lumara-sim [--port N] [--version TEXT] [--silent] [--corrupt] [--repeat N] "
     "[--empty-data N] [--damage KIND[:N[:COUNT]]] [--reply-delay MS] "
-    "[--knob SECONDS] [--firmware-fault STEP:FAULT[:N[:COUNT]]] [--help]\n"
+    "[--knob SECONDS] [--firmware-fault STEP:FAULT[:N[:COUNT]]] [--factory-reset restart|keep] "
+    "[--help]\n"
     "  --port N        TCP port on 127.0.0.1 (0: any free port; default 8899)\n"
     "  --version TEXT  version text the device reports (default VELK-FV1.00)\n"
     "  --silent        answer nothing\n"
@@ -54,6 +55,10 @@ constexpr const char kUsage[] =
     "                  naming another step), drop (the connection goes down), close (the step is\n"
     "                  not taken and the connection is closed in order, FIN) or reset (the same\n"
     "                  with RST); COUNT frames only when given, else every later one\n"
+    "  --factory-reset restart|keep\n"
+    "                  after answering a factory reset the device restarts (restart, the\n"
+    "                  default: it ends the connection and takes the next one a second later)\n"
+    "                  or keeps the connection (keep)\n"
     "  --help          this text\n";
 
 int Usage() {
@@ -182,6 +187,11 @@ int main(int argc, char** argv) {
             const char* v = value();
             if (!v) return Usage();
             knobSeconds = std::atoi(v);
+        } else if (a == "--factory-reset") {
+            const char* v = value();
+            if (!v || (std::strcmp(v, "restart") != 0 && std::strcmp(v, "keep") != 0))
+                return Usage();
+            device.SetRestartOnFactoryReset(std::strcmp(v, "restart") == 0);
         } else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;

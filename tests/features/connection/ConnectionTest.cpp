@@ -405,8 +405,10 @@ TEST_F(DeviceTest, ClosingTheProgramWhileTheLinkWaitsForTheOutputMapHandlerEndsC
     EXPECT_EQ(view->Count(WM_OUTPUT_MAP), 0);
     view->OnCloseButton();
     EXPECT_FALSE(session.Link().HasWorker());
-    // The half the worker was sending was handled before it ended.
-    EXPECT_EQ(view->Count(WM_OUTPUT_MAP), 1);
+    // The half the worker was sending was handled before it ended (and the
+    // close let the device take the name its handler sends back, which may
+    // bring the second half too).
+    EXPECT_GE(view->Count(WM_OUTPUT_MAP), 1);
     EXPECT_EQ(session.RelayWaiting(), 0u);
 }
 

@@ -453,11 +453,18 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
 }
 
 // A transfer mutes the master first and switches it back on only in its last
-// packet. Cut short by a lost link, it leaves the device muted: once the link
-// is back and the device's data is in, the program gives the master its on
-// state back and says that the transfer did not complete.
-TEST_F(TransferTest, ATransferCutShortByALostLinkIsMendedWhenTheLinkIsBack) {
+// packet. Cut short by a lost link, it leaves the device muted and partly
+// written. Once the link is back, the program says which transfer did not
+// arrive whole and asks: YES sends the whole of it again (every stored
+// preset, the master back on with its last frame); NO takes the device's
+// data as it is, and gives the master its on state back, saying so.
+class CutTransferTest : public TransferTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConnection) {
+    const bool yes = GetParam();
     SetUpTransfer();
+    for (int n = 1; n <= 6; ++n)
+        g_PcPresets[n - 1][kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
     view->Connection().SendAllPresetsToDevice();
     ASSERT_EQ(view->Session().QueuedCount(), 137);
     ResumeWorker();
@@ -466,36 +473,60 @@ TEST_F(TransferTest, ATransferCutShortByALostLinkIsMendedWhenTheLinkIsBack) {
     ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 10000));
     EXPECT_LT(TakenSince().size(), 137u);
     EXPECT_EQ(device.Record(5)[6], 0); // muted by the first packet
-    EXPECT_TRUE(view->Session().Transfers().HasInterruptedTransfer());
+    EXPECT_TRUE(view->Session().Backlog().HasMutedMaster());
+    EXPECT_EQ(view->Session().Backlog().Question().cut, TransferKind::WholeDevice);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Connection failure!"});
+    // The window shows the master as the user set it, not the transfer's muting.
+    EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
 
-    // The device comes back; the probe reconnects, asks about the window's
-    // sources record the transfer had still queued (YES), and the data is read.
+    // The device comes back; the probe reconnects and asks.
+    answer = [yes](const CMessageBox::Shown& box) {
+        return box.buttons.size() == 2 && !yes ? CMessageBox::Action::Cancel
+                                               : CMessageBox::Action::Ok;
+    };
     adapters.Set({});
     ASSERT_TRUE(PumpUntil([this] { return !view->Session().Link().IsModuleReachable(); }));
     device.SetSilent(false);
     adapters.Set({{"127.0.0.1", "255.0.0.0"}});
-    ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 15000));
+    ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 20000));
+    ASSERT_TRUE(PumpUntil([this] { return view->Session().QueuedCount() == 0; }, 20000));
     ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }, 10000));
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
-    EXPECT_FALSE(view->Session().Transfers().HasInterruptedTransfer());
-    EXPECT_EQ(
-        BoxTexts(),
-        (std::vector<std::string>{
-            "Connection failure!",
-            "Settings were changed while offline.\nSend them to the device?\n(NO: the device's "
-            "data replaces them)",
-            "The last data transfer did not complete; the master is switched back as it was."}));
-    EXPECT_EQ(boxes[2].autoCloseMs, 2001);
+    EXPECT_FALSE(view->Session().Backlog().HasLeftovers());
+    const std::string question =
+        "The last whole-device file sent to the device did not arrive whole.\nSend it to the "
+        "device again?\n(NO: the device's data as it is stays)";
+    if (yes) {
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Connection failure!", question}));
+        // Every stored preset is the program's, none left half written.
+        for (int n = 1; n <= 6; ++n) {
+            SCOPED_TRACE(n);
+            const auto stored = device.StoredPreset(n);
+            EXPECT_EQ(FirstDifference(stored.data(), g_PcPresets[n - 1]), -1);
+            EXPECT_EQ(stored[kOutputBlockOffset + 4], 0x40 + n);
+        }
+    } else {
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Connection failure!", question,
+                                                        "The last data transfer did not complete; "
+                                                        "the master is switched back as it was."}));
+        EXPECT_EQ(boxes[2].autoCloseMs, 2001);
+        // The device's presets stay as the cut transfer left them.
+        EXPECT_NE(device.StoredPreset(6)[kOutputBlockOffset + 4], 0x46);
+    }
 
-    // A transfer that completes leaves nothing to mend at the next connection.
+    // A transfer that completes leaves nothing for the next connection.
     view->Connection().SendPresetToDevice(0, false);
     ASSERT_TRUE(PumpUntil(
         [this] { return !g_TransferRunning.load() && view->Session().QueuedCount() == 0; }, 20000));
     view->Session().Link().Disconnect();
-    EXPECT_FALSE(view->Session().Transfers().HasInterruptedTransfer());
+    EXPECT_FALSE(view->Session().Backlog().HasLeftovers());
 }
+
+INSTANTIATE_TEST_SUITE_P(YesAndNo, CutTransferTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Yes" : "No");
+                         });
 
 TEST_F(TransferTest, TransfersWhileNotConnected) {
     NetworkModuleAway();
