@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const int kNoteRecords[8] = {kRecordSources,     kRecordMaster,     kRecordOutputMapA,
-                             kRecordOutputMapB,  kRecordSourceSetup, kRecordDeviceKept,
+const int kNoteRecords[8] = {kRecordSources,      kRecordMaster,      kRecordOutputMapA,
+                             kRecordOutputMapB,   kRecordSourceSetup, kRecordDeviceKept,
                              kRecordPresetSelect, kRecordPageTable};
 
 namespace {
@@ -136,8 +136,8 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
         !r.U8(master) || !r.U8(count))
         return false;
     if (cut > static_cast<unsigned>(TransferKind::Recall) || scene > kStoredPresetCount ||
-        fromModel > 1 || current > 1 || (slots & 1u) != 0 || slots >= 1u << (kStoredPresetCount + 1) ||
-        (master > 1 && master != 0xFF))
+        fromModel > 1 || current > 1 || (slots & 1u) != 0 ||
+        slots >= 1u << (kStoredPresetCount + 1) || (master > 1 && master != 0xFF))
         return false;
     n.cut = static_cast<TransferKind>(cut);
     n.scene = static_cast<int>(scene);
@@ -164,7 +164,8 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
         unsigned record = 0, size = 0;
         std::vector<uint8_t> b;
         if (!r.U8(record) || !IsNoteRecord(static_cast<int>(record)) || !r.U8(size) ||
-            size > kLongestRecord || !r.Bytes(b, size) || n.recordBytes.count(static_cast<int>(record)))
+            size > kLongestRecord || !r.Bytes(b, size) ||
+            n.recordBytes.count(static_cast<int>(record)))
             return false;
         n.recordBytes[static_cast<int>(record)] = std::move(b);
     }

@@ -89,8 +89,11 @@ std::optional<TransferProgress> CDeviceBacklog::InFlight() const {
 }
 
 bool CDeviceBacklog::IsEmpty() const {
-    return QueuedWrites() == 0 && !e_.model.Requests().AnyAsked() && !e_.model.IsRenamePending() &&
-           !e_.model.HasPendingChanges();
+    // A transfer is under way until its last frame is answered, its reads too.
+    const bool transfer =
+        (running_ && e_.command.RemovedCount() < running_->goal) || transfers_.FramesToCome() > 0;
+    return !transfer && QueuedWrites() == 0 && !e_.model.Requests().AnyAsked() &&
+           !e_.model.IsRenamePending() && !e_.model.HasPendingChanges();
 }
 
 int CDeviceBacklog::FramesLeft() const {
@@ -98,6 +101,9 @@ int CDeviceBacklog::FramesLeft() const {
     const uint64_t lastWrite =
         e_.command.RemovedCountAfterLast([](const CSendData& p) { return IsDataWrite(p); });
     long long frames = static_cast<long long>(lastWrite - removed);
+    if (running_ && running_->goal > removed)
+        frames = std::max<long long>(frames, static_cast<long long>(running_->goal - removed));
+    frames += transfers_.FramesToCome();
     for (const PendingChange& c : e_.model.PendingChanges())
         frames += c.sends;
     frames += static_cast<long long>(AskedRecords().size());
@@ -141,9 +147,11 @@ void CDeviceBacklog::BeginTransfer(const TransferSpec& spec, uint64_t base, int 
     if (goal <= base) return; // nothing was queued
     e_.command.SetAnsweredMessageOfLast(WM_TRANSFER_DELIVERED);
     if (running_) {
-        // A second transfer behind the first: the two end together.
+        // A second transfer behind the first (or the writes behind their
+        // reads): the two end together.
         Merge(running_->spec, spec);
         running_->goal = goal;
+        if (running_->masterOn < 0) running_->masterOn = masterOn;
     } else {
         running_ = Running{spec, base, goal, masterOn, {}};
     }
@@ -318,10 +326,15 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
     left_ = Leftovers{};
     g_UnsentEdits = 0;
     switch (send.kind) {
-    case TransferKind::WholeDevice:
+    case TransferKind::WholeDevice: {
+        const bool current = send.current || edits;
         transfers_.SendPresetsToDevice(
-            static_cast<uint8_t>(send.storedSlots | ((send.current || edits) ? 1u : 0u)), refused);
+            static_cast<uint8_t>(send.storedSlots | (current ? kCurrentPresetBit : 0u)), refused);
+        // The current preset's name ends the load (the poller's request would
+        // come only after the connection's reads).
+        if (current) senders_.SendCommand(kRecordPresetName, 0);
         break;
+    }
     case TransferKind::SceneStore:
         transfers_.SendPresetToDevice(send.scene, send.fromModel, refused);
         if (send.current || edits) transfers_.SendPresetToDevice(0, false, refused);
@@ -389,6 +402,7 @@ bool CDeviceBacklog::DeliverBeforeClose(const std::function<void()>& pump,
 
 void CDeviceBacklog::KeepForNextStart() {
     closing_ = true;
+    transfers_.OnLinkClosed();
     if (e_.IsConnected()) NoteWhatTheLinkLeft();
     running_.reset();
     SaveNote();
@@ -423,6 +437,8 @@ BacklogNote CDeviceBacklog::NoteOfState() {
 }
 
 void CDeviceBacklog::SaveNote() {
+    // The note of an earlier run is taken before this run writes its own.
+    if (!noteRead_) return;
     const BacklogNote note = NoteOfState();
     if (note.IsEmpty()) {
         note_.Remove();
@@ -435,6 +451,7 @@ void CDeviceBacklog::SaveNote() {
 
 bool CDeviceBacklog::TakeNoteOfLastRun(std::string* why) {
     BacklogNote note;
+    noteRead_ = true;
     if (!note_.Load(&note, why)) return false;
     left_.cut = {note.cut, note.scene, note.fromModel, false, note.storedSlots};
     // What the transfer writes of the current preset is in its kind.

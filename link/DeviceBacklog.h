@@ -141,7 +141,8 @@ public:
     void KeepForNextStart();
     // The program starts: a note an earlier run left becomes what is left,
     // its data the window's (the image, the stored presets it writes, the
-    // records). True when it brought data the window must show.
+    // records). True when it brought data the window must show. Until it has
+    // run, this run writes no note (the earlier one would be lost).
     bool TakeNoteOfLastRun(std::string* why = nullptr);
 
     // Writes the note of what is left and under way, or removes it when
@@ -182,4 +183,5 @@ private:
     bool asking_ = false;
     bool closing_ = false;
     bool editsOnLink_ = false; // an open link of the device's data (no firmware link)
+    bool noteRead_ = false;    // TakeNoteOfLastRun has run: the note is this run's to write
 };

@@ -229,12 +229,15 @@ void CLinkLife::OnVersionReceived(TextFieldErrors* refused) {
     // below bring back what goes to the device. A link gone meanwhile leaves
     // the changes to the next connection.
     if (!backlog_.Settle(refused)) return;
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        SendInitialReads(1);
-        transfers_.LoadDevicePreset(0);
-    }
-    g_DeviceSynced = 1;
+    // The reads come after what goes to the device, which may wait for reads of its own.
+    transfers_.WhenQueued([this] {
+        {
+            DeviceLockGuard lock(g_DeviceLock);
+            SendInitialReads(1);
+            transfers_.LoadDevicePreset(0);
+        }
+        g_DeviceSynced = 1;
+    });
 }
 
 void CLinkLife::OnUsbDeviceChange(const HotplugEvent& event) {
@@ -337,6 +340,7 @@ void CLinkLife::CloseHeldLink() {
 // What closing a link of either kind leaves: not connected, not synchronised,
 // no transfer, nothing marked for sending.
 void CLinkLife::ClearLinkState(int kind) {
+    transfers_.OnLinkClosed();
     backlog_.NoteWhatTheLinkLeft();
     e_.worker.SetConnected(false);
     g_TransferRunning = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -104,6 +105,91 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
     backlog_.SaveNote();
 }
 
+uint8_t CPresetTransfers::PresetsWithUnknownTails(uint8_t presets) const {
+    return static_cast<uint8_t>(presets & ~kCurrentPresetBit & ~tailsKnown_);
+}
+
+void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
+    const TransferSpec spec{TransferKind::WholeDevice, 0, false, (presets & kCurrentPresetBit) != 0,
+                            static_cast<uint8_t>(presets & ~kCurrentPresetBit)};
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        const uint64_t base = NextFrameNumber();
+        TailsRead read;
+        read.presets = presets;
+        read.reading = unknown;
+        transferCount_ = 0;
+        for (int n = 1; n <= kStoredPresetCount; ++n) {
+            if (!(unknown & (1u << n))) continue;
+            std::vector<uint8_t>& heads = read.heads[n];
+            for (int i = 0; i < kMusicInputCount; ++i) {
+                const uint8_t* block = MusicInBlock(i, g_PcPresets[n - 1]);
+                heads.insert(heads.end(), block, block + kFileMusicBytes);
+                QueueWithProgress(BuildBlockReadPacket(n, kGroupMusic, i, 0, 1));
+            }
+        }
+        tailsRead_ = std::move(read);
+        // What the device has not had begins here; the reads' end queues the rest.
+        BeginTransfer(spec, base, -1);
+        e_.command.SetAnsweredMessageOfLast(WM_MUSIC_TAILS_READ);
+        StartTransferWindow(true);
+    }
+    backlog_.SaveNote();
+}
+
+void CPresetTransfers::OnMusicTailsRead() {
+    if (!tailsRead_ || !e_.IsConnected()) return;
+    const TailsRead read = std::move(*tailsRead_);
+    tailsRead_.reset();
+    {
+        // The file's bytes over the device's, which the rest of each block keeps.
+        DeviceLockGuard lock(g_DeviceLock);
+        for (int n = 1; n <= kStoredPresetCount; ++n) {
+            if (!(read.reading & (1u << n))) continue;
+            for (int i = 0; i < kMusicInputCount; ++i)
+                std::memcpy(MusicInBlock(i, g_PcPresets[n - 1]),
+                            read.heads[n].data() + static_cast<size_t>(i) * kFileMusicBytes,
+                            kFileMusicBytes);
+        }
+        tailsKnown_ = static_cast<uint8_t>(tailsKnown_ | read.reading);
+    }
+    TextFieldErrors refused;
+    SendPresetsToDevice(read.presets, &refused);
+    if (!refused.empty() && e_.host) e_.host->SayRefusedTexts(refused);
+    if (const std::function<void()> next = std::exchange(whenQueued_, nullptr)) next();
+}
+
+int CPresetTransfers::FramesToCome() const {
+    if (!tailsRead_) return 0;
+    // The muting, the maps, the sources and the master; each preset with its markers.
+    int frames = 5;
+    for (int n = 0; n <= kStoredPresetCount; ++n)
+        if (tailsRead_->presets & (1u << n)) frames += n == 0 ? 18 : 19;
+    return frames;
+}
+
+void CPresetTransfers::WhenQueued(std::function<void()> next) {
+    if (tailsRead_)
+        whenQueued_ = std::move(next);
+    else if (next)
+        next();
+}
+
+void CPresetTransfers::OnLinkClosed() {
+    tailsKnown_ = 0;
+    whenQueued_ = nullptr;
+    if (!tailsRead_) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    for (int n = 1; n <= kStoredPresetCount; ++n) {
+        if (!(tailsRead_->reading & (1u << n))) continue;
+        for (int i = 0; i < kMusicInputCount; ++i)
+            std::memcpy(MusicInBlock(i, g_PcPresets[n - 1]),
+                        tailsRead_->heads[n].data() + static_cast<size_t>(i) * kFileMusicBytes,
+                        kFileMusicBytes);
+    }
+    tailsRead_.reset();
+}
+
 void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) {
     presets &= kAllPresetBits;
     const bool current = (presets & kCurrentPresetBit) != 0;
@@ -111,6 +197,10 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
                             static_cast<uint8_t>(presets & ~kCurrentPresetBit)};
     if (!e_.IsConnected()) {
         backlog_.NoteTransferWithoutLink(spec);
+        return;
+    }
+    if (const uint8_t unknown = PresetsWithUnknownTails(presets)) {
+        ReadMusicTailsFirst(presets, unknown);
         return;
     }
     {
@@ -319,6 +409,8 @@ void CPresetTransfers::OnTransferDone() {
 }
 
 void CPresetTransfers::OnAllPresetsRead() {
+    // The program's copies are the device's presets, whole.
+    tailsKnown_ = static_cast<uint8_t>(kAllPresetBits & ~kCurrentPresetBit);
     if (const std::function<void()> whenRead = std::exchange(allPresetsRead_, nullptr)) whenRead();
     g_TransferRunning = 0;
 }

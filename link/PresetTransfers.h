@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class CDeviceBacklog;
 class COutputChannel;
@@ -22,6 +24,8 @@ class COutputChannel;
 // stored preset n (1..6).
 constexpr uint8_t kCurrentPresetBit = 1;
 constexpr uint8_t kAllPresetBits = 0x7F;
+// What a preset file holds of each music input block: its first bytes.
+constexpr int kFileMusicBytes = 112;
 
 class CPresetTransfers {
 public:
@@ -37,8 +41,23 @@ public:
     // The current image and the stored presets of presets (kCurrentPresetBit,
     // bit n for stored preset n) between their markers, the output map, the
     // sources and the master, with the outputs muted meanwhile. A stored
-    // preset left out keeps what the device holds.
+    // preset left out keeps what the device holds. A file carries only the
+    // first bytes of each music input (kFileMusicBytes): of a stored preset
+    // whose music blocks this link has not read, those blocks are read first
+    // and the rest of each is the device's own (WM_MUSIC_TAILS_READ then
+    // queues the writes).
     void SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused = nullptr);
+    // WM_MUSIC_TAILS_READ: the music blocks read for a whole-device transfer are in.
+    void OnMusicTailsRead();
+    // Frames of a whole-device transfer not queued yet, while its reads go first.
+    int FramesToCome() const;
+    // next runs once the transfers asked for so far are queued whole: at once,
+    // or after the reads a whole-device transfer waits for (a link that closes
+    // first drops it).
+    void WhenQueued(std::function<void()> next);
+    // A link closed (or the program ends): music blocks read only in part
+    // get the bytes they were to send back; the next link reads anew.
+    void OnLinkClosed();
     void SendAllPresetsToDevice(TextFieldErrors* refused = nullptr) {
         SendPresetsToDevice(kAllPresetBits, refused);
     }
@@ -58,8 +77,11 @@ public:
     // block flag and a notify flag; then the counter advances unless told not to.
     enum TransferNotify { kNotifyNone, kNotifySent, kNotifyDone };
     void QueueWithProgress(PacketPtr frame, int notify = kNotifyNone, bool advance = true);
-    // A new link's transfer counts from 0.
-    void ResetCount() { transferCount_ = 0; }
+    // A new link's transfer counts from 0 and knows none of the device's stored presets.
+    void ResetCount() {
+        transferCount_ = 0;
+        OnLinkClosed();
+    }
     int TransferCount() const { return transferCount_; }
     int SavedOnOff() const { return savedOnOff_; }
 
@@ -82,8 +104,24 @@ private:
         REQUIRES(g_DeviceLock);
     uint64_t NextFrameNumber() const REQUIRES(g_DeviceLock);
 
+    // The stored presets of presets whose music blocks must be read first.
+    uint8_t PresetsWithUnknownTails(uint8_t presets) const;
+    void ReadMusicTailsFirst(uint8_t presets, uint8_t unknown);
+
     CLinkEngine& e_;
     CDeviceBacklog& backlog_;
+    // Stored presets (bit n) whose music blocks past the file's bytes this
+    // link has read: the program's copies hold the device's own there.
+    uint8_t tailsKnown_ = 0;
+    // A whole-device transfer waiting for those reads: its presets and the
+    // bytes of each stored preset's music blocks the reads overwrite.
+    struct TailsRead {
+        uint8_t presets = 0;
+        uint8_t reading = 0;
+        std::vector<uint8_t> heads[kStoredPresetCount + 1];
+    };
+    std::optional<TailsRead> tailsRead_;
+    std::function<void()> whenQueued_;     // runs once tailsRead_'s writes are queued
     std::function<void()> allPresetsRead_; // the reply to ReadAllPresetsForFile
     int transferCount_ = 0;                // packets of the current transfer with a progress value
     int savedOnOff_ = 0;                   // a channel's on state while its block goes out

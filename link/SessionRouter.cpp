@@ -36,6 +36,9 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
     case WM_TRANSFER_DELIVERED:
         backlog_.OnTransferDelivered();
         return true;
+    case WM_MUSIC_TAILS_READ:
+        transfers_.OnMusicTailsRead();
+        return true;
     case WM_FACTORY_RESET_DONE:
         life_.OnFactoryResetDone();
         return true;

@@ -28,6 +28,7 @@ enum : unsigned {
     WM_PRESET_NAME_CUSTOM = WM_USER + 162,
     WM_TRANSFER_DELIVERED = WM_USER + 163, // the device answered a transfer's last frame
     WM_FACTORY_RESET_DONE = WM_USER + 164, // the device answered the factory reset
+    WM_MUSIC_TAILS_READ = WM_USER + 165,   // a whole-device transfer's reads are in
     WM_NET_RECONNECT = WM_USER + 153,      // reconnect over the network
     WM_LONG_COMMAND_DONE = WM_USER + 300,
     WM_NET_REACHABLE = WM_USER + 500,

@@ -5,11 +5,18 @@
 // answering meanwhile holds the end only until the wait's bound.
 #include "tests/app/PresetTestSupport.h"
 
+#include "controls/NumEdit.h"
 #include "features/presets/PresetsFeature.h"
+#include "link/PresetTransfers.h"
+#include "pages/output/OutputControls.h"
+#include "pages/output/OutputPage.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFocusEvent>
+#include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -225,5 +232,232 @@ TEST_F(CloseDuringTransferTest, ADeviceThatStopsAnsweringHoldsTheEndOnlyUntilThe
     // The device never had the rest.
     EXPECT_LT(WithoutStatus(SinceMark()).size(), StoreAllFrames().size());
 }
+
+// ---------------------------------------------------------------------------
+// A typed frequency still stepping towards its value when the program closes
+// ---------------------------------------------------------------------------
+
+// 20000 typed into band 1's frequency (20 Hz): the device takes it in octave
+// steps. A close of any kind 50 ms later waits until the device holds the
+// typed value, not one of the steps.
+TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeTheProgramEnds) {
+    Watchdog watchdog(60);
+    constexpr size_t kBand1Freq = kOutputBlockOffset;
+    const int exitCode = RunAndEnd(
+        30, [] {},
+        [&] {
+            ASSERT_EQ(GetU16(device.Image().data() + kBand1Freq), 20);
+            view->Outputs().SelectOutput(0);
+            CNumEdit* field = view->OutputPage()->Controls().Field(COutputPage::kBandFreq);
+            ASSERT_NE(field, nullptr);
+            field->setText(QStringLiteral("20000"));
+            field->SetModified(true);
+            QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+            QApplication::sendEvent(field, &out);
+        },
+        [] { QThread::msleep(50); }, [this] { End(); });
+    ASSERT_TRUE(reachedTransfer);
+    EXPECT_TRUE(signalledMidway);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(GetU16(device.Image().data() + kBand1Freq), 20000);
+}
+
+// ---------------------------------------------------------------------------
+// A whole-device load, judged by the device's whole memory against the same
+// load run to its end
+// ---------------------------------------------------------------------------
+
+class WholeDeviceLoadTest : public CloseDuringTransferTest {
+protected:
+    void SetUp() override {
+        CloseDuringTransferTest::SetUp();
+        app.m_LinkEnvironment.noteFolder = NoteFolder();
+    }
+    std::string NoteFolder() const { return dir.filePath(QStringLiteral("state")).toStdString(); }
+    QString File() { return Folder() + QStringLiteral("/car.jsah"); }
+    bool NoteKept() const {
+        return QFileInfo::exists(QString::fromStdString(NoteFolder()) +
+                                 QStringLiteral("/unfinished-transfer"));
+    }
+    void Load() {
+        chooser.Answer(File());
+        Command(CPresetsFeature::ID_FILE_LOAD_ALL_PRESETS);
+    }
+    static void Rename(sim::SimDevice& d, const char* name) {
+        std::vector<uint8_t> field(16, 0);
+        std::copy(name, name + std::strlen(name), field.begin());
+        d.SetImageBytes(0, field);
+    }
+    // What a new process starts with: nothing of an earlier run but its files.
+    static void FreshProcess() {
+        ResetShellGlobals();
+        DeviceLockGuard lock(g_DeviceLock);
+        std::memset(g_ParamImage, 0, sizeof g_ParamImage);
+        std::memset(g_PcPresets, 0, sizeof g_PcPresets);
+    }
+    // A whole-device file of the device as it runs "Stage"; then the device
+    // runs "Old" and every stored preset of it differs from the file's, so
+    // that the load rewrites each. The device's memory after the load ran
+    // to its end is the reference.
+    void MakeFileAndReference() {
+        Rename(device, "Stage");
+        StartConnected();
+        ASSERT_TRUE(Settled());
+        chooser.Answer(Folder() + QStringLiteral("/car"));
+        Command(CPresetsFeature::ID_FILE_SAVE_ALL_PRESETS);
+        ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, 30000));
+        ASSERT_TRUE(Settled());
+        Restart();
+        Rename(device, "Old");
+        MakeStoredPresetsDistinct(device, 0x80);
+        start = device.Memory();
+        // A session that has not read the device's stored presets loads the file.
+        FreshProcess();
+        StartConnected();
+        ASSERT_TRUE(Settled());
+        Load();
+        ASSERT_TRUE(Settled());
+        reference = device.Memory();
+        Restart();
+        // The file differs from the device in every stored preset and in the name.
+        for (int n = 0; n < kStoredPresetCount; ++n)
+            ASSERT_NE(start.presets[static_cast<size_t>(n)],
+                      reference.presets[static_cast<size_t>(n)]);
+        ASSERT_EQ(FieldToString(reference.image.data(), 16), "Stage");
+        // What the file does not hold of a music input stays the device's.
+        for (int n = 0; n < kStoredPresetCount; ++n)
+            for (int i = 0; i < kMusicInputCount; ++i) {
+                const size_t tail = kMusicBlockOffset + kMusicBlockSize * i + kFileMusicBytes;
+                const auto& want = start.presets[static_cast<size_t>(n)];
+                const auto& got = reference.presets[static_cast<size_t>(n)];
+                ASSERT_TRUE(std::equal(
+                    want.begin() + static_cast<long>(tail),
+                    want.begin() + static_cast<long>(tail + kMusicBlockSize - kFileMusicBytes),
+                    got.begin() + static_cast<long>(tail)))
+                    << "stored preset " << n + 1 << " music input " << i;
+            }
+        device.SetMemory(start);
+        FreshProcess();
+    }
+    // The program starts again as a new process would: with nothing but the
+    // note of the last run; its first connection asks, answered yes or no.
+    void StartAgain(bool yes) {
+        FreshProcess();
+        device.SetReplyDelay(0);
+        boxes.clear();
+        answer = [yes](const CMessageBox::Shown& box) {
+            return box.buttons.size() == 2 && !yes ? CMessageBox::Action::Cancel
+                                                   : CMessageBox::Action::Ok;
+        };
+        Start();
+        ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, 20000));
+        ASSERT_TRUE(Settled());
+    }
+    // The question names the cut load; YES leaves the device as the load run
+    // to its end would, NO as the cut left it, but with its master on.
+    // mutedByCut: the cut came after the load had muted the device's outputs.
+    void ExpectAnsweredAsItSays(bool yes, bool mutedByCut) {
+        const std::string question =
+            "The last whole-device file sent to the device did not arrive whole.\nSend it to the "
+            "device again?\n(NO: the device's data as it is stays)";
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(Text(boxes[0].text), question);
+        if (yes) {
+            EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
+        } else if (mutedByCut) {
+            EXPECT_NE(MemoryDifference(device.Memory(), reference), "");
+            EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                                      question, "The last data transfer did not complete; "
+                                                "the master is switched back as it was."}));
+        } else {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
+        }
+        EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+        EXPECT_FALSE(NoteKept());
+        EXPECT_FALSE(view->Session().Backlog().HasLeftovers());
+    }
+
+    sim::DeviceMemory start, reference;
+};
+
+// The close lets the device take the whole load, the current preset's name
+// it ends with included: the same memory as the load run to its end.
+TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadDoes) {
+    Watchdog watchdog(120);
+    ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    const int exitCode = RunAndTerminate(
+        8, [] {}, [&] { Load(); });
+    ASSERT_TRUE(reachedTransfer);
+    EXPECT_TRUE(signalledMidway);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+    EXPECT_FALSE(NoteKept());
+}
+
+// A link too slow for the close's bound: the program ends with the load cut
+// short and keeps its note; the next start shows the file's data, and its
+// first connection asks about the load.
+class UnfinishedLoadTest : public WholeDeviceLoadTest,
+                           public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnfinishedLoadTest, AtACloseTooSlowForTheBoundTheNextStartAsks) {
+    Watchdog watchdog(120);
+    ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    app.m_LinkEnvironment.timings.closeWaitLimit = 300;
+    const int exitCode = RunAndTerminate(
+        20, [] {}, [&] { Load(); });
+    ASSERT_TRUE(reachedTransfer);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_LT(msToExit, 3000);
+    ASSERT_NE(MemoryDifference(device.Memory(), reference), "");
+    EXPECT_TRUE(NoteKept());
+    const bool muted = device.Record(kRecordMaster)[kMasterOnByte] == 0;
+    app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain(GetParam()));
+    ExpectAnsweredAsItSays(GetParam(), muted);
+}
+
+// Killed mid-load (as a power loss would end it): the note written when the
+// load began is all the next start has.
+TEST_P(UnfinishedLoadTest, AfterAKillMidLoadTheNextStartAsks) {
+    Watchdog watchdog(120);
+    ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    device.SetReplyDelay(10);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LUMARA_DEVICE_ADDRESS"), QString::fromStdString(address));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const size_t first = device.FrameCount();
+    program.start(QStringLiteral(LUMARA_PROGRAM_DRIVER),
+                  {QString::fromStdString(NoteFolder()), File()});
+    ASSERT_TRUE(program.waitForStarted());
+    // Killed once the load has written its third stored preset's first block.
+    const bool midway = PumpUntil(
+        [&] {
+            return FramesSince(first, [](const sim::SeenFrame& f) {
+                       return f.command == 0xA1 && f.slot == 3 && f.group == kGroupMusic;
+                   }) > 0;
+        },
+        60000);
+    kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(midway);
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 0); // muted by the load
+    ASSERT_TRUE(NoteKept());
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain(GetParam()));
+    ExpectAnsweredAsItSays(GetParam(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(YesAndNo, UnfinishedLoadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Yes" : "No");
+                         });
 
 } // namespace

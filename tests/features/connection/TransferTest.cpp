@@ -118,6 +118,12 @@ protected:
                                         {static_cast<uint8_t>(n), 0x02});
         }
         StartConnected();
+        // The stored presets read whole, as for a whole-device file: the
+        // writes of a whole-device transfer go out without reads first.
+        view->Session().Transfers().ReadAllPresetsForFile({});
+        ASSERT_TRUE(PumpUntil(
+            [this] { return !g_TransferRunning.load() && view->Session().QueuedCount() == 0; },
+            20000));
         ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown(); }));
         SuspendWorker();
         ASSERT_EQ(view->Session().QueuedCount(), 0);
@@ -366,9 +372,10 @@ TEST_F(TransferTest, AFileThatCannotBeWrittenIsSaidAndTheTransferEnds) {
     chooser.Answer(dir.filePath(QStringLiteral("missing/device.jsah")));
     ASSERT_TRUE(view->Presets().SaveAllDevicePresetsToFile());
     boxes.clear();
+    const int read = view->Count(WM_ALL_PRESETS_READ);
     ResumeWorker();
     ASSERT_TRUE(PumpUntil([] { return !g_TransferRunning.load(); }, 20000));
-    EXPECT_EQ(view->Count(WM_ALL_PRESETS_READ), 1);
+    EXPECT_EQ(view->Count(WM_ALL_PRESETS_READ), read + 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(
         Text(boxes[0].text),

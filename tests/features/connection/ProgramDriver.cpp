@@ -1,0 +1,65 @@
+// The program in a process of its own, for the tests that end it as a kill
+// or a power loss does: against the simulated device the test runs
+// (LUMARA_DEVICE_ADDRESS, reached through doubles of the adapters and the
+// ping, never another address), with the test's settings (XDG_CONFIG_HOME)
+// and note folder, it loads a whole-device file once the device's data is
+// shown, says so on stdout, and runs on until it is killed.
+//
+//   lumara-program-driver NOTE_FOLDER FILE.jsah
+#include "app/LumaraApp.h"
+#include "app/LumaraView.h"
+#include "controls/MessageBox.h"
+#include "features/presets/PresetsFeature.h"
+#include "model/Globals.h"
+#include "tests/link/LinkTestSupport.h"
+#include "tests/platform/ScriptedFileChooser.h"
+#include "tools/sim/SimServer.h"
+
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: lumara-program-driver NOTE_FOLDER FILE.jsah\n", stderr);
+        return 2;
+    }
+    AdaptersDouble adapters;
+    PingerDouble pinger;
+    sim::SimHidBackend noUsb;
+    CLumaraApp app;
+    app.m_LinkEnvironment.hid = &noUsb;
+    app.m_LinkEnvironment.adapters = &adapters;
+    app.m_LinkEnvironment.pinger = &pinger;
+    app.m_LinkEnvironment.watchHotplug = false;
+    LinkTimings t = FastTimings();
+    t.usbRead = 2000;
+    t.replyLimit = 2000;
+    t.netReceiveTimeout = 1000;
+    t.netReplyLimit = 2000;
+    t.closePause = 0;
+    app.m_LinkEnvironment.timings = t;
+    app.m_LinkEnvironment.noteFolder = argv[1];
+    ScriptedFileChooser chooser;
+    chooser.Answer(QString::fromLocal8Bit(argv[2]));
+    CMessageBox::SetResponder([](const CMessageBox::Shown&) { return CMessageBox::Action::Ok; });
+    app.m_ViewFactory = [&app](CLumaraDoc& doc, QWidget* parent) {
+        auto* view = new CLumaraView(doc, app.Settings(), app.m_LinkEnvironment, parent);
+        // Once the device's data is shown: the load, once.
+        auto* poll = new QTimer(view);
+        QObject::connect(poll, &QTimer::timeout, view, [view, poll] {
+            if (!g_DeviceSynced.load() || g_TransferRunning.load() || !view->isEnabled() ||
+                view->Session().QueuedCount() != 0)
+                return;
+            poll->stop();
+            view->Presets().OnFileCommand(CPresetsFeature::ID_FILE_LOAD_ALL_PRESETS);
+            std::puts("loading");
+            std::fflush(stdout);
+        });
+        poll->start(50);
+        return view;
+    };
+    char name[] = "lumara";
+    char* args[] = {name, nullptr};
+    return app.Run(1, args);
+}
