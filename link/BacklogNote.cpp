@@ -272,7 +272,11 @@ bool CBacklogNoteFile::Load(BacklogNote* note, std::string* why) const {
         }
     }
     close(fd);
-    if (regular && DecodeBacklogNote(bytes, note)) return true;
+    if (!regular) {
+        Say(why, path + ": not a regular file");
+        return false;
+    }
+    if (DecodeBacklogNote(bytes, note)) return true;
     // Kept aside rather than deleted: someone may want to look at it.
     const std::string aside = path + ".bad";
     if (rename(path.c_str(), aside.c_str()) != 0) unlink(path.c_str());

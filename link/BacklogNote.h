@@ -60,8 +60,9 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note);
 
 // The note's file in a folder ("" keeps no note). Save writes it whole
 // (creating the folder) and says why it could not in *why; Load reads it:
-// false when there is none, or when it does not read back whole, which is
-// then renamed aside (".bad") and said in *why; Remove deletes it.
+// false when there is none, when it is no regular file (said in *why), or
+// when it does not read back whole, which is then renamed aside (".bad")
+// and said in *why; Remove deletes it.
 class CBacklogNoteFile {
 public:
     static constexpr const char* kFileName = "unfinished-transfer";

@@ -20,6 +20,7 @@
 #include "link/BacklogNote.h"
 #include "link/LinkEngine.h"
 #include "model/DataDefine.h"
+#include "model/DeviceLock.h"
 #include "model/PresetModel.h"
 
 #include <cstdint>
@@ -169,8 +170,8 @@ private:
     static void Merge(TransferSpec& into, const TransferSpec& add);
     bool CurrentEdits() const;
     void SendLeftovers(TextFieldErrors* refused);
-    // The window's data for the note (the caller holds g_DeviceLock).
-    static void TakeData(BacklogNote& note);
+    // The window's data for the note.
+    static void TakeData(BacklogNote& note) REQUIRES(g_DeviceLock);
     BacklogNote NoteOfState();
 
     CLinkEngine& e_;

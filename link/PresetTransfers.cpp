@@ -215,8 +215,8 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
         int lastPreset = current ? 0 : -1;
         for (int n = 1; n <= kStoredPresetCount; ++n)
             if (presets & (1u << n)) lastPreset = n;
-        // The last block of the last preset ends the transfer window; without
-        // any preset, the sources record does.
+        // The last block of the last preset ends the transfer window (a file
+        // without a preset shows none: its few records go out at once).
         const auto notifyIfLast = [&](int preset, int output) {
             return preset == lastPreset && output == kOutputCount - 1 ? kNotifySent : kNotifyNone;
         };
@@ -239,14 +239,11 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
             e_.command.AddPacket(TransferMarker(0, n));
         }
         g_DeviceRecords.SetMasterOn(masterOn);
-        if (lastPreset < 0)
-            QueueWithProgress(BuildSystemPacket(kRecordSources, 0), kNotifySent);
-        else
-            e_.command.AddPacket(BuildSystemPacket(kRecordSources, 0));
+        e_.command.AddPacket(BuildSystemPacket(kRecordSources, 0));
         QueueMasterRestore();
         BeginTransfer(spec, base, masterOn);
         g_ParamSentFlag = 0;
-        StartTransferWindow(true);
+        if (lastPreset >= 0) StartTransferWindow(true);
     }
     backlog_.SaveNote();
 }

@@ -107,6 +107,13 @@ private:
     std::deque<Message> posted_;
 };
 
+// The kind of link a test opens.
+enum class NextLink { Usb, Network };
+
+inline std::string NextLinkName(const ::testing::TestParamInfo<NextLink>& info) {
+    return info.param == NextLink::Usb ? "Usb" : "Network";
+}
+
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {

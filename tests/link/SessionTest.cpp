@@ -295,12 +295,6 @@ TEST_F(SessionTest, DisconnectingClosesTheLinkAtOnceAndTheDevicesHandleAfterTheP
 // What an ended link's worker left queued
 // ---------------------------------------------------------------------------
 
-enum class NextLink { Usb, Network };
-
-std::string NextLinkName(const ::testing::TestParamInfo<NextLink>& info) {
-    return info.param == NextLink::Usb ? "Usb" : "Network";
-}
-
 class StaleMessagesTest : public SessionTest, public ::testing::WithParamInterface<NextLink> {};
 
 // The worker finds the device gone and posts a lost link; the user closes

@@ -4,19 +4,27 @@
 // device (or the program) holding the data.
 #include "tests/app/DeviceTestSupport.h"
 
+#include "app/TopBar.h"
+#include "features/presets/PresetsFeature.h"
 #include "files/PresetJson.h"
+#include "link/PresetTransfers.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/BitmapSlider.h"
 #include "controls/SkinButtonBase.h"
 #include "controls/SpinBtn.h"
 #include "model/FrameBuilder.h"
+#include "model/ModelLock.h"
 #include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 
+#include <QFile>
+
+#include <cjson/cJSON.h>
 #include <gmock/gmock.h>
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -284,10 +292,122 @@ TEST_F(TransferTest, LoadingAStoredPresetMakesItCurrentAndReadsItBack) {
     EXPECT_EQ(g_DeviceSynced.load(), 1);
     EXPECT_EQ(FirstDifference(g_ParamImage, device.StoredPreset(4).data()), -1);
     EXPECT_EQ(FirstDifference(device.Image().data(), device.StoredPreset(4).data()), -1);
+    // The device made preset 4 its current one.
+    EXPECT_EQ(device.Record(kRecordPresetSelect), std::vector<uint8_t>{4});
     // The model took the preset: its output 11 starts with another band than output 10.
     EXPECT_NE(view->Data()->GetOut(11)->GetFilter(0)->GetGainCode(),
               view->Data()->GetOut(10)->GetFilter(0)->GetGainCode());
 }
+
+// A recalled preset is the device's current one: the next connection shows
+// its name and sends that name back, not the one the device ran before.
+TEST_F(TransferTest, AfterARecallTheNextConnectionKeepsTheRecalledName) {
+    SetUpTransfer();
+    ResumeWorker();
+    ASSERT_TRUE(view->Presets().LoadOrSaveScene(true, 2).empty());
+    ASSERT_TRUE(PumpUntil(
+        [this] { return !g_TransferRunning.load() && view->Session().QueuedCount() == 0; }, 20000));
+    ASSERT_TRUE(view->Connection().ToggleConnection() == false);
+    const int loads = view->Count(WM_DEVICE_DATA_DONE);
+    const size_t first = device.FrameCount();
+    view->Session().Link().SetModuleReachable(true);
+    view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
+    ASSERT_TRUE(view->Connection().ToggleConnection());
+    ASSERT_TRUE(
+        PumpUntil([&] { return DataShown(view, loads + 1) && NamesSentBack(first) >= 2; }, 20000));
+    EXPECT_EQ(Text(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->text()), "Preset 2");
+    EXPECT_EQ(FieldToString(device.Image().data(), 16), "Preset 2");
+    EXPECT_EQ(device.Record(kRecordPresetSelect), std::vector<uint8_t>{2});
+}
+
+// A whole-device file with fewer than seven presets (its current preset and
+// stored presets 1..k-1) writes those and leaves the device's other stored
+// presets as they are; of a music input it writes only what the file holds.
+class ShortWholeDeviceFileTest : public TransferTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShortWholeDeviceFileTest, WritesOnlyThePresetsItHolds) {
+    const int held = GetParam();
+    // The device's presets in a file, cut to its first entries.
+    StartConnected();
+    const QString whole = dir.filePath(QStringLiteral("whole.jsah"));
+    chooser.Answer(whole);
+    ASSERT_TRUE(view->Presets().SaveAllDevicePresetsToFile());
+    ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([] { return !g_TransferRunning.load(); }, 20000));
+    std::string bytes;
+    {
+        QFile in(whole);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        bytes = in.readAll().toStdString();
+    }
+    CPresetJson::Scramble(bytes);
+    std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_Parse(bytes.c_str()), cJSON_Delete);
+    ASSERT_NE(root, nullptr);
+    cJSON* data = cJSON_GetObjectItemCaseSensitive(root.get(), "data");
+    while (cJSON_GetArraySize(data) > held)
+        cJSON_DeleteItemFromArray(data, held);
+    std::unique_ptr<char, void (*)(void*)> text(cJSON_Print(root.get()), cJSON_free);
+    std::string cut(text.get());
+    CPresetJson::Scramble(cut);
+    const QString file = dir.filePath(QStringLiteral("short.jsah"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(cut.data(), static_cast<qint64>(cut.size()));
+    }
+    const sim::DeviceMemory saved = device.Memory();
+    Restart();
+
+    // Another device state: every stored preset unlike the file's; loaded by
+    // a session that never read the device's stored presets.
+    MakeStoredPresetsDistinct(device, 0x80);
+    const sim::DeviceMemory start = device.Memory();
+    WithDeviceLock([] { std::memset(g_PcPresets, 0, sizeof g_PcPresets); });
+    StartConnected();
+    ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown(); }));
+    chooser.Answer(file);
+    ASSERT_TRUE(view->Presets().LoadAllPresetsFile());
+    ASSERT_TRUE(PumpUntil(
+        [this] {
+            return !g_TransferRunning.load() && view->Session().QueuedCount() == 0 &&
+                   view->Session().Backlog().IsEmpty();
+        },
+        20000));
+    const sim::DeviceMemory got = device.Memory();
+    for (int n = 1; n <= kStoredPresetCount; ++n) {
+        SCOPED_TRACE("stored preset " + std::to_string(n));
+        const auto& before = start.presets[static_cast<size_t>(n - 1)];
+        const auto& now = got.presets[static_cast<size_t>(n - 1)];
+        const auto& fromFile = saved.presets[static_cast<size_t>(n - 1)];
+        if (n >= held) {
+            EXPECT_EQ(now, before);
+            continue;
+        }
+        EXPECT_EQ(FieldToString(now.data(), 16), FieldToString(fromFile.data(), 16));
+        EXPECT_TRUE(std::equal(now.begin() + kOutputBlockOffset, now.end(),
+                               fromFile.begin() + kOutputBlockOffset));
+        for (int i = 0; i < kMusicInputCount; ++i) {
+            const size_t at = kMusicBlockOffset + static_cast<size_t>(kMusicBlockSize) * i;
+            EXPECT_TRUE(std::equal(now.begin() + static_cast<long>(at),
+                                   now.begin() + static_cast<long>(at + kFileMusicBytes),
+                                   fromFile.begin() + static_cast<long>(at)))
+                << "music input " << i;
+            EXPECT_TRUE(std::equal(now.begin() + static_cast<long>(at + kFileMusicBytes),
+                                   now.begin() + static_cast<long>(at + kMusicBlockSize),
+                                   before.begin() + static_cast<long>(at + kFileMusicBytes)))
+                << "music input " << i << " past the file's bytes";
+        }
+    }
+    if (held == 0) {
+        EXPECT_EQ(got.image, start.image);
+    }
+    EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, ShortWholeDeviceFileTest, ::testing::Values(0, 1, 6),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Presets";
+                         });
 
 // While a transfer runs the view is disabled: every skinned control it shows
 // (the scene, map, lock, link and mixer buttons, the menu buttons, the

@@ -6,6 +6,7 @@
 #include "tests/app/PresetTestSupport.h"
 
 #include "features/system/AdvancedSettingsDialog.h"
+#include "app/TopBar.h"
 #include "features/system/FactoryResetPrompt.h"
 #include "controls/NumEdit.h"
 #include "model/PresetModel.h"
@@ -185,6 +186,72 @@ TEST_F(FactoryStateTest, AfterTheLockPanelsResetNothingAsks) {
     ASSERT_NO_FATAL_FAILURE(VisitEveryPage());
     EXPECT_TRUE(boxes.empty()) << Text(boxes.front().text);
 }
+
+// The program's factory reset while the link stays up: the device restarts
+// with its factory state (ending its connection and taking a new one a moment
+// later, over the network or USB) or keeps the link; either way the window
+// shows the device's new data once the reset is answered, without a word and
+// without a press of Connect, and what the window showed before (the device's
+// preset 1 under its name, another master volume and speaker type, an
+// equaliser edit) goes.
+enum class ResetRoad { NetworkKept, NetworkRestart, UsbRestart };
+
+class FactoryResetTest : public FactoryStateTest,
+                         public ::testing::WithParamInterface<ResetRoad> {};
+
+TEST_P(FactoryResetTest, TheWindowShowsTheDevicesFactoryDataOnceTheResetIsAnswered) {
+    const ResetRoad road = GetParam();
+    device.SetRestartOnFactoryReset(road != ResetRoad::NetworkKept, 300);
+    if (road == ResetRoad::UsbRestart) {
+        hid.Plug("/dev/hidraw-dsp", &device);
+        NetworkModuleAway();
+    }
+    DeviceHoldsPreset1();
+    std::vector<uint8_t> master = device.Record(kRecordMaster);
+    master[0] = 30; // another master volume
+    device.SetRecord(kRecordMaster, master);
+    device.SetRecord(kRecordOutputMapA, {1, 5, 7, 11, 21, 15, 18, 24});
+    ASSERT_NO_FATAL_FAILURE(StartSettled());
+    ASSERT_EQ(g_DeviceRecords.MasterVolume(), 30);
+    ASSERT_EQ(Text(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->text()), "Preset 1");
+    // An edit the device takes before the reset.
+    WithDeviceLock([&] { view->Data()->GetOut(2)->GetFilter(4)->SetGainCode(260); });
+    ASSERT_TRUE(Settled());
+
+    const sim::SimDevice factory;
+    const int loads = view->Count(WM_DEVICE_DATA_DONE);
+    user.Then<CFactoryResetPrompt>([](CFactoryResetPrompt& d) { d.OkButton()->click(); });
+    view->System().OnFactoryResetCommand();
+    ASSERT_TRUE(
+        PumpUntil([&] { return view->IsConnected() && DataShown(view, loads + 1); }, 20000));
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(boxes.empty()) << Text(boxes.front().text);
+    // The window holds what the device holds: its factory data.
+    for (int o = 0; o < kOutputCount; ++o)
+        EXPECT_EQ(WithDeviceLock([o] { return Bytes(OutputBlock(o), kOutputBlockSize); }),
+                  Bytes(factory.Image().data() + kOutputBlockOffset + kOutputBlockSize * o,
+                        kOutputBlockSize))
+            << o;
+    EXPECT_EQ(
+        view->Data()->GetOut(2)->GetFilter(4)->GetGainCode(),
+        GetU16(factory.Image().data() + kOutputBlockOffset + 2 * kOutputBlockSize + 4 * 8 + 2) -
+            400);
+    EXPECT_EQ(g_DeviceRecords.MasterVolume(), 60);
+    EXPECT_EQ(view->Data()->SpeakerTypes().OutputByte(0), 6);
+    EXPECT_EQ(Text(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->text()), "");
+    EXPECT_EQ(device.Image(), factory.Image());
+    EXPECT_FALSE(view->Session().Backlog().HasLeftovers());
+}
+
+std::string ResetRoadName(const ::testing::TestParamInfo<ResetRoad>& info) {
+    const char* const names[] = {"NetworkKept", "NetworkRestart", "UsbRestart"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, FactoryResetTest,
+                         ::testing::Values(ResetRoad::NetworkKept, ResetRoad::NetworkRestart,
+                                           ResetRoad::UsbRestart),
+                         ResetRoadName);
 
 // Seen from outside: keys typed into the mix page right after connecting to
 // a device in its factory state make an edit that reaches the device.

@@ -1,0 +1,321 @@
+// What the device has not yet had, asked of the session's backlog without a
+// window, against the simulated device: the writes queued, the changes still
+// stepping, the records asked for, the transfer under way and its note on
+// disk, what a closing link leaves (either kind of link), and the note's file
+// with its broken forms.
+#include "tests/link/SessionFixture.h"
+
+#include "link/BacklogNote.h"
+#include "link/PresetTransfers.h"
+#include "model/ModelLock.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+// A folder of its own, removed with what it holds.
+class TempFolder {
+public:
+    TempFolder() {
+        char name[] = "/tmp/lumara-backlog-XXXXXX";
+        if (mkdtemp(name)) path_ = name;
+    }
+    ~TempFolder() {
+        if (!path_.empty())
+            nftw(
+                path_.c_str(),
+                [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 8,
+                FTW_DEPTH | FTW_PHYS);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+class DeviceBacklogTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        ASSERT_FALSE(dir.Path().empty());
+        env.noteFolder = NoteFolder();
+    }
+    std::string NoteFolder() const { return dir.Path() + "/state"; }
+    CDeviceBacklog& Backlog() { return session->Backlog(); }
+    bool NoteKept() const { return CBacklogNoteFile(NoteFolder()).Exists(); }
+    // Connected over USB, the device's data loaded, nothing left to send, the
+    // note of an earlier run taken (there is none).
+    void ConnectIdle() {
+        ConnectUsb();
+        Backlog().TakeNoteOfLastRun();
+        ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
+    }
+    void Park() {
+        session->Link().SuspendWorker();
+        ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsWorkerAwake(); }));
+    }
+
+    TempFolder dir;
+};
+
+// Writes in the queue count, reads and the status request do not; the
+// records asked for are named in the poller's order; all of it goes once
+// the worker runs.
+TEST_F(DeviceBacklogTest, ItCountsTheQueuedWritesAndTheRecordsAskedFor) {
+    ConnectIdle();
+    Park();
+    session->Transfers().SendOutputBlock(3); // off, the block, back on: three writes
+    session->Queue(BuildSystemReadPacket(kRecordSources, 0));
+    data->Requests().Ask(SendRequest::SourcesRecord);
+    data->Requests().Ask(SendRequest::MasterRecord);
+    EXPECT_EQ(Backlog().QueuedWrites(), 3);
+    EXPECT_THAT(Backlog().AskedRecords(),
+                ElementsAre(SendRequest::MasterRecord, SendRequest::SourcesRecord));
+    EXPECT_FALSE(Backlog().IsEmpty());
+    EXPECT_GE(Backlog().FramesLeft(), 5);
+    session->Link().ResumeWorker();
+    ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
+    EXPECT_EQ(Backlog().QueuedWrites(), 0);
+    EXPECT_TRUE(Backlog().AskedRecords().empty());
+}
+
+// A frequency typed far from the band's: the backlog names the band, where
+// it stands and where it steps to, until the device holds the typed value.
+TEST_F(DeviceBacklogTest, AChangeStillSteppingIsOwedUntilTheDeviceHoldsItsValue) {
+    ConnectIdle();
+    Park();
+    WithDeviceLock([&] {
+        CFilter* band = data->GetOut(1)->GetFilter(0);
+        band->SetFreq(20000, 1);
+        band->SetAppliedFreq(20);
+    });
+    ASSERT_EQ(Backlog().PendingChanges().size(), 1u);
+    EXPECT_EQ(Backlog().PendingChanges()[0], (PendingChange{kGroupOutput, 1, 0, 20000, 20, 11}));
+    EXPECT_GE(Backlog().FramesLeft(), 11);
+    session->Link().ResumeWorker();
+    ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
+    EXPECT_EQ(GetU16(device.Image().data() + kOutputBlockOffset + kOutputBlockSize), 20000);
+}
+
+// A scene stored on a slow device: the transfer names its kind and preset and
+// counts its answered frames; its note is on disk from its start until the
+// device has answered its last frame.
+TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
+    ConnectIdle();
+    device.SetReplyDelay(10);
+    EXPECT_FALSE(Backlog().InFlight());
+    session->Transfers().SendPresetToDevice(3, false);
+    const std::optional<TransferProgress> start = Backlog().InFlight();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->spec.kind, TransferKind::SceneStore);
+    EXPECT_EQ(start->spec.scene, 3);
+    EXPECT_EQ(start->frames, 23);
+    EXPECT_TRUE(NoteKept());
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto now = Backlog().InFlight();
+        return now && now->answered >= 10;
+    }));
+    EXPECT_LT(Backlog().InFlight()->answered, 23);
+    EXPECT_TRUE(NoteKept());
+    ASSERT_TRUE(PumpUntil([&] { return !Backlog().InFlight(); }));
+    EXPECT_TRUE(Backlog().IsEmpty());
+    EXPECT_FALSE(NoteKept());
+}
+
+// The device falls silent mid-way through a whole-device transfer: the link
+// leaves the transfer to the next connection, whole, with the master it
+// muted; the window's master is the user's again, the note keeps it all.
+TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
+    ConnectIdle();
+    WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
+    device.SetReplyDelay(5);
+    const size_t before = device.FrameCount();
+    session->Transfers().SendAllPresetsToDevice();
+    ASSERT_TRUE(PumpUntil([&] { return device.FrameCount() >= before + 30; }));
+    device.SetSilent(true);
+    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+    EXPECT_TRUE(Backlog().HasChangesToSend());
+    EXPECT_TRUE(Backlog().HasMutedMaster());
+    EXPECT_EQ(Backlog().Question().cut, TransferKind::WholeDevice);
+    EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
+    EXPECT_TRUE(NoteKept());
+    BacklogNote note;
+    ASSERT_TRUE(CBacklogNoteFile(NoteFolder()).Load(&note));
+    EXPECT_EQ(note.cut, TransferKind::WholeDevice);
+    EXPECT_EQ(note.storedSlots, 0x7E);
+    EXPECT_TRUE(note.current);
+    EXPECT_EQ(note.masterOn, 1);
+}
+
+// A master or sources change the poller had still to send when the link
+// closes, over USB as over the network: the next connection asks about it,
+// and YES delivers it.
+class PendingRecordTest : public DeviceBacklogTest,
+                          public ::testing::WithParamInterface<NextLink> {
+protected:
+    void Connect() {
+        if (GetParam() == NextLink::Usb) {
+            ConnectUsb();
+        } else {
+            OfferNetwork();
+            MakeSession();
+            session->Link().FirstConnect();
+            ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
+        }
+        Backlog().TakeNoteOfLastRun();
+        ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
+    }
+};
+
+TEST_P(PendingRecordTest, AMasterChangeNotYetSentSurvivesTheClose) {
+    Connect();
+    Park();
+    WithDeviceLock([] { PutU16(g_DeviceRecords.Bytes().master, 42); });
+    data->Requests().Ask(SendRequest::MasterRecord);
+    session->Link().Disconnect();
+    EXPECT_TRUE(Backlog().HasChangesToSend());
+
+    host.ask = [] { return true; };
+    if (GetParam() == NextLink::Usb)
+        session->Link().FirstConnect();
+    else
+        session->Link().NetConnect();
+    ASSERT_TRUE(PumpUntil([&] {
+        return session->IsConnected() && host.loads >= 2 && session->QueuedCount() == 0;
+    }));
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "ask"), 1);
+    EXPECT_EQ(GetS16(device.Record(kRecordMaster).data()), 42);
+    EXPECT_FALSE(Backlog().HasLeftovers());
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherKind, PendingRecordTest,
+                         ::testing::Values(NextLink::Usb, NextLink::Network), NextLinkName);
+
+// The close's wait lets a stepping change and a transfer's last frames in;
+// a bound it cannot meet leaves them to the note.
+TEST_F(DeviceBacklogTest, TheCloseWaitsUntilEverythingIsDeliveredOrKeepsItForTheNextStart) {
+    ConnectIdle();
+    device.SetReplyDelay(10);
+    WithDeviceLock([&] {
+        CFilter* band = data->GetOut(2)->GetFilter(0);
+        band->SetFreq(20000, 1);
+        band->SetAppliedFreq(20);
+    });
+    session->Transfers().SendPresetToDevice(0, false);
+    EXPECT_TRUE(Backlog().DeliverBeforeClose([this] { Pump(); }, {}));
+    EXPECT_TRUE(Backlog().IsEmpty());
+    EXPECT_EQ(GetU16(device.Image().data() + kOutputBlockOffset + 2 * kOutputBlockSize), 20000);
+    session->Link().StopIo(false);
+    Backlog().KeepForNextStart();
+    EXPECT_FALSE(NoteKept());
+}
+
+// ---------------------------------------------------------------------------
+// The note between runs
+// ---------------------------------------------------------------------------
+
+// A run cut short by the end of the program: the next one takes the note,
+// its data into the window's copies and the question about it.
+TEST_F(DeviceBacklogTest, TheNextRunTakesTheNoteWithItsData) {
+    env.timings.closeWaitLimit = 50;
+    ConnectIdle();
+    for (int n = 0; n < kStoredPresetCount; ++n)
+        WithDeviceLock([&] { std::memset(g_PcPresets[n], 0x30 + n, kParamBlockSize); });
+    device.SetReplyDelay(20);
+    session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2 | 1u << 5);
+    // The end of the program, as the window ends it: the close cannot wait long enough.
+    EXPECT_FALSE(Backlog().DeliverBeforeClose([this] { Pump(); }, {}));
+    session->Link().StopIo(false);
+    Backlog().KeepForNextStart();
+    session.reset();
+    ASSERT_TRUE(NoteKept());
+
+    WithDeviceLock([] { std::memset(g_PcPresets, 0, sizeof g_PcPresets); });
+    MakeSession();
+    ASSERT_TRUE(Backlog().TakeNoteOfLastRun());
+    EXPECT_TRUE(Backlog().HasChangesToSend());
+    EXPECT_EQ(Backlog().Question().cut, TransferKind::WholeDevice);
+    WithDeviceLock([] {
+        EXPECT_EQ(g_PcPresets[1][kOutputBlockOffset], 0x31);
+        EXPECT_EQ(g_PcPresets[4][kOutputBlockOffset], 0x34);
+        EXPECT_EQ(g_PcPresets[0][kOutputBlockOffset], 0); // not written by the transfer
+    });
+}
+
+// Notes that are no notes of this program: each is refused, quickly, set
+// aside where it is a file, and the next start asks nothing.
+TEST_F(DeviceBacklogTest, ABrokenNoteIsRefusedAndSetAside) {
+    BacklogNote good;
+    good.cut = TransferKind::WholeDevice;
+    good.current = true;
+    good.storedSlots = 0x06;
+    good.records = {kRecordSources};
+    good.masterOn = 1;
+    good.image.assign(kParamBlockSize, 0x11);
+    good.presets[0].assign(kParamBlockSize, 0x22);
+    good.presets[1].assign(kParamBlockSize, 0x33);
+    good.recordBytes[kRecordMaster] = {60, 0, 0, 55, 0, 0, 1, 0};
+    const std::string bytes = EncodeBacklogNote(good);
+    BacklogNote back;
+    ASSERT_TRUE(DecodeBacklogNote(bytes, &back));
+    EXPECT_EQ(EncodeBacklogNote(back), bytes);
+
+    struct Case {
+        const char* what;
+        std::function<std::string()> content; // null: not a regular file
+        std::function<void(const std::string& path)> make;
+    };
+    const auto changed = [&](size_t at, char to) {
+        return [bytes, at, to] {
+            std::string b = bytes;
+            b[at] = to;
+            return b;
+        };
+    };
+    const Case cases[] = {
+        {"empty", [] { return std::string(); }, {}},
+        {"another file", [] { return std::string("[General]\nx=1\n"); }, {}},
+        {"cut short", [bytes] { return bytes.substr(0, bytes.size() / 2); }, {}},
+        {"one byte changed", changed(bytes.size() / 2, 0x7F), {}},
+        {"longer", [bytes] { return bytes + std::string(70000, 'x'); }, {}},
+        {"a folder", nullptr, [](const std::string& p) { mkdir(p.c_str(), 0700); }},
+        {"a fifo", nullptr, [](const std::string& p) { mkfifo(p.c_str(), 0600); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        CBacklogNoteFile file(folder.Path());
+        if (c.content) {
+            std::ofstream(file.Path(), std::ios::binary) << c.content();
+        } else {
+            c.make(file.Path());
+        }
+        BacklogNote note;
+        std::string why;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(file.Load(&note, &why));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(note.IsEmpty());
+        EXPECT_FALSE(why.empty());
+        if (c.content) {
+            EXPECT_FALSE(file.Exists());
+            EXPECT_EQ(access((file.Path() + ".bad").c_str(), F_OK), 0);
+        }
+    }
+}
+
+} // namespace
