@@ -58,8 +58,9 @@ inline std::atomic<int>& g_MixItemsFirst = g_StateFlags[kFlagMixItemsFirst];
 // Set by the session while the device's data is shown, cleared when the link
 // goes: changes are marked for sending only while it is set.
 extern std::atomic<int> g_DeviceSynced;
-// A channel changed while not synced (see ChangeMark); UI thread writes,
-// the session asks about it at the next connection.
+// A channel changed while not synced (see ChangeMark); UI thread writes; the
+// session's backlog (link/DeviceBacklog.h) counts it among what the device
+// has not had, and clears it when that is sent or forgotten.
 extern std::atomic<int> g_UnsentEdits;
 // A LinkKind: chosen by the UI thread, read by the worker's transports.
 extern std::atomic<int> g_ConnectionKind;

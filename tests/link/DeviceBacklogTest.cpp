@@ -164,8 +164,7 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
 // A master or sources change the poller had still to send when the link
 // closes, over USB as over the network: the next connection asks about it,
 // and YES delivers it.
-class PendingRecordTest : public DeviceBacklogTest,
-                          public ::testing::WithParamInterface<NextLink> {
+class PendingRecordTest : public DeviceBacklogTest, public ::testing::WithParamInterface<NextLink> {
 protected:
     void Connect() {
         if (GetParam() == NextLink::Usb) {
@@ -194,9 +193,8 @@ TEST_P(PendingRecordTest, AMasterChangeNotYetSentSurvivesTheClose) {
         session->Link().FirstConnect();
     else
         session->Link().NetConnect();
-    ASSERT_TRUE(PumpUntil([&] {
-        return session->IsConnected() && host.loads >= 2 && session->QueuedCount() == 0;
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return session->IsConnected() && host.loads >= 2 && session->QueuedCount() == 0; }));
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "ask"), 1);
     EXPECT_EQ(GetS16(device.Record(kRecordMaster).data()), 42);
     EXPECT_FALSE(Backlog().HasLeftovers());

@@ -5,6 +5,7 @@
 // answering meanwhile holds the end only until the wait's bound.
 #include "tests/app/PresetTestSupport.h"
 
+#include "controls/GradientProgressCtrl.h"
 #include "controls/NumEdit.h"
 #include "features/presets/PresetsFeature.h"
 #include "link/PresetTransfers.h"
@@ -382,17 +383,49 @@ protected:
 };
 
 // The close lets the device take the whole load, the current preset's name
-// it ends with included: the same memory as the load run to its end.
+// it ends with included: the same memory as the load run to its end. The
+// transfer window stays up meanwhile, its bar moving.
 TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadDoes) {
     Watchdog watchdog(120);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    std::vector<int> positions; // the bar while the close waits
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (view && Transfer() && Transfer()->IsShown())
+            positions.push_back(Transfer()->Progress()->GetPos());
+    });
     const int exitCode = RunAndTerminate(
-        8, [] {}, [&] { Load(); });
+        8, [] {}, [&] { Load(); }, [&] { watch.start(100); });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
     EXPECT_FALSE(NoteKept());
+    ASSERT_GE(positions.size(), 3u);
+    EXPECT_LT(positions.front(), positions.back());
+}
+
+// A second signal while the close waits ends the program at once: the
+// device has not had the rest, which the note keeps for the next start.
+TEST_F(WholeDeviceLoadTest, ASecondSignalEndsTheWaitAtOnce) {
+    Watchdog watchdog(120);
+    ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    QElapsedTimer sinceSecond;
+    const int exitCode = RunAndEnd(
+        20, [] {}, [&] { Load(); }, {},
+        [&] {
+            kill(getpid(), SIGTERM);
+            QTimer::singleShot(300, [&] {
+                sinceSecond.start();
+                kill(getpid(), SIGINT);
+            });
+        });
+    ASSERT_TRUE(reachedTransfer);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(sinceSecond.isValid());
+    EXPECT_LT(sinceSecond.elapsed(), 1500);
+    EXPECT_NE(MemoryDifference(device.Memory(), reference), "");
+    EXPECT_TRUE(NoteKept());
 }
 
 // A link too slow for the close's bound: the program ends with the load cut

@@ -3,6 +3,7 @@
 #include "tools/screenshot/gallery/Gallery.h"
 
 #include "app/StartPage.h"
+#include "features/connection/ConnectionFeature.h"
 #include "features/connection/TransferWindow.h"
 #include "features/connection/LinkMonitorWindow.h"
 #include "app/MainWindow.h"
@@ -84,6 +85,18 @@ const ShotRegistration kUnsent("message-unsent-changes", [](Gallery& g) {
     g.GoOffline();
     g.View().Outputs().MarkMasterChanged(1);
     QImage picture = g.WhileModal([&g] { g.GoOnline(); });
+    return Pose{nullptr, {}, picture, {}};
+});
+
+// The question of a connection when a whole-device file did not reach the
+// device whole (a lost link, a close too slow for it, a kill): YES sends it again.
+const ShotRegistration kUnsentTransfer("message-unsent-transfer", [](Gallery& g) {
+    QImage picture = g.WhileModal([] {
+        const int chinese = g_LanguageFlag.load() ? 1 : 0;
+        ShowMessageBox(nullptr,
+                       CConnectionFeature::UnsentQuestionText({TransferKind::WholeDevice, 0}),
+                       g_ProductTitle, MB_YESNO, chinese, chinese ? -2 : -3);
+    });
     return Pose{nullptr, {}, picture, {}};
 });
 
