@@ -316,7 +316,7 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
         // Edited data is "Custom", as the poller names it when the same edit
         // reaches the device on a link; a transfer that was cut keeps the
         // name it was sending.
-        if (edits && send.kind == TransferKind::None) {
+        if (edits && (send.kind == TransferKind::None || send.kind == TransferKind::Recall)) {
             (void)StringToField(g_ParamImage + kPresetNameOffset, kPresetNameSize, g_CustomName);
             g_EmptyName = g_CustomName;
         }

@@ -203,6 +203,26 @@ TEST_P(PendingRecordTest, AMasterChangeNotYetSentSurvivesTheClose) {
 INSTANTIATE_TEST_SUITE_P(EitherKind, PendingRecordTest,
                          ::testing::Values(NextLink::Usb, NextLink::Network), NextLinkName);
 
+// An edit made without the device renames the data "Custom" when YES sends
+// it, as the same edit on a link does: the device does not keep the stored
+// preset's name on data that is no longer that preset.
+TEST_F(DeviceBacklogTest, EditsSentAfterTheQuestionNameTheDataCustomAsOnALink) {
+    device.SetImageBytes(0, device.StoredPreset(2));
+    device.SetRecord(kRecordPresetSelect, {2});
+    ConnectIdle();
+    ASSERT_EQ(FieldToString(g_ParamImage, kPresetNameSize), "Preset 2");
+    session->Link().Disconnect();
+    WithDeviceLock([&] { data->GetOut(3)->GetFilter(2)->SetGainCode(250); });
+    ASSERT_TRUE(Backlog().HasChangesToSend());
+    EXPECT_EQ(Backlog().Question().cut, TransferKind::None);
+    host.ask = [] { return true; };
+    session->Link().FirstConnect();
+    ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2 && session->QueuedCount() == 0; }));
+    EXPECT_EQ(FieldToString(device.Image().data(), kPresetNameSize), "Custom");
+    EXPECT_EQ(GetU16(device.Image().data() + kOutputBlockOffset + 3 * kOutputBlockSize + 2 * 8 + 2),
+              650);
+}
+
 // The close's wait lets a stepping change and a transfer's last frames in;
 // a bound it cannot meet leaves them to the note.
 TEST_F(DeviceBacklogTest, TheCloseWaitsUntilEverythingIsDeliveredOrKeepsItForTheNextStart) {
