@@ -34,16 +34,14 @@ const BiText kUnsentChangesText{"未连接设备时修改的数据还没有发�
                                 "Settings were changed while offline.\nSend them to the "
                                 "device?\n(NO: the device's data replaces them)"};
 // A transfer the device did not get whole: what it was, then the question.
-const BiText kCutPresetLoadText{"上次发送到设备的场景没有完成.",
-                                "The last preset sent to the device did not arrive whole."};
+const BiText kCutPresetLoadText{"上次发送到设备的场景没有完成.", "A preset load was cut short."};
 const BiText kCutWholeDeviceText{"上次发送到设备的整机场景没有完成.",
-                                 "The last whole-device file sent to the device did not arrive "
-                                 "whole."};
+                                 "A whole-device file load was cut short."};
 const BiText kCutSceneStoreText{"上次存储到设备第%d组场景没有完成.",
-                                "Storing memory %d on the device did not complete."};
+                                "Storing memory %d was cut short."};
 const BiText kSendAgainText{"\n是否重新把这些数据发送到设备?\n(否: 使用设备现有的数据)",
-                            "\nSend it to the device again?\n(NO: the device's data as it is "
-                            "stays)"};
+                            "\nSend it to the device again?\n(NO: keep the device's data as it "
+                            "is)"};
 
 constexpr uint8_t kMixSourceOff = 6;
 constexpr int kStatusSourceVolumeFirst = 2; // the volumes of source codes 0..5

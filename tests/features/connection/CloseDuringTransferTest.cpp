@@ -359,8 +359,8 @@ protected:
     // mutedByCut: the cut came after the load had muted the device's outputs.
     void ExpectAnsweredAsItSays(bool yes, bool mutedByCut) {
         const std::string question =
-            "The last whole-device file sent to the device did not arrive whole.\nSend it to the "
-            "device again?\n(NO: the device's data as it is stays)";
+            "A whole-device file load was cut short.\nSend it to the device again?\n(NO: keep the "
+            "device's data as it is)";
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(Text(boxes[0].text), question);
         if (yes) {

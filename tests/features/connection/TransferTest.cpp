@@ -622,8 +622,8 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
     EXPECT_FALSE(view->Session().Backlog().HasLeftovers());
     const std::string question =
-        "The last whole-device file sent to the device did not arrive whole.\nSend it to the "
-        "device again?\n(NO: the device's data as it is stays)";
+        "A whole-device file load was cut short.\nSend it to the device again?\n(NO: keep the "
+        "device's data as it is)";
     if (yes) {
         EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Connection failure!", question}));
         // Every stored preset is the program's, none left half written.
