@@ -39,8 +39,7 @@ bool FollowLanguageInQt(bool chinese) {
     auto translator = std::make_unique<QTranslator>(app);
     // qtbase holds the widgets' texts: the file dialog, the buttons, the menus.
     if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                          QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
     translator->setObjectName(QLatin1String(kTranslatorName));
     QCoreApplication::installTranslator(translator.get());
