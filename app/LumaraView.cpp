@@ -13,6 +13,7 @@
 #include "model/PresetModel.h"
 #include "model/LinkKeys.h"
 #include "pages/output/PositionButtons.h"
+#include "platform/QtTranslations.h"
 #include "platform/Skin.h"
 #include "platform/UiGlobals.h"
 
@@ -199,6 +200,7 @@ void CLumaraView::SwitchLanguage(bool toggle) {
 void CLumaraView::ApplyLanguage() {
     const bool cn = g_LanguageFlag.load() != 0;
     m_ViewSettings.SetLanguage(cn ? "Chinese" : "English");
+    platform::FollowLanguageInQt(cn); // the file dialog and Qt's other texts
     m_TopBar.ApplyLanguage();
 
     m_StripRow.ApplyLanguage(cn);

@@ -2,6 +2,7 @@
 
 #include "platform/Fonts.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -321,7 +322,11 @@ LRESULT CDropListButton::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
 void CDropListButton::OnChoice(int index) {
     if (!popup_ || index < 0 || index >= popup_->List()->count()) return;
     setText(popup_->List()->item(index)->text());
-    hover_ = isEnabled();
+    // The choice was made in the list, off the button: the hover look only
+    // where the pointer is still on the button, so that the look the choice
+    // gives it (the mix source's warning) shows at once rather than once the
+    // pointer has passed over it.
+    hover_ = isEnabled() && rect().contains(mapFromGlobal(QCursor::pos()));
     repaint();
     NotifyChoice(index);
     popup_->List()->SetCommittedSel(index);

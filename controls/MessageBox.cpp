@@ -80,7 +80,7 @@ void CMessageBox::Build() {
 }
 
 void CMessageBox::InitDialog() {
-    finished_ = false;
+    finished_ = withdrawn_ = false;
     result_ = 0;
     label_->setText(text_);
     QString caption = caption_;
@@ -175,6 +175,14 @@ void CMessageBox::OnEnter() {
         OnCancel();
 }
 
+void CMessageBox::Withdraw() {
+    if (finished_) return;
+    withdrawn_ = finished_ = true;
+    result_ = 0;
+    timer_->stop();
+    done(QDialog::Rejected);
+}
+
 void CMessageBox::OnTimer() {
     OnCancel();
 }
@@ -194,29 +202,35 @@ void CMessageBox::keyPressEvent(QKeyEvent* event) {
 int CMessageBox::DoModal() {
     InitDialog();
     if (const Responder& respond = ResponderSlot()) {
-        switch (respond(Describe())) {
-        case Action::Ok:
-            if (!ok_->isHidden()) OnOk();
-            break;
-        case Action::Cancel:
-            if (!cancel_->isHidden()) OnCancel();
-            break;
-        case Action::Enter:
-            OnEnter();
-            break;
-        case Action::Escape:
-        case Action::Close:
-            reject();
-            break;
-        case Action::Timeout:
-            if (timer_->isActive()) OnTimer();
-            break;
-        }
+        const Action action = respond(Describe());
+        // A box withdrawn while the responder held it takes no answer.
+        if (!withdrawn_) Apply(action);
         timer_->stop();
         return finished_ ? result_ : 0;
     }
     exec();
     return result_;
+}
+
+void CMessageBox::Apply(Action action) {
+    switch (action) {
+    case Action::Ok:
+        if (!ok_->isHidden()) OnOk();
+        break;
+    case Action::Cancel:
+        if (!cancel_->isHidden()) OnCancel();
+        break;
+    case Action::Enter:
+        OnEnter();
+        break;
+    case Action::Escape:
+    case Action::Close:
+        reject();
+        break;
+    case Action::Timeout:
+        if (timer_->isActive()) OnTimer();
+        break;
+    }
 }
 
 int CMessageBox::Show(const QString& text, unsigned type, int milliseconds, QWidget* owner) {

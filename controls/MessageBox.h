@@ -53,9 +53,15 @@ public:
     // The caption argument is ignored: the caption becomes the product title.
     void SetMessage(const QString& text, unsigned type, const QString& caption, int milliseconds);
 
-    // Runs the box and returns its answer: 1 OK, 2 Cancel, 6 Yes, 7 No.
+    // Runs the box and returns its answer: 1 OK, 2 Cancel, 6 Yes, 7 No; 0
+    // when it was withdrawn.
     int DoModal();
     int Result() const { return result_; }
+    // What the box asks no longer applies (the running box's owner learnt it
+    // meanwhile): it closes unanswered, and an answer that comes after it
+    // (a test's responder) is not taken.
+    void Withdraw();
+    bool IsWithdrawn() const { return withdrawn_; }
 
     // The program's box, captioned with the product title.
     static int Show(const QString& text, unsigned type, int milliseconds, QWidget* owner = nullptr);
@@ -69,6 +75,8 @@ private:
     void Build();
     void InitDialog();
     Shown Describe() const;
+    // A responder's answer, as the user would give it.
+    void Apply(Action action);
     void OnOk();
     void OnCancel();
     void OnEnter();
@@ -80,6 +88,7 @@ private:
     int milliseconds_ = 0;
     int result_ = 0;
     bool finished_ = false;
+    bool withdrawn_ = false;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QLabel* label_ = nullptr;

@@ -22,6 +22,8 @@ public:
         StayOpen, // Enter and Esc only commit the focused field
     };
 
+    // dlu: the template's fixed size; QSize() for a dialog that gives itself
+    // its size (that of its background picture).
     CSkinDialog(QWidget* parent, const platform::TemplateFont& font, QSize dlu, Keys keys);
 
     const platform::TemplateFont& TemplateFont() const { return font_; }

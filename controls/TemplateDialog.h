@@ -13,7 +13,8 @@
 
 inline void SetUpTemplateDialog(QDialog& dialog, const platform::TemplateFont& font, QSize dlu) {
     dialog.setFont(platform::TemplateQFont(font));
-    dialog.setFixedSize(platform::DluToPixels(dlu, font));
+    // No template size (QSize()): the dialog sizes itself, to its picture.
+    if (dlu.isValid()) dialog.setFixedSize(platform::DluToPixels(dlu, font));
     QPalette pal = dialog.palette();
     pal.setColor(QPalette::Window, QColor(g_DialogBkColor));
     dialog.setPalette(pal);

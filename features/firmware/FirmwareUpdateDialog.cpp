@@ -165,9 +165,12 @@ void CFirmwareUpdateDialog::OnInitDialog() {
     setFixedSize(kWidth, kHeight);
     ShowLinkKind();
     // The link also ends without the dialog (an update done, a link lost):
-    // the radios look again now and then.
+    // the radios look again now and then, and the quit question goes.
     auto* follow = new QTimer(this);
-    connect(follow, &QTimer::timeout, this, [this] { ShowLinkKind(); });
+    connect(follow, &QTimer::timeout, this, [this] {
+        ShowLinkKind();
+        FollowUpdateEnd();
+    });
     follow->start(kLinkKindPollMs);
 }
 
@@ -339,13 +342,26 @@ void CFirmwareUpdateDialog::OnRetryResult(bool connected) {
 // Ending
 // ---------------------------------------------------------------------------
 
+void CFirmwareUpdateDialog::FollowUpdateEnd() {
+    // Its last step answered, or ended otherwise (a cancel, a lost link).
+    const bool ended =
+        m_Session.Firmware().UpdateEnded() || !g_StateFlags[kFlagFirmwareMode].load();
+    if (m_QuitQuestion && ended) m_QuitQuestion->Withdraw();
+}
+
 void CFirmwareUpdateDialog::OnCancel() {
-    if (m_Ended) return;
+    if (m_Ended || m_QuitQuestion) return;
     if (g_StateFlags[kFlagFirmwareMode].load()) {
-        const int answer = ShowMessageBox(nullptr, kForceQuitText.Pick(), g_ProductTitle, MB_YESNO,
-                                          g_LanguageFlag.load(), WarningNoClose());
+        // The question asks about this update only: when the update ends
+        // while it is open (its last step done, a cancel, a lost link), it
+        // goes unanswered and the dialog stays on the update's result.
+        CMessageBox question(QString::fromUtf8(kForceQuitText.Pick()), MB_YESNO,
+                             QString::fromUtf8(g_ProductTitle), WarningNoClose());
+        m_QuitQuestion = &question;
+        const int answer = question.DoModal();
+        m_QuitQuestion = nullptr;
         if (answer != IDYES) return;
-        // The update may have ended while the question was open.
+        // The update may have ended since the answer.
         if (g_StateFlags[kFlagFirmwareMode].load())
             m_Session.FirmwareStart().CancelFirmwareUpdate();
     } else if (g_StateFlags[kFlagUpdateRetryRunning].load()) {
@@ -424,7 +440,11 @@ LRESULT CFirmwareUpdateDialog::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
 
 void CFirmwareUpdateDialog::ShowTip(const std::string& text) {
     QMetaObject::invokeMethod(
-        this, [this, t = QString::fromStdString(text)] { m_Tip->setText(t); },
+        this,
+        [this, t = QString::fromStdString(text)] {
+            m_Tip->setText(t);
+            FollowUpdateEnd();
+        },
         Qt::QueuedConnection);
 }
 

@@ -1,8 +1,9 @@
 // The firmware update dialog (template 270): the update file, the start
 // (over the one USB device found, a device or the network module chosen
 // from a popup), the status text and the gradient progress bar with its
-// percentage, and the cancel, which asks first while an update runs. When
-// the first connection fails, the retry thread tries again every 500 ms, at
+// percentage, and the cancel, which asks first while an update runs (the
+// question goes, unanswered, when the update ends before it). When the
+// first connection fails, the retry thread tries again every 500 ms, at
 // most 21 times. The interface radios show the kind of the link there is,
 // the one an update goes over (none checked without a link); they are not a
 // choice, so that they never name an interface the update does not use.
@@ -30,6 +31,7 @@ class CButtonRadio;
 class CDeviceSession;
 class CGradientProgressCtrl;
 class CGroupBox;
+class CMessageBox;
 class CTransparentStatic;
 class QComboBox;
 class QLineEdit;
@@ -144,6 +146,8 @@ private:
     void OnRetryResult(bool connected);
     // Stops the retry and the port's calls; the dialog closes.
     void EndDialog();
+    // Once the update has ended, the open quit question no longer applies.
+    void FollowUpdateEnd();
 
     CDeviceSession& m_Session;
     platform::ViewSettings& m_Settings;
@@ -166,6 +170,8 @@ private:
     std::string m_PortName;
     bool m_ConnectResult = false;
     bool m_Ended = false;
+    // The question the cancel asks while an update runs, while it is open.
+    CMessageBox* m_QuitQuestion = nullptr;
     std::unique_ptr<CUpdateRetryThread> m_Retry;
     // Bar positions from the worker coalesce: one queued call at a time.
     std::atomic<bool> m_ProgressQueued{false};

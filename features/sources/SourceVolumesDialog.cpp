@@ -43,6 +43,9 @@ constexpr ColumnLayout kColumnLayouts[CSourceVolumesDialog::kColumns] = {
 };
 constexpr int kEditY = 34;
 constexpr int kFaderY = 56;
+// The background's dark box around each field reaches this far past the
+// field's template rectangle on either side: the field takes the whole box.
+constexpr int kBoxMarginPx = 2;
 
 } // namespace
 
@@ -57,6 +60,7 @@ CSourceVolumesDialog::CSourceVolumesDialog(ISettingsDialogHost* view, QWidget* p
         const ColumnLayout& c = kColumnLayouts[i];
         CNumEdit* edit = m_Edit[static_cast<size_t>(i)] =
             Place<CNumEdit>(IDC_EDIT + i, QRect(c.editX, kEditY, 24, 12));
+        edit->setGeometry(edit->geometry().adjusted(-kBoxMarginPx, 0, kBoxMarginPx, 0));
         edit->setAlignment(Qt::AlignCenter);
         edit->setFrame(false);
         edit->installEventFilter(this);
@@ -83,7 +87,10 @@ void CSourceVolumesDialog::OnInitDialog() {
         Edit(i)->SetScale(1.0);
         Edit(i)->SetOffset(60.0);
         Edit(i)->SetType(kVolumeType);
-        Edit(i)->setFont(SharedFonts().dialog14);
+        // "-59dB" in the 14-pixel font is wider than the box: the field would
+        // scroll to its end and hide the sign. In the 12-pixel font every
+        // value, "OFF" and "关闭" too, shows whole in the box.
+        Edit(i)->setFont(SharedFonts().small12);
         Edit(i)->SetBuddySpin(fader);
     }
     std::array<int, kColumns> bytes{};

@@ -90,9 +90,12 @@ void CSourcesFeature::RefillMixSourceList() {
 void CSourcesFeature::UpdateMixSourceWarning() {
     const int m = std::min<int>(g_DeviceRecords.SecondSource(), kSourceOff);
     g_StateFlags[kFlagMixWarning] = MixSourceUnavailable(g_DeviceRecords.ActiveSource(), m);
-    // The pair is the device's rule: without the device's data (no link, or
-    // a link lost) nothing says that its mix source is unavailable.
-    const bool warn = g_StateFlags[kFlagMixWarning].load() != 0 && g_DeviceSynced.load() != 0;
+    // The pair is the device's rule: while the link is up the records are the
+    // device's (a recall or file load under way included, whose data replaces
+    // them and shows again), without it nothing says its mix source is
+    // unavailable. The sync flag would not do: it is cleared while a recall
+    // runs and set only after its data has been shown.
+    const bool warn = g_StateFlags[kFlagMixWarning].load() != 0 && m_Sender.IsConnected();
     m_Controls.mixWarning->setVisible(warn && m != kSourceOff);
     // The list is told its look: red while the pair does not go, struck out
     // unless the mix source is off.

@@ -46,7 +46,7 @@ public:
     void FillInputSourceList();
     void RefillMixSourceList();
     // The warning that the mix source does not go with the input source,
-    // shown only while the device's data is there (a link synchronised).
+    // shown only while the link to the device is up.
     void UpdateMixSourceWarning();
     // An entry chosen in the input-source list and in the mix-source list.
     void OnInputSourceChoice(int index);

@@ -16,13 +16,19 @@
 #include "controls/GradientProgressCtrl.h"
 #include "controls/SkinButton.h"
 #include "platform/DialogUnits.h"
+#include "platform/QtTranslations.h"
 #include "platform/Skin.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryFile>
+#include <QTranslator>
 
 #include <gmock/gmock.h>
 
@@ -236,6 +242,44 @@ TEST_F(ShellTest, ASwitchedWindowLooksAsAStartInItsLanguage) {
         SCOPED_TRACE(chinese);
         view->SwitchLanguage(true);
         EXPECT_EQ(shown(), started[chinese]);
+    }
+}
+
+// Qt's own texts (the file dialog, its buttons, the standard dialogs) follow
+// the language: its Chinese translation is on the application after a start
+// and a switch to Chinese, and gone after a switch to English, once at most.
+TEST_F(ShellTest, QtsOwnTextsFollowTheLanguage) {
+    // What a file dialog made now shows: its title, its buttons and labels.
+    const auto fileDialogTexts = [] {
+        QFileDialog dialog(nullptr, QString(), QDir::tempPath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        QStringList texts;
+        for (const QAbstractButton* b : dialog.findChildren<QPushButton*>())
+            texts << b->text();
+        for (const QLabel* l : dialog.findChildren<QLabel*>())
+            texts << l->text();
+        texts.removeAll(QString());
+        texts.sort();
+        return texts.join(QLatin1Char('|')).toStdString();
+    };
+    const auto translators = [] {
+        return QCoreApplication::instance()->findChildren<QTranslator*>().size();
+    };
+    const std::string english = fileDialogTexts();
+    Start("Chinese");
+    EXPECT_TRUE(platform::QtChineseInstalled());
+    const std::string chinese = fileDialogTexts();
+    EXPECT_THAT(english, ::testing::HasSubstr("Cancel"));
+    EXPECT_THAT(chinese, ::testing::HasSubstr("取消"));
+    EXPECT_THAT(chinese, ::testing::HasSubstr("打开"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "取消");
+    for (const bool toChinese : {false, true, false, true}) {
+        SCOPED_TRACE(toChinese);
+        view->SwitchLanguage(true);
+        EXPECT_EQ(platform::QtChineseInstalled(), toChinese);
+        EXPECT_EQ(translators(), toChinese ? 1 : 0);
+        EXPECT_EQ(fileDialogTexts(), toChinese ? chinese : english);
     }
 }
 

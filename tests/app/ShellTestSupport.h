@@ -10,6 +10,7 @@
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/LinkGroups.h"
+#include "platform/QtTranslations.h"
 #include "platform/UiGlobals.h"
 #include "tests/link/LinkTestSupport.h"
 #include "tests/platform/GuiTestSupport.h"
@@ -54,6 +55,7 @@ public:
 inline void ResetShellGlobals() {
     ResetLinkGlobals();
     g_LanguageFlag = 0;
+    platform::FollowLanguageInQt(false); // Qt's texts English again
     g_DeviceSynced = 0;
     for (auto& f : g_StateFlags)
         f = 0;

@@ -353,24 +353,29 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
     Start();
     struct Case {
         int input, mix;
-        bool device; // the device's data is there
+        bool linked; // the link to the device is up
+        bool synced; // the link's data is complete (not while a recall runs)
         bool flag, shown, struck, red;
     };
     const Case cases[] = {
-        {0, 0, true, true, true, true, true},     // optical with optical
-        {0, 3, true, false, false, false, false}, // optical with AUX
-        {1, 6, true, true, false, false, true},   // the flag, but "OFF" shows no warning
-        {6, 0, true, false, false, false, false}, // no input source
-        {0, 0, false, true, false, false, false}, // no device: nothing tells of one
+        {0, 0, true, true, true, true, true, true},      // optical with optical
+        {0, 3, true, true, false, false, false, false},  // optical with AUX
+        {1, 6, true, true, true, false, false, true},    // the flag, but "OFF" shows no warning
+        {6, 0, true, true, false, false, false, false},  // no input source
+        {0, 0, true, false, true, true, true, true},     // a recall under way: still the device's
+        {0, 0, false, false, true, false, false, false}, // no device: nothing tells of one
+        {0, 0, false, true, true, false, false, false},  // a link just lost, its flag still set
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.input << "," << c.mix << "," << c.device);
+        SCOPED_TRACE(testing::Message()
+                     << c.input << "," << c.mix << "," << c.linked << "," << c.synced);
         {
             DeviceLockGuard lock(g_DeviceLock);
             g_DeviceRecords.Bytes().sources[kSourceActiveByte] = static_cast<uint8_t>(c.input);
             g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = static_cast<uint8_t>(c.mix);
         }
-        g_DeviceSynced = c.device ? 1 : 0;
+        view->Session().Link().SetConnected(c.linked);
+        g_DeviceSynced = c.synced ? 1 : 0;
         view->Sources().UpdateMixSourceWarning();
         EXPECT_EQ(g_StateFlags[kFlagMixWarning].load(), c.flag ? 1 : 0);
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING)->isVisibleTo(view), c.shown);
@@ -378,6 +383,7 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
         EXPECT_EQ(look.font == CDropListButton::FontKind::StruckOut, c.struck);
         EXPECT_EQ(look.textColor == QColor(255, 0, 0), c.red);
     }
+    view->Session().Link().SetConnected(false);
 }
 
 // The warning shows whole and leaves every other control of the window,
@@ -389,7 +395,7 @@ TEST_F(StripsViewTest, TheMixSourceWarningCoversNoOtherControl) {
         g_DeviceRecords.Bytes().sources[kSourceActiveByte] = 0;
         g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = 0;
     }
-    g_DeviceSynced = 1; // as with the device's data
+    view->Session().Link().SetConnected(true); // as with the device's data
     view->Sources().UpdateMixSourceWarning();
     QWidget* badge = view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING);
     ASSERT_TRUE(badge->isVisibleTo(view));
@@ -401,6 +407,7 @@ TEST_F(StripsViewTest, TheMixSourceWarningCoversNoOtherControl) {
         EXPECT_FALSE(badge->geometry().intersects(w->geometry())) << w->objectName().toStdString();
     }
     EXPECT_GT(others, 20);
+    view->Session().Link().SetConnected(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -144,6 +144,39 @@ TEST_F(TopBarDeviceTest, TheMixSourceWarningGoesWithALostLink) {
     EXPECT_EQ(list->Current().font, CDropListButton::FontKind::StruckOut);
 }
 
+// The badge and the list's red, struck-out caption come with the choice
+// itself, the pointer still where it chose in the list; and they follow the
+// device's data through a recall, which clears the sync flag until its data
+// has been shown.
+TEST_F(TopBarDeviceTest, TheMixSourceWarningShowsWithTheChoiceAndStaysThroughARecall) {
+    StartForClicks(); // input source: Hi.Level
+    QWidget* warning = view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING);
+    CDropListButton* list = view->TopBar().MixSourceList();
+    const auto expectWarning = [&](const char* moment) {
+        SCOPED_TRACE(moment);
+        EXPECT_TRUE(warning->isVisibleTo(view));
+        EXPECT_EQ(list->Current().font, CDropListButton::FontKind::StruckOut);
+        EXPECT_EQ(list->Current().textColor, QColor(255, 0, 0));
+    };
+    const size_t first = device.FrameCount();
+    list->DropWindow()->OnSelectionChange(3, true); // AUX
+    QCoreApplication::sendPostedEvents();
+    expectWarning("at the choice");
+    ASSERT_TRUE(PumpUntil([&] { return !RecordWrites(first, 8).empty(); }));
+    expectWarning("once sent");
+
+    for (int scene : {2, 5}) {
+        const int loads = view->Count(WM_DEVICE_DATA_DONE);
+        view->Presets().LoadDevicePreset(scene);
+        ASSERT_TRUE(
+            PumpUntil([&] { return DataShown(view, loads + 1) && !Transfer()->IsShown(); }, 20000));
+        EXPECT_EQ(device.Record(8)[4], 3) << "the device still mixes AUX";
+        expectWarning(scene == 2 ? "after recalling scene 2" : "after recalling scene 5");
+        LetTheLinkRun(); // status reports come and go: nothing takes it away
+        expectWarning("a moment later");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The left/right link
 // ---------------------------------------------------------------------------

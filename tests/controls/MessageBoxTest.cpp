@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <vector>
 
@@ -246,6 +247,39 @@ TEST(MessageBoxTimerTest, ABoxClosesItselfAnsweringAsItsNegativeButton) {
         EXPECT_EQ(CMessageBox::Show(QStringLiteral("closing"), c.type, 60), c.result);
         EXPECT_GE(t.elapsed(), 55);
     }
+}
+
+// A box withdrawn while it waits for its answer closes unanswered (0), on
+// screen or held by a responder, whose answer then is not taken.
+TEST_F(MessageBoxTest, AWithdrawnBoxClosesWithoutAnAnswer) {
+    for (const Action given : {Action::Ok, Action::Cancel, Action::Enter}) {
+        CMessageBox box(QStringLiteral("?"), MB_YESNO, QString(), -5);
+        CMessageBox::SetResponder([&box, given](const CMessageBox::Shown&) {
+            box.Withdraw();
+            return given;
+        });
+        EXPECT_EQ(box.DoModal(), 0) << static_cast<int>(given);
+        EXPECT_TRUE(box.IsWithdrawn());
+        // Opened again, it asks again.
+        CMessageBox::SetResponder([given](const CMessageBox::Shown&) { return given; });
+        EXPECT_EQ(box.DoModal(), given == Action::Cancel ? IDNO : IDYES);
+        EXPECT_FALSE(box.IsWithdrawn());
+    }
+}
+
+TEST(MessageBoxTimerTest, AWithdrawnBoxLeavesTheScreenUnanswered) {
+    Watchdog dog(30);
+    CMessageBox box(QStringLiteral("still?"), MB_YESNO, QString(), -5);
+    QTimer later;
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, [&box] {
+        EXPECT_TRUE(box.isVisible());
+        box.Withdraw();
+    });
+    later.start(30);
+    EXPECT_EQ(box.DoModal(), 0);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_TRUE(box.IsWithdrawn());
 }
 
 } // namespace

@@ -18,12 +18,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -582,6 +585,57 @@ TEST_F(FirmwareUpdateDialogTest, ACancelAsksFirstThenEndsTheUpdateAndTheDialog) 
     session->Firmware().Display().SetTip("late");
     QApplication::processEvents();
     EXPECT_EQ(dialog->Tip()->text(), shown);
+}
+
+// Quit pressed while the update runs, and the question left open on screen:
+// the update ends meanwhile, and its question goes with it, unanswered.
+// Nothing is cancelled; the dialog stays on the update's result, and Quit
+// then closes it without asking.
+TEST_F(FirmwareUpdateDialogTest, TheQuitQuestionGoesWhenTheUpdateEndsFirst) {
+    PlugUsb();
+    Open();
+    dialog->UpdateButton()->click();
+    ASSERT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 1);
+
+    const CMessageBox::Responder answering = CMessageBox::SetResponder(nullptr);
+    std::string asked;
+    bool closedByTest = false;
+    QElapsedTimer sinceEnd;
+    QTimer windowLoop; // the view's loop, inside the question's: the session's messages
+    QObject::connect(&windowLoop, &QTimer::timeout, [&] {
+        Pump();
+        auto* box = dynamic_cast<CMessageBox*>(QApplication::activeModalWidget());
+        if (box && asked.empty())
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                asked += label->text().toStdString();
+        if (!Said("Update successfully")) return;
+        if (!sinceEnd.isValid()) sinceEnd.start();
+        // Still asking well after the end: the user's No ends the wait.
+        if (box && sinceEnd.elapsed() > 3000) {
+            closedByTest = true;
+            box->reject();
+        }
+    });
+    windowLoop.start(5);
+    dialog->CancelButton()->click(); // returns once the question has gone
+    windowLoop.stop();
+    CMessageBox::SetResponder(answering);
+
+    EXPECT_EQ(asked,
+              "Update is not completed, will be forced to exit the damaged equipment, whether to "
+              "exit?");
+    EXPECT_FALSE(closedByTest) << "the question outlived the update";
+    ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
+    EXPECT_FALSE(Said("The firmware update failed!"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(PumpAll([&] { return TipText() == "Update successfully"; }));
+    const auto r = device.Firmware();
+    EXPECT_THAT(r.errors, IsEmpty());
+
+    dialog->CancelButton()->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_THAT(BoxTexts(), IsEmpty()) << "no question once the update is over";
 }
 
 TEST_F(FirmwareUpdateDialogTest, EscapeKeepsItOpenAndTheCloseBoxIsTheCancel) {

@@ -3,6 +3,7 @@
 // faders, a fader's reports and the keys between the fields.
 #include "controls/BitmapSlider.h"
 #include "controls/NumEdit.h"
+#include "controls/NumSpin.h"
 #include "features/sources/SourceVolumesDialog.h"
 #include "model/DataDefine.h"
 #include "model/ModelLock.h"
@@ -133,6 +134,45 @@ TEST_F(SourceVolumesTest, KeysMoveTheFocusAroundTheFields) {
     QTest::keyClick(dialog->Edit(1), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// Every value a field can hold, -60 dB ("OFF", "关闭") to 0 dB, shows whole:
+// its text's ink lies inside the field, clear of its edges, as wide as the
+// text is, sign and unit included (the field would scroll to its end when the
+// text did not fit, and show "-25dB" as "25dB").
+TEST_F(SourceVolumesTest, EveryValueShowsWholeInItsField) {
+    for (int language : {0, 1}) {
+        g_LanguageFlag = language;
+        Open();
+        dialog->setFocus(); // no field's highlight: white text on the dark box
+        QApplication::processEvents();
+        for (int first = 0; first <= 60; first += CSourceVolumesDialog::kColumns) {
+            for (int c = 0; c < CSourceVolumesDialog::kColumns; ++c)
+                dialog->Spin(c)->SetValueChecked(std::min(first + c, 60));
+            const QImage img = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (int c = 0; c < CSourceVolumesDialog::kColumns; ++c) {
+                const CNumEdit* edit = dialog->Edit(c);
+                const QString text = edit->text();
+                SCOPED_TRACE(testing::Message() << language << "/" << c << ": " << Text(edit));
+                const QRect field = edit->geometry();
+                int left = img.width(), right = -1;
+                for (int x = field.left(); x <= field.right(); ++x)
+                    for (int y = field.top(); y <= field.bottom(); ++y)
+                        if (qGray(img.pixel(x, y)) > 60) { // the text's pixels, edges too
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                        }
+                ASSERT_LE(left, right);
+                EXPECT_GT(left, field.left());
+                EXPECT_LT(right, field.right());
+                // A glyph cut off takes 4 pixels or more ("-"); smoothing, 2 at most.
+                EXPECT_GE(right - left + 1,
+                          QFontMetrics(edit->font()).boundingRect(text).width() - 2);
+            }
+        }
+        dialog.reset();
+    }
+    g_LanguageFlag = 0;
 }
 
 } // namespace

@@ -37,7 +37,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <gmock/gmock.h>
+
 #include <functional>
+#include <iterator>
 #include <typeindex>
 
 namespace {
@@ -335,6 +338,60 @@ TEST_F(MenusTest, EachCommandOpensItsDialog) {
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdLanguage);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(g_LanguageFlag.load(), 1);
+}
+
+// Every dialog of the Options menu and the top bar's buttons opens, in both
+// languages, without a word from Qt about its make (a negative size, a
+// layout it cannot keep, ...): the warnings Qt says meanwhile are taken.
+TEST_F(MenusTest, TheOptionsDialogsOpenWithoutQtWarnings) {
+    StartAlone();
+    static std::vector<std::string>* warnings = nullptr;
+    std::vector<std::string> said;
+    warnings = &said;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type >= QtWarningMsg && warnings) warnings->push_back(text.toStdString());
+        });
+    // The access code, so that Advanced goes on to the mix parameters.
+    play = [](QDialog& d) {
+        if (auto* prompt = dynamic_cast<CMixAccessCodePrompt*>(&d)) {
+            prompt->CodeEdit()->setText(QStringLiteral("60397150"));
+            prompt->OkButton()->click();
+        }
+    };
+    struct Case {
+        int button;
+        int command; // 0: the button alone
+    };
+    const Case cases[] = {
+        {CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdFirmwareUpdate},
+        {CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced},
+        {CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdAbout},
+        {CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset},
+        {CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdSourcePresets},
+        {CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdSourceVolumes},
+        {CProgramMenus::kCmdDefaultSource, 0},
+        {CTopBar::IDC_SYSTEM_DIALOG, 0},
+        {CTopBar::IDC_MAP_RESET, 0},
+    };
+    for (const int language : {0, 1}) {
+        g_LanguageFlag = language;
+        opened.clear();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << language << ": " << c.button << "/" << c.command);
+            said.clear();
+            c.command ? Choose(c.button, c.command) : Press(c.button);
+            QApplication::processEvents();
+            EXPECT_THAT(said, ::testing::IsEmpty());
+        }
+        // Each dialog, the mix parameters after the access code (asked once).
+        EXPECT_EQ(opened.size(), std::size(cases) + (language ? 0 : 1));
+        EXPECT_TRUE(Opened<CMixParametersDialog>());
+    }
+    qInstallMessageHandler(previous);
+    warnings = nullptr;
+    play = nullptr;
+    g_LanguageFlag = 0;
 }
 
 // Help opens the help file of the language from the program's folder with

@@ -89,6 +89,31 @@ const ShotRegistration kSourceVolumes("source-volumes", [](Gallery& g) {
     return Shown(new CSourceVolumesDialog(&g.View().System(), &g.View()));
 });
 
+// The widest values with the sign and the narrowest: -59, -25, -10 and 0 dB,
+// and "OFF", as the dialog opens over such records; the records are put back.
+const ShotRegistration kSourceVolumeLevels("source-volumes-levels", [](Gallery& g) {
+    const int bytes[CSourceVolumesDialog::kColumns] = {1, 35, 50, 60, 0};
+    int kept[CSourceVolumesDialog::kColumns];
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        for (int c = 0; c < CSourceVolumesDialog::kColumns; ++c) {
+            const int source = CSourceVolumesDialog::SourceOfColumn(c);
+            kept[c] = g_DeviceRecords.SourceVolume(source);
+            g_DeviceRecords.SetSourceVolume(source, bytes[c]);
+        }
+    }
+    auto* dialog = new CSourceVolumesDialog(&g.View().System(), &g.View());
+    Pose pose = Shown(dialog);
+    dialog->setFocus(); // every field as it shows without the focus
+    pose.undo = [dialog, kept] {
+        delete dialog;
+        DeviceLockGuard lock(g_DeviceLock);
+        for (int c = 0; c < CSourceVolumesDialog::kColumns; ++c)
+            g_DeviceRecords.SetSourceVolume(CSourceVolumesDialog::SourceOfColumn(c), kept[c]);
+    };
+    return pose;
+});
+
 const ShotRegistration kAccessCode("access-code", [](Gallery& g) {
     auto* dialog = new CMixAccessCodePrompt(&g.View());
     dialog->CodeEdit()->setText(QStringLiteral("6039"));

@@ -16,8 +16,8 @@
 namespace {
 
 // The connect button offers what it finds: the devices not in use, and the
-// network module once it answers.
-Pose ConnectPopup(Gallery& g, int moreDevices) {
+// network module once it answers; pointed: the first entry under the pointer.
+Pose ConnectPopup(Gallery& g, int moreDevices, bool pointed) {
     g.GoOffline();
     auto others = std::make_shared<std::vector<std::unique_ptr<sim::SimDevice>>>();
     for (int i = 0; i < moreDevices; ++i) {
@@ -28,6 +28,7 @@ Pose ConnectPopup(Gallery& g, int moreDevices) {
     QImage picture;
     g.OnNextConnectPopup([&](QMenu& menu, QPoint at) {
         menu.popup(at);
+        if (pointed) menu.setActiveAction(menu.actions().front());
         g.Settle();
         picture = Gallery::Compose(&g.Frame(), {&menu});
         menu.hide();
@@ -42,9 +43,9 @@ Pose ConnectPopup(Gallery& g, int moreDevices) {
 }
 
 const ShotRegistration kUsbOrNetwork("connect-usb-or-network",
-                                     [](Gallery& g) { return ConnectPopup(g, 0); });
+                                     [](Gallery& g) { return ConnectPopup(g, 0, false); });
 const ShotRegistration kDevices("connect-choose-device",
-                                [](Gallery& g) { return ConnectPopup(g, 1); });
+                                [](Gallery& g) { return ConnectPopup(g, 1, true); });
 
 // The speaker-type menu under the first output strip, its first submenus
 // open down to the speaker types.
