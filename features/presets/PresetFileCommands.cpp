@@ -16,6 +16,7 @@
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/SourceTable.h"
+#include "model/UserFiles.h"
 #include "platform/FileChooser.h"
 #include "platform/Settings.h"
 
@@ -282,20 +283,15 @@ bool CPresetsFeature::LoadOutputMapFile() {
     const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kMapFolder,
                                                    kOutputMapFileExt, Dialog::Open, Folder::Keep);
     if (!path) return false;
-    QFile file(*path);
     // The map file is a few hundred bytes: anything far larger is not one.
-    constexpr qint64 kMaxMapFile = 64 * 1024;
-    if (!file.open(QIODevice::ReadOnly)) {
-        SayFileError(kReadMapErrorText, file.errorString().toStdString());
+    constexpr size_t kMaxMapFile = 64 * 1024;
+    std::string data;
+    const FileReadResult read = ReadRegularFile(FileSystemName(*path), kMaxMapFile, data);
+    if (!read.Ok()) {
+        SayFileError(kReadMapErrorText, read.why);
         return false;
     }
-    if (file.size() > kMaxMapFile) {
-        SayFileError(kReadMapErrorText, {});
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    CArchive ar(reinterpret_cast<const uint8_t*>(data.constData()),
-                static_cast<size_t>(data.size()));
+    CArchive ar(reinterpret_cast<const uint8_t*>(data.data()), data.size());
     if (!m_Doc.SerializeOutputMap(ar)) {
         SayFileError(kReadMapErrorText, {});
         return false;
