@@ -566,15 +566,11 @@ namespace {
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string& why) {
     // Through a symbolic link, even one whose file is not there yet, the
     // file it names is written and the link stays.
-    const std::optional<std::string> resolved = WriteTarget(path, why);
+    const std::optional<std::string> resolved = WritableTarget(path, why);
     if (!resolved) return false;
     const std::string& target = *resolved;
     struct stat st {};
     const bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        why = CheckRegularFile(target).why;
-        return false;
-    }
 
     static std::atomic<unsigned> counter{0};
     std::string temp;
@@ -585,8 +581,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string&
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        why = errno == ENOENT ? "The folder " + ParentFolder(target) + " does not exist"
-                              : std::strerror(errno);
+        why = std::strerror(errno);
         return false;
     }
     if (exists) (void)fchmod(fd, st.st_mode & 07777);

@@ -133,8 +133,29 @@ std::optional<std::string> WriteTarget(const std::string& path, std::string& why
             target = text;
         } else {
             const std::size_t slash = target.rfind('/');
-            target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                     text;
+            target =
+                (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + text;
         }
     }
+}
+
+std::optional<std::string> WritableTarget(const std::string& path, std::string& why) {
+    std::optional<std::string> target = WriteTarget(path, why);
+    if (!target) return std::nullopt;
+    struct stat st {};
+    if (stat(target->c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) return target;
+        why = NotAFile(st.st_mode).why;
+        return std::nullopt;
+    }
+    if (errno != ENOENT) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    const std::string folder = ParentFolder(*target);
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = errno == EACCES ? std::strerror(errno) : "The folder " + folder + " does not exist";
+        return std::nullopt;
+    }
+    return target;
 }

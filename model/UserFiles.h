@@ -41,5 +41,11 @@ FileReadResult CheckRegularFile(const std::string& path);
 // round in a loop or path cannot be looked at.
 std::optional<std::string> WriteTarget(const std::string& path, std::string& why);
 
+// Where a file written at path lands (WriteTarget), once nothing stands in the
+// way of writing it there: links that go round, a name that is no regular
+// file (a FIFO would hold the write in open(), a folder or a device is no
+// place for it), a folder that does not exist. nullopt with why otherwise.
+std::optional<std::string> WritableTarget(const std::string& path, std::string& why);
+
 // The folder a path's last name lies in ("." for a bare name).
 std::string ParentFolder(const std::string& path);

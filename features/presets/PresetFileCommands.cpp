@@ -262,10 +262,18 @@ bool CPresetsFeature::SaveOutputMapFile() {
     const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kMapFolder,
                                                    kOutputMapFileExt, Dialog::Save, Folder::Keep);
     if (!path) return false;
+    // Through a link, the file it names; a FIFO, a folder or a device is not
+    // written over.
+    std::string why;
+    const std::optional<std::string> target = WritableTarget(FileSystemName(*path), why);
+    if (!target) {
+        SayFileError(kSaveMapErrorText, why);
+        return false;
+    }
     CArchive ar;
     m_Doc.SerializeOutputMap(ar);
     // Written beside the file and renamed over it: a failed write keeps the old file.
-    QSaveFile file(*path);
+    QSaveFile file(QFile::decodeName(target->c_str()));
     const std::vector<uint8_t>& bytes = ar.Bytes();
     const bool saved =
         file.open(QIODevice::WriteOnly) &&

@@ -11,6 +11,9 @@
 #include "tests/model/ModelFixture.h"
 #include "tests/model/UnusualPaths.h"
 
+#include <QFile>
+
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -91,6 +94,62 @@ TEST_F(UnusualFilesTest, EveryReaderRefusesWhatIsNoFileAtOnceAndSaysWhy) {
             ExpectNoWait(p, [&] { r.read(p); });
             EXPECT_EQ(BoxTexts(), std::vector<std::string>{r.says(p)});
             EXPECT_TRUE(ModelBytes::Take() == before);
+        }
+    }
+}
+
+// Every writer of a file the user names, handed a symbolic link, writes the
+// file the link names, there or not yet, and keeps the link; where that file
+// cannot be made, or the name is a FIFO or a folder, it says why at once and
+// leaves the name as it was.
+TEST_F(UnusualFilesTest, EveryWriterWritesThroughALinkAndRefusesWhatIsNoFile) {
+    NetworkModuleAway();
+    Start();
+    struct Writer {
+        const char* what;
+        const char* ext;
+        std::function<bool(const std::string&)> write;
+        std::string says; // the message before the reason
+    };
+    const Writer writers[] = {
+        {"one preset", ".jssh",
+         [&](const std::string& path) {
+             chooser.Answer(QString::fromStdString(path));
+             return view->Presets().SavePresetFile();
+         },
+         "Save presets file error!\nThe file cannot be written. "},
+        {"whole device", ".jsah",
+         [&](const std::string& path) {
+             chooser.Answer(QString::fromStdString(path));
+             return view->Presets().ChooseAllPresetsFile() && view->Presets().WriteAllPresetsFile();
+         },
+         "Save all presets file error!\nThe file cannot be written. "},
+        {"output map", ".jssh",
+         [&](const std::string& path) {
+             chooser.Answer(QString::fromStdString(path));
+             return view->Presets().SaveOutputMapFile();
+         },
+         "Save output map error!\n"},
+    };
+    for (const Writer& w : writers) {
+        for (const WriteName& n : MakeWriteNames(dir.path().toStdString(), w.ext)) {
+            SCOPED_TRACE(std::string(w.what) + ", " + n.what);
+            const Unchanged name(n.name);
+            boxes.clear();
+            bool written = false;
+            ExpectNoWait(
+                n.Path(), [&] { written = w.write(n.name); }, FifoSide::Writer);
+            EXPECT_EQ(written, n.why.empty());
+            name.Check();
+            if (n.why.empty()) {
+                // The file the link names holds what was written.
+                std::ifstream in(n.target, std::ios::binary);
+                const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+                EXPECT_GT(bytes.size(), 3u);
+            } else {
+                ASSERT_FALSE(boxes.empty());
+                EXPECT_EQ(Text(boxes.back().text), w.says + n.why);
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -103,3 +104,62 @@ inline void ExpectNoWait(const UnusualPath& p, const std::function<void()>& call
     watch.join();
     EXPECT_FALSE(freed) << "it waited for the other end of " << p.path;
 }
+
+// Names a writer of the user's files is handed, made in `root` with the
+// extension `ext`: a link to a file that is there, a link to one that is not
+// there yet, a link into a folder that does not exist, a FIFO and a folder.
+// Through the first two the writer writes `target`; the others it refuses,
+// saying `why`. The name itself must stay as it was (Unchanged).
+struct WriteName {
+    std::string what;
+    std::string name;
+    std::string target; // the file a link names; empty for the FIFO and the folder
+    std::string why;    // empty: written through the link
+    UnusualPath Path() const { return {what, "", name, what == "a FIFO"}; }
+};
+
+inline std::vector<WriteName> MakeWriteNames(const std::string& root, const std::string& ext) {
+    static int serial = 0;
+    const std::string id = std::to_string(++serial);
+    const auto name = [&](const char* kind) { return root + "/" + kind + id + ext; };
+    std::vector<WriteName> names = {
+        {"a live link", name("live-link"), name("live-target"), ""},
+        {"a dangling link", name("dangling-link"), name("later-target"), ""},
+        {"a link into a folder that does not exist", name("no-folder-link"),
+         root + "/gone" + id + "/target" + ext,
+         "The folder " + root + "/gone" + id + " does not exist"},
+        {"a FIFO", name("fifo"), "", "A named pipe (FIFO), not a file"},
+        {"a folder", name("folder"), "", "A folder, not a file"},
+    };
+    FILE* old = std::fopen(names[0].target.c_str(), "w");
+    EXPECT_NE(old, nullptr);
+    if (old) {
+        std::fputs("old", old);
+        std::fclose(old);
+    }
+    for (const WriteName& n : names) {
+        const int made = n.what == "a FIFO"     ? mkfifo(n.name.c_str(), 0644)
+                         : n.what == "a folder" ? mkdir(n.name.c_str(), 0755)
+                                                : symlink(n.target.c_str(), n.name.c_str());
+        EXPECT_EQ(made, 0) << n.name;
+    }
+    return names;
+}
+
+// The same link, FIFO or folder as before: neither replaced nor removed.
+class Unchanged {
+public:
+    explicit Unchanged(const std::string& path) : path_(path) {
+        EXPECT_EQ(lstat(path.c_str(), &before_), 0) << path;
+    }
+    void Check() const {
+        struct stat now {};
+        ASSERT_EQ(lstat(path_.c_str(), &now), 0) << path_ << " is gone";
+        EXPECT_EQ(now.st_ino, before_.st_ino) << path_ << " was replaced";
+        EXPECT_EQ(now.st_mode, before_.st_mode) << path_ << " is of another kind";
+    }
+
+private:
+    std::string path_;
+    struct stat before_ {};
+};

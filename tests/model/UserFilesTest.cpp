@@ -101,6 +101,30 @@ TEST_F(UserFilesTest, AWriteGoesThroughLinksToTheFileTheyNameThereOrNot) {
         EXPECT_EQ(WriteTarget(c.path, why), c.target);
         EXPECT_EQ(why, c.why);
     }
+    // What the write would meet there.
+    ASSERT_EQ(symlink("/dev/zero", Path("zero").c_str()), 0);
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+    struct Writable {
+        std::string path;
+        std::optional<std::string> target;
+        std::string why;
+    } writable[] = {
+        {Path("live"), Path("real"), ""},
+        {Path("dangling"), Path("sub/later"), ""},
+        {Path("new"), Path("new"), ""},
+        {Path("nofolder"), std::nullopt, "The folder " + root + "/gone does not exist"},
+        {Path("gone/new"), std::nullopt, "The folder " + root + "/gone does not exist"},
+        {Path("sub"), std::nullopt, "A folder, not a file"},
+        {Path("zero"), std::nullopt, "A device, not a file"},
+        {Path("pipe"), std::nullopt, "A named pipe (FIFO), not a file"},
+        {Path("loop1"), std::nullopt, "Too many levels of symbolic links"},
+    };
+    for (const Writable& c : writable) {
+        SCOPED_TRACE(c.path);
+        std::string why;
+        EXPECT_EQ(WritableTarget(c.path, why), c.target);
+        EXPECT_EQ(why, c.why);
+    }
     EXPECT_EQ(ParentFolder(Path("sub/later")), Path("sub"));
     EXPECT_EQ(ParentFolder("/top"), "/");
     EXPECT_EQ(ParentFolder("bare"), ".");
