@@ -246,6 +246,15 @@ int ShowMessageBox(void*, const std::string& text, const std::string&, int type,
                              milliseconds);
 }
 
+void SayFileNotWritten(const QString& path, const std::string& why) {
+    const bool cn = g_LanguageFlag.load() != 0;
+    QString text =
+        cn ? QStringLiteral("无法写入文件 %1。") : QStringLiteral("The file %1 cannot be written.");
+    text = text.arg(path);
+    if (!why.empty()) text += QLatin1Char('\n') + QString::fromStdString(why);
+    ShowMessageBox(nullptr, text.toStdString(), g_ProductTitle, MB_OK, cn ? 1 : 0, cn ? -4 : -5);
+}
+
 CTextFieldMessages::~CTextFieldMessages() {
     for (TextFieldError e : errors_)
         ShowMessageBox(nullptr, TextFieldErrorText(e), "", MB_OK, 0, 0);

@@ -101,6 +101,11 @@ private:
 int ShowMessageBox(void* owner, const std::string& text, const std::string& caption, int type,
                    int language, int milliseconds);
 
+// "The file PATH cannot be written." in the language, then why (when there is
+// a why), with OK under the warning caption: a file the user chose that
+// cannot be written.
+void SayFileNotWritten(const QString& path, const std::string& why);
+
 // The messages for texts the model refused to pack into their fields
 // ("Char len error!", "Invalid characters!"): one box each, in order, with
 // OK, open until answered. Declared before an operation's DeviceLockGuard,

@@ -1,12 +1,15 @@
 #include "controls/PrinterJob.h"
 
 #include "controls/FileBrowseDialog.h"
+#include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
 #include "controls/SaveFileChooser.h"
+#include "model/UserFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -266,6 +269,14 @@ void CPrinterJob::DoPrint() {
             const std::optional<QString> chosen = AskPrintFile(m_pParent);
             if (!chosen) return;
             outputFile = *chosen;
+        }
+        // Through a link the file it names is written and the link stays; a
+        // name that cannot take the file (its folder gone, a FIFO that would
+        // hold the print in open(), a folder) is said before anything starts.
+        std::string why;
+        if (!WritableTarget(QFile::encodeName(outputFile).toStdString(), why)) {
+            SayFileNotWritten(outputFile, why);
+            return;
         }
     }
 

@@ -3,6 +3,7 @@
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/TextCodec.h"
+#include "model/UserFiles.h"
 
 #include <cjson/cJSON.h>
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -562,19 +564,13 @@ namespace {
 // Writes next to the file and renames over it, so that a failed write (a full
 // disk, a pulled USB stick) leaves the old file intact.
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string& why) {
-    std::string target = path;
+    // Through a symbolic link, even one whose file is not there yet, the
+    // file it names is written and the link stays.
+    const std::optional<std::string> resolved = WritableTarget(path, why);
+    if (!resolved) return false;
+    const std::string& target = *resolved;
     struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
     const bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-        return false;
-    }
 
     static std::atomic<unsigned> counter{0};
     std::string temp;
@@ -823,41 +819,12 @@ namespace {
 
 bool ReadFileBytes(const std::string& path, std::string& out, PresetFileError& error,
                    std::string& why) {
-    // Non-blocking so that a FIFO cannot hang the open; only regular files are read.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = PresetFileError::CannotOpen;
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!ok) {
-        error = PresetFileError::CannotOpen;
-        why = "not a regular file";
-    } else if (static_cast<unsigned long long>(st.st_size) > CPresetJson::kMaxFileSize) {
-        ok = false;
-        error = PresetFileError::TooLarge;
-    }
-    // Read at most one byte past the limit, in case the file grows meanwhile.
-    out.clear();
-    char buf[65536];
-    while (ok) {
-        const size_t room = CPresetJson::kMaxFileSize + 1 - out.size();
-        if (room == 0) break;
-        const ssize_t n = read(fd, buf, room < sizeof buf ? room : sizeof buf);
-        if (n > 0)
-            out.append(buf, static_cast<size_t>(n));
-        else if (n == 0)
-            break;
-        else if (errno != EINTR) {
-            ok = false;
-            error = PresetFileError::CannotOpen;
-            why = std::strerror(errno);
-        }
-    }
-    close(fd);
-    return ok;
+    const FileReadResult read = ReadRegularFile(path, CPresetJson::kMaxFileSize, out);
+    if (read.Ok()) return true;
+    error = read.error == FileReadError::TooLarge ? PresetFileError::TooLarge
+                                                  : PresetFileError::CannotOpen;
+    if (read.error != FileReadError::TooLarge) why = read.why;
+    return false;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "link/UpdateFile.h"
 
+#include "model/UserFiles.h"
+
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 namespace {
@@ -95,14 +96,11 @@ UpdateFileResult ParseUpdateFile(const uint8_t* data, size_t size, UpdateImage& 
 
 UpdateFileResult ReadUpdateFile(const std::string& path, UpdateImage& out) {
     out = UpdateImage();
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return UpdateFileResult::CannotOpen;
-    const std::streamoff end = file.tellg();
-    if (end < 0) return UpdateFileResult::CannotOpen;
-    if (static_cast<unsigned long long>(end) > kMaxUpdateFileSize) return UpdateFileResult::Refused;
-    std::vector<uint8_t> bytes(static_cast<size_t>(end));
-    file.seekg(0);
-    if (!bytes.empty() && !file.read(reinterpret_cast<char*>(bytes.data()), end))
-        return UpdateFileResult::CannotOpen;
-    return ParseUpdateFile(bytes.data(), bytes.size(), out);
+    // Only a regular file, opened without waiting: a FIFO or a device chosen
+    // as the update file is refused at once.
+    std::string bytes;
+    const FileReadResult read = ReadRegularFile(path, kMaxUpdateFileSize, bytes);
+    if (read.error == FileReadError::TooLarge) return UpdateFileResult::Refused;
+    if (!read.Ok()) return UpdateFileResult::CannotOpen;
+    return ParseUpdateFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
 }

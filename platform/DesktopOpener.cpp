@@ -1,6 +1,9 @@
 #include "platform/DesktopOpener.h"
 
+#include "model/UserFiles.h"
+
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -16,10 +19,12 @@ DesktopOpener& OpenerSlot() {
 }
 
 // The desktop's handler is started without waiting for it, so a missing or
-// unreadable file is found here rather than by the handler.
+// unreadable file is found here rather than by the handler; nor is it handed
+// a FIFO, a device or a folder of that name.
 bool OpenWithDesktopServices(const QString& path) {
     const QFileInfo file(path);
-    if (!file.isFile() || !file.isReadable()) return false;
+    if (!CheckRegularFile(QFile::encodeName(path).toStdString()).Ok() || !file.isReadable())
+        return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 

@@ -1,14 +1,18 @@
 #include "platform/Settings.h"
 
 #include "model/Globals.h"
+#include "model/UserFiles.h"
 #include "platform/UiGlobals.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 namespace platform {
@@ -49,8 +53,23 @@ QString SettingsStore::StateFolder() {
     return base + QStringLiteral("/lumara");
 }
 
+namespace {
+
+QString UsablePath(const QString& path, std::unique_ptr<QTemporaryFile>& standIn) {
+    const FileReadResult kind = CheckRegularFile(QFile::encodeName(path).toStdString());
+    if (kind.error != FileReadError::NotAFile) return path;
+    standIn = std::make_unique<QTemporaryFile>(QDir::tempPath() +
+                                               QStringLiteral("/lumara-settings-XXXXXX.ini"));
+    if (!standIn->open()) return path;
+    std::fprintf(stderr, "lumara: %s: %s; the settings are kept only until the program ends\n",
+                 QFile::encodeName(path).constData(), kind.why.c_str());
+    return standIn->fileName();
+}
+
+} // namespace
+
 SettingsStore::SettingsStore(const QString& path)
-    : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat)) {}
+    : settings_(std::make_unique<QSettings>(UsablePath(path, standIn_), QSettings::IniFormat)) {}
 
 SettingsStore::~SettingsStore() = default;
 
@@ -167,7 +186,15 @@ bool IsFolderKind(int kind) {
 }
 
 std::string DefaultDocuments() {
-    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Qt reads user-dirs.dirs with a blocking open and to its end: a FIFO or a
+    // device of that name would hold the start, so only a file is read.
+    const QString userDirs =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        QStringLiteral("/user-dirs.dirs");
+    const FileReadResult kind = CheckRegularFile(QFile::encodeName(userDirs).toStdString());
+    QString docs = kind.error == FileReadError::NotAFile
+                       ? QDir::homePath() + QStringLiteral("/Documents")
+                       : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (docs.isEmpty() || !QFileInfo(docs).isDir()) docs = QDir::homePath();
     return docs.toStdString();
 }

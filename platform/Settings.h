@@ -20,6 +20,7 @@
 #include <vector>
 
 class QSettings;
+class QTemporaryFile;
 
 namespace platform {
 
@@ -33,6 +34,9 @@ public:
     // an absolute path), else under ~/.local/state.
     static QString StateFolder();
 
+    // A path that names a FIFO, a folder or a device is not used (Qt would wait
+    // in open() on a FIFO at every read and write): the settings then go to a
+    // file of their own for this run only, which stderr says in one line.
     explicit SettingsStore(const QString& path = DefaultPath());
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
@@ -64,6 +68,8 @@ private:
     bool Commit();
 
     mutable std::mutex mutex_;
+    // Where the settings go when the file is no file (see the constructor).
+    std::unique_ptr<QTemporaryFile> standIn_;
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -1,10 +1,20 @@
 #include "controls/core/GridTextFile.h"
 
 #include "controls/core/GridCore.h"
+#include "model/UserFiles.h"
 
 #include <fstream>
 
+namespace {
+
+// A grid file is text of a few rows; a larger file is not one.
+constexpr size_t kMaxGridFileBytes = 64u << 20;
+
+} // namespace
+
 GridFileResult WriteGridTextFile(const CGridCore& grid, const std::string& path) {
+    // Opening a FIFO to write waits for a reader: only a file is replaced.
+    if (CheckRegularFile(path).error == FileReadError::NotAFile) return GridFileResult::OpenFailed;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) return GridFileResult::OpenFailed;
     auto line = [&](int r) {
@@ -38,14 +48,19 @@ std::vector<std::string> SplitCsvLine(std::string line, bool endedByLineFeed) {
 }
 
 GridFileResult ReadGridTextFile(CGridCore& grid, const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return GridFileResult::OpenFailed;
+    std::string text;
+    const FileReadResult read = ReadRegularFile(path, kMaxGridFileBytes, text);
+    if (read.error == FileReadError::CannotRead) return GridFileResult::IoFailed;
+    if (!read.Ok()) return GridFileResult::OpenFailed;
     grid.DeleteAllItems();
     // Whole lines, however long: a row comes back as one row.
-    std::string line;
+    size_t at = 0;
     auto next = [&](std::vector<std::string>& fields) {
-        if (!std::getline(file, line)) return false;
-        fields = SplitCsvLine(line, !file.eof());
+        if (at >= text.size()) return false;
+        const size_t end = text.find('\n', at);
+        const bool ended = end != std::string::npos;
+        fields = SplitCsvLine(text.substr(at, (ended ? end : text.size()) - at), ended);
+        at = ended ? end + 1 : text.size();
         return true;
     };
     std::vector<std::string> fields;
@@ -59,7 +74,6 @@ GridFileResult ReadGridTextFile(CGridCore& grid, const std::string& path) {
                 grid.SetItemText(row, static_cast<int>(j), fields[j]);
         }
     }
-    if (file.bad()) return GridFileResult::IoFailed;
     grid.Sizes().AutoSizeColumns();
     return GridFileResult::Ok;
 }

@@ -252,9 +252,10 @@ std::optional<std::string> Format(const State& s, int& value, bool chinese) {
     }
 }
 
-double LeadingNumber(std::string_view t) {
+std::optional<double> ReadNumber(std::string_view t) {
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     size_t i = 0;
-    while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r')))
+    while (i < t.size() && isSpace(t[i]))
         ++i;
     bool negative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
@@ -276,39 +277,35 @@ double LeadingNumber(std::string_view t) {
             break;
         }
     }
-    if (digits == 0) return 0.0;
-    size_t end = i;
+    if (digits == 0) return std::nullopt;
     long long exponent = 0;
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         size_t j = i + 1;
         bool expNegative = false;
         if (j < t.size() && (t[j] == '+' || t[j] == '-')) expNegative = t[j++] == '-';
-        if (j < t.size() && IsDigit(t[j])) {
-            for (; j < t.size() && IsDigit(t[j]); ++j)
-                if (exponent < 100000) exponent = exponent * 10 + (t[j] - '0');
-            if (expNegative) exponent = -exponent;
-            end = j;
-        }
+        if (j >= t.size() || !IsDigit(t[j])) return std::nullopt; // "1e", "1e+"
+        for (; j < t.size() && IsDigit(t[j]); ++j)
+            if (exponent < 100000) exponent = exponent * 10 + (t[j] - '0');
+        if (expNegative) exponent = -exponent;
+        i = j;
     }
+    const size_t end = i;
+    // After the number only spaces and a unit word: a word that goes on
+    // with the number (1.5.2, 1,5, 0x10, 12-3) makes it no number.
+    while (i < t.size() && isSpace(t[i]))
+        ++i;
+    if (i < t.size() && (t[i] == '.' || t[i] == ',' || t[i] == '+' || t[i] == '-'))
+        return std::nullopt;
+    for (; i < t.size(); ++i)
+        if (IsDigit(t[i])) return std::nullopt;
+
     double x = 0.0;
     const auto r = std::from_chars(t.data() + begin, t.data() + end, x, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range)
         x = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     else if (r.ec != std::errc())
-        x = 0.0;
+        return std::nullopt;
     return negative ? -x : x;
-}
-
-int LeadingInteger(std::string_view t) {
-    size_t i = 0;
-    while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-    long long n = 0;
-    for (; i < t.size() && IsDigit(t[i]); ++i)
-        if (n <= 1LL << 40) n = n * 10 + (t[i] - '0');
-    return ToInt(negative ? -n : n);
 }
 
 ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
@@ -317,11 +314,20 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
     out.readable = true;
     const auto take = [&](int v) { out.value = LimitToRange(s, v); };
     const int lo = s.minimum, hi = s.maximum;
+    // The typed number, read whole; a text that holds none is refused below,
+    // whatever the type's reading made of the 0 it stands in for.
+    const std::optional<double> typed = ReadNumber(text);
+    bool refused = false;
+    const auto number = [&] {
+        if (!typed) refused = true;
+        return typed.value_or(0.0);
+    };
+    const auto integer = [&] { return SaturatingToInt(std::trunc(number())); };
 
     switch (s.type) {
     case kDelayMs:
     case kDelayMsLong: {
-        const double x = LeadingNumber(text);
+        const double x = number();
         const double top = s.type == kDelayMs ? 15.0 : 60.0;
         if (quiet) {
             if (x < 0 || x > top) break;
@@ -338,7 +344,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
     case kDelayCm: {
         const double c = Speed331(s.temperature);
         if (!(c > 0)) break;
-        double m = LeadingNumber(text) / 100.0;
+        double m = number() / 100.0;
         const double top = c / 1000.0 * 15.0;
         // The window takes in what the top shows: whole centimetres, rounded.
         if (quiet && (m < 0 || m > top + 0.005)) break;
@@ -350,7 +356,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
     case kDelayInch: {
         const double c = Speed3314(s.temperature);
         if (!(c > 0)) break;
-        double x = LeadingNumber(text);
+        double x = number();
         const double top = c / 1000.0 * 15.0 * kFeetPerMetre * 12.0;
         if (quiet && (x < 0 || x > top + 0.5)) break; // the top shows rounded
         x = Limit(x, 0.0, top);
@@ -364,7 +370,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
         // The window is what the range shows (an odd maximum shows h + 1).
         const double a = (static_cast<double>(lo) - h) * s.scale;
         const double b = (static_cast<double>(hi) - h) * s.scale;
-        double x = LeadingNumber(text);
+        double x = number();
         if (quiet && (x < a || x > b)) break;
         x = Limit(x, a, b);
         take(RoundNearest(h + x / s.scale));
@@ -374,14 +380,14 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
     case kFrequency:
     case kFrequencyTop: {
         if (Trim(text) == kOffEn) break;
-        int n = LeadingInteger(text);
+        int n = integer();
         if (s.type == kFrequencyTop && n == 20000) n = hi; // what the top shows
         if (quiet && (n < lo || n > hi)) break;
         take(n);
         break;
     }
     case kShortTime: {
-        double x = LeadingNumber(text);
+        double x = number();
         if (!quiet) {
             if (x < 0.3) x = 0.3;
             if (x + 6 > hi) x = hi - 6.0;
@@ -394,11 +400,11 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
     }
     case kIntegerUnit:
     case kLimited:
-        take(LeadingInteger(text));
+        take(integer());
         break;
     case kFraction: {
         if (s.scale == 0) break;
-        double x = LeadingNumber(text);
+        double x = number();
         if (quiet && (x < 0.05 || x > 3.0)) break;
         x = Limit(x, 0.05, 3.0);
         take(RoundNearest((x - 0.05) / s.scale));
@@ -425,7 +431,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
         if (IsOffText(text)) {
             x = s.type == kLevelDbu ? 20.0 : 0.0;
         } else {
-            x = LeadingNumber(text);
+            x = number();
         }
         if (s.type == kPercentBelow) {
             x = Limit(x, s.offset - hi * s.scale, s.offset - lo * s.scale);
@@ -437,7 +443,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
         break;
     }
     case kQ: {
-        double x = LeadingNumber(text);
+        double x = number();
         const double a = g_QTable[kQTableSize - 1], b = g_QTable[0];
         if (quiet && (x < a || x > b)) break;
         x = Limit(x, a, b);
@@ -449,7 +455,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
     case kScaledDb: {
         if (s.scale == 0) break;
         const double a = lo * s.scale, b = hi * s.scale;
-        double x = LeadingNumber(text);
+        double x = number();
         if (quiet && (x < a || x > b)) break;
         x = Limit(x, a, b);
         take(ToInt(TruncTolerant(x / s.scale)));
@@ -459,7 +465,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
     case kTenths: {
         const double e = s.type == kHundredths ? 0.01 : 0.1;
         const double a = lo * e, b = hi * e;
-        double x = LeadingNumber(text);
+        double x = number();
         if (quiet && (x < a || x > b)) break;
         x = Limit(x, a, b);
         take(RoundNearest(x / e));
@@ -467,7 +473,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
     }
     case kIntegerTop:
     case kDoubledTop: {
-        double x = LeadingNumber(text);
+        double x = number();
         if (s.type == kDoubledTop) x /= 2;
         if (quiet && (x < lo || x > hi)) break;
         x = Limit(x, static_cast<double>(lo), static_cast<double>(hi));
@@ -475,7 +481,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
         break;
     }
     case kFineTime: {
-        const double x = LeadingNumber(text);
+        const double x = number();
         if (quiet && (x < 0 || x > 8400)) break;
         if (x < 0)
             take(lo);
@@ -494,7 +500,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
         const bool feet = s.type == kDistanceFeet021;
         const double perMetre = feet ? kFeetPerMetre : 100.0;
         const double top = c / 1000.0 * 8400.0 * perMetre;
-        double x = LeadingNumber(text);
+        double x = number();
         if (quiet && (x < 0 || x > top)) break;
         x = Limit(x, 0.0, top);
         const double ms = 1000.0 * (x / perMetre) / c;
@@ -503,7 +509,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
     }
     case kLowBandFreq:
     case kHighBandFreq: {
-        const int n = LeadingInteger(text);
+        const int n = integer();
         if (quiet && (n < lo || n > hi)) break;
         take(n);
         break;
@@ -519,7 +525,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
         }
         double x;
         {
-            const double volts = LeadingNumber(text);
+            const double volts = number();
             x = volts > 0 ? 20.0 * std::log10(volts / 2.2)
                           : -std::numeric_limits<double>::infinity();
         }
@@ -528,7 +534,7 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
         break;
     }
     case kPhase: {
-        int n = LeadingInteger(text);
+        int n = integer();
         if (!quiet) n = Limit(n, 0, 360);
         // Two degrees a step from the range's start (the page's 20).
         take(ToInt(static_cast<long long>(n / 2) + lo));
@@ -538,6 +544,10 @@ ReadResult ReadText(const State& s, std::string_view text, Reading reading) {
         out.readable = false;
         break;
     }
+    if (refused) {
+        out.value = std::nullopt;
+        out.refused = true;
+    }
     return out;
 }
 
@@ -545,7 +555,7 @@ CommitResult Commit(const State& s, int current, std::string_view text, bool mod
     CommitResult c;
     c.value = current;
     const ReadResult r = ReadText(s, text, Reading::Commit);
-    if (!r.readable) {
+    if (!r.readable || r.refused) {
         // Nothing to read: the value stays, and the field shows it again
         // rather than leaving typed text that the value does not match.
         c.format = modified;

@@ -83,10 +83,13 @@ enum class Reading { Commit, Quiet };
 struct ReadResult {
     bool readable = false;    // the type has this reading at all
     std::optional<int> value; // the new value; nullopt keeps the current one
+    bool refused = false;     // the text is no number (ReadNumber): the value stays
 };
 
 // Reads `text` (UTF-8) for the field's type. A value read is always inside
-// [minimum, maximum].
+// [minimum, maximum]: every numeric type reads the typed number whole
+// (ReadNumber) and limits it to the range, so "1e9" in a frequency field is
+// its top; a text that is no number is refused and the value stays.
 ReadResult ReadText(const State& state, std::string_view text, Reading reading);
 
 // What the field does with its text when it loses the focus.
@@ -104,11 +107,13 @@ CommitResult Commit(const State& state, int current, std::string_view text, bool
 // any other text is kept.
 std::string SwapOffText(const std::string& text, bool chinese);
 
-// Leading decimal number of a text as the C library's atof would read it,
-// but decimal only (no hex, inf or nan) and locale-independent; 0 when the
-// text has none.
-double LeadingNumber(std::string_view text);
-// Leading integer as atoi would read it, saturated to the int range.
-int LeadingInteger(std::string_view text);
+// The number a typed text holds, read whole: an optional sign, digits with at
+// most one decimal point, an optional exponent ("1e3"), in the C locale.
+// Spaces around it and a unit word after it ("Hz", "dB", "ms", "°": a word
+// without digits) are allowed. nullopt for a text with no number ("", "-",
+// "inf", "nan"), with more than one or a number that goes on ("1.5.2",
+// "1,5", "0x10"), or with a broken exponent ("1e"). A number beyond the
+// range of double is infinity with its sign; one below it is 0.
+std::optional<double> ReadNumber(std::string_view text);
 
 } // namespace numfield

@@ -670,11 +670,13 @@ namespace {
 bool FileDone(GridFileResult result, const QString& path, bool writing) {
     if (result == GridFileResult::Ok) return true;
     if (result != GridFileResult::OpenFailed) return false;
+    if (writing) {
+        SayFileNotWritten(path, {});
+        return false;
+    }
     const bool cn = g_LanguageFlag.load() != 0;
-    const QString text = writing ? (cn ? QStringLiteral("无法写入文件 %1。")
-                                       : QStringLiteral("The file %1 cannot be written."))
-                                 : (cn ? QStringLiteral("无法打开文件 %1。")
-                                       : QStringLiteral("The file %1 cannot be opened."));
+    const QString text =
+        cn ? QStringLiteral("无法打开文件 %1。") : QStringLiteral("The file %1 cannot be opened.");
     ShowMessageBox(nullptr, text.arg(path).toStdString(), g_ProductTitle, MB_OK, cn ? 1 : 0,
                    cn ? -4 : -5);
     return false;

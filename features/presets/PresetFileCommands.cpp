@@ -16,6 +16,7 @@
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/SourceTable.h"
+#include "model/UserFiles.h"
 #include "platform/FileChooser.h"
 #include "platform/Settings.h"
 
@@ -280,10 +281,18 @@ bool CPresetsFeature::SaveOutputMapFile() {
     const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kMapFolder,
                                                    kOutputMapFileExt, Dialog::Save, Folder::Keep);
     if (!path) return false;
+    // Through a link, the file it names; a FIFO, a folder or a device is not
+    // written over.
+    std::string why;
+    const std::optional<std::string> target = WritableTarget(FileSystemName(*path), why);
+    if (!target) {
+        SayFileError(kSaveMapErrorText, why);
+        return false;
+    }
     CArchive ar;
     m_Doc.SerializeOutputMap(ar);
     // Written beside the file and renamed over it: a failed write keeps the old file.
-    QSaveFile file(*path);
+    QSaveFile file(QFile::decodeName(target->c_str()));
     const std::vector<uint8_t>& bytes = ar.Bytes();
     const bool saved =
         file.open(QIODevice::WriteOnly) &&
@@ -301,20 +310,15 @@ bool CPresetsFeature::LoadOutputMapFile() {
     const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kMapFolder,
                                                    kOutputMapFileExt, Dialog::Open, Folder::Keep);
     if (!path) return false;
-    QFile file(*path);
     // The map file is a few hundred bytes: anything far larger is not one.
-    constexpr qint64 kMaxMapFile = 64 * 1024;
-    if (!file.open(QIODevice::ReadOnly)) {
-        SayFileError(kReadMapErrorText, file.errorString().toStdString());
+    constexpr size_t kMaxMapFile = 64 * 1024;
+    std::string data;
+    const FileReadResult read = ReadRegularFile(FileSystemName(*path), kMaxMapFile, data);
+    if (!read.Ok()) {
+        SayFileError(kReadMapErrorText, read.why);
         return false;
     }
-    if (file.size() > kMaxMapFile) {
-        SayFileError(kReadMapErrorText, {});
-        return false;
-    }
-    const QByteArray data = file.readAll();
-    CArchive ar(reinterpret_cast<const uint8_t*>(data.constData()),
-                static_cast<size_t>(data.size()));
+    CArchive ar(reinterpret_cast<const uint8_t*>(data.data()), data.size());
     if (!m_Doc.SerializeOutputMap(ar)) {
         SayFileError(kReadMapErrorText, {});
         return false;

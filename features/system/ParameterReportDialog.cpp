@@ -16,6 +16,7 @@
 #include "model/MicInput.h"
 #include "model/MusicInput.h"
 #include "model/OutputTexts.h"
+#include "model/UserFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -397,9 +399,19 @@ bool CParameterReportDialog::PromptExportFile(QString& file) {
     request.filter = QStringLiteral("Excel(*.xls)");
     const std::optional<QString> chosen = ctl::ChooseSaveFile(request);
     if (!chosen) return false;
-    file = *chosen;
+    MakeFolders(*chosen, true);
+    // Through a link the driver is handed the file the link names, and the
+    // link stays; a name that cannot take the file is said.
+    std::string why;
+    const std::optional<std::string> target =
+        WritableTarget(QFile::encodeName(*chosen).toStdString(), why);
+    if (!target) {
+        SayFileNotWritten(*chosen, why);
+        return false;
+    }
+    file = QFile::decodeName(target->c_str());
     // The driver creates the file: an old one of that name goes first.
-    if (MakeFolders(file, true) && !QFile::remove(file)) return false;
+    if (QFileInfo::exists(file) && !QFile::remove(file)) return false;
     return true;
 }
 

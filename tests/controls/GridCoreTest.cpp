@@ -6,6 +6,7 @@
 #include "controls/core/GridClipboardText.h"
 #include "controls/core/GridPrintLayout.h"
 #include "controls/core/GridTextFile.h"
+#include "tests/model/UnusualPaths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -1092,6 +1093,24 @@ TEST_F(GridFileTest, AFileThatCannotBeOpened) {
     CGridCore noRows(0, 3);
     ASSERT_EQ(WriteGridTextFile(noRows, path), GridFileResult::Ok);
     EXPECT_EQ(Read(), ",,\r\n");
+}
+
+// A FIFO, a folder or a device is neither read nor written: refused at once,
+// the grid kept.
+TEST_F(GridFileTest, WhatIsNoFileIsRefusedAtOnce) {
+    UnusualPaths unusual("grid.csv");
+    CGridCore g(2, 2);
+    g.SetItemText(1, 1, "kept");
+    for (const UnusualPath& p : unusual.All()) {
+        SCOPED_TRACE(p.what);
+        ExpectNoWait(p,
+                     [&] { EXPECT_EQ(ReadGridTextFile(g, p.path), GridFileResult::OpenFailed); });
+        EXPECT_EQ(g.GetItemText(1, 1), "kept");
+        if (p.what == "a missing file") continue; // written as a new file
+        ExpectNoWait(
+            p, [&] { EXPECT_EQ(WriteGridTextFile(g, p.path), GridFileResult::OpenFailed); },
+            FifoSide::Writer);
+    }
 }
 
 } // namespace

@@ -101,6 +101,34 @@ TEST_F(NumFieldTest, TypedLevelIsKeptAsTheCodeItShows) {
     EXPECT_FALSE(field->IsModified());
 }
 
+// A frequency typed with an exponent is read whole and kept inside the range;
+// a text that is no number puts the kept value back and tells the page nothing.
+TEST_F(NumFieldTest, ATypedExponentIsReadWholeAndATextWithoutANumberPutsTheValueBack) {
+    Configure(8, 20, 20000);
+    struct Case {
+        const char* typed;
+        const char* shown;
+        size_t notices;
+    } cases[] = {
+        {"1e9", "20000Hz", 1},
+        {"1e3", "1000Hz", 1},
+        {"1.5.2", "1000Hz", 0},
+        {"", "1000Hz", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        spin->SetValueWithCheck(1000);
+        field->setFocus();
+        QCoreApplication::processEvents();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        Leave();
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(page->Take(WM_COMMAND).size(), c.notices);
+    }
+}
+
 TEST_F(NumFieldTest, LeavingAnUneditedFieldSaysNothingButAClickAlwaysDoes) {
     Configure(4, 0, 1000);
     spin->SetValueWithCheck(500);

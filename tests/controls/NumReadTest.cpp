@@ -23,54 +23,124 @@ std::string Text(const State& s, int v, bool chinese = false) {
 
 } // namespace
 
-TEST(NumRead, LeadingNumberReadsLikeAtofInTheCLocale) {
+// A typed number is read whole, exponent and all; spaces around it and a unit
+// word after it are allowed; a text that holds no number, or a number that
+// goes on, is none.
+TEST(NumRead, ATypedNumberIsReadWholeOrNotAtAll) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
     struct Case {
-        const char* text;
-        double expected;
+        std::string text;
+        std::optional<double> expected;
     } cases[] = {
         {" 12.5dB", 12.5},
         {"-0.3ms", -0.3},
         {"+4", 4},
         {".5", 0.5},
         {"5.", 5},
-        {"abc", 0},
-        {"", 0},
-        {"-", 0},
-        {"1e3", 1000},
-        {"1e", 1},
-        {"1e+", 1},
-        {"2E-2x", 0.02},
-        {"nan", 0},
-        {"inf", 0},
-        {"0x1A", 0},
-        {"1,5", 1},
+        {"  5 ", 5},
         {"\t\n7", 7},
+        {"42Hz", 42},
+        {"12 dB", 12},
+        {"12abc", 12},
+        {"360°", 360},
+        {"1.000毫秒", 1},
+        {"3.9", 3.9},
+        {"1e3", 1000},
+        {"1e9", 1e9},
+        {"-1e9", -1e9},
+        {"1e-3", 0.001},
+        {"2E-2x", 0.02},
         {"1e-400", 0},
         {"000000000000000000000001.25", 1.25},
+        {"99999999999", 99999999999.0},
+        {"1e400", kInf},
+        {"-99999e999", -kInf},
+        {std::string(400, '9'), kInf},
+        {"-" + std::string(400, '9'), -kInf},
+        // No number, or more than one.
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+        {"abc", std::nullopt},
+        {"x", std::nullopt},
+        {"--5", std::nullopt},
+        {"+-3", std::nullopt},
+        {"inf", std::nullopt},
+        {"-inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1.5.2", std::nullopt},
+        {"1,5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"0x1A", std::nullopt},
+        {"12-3", std::nullopt},
+        {"12abc3", std::nullopt},
+        {"1e9e9", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(numfield::LeadingNumber(c.text), c.expected) << c.text;
-    EXPECT_EQ(numfield::LeadingNumber("1e400"), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(numfield::LeadingNumber("-99999e999"), -std::numeric_limits<double>::infinity());
-    EXPECT_EQ(numfield::LeadingNumber(std::string(400, '9')),
-              std::numeric_limits<double>::infinity());
+        EXPECT_EQ(numfield::ReadNumber(c.text), c.expected) << c.text;
 }
 
-TEST(NumRead, LeadingIntegerReadsLikeAtoiAndSaturates) {
+// One rule for every numeric field: the number read whole, then limited to
+// the field's range ("1e9" is the top of a frequency, "-1e9" the bottom of a
+// gain); a text that is no number is refused: the value stays, the field
+// shows it again and the page hears nothing.
+TEST(NumRead, EveryFieldReadsTheWholeNumberIntoItsRangeOrRefusesTheText) {
+    const State frequency = S(8, 20, 20000);   // Hz, from 1000 Hz
+    const State gain = S(10, 0, 240, 0.1, 12); // -12..12 dB, from 0 dB
+    const State delay = S(0, 0, 720);          // 0..15 ms, from 1 ms
+    const State phase = S(34, 20, 200);        // 0..360°, from 0°
+    const State mix = S(33, 0, 100);           // from 50
+    const State q = S(11, 0, 295);             // from code 100
+    struct Field {
+        const char* name;
+        State state;
+        int current;
+    } fields[] = {{"frequency", frequency, 1000}, {"gain", gain, 120}, {"delay", delay, 48},
+                  {"phase", phase, 20},           {"mix", mix, 50},    {"Q", q, 100}};
+    const std::string nines(400, '9');
     struct Case {
-        const char* text;
-        int expected;
+        std::string text;
+        std::optional<int> frequency, gain, delay, phase, mix, q; // nullopt: refused
     } cases[] = {
-        {"42Hz", 42},
-        {" -7", -7},
-        {"+3", 3},
-        {"3.9", 3},
-        {"x", 0},
-        {"99999999999", std::numeric_limits<int>::max()},
-        {"-99999999999", std::numeric_limits<int>::min()},
+        {"1e9", 20000, 240, 720, 200, 100, 0},
+        {"-1e9", 20, 0, 0, 20, 0, 295},
+        {"1e3", 1000, 240, 720, 200, 100, 0},
+        {"12abc", 20, 240, 576, 26, 12, 7},
+        {"  5 ", 20, 170, 240, 22, 5, 24},
+        {"1e-3", 20, 120, 0, 20, 0, 295},
+        {nines, 20000, 240, 720, 200, 100, 0},
+        {"-" + nines, 20, 0, 0, 20, 0, 295},
+        {"1.5.2", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt},
+        {"0x10", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt},
+        {"inf", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"nan", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"-", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(numfield::LeadingInteger(c.text), c.expected) << c.text;
+    for (const Case& c : cases) {
+        const std::optional<int> want[] = {c.frequency, c.gain, c.delay, c.phase, c.mix, c.q};
+        for (size_t f = 0; f < std::size(fields); ++f) {
+            const Field& field = fields[f];
+            SCOPED_TRACE(std::string(field.name) + " \"" + c.text.substr(0, 20) + "\"");
+            const CommitResult r = numfield::Commit(field.state, field.current, c.text, true);
+            EXPECT_EQ(r.store, want[f].has_value());
+            EXPECT_EQ(r.value, want[f].value_or(field.current));
+            EXPECT_TRUE(r.format); // the field shows the value it keeps
+            EXPECT_EQ(r.notify, want[f].has_value());
+            // The quiet reading refuses the same texts and keeps values
+            // outside its window.
+            const numfield::ReadResult q = numfield::ReadText(field.state, c.text, Reading::Quiet);
+            EXPECT_EQ(q.refused, !want[f].has_value());
+            if (q.value) {
+                EXPECT_EQ(q.value, want[f]);
+            }
+        }
+    }
 }
 
 struct CommitCase {
@@ -112,8 +182,8 @@ TEST(NumRead, CommitOnFocusLoss) {
         {"unedited frequency", S(8, 20, 20000), 1000, "1000Hz", false, {true, 1000, false, false}},
         {"frequency limited", S(8, 20, 20000), 1000, "25000", true, {true, 20000, true, true}},
         {"frequency OFF", S(8, 20, 20000), 1000, "OFF", true, {false, 1000, true, true}},
-        // No number reads as 0, then limited.
-        {"no number", S(6, 50, 5000, 0, 0, "ms"), 100, "abc", true, {true, 50, true, true}},
+        // No number: refused, the value kept and shown again.
+        {"no number", S(6, 50, 5000, 0, 0, "ms"), 100, "abc", true, {false, 100, true, false}},
         {"mix level", S(33, 0, 100), 10, "250", true, {true, 100, true, true}},
         {"temperature has no reading", S(12, 0, 200), 75, "30", true, {false, 75, true, false}},
         {"voltage OFF", S(32, 0, 420, 0.1, 30), 0, "OFF", true, {true, 420, true, true}},

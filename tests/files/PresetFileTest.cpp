@@ -385,6 +385,54 @@ TEST_F(PresetFileTest, SavingReplacesAFileAndFollowsLinks) {
     EXPECT_TRUE(fs::is_directory(Path("folder.jssh")));
 }
 
+// Saved through a symbolic link, the file the link names is written, whether
+// it is there yet or not, and the link stays a link; when that file cannot be
+// made, the save says why and leaves the link as it was.
+TEST_F(PresetFileTest, SavingThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
+    fs::create_directory(Path("sub"));
+    WriteRaw(Path("sub/live.jssh"), "old");
+    struct Case {
+        const char* what;
+        std::string linkText; // what the link says
+        std::string target;   // the file it names
+        bool saved;
+        std::string why;
+    } cases[] = {
+        {"a live link", Path("sub/live.jssh"), Path("sub/live.jssh"), true, ""},
+        {"a dangling link into a folder that exists", "sub/new.jssh", Path("sub/new.jssh"), true,
+         ""},
+        {"a dangling link into a folder that does not exist", "gone/new.jssh",
+         Path("gone/new.jssh"), false,
+         "The file cannot be written. The folder " + Path("gone") + " does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(Path("link.jssh"));
+        fs::create_symlink(c.linkText, Path("link.jssh"));
+        CPresetJson codec;
+        for (bool all : {false, true}) {
+            EXPECT_EQ(all ? codec.SaveAllPresetsFile(Path("link.jssh"))
+                          : codec.SavePresetFile(Path("link.jssh")),
+                      c.saved);
+            EXPECT_TRUE(fs::is_symlink(Path("link.jssh")));
+            EXPECT_EQ(fs::read_symlink(Path("link.jssh")).string(), c.linkText);
+            if (c.saved) {
+                EXPECT_TRUE(all ? codec.LoadAllPresetsFile(c.target)
+                                : codec.LoadPresetFile(c.target))
+                    << codec.ErrorText();
+            } else {
+                EXPECT_EQ(codec.Error(), PresetFileError::CannotWrite);
+                EXPECT_EQ(codec.ErrorText(), c.why);
+                EXPECT_FALSE(fs::exists(c.target));
+            }
+        }
+    }
+    // Nothing but the link, the files it named and the folder, and no
+    // temporary file left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("sub")), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("")), fs::directory_iterator()), 2);
+}
+
 // ---------------------------------------------------------------------------
 // Refusals: the model and the header record stay exactly as they were
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "platform/UiGlobals.h"
 
 #include "model/Globals.h"
+#include "tests/model/UnusualPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,6 +163,52 @@ TEST_F(SettingsTest, FilesStartInTheDocumentsFolderOfUserDirsElseHome) {
         qunsetenv("XDG_DOCUMENTS_DIR");
     else
         qputenv("XDG_DOCUMENTS_DIR", variable);
+}
+
+// A user-dirs.dirs that is a FIFO, a folder or a device is not read (it
+// would hold the start or be read without end): ~/Documents, at once.
+TEST_F(SettingsTest, AUserDirsThatIsNoFileIsNotRead) {
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    const std::string fakeHome = MakeFolder("home/Documents");
+    UnusualPaths unusual("user-dirs.dirs");
+    qputenv("HOME", QByteArray::fromStdString(dir.filePath(QStringLiteral("home")).toStdString()));
+    for (const UnusualPath& p : unusual.All()) {
+        if (p.folder.empty()) continue; // the file's name is fixed
+        SCOPED_TRACE(p.what);
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(p.folder));
+        store->RemoveGroup(names::kPcFile);
+        ExpectNoWait(p, [&] {
+            ViewSettings view(*store, QString());
+            view.LoadFileFolder(0);
+            EXPECT_EQ(view.Folder(ViewSettings::kPresetFolder), fakeHome);
+        });
+    }
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", config);
+}
+
+// The settings file itself, should it be a FIFO, a folder or a device, is
+// left as it is: nothing waits, and the settings hold for the run only.
+TEST_F(SettingsTest, ASettingsFileThatIsNoFileIsLeftAloneAndNothingWaits) {
+    UnusualPaths unusual("lumara.ini");
+    for (const UnusualPath& p : unusual.All()) {
+        if (p.folder.empty()) continue;
+        SCOPED_TRACE(p.what);
+        struct stat before {};
+        const bool existed = lstat(p.path.c_str(), &before) == 0;
+        ExpectNoWait(p, [&] {
+            SettingsStore unusualStore(QString::fromStdString(p.path));
+            EXPECT_EQ(unusualStore.Read(names::kPcFile, names::kFilePath), std::nullopt);
+            EXPECT_TRUE(unusualStore.Write(names::kPcFile, names::kFilePath, "x"));
+            EXPECT_EQ(unusualStore.Read(names::kPcFile, names::kFilePath), "x");
+        });
+        // A missing file is made as always; the others stay what they were.
+        struct stat after {};
+        ASSERT_EQ(lstat(p.path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, existed ? before.st_ino : after.st_ino);
+        EXPECT_EQ(after.st_mode, existed ? before.st_mode : after.st_mode);
+        EXPECT_EQ(S_ISREG(after.st_mode), !existed);
+    }
 }
 
 TEST_F(SettingsTest, SavingOneFolderWritesOnlyItsValue) {

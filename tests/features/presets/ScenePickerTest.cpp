@@ -228,6 +228,16 @@ TEST_F(ScenePickerTest, ARefusedNameKeepsTheCaptionThePresetsAndTheDevice) {
          },
          {"请输入场景名!"},
          2000},
+        // Emptied with the keyboard and confirmed with Enter, as a user does.
+        {"emptied by keys",
+         [](CPresetNamePrompt& p) {
+             p.NameEdit()->selectAll();
+             SendKey(p.NameEdit(), Qt::Key_Backspace);
+             EXPECT_EQ(p.NameEdit()->text().toStdString(), "");
+             SendKey(p.NameEdit(), Qt::Key_Return);
+         },
+         {"请输入场景名!"},
+         2000},
         {"blanks", typed("   "), {"The machine preset name can not be all spaces!"}, 0},
         // Thirteen Chinese characters cannot be typed; should they reach the
         // field all the same (26 bytes), the name is refused, not stored under

@@ -17,6 +17,7 @@
 #include "model/OutputTexts.h"
 #include "tests/controls/RecordingPrintSink.h"
 #include "tests/model/ModelFixture.h"
+#include "tests/model/UnusualPaths.h"
 #include "tests/platform/ScriptedFileChooser.h"
 
 #include <QDir>
@@ -449,6 +450,34 @@ TEST_F(ReportExportTest, WritesTheTableRowByRowIntoTheChosenFile) {
     EXPECT_EQ(odbc.statements[1].rfind("INSERT INTO Rivak ( Args ,  CH1 ,", 0), 0u);
     EXPECT_NE(odbc.statements[1].find("VALUES( 'EQ1 Type' ,  '"), std::string::npos);
     EXPECT_EQ(odbc.disconnects, 1);
+}
+
+// Through a symbolic link the driver is handed the file the link names, an
+// old one removed first, and the link stays; a name that cannot take the
+// file (a link into a folder that does not exist, a FIFO, a folder) is said
+// and nothing is exported.
+TEST_F(ReportExportTest, ThroughALinkTheDriverGetsTheFileItNamesAndWhatCannotTakeItIsSaid) {
+    for (const WriteName& n : MakeWriteNames(dir.path().toStdString(), ".xls")) {
+        SCOPED_TRACE(n.what);
+        const Unchanged name(n.name);
+        odbc.connections.clear();
+        messages.clear();
+        chooser.Answer(QString::fromStdString(n.name));
+        ExpectNoWait(
+            n.Path(), [&] { dlg.OnExportButton(); }, FifoSide::Writer);
+        name.Check();
+        if (n.why.empty()) {
+            ASSERT_EQ(odbc.connections.size(), 1u);
+            EXPECT_EQ(odbc.connections[0], report::SpreadsheetConnectionString(
+                                               "Microsoft Excel Driver (*.xls)", n.target));
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(n.target)));
+        } else {
+            EXPECT_TRUE(odbc.connections.empty());
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(messages.back().toStdString(),
+                      "The file " + n.name + " cannot be written.\n" + n.why);
+        }
+    }
 }
 
 TEST_F(ReportExportTest, NoDriverNoFileOrAnEmptyListEndsWithoutAWord) {

@@ -1,6 +1,6 @@
 // Typed text of a numeric field: whatever the user types or pastes, the
-// reading must keep the value inside the range, and the value's text must
-// form without fault.
+// reading must keep the value inside the range or refuse the text whole, and
+// the value's text must form without fault.
 #include "controls/core/NumValue.h"
 
 #include <cstdint>
@@ -31,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c.store && (c.value < s.minimum || c.value > s.maximum)) std::abort();
     const numfield::ReadResult q = numfield::ReadText(s, text, numfield::Reading::Quiet);
     if (q.value && (*q.value < s.minimum || *q.value > s.maximum)) std::abort();
+    // A text that is no number is refused whole: nothing of it is stored.
+    const numfield::ReadResult r = numfield::ReadText(s, text, numfield::Reading::Commit);
+    if (r.refused && (r.value || c.store || c.notify)) std::abort();
+    if (q.readable && q.refused != r.refused) std::abort();
     int v = c.value;
     (void)numfield::Format(s, v, chinese);
     return 0;
