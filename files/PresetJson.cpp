@@ -9,8 +9,6 @@
 
 #include <array>
 #include <charconv>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <climits>
 #include <cstdio>
@@ -20,10 +18,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -559,64 +553,11 @@ bool CPresetJson::Write(Kind kind, std::string& fileBytes) {
     return true;
 }
 
-namespace {
-
-// Writes next to the file and renames over it, so that a failed write (a full
-// disk, a pulled USB stick) leaves the old file intact.
-bool ReplaceFile(const std::string& path, const std::string& bytes, std::string& why) {
-    // Through a symbolic link, even one whose file is not there yet, the
-    // file it names is written and the link stays.
-    const std::optional<std::string> resolved = WritableTarget(path, why);
-    if (!resolved) return false;
-    const std::string& target = *resolved;
-    struct stat st {};
-    const bool exists = stat(target.c_str(), &st) == 0;
-
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".~" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    if (exists) (void)fchmod(fd, st.st_mode & 07777);
-
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            ok = false;
-    }
-    ok = ok && fsync(fd) == 0;
-    if (!ok) why = std::strerror(errno);
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (!ok) unlink(temp.c_str());
-    return ok;
-}
-
-} // namespace
-
 bool CPresetJson::SaveFile(Kind kind, const std::string& path) {
     std::string bytes;
     if (!Write(kind, bytes)) return false;
     std::string why;
-    if (!ReplaceFile(path, bytes, why)) return Fail(PresetFileError::CannotWrite, why);
+    if (!ReplaceFileWhole(path, bytes, why)) return Fail(PresetFileError::CannotWrite, why);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "link/BacklogNote.h"
 
 #include "model/DeviceRecords.h"
+#include "model/UserFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -191,19 +192,6 @@ bool MakeFolders(const std::string& folder) {
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return false;
-    }
-    return true;
-}
-
 void Say(std::string* why, const std::string& text) {
     if (why) *why = text;
 }
@@ -220,29 +208,10 @@ bool CBacklogNoteFile::Save(const BacklogNote& note, std::string* why) const {
         Say(why, folder_ + ": " + std::strerror(errno));
         return false;
     }
-    const std::string path = Path();
-    const std::string temp = path + ".new";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        Say(why, temp + ": " + std::strerror(errno));
-        return false;
-    }
-    bool ok = WriteAll(fd, EncodeBacklogNote(note)) && fsync(fd) == 0;
-    const int error = errno;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        Say(why, path + ": " + std::strerror(error ? error : errno));
-        unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with its folder.
-    const int dir = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)fsync(dir);
-        close(dir);
-    }
-    return true;
+    std::string reason;
+    if (ReplaceFileWhole(Path(), EncodeBacklogNote(note), reason, 0600)) return true;
+    Say(why, Path() + ": " + reason);
+    return false;
 }
 
 bool CBacklogNoteFile::Load(BacklogNote* note, std::string* why) const {

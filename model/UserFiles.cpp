@@ -1,5 +1,6 @@
 #include "model/UserFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -158,4 +159,61 @@ std::optional<std::string> WritableTarget(const std::string& path, std::string& 
         return std::nullopt;
     }
     return target;
+}
+
+bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::string& why,
+                      unsigned mode) {
+    // Through a symbolic link, even one whose file is not there yet, the
+    // file it names is written and the link stays.
+    const std::optional<std::string> resolved = WritableTarget(path, why);
+    if (!resolved) return false;
+    const std::string& target = *resolved;
+    struct stat st {};
+    const bool exists = stat(target.c_str(), &st) == 0;
+
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + ".~" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (exists) (void)fchmod(fd, st.st_mode & 07777);
+
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            ok = false;
+    }
+    ok = ok && fsync(fd) == 0;
+    if (!ok) why = std::strerror(errno);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    // The rename reaches the disk with its folder.
+    const int folder = open(ParentFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)fsync(folder);
+        close(folder);
+    }
+    return true;
 }

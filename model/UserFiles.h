@@ -47,5 +47,13 @@ std::optional<std::string> WriteTarget(const std::string& path, std::string& why
 // place for it), a folder that does not exist. nullopt with why otherwise.
 std::optional<std::string> WritableTarget(const std::string& path, std::string& why);
 
+// Writes bytes as the whole file at path (WritableTarget: through its links):
+// next to it and renamed over it once on the disk, so that a failed write (a
+// full disk, a pulled USB stick, a kill) leaves the old file as it was. A new
+// file gets mode (less the umask), a replaced one keeps its own. False with
+// why when it could not.
+bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::string& why,
+                      unsigned mode = 0666);
+
 // The folder a path's last name lies in ("." for a bare name).
 std::string ParentFolder(const std::string& path);

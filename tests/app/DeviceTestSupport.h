@@ -122,18 +122,7 @@ protected:
         setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
         adapters.Set({{"127.0.0.1", "255.0.0.0"}});
         pinger.answers = true;
-        // Short waits, but long enough that a busy machine (sanitizers, tests
-        // in parallel) never takes a slow reply for a lost link.
-        LinkTimings t = FastTimings();
-        t.usbRead = 2000;
-        t.replyLimit = 2000;
-        t.netSendTimeout = 1000;
-        t.netReceiveTimeout = 1000;
-        t.netReplyLimit = 2000;
-        t.linkDownSleep = 5;
-        t.closePause = 0;
-        t.viewReconnectPause = 0;
-        app.m_LinkEnvironment.timings = t;
+        app.m_LinkEnvironment.timings = DeviceTestTimings();
         app.m_ViewFactory = [this](CLumaraDoc& doc, QWidget* parent) {
             ShellTest::view = view =
                 new DeviceView(doc, app.Settings(), app.m_LinkEnvironment, parent);

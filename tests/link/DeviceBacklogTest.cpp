@@ -167,14 +167,7 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
 class PendingRecordTest : public DeviceBacklogTest, public ::testing::WithParamInterface<NextLink> {
 protected:
     void Connect() {
-        if (GetParam() == NextLink::Usb) {
-            ConnectUsb();
-        } else {
-            OfferNetwork();
-            MakeSession();
-            session->Link().FirstConnect();
-            ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
-        }
+        ASSERT_NO_FATAL_FAILURE(ConnectBy(GetParam()));
         Backlog().TakeNoteOfLastRun();
         ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
     }

@@ -165,6 +165,22 @@ inline LinkTimings FastTimings() {
     return t;
 }
 
+// The waits of the tests against the simulated device: short, but long
+// enough that a busy machine (sanitizers, tests in parallel) never takes a
+// slow reply for a lost link.
+inline LinkTimings DeviceTestTimings() {
+    LinkTimings t = FastTimings();
+    t.usbRead = 2000;
+    t.replyLimit = 2000;
+    t.netSendTimeout = 1000;
+    t.netReceiveTimeout = 1000;
+    t.netReplyLimit = 2000;
+    t.linkDownSleep = 5;
+    t.closePause = 0;
+    t.viewReconnectPause = 0;
+    return t;
+}
+
 // A reply frame from the sync bytes on:
 // 6B 6B 6B EE code id slot group channel item 0 0 len(LE16) payload xor AA
 inline std::vector<uint8_t> ReplyFrame(uint8_t code, int slot, int group, int channel, int item,

@@ -124,14 +124,7 @@ protected:
         env.adapters = &adapters;
         env.pinger = &pinger;
         env.watchHotplug = false;
-        LinkTimings t = FastTimings();
-        t.usbRead = 2000;
-        t.replyLimit = 2000;
-        t.netReceiveTimeout = 1000;
-        t.netReplyLimit = 2000;
-        t.closePause = 0;
-        t.viewReconnectPause = 0;
-        env.timings = t;
+        env.timings = DeviceTestTimings();
         adapters.Set({});
         pinger.answers = false;
     }
@@ -189,6 +182,17 @@ protected:
     bool DataLoaded() const { return host.loads >= 1 && g_DeviceSynced.load() != 0; }
     void ConnectUsb() {
         PlugUsb();
+        MakeSession();
+        session->Link().FirstConnect();
+        ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
+    }
+    // Connected by the kind of link given, the device's data loaded.
+    void ConnectBy(NextLink kind) {
+        if (kind == NextLink::Usb) {
+            ConnectUsb();
+            return;
+        }
+        OfferNetwork();
         MakeSession();
         session->Link().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));

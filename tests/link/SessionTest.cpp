@@ -338,14 +338,7 @@ class CloseWaitTest : public SessionTest, public ::testing::WithParamInterface<N
 protected:
     // Linked by the kind under test, nothing queued, the master on.
     void ConnectIdle() {
-        if (GetParam() == NextLink::Usb) {
-            ConnectUsb();
-        } else {
-            OfferNetwork();
-            MakeSession();
-            session->Link().FirstConnect();
-            ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
-        }
+        ASSERT_NO_FATAL_FAILURE(ConnectBy(GetParam()));
         ASSERT_TRUE(PumpUntil([&] { return session->QueuedCount() == 0; }));
         ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });

@@ -32,13 +32,7 @@ int main(int argc, char** argv) {
     app.m_LinkEnvironment.adapters = &adapters;
     app.m_LinkEnvironment.pinger = &pinger;
     app.m_LinkEnvironment.watchHotplug = false;
-    LinkTimings t = FastTimings();
-    t.usbRead = 2000;
-    t.replyLimit = 2000;
-    t.netReceiveTimeout = 1000;
-    t.netReplyLimit = 2000;
-    t.closePause = 0;
-    app.m_LinkEnvironment.timings = t;
+    app.m_LinkEnvironment.timings = DeviceTestTimings();
     app.m_LinkEnvironment.noteFolder = argv[1];
     ScriptedFileChooser chooser;
     chooser.Answer(QString::fromLocal8Bit(argv[2]));
