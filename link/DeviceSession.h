@@ -1,7 +1,8 @@
 // The program's session with the device, without a window. It owns the link
 // engine (command engine, USB and network links, link worker, network probe,
 // their time limits) and builds the parts that run it, wired to each other:
-//   CLinkLife         connecting, hot-plug, the version check, closing, reconnects
+//   CLinkLife         connecting, hot-plug, the version check, closing, the
+//                     reconnect after the device's factory restart
 //   CPresetTransfers  preset loads and stores, whole-device files, single blocks
 //   CFirmwareStart    the start and end of a firmware update
 //   CDeviceBacklog    what the device has not yet had: the queue, the stepping

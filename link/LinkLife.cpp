@@ -136,7 +136,6 @@ bool CLinkLife::NetConnect() {
     if (!g_ConnectionKind.compare_exchange_strong(none, kLinkNetwork)) return false;
     CloseHeldLink();
     if (e_.net.IsDeviceOnLocalSubnet() && e_.net.Connect()) {
-        reconnects_ = 0;
         e_.command.SetNotifyWnd(&e_.relay);
         OpenLinkState();
         {
@@ -153,38 +152,9 @@ bool CLinkLife::NetConnect() {
     return false;
 }
 
-bool CLinkLife::NetReconnect() {
-    CloseHeldLink();
-    e_.net.Close();
-    PauseMs(e_.timings.viewReconnectPause);
-    if (!e_.net.Connect()) return false;
-    if (e_.host) e_.host->HideTransfer();
-    return true;
-}
-
 void CLinkLife::OnDeviceReachable() {
-    if (NetConnect()) e_.notify.Post(WM_NET_LINK_UP, 0, 0);
-}
-
-void CLinkLife::OnNetConnected() {
     // The probe's thread stays; only its ticks stop while the link is up.
-    e_.net.StopProbe(true);
-}
-
-void CLinkLife::OnReconnect() {
-    if (++reconnects_ <= 2 && NetReconnect()) {
-        e_.command.ResetReceive();
-        e_.StartIo();
-        return;
-    }
-    e_.StopIo(true);
-    CloseNetLink();
-    reconnects_ = 0;
-    e_.ShowConnectionFailure();
-}
-
-void CLinkLife::OnNetBytes(LPARAM count) {
-    e_.net.FeedReceived(e_.command, static_cast<int>(count));
+    if (NetConnect()) e_.net.StopProbe(true);
 }
 
 void CLinkLife::SendInitialReads(int full) {
@@ -242,11 +212,6 @@ void CLinkLife::OnVersionReceived(TextFieldErrors* refused) {
 
 void CLinkLife::OnUsbDeviceChange(const HotplugEvent& event) {
     e_.usb.OnDeviceChange(event);
-}
-
-void CLinkLife::UsbDeviceOpened() {
-    // A device opened for a new link starts its count of reconnects afresh.
-    if (!IsConnected()) reconnects_ = 0;
 }
 
 int CLinkLife::FirmwareStepWritten() {
@@ -470,9 +435,12 @@ void CLinkLife::OnLongCommandDone(LPARAM result) {
         e_.Say(result ? g_WifiResetOkText.Pick() : g_WifiResetFailText.Pick());
         break;
     case kLinkNetwork:
-        // The module starts again at its factory address.
+        // The module starts again at its factory address: the link to the old one closes.
         e_.net.ResetDeviceAddress();
-        if (e_.host) e_.host->PressConnectButton();
+        if (e_.IsConnected()) {
+            g_StateFlags[kFlagInitialRead] = 0;
+            Disconnect();
+        }
         e_.net.SetReachable(false);
         e_.Say(g_NetFailText.Pick());
         break;

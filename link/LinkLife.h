@@ -1,7 +1,8 @@
 // The link's life: connecting (USB, network, the first attempt after start),
 // hot-plug, the reads of a new connection and the version check, closing on
 // the user's word, on a lost link, on an abnormal or a removed device, and
-// the network module's reconnects. UI thread.
+// the device's restart after its factory reset. (A network link that fails
+// mid-exchange is connected again by the link worker itself.) UI thread.
 #pragma once
 
 #include "link/LinkEngine.h"
@@ -40,7 +41,6 @@ public:
     void StopWatchingHotplug();
     // A USB device has arrived or gone (what a hot-plug event hands on).
     void OnUsbDeviceChange(const HotplugEvent& event);
-    void UsbDeviceOpened() override;
     int FirmwareStepWritten() override;
 
     // ---- connecting ---------------------------------------------------------
@@ -62,7 +62,6 @@ public:
     // popup whose commands name them by their place.
     const std::vector<std::string>& ListedUsbDevices() const { return listedUsb_; }
     bool NetConnect();
-    bool NetReconnect();
     // Queues the reads of a new connection: quick (full 0) or, once the
     // version is accepted, the records and the stored presets' names. The
     // caller holds g_DeviceLock.
@@ -117,8 +116,8 @@ public:
     void CloseLinkOnDeviceRemoval() override;
 
     // ---- handlers of the engine's messages ----------------------------------
+    // The probe found the module: the link opens and the probe's ticks stop.
     void OnDeviceReachable();
-    void OnNetConnected();
     // With settings the device has not had, the host is asked first; what
     // the window's settings pack into refused texts goes to *refused.
     void OnVersionReceived(TextFieldErrors* refused = nullptr);
@@ -130,8 +129,6 @@ public:
     // meanwhile is that restart: closed without a word and opened again.
     void OnFactoryResetDone();
     bool IsRestartingAfterReset() const;
-    void OnReconnect();
-    void OnNetBytes(LPARAM count);
 
 private:
     // A new link's start: an empty queue, nothing marked, counted, connected.
@@ -155,9 +152,6 @@ private:
     std::vector<std::string> listedUsb_; // UI thread
     int heldSocket_ = -1;
     unsigned heldNumber_ = 0; // which disconnect a pending close belongs to
-    // Reconnects tried after a lost network link; a new link starts again
-    // from 0. A USB open on the worker clears it too: atomic.
-    std::atomic<int> reconnects_{0};
     // Until when a lost link is the device's restart after its factory reset.
     std::chrono::steady_clock::time_point restartUntil_{};
 };

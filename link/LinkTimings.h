@@ -65,7 +65,6 @@ struct LinkTimings {
     int waitSlice = 20;           // longest blocking call between looks at the end event
     int closePause =
         500; // the connect button: the device's link stays open after the worker stopped
-    int viewReconnectPause = 500; // the view's network reconnect: between closing and connecting
     // A close waits until the device has had everything: twice the frames
     // left at the device's pace plus this margin, at most closeWaitLimit (a
     // whole-device transfer over a slow network module fits; a desktop's

@@ -63,8 +63,6 @@ public:
     // A transfer of count steps begins: the transfer window's bar (and with
     // viewBar the main view's own) from 0 to count.
     virtual void ResetTransferProgress(int count, bool viewBar) = 0;
-    // The connect button's action, as if the user pressed it.
-    virtual void PressConnectButton() = 0;
     // An update file is loaded: the window's own progress bar runs 0..range.
     virtual void ShowUpdateRange(int range) { (void)range; }
     // A new connection finds settings the device has not had, or a transfer

@@ -15,9 +15,6 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
     case WM_NET_REACHABLE:
         life_.OnDeviceReachable();
         return true;
-    case WM_NET_LINK_UP:
-        life_.OnNetConnected();
-        return true;
     case WM_DEVICE_VERSION: {
         TextFieldErrors refused;
         life_.OnVersionReceived(&refused);
@@ -44,12 +41,6 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
         return true;
     case WM_LONG_COMMAND_DONE:
         life_.OnLongCommandDone(lParam);
-        return true;
-    case WM_NET_RECONNECT:
-        life_.OnReconnect();
-        return true;
-    case WM_NET_BYTES:
-        life_.OnNetBytes(lParam);
         return true;
     case WM_FIRMWARE_DONE:
         firmware_.OnFirmwareUpdateDone(lParam);

@@ -115,7 +115,6 @@ bool CUsbLink::OpenHidDevice() {
     if (hook) hook();
     g_UsbLinkUp = 1;
     MarkUsbDevice();
-    if (host_) host_->UsbDeviceOpened();
     return true;
 }
 

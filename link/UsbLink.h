@@ -28,8 +28,6 @@ public:
     // The linked device has gone: stop I/O and close the link.
     virtual void CloseLinkOnDeviceRemoval() = 0;
     virtual void ShowUsbFailureUnlessUpdating() = 0;
-    // A device has been opened (on the opening thread, the worker's too).
-    virtual void UsbDeviceOpened() = 0;
     // The step code of the firmware frame written last, 0 when none: the
     // device leaves during some steps of an update and comes back.
     virtual int FirmwareStepWritten() = 0;

@@ -21,7 +21,6 @@ enum : unsigned {
     WM_TRANSFER_STEP = WM_USER + 150,
     WM_FIRMWARE_DONE = WM_USER + 151,
     WM_LINK_LOST = WM_USER + 154,
-    WM_NET_LINK_UP = WM_USER + 157,
     WM_FIRMWARE_START_FAILED = WM_USER + 158,
     WM_DEVICE_ABNORMAL = WM_USER + 160,
     WM_DEVICE_VERSION = WM_USER + 161,
@@ -29,10 +28,8 @@ enum : unsigned {
     WM_TRANSFER_DELIVERED = WM_USER + 163, // the device answered a transfer's last frame
     WM_FACTORY_RESET_DONE = WM_USER + 164, // the device answered the factory reset
     WM_MUSIC_TAILS_READ = WM_USER + 165,   // a whole-device transfer's reads are in
-    WM_NET_RECONNECT = WM_USER + 153,      // reconnect over the network
     WM_LONG_COMMAND_DONE = WM_USER + 300,
     WM_NET_REACHABLE = WM_USER + 500,
-    WM_NET_BYTES = WM_USER + 600, // (0, n): n received bytes for the assembler
 };
 
 class IViewNotify {

@@ -178,7 +178,6 @@ public:
     void ShowPresetTransfer() override;
     void ShowFactoryTransfer() override;
     void ResetTransferProgress(int count, bool viewBar) override;
-    void PressConnectButton() override { OnConnectButton(); }
     void ShowUpdateRange(int range) override;
     bool AskToSendUnsentChanges(const UnsentQuestion& question) override;
     // The question's text in the window's language.

@@ -28,7 +28,6 @@ public:
     }
     void CloseLinkOnDeviceRemoval() override { calls.push_back("close"); }
     void ShowUsbFailureUnlessUpdating() override { calls.push_back("failure"); }
-    void UsbDeviceOpened() override {}
     int FirmwareStepWritten() override { return firmwareStep; }
     bool connected = false;
     int firmwareStep = 0;

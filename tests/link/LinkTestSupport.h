@@ -177,7 +177,6 @@ inline LinkTimings DeviceTestTimings() {
     t.netReplyLimit = 2000;
     t.linkDownSleep = 5;
     t.closePause = 0;
-    t.viewReconnectPause = 0;
     return t;
 }
 

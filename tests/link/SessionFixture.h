@@ -45,7 +45,6 @@ public:
     void ResetTransferProgress(int count, bool viewBar) override {
         calls.push_back("progress " + std::to_string(count) + (viewBar ? " view" : ""));
     }
-    void PressConnectButton() override { calls.push_back("connect button"); }
     bool AskToSendUnsentChanges(const UnsentQuestion& question) override {
         calls.push_back("ask");
         questions.push_back(question);

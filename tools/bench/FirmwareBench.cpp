@@ -78,7 +78,6 @@ public:
     void ShowPresetTransfer() override {}
     void ShowFactoryTransfer() override {}
     void ResetTransferProgress(int, bool) override {}
-    void PressConnectButton() override {}
     void OnDeviceDataLoaded(int) override {}
     void OnOutputMapLoaded(int) override {}
     void OnDeviceStatus() override {}
