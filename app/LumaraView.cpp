@@ -115,29 +115,26 @@ void CLumaraView::LayoutControls() {
     m_OutputPage = CreateOutputPage(pageArea);
     m_LockPanel = CreateLockPanel(pageArea);
     m_MixPage = CreateMixPage(pageArea);
-    m_OutputPage->SetChannelArray(m_Data);
     for (CViewPage* page :
          std::initializer_list<CViewPage*>{m_OutputPage, m_LockPanel, m_MixPage}) {
         page->hide();
         page->setGeometry(pageArea->rect());
     }
-    // The outputs answer the pages from here on (the strips and the level
-    // bar follow below).
+    // The speaker-position buttons lie on the output page; the strips and the
+    // level bar below the page area.
+    m_PositionButtons = m_OutputPage->PositionLayer();
+    m_StripRow.Create({*m_Data, m_Outputs, m_Connection, *this});
+    // The outputs answer the pages, the strips and the level bar from here on.
     m_Outputs.SetControls({this, m_StripRow.Strips(), m_OutputPage, m_MixPage, m_PositionButtons,
                            m_StripRow.LevelBar(), m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
     m_OutputPage->SetHosts(this, &m_Outputs, &m_Connection, &m_Outputs);
     m_OutputPage->SetChannelArray(m_Data);
     m_OutputPage->RefreshAll();
+    m_OutputPage->SetPageRequestHandler([this] { SelectPage(2, true); });
     m_MixPage->SetView(this);
     m_MixPage->SetOutputs(&m_Outputs);
     m_MixPage->SetChannelArray(m_Data);
     m_MixPage->Init();
-    m_StripRow.Create({*m_Data, m_Outputs, m_Connection, *this});
-    // The speaker-position buttons lie on the output page.
-    m_PositionButtons = m_OutputPage->PositionLayer();
-    m_OutputPage->SetPageRequestHandler([this] { SelectPage(2, true); });
-    m_Outputs.SetControls({this, m_StripRow.Strips(), m_OutputPage, m_MixPage, m_PositionButtons,
-                           m_StripRow.LevelBar(), m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});
     m_PositionButtons->ShowPositionButtons();
     CShownPages::Controls shown;
     shown.outputPage = m_OutputPage;

@@ -131,7 +131,7 @@ std::vector<std::string> CLinkLife::DetectUsbDevices() {
     return listedUsb_;
 }
 
-bool CLinkLife::NetConnect() {
+bool CLinkLife::NetConnect(bool quiet) {
     int none = kLinkNone;
     if (!g_ConnectionKind.compare_exchange_strong(none, kLinkNetwork)) return false;
     CloseHeldLink();
@@ -147,7 +147,7 @@ bool CLinkLife::NetConnect() {
         if (e_.host) e_.host->ShowLinkState(true);
         return true;
     }
-    e_.Say(g_NetFailText.Pick());
+    if (!quiet) e_.Say(g_NetFailText.Pick());
     g_ConnectionKind = kLinkNone;
     return false;
 }
@@ -389,6 +389,8 @@ void CLinkLife::OnFactoryResetDone() {
     // is read as after a connection.
     g_DeviceSynced = 0;
     e_.model.ClearChangeFlags(0);
+    e_.model.Requests().Ask(SendRequest::Name, false);
+    g_ParamSentFlag = 0;
     backlog_.ForgetAll();
     DeviceLockGuard lock(g_DeviceLock);
     SendInitialReads(0);
@@ -398,12 +400,17 @@ void CLinkLife::ReconnectAfterRestart(int kind) {
     if (!e_.defer) return;
     e_.defer(e_.timings.restartRetry, [this, kind] {
         if (IsConnected() || backlog_.IsClosing() || !IsRestartingAfterReset()) return;
-        // Over the network the probe connects once the module answers again.
-        if (kind != kLinkUsb) return;
-        CloseHeldLink();
-        if (g_ConnectionKind.load() == kLinkNone && e_.usb.OpenUsbDevice()) {
-            FinishConnect();
-            return;
+        if (kind == kLinkNetwork) {
+            if (NetConnect(true)) {
+                e_.net.StopProbe(true);
+                return;
+            }
+        } else {
+            CloseHeldLink();
+            if (g_ConnectionKind.load() == kLinkNone && e_.usb.OpenUsbDevice()) {
+                FinishConnect();
+                return;
+            }
         }
         ReconnectAfterRestart(kind);
     });

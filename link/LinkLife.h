@@ -61,7 +61,8 @@ public:
     // What FreeUsbDevices or DetectUsbDevices found last: the devices of the
     // popup whose commands name them by their place.
     const std::vector<std::string>& ListedUsbDevices() const { return listedUsb_; }
-    bool NetConnect();
+    // quiet: a failure says nothing (the device's restart after its factory reset).
+    bool NetConnect(bool quiet = false);
     // Queues the reads of a new connection: quick (full 0) or, once the
     // version is accepted, the records and the stored presets' names. The
     // caller holds g_DeviceLock.

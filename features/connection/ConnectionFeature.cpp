@@ -414,7 +414,9 @@ void CConnectionFeature::ShowLoadedPresetName() {
 void CConnectionFeature::OnPresetNameChanged() {
     // The poller has renamed edited data "Custom". A load since then has
     // given the data a name of its own, which reaches the device after the
-    // rename: the window keeps showing that one.
+    // rename: the window keeps showing that one. Data that is being read
+    // afresh (a recall, a factory reset) names itself.
+    if (!g_DeviceSynced.load()) return;
     {
         DeviceLockGuard lock(g_DeviceLock);
         if (FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize) != g_CustomName)

@@ -118,6 +118,8 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_TRUE(server.Start(0));
+        // A factory reset's restart as short as the waits below allow.
+        device.SetRestartOnFactoryReset(true, 200);
         address = "127.0.0.1:" + std::to_string(server.Port());
         setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
         adapters.Set({{"127.0.0.1", "255.0.0.0"}});

@@ -152,7 +152,11 @@ TEST_F(FactoryStateTest, AfterTheFactoryResetTheNextConnectionAsksNothing) {
     ASSERT_NO_FATAL_FAILURE(StartSettled());
     user.Then<CFactoryResetPrompt>([](CFactoryResetPrompt& d) { d.OkButton()->click(); });
     Mark();
+    const int loads = view->Count(WM_DEVICE_DATA_DONE);
     view->System().OnFactoryResetCommand();
+    // The device's data read again once it has restarted.
+    ASSERT_TRUE(
+        PumpUntil([&] { return view->IsConnected() && DataShown(view, loads + 1); }, 20000));
     ASSERT_TRUE(Settled());
     ExpectFramesStartWith(SinceMark(), {{0xA1, 0, 9, kRecordFactoryReset, 0}});
     EXPECT_EQ(device.Image(), sim::SimDevice().Image());
@@ -194,14 +198,17 @@ TEST_F(FactoryStateTest, AfterTheLockPanelsResetNothingAsks) {
 // without a press of Connect, and what the window showed before (the device's
 // preset 1 under its name, another master volume and speaker type, an
 // equaliser edit) goes.
-enum class ResetRoad { NetworkKept, NetworkRestart, UsbRestart };
+// NetworkLongRestart: longer than the link waits for a reply, so that the
+// link is lost before the device is back.
+enum class ResetRoad { NetworkKept, NetworkRestart, NetworkLongRestart, UsbRestart };
 
 class FactoryResetTest : public FactoryStateTest,
                          public ::testing::WithParamInterface<ResetRoad> {};
 
 TEST_P(FactoryResetTest, TheWindowShowsTheDevicesFactoryDataOnceTheResetIsAnswered) {
     const ResetRoad road = GetParam();
-    device.SetRestartOnFactoryReset(road != ResetRoad::NetworkKept, 300);
+    device.SetRestartOnFactoryReset(road != ResetRoad::NetworkKept,
+                                    road == ResetRoad::NetworkLongRestart ? 5000 : 300);
     if (road == ResetRoad::UsbRestart) {
         hid.Plug("/dev/hidraw-dsp", &device);
         NetworkModuleAway();
@@ -244,13 +251,14 @@ TEST_P(FactoryResetTest, TheWindowShowsTheDevicesFactoryDataOnceTheResetIsAnswer
 }
 
 std::string ResetRoadName(const ::testing::TestParamInfo<ResetRoad>& info) {
-    const char* const names[] = {"NetworkKept", "NetworkRestart", "UsbRestart"};
+    const char* const names[] = {"NetworkKept", "NetworkRestart", "NetworkLongRestart",
+                                 "UsbRestart"};
     return names[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, FactoryResetTest,
                          ::testing::Values(ResetRoad::NetworkKept, ResetRoad::NetworkRestart,
-                                           ResetRoad::UsbRestart),
+                                           ResetRoad::NetworkLongRestart, ResetRoad::UsbRestart),
                          ResetRoadName);
 
 // Seen from outside: keys typed into the mix page right after connecting to
