@@ -12,23 +12,41 @@ using LRESULT = intptr_t;
 
 constexpr unsigned WM_USER = 0x0400;
 
-// Messages from the model and the link to the main view.
+// Messages from the model and the link to the main view: who posts (or
+// sends) each, and its arguments. The worker's posts carry its link's number
+// (link/ViewRelay.h), by which the router drops what an ended link posted.
 enum : unsigned {
+    // The command engine (worker), a whole preset read into the image (preset, 0).
     WM_DEVICE_DATA_DONE = WM_USER + 110,
+    // The command engine (worker), the six stored presets read for a file (6, 0).
     WM_ALL_PRESETS_READ = WM_USER + 111,
+    // The command engine (worker), sent and waited for: half of the output map (half, 0).
     WM_OUTPUT_MAP = WM_USER + 112,
+    // The command engine (worker), the device's status changed (0, length).
     WM_DEVICE_STATUS = WM_USER + 113,
+    // The command engine (worker), a transfer's notifying frame answered (0, sent).
     WM_TRANSFER_STEP = WM_USER + 150,
+    // The firmware update (worker), its last step done (0, step).
     WM_FIRMWARE_DONE = WM_USER + 151,
+    // The worker, the link lost (0, cause).
     WM_LINK_LOST = WM_USER + 154,
+    // The firmware start (UI thread, or the update's retry thread), no connection for it.
     WM_FIRMWARE_START_FAILED = WM_USER + 158,
+    // The command engine (worker), a data reply without payload.
     WM_DEVICE_ABNORMAL = WM_USER + 160,
+    // The command engine (worker), the device's version read.
     WM_DEVICE_VERSION = WM_USER + 161,
+    // The poller (worker), edited data renamed "Custom".
     WM_PRESET_NAME_CUSTOM = WM_USER + 162,
-    WM_TRANSFER_DELIVERED = WM_USER + 163, // the device answered a transfer's last frame
-    WM_FACTORY_RESET_DONE = WM_USER + 164, // the device answered the factory reset
-    WM_MUSIC_TAILS_READ = WM_USER + 165,   // a whole-device transfer's reads are in
+    // The command engine (worker), a transfer's last frame answered.
+    WM_TRANSFER_DELIVERED = WM_USER + 163,
+    // The command engine (worker), the factory reset answered.
+    WM_FACTORY_RESET_DONE = WM_USER + 164,
+    // The command engine (worker), the reads a whole-device transfer waits for are in.
+    WM_MUSIC_TAILS_READ = WM_USER + 165,
+    // The command engine or the worker, a long command done (0, kept).
     WM_LONG_COMMAND_DONE = WM_USER + 300,
+    // The network probe's thread, the module answers.
     WM_NET_REACHABLE = WM_USER + 500,
 };
 
