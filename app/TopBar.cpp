@@ -237,7 +237,8 @@ void CTopBar::ApplyLanguage() {
         m_SystemMenuButton->SetBitmaps(8721, 8731, 8731, 8731, 8731, 8731);
     }
 
-    if (g_DeviceSynced.load()) {
+    // Whether the link is open, also while the device's data is read afresh (a recall).
+    if (m_Features.session.IsConnected()) {
         if (cn)
             m_ConnectButton->SetBitmaps(8741, 8750, 8750, 0, 0, 0);
         else

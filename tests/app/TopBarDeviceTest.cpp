@@ -177,6 +177,21 @@ TEST_F(TopBarDeviceTest, TheMixSourceWarningShowsWithTheChoiceAndStaysThroughARe
     }
 }
 
+// A language switch while a recall reads the device's data afresh: the link
+// is open all the while, and the top bar says so in the new language.
+TEST_F(TopBarDeviceTest, ALanguageSwitchDuringARecallStillShowsTheLinkOpen) {
+    StartConnected();
+    ASSERT_TRUE(PumpUntil([&] { return !Transfer()->IsShown(); }));
+    SuspendWorker();
+    view->Presets().LoadDevicePreset(3);
+    ASSERT_EQ(g_DeviceSynced.load(), 0);
+    view->SwitchLanguage(true);
+    EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "已连接设备");
+    EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), 8741u);
+    ResumeWorker();
+    ASSERT_TRUE(PumpUntil([&] { return g_DeviceSynced.load() && !Transfer()->IsShown(); }, 20000));
+}
+
 // ---------------------------------------------------------------------------
 // The left/right link
 // ---------------------------------------------------------------------------
