@@ -81,7 +81,7 @@ std::optional<TransferProgress> CDeviceBacklog::InFlight() const {
     if (!running_) return std::nullopt;
     const uint64_t removed = e_.command.RemovedCount();
     TransferProgress p;
-    p.spec = running_->spec;
+    p.what = running_->what;
     p.frames = static_cast<int>(running_->goal - running_->base);
     p.answered = static_cast<int>(std::min(running_->goal, std::max(removed, running_->base)) -
                                   running_->base);
@@ -115,7 +115,7 @@ int CDeviceBacklog::FramesLeft() const {
 // Transfers
 // ---------------------------------------------------------------------------
 
-void CDeviceBacklog::Merge(TransferSpec& into, const TransferSpec& add) {
+void CDeviceBacklog::Merge(TransferWrites& into, const TransferWrites& add) {
     if (Rank(add.kind) >= Rank(into.kind)) {
         into.kind = add.kind;
         into.scene = add.scene;
@@ -140,7 +140,7 @@ void CDeviceBacklog::TakeData(BacklogNote& note) {
     }
 }
 
-void CDeviceBacklog::BeginTransfer(const TransferSpec& spec, uint64_t base, int masterOn) {
+void CDeviceBacklog::BeginTransfer(const TransferWrites& what, uint64_t base, int masterOn) {
     if (closing_) return;
     DeviceLockGuard lock(g_DeviceLock);
     const uint64_t goal = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
@@ -149,14 +149,14 @@ void CDeviceBacklog::BeginTransfer(const TransferSpec& spec, uint64_t base, int 
     if (running_) {
         // A second transfer behind the first (or the writes behind their
         // reads): the two end together.
-        Merge(running_->spec, spec);
+        Merge(running_->what, what);
         running_->goal = goal;
         if (running_->masterOn < 0) running_->masterOn = masterOn;
     } else {
-        running_ = Running{spec, base, goal, masterOn, {}};
+        running_ = Running{what, base, goal, masterOn, {}};
     }
     BacklogNote& data = running_->data;
-    data.storedSlots = running_->spec.storedSlots;
+    data.storedSlots = running_->what.storedSlots;
     TakeData(data);
     if (masterOn >= 0) {
         // The master's own state, not the transfer's muting.
@@ -172,8 +172,8 @@ void CDeviceBacklog::OnTransferDelivered() {
     SaveNote();
 }
 
-void CDeviceBacklog::NoteTransferWithoutLink(const TransferSpec& spec) {
-    Merge(left_.cut, spec);
+void CDeviceBacklog::NoteTransferWithoutLink(const TransferWrites& what) {
+    Merge(left_.cut, what);
 }
 
 // ---------------------------------------------------------------------------
@@ -185,7 +185,7 @@ bool CDeviceBacklog::CurrentEdits() const {
 }
 
 bool CDeviceBacklog::HasChangesToSend() const {
-    const TransferSpec& cut = left_.cut;
+    const TransferWrites& cut = left_.cut;
     return CurrentEdits() || !left_.records.empty() || cut.current || cut.storedSlots != 0 ||
            cut.kind == TransferKind::SceneStore;
 }
@@ -208,7 +208,7 @@ void CDeviceBacklog::NoteWhatTheLinkLeft() {
     // A transfer cut short: what it writes goes again, whole.
     const uint64_t removed = e_.command.RemovedCount();
     const bool cut = running_ && removed < running_->goal;
-    if (cut) Merge(left_.cut, running_->spec);
+    if (cut) Merge(left_.cut, running_->what);
     uint64_t index = removed;
     e_.command.ForEachPacket([&](const CSendData& p) {
         const uint64_t at = index++;
@@ -281,7 +281,7 @@ void CDeviceBacklog::BeginLink() {
 }
 
 UnsentQuestion CDeviceBacklog::Question() const {
-    const TransferSpec& cut = left_.cut;
+    const TransferWrites& cut = left_.cut;
     UnsentQuestion q;
     if (cut.kind != TransferKind::Recall) {
         q.cut = cut.kind;
@@ -290,23 +290,23 @@ UnsentQuestion CDeviceBacklog::Question() const {
     return q;
 }
 
-bool CDeviceBacklog::Carries(const TransferSpec& spec, int record) {
+bool CDeviceBacklog::Carries(const TransferWrites& what, int record) {
     switch (record) {
     case kRecordOutputMapA:
     case kRecordOutputMapB:
-        return spec.current || spec.storedSlots != 0 || spec.kind == TransferKind::SceneStore;
+        return what.current || what.storedSlots != 0 || what.kind == TransferKind::SceneStore;
     case kRecordMaster:
         // The transfers that mute the outputs send the master back whole.
-        return spec.kind == TransferKind::WholeDevice || spec.kind == TransferKind::PresetLoad;
+        return what.kind == TransferKind::WholeDevice || what.kind == TransferKind::PresetLoad;
     case kRecordSources:
-        return spec.kind == TransferKind::WholeDevice;
+        return what.kind == TransferKind::WholeDevice;
     default:
         return false;
     }
 }
 
 void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
-    TransferSpec send = left_.cut;
+    TransferWrites send = left_.cut;
     const bool edits = CurrentEdits();
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -410,8 +410,8 @@ void CDeviceBacklog::KeepForNextStart() {
 
 BacklogNote CDeviceBacklog::NoteOfState() {
     BacklogNote note;
-    TransferSpec cut = left_.cut;
-    if (running_) Merge(cut, running_->spec);
+    TransferWrites cut = left_.cut;
+    if (running_) Merge(cut, running_->what);
     note.cut = cut.kind;
     note.scene = cut.scene;
     note.fromModel = cut.fromModel;
@@ -426,7 +426,7 @@ BacklogNote CDeviceBacklog::NoteOfState() {
         note.image = std::move(data.image);
         note.presets = std::move(data.presets);
         note.recordBytes = std::move(data.recordBytes);
-        note.storedSlots = running_->spec.storedSlots;
+        note.storedSlots = running_->what.storedSlots;
         return note;
     }
     // Edits made without a link live in the model only.

@@ -33,7 +33,7 @@ class CPresetTransfers;
 class CRecordSenders;
 
 // A transfer as it starts: what it writes to the device.
-struct TransferSpec {
+struct TransferWrites {
     TransferKind kind = TransferKind::None;
     int scene = 0;           // a scene store's or a recall's stored preset
     bool fromModel = false;  // a scene store: from the window's settings
@@ -43,7 +43,7 @@ struct TransferSpec {
 
 // How far the transfer under way has come.
 struct TransferProgress {
-    TransferSpec spec;
+    TransferWrites what;
     int frames = 0;   // its frames in all
     int answered = 0; // those the device has answered
 };
@@ -81,11 +81,11 @@ public:
     // Its last frame tells the view once answered. masterOn: the master's on
     // state while it mutes the outputs (-1: it does not mute). Then, with
     // the lock released, SaveNote keeps it on disk.
-    void BeginTransfer(const TransferSpec& spec, uint64_t base, int masterOn);
+    void BeginTransfer(const TransferWrites& what, uint64_t base, int masterOn);
     // WM_TRANSFER_DELIVERED: a transfer's last frame was answered.
     void OnTransferDelivered();
     // A transfer that found no link: the device has not had its data.
-    void NoteTransferWithoutLink(const TransferSpec& spec);
+    void NoteTransferWithoutLink(const TransferWrites& what);
 
     // ---- what the device lacks after a link or without one --------------------
     // Something the next connection asks about: edits, records, a cut transfer.
@@ -153,21 +153,21 @@ public:
 private:
     // What a link or the lack of one left for the next connection.
     struct Leftovers {
-        TransferSpec cut;         // the transfer that did not complete
+        TransferWrites cut;       // the transfer that did not complete
         bool edits = false;       // the current preset's own edits
         std::vector<int> records; // in the order they were changed
         int masterOn = -1;        // a cut transfer's muted master: the on state to give back
     };
     struct Running {
-        TransferSpec spec;
+        TransferWrites what;
         uint64_t base = 0;
         uint64_t goal = 0;
         int masterOn = -1;
         BacklogNote data; // what it sends, for the note
     };
     // Records a transfer of this kind carries itself.
-    static bool Carries(const TransferSpec& spec, int record);
-    static void Merge(TransferSpec& into, const TransferSpec& add);
+    static bool Carries(const TransferWrites& what, int record);
+    static void Merge(TransferWrites& into, const TransferWrites& add);
     bool CurrentEdits() const;
     void SendLeftovers(TextFieldErrors* refused);
     // The window's data for the note.

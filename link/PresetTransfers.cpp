@@ -36,8 +36,8 @@ uint64_t CPresetTransfers::NextFrameNumber() const {
     return e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
 }
 
-void CPresetTransfers::BeginTransfer(const TransferSpec& spec, uint64_t base, int masterOn) {
-    backlog_.BeginTransfer(spec, base, masterOn);
+void CPresetTransfers::BeginTransfer(const TransferWrites& what, uint64_t base, int masterOn) {
+    backlog_.BeginTransfer(what, base, masterOn);
 }
 
 void CPresetTransfers::QueueWithProgress(PacketPtr frame, int notify, bool advance) {
@@ -59,15 +59,15 @@ void CPresetTransfers::StartTransferWindow(bool setViewProgress) {
 
 void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused) {
     if (!ValidPreset(preset)) return;
-    const TransferSpec spec = preset == 0
-                                  ? TransferSpec{TransferKind::PresetLoad, 0, fromModel, true}
-                                  : TransferSpec{TransferKind::SceneStore, preset, fromModel};
+    const TransferWrites what = preset == 0
+                                    ? TransferWrites{TransferKind::PresetLoad, 0, fromModel, true}
+                                    : TransferWrites{TransferKind::SceneStore, preset, fromModel};
     if (!e_.IsConnected()) {
         if (preset != 0)
             e_.ShowConnectionFailure();
         else
             backlog_.NoteTransferWithoutLink(
-                spec); // the current data was replaced (a file, the lock)
+                what); // the current data was replaced (a file, the lock)
         return;
     }
     {
@@ -98,7 +98,7 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
         }
         e_.command.AddPacket(TransferMarker(0, preset));
         if (!fromModel) MuteOutputsForTransfer(1);
-        BeginTransfer(spec, base, fromModel ? -1 : savedMasterOn_);
+        BeginTransfer(what, base, fromModel ? -1 : savedMasterOn_);
         g_ParamSentFlag = 0;
         StartTransferWindow(true);
     }
@@ -110,8 +110,9 @@ uint8_t CPresetTransfers::PresetsWithUnknownTails(uint8_t presets) const {
 }
 
 void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
-    const TransferSpec spec{TransferKind::WholeDevice, 0, false, (presets & kCurrentPresetBit) != 0,
-                            static_cast<uint8_t>(presets & ~kCurrentPresetBit)};
+    const TransferWrites what{TransferKind::WholeDevice, 0, false,
+                              (presets & kCurrentPresetBit) != 0,
+                              static_cast<uint8_t>(presets & ~kCurrentPresetBit)};
     {
         DeviceLockGuard lock(g_DeviceLock);
         const uint64_t base = NextFrameNumber();
@@ -130,7 +131,7 @@ void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
         }
         tailsRead_ = std::move(read);
         // What the device has not had begins here; the reads' end queues the rest.
-        BeginTransfer(spec, base, -1);
+        BeginTransfer(what, base, -1);
         e_.command.SetAnsweredMessageOfLast(WM_MUSIC_TAILS_READ);
         StartTransferWindow(true);
     }
@@ -193,10 +194,10 @@ void CPresetTransfers::OnLinkClosed() {
 void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) {
     presets &= kAllPresetBits;
     const bool current = (presets & kCurrentPresetBit) != 0;
-    const TransferSpec spec{TransferKind::WholeDevice, 0, false, current,
-                            static_cast<uint8_t>(presets & ~kCurrentPresetBit)};
+    const TransferWrites what{TransferKind::WholeDevice, 0, false, current,
+                              static_cast<uint8_t>(presets & ~kCurrentPresetBit)};
     if (!e_.IsConnected()) {
-        backlog_.NoteTransferWithoutLink(spec);
+        backlog_.NoteTransferWithoutLink(what);
         return;
     }
     if (const uint8_t unknown = PresetsWithUnknownTails(presets)) {
@@ -241,7 +242,7 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
         g_DeviceRecords.SetMasterOn(masterOn);
         e_.command.AddPacket(BuildSystemPacket(kRecordSources, 0));
         QueueMasterRestore();
-        BeginTransfer(spec, base, masterOn);
+        BeginTransfer(what, base, masterOn);
         g_ParamSentFlag = 0;
         if (lastPreset >= 0) StartTransferWindow(true);
     }

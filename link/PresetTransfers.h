@@ -100,7 +100,7 @@ private:
     void QueueMasterRestore() REQUIRES(g_DeviceLock);
 
     // The transfer's frames are queued from base on: the backlog knows it.
-    void BeginTransfer(const TransferSpec& spec, uint64_t base, int masterOn)
+    void BeginTransfer(const TransferWrites& what, uint64_t base, int masterOn)
         REQUIRES(g_DeviceLock);
     uint64_t NextFrameNumber() const REQUIRES(g_DeviceLock);
 

@@ -26,7 +26,7 @@ TEST(ColorMenuTest, ItsEntriesSitAsInTheOtherMenusAndTheSelectionIsTheSkins) {
     CColorMenu skinned;
     for (QMenu* menu : {&plain, static_cast<QMenu*>(&skinned)}) {
         menu->addAction(QStringLiteral("USB1"));
-        menu->addAction(QStringLiteral("10.10.100.254"));
+        menu->addAction(QStringLiteral("127.0.0.1"));
         menu->popup(QPoint(20, 20));
     }
     QApplication::processEvents();

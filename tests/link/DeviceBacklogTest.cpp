@@ -121,8 +121,8 @@ TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     session->Transfers().SendPresetToDevice(3, false);
     const std::optional<TransferProgress> start = Backlog().InFlight();
     ASSERT_TRUE(start);
-    EXPECT_EQ(start->spec.kind, TransferKind::SceneStore);
-    EXPECT_EQ(start->spec.scene, 3);
+    EXPECT_EQ(start->what.kind, TransferKind::SceneStore);
+    EXPECT_EQ(start->what.scene, 3);
     EXPECT_EQ(start->frames, 23);
     EXPECT_TRUE(NoteKept());
     ASSERT_TRUE(PumpUntil([&] {
