@@ -146,6 +146,8 @@ void CDeviceBacklog::BeginTransfer(const TransferWrites& what, uint64_t base, in
     const uint64_t goal = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
     if (goal <= base) return; // nothing was queued
     e_.command.SetAnsweredMessageOfLast(WM_TRANSFER_DELIVERED);
+    // One answered whole, whose message is still on its way, is over.
+    if (running_ && e_.command.RemovedCount() >= running_->goal) running_.reset();
     if (running_) {
         // A second transfer behind the first (or the writes behind their
         // reads): the two end together.
