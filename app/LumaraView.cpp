@@ -178,7 +178,6 @@ void CLumaraView::SelectPage(int page, bool leaveOld) {
 // The pages shown after a load.
 void CLumaraView::ShowPagesForLockState() {
     const int locked = g_StateFlags[kFlagDataLocked].load() == 1 ? 1 : 0;
-    g_StateFlags[kFlagLockPanelShown] = locked;
     m_TopBar.StateButton(CTopBar::IDC_LOCK)->SetCheck(locked);
     ShowMixPage(m_TopBar.MixToggle()->GetCheck() != 0);
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using graphpaint::Contains;
 
@@ -157,6 +158,12 @@ void CEqGraph::ShowOutput(int n) {
 void CEqGraph::SetMode(int mode) {
     mode_ = mode;
     Redraw(-1);
+}
+
+void CEqGraph::MarkOutput(int n, bool marked) {
+    if (n < 0 || n >= static_cast<int>(std::size(marked_))) return;
+    marked_[n] = marked;
+    update();
 }
 
 void CEqGraph::Redraw(int band) {

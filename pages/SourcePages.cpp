@@ -55,7 +55,6 @@ void StoreSecondSource(CSourceTable& table, IPageSender* view, ISourceSetupHost*
     if (!IsSource(s)) return;
     table.current = s;
     // As the main view's own list: the device's reports wait while the user chooses.
-    g_StateFlags[kFlagStatusGuard] = 1;
     if (view) view->StartEditGuardTimer();
     SendSecondSource(view, sources, s);
 }

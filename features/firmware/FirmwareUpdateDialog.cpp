@@ -302,7 +302,6 @@ void CFirmwareUpdateDialog::StartOver(int kind, const std::string& path) {
     if (!LoadUpdateFile()) return;
     m_Session.Link().DisconnectDevice();
     g_ConnectionKind = kind;
-    g_StateFlags[kFlagKindChosenAgain] = 0;
     // Connected: the session has set the bar to this file's steps.
     m_ConnectResult = kind == kLinkUsb ? m_Session.FirmwareStart().ConnectFirmwareUsb(path)
                                        : m_Session.FirmwareStart().ConnectFirmwareNetwork();

@@ -183,7 +183,6 @@ void CMasterStrip::StepValue(bool up) {
 }
 
 void CMasterStrip::OnOnOffButton() {
-    g_StateFlags[kFlagStatusGuard] = 1;
     if (m_View) m_View->StartEditGuardTimer();
     const int on = ClickMasterSwitch(m_Mute->GetCheck() == 0);
     if (m_Master) m_Master->MarkMasterChanged(1);

@@ -167,7 +167,6 @@ void COutputsFeature::OnOutputOn(int output, int on) {
 }
 
 void COutputsFeature::OnMasterVolume(int v) {
-    g_StateFlags[kFlagStatusGuard] = 1;
     m_Sender.StartEditGuardTimer();
     if (!SetMasterLevel(v)) return;
     if (m_Controls.levelBar->IsMuteChecked()) m_Controls.levelBar->SetMuteCheck(false);

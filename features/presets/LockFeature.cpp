@@ -70,7 +70,6 @@ void CLockFeature::ShowImageLockState() {
 }
 
 void CLockFeature::OnLockButton() {
-    g_StateFlags[kFlagLockButtonPressed] = 1;
     LockOrUnlock(m_Button->GetCheck() == 0);
 }
 

@@ -81,11 +81,9 @@ CMixParametersDialog::CMixParametersDialog(ISettingsDialogHost* view, QWidget* p
 
 CMixParametersDialog::~CMixParametersDialog() {
     SendPendingAttenuation();
-    g_StateFlags[kFlagMixParamDlg] = 0;
 }
 
 void CMixParametersDialog::OnInitDialog() {
-    g_StateFlags[kFlagMixParamDlg] = 1;
     setWindowTitle(g_LanguageFlag.load() ? QStringLiteral("混音参数设置")
                                          : QStringLiteral("Mix parameter settings"));
     m_SourceList->SetBitmaps(kListNormal, kListHover);
