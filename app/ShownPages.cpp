@@ -30,7 +30,6 @@ bool CShownPages::RefreshAllPages() {
         if (!s || !out) continue;
         s->UpdateCaption();
         s->ShowGain(out->GetGain());
-        m_Controls.outputPage->Panel(i).level = out->GetGain();
     }
     ShowBridgeMode();
     return true;

@@ -285,14 +285,13 @@ void COutputStrip::OnLinkGroupCommand(int command) {
 }
 
 // Writes the masks back to the page's panels and into the keys, each as a
-// mask key, and refreshes the panels of the outputs written.
+// mask key.
 void COutputStrip::StoreJointDebugMasks(COutputPage& page, const JointDebugMasks& masks,
                                         const std::vector<int>& written) {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i : written) {
         page.Panel(i).mask = masks[i];
         SetLinkKey(i, MaskLinkKey(masks[i]));
-        page.RefreshMaskPanels(i, masks[i]);
     }
 }
 

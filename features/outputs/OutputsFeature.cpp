@@ -153,8 +153,6 @@ void COutputsFeature::OnOutputLevel(int n, int level) {
         DeviceLockGuard lock(g_DeviceLock);
         changed = SpreadLevelOverGroup(m_Data, n, level);
         if (changed.empty()) return;
-        for (const OutputLevel& l : changed)
-            m_Controls.outputPage->Panel(l.output).level = l.level;
         for (size_t i = 1; i < changed.size(); ++i)
             if (CStripBase* s = Strip(changed[i].output)) s->ShowGain(changed[i].level);
     }

@@ -135,7 +135,7 @@ TEST_F(StripsViewTest, ALevelSpreadsOverTheLinkGroupWithinItsRange) {
         view->Outputs().OnOutputLevel(2, c.level);
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(Out(outputs[k])->GetGain(), c.want[k]) << outputs[k];
-            EXPECT_EQ(view->OutputPage()->Panel(outputs[k]).level, c.want[k]) << outputs[k];
+            EXPECT_EQ(view->StripRow().Strip(outputs[k])->m_LevelValue, c.want[k]) << outputs[k];
         }
         // Only the output itself is switched on, and only by a change.
         EXPECT_EQ(Out(2)->GetOutputOn(), c.level != c.gains[0] ? 1 : 0);
