@@ -162,9 +162,14 @@ extern const char* const g_NullPresetName; // "NULL"
 extern const char* const g_DefaultDeviceAddress;
 
 // Texts that change at run time, under g_DeviceLock.
-// The name last announced to the device: the poller (worker) and the presets
-// (UI thread) read and write it under g_DeviceLock.
-extern std::string g_EmptyName GUARDED_BY(g_DeviceLock);
+// The preset name last announced: the presets feature (UI thread) writes the
+// name the view shows; the poller (worker) compares it with "Custom" and,
+// when it announces "Custom", writes that; the backlog writes "Custom" when it
+// sends edits made without a link.
+extern std::string g_AnnouncedName GUARDED_BY(g_DeviceLock);
+// Its former name, which link/DeviceBacklog.cpp still uses; it goes once
+// that file says g_AnnouncedName.
+inline std::string& g_EmptyName GUARDED_BY(g_DeviceLock) = g_AnnouncedName;
 // The network module's address: written by the UI thread, read by the probe
 // and the worker; copy it with DeviceAddress().
 extern std::string g_DeviceIpAddress GUARDED_BY(g_DeviceLock);

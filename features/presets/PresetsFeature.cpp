@@ -78,7 +78,7 @@ void CPresetsFeature::SetCurrentPresetName(const std::string& title) {
         // Single-byte characters only, at most 13: the field always takes them.
         (void)StringToField(g_ParamImage + kPresetNameOffset, kPresetNameSize,
                             name.stored.empty() ? std::string(g_CustomName) : name.stored);
-        g_EmptyName = name.shown;
+        g_AnnouncedName = name.shown;
     }
     m_Data.Requests().Ask(SendRequest::Name);
 }

@@ -167,7 +167,7 @@ void COutputBandPanel::OnField(int band, int field) {
         BandFieldEdit done;
         {
             DeviceLockGuard lock(g_DeviceLock);
-            done = EditBandField(*out, band, edit, value);
+            done = EditBandFreqOrQ(*out, band, edit, value);
             if (done.changed) CopyToLinked(band, edit);
         }
         if (done.phaseOff) m_Page.CheckTopBand(band); // the phase field shows 0 degrees
