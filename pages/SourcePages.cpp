@@ -1,10 +1,8 @@
 #include "pages/SourcePages.h"
 
-#include "model/DataDefine.h"
 #include "model/EditorState.h"
-#include "model/Globals.h"
-#include "model/ModelLock.h"
 #include "model/SourceTable.h"
+#include "model/DeviceRecords.h"
 
 namespace source {
 

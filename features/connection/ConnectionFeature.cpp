@@ -16,6 +16,15 @@
 #include "model/MusicInput.h"
 #include "model/SourceTable.h"
 #include "model/SpeakerTypes.h"
+#include "link/BacklogNote.h"
+#include "link/DeviceBacklog.h"
+#include "link/LinkLife.h"
+#include "link/PresetTransfers.h"
+#include "link/SessionHost.h"
+#include "model/DeviceRecords.h"
+#include "model/Filter.h"
+#include "model/OutputChannel.h"
+#include "model/SendRequests.h"
 #include "platform/TimerMap.h"
 
 #include <QAction>

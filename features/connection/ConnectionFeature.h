@@ -13,7 +13,11 @@
 #include "features/connection/LinkMonitorWindow.h"
 #include "features/connection/TransferWindow.h"
 #include "link/DeviceSession.h"
-#include "model/Notify.h"
+#include "link/SessionHost.h"
+#include "link/PresetTransfers.h"
+#include "link/LinkLife.h"
+#include "model/DataDefine.h"
+#include "model/Packet.h"
 #include "pages/PageHost.h"
 
 #include <QPointer>

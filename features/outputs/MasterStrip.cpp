@@ -2,9 +2,7 @@
 
 #include "controls/ControlNotify.h"
 #include "controls/SkinControl.h"
-#include "model/DataDefine.h"
 #include "model/DeviceRules.h"
-#include "model/Globals.h"
 #include "platform/DialogUnits.h"
 #include "platform/Skin.h"
 #include "platform/UiGlobals.h"

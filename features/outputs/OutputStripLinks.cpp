@@ -17,6 +17,7 @@
 #include "model/OutputChannel.h"
 #include "model/LinkGroups.h"
 #include "model/LinkKeys.h"
+#include "model/OutputMixDynamics.h"
 #include "features/outputs/JointGroupsDialog.h"
 #include "pages/output/OutputPage.h"
 

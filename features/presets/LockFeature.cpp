@@ -11,6 +11,7 @@
 #include "model/PresetModel.h"
 #include "model/OutputChannel.h"
 #include "model/TextCodec.h"
+#include "link/PresetTransfers.h"
 
 #include <QWidget>
 

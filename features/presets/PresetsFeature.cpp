@@ -17,6 +17,9 @@
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
+#include "link/PresetTransfers.h"
+#include "model/DeviceRecords.h"
+#include "model/SendRequests.h"
 
 #include <QLineEdit>
 #include <QWidget>

@@ -2,10 +2,11 @@
 
 #include "controls/StateButton.h"
 #include "controls/DropListButton.h"
-#include "model/DataDefine.h"
 #include "model/DeviceLock.h"
 #include "model/PresetModel.h"
 #include "model/Globals.h"
+#include "model/DeviceRecords.h"
+#include "model/EditorState.h"
 #include "pages/PageBase.h"
 
 #include <algorithm>

@@ -13,9 +13,9 @@
 #include "controls/core/SliderCore.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
 #include "model/LinkedEdits.h"
-#include "model/ModelLock.h"
+#include "model/FilterResponse.h"
+#include "model/OutputChannel.h"
 #include "platform/DialogUnits.h"
 #include "platform/UiGlobals.h"
 

@@ -16,14 +16,13 @@
 #include "controls/NumSpin.h"
 #include "controls/DropListButton.h"
 #include "controls/PictureButton.h"
-#include "model/Filter.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/LinkGroups.h"
 #include "controls/MessageBox.h"
 #include "model/LinkKeys.h"
 #include "model/LinkedEdits.h"
-#include "model/ModelLock.h"
+#include "model/OutputChannel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -52,6 +52,8 @@ class COutputControls;
 class COutputCrossoverPanel;
 class COutputFocusOrder;
 class COutputLevelPanel;
+class COutputChannel;
+class CPresetModel;
 
 // What the page keeps of an output panel: the panels of the page have no
 // window; they carry each output's joint-debug link mask.

@@ -21,11 +21,12 @@
 #include "controls/PictureButton.h"
 #include "controls/core/SliderCore.h"
 #include "model/Filter.h"
-#include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/LinkedEdits.h"
-#include "model/ModelLock.h"
 #include "model/SpeakerTypes.h"
+#include "model/EditorState.h"
+#include "model/FilterResponse.h"
+#include "model/OutputChannel.h"
 
 #include <QPointer>
 
