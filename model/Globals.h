@@ -24,8 +24,9 @@ extern std::atomic<int> g_LanguageFlag;
 // g_DeviceLock and DeviceLockGuard.
 
 // Shared flags, one role per element; code names the element, never its number.
-// Each is atomic because the link worker and the UI thread both touch it.
-// State that only one thread or one object touches is its owner's, not here.
+// Each is atomic: the link worker and the UI thread both touch all but the
+// first, which the USB link in link/ reads below its owner. State that only
+// one thread or one object touches is its owner's, not here.
 enum StateFlag : int {
     // The firmware update dialog's connection retry runs: written by the dialog
     // and the firmware feature; read by the dialog and by the USB link's
