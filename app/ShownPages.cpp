@@ -9,6 +9,7 @@
 #include "model/DeviceRecords.h"
 #include "model/PresetModel.h"
 #include "model/OutputChannel.h"
+#include "model/DeviceLock.h"
 #include "pages/input/MixPage.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PositionButtons.h"

@@ -3,6 +3,7 @@
 #include "model/EditorState.h"
 #include "model/SourceTable.h"
 #include "model/DeviceRecords.h"
+#include "model/DeviceLock.h"
 
 namespace source {
 

@@ -28,6 +28,7 @@
 #include "model/OutputChannel.h"
 #include "model/OutputMixDynamics.h"
 #include "model/SpeakerTypes.h"
+#include "model/DeviceLock.h"
 #include "platform/DialogUnits.h"
 
 #include <algorithm>

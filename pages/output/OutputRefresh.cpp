@@ -27,6 +27,7 @@
 #include "model/EditorState.h"
 #include "model/FilterResponse.h"
 #include "model/OutputChannel.h"
+#include "model/DeviceLock.h"
 
 #include <QPointer>
 
