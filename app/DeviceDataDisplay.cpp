@@ -7,7 +7,6 @@
 #include "features/sources/SourcesFeature.h"
 #include "features/system/SystemFeature.h"
 #include "model/DeviceRecords.h"
-#include "model/Globals.h"
 #include "pages/PageBase.h"
 
 void CDeviceDataDisplay::FollowLinkState() {

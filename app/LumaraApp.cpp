@@ -7,6 +7,8 @@
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/LinkGroups.h"
+#include "model/EditorState.h"
+#include "model/PresetModel.h"
 #include "platform/Display.h"
 #include "platform/Settings.h"
 #include "platform/Skin.h"

@@ -5,10 +5,8 @@
 // model starts the tables of the outputs' joint-editing groups clear.
 #pragma once
 
-#include "model/DeviceLock.h"
-
 #include "app/LumaraView.h"
-#include "model/ThreadRole.h"
+#include "link/SessionHost.h"
 
 #include <QStringList>
 

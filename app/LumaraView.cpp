@@ -12,6 +12,10 @@
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/LinkKeys.h"
+#include "link/DeviceBacklog.h"
+#include "link/LinkLife.h"
+#include "link/SessionHost.h"
+#include "model/DeviceRecords.h"
 #include "pages/output/PositionButtons.h"
 #include "platform/QtTranslations.h"
 #include "platform/Skin.h"
@@ -175,7 +179,6 @@ void CLumaraView::SelectPage(int page, bool leaveOld) {
 // The pages shown after a load.
 void CLumaraView::ShowPagesForLockState() {
     const int locked = g_StateFlags[kFlagDataLocked].load() == 1 ? 1 : 0;
-    g_StateFlags[kFlagLockPanelShown] = locked;
     m_TopBar.StateButton(CTopBar::IDC_LOCK)->SetCheck(locked);
     ShowMixPage(m_TopBar.MixToggle()->GetCheck() != 0);
 }

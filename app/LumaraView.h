@@ -13,10 +13,6 @@
 // show is DeviceData()'s, every page shown again from the model ShownPages()'s.
 #pragma once
 
-#include "model/DeviceLock.h"
-#include "model/Globals.h"
-#include "model/LinkKeys.h"
-
 #include "features/connection/ConnectionFeature.h"
 #include "app/BuildOrder.h"
 #include "app/DeviceDataDisplay.h"
@@ -39,13 +35,13 @@
 #include "controls/SkinTabCtrl.h"
 #include "controls/PictureButton.h"
 #include "link/DeviceSession.h"
+#include "link/SessionHost.h"
 #include "platform/Message.h"
 #include "platform/Settings.h"
 #include "platform/Skin.h"
 #include "platform/StoredSettingsGroup.h"
 #include "platform/TimerMap.h"
 #include "platform/ViewNotify.h"
-#include "model/ThreadRole.h"
 
 #include <QPixmap>
 #include <QPoint>

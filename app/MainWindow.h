@@ -3,10 +3,7 @@
 // It holds one child frame, maximised, with the main view (or the start page).
 #pragma once
 
-#include "model/DeviceLock.h"
-
 #include "platform/Message.h"
-#include "model/ThreadRole.h"
 
 #include <QWidget>
 

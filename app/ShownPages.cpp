@@ -7,8 +7,9 @@
 #include "controls/StateButton.h"
 #include "model/DataDefine.h"
 #include "model/DeviceRecords.h"
-#include "model/Globals.h"
 #include "model/PresetModel.h"
+#include "model/OutputChannel.h"
+#include "model/DeviceLock.h"
 #include "pages/input/MixPage.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PositionButtons.h"
@@ -30,7 +31,6 @@ bool CShownPages::RefreshAllPages() {
         if (!s || !out) continue;
         s->UpdateCaption();
         s->ShowGain(out->GetGain());
-        m_Controls.outputPage->Panel(i).level = out->GetGain();
     }
     ShowBridgeMode();
     return true;

@@ -15,9 +15,9 @@
 #include "features/system/ProgramMenus.h"
 #include "features/system/SystemFeature.h"
 #include "link/DeviceSession.h"
-#include "model/DataDefine.h"
 #include "model/DeviceLock.h"
 #include "model/Globals.h"
+#include "model/DeviceRecords.h"
 #include "platform/DialogUnits.h"
 #include "platform/Fonts.h"
 

@@ -4,6 +4,8 @@
 #include "controls/MemDC.h"
 #include "model/ChannelColors.h"
 #include "model/PresetModel.h"
+#include "model/OutputChannel.h"
+#include "model/OutputMixDynamics.h"
 #include "platform/Fonts.h"
 
 #include <QMouseEvent>

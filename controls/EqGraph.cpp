@@ -2,10 +2,16 @@
 
 #include "controls/GraphPaint.h"
 #include "model/Filter.h"
-#include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/ModelLock.h"
 #include "model/ValueScale.h"
+#include "model/EditorState.h"
+#include "model/EffectUnit.h"
+#include "model/Equaliser.h"
+#include "model/FilterOnGraph.h"
+#include "model/FilterResponse.h"
+#include "model/MusicInput.h"
+#include "model/OutputChannel.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -13,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using graphpaint::Contains;
 
@@ -157,6 +164,12 @@ void CEqGraph::ShowOutput(int n) {
 void CEqGraph::SetMode(int mode) {
     mode_ = mode;
     Redraw(-1);
+}
+
+void CEqGraph::MarkOutput(int n, bool marked) {
+    if (n < 0 || n >= static_cast<int>(std::size(marked_))) return;
+    marked_[n] = marked;
+    update();
 }
 
 void CEqGraph::Redraw(int band) {

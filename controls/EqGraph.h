@@ -79,6 +79,9 @@ public:
     void ShowOutput(int n);
     void SetMode(int mode);
     int GetMode() const { return mode_; }
+    // Marks output n (0..11) for the overlay pass of modes 1 to 3, which lays
+    // its curve over the picture. Nothing in the program marks an output.
+    void MarkOutput(int n, bool marked);
     // Selects band `band` (-1 none) and draws the picture again. In modes 3
     // and 4 a selected band becomes the hovered band and the band code.
     void Redraw(int band);
@@ -162,6 +165,7 @@ private:
     int kind_ = 0;
     int channelCode_ = 0;
     int outputIndex_ = 0;
+    bool marked_[12] = {};
     bool released_ = false;
     ControlTimer timer_;
     CEqGraphPainter painter_{*this};

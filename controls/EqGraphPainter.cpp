@@ -11,6 +11,13 @@
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/ValueScale.h"
+#include "model/ChannelCurve.h"
+#include "model/EditorState.h"
+#include "model/EffectUnit.h"
+#include "model/Equaliser.h"
+#include "model/FilterOnGraph.h"
+#include "model/GraphTypes.h"
+#include "model/OutputChannel.h"
 #include "platform/Fonts.h"
 #include "platform/Skin.h"
 #include "platform/UiGlobals.h"
@@ -46,7 +53,7 @@ struct ModeLook {
     QColor framePen;
     QColor frameBrush;
     int gridDivisions;   // horizontal divisions of the gain axis
-    bool overlayPass;    // the outputs marked in g_StateFlags 0..11
+    bool overlayPass;    // the outputs the graph marks (CEqGraph::MarkOutput)
     bool colourSelected; // the highlighted band's label in red
 };
 
@@ -222,7 +229,7 @@ std::vector<std::uint64_t> CEqGraphPainter::PictureKey(const QPainter& target, q
     };
     for (int n = 0; n < 12; ++n) {
         key.push_back(signedWord(editor.showCurve[n]));
-        key.push_back(signedWord(g_StateFlags[n].load()));
+        key.push_back(signedWord(graph_.marked_[n] ? 1 : 0));
     }
     return key;
 }
@@ -360,7 +367,7 @@ void CEqGraphPainter::PaintOverlayPass(QPainter& p) {
     std::vector<COutputChannel*> marked;
     std::vector<std::uint64_t> key;
     for (int n = 0; n < 12; ++n) {
-        if (!g_StateFlags[n].load()) continue;
+        if (!graph_.marked_[n]) continue;
         COutputChannel* out = graph_.data_->GetOut(n);
         if (!out) continue;
         out->UpdateCurve();

@@ -185,9 +185,7 @@ bool CLumaraDoc::SerializePreset(CArchive& ar) {
         Bytes(ar, g_ParamImage, kParamBlockSize);
         return true;
     }
-    const bool magicOk = Magic(ar, g_MagicPreset);
-    g_StateFlags[kFlagPresetFileRead] = 0;
-    if (!magicOk) return false;
+    if (!Magic(ar, g_MagicPreset)) return false;
     std::vector<uint8_t> image(kParamBlockSize);
     Bytes(ar, image.data(), image.size());
     if (ar.Failed()) return false;

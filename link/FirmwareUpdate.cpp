@@ -122,8 +122,7 @@ void CFirmwareUpdate::Reset() {
     dspAddress_ = 0;
     stepTotal_ = 6;
     progressRange_ = 0;
-    g_StateFlags[kFlagUpdateHasDsp] = 0;
-    g_StateFlags[kFlagUpdateHasMcu] = 0;
+    hasController_ = false;
     ended_ = false;
     lastWritten_ = 0;
     currentCode_ = 0;
@@ -141,8 +140,7 @@ void CFirmwareUpdate::Load(UpdateImage image) {
     controllerStep_ = image.hasDsp ? 1 : 0;
     stepTotal_ = image.StepTotal();
     progressRange_ = image.progressRange;
-    g_StateFlags[kFlagUpdateHasDsp] = image.hasDsp ? 1 : 0;
-    g_StateFlags[kFlagUpdateHasMcu] = image.hasController ? 1 : 0;
+    hasController_ = image.hasController;
 }
 
 int CFirmwareUpdate::StepTotal() const {
@@ -608,7 +606,7 @@ void CFirmwareUpdate::UpdateProgress(int code) {
     const bool quiet = cancelling_.load();
     const int upper = display_.Upper();
     const int p = display_.Pos() + 1;
-    const bool hasController = g_StateFlags[kFlagUpdateHasMcu].load() != 0;
+    const bool hasController = hasController_.load();
     auto tip = [&](const BiText& text) {
         if (!quiet) display_.SetTip(text.Pick());
     };

@@ -207,6 +207,9 @@ private:
     uint32_t dspAddress_ GUARDED_BY(g_DeviceLock) = 0;
     std::atomic<int> stepTotal_{6};
     std::atomic<unsigned> progressRange_{0};
+    // The file has a controller part: set by the load (UI thread), read by the
+    // progress of each reply (worker).
+    std::atomic<bool> hasController_{false};
 
     std::atomic<int> currentCode_{0};
     std::atomic<int> lastWritten_{0};

@@ -321,7 +321,6 @@ void CLinkLife::ClearLinkState(int kind) {
 bool CLinkLife::CloseUsbLink() {
     e_.usb.CloseHidDevice();
     e_.usb.ClearReports();
-    g_StateFlags[kFlagConnectedCopy] = 0;
     // The records the poller was asked for are noted there before they go.
     ClearLinkState(kLinkUsb);
     e_.usb.UnmarkUsbDevice();

@@ -204,7 +204,7 @@ CSendData* CLinkWorker::TakeHead() {
         statusAskedLast_ = false;
         return head;
     }
-    PacketPtr polled = poller_.GetNextPacket();
+    PacketPtr polled = poller_.TakeNextPacket();
     const bool status = polled && IsStatusRequest(*polled);
     if (status && statusAskedLast_) {
         // Nothing to send: the device is asked for its status every other

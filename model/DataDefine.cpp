@@ -135,9 +135,6 @@ std::string FieldBytes(const uint8_t* field, size_t max) {
                        end ? static_cast<size_t>(end - field) : max);
 }
 
-int g_UsbLinkCounters[3];
-int g_NetLinkCounters[2];
-
 } // namespace
 
 const uint8_t* DefaultOutputBlock(int ch) {
@@ -213,7 +210,7 @@ void InitParamModel() {
     std::copy(types + 8, types + 12, rec.outputMapB);
     std::fill(rec.outputMapB + 4, rec.outputMapB + 8, 0);
     OutputBlock(0)[kOutLockMarkByte] = 0;
-    ResetLinkStates();
+    ResetNetLinkState();
     // The default output blocks.
     for (int c = 0; c < kOutputCount; ++c)
         std::memcpy(OutputBlock(c), DefaultOutputBlock(c), kOutputBlockSize);
@@ -305,16 +302,8 @@ void SetOutputLockMarks(int flag) {
         OutputBlock(c)[kOutLockMarkByte] = flag ? '!' : ' ';
 }
 
-void ResetUsbLinkState() {
-    std::fill(std::begin(g_UsbLinkCounters), std::end(g_UsbLinkCounters), 0);
-}
+void ResetUsbLinkState() {}
 
 void ResetNetLinkState() {
     g_NetLinkUp = 0;
-    std::fill(std::begin(g_NetLinkCounters), std::end(g_NetLinkCounters), 0);
-}
-
-void ResetLinkStates() {
-    ResetUsbLinkState();
-    ResetNetLinkState();
 }

@@ -1,17 +1,22 @@
 #include "model/FrameBuilder.h"
 
 #include "model/DataDefine.h"
+#include "model/DeviceLock.h"
 #include "model/Globals.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 // The status request repeats the first payload bytes of the frame built
-// before it; whether the device reads them is its own affair.
-uint8_t g_LastPayload[8];
+// before it; whether the device reads them is its own affair. Both threads
+// build frames (the UI thread and the link worker), so it is under
+// g_DeviceLock: FinishFrame and the status request take the lock (re-entrant;
+// most builders' callers hold it already).
+std::array<uint8_t, 8> g_LastPayload GUARDED_BY(g_DeviceLock) = {};
 
 struct Frame {
     std::vector<uint8_t> bytes;
@@ -87,8 +92,10 @@ void FinishFrame(uint8_t* buffer, int length) {
     buffer[length - 2] = FrameChecksum(buffer + 4, length - 6);
     buffer[length - 1] = kFrameTrailer;
     const int n = length - kFrameOverhead;
-    if (n > 0)
-        std::memcpy(g_LastPayload, buffer + kFrameHeaderSize, static_cast<size_t>(std::min(n, 8)));
+    if (n <= 0) return;
+    DeviceLockGuard lock(g_DeviceLock);
+    std::memcpy(g_LastPayload.data(), buffer + kFrameHeaderSize,
+                static_cast<size_t>(std::min(n, 8)));
 }
 
 int IsOutputLinked(int output) {
@@ -103,7 +110,10 @@ PacketPtr BuildItemPacket(int group, int index, int item) {
     Frame f(8);
     if (group == kGroupStatus) {
         f.Header(kCmdRead, 0, kGroupSystem, 3, 0, 0);
-        std::memcpy(f.Payload(), g_LastPayload, 8);
+        {
+            DeviceLockGuard lock(g_DeviceLock);
+            std::memcpy(f.Payload(), g_LastPayload.data(), g_LastPayload.size());
+        }
         return f.Finish();
     }
     int size = 0;

@@ -32,7 +32,7 @@ enum FrameGroup : int {
 
 // Closes a frame whose header and payload are already in the buffer:
 // checksum at length-2, trailer at length-1. Also remembers the payload's
-// first bytes for the status request.
+// first bytes for the status request (under g_DeviceLock, which it takes).
 void FinishFrame(uint8_t* buffer, int length);
 
 PacketPtr BuildItemPacket(int group, int index, int item);

@@ -101,7 +101,7 @@ const char* const g_NullPresetName = "NULL";
 // module itself answers on the first address.
 const char* const g_DefaultDeviceAddress = "10.10.100.254";
 
-std::string g_EmptyName;
+std::string g_AnnouncedName;
 std::string g_DeviceIpAddress = g_DefaultDeviceAddress;
 std::string g_UsbDevicePath;
 

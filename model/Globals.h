@@ -24,25 +24,42 @@ extern std::atomic<int> g_LanguageFlag;
 // g_DeviceLock and DeviceLockGuard.
 
 // Shared flags, one role per element; code names the element, never its number.
-// Atomic: the link worker and the UI thread both read them.
+// Each is atomic: the link worker and the UI thread both touch all but the
+// first, which the USB link in link/ reads below its owner. State that only
+// one thread or one object touches is its owner's, not here.
 enum StateFlag : int {
-    kFlagUpdateHasMcu,       // the update file has a controller part
-    kFlagUpdateHasDsp,       // the update file has a DSP part
-    kFlagUpdateRetryRunning, // the update dialog's connection retry runs
-    kFlagInitialRead,        // the quick reads of a new connection are out
-    kFlagFirmwareMode,       // a firmware update drives the link
-    kFlagKindChosenAgain,    // the connection kind was chosen again unchanged
-    kFlagConnectedCopy,      // the connected flag, for the mode-page command
-    kFlagLockButtonPressed,  // set each time the lock button is pressed
-    kFlagDataLocked,         // the current data carries the lock marker
-    kFlagDataUnlocked,       // the user has unlocked the data
-    kFlagPresetFileRead,     // cleared by the single-preset archive reader
-    kFlagLockPanelShown,
-    kFlagMixItemsFirst,     // the poller sends the mix items before the bands
-    kFlagLastDeliveredSlot, // slot of the preset whose data the device delivered last
-    kFlagMixParamDlg,       // the open mix-parameter dialog is registered
-    kFlagMixWarning,        // the mix source does not go with the input source
-    kFlagStatusGuard,       // the user is changing source or master: status waits
+    // The firmware update dialog's connection retry runs: written by the dialog
+    // and the firmware feature; read by the dialog and by the USB link's
+    // hot-plug handling (link/UsbLink.cpp), which connects no arriving device
+    // meanwhile. Both on the UI thread; it stays here because the USB link,
+    // below the dialog, reads it.
+    kFlagUpdateRetryRunning,
+    // The quick reads of a new connection are out: set by the link's life when
+    // it connects (UI thread); cleared by the connection feature and the update
+    // dialog (UI thread) and by the command engine's reply dispatch (worker),
+    // which reads it to drop every reply but the one that ends the phase.
+    kFlagInitialRead,
+    // A firmware update drives the link: set and cleared by the firmware start
+    // (UI thread), also cleared by the USB link, the version window and the
+    // firmware feature; read by the link worker's loop (worker), the serial
+    // port, the link's life, the backlog and the update dialog.
+    kFlagFirmwareMode,
+    // The current data carries the lock marker: written by the lock feature,
+    // the document, the preset-file reader and the backlog (UI thread); read by
+    // the output-block frame builder (either thread) and, on the UI thread, by
+    // the lock feature, its password dialog, the view and the document.
+    kFlagDataLocked,
+    // The user has unlocked the data: written by the lock feature (UI thread),
+    // read by the output-block frame builder (either thread).
+    kFlagDataUnlocked,
+    // The poller sends an output's mix items before its crossover: written by
+    // the speaker type choice and the system feature (UI thread), read by the
+    // poller (worker) through g_MixItemsFirst.
+    kFlagMixItemsFirst,
+    // The slot of the preset whose data the device delivered last: written
+    // when the device's data is taken (UI thread), read by the frame builder
+    // of sub-type 98 (either thread).
+    kFlagLastDeliveredSlot,
     kStateFlagCount
 };
 extern std::atomic<int> g_StateFlags[kStateFlagCount];
@@ -146,9 +163,14 @@ extern const char* const g_NullPresetName; // "NULL"
 extern const char* const g_DefaultDeviceAddress;
 
 // Texts that change at run time, under g_DeviceLock.
-// The name last announced to the device: the poller (worker) and the presets
-// (UI thread) read and write it under g_DeviceLock.
-extern std::string g_EmptyName GUARDED_BY(g_DeviceLock);
+// The preset name last announced: the presets feature (UI thread) writes the
+// name the view shows; the poller (worker) compares it with "Custom" and,
+// when it announces "Custom", writes that; the backlog writes "Custom" when it
+// sends edits made without a link.
+extern std::string g_AnnouncedName GUARDED_BY(g_DeviceLock);
+// Its former name, which link/DeviceBacklog.cpp still uses; it goes once
+// that file says g_AnnouncedName.
+inline std::string& g_EmptyName GUARDED_BY(g_DeviceLock) = g_AnnouncedName;
 // The network module's address: written by the UI thread, read by the probe
 // and the worker; copy it with DeviceAddress().
 extern std::string g_DeviceIpAddress GUARDED_BY(g_DeviceLock);

@@ -59,7 +59,7 @@ std::vector<OutputLevel> SpreadLevelOverGroup(CPresetModel& data, int output, in
     return changed;
 }
 
-BandFieldEdit EditBandField(COutputChannel& out, int band, BandEdit edit, int value) {
+BandFieldEdit EditBandFreqOrQ(COutputChannel& out, int band, BandEdit edit, int value) {
     BandFieldEdit done;
     // Filters above the top band are the crossovers, which are no band.
     CFilter* f = band >= 0 && band <= kTopBand ? out.GetFilter(band) : nullptr;

@@ -39,7 +39,8 @@ std::vector<OutputLevel> SpreadLevelOverGroup(CPresetModel& data, int output, in
 // One field of an equaliser band as the band's column edits it.
 enum class BandEdit : int { Freq, Q, Gain, Bypass };
 
-// A frequency or Q typed for band `band` of `out` (Freq or Q only). A top band
+// A frequency or Q typed for band `band` of `out` (Freq or Q; any other edit
+// changes nothing: the band column sets a gain itself). A top band
 // holding a phase shows 20 kHz as its frequency, so 20 kHz changes nothing
 // there. A frequency that changes the top band makes it a peaking band at
 // that frequency, whatever its kind; a Q that changes a top band holding a
@@ -54,7 +55,7 @@ struct BandFieldEdit {
         return changed == o.changed && phaseOff == o.phaseOff;
     }
 };
-BandFieldEdit EditBandField(COutputChannel& out, int band, BandEdit edit, int value);
+BandFieldEdit EditBandFreqOrQ(COutputChannel& out, int band, BandEdit edit, int value);
 
 // Copies only the edited field of band `band` of `source` to the same band of
 // each target; the targets keep their other values. A target's top band that

@@ -1,6 +1,6 @@
 // How the two threads share the model.
 //
-// The link worker calls CPresetModel::GetNextPacket on every idle pass; the
+// The link worker calls CPresetModel::TakeNextPacket on every idle pass; the
 // poller reads the channels' marks, steps filters and packs items into
 // g_ParamImage, all under g_DeviceLock (it takes the lock itself). So every
 // page that changes a channel object, a filter or the image holds the same

@@ -72,7 +72,7 @@ PacketPtr CMusicInput::WriteBasicItem(int send) {
     return WriteBasicCommon(send); // byte 248 is not ours
 }
 
-PacketPtr CMusicInput::SendEqBand(int band, int item) {
+PacketPtr CMusicInput::WriteBandItem(int band, int item) {
     uint8_t* b = ImageBlock();
     if (!b || band < 0 || band >= eq_.GetBandCount()) return nullptr;
     eq_.WriteBand(b, band);

@@ -54,8 +54,9 @@ public:
     void SetGateDirty(int flag) { gateChanged_ = flag; }
 
     PacketPtr WriteBasicItem(int send);
-    // Band i into item i; the packet carries item `item`.
-    PacketPtr SendEqBand(int band, int item);
+    // Writes band `band` into its item of the current image and builds that
+    // item's frame, with item code `item`; sends nothing. Null for no band.
+    PacketPtr WriteBandItem(int band, int item);
     // Bands, the name (item 35: the bytes it was loaded from, or a new
     // name), items 31, 32, 34, 33; no packet. A refused new name says why.
     TextFieldError WriteAllItems();

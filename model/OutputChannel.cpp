@@ -166,14 +166,14 @@ PacketPtr COutputChannel::WriteCrossoverFromFilters() {
     return p;
 }
 
-PacketPtr COutputChannel::SendEqBand(int band, int item) {
+PacketPtr COutputChannel::WriteBandItem(int band, int item) {
     uint8_t* b = CurrentOutputBlock(channelIndex_);
     if (!b || band < 0 || band >= eq_.GetBandCount()) return nullptr;
     eq_.WriteBand(b, band);
     return BuildItemPacket(kGroupOutput, channelIndex_, item);
 }
 
-PacketPtr COutputChannel::SendNameItem() {
+PacketPtr COutputChannel::NameItemPacket() {
     return BuildItemPacket(kGroupOutput, channelIndex_, kNameItem);
 }
 

@@ -129,10 +129,11 @@ public:
     PacketPtr WriteCrossoverItem(int send);
     // The crossover's target frequencies at once, unmarked; always a packet.
     PacketPtr WriteCrossoverFromFilters();
-    // Band i into item i; the packet carries item `item`.
-    PacketPtr SendEqBand(int band, int item);
-    // Item 36 as the image holds it.
-    PacketPtr SendNameItem();
+    // Writes band `band` into its item of the current image and builds that
+    // item's frame, with item code `item`; sends nothing. Null for no band.
+    PacketPtr WriteBandItem(int band, int item);
+    // The frame of item 36 as the image holds it; writes and sends nothing.
+    PacketPtr NameItemPacket();
     // Bands, then items 31, 32, 34, 35, 33; item 36 untouched; no packet.
     void WriteAllItems();
     // From any block of this layout (current image or a stored preset);

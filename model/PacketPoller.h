@@ -1,6 +1,6 @@
 // What the link worker asks for when its queue is empty: the next change of
-// the model to send, or the status request when nothing is pending. Called
-// under g_DeviceLock.
+// the model to send, taken (the model counts it as sent), or the status
+// request when nothing is pending. Called under g_DeviceLock.
 #pragma once
 
 #include "model/Packet.h"
@@ -8,5 +8,5 @@
 class IPacketPoller {
 public:
     virtual ~IPacketPoller() = default;
-    virtual PacketPtr GetNextPacket() = 0;
+    virtual PacketPtr TakeNextPacket() = 0;
 };

@@ -104,7 +104,7 @@ void AddMarkedFilters(std::vector<PendingChange>& out, int group, int channel, c
 
 } // namespace
 
-// What GetNextPacket would still send, in its order, without taking anything.
+// What TakeNextPacket would still send, in its order, without taking anything.
 std::vector<PendingChange> CPresetModel::PendingChanges() const {
     DeviceLockGuard lock(g_DeviceLock);
     std::vector<PendingChange> out;
@@ -156,7 +156,7 @@ bool CPresetModel::IsRenamePending() const {
     // answered, change nothing the device holds.
     DeviceLockGuard lock(g_DeviceLock);
     return FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize) != g_CustomName ||
-           g_EmptyName != g_CustomName;
+           g_AnnouncedName != g_CustomName;
 }
 
 std::uint64_t CPresetModel::GetChangeCount() const {
@@ -202,7 +202,7 @@ template <class Channel> PacketPtr NextBandPacket(Channel& ch) {
         CFilter* f = eq.GetAt(j);
         if (!f->IsChanged()) continue;
         f->StepAppliedFreq(0);
-        if (PacketPtr p = ch.SendEqBand(j, f->GetItemCode())) return p;
+        if (PacketPtr p = ch.WriteBandItem(j, f->GetItemCode())) return p;
     }
     return nullptr;
 }
@@ -213,8 +213,8 @@ PacketPtr CPresetModel::NextNamePacket() {
     name_ = FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize);
     if (name_ != g_CustomName) return AnnounceCustomName(true, view_);
     if (g_DeviceRecords.CurrentStoredPreset() != 0) return AnnounceCustomName(false, view_);
-    if (g_EmptyName != g_CustomName) {
-        g_EmptyName = g_CustomName;
+    if (g_AnnouncedName != g_CustomName) {
+        g_AnnouncedName = g_CustomName;
         return AnnounceCustomName(true, view_);
     }
     return nullptr;
@@ -235,7 +235,7 @@ PacketPtr CPresetModel::NextMusicPacket(CMusicInput& in) {
 PacketPtr CPresetModel::NextOutputPacket(COutputChannel& out) {
     if (out.IsNameDirty()) {
         out.SetNameDirty(0);
-        if (PacketPtr p = out.SendNameItem()) return p;
+        if (PacketPtr p = out.NameItemPacket()) return p;
     }
     if (out.IsBasicDirty()) {
         out.SetBasicDirty(0);
@@ -272,7 +272,7 @@ PacketPtr CPresetModel::NextOutputPacket(COutputChannel& out) {
     return NextBandPacket(out);
 }
 
-PacketPtr CPresetModel::GetNextPacket() {
+PacketPtr CPresetModel::TakeNextPacket() {
     DeviceLockGuard lock(g_DeviceLock);
     if (const std::optional<SendRequest> asked = requests_.TakeFirst()) {
         switch (*asked) {

@@ -1,7 +1,7 @@
 // The model of one preset: the effect unit, the microphone, the four music
 // inputs and the twelve outputs. It loads every channel from a parameter
 // block, writes them back into the image, stores itself in the document and
-// tells the link worker what to send next (GetNextPacket). It also holds the
+// tells the link worker what to send next (TakeNextPacket). It also holds the
 // program's own tables about the outputs and sources (the joint-editing
 // groups, the L/R link, the outputs' speaker types with their states and
 // groups, the second source) and the lock password.
@@ -105,8 +105,9 @@ public:
     // The send poller: the first request asked (CSendRequests), else the
     // first pending change in the fixed order, packed into the image and
     // turned into its frame, or the status request when nothing is pending.
-    // Never null.
-    PacketPtr GetNextPacket() override;
+    // What it returns is taken: the request is withdrawn, the change's mark
+    // cleared and a stepping frequency stepped once. Never null.
+    PacketPtr TakeNextPacket() override;
     // Where the poller says that it renamed the preset "Custom"
     // (WM_PRESET_NAME_CUSTOM): the link engine attaches its endpoint; with
     // none attached it is dropped. Detach leaves another endpoint attached.
@@ -154,7 +155,7 @@ public:
     const EditorState& Editor() const { return editor_.Get(); }
 
 private:
-    // Steps of GetNextPacket, which holds the lock.
+    // Steps of TakeNextPacket, which holds the lock.
     PacketPtr NextNamePacket() REQUIRES(g_DeviceLock);
     PacketPtr NextMusicPacket(CMusicInput& in) REQUIRES(g_DeviceLock);
     PacketPtr NextOutputPacket(COutputChannel& out) REQUIRES(g_DeviceLock);

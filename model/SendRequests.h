@@ -3,7 +3,7 @@
 // window and taken by the link worker's poller, always in that order.
 //
 // Threads: the UI thread asks and withdraws without the lock; the poller
-// takes under g_DeviceLock (GetNextPacket). Each request is one atomic flag,
+// takes under g_DeviceLock (TakeNextPacket). Each request is one atomic flag,
 // so an ask made while the poller takes is either taken now or on its next
 // pass, never lost.
 #pragma once

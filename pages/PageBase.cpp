@@ -1,7 +1,5 @@
 #include "pages/PageBase.h"
 
-#include "link/DeviceSession.h"
-#include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/OutputChannel.h"
 #include "model/SpeakerTypes.h"

@@ -5,10 +5,7 @@
 // feature). Every operation runs on the UI thread.
 #pragma once
 
-#include "model/DeviceLock.h"
-#include "model/Notify.h"
 #include "model/Packet.h"
-#include "model/ThreadRole.h"
 
 class CStripBase;
 class QWidget;

@@ -1,10 +1,9 @@
 #include "pages/SourcePages.h"
 
-#include "model/DataDefine.h"
 #include "model/EditorState.h"
-#include "model/Globals.h"
-#include "model/ModelLock.h"
 #include "model/SourceTable.h"
+#include "model/DeviceRecords.h"
+#include "model/DeviceLock.h"
 
 namespace source {
 
@@ -55,7 +54,6 @@ void StoreSecondSource(CSourceTable& table, IPageSender* view, ISourceSetupHost*
     if (!IsSource(s)) return;
     table.current = s;
     // As the main view's own list: the device's reports wait while the user chooses.
-    g_StateFlags[kFlagStatusGuard] = 1;
     if (view) view->StartEditGuardTimer();
     SendSecondSource(view, sources, s);
 }

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 struct CSourceTable;
+struct EditorState;
 
 namespace source {
 

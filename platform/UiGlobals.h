@@ -3,11 +3,6 @@
 // locale.
 #pragma once
 
-#include "model/DeviceLock.h"
-
-#include "model/ChannelColors.h"
-#include "model/ThreadRole.h"
-
 #include <QBrush>
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,7 @@
 #include "controls/core/GridCells.h"
 
 #include "controls/core/GridCore.h"
+#include "model/ChannelColors.h"
 
 CGridCells::CellRow* CGridCells::Row(int row) const {
     if (row < 0 || row >= grid_.GetRowCount() || static_cast<size_t>(row) >= rows_.size())

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "controls/core/GridTypes.h"
+#include "model/ChannelColors.h"
 
 #include <cstdint>
 #include <memory>

@@ -26,7 +26,6 @@
 #include "controls/core/GridTypes.h"
 #include "controls/core/GridView.h"
 #include "controls/core/GridWindow.h"
-#include "model/ChannelColors.h"
 
 #include <cstdint>
 #include <functional>

@@ -9,6 +9,7 @@
 #include "controls/grid/TitleTip.h"
 #include "model/Globals.h"
 #include "model/ThreadRole.h"
+#include "model/ChannelColors.h"
 #include "platform/Fonts.h"
 
 #include <QAction>

@@ -1,6 +1,7 @@
 #include "controls/grid/GridPainter.h"
 
 #include "controls/grid/GridCtrl.h"
+#include "model/ChannelColors.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -83,7 +83,6 @@ void CConnectionDialog::OnPortChosen(int index) {
 }
 
 void CConnectionDialog::OnLink() {
-    if (m_Chosen == g_ConnectionKind.load()) g_StateFlags[kFlagKindChosenAgain] = 1;
     g_ConnectionKind = m_Chosen;
     accept();
 }

@@ -1,7 +1,6 @@
 // The connection choice (template 144): USB, the network module or a serial
 // port, with the serial ports listed for the last. "Link" makes the choice
-// the connection kind; choosing the kind in use again is remembered
-// (kFlagKindChosenAgain).
+// the connection kind.
 #pragma once
 
 #include <QDialog>

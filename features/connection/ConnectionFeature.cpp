@@ -16,6 +16,15 @@
 #include "model/MusicInput.h"
 #include "model/SourceTable.h"
 #include "model/SpeakerTypes.h"
+#include "link/BacklogNote.h"
+#include "link/DeviceBacklog.h"
+#include "link/LinkLife.h"
+#include "link/PresetTransfers.h"
+#include "link/SessionHost.h"
+#include "model/DeviceRecords.h"
+#include "model/Filter.h"
+#include "model/OutputChannel.h"
+#include "model/SendRequests.h"
 #include "platform/TimerMap.h"
 
 #include <QAction>
@@ -72,9 +81,10 @@ void CConnectionFeature::StartFirstConnectTimer() {
 }
 
 void CConnectionFeature::StartEditGuard() {
+    m_StatusWaits = true;
     m_Timers.Start(kEditGuardTimer, kEditGuardMs, [this] {
         m_Timers.Kill(kEditGuardTimer);
-        g_StateFlags[kFlagStatusGuard] = 0;
+        m_StatusWaits = false;
         // The device's next report is taken over even when it did not change
         // meanwhile: it may differ from what the user set.
         m_Session.AskForStatus();
@@ -465,8 +475,7 @@ void CConnectionFeature::ApplySpeakerTypesToOutputs() {
 void CConnectionFeature::OnDeviceStatus() {
     // While the user is changing these controls, or deciding about settings
     // the device has not had, the device's report waits.
-    if (!m_Session.IsConnected() || g_StateFlags[kFlagStatusGuard].load() ||
-        m_Session.Backlog().IsAsking()) {
+    if (!m_Session.IsConnected() || m_StatusWaits || m_Session.Backlog().IsAsking()) {
         // The link tells only of changes: this one must come again.
         m_Session.AskForStatus();
         return;

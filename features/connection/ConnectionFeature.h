@@ -13,7 +13,11 @@
 #include "features/connection/LinkMonitorWindow.h"
 #include "features/connection/TransferWindow.h"
 #include "link/DeviceSession.h"
-#include "model/Notify.h"
+#include "link/SessionHost.h"
+#include "link/PresetTransfers.h"
+#include "link/LinkLife.h"
+#include "model/DataDefine.h"
+#include "model/Packet.h"
 #include "pages/PageHost.h"
 
 #include <QPointer>
@@ -110,6 +114,8 @@ public:
     // The device's status reports wait until kEditGuardMs after the user's
     // last change to the controls they show.
     void StartEditGuard();
+    // The edit guard holds: status reports wait.
+    bool StatusWaits() const { return m_StatusWaits; }
     // Once only: lets the device take what it has not had yet (a transfer
     // under way, a stepping change, the name a transfer ends with: the
     // session's backlog, within its bound; a second call meanwhile ends the
@@ -206,4 +212,6 @@ private:
     StepObserver m_ObserveStep;
     bool m_ShutDown = false;
     bool m_EndWaitNow = false;
+    // Set by StartEditGuard, cleared when its timer fires.
+    bool m_StatusWaits = false;
 };

@@ -3,8 +3,6 @@
 // writes to it in this program.
 #pragma once
 
-#include "model/DeviceLock.h"
-
 #include <QDialog>
 
 class QLineEdit;

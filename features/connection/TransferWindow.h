@@ -5,8 +5,6 @@
 // cannot close it: it hides itself when the transfer has ended.
 #pragma once
 
-#include "model/DeviceLock.h"
-
 #include "link/LinkGlobals.h"
 
 #include <QColor>

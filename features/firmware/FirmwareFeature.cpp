@@ -4,6 +4,7 @@
 #include "link/DeviceSession.h"
 #include "features/firmware/FirmwareUpdateDialog.h"
 #include "model/Globals.h"
+#include "link/FirmwareUpdate.h"
 
 #include <utility>
 

@@ -7,9 +7,13 @@
 #include "controls/GroupBox.h"
 #include "controls/StaticControls.h"
 #include "link/DeviceSession.h"
-#include "link/LinkGlobals.h"
 #include "features/firmware/PortList.h"
 #include "model/Globals.h"
+#include "link/FirmwareStart.h"
+#include "link/LinkLife.h"
+#include "link/LinkTimings.h"
+#include "link/NetworkTransport.h"
+#include "link/UpdateFile.h"
 #include "controls/MessageBox.h"
 #include "platform/FileChooser.h"
 #include "platform/Settings.h"
@@ -302,7 +306,6 @@ void CFirmwareUpdateDialog::StartOver(int kind, const std::string& path) {
     if (!LoadUpdateFile()) return;
     m_Session.Link().DisconnectDevice();
     g_ConnectionKind = kind;
-    g_StateFlags[kFlagKindChosenAgain] = 0;
     // Connected: the session has set the bar to this file's steps.
     m_ConnectResult = kind == kLinkUsb ? m_Session.FirmwareStart().ConnectFirmwareUsb(path)
                                        : m_Session.FirmwareStart().ConnectFirmwareNetwork();

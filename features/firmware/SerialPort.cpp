@@ -4,6 +4,8 @@
 #include "model/Globals.h"
 #include "controls/MessageBox.h"
 #include "model/Notify.h"
+#include "link/SendData.h"
+#include "model/Packet.h"
 
 #include <QSerialPort>
 #include <QSerialPortInfo>

@@ -2,9 +2,7 @@
 
 #include "controls/ControlNotify.h"
 #include "controls/SkinControl.h"
-#include "model/DataDefine.h"
 #include "model/DeviceRules.h"
-#include "model/Globals.h"
 #include "platform/DialogUnits.h"
 #include "platform/Skin.h"
 #include "platform/UiGlobals.h"
@@ -183,7 +181,6 @@ void CMasterStrip::StepValue(bool up) {
 }
 
 void CMasterStrip::OnOnOffButton() {
-    g_StateFlags[kFlagStatusGuard] = 1;
     if (m_View) m_View->StartEditGuardTimer();
     const int on = ClickMasterSwitch(m_Mute->GetCheck() == 0);
     if (m_Master) m_Master->MarkMasterChanged(1);

@@ -4,7 +4,6 @@
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
-#include "model/OutputChannel.h"
 #include "model/LinkGroups.h"
 #include "model/SpeakerTypes.h"
 #include "platform/DialogUnits.h"

@@ -17,6 +17,7 @@
 #include "model/OutputChannel.h"
 #include "model/LinkGroups.h"
 #include "model/LinkKeys.h"
+#include "model/OutputMixDynamics.h"
 #include "features/outputs/JointGroupsDialog.h"
 #include "pages/output/OutputPage.h"
 
@@ -285,14 +286,13 @@ void COutputStrip::OnLinkGroupCommand(int command) {
 }
 
 // Writes the masks back to the page's panels and into the keys, each as a
-// mask key, and refreshes the panels of the outputs written.
+// mask key.
 void COutputStrip::StoreJointDebugMasks(COutputPage& page, const JointDebugMasks& masks,
                                         const std::vector<int>& written) {
     DeviceLockGuard lock(g_DeviceLock);
     for (int i : written) {
         page.Panel(i).mask = masks[i];
         SetLinkKey(i, MaskLinkKey(masks[i]));
-        page.RefreshMaskPanels(i, masks[i]);
     }
 }
 

@@ -17,6 +17,14 @@
 #include "model/LinkedEdits.h"
 #include "model/SpeakerTypeChoice.h"
 #include "model/SpeakerTypes.h"
+#include "link/DeviceBacklog.h"
+#include "link/PresetTransfers.h"
+#include "model/DeviceRecords.h"
+#include "model/EditorState.h"
+#include "model/Equaliser.h"
+#include "model/Filter.h"
+#include "model/OutputChannel.h"
+#include "model/SendRequests.h"
 #include "pages/PageBase.h"
 #include "pages/input/MixPage.h"
 #include "pages/output/OutputPage.h"
@@ -153,8 +161,6 @@ void COutputsFeature::OnOutputLevel(int n, int level) {
         DeviceLockGuard lock(g_DeviceLock);
         changed = SpreadLevelOverGroup(m_Data, n, level);
         if (changed.empty()) return;
-        for (const OutputLevel& l : changed)
-            m_Controls.outputPage->Panel(l.output).level = l.level;
         for (size_t i = 1; i < changed.size(); ++i)
             if (CStripBase* s = Strip(changed[i].output)) s->ShowGain(changed[i].level);
     }
@@ -167,7 +173,6 @@ void COutputsFeature::OnOutputOn(int output, int on) {
 }
 
 void COutputsFeature::OnMasterVolume(int v) {
-    g_StateFlags[kFlagStatusGuard] = 1;
     m_Sender.StartEditGuardTimer();
     if (!SetMasterLevel(v)) return;
     if (m_Controls.levelBar->IsMuteChecked()) m_Controls.levelBar->SetMuteCheck(false);

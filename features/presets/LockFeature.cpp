@@ -11,6 +11,7 @@
 #include "model/PresetModel.h"
 #include "model/OutputChannel.h"
 #include "model/TextCodec.h"
+#include "link/PresetTransfers.h"
 
 #include <QWidget>
 
@@ -70,7 +71,6 @@ void CLockFeature::ShowImageLockState() {
 }
 
 void CLockFeature::OnLockButton() {
-    g_StateFlags[kFlagLockButtonPressed] = 1;
     LockOrUnlock(m_Button->GetCheck() == 0);
 }
 

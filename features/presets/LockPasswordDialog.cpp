@@ -85,7 +85,8 @@ void CLockPasswordDialog::OnOK() {
 }
 
 void CLockPasswordDialog::OnResetOrCancel() {
-    if (g_StateFlags[kFlagDataLocked].load() == 1 && g_StateFlags[kFlagLockButtonPressed].load())
-        m_ResetRequested = true;
+    // The lock button is the dialog's only opener: asked to unlock locked
+    // data, the button asks for the reset.
+    if (g_StateFlags[kFlagDataLocked].load() == 1) m_ResetRequested = true;
     reject();
 }

@@ -10,6 +10,8 @@
 #include "controls/TemplateDialog.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
+#include "model/ChannelColors.h"
+#include "model/DeviceRecords.h"
 #include "platform/UiGlobals.h"
 
 #include <QKeyEvent>

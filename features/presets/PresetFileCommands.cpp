@@ -17,6 +17,10 @@
 #include "model/PresetModel.h"
 #include "model/SourceTable.h"
 #include "model/UserFiles.h"
+#include "link/LinkLife.h"
+#include "link/PresetTransfers.h"
+#include "model/DeviceRecords.h"
+#include "model/EditorState.h"
 #include "platform/FileChooser.h"
 #include "platform/Settings.h"
 

@@ -5,6 +5,7 @@
 #include "controls/EditControls.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
+#include "model/DeviceRecords.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -205,41 +205,28 @@ void CPresetPanelDialog::OnCloseButton() {
     done(QDialog::Rejected);
 }
 
+// Only its buttons' clicks reach the panel: the link's messages go to the
+// main view, and the presets answer the panel's calls.
 LRESULT CPresetPanelDialog::WindowProc(unsigned msg, WPARAM wParam, LPARAM) {
-    switch (msg) {
-    case WM_COMMAND: {
-        const int id = static_cast<int>(wParam & 0xFFFF);
-        if (id >= IDC_PRESET1 && id < IDC_PRESET1 + kPresetCount)
-            SelectPreset(id - IDC_PRESET1 + 1);
-        else if (id == IDC_USB)
-            OnUsbButton();
-        else if (id == IDC_MINIMISE)
-            showMinimized();
-        else if (id == IDC_CLOSE)
-            OnCloseButton();
-        else if (id == IDC_PASSWORD)
-            OnPasswordButton();
-        else if (id == IDC_TO_PRESETS)
-            SetPage(kPresetPage);
-        else if (id == IDC_BACK)
-            SetPage(kFirstPage);
-        else if (id == IDC_LANGUAGE)
-            OnLanguageButton();
-        return 0;
-    }
-    case WM_DEVICE_DATA_DONE: {
-        // Only the numbers of the panel's presets move the selection.
-        const auto n = static_cast<int>(wParam);
-        if (n >= 1 && n <= kPresetCount) MarkPreset(n);
-        return 0;
-    }
-    case WM_LINK_LOST:
-        Button(IDC_USB)->SetCheck(0);
-        PresetButton(m_CurrentPreset + 1)->SetCheck(0);
-        return 0;
-    default:
-        return 0;
-    }
+    if (msg != WM_COMMAND) return 0;
+    const int id = static_cast<int>(wParam & 0xFFFF);
+    if (id >= IDC_PRESET1 && id < IDC_PRESET1 + kPresetCount)
+        SelectPreset(id - IDC_PRESET1 + 1);
+    else if (id == IDC_USB)
+        OnUsbButton();
+    else if (id == IDC_MINIMISE)
+        showMinimized();
+    else if (id == IDC_CLOSE)
+        OnCloseButton();
+    else if (id == IDC_PASSWORD)
+        OnPasswordButton();
+    else if (id == IDC_TO_PRESETS)
+        SetPage(kPresetPage);
+    else if (id == IDC_BACK)
+        SetPage(kFirstPage);
+    else if (id == IDC_LANGUAGE)
+        OnLanguageButton();
+    return 0;
 }
 
 void CPresetPanelDialog::keyPressEvent(QKeyEvent* event) {

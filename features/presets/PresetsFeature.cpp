@@ -17,6 +17,9 @@
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
+#include "link/PresetTransfers.h"
+#include "model/DeviceRecords.h"
+#include "model/SendRequests.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -78,7 +81,7 @@ void CPresetsFeature::SetCurrentPresetName(const std::string& title) {
         // Single-byte characters only, at most 13: the field always takes them.
         (void)StringToField(g_ParamImage + kPresetNameOffset, kPresetNameSize,
                             name.stored.empty() ? std::string(g_CustomName) : name.stored);
-        g_EmptyName = name.shown;
+        g_AnnouncedName = name.shown;
     }
     m_Data.Requests().Ask(SendRequest::Name);
 }

@@ -6,7 +6,7 @@
 #include "controls/StaticControls.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/ModelLock.h"
+#include "model/DeviceRecords.h"
 #include "pages/PageHost.h"
 #include "platform/Skin.h"
 #include "platform/UiGlobals.h"

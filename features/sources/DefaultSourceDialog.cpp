@@ -3,9 +3,8 @@
 #include "controls/DropListButton.h"
 #include "controls/SkinControl.h"
 #include "controls/StaticControls.h"
-#include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/ModelLock.h"
+#include "model/DeviceRecords.h"
 #include "pages/PageHost.h"
 #include "platform/UiGlobals.h"
 

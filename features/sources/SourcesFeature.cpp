@@ -2,10 +2,11 @@
 
 #include "controls/StateButton.h"
 #include "controls/DropListButton.h"
-#include "model/DataDefine.h"
 #include "model/DeviceLock.h"
 #include "model/PresetModel.h"
 #include "model/Globals.h"
+#include "model/DeviceRecords.h"
+#include "model/EditorState.h"
 #include "pages/PageBase.h"
 
 #include <algorithm>
@@ -89,13 +90,13 @@ void CSourcesFeature::RefillMixSourceList() {
 
 void CSourcesFeature::UpdateMixSourceWarning() {
     const int m = std::min<int>(g_DeviceRecords.SecondSource(), kSourceOff);
-    g_StateFlags[kFlagMixWarning] = MixSourceUnavailable(g_DeviceRecords.ActiveSource(), m);
+    const bool unavailable = MixSourceUnavailable(g_DeviceRecords.ActiveSource(), m) != 0;
     // The pair is the device's rule: while the link is up the records are the
     // device's (a recall or file load under way included, whose data replaces
     // them and shows again), without it nothing says its mix source is
     // unavailable. The sync flag would not do: it is cleared while a recall
     // runs and set only after its data has been shown.
-    const bool warn = g_StateFlags[kFlagMixWarning].load() != 0 && m_Sender.IsConnected();
+    const bool warn = unavailable && m_Sender.IsConnected();
     m_Controls.mixWarning->setVisible(warn && m != kSourceOff);
     // The list is told its look: red while the pair does not go, struck out
     // unless the mix source is off.
@@ -113,7 +114,6 @@ void CSourcesFeature::OnMixSourceChoice(int index) {
     if (index < 0 || index >= static_cast<int>(std::size(kMixSourceCodes))) return;
     const int code = kMixSourceCodes[index];
     if (code == g_DeviceRecords.SecondSource()) return;
-    g_StateFlags[kFlagStatusGuard] = 1;
     m_Sender.StartEditGuardTimer();
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -127,7 +127,6 @@ void CSourcesFeature::OnInputSourceChoice(int index) {
     if (index < 0 || index >= static_cast<int>(std::size(kInputSourceCodes))) return;
     const int code = kInputSourceCodes[index];
     if (code == g_DeviceRecords.ActiveSource()) return;
-    g_StateFlags[kFlagStatusGuard] = 1;
     m_Sender.StartEditGuardTimer();
     SelectSource(code, 1);
 }

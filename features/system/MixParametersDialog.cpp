@@ -4,9 +4,9 @@
 #include "controls/DropListButton.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
-#include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/ModelLock.h"
+#include "model/DeviceRecords.h"
 #include "pages/PageHost.h"
 #include "platform/Skin.h"
 #include "platform/UiGlobals.h"
@@ -81,11 +81,9 @@ CMixParametersDialog::CMixParametersDialog(ISettingsDialogHost* view, QWidget* p
 
 CMixParametersDialog::~CMixParametersDialog() {
     SendPendingAttenuation();
-    g_StateFlags[kFlagMixParamDlg] = 0;
 }
 
 void CMixParametersDialog::OnInitDialog() {
-    g_StateFlags[kFlagMixParamDlg] = 1;
     setWindowTitle(g_LanguageFlag.load() ? QStringLiteral("混音参数设置")
                                          : QStringLiteral("Mix parameter settings"));
     m_SourceList->SetBitmaps(kListNormal, kListHover);

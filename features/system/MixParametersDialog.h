@@ -9,9 +9,8 @@
 // value at once and send record 8 once, 300 ms after the last step; closing
 // the dialog sends a value still waiting at once.
 //
-// While it exists the dialog marks itself open in g_StateFlags; the main view
-// holds it by a pointer that clears itself and shows the records again after
-// the device's data has been loaded.
+// While it exists the main view holds it by a pointer that clears itself and
+// shows the records again after the device's data has been loaded.
 #pragma once
 
 #include "controls/ControlTimer.h"

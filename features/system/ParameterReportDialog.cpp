@@ -17,6 +17,8 @@
 #include "model/MusicInput.h"
 #include "model/OutputTexts.h"
 #include "model/UserFiles.h"
+#include "model/EffectUnit.h"
+#include "model/OutputSources.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,8 @@
 #include "model/OutputChannel.h"
 #include "model/ModelLock.h"
 #include "model/MusicInput.h"
+#include "model/OutputMixDynamics.h"
+#include "model/OutputSources.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -19,6 +19,7 @@
 #include "model/PresetModel.h"
 #include "model/ModelLock.h"
 #include "model/MusicInput.h"
+#include "model/EditorState.h"
 #include "pages/input/InputPage.h"
 #include "platform/DialogUnits.h"
 #include "platform/UiGlobals.h"

@@ -39,6 +39,7 @@ class CNumEdit;
 class CNumSpin;
 class CPictureButton;
 class QMenu;
+class CPresetModel;
 
 class CInputPage : public CSourcePage {
 public:

@@ -32,6 +32,8 @@ class CBitmapSlider;
 class CNumEdit;
 class CNumSpin;
 class CTransparentStatic;
+class COutputChannel;
+class CPresetModel;
 
 class CMixPage : public CViewPage, public IMixPageView {
 public:

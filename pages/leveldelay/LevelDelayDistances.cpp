@@ -15,12 +15,11 @@
 #include "controls/PngButton.h"
 #include "controls/SpinBtn.h"
 #include "controls/core/NumValue.h"
-#include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/OutputChannel.h"
 #include "model/ModelLock.h"
-#include "model/SpeakerTypes.h"
 #include "model/ValueScale.h"
+#include "model/EditorState.h"
 #include "platform/DialogUnits.h"
 
 #include <algorithm>

@@ -33,6 +33,7 @@ class CFontStatic;
 class CNumEdit;
 class CNumSpin;
 class CLampRow;
+class COutputChannel;
 
 class CLevelDelayPage : public CSourcePage {
 public:

@@ -13,9 +13,9 @@
 #include "controls/core/SliderCore.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
 #include "model/LinkedEdits.h"
-#include "model/ModelLock.h"
+#include "model/FilterResponse.h"
+#include "model/OutputChannel.h"
 #include "platform/DialogUnits.h"
 #include "platform/UiGlobals.h"
 
@@ -167,7 +167,7 @@ void COutputBandPanel::OnField(int band, int field) {
         BandFieldEdit done;
         {
             DeviceLockGuard lock(g_DeviceLock);
-            done = EditBandField(*out, band, edit, value);
+            done = EditBandFreqOrQ(*out, band, edit, value);
             if (done.changed) CopyToLinked(band, edit);
         }
         if (done.phaseOff) m_Page.CheckTopBand(band); // the phase field shows 0 degrees

@@ -9,6 +9,7 @@
 #include "pages/BandColumn.h"
 #include "pages/output/OutputPage.h"
 
+class COutputChannel;
 enum class BandEdit : int;
 
 class COutputBandPanel {

@@ -14,8 +14,9 @@
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/LinkedEdits.h"
-#include "model/ModelLock.h"
 #include "model/SpeakerTypes.h"
+#include "model/FilterResponse.h"
+#include "model/OutputChannel.h"
 #include "platform/UiGlobals.h"
 
 #include <QStringList>

@@ -7,6 +7,8 @@
 
 #include "pages/output/OutputPage.h"
 
+class CFilter;
+
 class COutputCrossoverPanel {
 public:
     explicit COutputCrossoverPanel(IOutputPanelHost& page) : m_Page(page) {}

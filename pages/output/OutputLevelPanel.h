@@ -7,6 +7,8 @@
 
 #include "pages/output/OutputPage.h"
 
+class COutputChannel;
+
 class COutputLevelPanel {
 public:
     explicit COutputLevelPanel(IOutputPanelHost& page);

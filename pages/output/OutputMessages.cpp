@@ -16,14 +16,13 @@
 #include "controls/NumSpin.h"
 #include "controls/DropListButton.h"
 #include "controls/PictureButton.h"
-#include "model/Filter.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/LinkGroups.h"
 #include "controls/MessageBox.h"
 #include "model/LinkKeys.h"
 #include "model/LinkedEdits.h"
-#include "model/ModelLock.h"
+#include "model/OutputChannel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,11 +66,9 @@ void COutputPage::OnJointDebugResult(int output) {
     // Mask keys: a mask never equals an output's own index or a group number.
     for (int i = 0; i < 12; ++i)
         SetLinkKey(i, MaskLinkKey(m_Panels[i].mask));
-    const int mask = m_Panels[output].mask;
     MuteMaskOutputs(output, true);
     CopyToLinkedOutputs(output);
     MuteMaskOutputs(output, false);
-    RefreshMaskPanels(output, mask);
 }
 
 void COutputPage::MuteMaskOutputs(int output, bool begin) {
@@ -97,30 +94,6 @@ void COutputPage::CopyToLinkedOutputs(int output) {
     for (int i : LinkedOutputIndexes(output)) {
         if (m_Transfers) m_Transfers->CopyOutputEq(output, i);
         if (m_Data) m_Data->LinkSwitches().active = 1;
-    }
-}
-
-void COutputPage::RefreshMaskPanels(int output, int mask) {
-    COutputChannel* source = m_Data ? m_Data->GetOut(output) : nullptr;
-    if (!source) return;
-    bool checked = false;
-    for (int j = 0; j < 12; ++j) {
-        if (mask & (1 << j)) {
-            checked = m_Panels[j].captionChecked;
-            break;
-        }
-    }
-    for (int j = 0; j < 12; ++j) {
-        if (!(mask & (1 << j))) continue;
-        COutPanelState& panel = m_Panels[j];
-        panel.captionChecked = checked;
-        if (j == output) continue;
-        panel.gain = source->GetGain();
-        panel.delay = source->GetDelay();
-        panel.on = source->GetOutputOn();
-        panel.polarity = source->GetPolarity();
-        for (int s = 0; s < 6; ++s)
-            panel.toggles[s] = source->MixDynamics().GetMixLevel(s + 1) & 0xFF;
     }
 }
 

@@ -52,22 +52,13 @@ class COutputControls;
 class COutputCrossoverPanel;
 class COutputFocusOrder;
 class COutputLevelPanel;
+class COutputChannel;
+class CPresetModel;
 
 // What the page keeps of an output panel: the panels of the page have no
-// window; they carry each output's joint-debug link mask and the states the
-// joint-debug result writes into them.
+// window; they carry each output's joint-debug link mask.
 struct COutPanelState {
     int mask = 0;
-    bool captionChecked = false;
-    bool selected = false;
-    int gain = 0;
-    int delay = 0;
-    int on = 1;
-    int polarity = 0;
-    int toggles[16] = {};
-    // The level (gain word) the page last showed for the output: a level
-    // change spreads its difference from it over the output's link group.
-    int level = 0;
     // The output (its own index) shares its joint-editing mask with another.
     bool SharesMask(int output) const { return (mask & ~(1 << output)) != 0; }
 };
@@ -200,7 +191,6 @@ public:
     // at once as the output's basic item; nothing while not synchronised.
     virtual void MuteMaskOutputs(int output, bool begin);
     virtual void CopyToLinkedOutputs(int output);
-    virtual void RefreshMaskPanels(int output, int mask);
     // Output from's equaliser pasted onto output to.
     void PasteEq(int from, int to);
 

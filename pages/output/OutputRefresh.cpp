@@ -21,11 +21,13 @@
 #include "controls/PictureButton.h"
 #include "controls/core/SliderCore.h"
 #include "model/Filter.h"
-#include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/LinkedEdits.h"
-#include "model/ModelLock.h"
 #include "model/SpeakerTypes.h"
+#include "model/EditorState.h"
+#include "model/FilterResponse.h"
+#include "model/OutputChannel.h"
+#include "model/DeviceLock.h"
 
 #include <QPointer>
 
@@ -175,18 +177,8 @@ void COutputPage::CheckTopBand(int band) {
 void COutputPage::SelectOutput(int output) {
     if (output < 0 || output >= 12 || output == CurrentOutput()) return;
     const int old = CurrentOutput();
-    for (int k = 0; k < 12; ++k) {
-        if (!(m_Panels[old].mask & (1 << k))) continue;
-        m_Panels[k].captionChecked = false;
-        m_Panels[k].selected = false;
-    }
     m_Positions->CheckPositionButton(PageSpeakerType(old), false);
     Editor().currentOutput = output;
-    for (int k = 0; k < 12; ++k) {
-        if (!(m_Panels[output].mask & (1 << k))) continue;
-        m_Panels[k].captionChecked = true;
-        m_Panels[k].selected = true;
-    }
     m_Positions->CheckPositionButton(PageSpeakerType(output), true);
     // Once, whichever output and whatever its mask holds.
     RefreshChannel();

@@ -6,6 +6,7 @@
 #include "controls/core/SliderCore.h"
 #include "model/Globals.h"
 #include "model/OutputChannel.h"
+#include "model/OutputMixDynamics.h"
 #include "platform/DialogUnits.h"
 #include "pages/output/DialogKeys.h"
 #include "platform/Skin.h"

@@ -3,7 +3,6 @@
 #include "controls/ControlNotify.h"
 #include "model/DataDefine.h"
 #include "model/EditorState.h"
-#include "model/Globals.h"
 #include "model/LinkGroups.h"
 #include "model/LinkKeys.h"
 #include "model/LinkedEdits.h"

@@ -14,6 +14,7 @@
 
 struct OutputLinkSwitches;
 class CSpeakerTypes;
+struct EditorState;
 
 class CPositionButtons : public platform::MessageTarget<QWidget> {
 public:

@@ -500,12 +500,13 @@ TEST_F(ShellTest, FirstConnectionAttemptAbout300msAfterTheInitialUpdate) {
 
 TEST_F(ShellTest, EditGuardLastsUntilItsTimerFires) {
     Start();
-    g_StateFlags[kFlagStatusGuard] = 1;
+    EXPECT_FALSE(view->Connection().StatusWaits());
     view->StartEditGuardTimer();
+    EXPECT_TRUE(view->Connection().StatusWaits());
     view->Timers().Fire(1); // timer 1 has no effect
-    EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 1);
+    EXPECT_TRUE(view->Connection().StatusWaits());
     view->Timers().Fire(CConnectionFeature::kEditGuardTimer);
-    EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 0);
+    EXPECT_FALSE(view->Connection().StatusWaits());
     EXPECT_FALSE(view->Timers().IsRunning(CConnectionFeature::kEditGuardTimer));
 }
 

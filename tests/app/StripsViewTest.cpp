@@ -135,7 +135,7 @@ TEST_F(StripsViewTest, ALevelSpreadsOverTheLinkGroupWithinItsRange) {
         view->Outputs().OnOutputLevel(2, c.level);
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(Out(outputs[k])->GetGain(), c.want[k]) << outputs[k];
-            EXPECT_EQ(view->OutputPage()->Panel(outputs[k]).level, c.want[k]) << outputs[k];
+            EXPECT_EQ(view->StripRow().Strip(outputs[k])->m_LevelValue, c.want[k]) << outputs[k];
         }
         // Only the output itself is switched on, and only by a change.
         EXPECT_EQ(Out(2)->GetOutputOn(), c.level != c.gains[0] ? 1 : 0);
@@ -164,12 +164,13 @@ TEST_F(StripsViewTest, TheMasterStripsMinusAndPlusStopAtTheirBounds) {
         }
         view->StripRow().RefreshMasterControls();
         EXPECT_TRUE(strip->IsMuteChecked());
-        g_StateFlags[kFlagStatusGuard] = 0;
+        view->Timers().Fire(CConnectionFeature::kEditGuardTimer);
+        ASSERT_FALSE(view->Connection().StatusWaits());
         (c.plus ? strip->PlusButton() : strip->MinusButton())->click();
         QCoreApplication::sendPostedEvents(); // the strip's report reaches the view
         EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), c.word);
         EXPECT_EQ(strip->GetValue(), c.word);
-        EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 1);
+        EXPECT_TRUE(view->Connection().StatusWaits());
         // Not connected: nothing waits to be sent.
         EXPECT_FALSE(view->Data()->Requests().IsAsked(SendRequest::MasterRecord));
         if (c.word != c.from) {
@@ -355,16 +356,16 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
         int input, mix;
         bool linked; // the link to the device is up
         bool synced; // the link's data is complete (not while a recall runs)
-        bool flag, shown, struck, red;
+        bool unavailable, shown, struck, red; // unavailable: the table's rule
     };
     const Case cases[] = {
         {0, 0, true, true, true, true, true, true},      // optical with optical
         {0, 3, true, true, false, false, false, false},  // optical with AUX
-        {1, 6, true, true, true, false, false, true},    // the flag, but "OFF" shows no warning
+        {1, 6, true, true, true, false, false, true},    // unavailable, but "OFF" shows no warning
         {6, 0, true, true, false, false, false, false},  // no input source
         {0, 0, true, false, true, true, true, true},     // a recall under way: still the device's
         {0, 0, false, false, true, false, false, false}, // no device: nothing tells of one
-        {0, 0, false, true, true, false, false, false},  // a link just lost, its flag still set
+        {0, 0, false, true, true, false, false, false},  // a link just lost, still synced
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -377,7 +378,7 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
         view->Session().Link().SetConnected(c.linked);
         g_DeviceSynced = c.synced ? 1 : 0;
         view->Sources().UpdateMixSourceWarning();
-        EXPECT_EQ(g_StateFlags[kFlagMixWarning].load(), c.flag ? 1 : 0);
+        EXPECT_EQ(CSourcesFeature::MixSourceUnavailable(c.input, c.mix), c.unavailable ? 1 : 0);
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING)->isVisibleTo(view), c.shown);
         const CDropListButton::Shown look = view->TopBar().MixSourceList()->Current();
         EXPECT_EQ(look.font == CDropListButton::FontKind::StruckOut, c.struck);

@@ -65,7 +65,7 @@ TEST_F(TopBarDeviceTest, AnInputSourceChosenInTheListArrivesAsCommand2) {
     view->TopBar().InputSourceList()->DropWindow()->OnSelectionChange(3, true);
     ASSERT_TRUE(PumpUntil([&] { return !RecordWrites(first, 2).empty(); }));
     EXPECT_EQ(view->Data()->Editor().activeSource, 3);
-    EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 1);
+    EXPECT_TRUE(view->Connection().StatusWaits());
     const auto writes = RecordWrites(first, 2);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].raw,

@@ -66,7 +66,7 @@ class CheckCodeTest(unittest.TestCase):
                 self.expect("layers", good, bad, needle)
 
     def test_a_state_flag_indexed_by_a_number_fails(self):
-        good = {"app/A.cpp": "g_StateFlags[kFlagStatusGuard] = 1; // not g_StateFlags[40]\n"}
+        good = {"app/A.cpp": "g_StateFlags[kFlagFirmwareMode] = 1; // not g_StateFlags[4]\n"}
         self.expect("state-flags", good, {"tests/app/T.cpp": "EXPECT_EQ(g_StateFlags[ 29].load(), 1);\n"},
                     "tests/app/T.cpp:1: g_StateFlags indexed by a number")
 

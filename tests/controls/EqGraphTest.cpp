@@ -383,8 +383,7 @@ TEST_F(EqGraphTest, TheOverlayPassIsOneLayerKeptWhileItsOutputsStay) {
     graph->SetMode(CEqGraph::kModeMusic);
     const QImage none = Render();
     for (int n = 0; n < 12; ++n)
-        g_StateFlags[n] = 1;
-    graph->update();
+        graph->MarkOutput(n, true);
     const QImage marked = Render();
     EXPECT_NE(marked, none);
     const int layers = graph->Painter().LayerDraws();
@@ -397,8 +396,6 @@ TEST_F(EqGraphTest, TheOverlayPassIsOneLayerKeptWhileItsOutputsStay) {
     const QImage changed = Render();
     EXPECT_GT(graph->Painter().LayerDraws(), layers);
     EXPECT_NE(changed, marked);
-    for (int n = 0; n < 12; ++n)
-        g_StateFlags[n] = 0;
 }
 
 // --- Mouse editing -----------------------------------------------------------------
@@ -704,8 +701,6 @@ TEST_F(EqGraphTest, DeviceWordsOfAllZerosOrAllOnesPaint) {
         model->LoadFromImage(g_ParamImage, 0);
         for (int& shown : model->Editor().showCurve)
             shown = 1;
-        for (int n = 0; n < 12; ++n)
-            g_StateFlags[n] = 1; // the overlay pass of the other modes too
         for (QSize size : {OutputGraphSize(), QSize(60, 40)}) {
             for (int mode : {0, 1, 2, 3, 4, 7}) {
                 CEqGraph g(page.get());
@@ -717,11 +712,11 @@ TEST_F(EqGraphTest, DeviceWordsOfAllZerosOrAllOnesPaint) {
                 if (mode == 3) g.ShowMusic(3);
                 if (mode == 4) g.ShowOutput(11);
                 g.SetMode(mode);
+                for (int n = 0; n < 12; ++n)
+                    g.MarkOutput(n, true); // the overlay pass of the other modes too
                 Exercise(g);
             }
         }
-        for (int n = 0; n < 12; ++n)
-            g_StateFlags[n] = 0;
     }
     page->TakeNotices();
 }

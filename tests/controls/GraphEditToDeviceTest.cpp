@@ -70,7 +70,7 @@ protected:
     // Runs the poller until it has nothing left, handing each packet to the device.
     void SendPending() {
         for (int i = 0; i < 16; ++i) {
-            PacketPtr p = model->GetNextPacket();
+            PacketPtr p = model->TakeNextPacket();
             device.Receive(p->GetData(), static_cast<size_t>(p->GetLength()));
         }
     }

@@ -179,9 +179,7 @@ TEST_F(DocumentTest, PresetFileLoadsTheModelFromTheImage) {
                      kOutBasicOffset;
     const uint16_t gain = 555;
     PutU16(basic + 2, gain);
-    g_StateFlags[kFlagPresetFileRead] = 1;
     ASSERT_TRUE(Read(&CLumaraDoc::SerializePreset, file));
-    EXPECT_EQ(g_StateFlags[kFlagPresetFileRead].load(), 0);
     EXPECT_EQ(doc->Data().GetOut(3)->GetGain(), gain);
 }
 

@@ -115,7 +115,6 @@ protected:
         if (loaded != UpdateFileResult::Ok) return false;
         session->Link().DisconnectDevice();
         g_ConnectionKind = transport == Transport::Usb ? kLinkUsb : kLinkNetwork;
-        g_StateFlags[kFlagKindChosenAgain] = 0;
         return transport == Transport::Usb
                    ? session->FirmwareStart().ConnectFirmwareUsb("/dev/hidraw3")
                    : session->FirmwareStart().ConnectFirmwareNetwork();

@@ -94,7 +94,7 @@ private:
 // The model's poller: hands out the packets given to it, then status requests.
 class PollerDouble : public IPacketPoller {
 public:
-    PacketPtr GetNextPacket() override {
+    PacketPtr TakeNextPacket() override {
         std::lock_guard<std::mutex> lock(mutex_);
         ++calls;
         if (!pending_.empty()) {

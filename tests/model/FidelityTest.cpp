@@ -367,7 +367,7 @@ TEST_F(FidelityTest, PresetNameThatIsNotGbk) {
                 kPresetNameSize);
     model->LoadFromImage(g_ParamImage, 0);
     g_ParamSentFlag = 1;
-    model->GetNextPacket();
+    model->TakeNextPacket();
     EXPECT_EQ(FieldToString(g_ParamImage, kPresetNameSize), "Custom");
     WriteAll(*model);
     EXPECT_EQ(refused, TextFieldErrors{});

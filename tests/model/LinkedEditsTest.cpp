@@ -219,7 +219,7 @@ TEST_F(LinkedEditsTest, ATypedFrequencyOrQEndsTheTopBandsPhase) {
         {"another band's frequency", Middle, E::Freq, 2000, {true, false}, kPeak, 2000, 120},
         {"another band's Q", Middle, E::Q, 60, {true, false}, kPeak, 1000, 60},
         {"another band's own frequency", Middle, E::Freq, 1000, {}, kPeak, 1000, 120},
-        {"a gain is no field of this rule", Phase, E::Gain, 260, {}, kPhase, 20000, kPhaseQ},
+        {"a gain is no frequency or Q", Phase, E::Gain, 260, {}, kPhase, 20000, kPhaseQ},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,7 +230,7 @@ TEST_F(LinkedEditsTest, ATypedFrequencyOrQEndsTheTopBandsPhase) {
         if (c.start == Shelf) Band(0, band).SetKind(FilterKind::HighShelf);
         if (c.start == Phase) ApplyPhaseToTopBand(Out(0), 90);
         g_DeviceSynced = 1;
-        EXPECT_EQ(EditBandField(Out(0), band, c.edit, c.value), c.done);
+        EXPECT_EQ(EditBandFreqOrQ(Out(0), band, c.edit, c.value), c.done);
         const CFilter& f = Band(0, band);
         EXPECT_EQ(f.GetKind(), c.kind);
         EXPECT_EQ(f.GetFreq(), c.freq);
@@ -239,7 +239,7 @@ TEST_F(LinkedEditsTest, ATypedFrequencyOrQEndsTheTopBandsPhase) {
     }
     for (int band : {-1, 31, 32}) {
         const int highPass = Out(0).GetHighPass()->GetFreq();
-        EXPECT_EQ(EditBandField(Out(0), band, BandEdit::Freq, 500), BandFieldEdit{})
+        EXPECT_EQ(EditBandFreqOrQ(Out(0), band, BandEdit::Freq, 500), BandFieldEdit{})
             << "no band " << band;
         EXPECT_EQ(Out(0).GetHighPass()->GetFreq(), highPass) << "the crossover is no band";
     }

@@ -278,11 +278,11 @@ TEST_F(OutputChannelTest, ItemWriters) {
 
     std::memcpy(OutputBlock(3) + 288, Hex("20 21 31 32 33 34 35 36").data(), 8);
     Out(3).SetName("ignored");
-    const auto name = Frame(Out(3).SendNameItem());
+    const auto name = Frame(Out(3).NameItemPacket());
     EXPECT_EQ(Bytes(name.data() + 14, 8), Hex("20 21 31 32 33 34 35 36"));
 
-    EXPECT_EQ(Out(3).SendEqBand(31, 31), nullptr) << "only bands go through SendEqBand";
-    EXPECT_EQ(Out(3).SendEqBand(-1, 0), nullptr);
+    EXPECT_EQ(Out(3).WriteBandItem(31, 31), nullptr) << "only bands go through WriteBandItem";
+    EXPECT_EQ(Out(3).WriteBandItem(-1, 0), nullptr);
 
     COutputChannel stray; // an index outside 0..11 selects no block
     stray.BuildEq(30, 32, 9, 20, 20000);

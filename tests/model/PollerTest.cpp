@@ -44,7 +44,7 @@ protected:
     void Fresh() {
         model.reset();
         ResetModelState();
-        g_EmptyName.clear();
+        g_AnnouncedName.clear();
         view.posted.clear();
         model = std::make_unique<CPresetModel>();
         model->AttachViewNotify(&view);
@@ -59,7 +59,7 @@ protected:
     // The preset name check has run: the image and the device know "Custom".
     void SettleNameCheck() {
         StringToField(g_ParamImage, kPresetNameSize, "Custom");
-        g_EmptyName = "Custom";
+        g_AnnouncedName = "Custom";
         g_DeviceRecords.Bytes().presetSelect[0] = 0;
         g_ParamSentFlag = 1;
     }
@@ -68,7 +68,7 @@ protected:
     std::vector<std::string> PollAll(int limit = 200) {
         std::vector<std::string> seen;
         for (int i = 0; i < limit; ++i) {
-            const std::string d = Describe(Frame(model->GetNextPacket()));
+            const std::string d = Describe(Frame(model->TakeNextPacket()));
             seen.push_back(d);
             if (d == "status") break;
         }
@@ -90,7 +90,7 @@ using Strings = std::vector<std::string>;
 } // namespace
 
 TEST_F(PollerTest, IdlePollIsTheStatusRequest) {
-    const auto f = Frame(model->GetNextPacket());
+    const auto f = Frame(model->TakeNextPacket());
     ASSERT_EQ(f.size(), 24u);
     EXPECT_EQ(Bytes(f.data(), 10), Hex("6B 6B 6B EE A2 01 00 09 03 00"));
     EXPECT_EQ(g_ParamSentFlag.load(), 0);
@@ -227,7 +227,7 @@ TEST_F(PollerTest, APendingBandSaysWhereItStepsTo) {
          now = model->PendingChanges()) {
         ASSERT_EQ(now.size(), 1u);
         seen.push_back(now[0]);
-        model->GetNextPacket();
+        model->TakeNextPacket();
         ASSERT_LT(seen.size(), 20u);
     }
     ASSERT_EQ(seen.size(), 11u);
@@ -288,7 +288,7 @@ TEST_F(PollerTest, ARequestAskedWhileThePollerRunsIsSentOnce) {
     std::thread worker([&] {
         while (!stop.load()) {
             const std::string d =
-                WithDeviceLock([&] { return Describe(Frame(model->GetNextPacket())); });
+                WithDeviceLock([&] { return Describe(Frame(model->TakeNextPacket())); });
             if (d == "sys 5") ++masters;
             if (d == "sys 2") ++sources;
         }
@@ -307,20 +307,20 @@ TEST_F(PollerTest, ARequestAskedWhileThePollerRunsIsSentOnce) {
 
 TEST_F(PollerTest, ItemRulesSetTheSentFlagSystemRulesDoNot) {
     model->Requests().Ask(SendRequest::MasterRecord);
-    model->GetNextPacket();
+    model->TakeNextPacket();
     EXPECT_EQ(g_ParamSentFlag.load(), 0);
     Out(0).SetDelay(1);
-    model->GetNextPacket();
+    model->TakeNextPacket();
     EXPECT_EQ(g_ParamSentFlag.load(), 1);
 }
 
 TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
     StringToField(g_ParamImage, kPresetNameSize, "Rock");
     Out(2).GetFilter(5)->SetGainCode(230);
-    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "item 4/2/5");
+    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "item 4/2/5");
     EXPECT_TRUE(view.posted.empty());
 
-    const auto name = Frame(model->GetNextPacket());
+    const auto name = Frame(model->TakeNextPacket());
     ASSERT_EQ(name.size(), 32u);
     EXPECT_EQ(Describe(name), "sys 0");
     EXPECT_EQ(FieldToString(g_ParamImage, kPresetNameSize), "Custom");
@@ -331,17 +331,17 @@ TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
     // The name already reads "Custom": the device's current slot, then the
     // name last announced decide.
     g_DeviceRecords.Bytes().presetSelect[0] = 3;
-    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
+    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
     g_DeviceRecords.Bytes().presetSelect[0] = 0;
-    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
-    EXPECT_EQ(g_EmptyName, "Custom");
+    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
+    EXPECT_EQ(g_AnnouncedName, "Custom");
     EXPECT_EQ(view.posted.size(), 3u);
-    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "status");
+    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "status");
 
     // The view's answer to the announcement.
     model->Requests().Ask(SendRequest::Name);
     g_DeviceRecords.Bytes().presetSelect[0] = 2;
-    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
+    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 0);
 }
 
@@ -353,15 +353,15 @@ TEST_F(PollerTest, TheNameAnnouncementReachesOnlyTheAttachedEndpoint) {
     model->DetachViewNotify(&other);
     g_ParamSentFlag = 1;
     StringToField(g_ParamImage, kPresetNameSize, "Rock");
-    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
+    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
     EXPECT_EQ(view.posted, std::vector<unsigned>{WM_PRESET_NAME_CUSTOM});
     model->DetachViewNotify(&view);
     StringToField(g_ParamImage, kPresetNameSize, "Rock");
-    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
+    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
     EXPECT_EQ(view.posted.size(), 1u);
     model->AttachViewNotify(&other);
     StringToField(g_ParamImage, kPresetNameSize, "Rock");
-    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "sys 0");
+    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
     EXPECT_EQ(other.posted, std::vector<unsigned>{WM_PRESET_NAME_CUSTOM});
     EXPECT_EQ(view.posted.size(), 1u);
     model->DetachViewNotify(&other);
@@ -370,11 +370,11 @@ TEST_F(PollerTest, TheNameAnnouncementReachesOnlyTheAttachedEndpoint) {
 TEST_F(PollerTest, GoldenBandFrame) {
     SettleNameCheck();
     Out(2).GetFilter(5)->SetGainCode(230); // +3.0 dB
-    EXPECT_EQ(Frame(model->GetNextPacket()),
+    EXPECT_EQ(Frame(model->TakeNextPacket()),
               Hex("6B 6B 6B EE A1 01 00 04 02 05 00 00 08 00 3F 00 76 02 0E 00 00 00 EE AA"));
     EXPECT_EQ(Bytes(OutputBlock(2) + 40, 8), Hex("3F 00 76 02 0E 00 00 00"))
         << "packed into the image";
-    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "status");
+    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "status");
 }
 
 TEST_F(PollerTest, FrequencyTravelsInOctaveSteps) {
@@ -383,8 +383,8 @@ TEST_F(PollerTest, FrequencyTravelsInOctaveSteps) {
     ASSERT_EQ(band->GetFreq(), 100);
     band->SetFreq(1000, 1);
     std::vector<int> sent;
-    for (auto d = Frame(model->GetNextPacket()); Describe(d) != "status";
-         d = Frame(model->GetNextPacket())) {
+    for (auto d = Frame(model->TakeNextPacket()); Describe(d) != "status";
+         d = Frame(model->TakeNextPacket())) {
         ASSERT_EQ(Describe(d), "item 4/0/7");
         sent.push_back(GetU16(d.data() + 14));
         ASSERT_LT(sent.size(), 10u);
@@ -394,7 +394,7 @@ TEST_F(PollerTest, FrequencyTravelsInOctaveSteps) {
 
     // Earlier rules still come first between the steps.
     band->SetFreq(100, 1);
-    EXPECT_EQ(GetU16(Frame(model->GetNextPacket()).data() + 14), 500);
+    EXPECT_EQ(GetU16(Frame(model->TakeNextPacket()).data() + 14), 500);
     model->Requests().Ask(SendRequest::MasterRecord);
     Out(0).SetDelay(4);
     EXPECT_EQ(PollAll(), (Strings{"sys 5", "item 4/0/31", "item 4/0/7", "item 4/0/7", "item 4/0/7",
@@ -406,8 +406,8 @@ TEST_F(PollerTest, CrossoverStepsBothFiltersInOnePass) {
     Out(3).GetHighPass()->SetFreq(1000, 1); // from 70 Hz
     Out(3).GetLowPass()->SetFreq(300, 1);   // from 20000 Hz
     std::vector<std::pair<int, int>> sent;
-    for (auto d = Frame(model->GetNextPacket()); Describe(d) == "item 4/3/32";
-         d = Frame(model->GetNextPacket()))
+    for (auto d = Frame(model->TakeNextPacket()); Describe(d) == "item 4/3/32";
+         d = Frame(model->TakeNextPacket()))
         sent.emplace_back(GetU16(d.data() + 14), GetU16(d.data() + 18));
     EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{{140, 10000},
                                                       {280, 5000},
@@ -422,7 +422,7 @@ TEST_F(PollerTest, CrossoverStepsBothFiltersInOnePass) {
 TEST_F(PollerTest, MusicEqModeReachesTheDevice) {
     SettleNameCheck();
     Music(2).SetEqMode(0);
-    const auto f = Frame(model->GetNextPacket());
+    const auto f = Frame(model->TakeNextPacket());
     EXPECT_EQ(Describe(f), "item 3/2/31");
     EXPECT_EQ(f[14 + 2], 0) << "byte 250 carries the mode";
 }
@@ -488,7 +488,7 @@ TEST_F(PollerTest, ModelAccessFromTwoThreads) {
     std::atomic<int> bad{0};
     std::thread worker([&] {
         while (!stop.load()) {
-            const auto f = WithDeviceLock([&] { return Frame(model->GetNextPacket()); });
+            const auto f = WithDeviceLock([&] { return Frame(model->TakeNextPacket()); });
             if (f.size() < 16 || f.back() != 0xAA ||
                 f[f.size() - 2] != FrameChecksum(f.data() + 4, static_cast<int>(f.size()) - 6))
                 ++bad;
@@ -506,9 +506,9 @@ TEST_F(PollerTest, ModelAccessFromTwoThreads) {
     EXPECT_EQ(bad.load(), 0);
     // Whatever was left settles, one octave per frame.
     int frames = 0;
-    while (Describe(Frame(model->GetNextPacket())) != "status")
+    while (Describe(Frame(model->TakeNextPacket())) != "status")
         ASSERT_LT(++frames, 100000);
-    EXPECT_EQ(Describe(Frame(model->GetNextPacket())), "status");
+    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "status");
 }
 
 TEST_F(PollerTest, BandWithADamagedItemCodeIsSkipped) {

@@ -138,7 +138,7 @@ TEST_F(InputPageTest, TheSecondSourceMenuGreysByTheActiveSourceAndTheChoiceIsSen
     EXPECT_EQ(g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte],
               3); // the AUX inputs are one code to the device
     EXPECT_EQ(Commands(), std::vector<int>{kRecordSourceSetup});
-    EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 1);
+    EXPECT_EQ(host.Count("edit guard"), 1); // the device's status waits meanwhile
     EXPECT_EQ(page->ButtonLooks(CInputPage::IDC_SECOND_SOURCE).ids[0], 3124u);
     // The same again: nothing.
     host.calls.clear();

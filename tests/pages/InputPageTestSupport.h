@@ -107,7 +107,7 @@ protected:
         })) {
         }
         for (int i = 0; i < 64; ++i) {
-            PacketPtr p = data->GetNextPacket();
+            PacketPtr p = data->TakeNextPacket();
             if (!p) break;
             device.Receive(p->GetData(), static_cast<size_t>(p->GetLength()));
         }

@@ -169,7 +169,7 @@ TEST_F(LevelDelayTest, OutputsAndMasterSwitchOnWithALevel) {
     WithDeviceLock([&] { data->ClearChangeFlags(0); });
     Type(Page::kOutputField + 1, QStringLiteral("-12.0"));
     // Nothing pending: the poller's next packet is the status request.
-    const PacketPtr next = data->GetNextPacket();
+    const PacketPtr next = data->TakeNextPacket();
     EXPECT_EQ(next->GetData()[7], kGroupSystem);
     EXPECT_EQ(next->GetData()[8], kRecordStatus);
     EXPECT_EQ(page->SelectedOutput(), 1);

@@ -173,10 +173,6 @@ public:
         steps.push_back(std::string("copy") + (LockFree() ? "" : " (locked)"));
         COutputPage::CopyToLinkedOutputs(output);
     }
-    void RefreshMaskPanels(int output, int mask) override {
-        steps.push_back(std::string("panels") + (LockFree() ? "" : " (locked)"));
-        COutputPage::RefreshMaskPanels(output, mask);
-    }
     std::vector<std::string> steps;
 };
 
@@ -193,8 +189,8 @@ TEST_F(OutputPageTest, TheJointDebugResultQueuesItsFramesInOrderUnderTheLock) {
     bracket.Panel(2).mask = 0b101;
     bracket.OnJointDebugResult(0);
     // One lock from the first off frame to the last restoring frame.
-    EXPECT_EQ(bracket.steps, (std::vector<std::string>{"mute (locked)", "copy (locked)",
-                                                       "unmute (locked)", "panels (locked)"}));
+    EXPECT_EQ(bracket.steps,
+              (std::vector<std::string>{"mute (locked)", "copy (locked)", "unmute (locked)"}));
     EXPECT_EQ(host.calls,
               (std::vector<std::string>{"queue (locked)", "queue (locked)", "copy 0 2 (locked)",
                                         "queue (locked)", "queue (locked)"}));
@@ -214,7 +210,6 @@ TEST_F(OutputPageTest, TheJointDebugResultQueuesItsFramesInOrderUnderTheLock) {
     EXPECT_EQ(g_LinkKey[1], MaskLinkKey(0b10));
     EXPECT_EQ(data->LinkSwitches().active, 1);
     EXPECT_EQ(Band(2, 7).GetGainCode(), 280);
-    EXPECT_EQ(bracket.Panel(2).gain, Out(0).GetGain());
     EXPECT_FALSE(Out(0).IsBasicDirty());
     EXPECT_FALSE(Out(2).IsBasicDirty());
 }

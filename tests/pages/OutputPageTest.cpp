@@ -131,7 +131,6 @@ TEST_F(OutputPageTest, SelectingAnyOutputRefreshesThePageExactlyOnce) {
         EXPECT_EQ(counting.refreshes, 1) << n;
         EXPECT_EQ(Editor().currentOutput, n);
         EXPECT_EQ(counting.Controls().Field(COutputPage::IDC_LEVEL)->GetValue(), 100 + 10 * n);
-        EXPECT_TRUE(counting.Panel(n).selected);
         counting.SelectOutput(n); // the current output: nothing
         EXPECT_EQ(counting.refreshes, 1) << n;
     }

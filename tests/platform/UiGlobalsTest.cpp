@@ -1,6 +1,7 @@
 #include "platform/SpeakerTypeMenu.h"
 #include "platform/UiGlobals.h"
 
+#include "model/ChannelColors.h"
 #include "model/SpeakerTypes.h"
 
 #include <QAction>

@@ -54,7 +54,7 @@ static void BM_IdlePoll(benchmark::State& state) {
     model.LoadFromImage(g_ParamImage, 0);
     g_DeviceSynced = 1;
     for (auto _ : state)
-        benchmark::DoNotOptimize(model.GetNextPacket());
+        benchmark::DoNotOptimize(model.TakeNextPacket());
     g_DeviceSynced = 0;
 }
 BENCHMARK(BM_IdlePoll);

@@ -103,8 +103,6 @@ void BM_InputGraphOverlayEditStep(benchmark::State& state) {
     bench::MakeBusy(model);
     for (int& shown : model.Editor().showCurve)
         shown = 1;
-    for (int n = 0; n < marked; ++n)
-        g_StateFlags[n] = 1;
     QWidget page;
     page.resize(OutputGraphSize());
     auto* graph = new CEqGraph(&page);
@@ -116,6 +114,8 @@ void BM_InputGraphOverlayEditStep(benchmark::State& state) {
         {plot.left(), plot.top(), plot.left() + plot.width(), plot.top() + plot.height()});
     graph->ShowMusic(0);
     graph->SetMode(CEqGraph::kModeMusic);
+    for (int n = 0; n < marked; ++n)
+        graph->MarkOutput(n, true);
     page.show();
     QCoreApplication::processEvents();
     CFilter& band = *model.GetMusic(0)->GetFilter(3);
@@ -125,8 +125,6 @@ void BM_InputGraphOverlayEditStep(benchmark::State& state) {
         band.SetGainCode(step ? 260 : 140);
         graph->repaint();
     }
-    for (int n = 0; n < marked; ++n)
-        g_StateFlags[n] = 0;
 }
 BENCHMARK(BM_InputGraphOverlayEditStep)
     ->ArgName("marked")

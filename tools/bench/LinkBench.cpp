@@ -57,7 +57,7 @@ private:
 // every pass, as while the user drags a control.
 class BenchPoller : public IPacketPoller {
 public:
-    PacketPtr GetNextPacket() override {
+    PacketPtr TakeNextPacket() override {
         return busy ? BuildItemPacket(kGroupOutput, 3, 7) : BuildItemPacket(kGroupStatus, 0, 0);
     }
     bool busy = false;

@@ -200,7 +200,6 @@ TEST_F(DeviceTest, AnEditReachesTheDeviceAndTheNameBecomesCustom) {
 TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingIt) {
     StartConnected();
     // The guard holds: nothing is taken.
-    g_StateFlags[kFlagStatusGuard] = 1;
     view->StartEditGuardTimer();
     device.TurnSource(3);
     device.TurnVolume(2, 33);
@@ -216,7 +215,7 @@ TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingI
     // The guard's timer ends it; the next record is taken over.
     EXPECT_TRUE(view->Timers().IsRunning(CConnectionFeature::kEditGuardTimer));
     view->Timers().Fire(CConnectionFeature::kEditGuardTimer);
-    EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 0);
+    EXPECT_FALSE(view->Connection().StatusWaits());
     EXPECT_FALSE(view->Timers().IsRunning(CConnectionFeature::kEditGuardTimer));
     ASSERT_TRUE(PumpUntil([] {
         return g_DeviceRecords.Bytes().sources[0] == 3 &&
@@ -250,7 +249,6 @@ TEST_F(DeviceTest, TheViewHearsOfTheDevicesStatusWhenItChanges) {
 
     // A value the device did not take: once the user's guard has ended, the
     // view shows the device's again although its status did not change.
-    g_StateFlags[kFlagStatusGuard] = 1;
     view->StartEditGuardTimer();
     WithDeviceLock([] { g_DeviceRecords.Bytes().sources[4] = 10; });
     ASSERT_TRUE(StatusReadsAfter(3));
@@ -267,7 +265,7 @@ TEST_F(DeviceTest, ChoosingASourceSendsItAndShowingOneSendsNothing) {
     EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "Player");
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[0], 1);
     // As the source list does: the device's status waits meanwhile.
-    g_StateFlags[kFlagStatusGuard] = 1;
+    view->StartEditGuardTimer();
     view->Sources().SelectSource(3, 1);
     EXPECT_EQ(view->Data()->Editor().activeSource, 3);
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[0], 3);

@@ -14,7 +14,6 @@ class MasterStripTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_LanguageFlag = 0;
-        g_StateFlags[kFlagStatusGuard] = 0;
         g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
         strip = new CMasterStrip(&parent);
         strip->SetView(&host);
@@ -27,10 +26,7 @@ protected:
         strip->setGeometry(830, 29, 438, 31);
         parent.Clear();
     }
-    void TearDown() override {
-        g_StateFlags[kFlagStatusGuard] = 0;
-        g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
-    }
+    void TearDown() override { g_DeviceRecords.Bytes().master[kMasterOnByte] = 1; }
 
     // The volumes reported since the last call, once the queued calls have run.
     std::vector<int> TakeVolumes() {
@@ -97,13 +93,11 @@ TEST_F(MasterStripTest, TheMuteButtonTogglesTheMastersOnByteAndMarksTheRecord) {
     const uint8_t expected[] = {0, 1, 0};
     for (uint8_t on : expected) {
         host.calls.clear();
-        g_StateFlags[kFlagStatusGuard] = 0;
         strip->MuteButton()->click();
         EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], on);
         EXPECT_EQ(strip->IsMuteChecked(), on == 0);
         EXPECT_EQ(strip->MuteButton()->GetCheck(), on == 0 ? 1 : 0);
         EXPECT_EQ(strip->MuteButton()->Current().bitmap, on == 0 ? 1008u : 1007u);
-        EXPECT_EQ(g_StateFlags[kFlagStatusGuard].load(), 1);
         EXPECT_EQ(host.calls,
                   (std::vector<std::string>{"StartEditGuardTimer", "MarkMasterChanged 1"}));
     }

@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(PumpUntil(
             [&] {
                 DeviceLockGuard lock(g_DeviceLock);
-                return g_EmptyName == g_CustomName &&
+                return g_AnnouncedName == g_CustomName &&
                        FieldToString(device.Image().data(), 16) == g_CustomName;
             },
             15000));

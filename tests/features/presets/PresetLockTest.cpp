@@ -54,7 +54,6 @@ protected:
         EXPECT_EQ(view->OutputPage()->isVisibleTo(view), !locked);
         EXPECT_FALSE(view->MixPage()->isVisibleTo(view));
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LOCK)->GetCheck(), locked ? 1 : 0);
-        EXPECT_EQ(g_StateFlags[kFlagLockPanelShown].load(), locked ? 1 : 0);
         EXPECT_EQ(g_StateFlags[kFlagDataLocked].load(), locked ? 1 : 0);
     }
     // Until the device holds these marks in every output and the poller is done.
@@ -94,7 +93,6 @@ TEST_F(PresetLockTest, LockingMarksEveryOutputStoresThePasswordAndShowsThePanel)
     EXPECT_EQ(seen.ok, "OK");
     EXPECT_EQ(seen.second, "Cancel");
     EXPECT_EQ(seen.prompt, "Enter password(6-digit):");
-    EXPECT_EQ(g_StateFlags[kFlagLockButtonPressed].load(), 1);
     EXPECT_EQ(g_StateFlags[kFlagDataUnlocked].load(), 0);
     EXPECT_EQ(view->Data()->LockPassword(), "ab12C$");
     EXPECT_EQ(ImageMarks(), std::vector<uint8_t>(12, 0x21));

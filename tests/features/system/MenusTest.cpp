@@ -512,7 +512,6 @@ TEST_F(MenusTest, TheMixParametersReachTheDevice) {
     };
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     EXPECT_EQ(menuView->System().MixParamDialog(), nullptr);
-    EXPECT_EQ(g_StateFlags[kFlagMixParamDlg].load(), 0);
     ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordMaster).empty(); }, 10000));
     WaitIdle();
     const auto eights = RecordFrames(before, kRecordSourceSetup);

@@ -212,14 +212,13 @@ TEST_F(ConnectTest, TextsFollowTheLanguageAndTheKindInUseIsChosen) {
     }
 }
 
-TEST_F(ConnectTest, LinkMakesTheChoiceTheConnectionKindAndMarksTheSameKindChosenAgain) {
+TEST_F(ConnectTest, LinkMakesTheChoiceTheConnectionKind) {
     struct Case {
-        int current, chosen, again;
+        int current, chosen;
     };
-    for (const Case& c : {Case{kLinkUsb, kLinkNetwork, 0}, Case{kLinkNetwork, kLinkNetwork, 1},
-                          Case{kLinkUsb, kLinkSerial, 0}}) {
+    for (const Case& c : {Case{kLinkUsb, kLinkNetwork}, Case{kLinkNetwork, kLinkNetwork},
+                          Case{kLinkUsb, kLinkSerial}}) {
         g_ConnectionKind = c.current;
-        g_StateFlags[kFlagKindChosenAgain] = 0;
         CConnectionDialog dlg;
         dlg.OnInitDialog(TwoPorts());
         dlg.Radio(c.chosen)->click();
@@ -234,7 +233,6 @@ TEST_F(ConnectTest, LinkMakesTheChoiceTheConnectionKindAndMarksTheSameKindChosen
         EXPECT_EQ(ctl::RunModal(dlg), QDialog::Accepted);
         ctl::SetModalScript({});
         EXPECT_EQ(g_ConnectionKind.load(), c.chosen);
-        EXPECT_EQ(g_StateFlags[kFlagKindChosenAgain].load(), c.again);
     }
 }
 
@@ -364,29 +362,6 @@ TEST_F(PanelTest, PresetRecallWithoutALinkSaysSoAndKeepsTheSelection) {
                            : "Connection failure!");
         EXPECT_EQ(boxes[0].autoCloseMs, 0);
     }
-}
-
-TEST_F(PanelTest, DeviceDataMessagesMoveTheSelectionOnlyForPresetsOneToTen) {
-    CPresetPanelDialog panel;
-    panel.m_Presets = nullptr;
-    panel.show();
-    panel.SendMessage(WM_DEVICE_DATA_DONE, 4, 0);
-    EXPECT_EQ(panel.CurrentPreset(), 3);
-    EXPECT_EQ(panel.PresetButton(4)->GetCheck(), 1);
-    for (WPARAM ignored : {WPARAM(0), WPARAM(11)}) {
-        panel.SendMessage(WM_DEVICE_DATA_DONE, ignored, 0);
-        EXPECT_EQ(panel.CurrentPreset(), 3);
-        EXPECT_EQ(panel.PresetButton(4)->GetCheck(), 1);
-    }
-    panel.SendMessage(WM_DEVICE_DATA_DONE, 2, 0);
-    EXPECT_EQ(panel.CurrentPreset(), 1);
-    EXPECT_EQ(panel.PresetButton(4)->GetCheck(), 0);
-    EXPECT_EQ(panel.PresetButton(2)->GetCheck(), 1);
-    // The link lost: the USB button and the selected preset go off.
-    panel.Button(CPresetPanelDialog::IDC_USB)->SetCheck(1);
-    panel.SendMessage(WM_LINK_LOST, 0, 0);
-    EXPECT_EQ(panel.Button(CPresetPanelDialog::IDC_USB)->GetCheck(), 0);
-    EXPECT_EQ(panel.PresetButton(2)->GetCheck(), 0);
 }
 
 TEST_F(PanelTest, AnAcceptedPasswordEndsThePanelUnlockedAndARefusedOneKeepsItOpen) {

@@ -298,7 +298,7 @@ protected:
     std::unique_ptr<CMixParametersDialog> dialog;
 };
 
-TEST_F(MixParametersTest, OpensWithTheRecordsAndMarksItselfOpen) {
+TEST_F(MixParametersTest, OpensWithTheRecordsAndShowsThemAgainOnARefresh) {
     Open();
     EXPECT_EQ(dialog->windowTitle().toStdString(), "Mix parameter settings");
     EXPECT_EQ(Text(dialog->AttenuationEdit()), "100%");
@@ -306,7 +306,6 @@ TEST_F(MixParametersTest, OpensWithTheRecordsAndMarksItselfOpen) {
     EXPECT_TRUE(dialog->AttenuationEdit()->isVisible());
     EXPECT_FALSE(dialog->LevelEdit()->isVisible());
     EXPECT_FALSE(dialog->TimeEdit()->isVisible());
-    EXPECT_EQ(g_StateFlags[kFlagMixParamDlg].load(), 1);
     // A refresh shows the records as they stand now.
     WithDeviceLock([] {
         g_DeviceRecords.Bytes().sourceSetup[6] = 30;
@@ -315,8 +314,6 @@ TEST_F(MixParametersTest, OpensWithTheRecordsAndMarksItselfOpen) {
     dialog->Refresh();
     EXPECT_EQ(Text(dialog->AttenuationEdit()), "70%");
     EXPECT_EQ(Text(dialog->GateEdit()), "-40dBu");
-    dialog.reset();
-    EXPECT_EQ(g_StateFlags[kFlagMixParamDlg].load(), 0);
 }
 
 // A typed attenuation is read as the percentage shown and sent at once; the

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_DeviceSynced = 1;
     model->ClearChangeFlags(0);
     for (int i = 0; i < 40; ++i) {
-        const PacketPtr p = model->GetNextPacket();
+        const PacketPtr p = model->TakeNextPacket();
         if (p && IsStatusRequest(*p)) break;
     }
     model->WriteAllToImage();

@@ -32,7 +32,7 @@ namespace {
 
 class NoPoller : public IPacketPoller {
 public:
-    PacketPtr GetNextPacket() override { return nullptr; }
+    PacketPtr TakeNextPacket() override { return nullptr; }
 };
 
 struct Engine {

@@ -69,7 +69,7 @@ const ShotRegistration kPanelPresets("preset-panel-presets", [](Gallery& g) {
     dlg->show();
     dlg->SetPage(CPresetPanelDialog::kPresetPage);
     dlg->Button(CPresetPanelDialog::IDC_USB)->SetCheck(1);
-    dlg->SendMessage(WM_DEVICE_DATA_DONE, 2, 0);
+    dlg->PresetButton(2)->SetCheck(1);
     return Pose{dlg, {}, {}, [dlg] { delete dlg; }};
 });
 
