@@ -320,7 +320,7 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
         // name it was sending.
         if (edits && (send.kind == TransferKind::None || send.kind == TransferKind::Recall)) {
             (void)StringToField(g_ParamImage + kPresetNameOffset, kPresetNameSize, g_CustomName);
-            g_EmptyName = g_CustomName;
+            g_AnnouncedName = g_CustomName;
         }
     }
     std::vector<int> records = left_.records;

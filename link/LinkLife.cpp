@@ -325,7 +325,6 @@ bool CLinkLife::CloseUsbLink() {
     ClearLinkState(kLinkUsb);
     e_.usb.UnmarkUsbDevice();
     g_ConnectionKind = kLinkNone;
-    ResetUsbLinkState();
     return true;
 }
 

@@ -302,8 +302,6 @@ void SetOutputLockMarks(int flag) {
         OutputBlock(c)[kOutLockMarkByte] = flag ? '!' : ' ';
 }
 
-void ResetUsbLinkState() {}
-
 void ResetNetLinkState() {
     g_NetLinkUp = 0;
 }

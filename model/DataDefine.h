@@ -149,9 +149,6 @@ int IsBlankString(const std::string& text);
 int IsAnyOutputLocked();
 void SetOutputLockMarks(int flag);
 
-// What a closed link leaves of the process-wide state: the network link's
-// flag goes down. The USB link keeps nothing here (g_UsbLinkUp is the
-// worker's loop to clear), so ResetUsbLinkState does nothing; the USB link's
-// close still calls it.
-void ResetUsbLinkState();
+// What a closed network link leaves of the process-wide state: its flag goes
+// down. (A USB link keeps nothing here: g_UsbLinkUp is the worker's loop to clear.)
 void ResetNetLinkState();

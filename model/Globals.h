@@ -168,9 +168,6 @@ extern const char* const g_DefaultDeviceAddress;
 // when it announces "Custom", writes that; the backlog writes "Custom" when it
 // sends edits made without a link.
 extern std::string g_AnnouncedName GUARDED_BY(g_DeviceLock);
-// Its former name, which link/DeviceBacklog.cpp still uses; it goes once
-// that file says g_AnnouncedName.
-inline std::string& g_EmptyName GUARDED_BY(g_DeviceLock) = g_AnnouncedName;
 // The network module's address: written by the UI thread, read by the probe
 // and the worker; copy it with DeviceAddress().
 extern std::string g_DeviceIpAddress GUARDED_BY(g_DeviceLock);
