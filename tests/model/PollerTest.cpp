@@ -34,6 +34,15 @@ std::string Describe(const std::vector<uint8_t>& f) {
     return "other";
 }
 
+class PollerTest;
+
+// Changes and requests made on a fresh model, and what the poller sends then.
+struct Scenario {
+    const char* name;
+    std::function<void(PollerTest&)> setup;
+    std::vector<std::string> expected;
+};
+
 class PollerTest : public ModelTest {
 protected:
     void SetUp() override {
@@ -62,6 +71,14 @@ protected:
         g_AnnouncedName = "Custom";
         g_DeviceRecords.Bytes().presetSelect[0] = 0;
         g_ParamSentFlag = 1;
+    }
+
+    // A fresh model with the name check settled and nothing sent, then the scenario's changes.
+    void SetUpScenario(const Scenario& s) {
+        Fresh();
+        SettleNameCheck();
+        g_ParamSentFlag = 0;
+        s.setup(*this);
     }
 
     // Polls until the status request (at most limit frames) and describes each.
@@ -96,12 +113,6 @@ TEST_F(PollerTest, IdlePollIsTheStatusRequest) {
     EXPECT_EQ(g_ParamSentFlag.load(), 0);
     EXPECT_TRUE(view.posted.empty());
 }
-
-struct Scenario {
-    const char* name;
-    std::function<void(PollerTest&)> setup;
-    Strings expected;
-};
 
 // Changes and requests in every part of the poller's order, with what it sends.
 std::vector<Scenario> OrderScenarios() {
@@ -182,10 +193,7 @@ std::vector<Scenario> OrderScenarios() {
 
 TEST_F(PollerTest, FixedOrder) {
     for (const Scenario& s : OrderScenarios()) {
-        Fresh();
-        SettleNameCheck();
-        g_ParamSentFlag = 0;
-        s.setup(*this);
+        SetUpScenario(s);
         EXPECT_EQ(PollAll(), s.expected) << s.name;
     }
 }
@@ -194,10 +202,7 @@ TEST_F(PollerTest, FixedOrder) {
 // for frame: the requests, then each change as often as it steps.
 TEST_F(PollerTest, PendingChangesForeseeEveryFrameThePollerSends) {
     for (const Scenario& s : OrderScenarios()) {
-        Fresh();
-        SettleNameCheck();
-        g_ParamSentFlag = 0;
-        s.setup(*this);
+        SetUpScenario(s);
         Strings foreseen;
         for (SendRequest r :
              {SendRequest::MasterRecord, SendRequest::SourcesRecord, SendRequest::Name})
