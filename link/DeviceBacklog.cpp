@@ -424,10 +424,9 @@ BacklogNote CDeviceBacklog::NoteOfState() {
     if (note.IsEmpty()) return note;
     if (running_ && !HasChangesToSend()) {
         // The data the transfer sends, as it started.
-        BacklogNote data = running_->data;
-        note.image = std::move(data.image);
-        note.presets = std::move(data.presets);
-        note.recordBytes = std::move(data.recordBytes);
+        note.image = running_->data.image;
+        note.presets = running_->data.presets;
+        note.recordBytes = running_->data.recordBytes;
         note.storedSlots = running_->what.storedSlots;
         return note;
     }

@@ -145,13 +145,7 @@ void CPresetTransfers::OnMusicTailsRead() {
     {
         // The file's bytes over the device's, which the rest of each block keeps.
         DeviceLockGuard lock(g_DeviceLock);
-        for (int n = 1; n <= kStoredPresetCount; ++n) {
-            if (!(read.reading & (1u << n))) continue;
-            for (int i = 0; i < kMusicInputCount; ++i)
-                std::memcpy(MusicInBlock(i, g_PcPresets[n - 1]),
-                            read.heads[n].data() + static_cast<size_t>(i) * kFileMusicBytes,
-                            kFileMusicBytes);
-        }
+        PutHeadsBack(read);
         tailsKnown_ = static_cast<uint8_t>(tailsKnown_ | read.reading);
     }
     TextFieldErrors refused;
@@ -181,14 +175,18 @@ void CPresetTransfers::OnLinkClosed() {
     whenQueued_ = nullptr;
     if (!tailsRead_) return;
     DeviceLockGuard lock(g_DeviceLock);
+    PutHeadsBack(*tailsRead_);
+    tailsRead_.reset();
+}
+
+void CPresetTransfers::PutHeadsBack(const TailsRead& read) {
     for (int n = 1; n <= kStoredPresetCount; ++n) {
-        if (!(tailsRead_->reading & (1u << n))) continue;
+        if (!(read.reading & (1u << n))) continue;
         for (int i = 0; i < kMusicInputCount; ++i)
             std::memcpy(MusicInBlock(i, g_PcPresets[n - 1]),
-                        tailsRead_->heads[n].data() + static_cast<size_t>(i) * kFileMusicBytes,
+                        read.heads[n].data() + static_cast<size_t>(i) * kFileMusicBytes,
                         kFileMusicBytes);
     }
-    tailsRead_.reset();
 }
 
 void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) {

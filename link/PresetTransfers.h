@@ -120,6 +120,8 @@ private:
         uint8_t reading = 0;
         std::vector<uint8_t> heads[kStoredPresetCount + 1];
     };
+    // The bytes the reads overwrote back into the program's stored presets.
+    static void PutHeadsBack(const TailsRead& read) REQUIRES(g_DeviceLock);
     std::optional<TailsRead> tailsRead_;
     std::function<void()> whenQueued_;     // runs once tailsRead_'s writes are queued
     std::function<void()> allPresetsRead_; // the reply to ReadAllPresetsForFile
