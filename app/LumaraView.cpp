@@ -109,7 +109,17 @@ void CLumaraView::OnInitialUpdate() {
     // earlier run left data it had not delivered: the window shows that, and
     // the first connection asks about it.
     m_Session.Backlog().Forget();
-    if (m_Session.Backlog().TakeNoteOfLastRun()) m_Presets.ShowLoadedWholeDevice();
+    // Once the start's own queued steps have run (the mix page writes its
+    // levels into the image a moment later), so that the note's data is
+    // what the window holds.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const CDeviceBacklog::NoteOfLastRun last = m_Session.Backlog().TakeNoteOfLastRun(
+                [this] { m_Presets.ShowLoadedWholeDevice(); });
+            if (!last.said.empty()) m_Connection.SayNoteRefused(last.said);
+        },
+        Qt::QueuedConnection);
 }
 
 void CLumaraView::LayoutControls() {

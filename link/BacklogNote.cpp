@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +17,12 @@ const int kNoteRecords[8] = {kRecordSources,      kRecordMaster,      kRecordOut
 
 namespace {
 
-// "LUMARA-UNFINISHED", the layout's version, a newline.
-constexpr char kMagic[] = "LUMARA-UNFINISHED 1\n";
-constexpr size_t kMagicSize = sizeof kMagic - 1;
+// "LUMARA-UNFINISHED", the layout's version, a newline. Layout 2 adds the
+// stored presets' names and the note's origin to layout 1.
+constexpr char kMagic1[] = "LUMARA-UNFINISHED 1\n";
+constexpr char kMagic2[] = "LUMARA-UNFINISHED 2\n";
+constexpr size_t kMagicSize = sizeof kMagic2 - 1;
+static_assert(sizeof kMagic1 == sizeof kMagic2);
 // No record a note keeps is longer than the page table.
 constexpr size_t kLongestRecord = 98;
 // A whole note is far below this: the image, six presets and the records.
@@ -46,7 +50,14 @@ public:
         U16(v & 0xFFFF);
         U16(v >> 16);
     }
-    void Bytes(const std::vector<uint8_t>& b) { out_.append(b.begin(), b.end()); }
+    void Bytes(const uint8_t* b, size_t n) { out_.append(b, b + n); }
+    void Bytes(const std::vector<uint8_t>& b) { Bytes(b.data(), b.size()); }
+    // A text of at most 255 bytes, its length first.
+    void Text(const std::string& t) {
+        const size_t n = std::min<size_t>(t.size(), 255);
+        U8(static_cast<unsigned>(n));
+        out_.append(t, 0, n);
+    }
 
 private:
     std::string& out_;
@@ -78,6 +89,13 @@ public:
         at_ += n;
         return true;
     }
+    bool Text(std::string& t) {
+        unsigned n = 0;
+        if (!U8(n) || n > end_ - at_) return false;
+        t.assign(in_, at_, n);
+        at_ += n;
+        return true;
+    }
     bool AtEnd() const { return at_ == end_; }
 
 private:
@@ -92,10 +110,14 @@ bool IsNoteRecord(int record) {
     return false;
 }
 
+bool IsStoredSlot(unsigned slot) {
+    return slot >= 1 && slot <= kStoredPresetCount;
+}
+
 } // namespace
 
 std::string EncodeBacklogNote(const BacklogNote& note) {
-    std::string out(kMagic, kMagicSize);
+    std::string out(kMagic2, kMagicSize);
     Writer w(out);
     w.U8(static_cast<unsigned>(note.cut));
     w.U8(static_cast<unsigned>(note.scene));
@@ -116,14 +138,27 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
         w.U8(static_cast<unsigned>(bytes.size()));
         w.Bytes(bytes);
     }
+    // Layout 2.
+    w.U8(static_cast<unsigned>(note.storedNames.size()));
+    for (const auto& [slot, name] : note.storedNames) {
+        w.U8(static_cast<unsigned>(slot));
+        w.Bytes(name.data(), name.size());
+    }
+    const uint64_t madeAt = static_cast<uint64_t>(note.origin.madeAt);
+    w.U32(static_cast<uint32_t>(madeAt & 0xFFFFFFFFu));
+    w.U32(static_cast<uint32_t>(madeAt >> 32));
+    w.U8(static_cast<unsigned>(note.origin.link));
+    w.Text(note.origin.place);
+    w.Text(note.origin.serial);
+    w.Text(note.origin.version);
     w.U32(Checksum(out, out.size()));
     return out;
 }
 
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
-    if (bytes.size() < kMagicSize + 4 || bytes.size() > kLongestNote ||
-        bytes.compare(0, kMagicSize, kMagic) != 0)
-        return false;
+    if (bytes.size() < kMagicSize + 4 || bytes.size() > kLongestNote) return false;
+    const bool layout2 = bytes.compare(0, kMagicSize, kMagic2) == 0;
+    if (!layout2 && bytes.compare(0, kMagicSize, kMagic1) != 0) return false;
     const size_t end = bytes.size() - 4;
     uint32_t stored = 0;
     for (int i = 3; i >= 0; --i)
@@ -170,6 +205,27 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             return false;
         n.recordBytes[static_cast<int>(record)] = std::move(b);
     }
+    if (layout2) {
+        unsigned names = 0;
+        if (!r.U8(names) || names > kStoredPresetCount) return false;
+        for (unsigned i = 0; i < names; ++i) {
+            unsigned slot = 0;
+            std::vector<uint8_t> b;
+            if (!r.U8(slot) || !IsStoredSlot(slot) || n.storedNames.count(static_cast<int>(slot)) ||
+                !r.Bytes(b, kPresetNameSize))
+                return false;
+            PresetNameBytes& name = n.storedNames[static_cast<int>(slot)];
+            std::copy(b.begin(), b.end(), name.begin());
+        }
+        uint32_t low = 0, high = 0;
+        unsigned link = 0;
+        if (!r.U32(low) || !r.U32(high) || !r.U8(link) ||
+            link > static_cast<unsigned>(NoteLink::Network) || !r.Text(n.origin.place) ||
+            !r.Text(n.origin.serial) || !r.Text(n.origin.version))
+            return false;
+        n.origin.madeAt = static_cast<int64_t>(static_cast<uint64_t>(high) << 32 | low);
+        n.origin.link = static_cast<NoteLink>(link);
+    }
     if (!r.AtEnd()) return false;
     *note = std::move(n);
     return true;
@@ -196,10 +252,80 @@ void Say(std::string* why, const std::string& text) {
     if (why) *why = text;
 }
 
+// Renames a note that is not taken out of the way, so that the next start
+// does not meet it again; someone may want to look at it.
+std::string SetAside(const std::string& path, const std::string& reason) {
+    const std::string aside = path + ".bad";
+    if (rename(path.c_str(), aside.c_str()) == 0)
+        return path + ": " + reason + "; set aside as " + aside;
+    const std::string failed = std::strerror(errno);
+    if (unlink(path.c_str()) == 0) return path + ": " + reason + "; removed";
+    return path + ": " + reason + "; it could not be set aside (" + failed + ")";
+}
+
 } // namespace
 
-std::string CBacklogNoteFile::Path() const {
-    return folder_.empty() ? std::string() : folder_ + "/" + kFileName;
+CBacklogNoteFile::~CBacklogNoteFile() {
+    if (lock_ >= 0) close(lock_);
+}
+
+void CBacklogNoteFile::SetFolder(std::string folder) {
+    if (lock_ >= 0) close(lock_);
+    lock_ = -1;
+    place_ = 1;
+    folder_ = std::move(folder);
+}
+
+std::string CBacklogNoteFile::PlacePath(int k) const {
+    if (folder_.empty()) return {};
+    const std::string base = folder_ + "/" + kFileName;
+    return k <= 1 ? base : base + "-" + std::to_string(k);
+}
+
+bool CBacklogNoteFile::Claim(std::string* why) {
+    if (folder_.empty() || lock_ >= 0) return lock_ >= 0;
+    if (!MakeFolders(folder_)) {
+        Say(why, folder_ + ": " + std::strerror(errno));
+        return false;
+    }
+    // A place is free when no running copy holds its lock (an ended copy's
+    // lock went with it). A free place with a note is an ended copy's note:
+    // it is taken; else the first free place.
+    int firstFree = -1, firstLock = -1;
+    std::string failure;
+    for (int k = 1; k <= kPlaces; ++k) {
+        const std::string lockPath = PlacePath(k) + ".lock";
+        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (failure.empty()) failure = lockPath + ": " + std::strerror(errno);
+            continue;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd); // a running copy's place
+            continue;
+        }
+        struct stat st {};
+        if (lstat(PlacePath(k).c_str(), &st) == 0) {
+            if (firstLock >= 0) close(firstLock);
+            place_ = k;
+            lock_ = fd;
+            return true;
+        }
+        if (firstLock < 0) {
+            firstFree = k;
+            firstLock = fd;
+        } else {
+            close(fd);
+        }
+    }
+    if (firstLock < 0) {
+        Say(why, failure.empty() ? folder_ + ": every place for a note is held by a running copy"
+                                 : failure);
+        return false;
+    }
+    place_ = firstFree;
+    lock_ = firstLock;
+    return true;
 }
 
 bool CBacklogNoteFile::Save(const BacklogNote& note, std::string* why) const {
@@ -214,18 +340,22 @@ bool CBacklogNoteFile::Save(const BacklogNote& note, std::string* why) const {
     return false;
 }
 
-bool CBacklogNoteFile::Load(BacklogNote* note, std::string* why) const {
-    if (folder_.empty()) return false;
+NoteRead CBacklogNoteFile::Load(BacklogNote* note, std::string* why) const {
+    if (folder_.empty()) return NoteRead::None;
     const std::string path = Path();
     // Only a regular file, opened without waiting on anything else.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0) {
-        if (errno != ENOENT) Say(why, path + ": " + std::strerror(errno));
-        return false;
+        if (errno == ENOENT) return NoteRead::None;
+        // A note this user cannot read (mode 000, another user's) or a link
+        // at its place: not taken, and not met again.
+        Say(why, SetAside(path, std::string("cannot be read: ") + std::strerror(errno)));
+        return NoteRead::SetAside;
     }
     struct stat st {};
     std::string bytes;
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    int readError = 0;
     if (regular) {
         char buf[8192];
         for (;;) {
@@ -236,21 +366,23 @@ bool CBacklogNoteFile::Load(BacklogNote* note, std::string* why) const {
             } else if (n < 0 && errno == EINTR) {
                 continue;
             } else {
+                if (n < 0) readError = errno;
                 break;
             }
         }
     }
     close(fd);
     if (!regular) {
-        Say(why, path + ": not a regular file");
-        return false;
+        Say(why, SetAside(path, "not a regular file"));
+        return NoteRead::SetAside;
     }
-    if (DecodeBacklogNote(bytes, note)) return true;
-    // Kept aside rather than deleted: someone may want to look at it.
-    const std::string aside = path + ".bad";
-    if (rename(path.c_str(), aside.c_str()) != 0) unlink(path.c_str());
-    Say(why, path + ": not a note of this program; set aside as " + aside);
-    return false;
+    if (readError != 0) {
+        Say(why, SetAside(path, std::string("cannot be read: ") + std::strerror(readError)));
+        return NoteRead::SetAside;
+    }
+    if (DecodeBacklogNote(bytes, note)) return NoteRead::Taken;
+    Say(why, SetAside(path, "not a note of this program"));
+    return NoteRead::SetAside;
 }
 
 void CBacklogNoteFile::Remove() const {

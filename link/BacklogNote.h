@@ -2,13 +2,21 @@
 // folder so that a kill, a power loss or a close that could not wait for the
 // device is asked about at the next start: which transfer was cut short (or
 // that the current preset has edits the device lacks), the records it
-// lacks, the master's on state a cut transfer left muted, and the data to
-// send again: the current image, the stored presets the transfer writes and
-// the system records the window keeps.
+// lacks, the master's on state a cut transfer left muted, the data to send
+// again (the current image, the stored presets the transfer writes, the names
+// of stored presets it writes without their data, the system records the
+// window keeps), and when and with which device it was made.
 //
-// The file is written whole beside its place and renamed over it, so a
-// reader finds either the old note or the new one; a note that does not read
-// back whole (another program's file, a cut one) is refused and set aside.
+// Each running copy of the program has a note of its own: it holds a lock on
+// it while it runs, so a second copy on the same state folder neither takes,
+// rewrites nor removes it; the lock goes with the copy (a close, a kill, a
+// power loss), and the next start takes a note whose copy has ended.
+//
+// The file is written whole beside its place and renamed over it, never
+// through a link at its place, with the user's own mode (0600); a reader
+// finds either the old note or the new one. A note that cannot be read, or
+// does not read back whole (another program's file, a cut one), is set
+// aside (".bad") and said.
 #pragma once
 
 #include "model/DataDefine.h"
@@ -28,6 +36,26 @@ enum class TransferKind : uint8_t {
     Recall,      // a stored preset made current and read back
 };
 
+// How the device of a note was reached.
+enum class NoteLink : uint8_t { None, Usb, Network };
+
+// When a note was made, and with which device: devices of this kind share a
+// factory address, so this tells where the data came from, not which device
+// it was.
+struct NoteOrigin {
+    int64_t madeAt = 0; // seconds since 1970 (UTC); 0: not known
+    NoteLink link = NoteLink::None;
+    std::string place;   // the network module's HOST:PORT, or the USB device's path
+    std::string serial;  // the USB device's serial number, where it has one
+    std::string version; // the device's version text ("" before it answered)
+    bool operator==(const NoteOrigin& o) const {
+        return madeAt == o.madeAt && link == o.link && place == o.place && serial == o.serial &&
+               version == o.version;
+    }
+};
+
+using PresetNameBytes = std::array<uint8_t, kPresetNameSize>;
+
 struct BacklogNote {
     TransferKind cut = TransferKind::None; // the transfer that did not complete
     int scene = 0;                         // its stored preset (scene store, recall)
@@ -38,10 +66,13 @@ struct BacklogNote {
     int masterOn = -1; // the master's on state a cut transfer left muted; -1: none
 
     // The data to send: the current image, the stored presets of storedSlots,
-    // and the records the window keeps (by record number).
+    // the names of stored presets the transfer writes without their data
+    // (by slot), and the records the window keeps (by record number).
     std::vector<uint8_t> image;
     std::array<std::vector<uint8_t>, kStoredPresetCount> presets;
+    std::map<int, PresetNameBytes> storedNames;
     std::map<int, std::vector<uint8_t>> recordBytes;
+    NoteOrigin origin;
 
     bool IsEmpty() const {
         return cut == TransferKind::None && !current && storedSlots == 0 && records.empty() &&
@@ -54,29 +85,53 @@ struct BacklogNote {
 extern const int kNoteRecords[8];
 
 // The note's bytes and back; Decode is false for anything that is not a whole
-// note of this program (and then leaves *note as it was).
+// note of this program (and then leaves *note as it was). Notes of the
+// earlier layout, without names and origin, are read too.
 std::string EncodeBacklogNote(const BacklogNote& note);
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note);
 
-// The note's file in a folder ("" keeps no note). Save writes it whole
-// (creating the folder) and says why it could not in *why; Load reads it:
-// false when there is none, when it is no regular file (said in *why), or
-// when it does not read back whole, which is then renamed aside (".bad")
-// and said in *why; Remove deletes it.
+// What reading a note found.
+enum class NoteRead {
+    None,     // no note there
+    Taken,    // a note of this program, read whole
+    SetAside, // one that cannot be read, or is none of this program's: renamed ".bad"
+};
+
+// This copy's note file in a folder ("" keeps no note). Claim chooses it;
+// Save writes it whole (creating the folder), Load reads it, Remove deletes
+// it; each says why it could not in *why.
 class CBacklogNoteFile {
 public:
     static constexpr const char* kFileName = "unfinished-transfer";
+    // Copies of the program that keep notes side by side in one folder.
+    static constexpr int kPlaces = 16;
 
     explicit CBacklogNoteFile(std::string folder = {}) : folder_(std::move(folder)) {}
-    void SetFolder(std::string folder) { folder_ = std::move(folder); }
+    ~CBacklogNoteFile();
+    CBacklogNoteFile(const CBacklogNoteFile&) = delete;
+    CBacklogNoteFile& operator=(const CBacklogNoteFile&) = delete;
+
+    void SetFolder(std::string folder);
     const std::string& Folder() const { return folder_; }
-    std::string Path() const;
+    // The note of place k (1: kFileName, k > 1: kFileName-k).
+    std::string PlacePath(int k) const;
+    // This copy's note: the place it claimed, the first one before.
+    std::string Path() const { return PlacePath(place_); }
+
+    // Takes this copy's place and holds it until the object goes: a note
+    // whose copy has ended, when there is one, else the first place no
+    // running copy holds. False with why when none could be taken (then
+    // nothing is saved).
+    bool Claim(std::string* why = nullptr);
+    bool Claimed() const { return lock_ >= 0; }
 
     bool Save(const BacklogNote& note, std::string* why = nullptr) const;
-    bool Load(BacklogNote* note, std::string* why = nullptr) const;
+    NoteRead Load(BacklogNote* note, std::string* why = nullptr) const;
     void Remove() const;
     bool Exists() const;
 
 private:
     std::string folder_;
+    int place_ = 1;
+    int lock_ = -1; // the claimed place's lock, held while this copy runs
 };

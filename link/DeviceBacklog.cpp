@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 namespace {
@@ -36,9 +38,16 @@ bool IsKeptRecord(int record) {
     }
 }
 
-void AddRecord(std::vector<int>& records, int record) {
-    if (IsKeptRecord(record) && std::find(records.begin(), records.end(), record) == records.end())
-        records.push_back(record);
+int RecordOf(SendRequest request) {
+    switch (request) {
+    case SendRequest::MasterRecord:
+        return kRecordMaster;
+    case SendRequest::SourcesRecord:
+        return kRecordSources;
+    case SendRequest::Name:
+        break;
+    }
+    return kRecordPresetName;
 }
 
 // The kinds of transfer in the order of what they write: a merge keeps the larger.
@@ -58,7 +67,94 @@ int Rank(TransferKind kind) {
     return 0;
 }
 
+// The frames a whole-device transfer still queues once its reads are in:
+// the muting, the maps, the sources and the master; the current preset with
+// its markers, name and number, each stored one with its markers.
+int WholeDeviceFrames(uint8_t presets) {
+    int frames = 5;
+    for (int n = 0; n <= kStoredPresetCount; ++n)
+        if (presets & (1u << n)) frames += n == 0 ? 20 : 19;
+    return frames;
+}
+
+// The preset a whole-device transfer's last marker names.
+int LastPresetOf(const TransferWrites& what) {
+    for (int n = kStoredPresetCount; n >= 1; --n)
+        if (what.storedSlots & (1u << n)) return n;
+    return what.current ? 0 : -1;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Changes for the device
+// ---------------------------------------------------------------------------
+
+void CDeviceBacklog::Send(PacketPtr frame) {
+    if (!frame) return;
+    if (e_.IsConnected()) {
+        e_.command.AddPacket(std::move(frame));
+        return;
+    }
+    if (const SendDataPtr packet = ToSendData(std::move(frame))) KeepUndelivered(*packet);
+}
+
+void CDeviceBacklog::AskRecord(SendRequest record, bool wanted) {
+    const bool connected = e_.IsConnected();
+    e_.model.Requests().Ask(record, wanted && connected);
+    if (wanted && !connected) NoteRecord(RecordOf(record));
+}
+
+void CDeviceBacklog::NoteRecord(int record) {
+    if (!IsKeptRecord(record)) return;
+    StampOrigin();
+    ownSinceTaken_ = true;
+    if (std::find(left_.records.begin(), left_.records.end(), record) == left_.records.end())
+        left_.records.push_back(record);
+}
+
+void CDeviceBacklog::KeepUndelivered(const CSendData& p) {
+    const uint8_t* frame = p.GetData();
+    // Reads, the status request, firmware steps, writes to stored presets
+    // and a transfer's muting are no edits of the window's data.
+    if (!frame || !IsDataWrite(p) || frame[6] != 0 || p.MutesMaster() || p.RestoresMaster()) return;
+    if (frame[7] == kGroupSystem) {
+        NoteRecord(frame[8]);
+        return;
+    }
+    StampOrigin();
+    ownSinceTaken_ = true;
+    left_.edits = true;
+}
+
+void CDeviceBacklog::KeepQueued() {
+    const Transfer* const t = Open();
+    uint64_t index = e_.command.RemovedCount();
+    e_.command.ForEachPacket([&](const CSendData& p) {
+        const uint64_t at = index++;
+        const uint8_t* frame = p.GetData();
+        if (p.RestoresMaster() && frame && p.GetLength() > kFrameHeaderSize + kMasterOnByte) {
+            // A muting transfer had not given the master back.
+            if (left_.masterOn < 0) left_.masterOn = frame[kFrameHeaderSize + kMasterOnByte];
+            return;
+        }
+        // The transfer's own frames go again with it.
+        if (t && at >= t->base && at < t->goal) return;
+        KeepUndelivered(p);
+    });
+    if (t) {
+        StampOrigin();
+        Merge(left_.cut, t->what);
+    }
+}
+
+void CDeviceBacklog::DropQueue() {
+    if (editsOnLink_) {
+        KeepQueued();
+        EndTransfer();
+    }
+    e_.command.Clear();
+}
 
 // ---------------------------------------------------------------------------
 // On the open link
@@ -77,22 +173,26 @@ std::vector<SendRequest> CDeviceBacklog::AskedRecords() const {
     return asked;
 }
 
+const CDeviceBacklog::Transfer* CDeviceBacklog::Open() const {
+    if (!transfer_) return nullptr;
+    // Its reads are in and its writes still to come, or a frame of it unanswered.
+    if (transfer_->writesToCome || e_.command.RemovedCount() < transfer_->goal) return &*transfer_;
+    return nullptr;
+}
+
 std::optional<TransferProgress> CDeviceBacklog::InFlight() const {
-    if (!running_) return std::nullopt;
+    const Transfer* const t = Open();
+    if (!t) return std::nullopt;
     const uint64_t removed = e_.command.RemovedCount();
     TransferProgress p;
-    p.what = running_->what;
-    p.frames = static_cast<int>(running_->goal - running_->base);
-    p.answered = static_cast<int>(std::min(running_->goal, std::max(removed, running_->base)) -
-                                  running_->base);
+    p.what = t->what;
+    p.frames = static_cast<int>(t->goal - t->base);
+    p.answered = static_cast<int>(std::min(t->goal, std::max(removed, t->base)) - t->base);
     return p;
 }
 
 bool CDeviceBacklog::IsEmpty() const {
-    // A transfer is under way until its last frame is answered, its reads too.
-    const bool transfer =
-        (running_ && e_.command.RemovedCount() < running_->goal) || transfers_.FramesToCome() > 0;
-    return !transfer && QueuedWrites() == 0 && !e_.model.Requests().AnyAsked() &&
+    return !Open() && QueuedWrites() == 0 && !e_.model.Requests().AnyAsked() &&
            !e_.model.IsRenamePending() && !e_.model.HasPendingChanges();
 }
 
@@ -101,12 +201,16 @@ int CDeviceBacklog::FramesLeft() const {
     const uint64_t lastWrite =
         e_.command.RemovedCountAfterLast([](const CSendData& p) { return IsDataWrite(p); });
     long long frames = static_cast<long long>(lastWrite - removed);
-    if (running_ && running_->goal > removed)
-        frames = std::max<long long>(frames, static_cast<long long>(running_->goal - removed));
-    frames += transfers_.FramesToCome();
+    if (const Transfer* t = Open(); t && t->goal > removed)
+        frames = std::max<long long>(frames, static_cast<long long>(t->goal - removed));
+    frames += FramesToCome();
     for (const PendingChange& c : e_.model.PendingChanges())
         frames += c.sends;
     frames += static_cast<long long>(AskedRecords().size());
+    // The name of data that was a stored preset goes after the record saying it is none.
+    if (e_.model.Requests().IsAsked(SendRequest::Name) &&
+        g_DeviceRecords.CurrentStoredPreset() != 0)
+        ++frames;
     if (e_.model.IsRenamePending()) frames += 2; // the rename, then the name once more
     return static_cast<int>(std::min<long long>(frames, 1 << 20));
 }
@@ -125,12 +229,21 @@ void CDeviceBacklog::Merge(TransferWrites& into, const TransferWrites& add) {
     into.storedSlots = static_cast<uint8_t>(into.storedSlots | add.storedSlots);
 }
 
-void CDeviceBacklog::TakeData(BacklogNote& note) {
+void CDeviceBacklog::TakeData(BacklogNote& note, const TransferWrites& what) {
     note.image.assign(g_ParamImage, g_ParamImage + kParamBlockSize);
     for (int n = 1; n <= kStoredPresetCount; ++n)
         if (note.storedSlots & (1u << n))
             note.presets[static_cast<size_t>(n - 1)].assign(g_PcPresets[n - 1],
                                                             g_PcPresets[n - 1] + kParamBlockSize);
+    // A scene store writes its stored preset's name, not the rest of it.
+    note.storedNames.clear();
+    if (what.kind == TransferKind::SceneStore && what.scene >= 1 &&
+        what.scene <= kStoredPresetCount && !(note.storedSlots & (1u << what.scene))) {
+        PresetNameBytes& name = note.storedNames[what.scene];
+        const uint8_t* from = g_PcPresets[what.scene - 1] + kPresetNameOffset;
+        std::copy(from, from + kPresetNameSize, name.begin());
+    }
+    note.recordBytes.clear();
     for (int record : kNoteRecords) {
         size_t size = 0;
         if (!g_DeviceRecords.Record(record, &size)) continue;
@@ -140,42 +253,87 @@ void CDeviceBacklog::TakeData(BacklogNote& note) {
     }
 }
 
-void CDeviceBacklog::BeginTransfer(const TransferWrites& what, uint64_t base, int masterOn) {
-    if (closing_) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    const uint64_t goal = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
-    if (goal <= base) return; // nothing was queued
-    e_.command.SetAnsweredMessageOfLast(WM_TRANSFER_DELIVERED);
-    // One answered whole, whose message is still on its way, is over.
-    if (running_ && e_.command.RemovedCount() >= running_->goal) running_.reset();
-    if (running_) {
-        // A second transfer behind the first (or the writes behind their
-        // reads): the two end together.
-        Merge(running_->what, what);
-        running_->goal = goal;
-        if (running_->masterOn < 0) running_->masterOn = masterOn;
-    } else {
-        running_ = Running{what, base, goal, masterOn, {}};
-    }
-    BacklogNote& data = running_->data;
-    data.storedSlots = running_->what.storedSlots;
-    TakeData(data);
-    if (masterOn >= 0) {
-        // The master's own state, not the transfer's muting.
-        const auto at = data.recordBytes.find(kRecordMaster);
-        if (at != data.recordBytes.end() && at->second.size() > kMasterOnByte)
-            at->second[kMasterOnByte] = static_cast<uint8_t>(running_->masterOn);
+void CDeviceBacklog::PutHeadsBack(const TailReads& read) {
+    for (int n = 1; n <= kStoredPresetCount; ++n) {
+        if (!(read.reading & (1u << n))) continue;
+        for (int i = 0; i < kMusicInputCount; ++i)
+            std::memcpy(MusicInBlock(i, g_PcPresets[n - 1]),
+                        read.heads[n].data() + static_cast<size_t>(i) * kFileMusicBytes,
+                        kFileMusicBytes);
     }
 }
 
+void CDeviceBacklog::BeginTransfer(const TransferWrites& what, uint64_t base, int masterOn,
+                                   std::optional<TailReads> tails) {
+    const uint64_t goal = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
+    if (goal <= base) return; // nothing was queued
+    e_.command.SetAnsweredMessageOfLast(tails ? WM_MUSIC_TAILS_READ : WM_TRANSFER_DELIVERED);
+    // One answered whole, whose message is still on its way, is over.
+    if (transfer_ && !Open()) transfer_.reset();
+    if (transfer_) {
+        // A second transfer behind the first, or the writes behind their
+        // reads: the two end together, and the master is the first one's.
+        Merge(transfer_->what, what);
+        transfer_->goal = goal;
+        if (transfer_->masterOn < 0) transfer_->masterOn = masterOn;
+    } else {
+        transfer_ = Transfer{what, base, goal, masterOn, {}, false, 0, {}};
+        transfer_->data.origin = Origin();
+    }
+    Transfer& t = *transfer_;
+    t.writesToCome = tails.has_value();
+    if (tails) {
+        t.presetsToCome = tails->presets;
+        t.tails = std::move(tails);
+    }
+    BacklogNote& data = t.data;
+    data.storedSlots = t.what.storedSlots;
+    TakeData(data, t.what);
+    if (t.masterOn >= 0) {
+        // The master's own state, not the transfer's muting.
+        const auto at = data.recordBytes.find(kRecordMaster);
+        if (at != data.recordBytes.end() && at->second.size() > kMasterOnByte)
+            at->second[kMasterOnByte] = static_cast<uint8_t>(t.masterOn);
+    }
+}
+
+std::optional<TailReads> CDeviceBacklog::TakeTailReads() {
+    if (!transfer_ || !transfer_->tails || !e_.IsConnected()) return std::nullopt;
+    std::optional<TailReads> read = std::exchange(transfer_->tails, std::nullopt);
+    // The file's bytes over the device's, which the rest of each block keeps.
+    DeviceLockGuard lock(g_DeviceLock);
+    PutHeadsBack(*read);
+    return read;
+}
+
+int CDeviceBacklog::FramesToCome() const {
+    return transfer_ && transfer_->writesToCome ? WholeDeviceFrames(transfer_->presetsToCome) : 0;
+}
+
+int CDeviceBacklog::MasterOnToRestore() const {
+    if (const Transfer* t = Open(); t && t->masterOn >= 0) return t->masterOn;
+    return g_DeviceRecords.MasterOn();
+}
+
 void CDeviceBacklog::OnTransferDelivered() {
-    if (!running_ || e_.command.RemovedCount() < running_->goal) return;
-    running_.reset();
+    if (transfer_ && !Open()) transfer_.reset();
     SaveNote();
 }
 
 void CDeviceBacklog::NoteTransferWithoutLink(const TransferWrites& what) {
+    StampOrigin();
+    ownSinceTaken_ = true;
     Merge(left_.cut, what);
+}
+
+void CDeviceBacklog::EndTransfer() {
+    if (!transfer_) return;
+    if (transfer_->tails) {
+        // Music blocks read only in part get the bytes they were to send back.
+        DeviceLockGuard lock(g_DeviceLock);
+        PutHeadsBack(*transfer_->tails);
+    }
+    transfer_.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -196,61 +354,71 @@ bool CDeviceBacklog::HasLeftovers() const {
     return HasChangesToSend() || left_.masterOn >= 0;
 }
 
-void CDeviceBacklog::NoteRecord(int record) {
-    AddRecord(left_.records, record);
+NoteOrigin CDeviceBacklog::Origin() const {
+    NoteOrigin o;
+    o.madeAt = static_cast<int64_t>(std::time(nullptr));
+    o.link = link_.link;
+    o.place = link_.place;
+    o.serial = link_.serial;
+    o.version = linkVersion_;
+    return o;
 }
 
-void CDeviceBacklog::NoteWhatTheLinkLeft() {
-    // Once per link: a later close finds only what this one left.
-    if (!editsOnLink_) return;
-    editsOnLink_ = false;
-    if (e_.model.HasPendingChanges()) left_.edits = true;
-    if (e_.model.Requests().IsAsked(SendRequest::MasterRecord)) NoteRecord(kRecordMaster);
-    if (e_.model.Requests().IsAsked(SendRequest::SourcesRecord)) NoteRecord(kRecordSources);
-    // A transfer cut short: what it writes goes again, whole.
-    const uint64_t removed = e_.command.RemovedCount();
-    const bool cut = running_ && removed < running_->goal;
-    if (cut) Merge(left_.cut, running_->what);
-    uint64_t index = removed;
-    e_.command.ForEachPacket([&](const CSendData& p) {
-        const uint64_t at = index++;
-        const uint8_t* frame = p.GetData();
-        if (p.RestoresMaster() && frame && p.GetLength() > kFrameHeaderSize + kMasterOnByte) {
-            // A muting transfer had not given the master back.
-            if (left_.masterOn < 0) left_.masterOn = frame[kFrameHeaderSize + kMasterOnByte];
-            return;
-        }
-        // The transfer's own frames go again with it.
-        if (cut && at >= running_->base && at < running_->goal) return;
-        // Reads, the status request, firmware steps, writes to stored presets
-        // and a transfer's muting are no edits of the window's data.
-        if (!IsDataWrite(p) || frame[6] != 0 || p.MutesMaster()) return;
-        if (frame[7] == kGroupSystem)
-            NoteRecord(frame[8]);
-        else
+void CDeviceBacklog::StampOrigin() {
+    if (left_.stamped) return;
+    left_.stamped = true;
+    left_.origin = Origin();
+}
+
+void CDeviceBacklog::OnLinkClosed() {
+    // What the link had not delivered, once per link: a later close finds
+    // only what this one left.
+    if (editsOnLink_) {
+        editsOnLink_ = false;
+        if (e_.model.HasPendingChanges()) {
+            StampOrigin();
             left_.edits = true;
-    });
-    running_.reset();
-    if (left_.masterOn >= 0) {
-        // The window shows the master as the user set it, not the transfer's muting.
-        DeviceLockGuard lock(g_DeviceLock);
-        g_DeviceRecords.SetMasterOn(left_.masterOn);
+        }
+        if (e_.model.Requests().IsAsked(SendRequest::MasterRecord)) NoteRecord(kRecordMaster);
+        if (e_.model.Requests().IsAsked(SendRequest::SourcesRecord)) NoteRecord(kRecordSources);
+        KeepQueued();
+        if (left_.masterOn >= 0) {
+            // The window shows the master as the user set it, not the transfer's muting.
+            DeviceLockGuard lock(g_DeviceLock);
+            g_DeviceRecords.SetMasterOn(left_.masterOn);
+        }
     }
-    if (HasLeftovers()) SaveNote();
+    EndTransfer();
+    // The next link reads the device's stored presets anew.
+    transfers_.OnLinkClosed();
+    SaveNote();
 }
 
 void CDeviceBacklog::Forget() {
-    const bool had = HasChangesToSend();
     const int masterOn = left_.masterOn;
+    const bool stamped = left_.stamped;
+    const NoteOrigin origin = left_.origin;
     left_ = Leftovers{};
     left_.masterOn = masterOn;
+    if (masterOn >= 0) {
+        left_.stamped = stamped;
+        left_.origin = origin;
+    }
     g_UnsentEdits = 0;
-    if (had) SaveNote();
+    takenUnanswered_ = false;
+    SaveNote();
 }
 
 void CDeviceBacklog::ForgetAll() {
+    // Nothing of the window's old data may follow the reset to the device:
+    // no mark, no request, no rename of edited data.
+    g_DeviceSynced = 0;
+    e_.model.ClearChangeFlags(0);
+    e_.model.Requests().Ask(SendRequest::Name, false);
+    g_ParamSentFlag = 0;
     left_ = Leftovers{};
     g_UnsentEdits = 0;
+    takenUnanswered_ = false;
     SaveNote();
 }
 
@@ -262,6 +430,7 @@ bool CDeviceBacklog::RestoreMasterAfterData() {
         e_.command.AddPacket(BuildSystemPacket(kRecordMaster, 0));
     }
     left_.masterOn = -1;
+    takenUnanswered_ = false;
     SaveNote();
     e_.Say(kTransferIncompleteText.Pick(), SayCaption::Warning);
     return true;
@@ -271,9 +440,13 @@ bool CDeviceBacklog::RestoreMasterAfterData() {
 // The next connection
 // ---------------------------------------------------------------------------
 
-void CDeviceBacklog::BeginLink() {
+void CDeviceBacklog::BeginLink(const LinkPlace& place) {
+    // What the last link, or the lack of one, left came from there.
+    if (HasLeftovers()) StampOrigin();
     ++linkNumber_;
     editsOnLink_ = true;
+    link_ = place;
+    linkVersion_.clear();
     // Until the user has answered, the poller sends nothing of the window's
     // own: not its name, and no rename of the data to "Custom".
     if (HasChangesToSend()) {
@@ -282,12 +455,27 @@ void CDeviceBacklog::BeginLink() {
     }
 }
 
+bool CDeviceBacklog::HoldsDeviceReports() const {
+    return asking_ || (e_.IsConnected() && HasChangesToSend()) || Open() != nullptr;
+}
+
 UnsentQuestion CDeviceBacklog::Question() const {
     const TransferWrites& cut = left_.cut;
     UnsentQuestion q;
     if (cut.kind != TransferKind::Recall) {
         q.cut = cut.kind;
         q.scene = cut.scene;
+    }
+    q.origin = left_.stamped ? left_.origin : Origin();
+    const NoteOrigin& o = q.origin;
+    if (o.link != NoteLink::None && link_.link != NoteLink::None) {
+        // A USB device's path may change from one plug to the next: its
+        // serial number, where both have one, says more.
+        const bool bySerial = o.link == NoteLink::Usb && link_.link == NoteLink::Usb &&
+                              !o.serial.empty() && !link_.serial.empty();
+        q.otherPlace =
+            o.link != link_.link || (bySerial ? o.serial != link_.serial : o.place != link_.place);
+        q.otherVersion = !o.version.empty() && !linkVersion_.empty() && o.version != linkVersion_;
     }
     return q;
 }
@@ -310,11 +498,16 @@ bool CDeviceBacklog::Carries(const TransferWrites& what, int record) {
 void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
     TransferWrites send = left_.cut;
     const bool edits = CurrentEdits();
+    const int masterOn = left_.masterOn;
+    std::vector<int> records = left_.records;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        // Channel edits made without a link live in the model only.
-        const TextFieldErrors errors = e_.model.WriteAllToImage();
-        if (refused) refused->insert(refused->end(), errors.begin(), errors.end());
+        if (edits) {
+            // Channel edits made without a link live in the model only; data
+            // kept as it was goes as it was kept.
+            const TextFieldErrors errors = e_.model.WriteAllToImage();
+            if (refused) refused->insert(refused->end(), errors.begin(), errors.end());
+        }
         // Edited data is "Custom", as the poller names it when the same edit
         // reaches the device on a link; a transfer that was cut keeps the
         // name it was sending.
@@ -322,23 +515,23 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
             (void)StringToField(g_ParamImage + kPresetNameOffset, kPresetNameSize, g_CustomName);
             g_AnnouncedName = g_CustomName;
         }
+        // The master a cut transfer muted goes back as the user had it, not
+        // as a report of the muted device says since.
+        if (masterOn >= 0) g_DeviceRecords.SetMasterOn(masterOn);
     }
-    std::vector<int> records = left_.records;
-    // The muted master goes back with the transfer sent again.
     left_ = Leftovers{};
     g_UnsentEdits = 0;
     switch (send.kind) {
-    case TransferKind::WholeDevice: {
-        const bool current = send.current || edits;
+    case TransferKind::WholeDevice:
+        // The current preset's name and number end its part of the load.
         transfers_.SendPresetsToDevice(
-            static_cast<uint8_t>(send.storedSlots | (current ? kCurrentPresetBit : 0u)), refused);
-        // The current preset's name ends the load (the poller's request would
-        // come only after the connection's reads).
-        if (current) senders_.SendCommand(kRecordPresetName, 0);
+            static_cast<uint8_t>(send.storedSlots |
+                                 (send.current || edits ? kCurrentPresetBit : 0u)),
+            refused);
         break;
-    }
     case TransferKind::SceneStore:
-        transfers_.SendPresetToDevice(send.scene, send.fromModel, refused);
+        // The settings as they were stored, not the model read back from them.
+        transfers_.SendPresetToDevice(send.scene, send.fromModel, refused, false);
         if (send.current || edits) transfers_.SendPresetToDevice(0, false, refused);
         break;
     default:
@@ -349,8 +542,34 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
         }
         break;
     }
+    // A master the resend does not give back itself goes as a record.
+    if (masterOn >= 0 && std::find(records.begin(), records.end(), kRecordMaster) == records.end())
+        records.push_back(kRecordMaster);
     for (int record : records)
         if (!Carries(send, record)) senders_.SendCommand(record, 0);
+}
+
+void CDeviceBacklog::EndUnderWayMark(const TransferWrites& cut) {
+    int preset = -1;
+    switch (cut.kind) {
+    case TransferKind::SceneStore:
+        preset = cut.scene;
+        break;
+    case TransferKind::PresetLoad:
+        preset = 0;
+        break;
+    case TransferKind::WholeDevice:
+        preset = LastPresetOf(cut);
+        break;
+    case TransferKind::Recall:
+    case TransferKind::None:
+        break;
+    }
+    if (preset < 0) return;
+    // The device's mark of a transfer under way ends as a finished one leaves it.
+    DeviceLockGuard lock(g_DeviceLock);
+    g_DeviceRecords.SetTransferMarker(0, preset);
+    e_.command.AddPacket(BuildSystemPacket(kRecordTransferMarker, 0));
 }
 
 bool CDeviceBacklog::Settle(TextFieldErrors* refused) {
@@ -363,10 +582,14 @@ bool CDeviceBacklog::Settle(TextFieldErrors* refused) {
     asking_ = false;
     // The link went while the user decided (another may have come).
     if (!e_.IsConnected() || link != linkNumber_ || closing_) return false;
-    if (send)
+    takenUnanswered_ = false;
+    if (send) {
         SendLeftovers(refused); // the reads that follow bring them back
-    else
+        SaveNote();
+    } else {
+        EndUnderWayMark(left_.cut);
         Forget();
+    }
     return true;
 }
 
@@ -404,56 +627,99 @@ bool CDeviceBacklog::DeliverBeforeClose(const std::function<void()>& pump,
 
 void CDeviceBacklog::KeepForNextStart() {
     closing_ = true;
-    transfers_.OnLinkClosed();
-    if (e_.IsConnected()) NoteWhatTheLinkLeft();
-    running_.reset();
-    SaveNote();
+    OnLinkClosed();
 }
 
 BacklogNote CDeviceBacklog::NoteOfState() {
     BacklogNote note;
+    const Transfer* const t = Open();
     TransferWrites cut = left_.cut;
-    if (running_) Merge(cut, running_->what);
+    if (t) Merge(cut, t->what);
     note.cut = cut.kind;
     note.scene = cut.scene;
     note.fromModel = cut.fromModel;
     note.current = cut.current || CurrentEdits();
     note.storedSlots = cut.storedSlots;
     note.records = left_.records;
-    note.masterOn = left_.masterOn >= 0 ? left_.masterOn : running_ ? running_->masterOn : -1;
+    note.masterOn = left_.masterOn >= 0 ? left_.masterOn : t ? t->masterOn : -1;
     if (note.IsEmpty()) return note;
-    if (running_ && !HasChangesToSend()) {
+    if (t && !HasLeftovers()) {
         // The data the transfer sends, as it started.
-        note.image = running_->data.image;
-        note.presets = running_->data.presets;
-        note.recordBytes = running_->data.recordBytes;
-        note.storedSlots = running_->what.storedSlots;
+        note.image = t->data.image;
+        note.presets = t->data.presets;
+        note.storedNames = t->data.storedNames;
+        note.recordBytes = t->data.recordBytes;
+        note.storedSlots = t->what.storedSlots;
+        note.origin = t->data.origin;
         return note;
     }
+    note.origin = left_.stamped ? left_.origin : Origin();
     // Edits made without a link live in the model only.
     if (CurrentEdits() && !e_.IsConnected()) (void)e_.model.WriteAllToImage();
     DeviceLockGuard lock(g_DeviceLock);
-    TakeData(note);
+    TakeData(note, cut);
     return note;
 }
 
-void CDeviceBacklog::SaveNote() {
-    // The note of an earlier run is taken before this run writes its own.
-    if (!noteRead_) return;
-    const BacklogNote note = NoteOfState();
-    if (note.IsEmpty()) {
-        note_.Remove();
-        return;
-    }
-    std::string why;
-    if (!note_.Save(note, &why) && e_.host)
-        e_.host->Say(why.c_str(), SayCaption::Warning, SayClose::ByUser);
+bool CDeviceBacklog::ChangedSinceTaken() const {
+    return ownSinceTaken_ || g_UnsentEdits.load() != 0;
 }
 
-bool CDeviceBacklog::TakeNoteOfLastRun(std::string* why) {
-    BacklogNote note;
+void CDeviceBacklog::SaveNote() {
+    // The note of an earlier run is taken before this run writes its own,
+    // and stays as it was until it is answered.
+    if (!noteRead_ || (takenUnanswered_ && !ChangedSinceTaken())) return;
+    const BacklogNote note = NoteOfState();
+    if (note.IsEmpty()) {
+        if (mayBeOnDisk_) note_.Remove();
+        mayBeOnDisk_ = false;
+        lastSaved_.clear();
+        return;
+    }
+    std::string bytes = EncodeBacklogNote(note);
+    if (bytes == lastSaved_) return;
+    mayBeOnDisk_ = true;
+    std::string why;
+    if (note_.Save(note, &why)) {
+        lastSaved_ = std::move(bytes);
+        saveFailed_ = false;
+        return;
+    }
+    lastSaved_.clear();
+    if (saveFailed_) return; // said once, until a save succeeds again
+    saveFailed_ = true;
+    std::fprintf(stderr, "lumara: %s\n", why.c_str());
+    // Never a box in the middle of a transfer: it is shown once this call is through.
+    ISessionHost* host = e_.host;
+    if (!host) return;
+    if (e_.defer)
+        e_.defer(0, [host, why] { host->Say(why.c_str(), SayCaption::Warning, SayClose::ByUser); });
+    else
+        host->Say(why.c_str(), SayCaption::Warning, SayClose::ByUser);
+}
+
+CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::function<void()>& show) {
+    NoteOfLastRun out;
     noteRead_ = true;
-    if (!note_.Load(&note, why)) return false;
+    std::string why;
+    if (!note_.Claim(&why)) {
+        out.said = why;
+        return out;
+    }
+    BacklogNote note;
+    switch (note_.Load(&note, &why)) {
+    case NoteRead::None:
+        return out;
+    case NoteRead::SetAside:
+        out.said = why;
+        return out;
+    case NoteRead::Taken:
+        break;
+    }
+    mayBeOnDisk_ = true;
+    lastSaved_ = EncodeBacklogNote(note);
+    takenUnanswered_ = true;
+    ownSinceTaken_ = false;
     left_.cut = {note.cut, note.scene, note.fromModel, false, note.storedSlots};
     // What the transfer writes of the current preset is in its kind.
     left_.cut.current = note.current && note.cut != TransferKind::None &&
@@ -461,18 +727,28 @@ bool CDeviceBacklog::TakeNoteOfLastRun(std::string* why) {
     left_.edits = note.current && !left_.cut.current;
     left_.records = note.records;
     left_.masterOn = note.masterOn;
-    if (!HasChangesToSend()) return false;
-    DeviceLockGuard lock(g_DeviceLock);
-    if (note.image.size() == kParamBlockSize)
-        std::memcpy(g_ParamImage, note.image.data(), kParamBlockSize);
-    for (int n = 1; n <= kStoredPresetCount; ++n) {
-        const std::vector<uint8_t>& p = note.presets[static_cast<size_t>(n - 1)];
-        if ((note.storedSlots & (1u << n)) && p.size() == kParamBlockSize)
-            std::memcpy(g_PcPresets[n - 1], p.data(), kParamBlockSize);
+    left_.origin = note.origin;
+    left_.stamped = true;
+    if (!HasChangesToSend()) return out;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        if (note.image.size() == kParamBlockSize)
+            std::memcpy(g_ParamImage, note.image.data(), kParamBlockSize);
+        for (int n = 1; n <= kStoredPresetCount; ++n) {
+            const std::vector<uint8_t>& p = note.presets[static_cast<size_t>(n - 1)];
+            if ((note.storedSlots & (1u << n)) && p.size() == kParamBlockSize)
+                std::memcpy(g_PcPresets[n - 1], p.data(), kParamBlockSize);
+        }
+        for (const auto& [slot, name] : note.storedNames)
+            std::copy(name.begin(), name.end(), g_PcPresets[slot - 1] + kPresetNameOffset);
+        for (const auto& [record, bytes] : note.recordBytes)
+            g_DeviceRecords.StoreRecord(record, bytes.data(), bytes.size());
+        if (note.masterOn >= 0) g_DeviceRecords.SetMasterOn(note.masterOn);
+        g_StateFlags[kFlagDataLocked] = IsAnyOutputLocked();
     }
-    for (const auto& [record, bytes] : note.recordBytes)
-        g_DeviceRecords.StoreRecord(record, bytes.data(), bytes.size());
-    if (note.masterOn >= 0) g_DeviceRecords.SetMasterOn(note.masterOn);
-    g_StateFlags[kFlagDataLocked] = IsAnyOutputLocked();
-    return true;
+    if (show) show();
+    // What the window's taking of the data marked is no edit of this run.
+    g_UnsentEdits = 0;
+    out.shown = true;
+    return out;
 }

@@ -38,10 +38,6 @@ void CDeviceSession::Detach() {
     if (engine_.command.GetNotifyWnd() == &engine_.relay) engine_.command.SetNotifyWnd(nullptr);
 }
 
-void CDeviceSession::QueuePacket(PacketPtr packet) {
-    engine_.command.AddPacket(std::move(packet));
-}
-
 void CDeviceSession::AskForStatus() {
     engine_.command.AskForStatus();
 }
@@ -52,10 +48,6 @@ int CDeviceSession::QueuedCount() const {
 
 void CDeviceSession::ForEachQueued(const std::function<void(const CSendData&)>& f) const {
     engine_.command.ForEachPacket(f);
-}
-
-void CDeviceSession::ClearQueue() {
-    engine_.command.Clear();
 }
 
 bool CDeviceSession::TakeQueuedHead(const std::function<void(const CSendData&)>& f) {

@@ -89,23 +89,28 @@ public:
         return router_.OnMessage(msg, wParam, lParam);
     }
 
+    // ---- changes for the device ---------------------------------------------
+    // The one entry for a built frame (the caller takes g_DeviceLock if it
+    // must): queued on an open link; without one, what it writes of the
+    // window's data is kept for the next connection. A null frame is ignored.
+    void Send(PacketPtr frame) { backlog_.Send(std::move(frame)); }
+    // A record the poller sends (the master, the sources): asked for on an
+    // open link, kept without one; wanted false withdraws the request.
+    void AskRecord(SendRequest record, bool wanted = true) { backlog_.AskRecord(record, wanted); }
+
     // ---- the send queue ------------------------------------------------------
-    // A built frame to the queue as it stands (the caller takes g_DeviceLock
-    // if it must); a null frame is ignored.
-    void QueuePacket(PacketPtr packet);
     // The next status the device reports reaches the window even when unchanged.
     void AskForStatus();
     // What is queued: how many packets, each one head first (under the
-    // queue's lock), every packet dropped, and the head handed to f and
-    // removed as if answered (false when the queue is empty).
+    // queue's lock), every packet dropped (what it held for the device is
+    // kept), and the head handed to f and removed as if answered (false
+    // when the queue is empty).
     int QueuedCount() const;
     void ForEachQueued(const std::function<void(const CSendData&)>& f) const;
-    void ClearQueue();
+    void DropQueue() { backlog_.DropQueue(); }
     bool TakeQueuedHead(const std::function<void(const CSendData&)>& f);
 
     // ---- single records and frames -------------------------------------------
-    // Queues a built frame under g_DeviceLock; a null frame is ignored.
-    void Queue(PacketPtr frame) { senders_.Queue(std::move(frame)); }
     // One system record (the record's sub-type and a preset slot) when connected.
     void SendCommand(int record, int index) { senders_.SendCommand(record, index); }
     void SendOutputMap(int output, int mode) { senders_.SendOutputMap(output, mode); }

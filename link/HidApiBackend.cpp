@@ -23,6 +23,30 @@ private:
     hid_device* dev_;
 };
 
+// hidapi's wide text as UTF-8.
+std::string Utf8(const wchar_t* text) {
+    std::string out;
+    for (; text && *text; ++text) {
+        const uint32_t c = static_cast<uint32_t>(*text);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | c >> 6));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | c >> 12));
+            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x110000) {
+            out.push_back(static_cast<char>(0xF0 | c >> 18));
+            out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 CHidApiBackend::CHidApiBackend() {
@@ -36,7 +60,8 @@ std::vector<HidDeviceInfo> CHidApiBackend::Enumerate() {
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* d = list; d; d = d->next) {
         if (!d->path) continue;
-        out.push_back({d->path, d->vendor_id, d->product_id, d->release_number});
+        out.push_back(
+            {d->path, d->vendor_id, d->product_id, d->release_number, Utf8(d->serial_number)});
     }
     hid_free_enumeration(list);
     return out;

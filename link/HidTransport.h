@@ -25,6 +25,7 @@ struct HidDeviceInfo {
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     uint16_t release = 0;
+    std::string serial; // UTF-8; "" when the device has none
 };
 
 enum class HidOpenError { None, NotFound, Permission, Other };

@@ -47,11 +47,24 @@ void CLinkLife::StopWatchingHotplug() {
 }
 
 void CLinkLife::OpenLinkState() {
-    e_.command.Clear();
+    backlog_.DropQueue();
     e_.model.ClearChangeFlags(0);
-    backlog_.BeginLink();
+    backlog_.BeginLink(Place());
     transfers_.ResetCount();
     e_.worker.SetConnected(true);
+}
+
+LinkPlace CLinkLife::Place() {
+    LinkPlace place;
+    if (g_ConnectionKind.load() == kLinkNetwork) {
+        place.link = NoteLink::Network;
+        place.place = DeviceAddress() + ":" + std::to_string(e_.net.DevicePort());
+    } else {
+        place.link = NoteLink::Usb;
+        place.place = ChosenUsbPath();
+        place.serial = e_.usb.SerialNumber(place.place);
+    }
+    return place;
 }
 
 void CLinkLife::FinishConnect() {
@@ -190,11 +203,12 @@ void CLinkLife::OnVersionReceived(TextFieldErrors* refused) {
     if (!variant) {
         // Not a device of ours: let it go without a word.
         Disconnect();
-        e_.command.Clear();
+        backlog_.DropQueue();
         g_DeviceRecords.BlankVersion();
         return;
     }
     g_DeviceVariant = variant;
+    backlog_.SetLinkVersion(std::string(text, strnlen(text, version.size())));
     // With changes the device has not had, the user decides first; the reads
     // below bring back what goes to the device. A link gone meanwhile leaves
     // the changes to the next connection.
@@ -303,10 +317,10 @@ void CLinkLife::CloseHeldLink() {
 }
 
 // What closing a link of either kind leaves: not connected, not synchronised,
-// no transfer, nothing marked for sending.
+// no transfer, nothing marked for sending; what the link had not delivered
+// stays for the next.
 void CLinkLife::ClearLinkState(int kind) {
-    transfers_.OnLinkClosed();
-    backlog_.NoteWhatTheLinkLeft();
+    backlog_.OnLinkClosed();
     e_.worker.SetConnected(false);
     g_TransferRunning = 0;
     g_DeviceSynced = 0;
@@ -370,7 +384,7 @@ void CLinkLife::OnLinkLost() {
     const bool restart = IsRestartingAfterReset();
     if (!restart) e_.ShowConnectionFailure();
     CloseCurrentLink();
-    e_.command.Clear();
+    backlog_.DropQueue();
     if (restart) ReconnectAfterRestart(kind);
 }
 
@@ -385,10 +399,6 @@ void CLinkLife::OnFactoryResetDone() {
     // Nothing the window held is the device's any more: its marks, what it
     // had left to send and its muted master go, and the device's new state
     // is read as after a connection.
-    g_DeviceSynced = 0;
-    e_.model.ClearChangeFlags(0);
-    e_.model.Requests().Ask(SendRequest::Name, false);
-    g_ParamSentFlag = 0;
     backlog_.ForgetAll();
     DeviceLockGuard lock(g_DeviceLock);
     SendInitialReads(0);

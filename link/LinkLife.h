@@ -5,6 +5,7 @@
 // mid-exchange is connected again by the link worker itself.) UI thread.
 #pragma once
 
+#include "link/DeviceBacklog.h"
 #include "link/LinkEngine.h"
 #include "link/UsbLink.h"
 #include "model/DataDefine.h"
@@ -134,6 +135,8 @@ public:
 private:
     // A new link's start: an empty queue, nothing marked, counted, connected.
     void OpenLinkState();
+    // How the link being opened reaches its device.
+    LinkPlace Place();
     // The end of every connect sequence once the device is open.
     void FinishConnect();
     // What closing a link of either kind leaves.

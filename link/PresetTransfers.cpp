@@ -36,10 +36,6 @@ uint64_t CPresetTransfers::NextFrameNumber() const {
     return e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
 }
 
-void CPresetTransfers::BeginTransfer(const TransferWrites& what, uint64_t base, int masterOn) {
-    backlog_.BeginTransfer(what, base, masterOn);
-}
-
 void CPresetTransfers::QueueWithProgress(PacketPtr frame, int notify, bool advance) {
     SendDataPtr packet = ToSendData(std::move(frame));
     if (!packet) return;
@@ -57,7 +53,13 @@ void CPresetTransfers::StartTransferWindow(bool setViewProgress) {
     if (e_.host) e_.host->ShowPresetTransfer();
 }
 
-void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused) {
+void CPresetTransfers::QueueNoStoredPreset() {
+    g_DeviceRecords.SetCurrentStoredPreset(0);
+    e_.command.AddPacket(BuildSystemPacket(kRecordPresetSelect, 0));
+}
+
+void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused,
+                                          bool writeModel) {
     if (!ValidPreset(preset)) return;
     const TransferWrites what = preset == 0
                                     ? TransferWrites{TransferKind::PresetLoad, 0, fromModel, true}
@@ -74,14 +76,16 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
         DeviceLockGuard lock(g_DeviceLock);
         const uint64_t base = NextFrameNumber();
         transferCount_ = 0;
-        if (fromModel) {
+        if (fromModel && writeModel) {
             const TextFieldErrors errors = e_.model.WriteAllToImage();
             if (refused) refused->insert(refused->end(), errors.begin(), errors.end());
-        } else
+        } else if (!fromModel) {
             MuteOutputsForTransfer(0);
+        }
         g_DeviceRecords.SetCurrentStoredPreset(preset);
         e_.command.AddPacket(TransferMarker(1, preset));
         QueueWithProgress(BuildSystemPacket(kRecordPresetName, preset));
+        if (preset == 0) QueueNoStoredPreset();
         e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
         e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
         if (fromModel) {
@@ -98,7 +102,7 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
         }
         e_.command.AddPacket(TransferMarker(0, preset));
         if (!fromModel) MuteOutputsForTransfer(1);
-        BeginTransfer(what, base, fromModel ? -1 : savedMasterOn_);
+        backlog_.BeginTransfer(what, base, fromModel ? -1 : savedMasterOn_);
         g_ParamSentFlag = 0;
         StartTransferWindow(true);
     }
@@ -116,7 +120,7 @@ void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         const uint64_t base = NextFrameNumber();
-        TailsRead read;
+        TailReads read;
         read.presets = presets;
         read.reading = unknown;
         transferCount_ = 0;
@@ -129,42 +133,30 @@ void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
                 QueueWithProgress(BuildBlockReadPacket(n, kGroupMusic, i, 0, 1));
             }
         }
-        tailsRead_ = std::move(read);
-        // What the device has not had begins here; the reads' end queues the rest.
-        BeginTransfer(what, base, -1);
-        e_.command.SetAnsweredMessageOfLast(WM_MUSIC_TAILS_READ);
+        // What the device has not had begins here; the reads' end queues the
+        // rest, which gives back the master it has now.
+        backlog_.BeginTransfer(what, base, backlog_.MasterOnToRestore(), std::move(read));
         StartTransferWindow(true);
     }
     backlog_.SaveNote();
 }
 
 void CPresetTransfers::OnMusicTailsRead() {
-    if (!tailsRead_ || !e_.IsConnected()) return;
-    const TailsRead read = std::move(*tailsRead_);
-    tailsRead_.reset();
-    {
-        // The file's bytes over the device's, which the rest of each block keeps.
-        DeviceLockGuard lock(g_DeviceLock);
-        PutHeadsBack(read);
-        tailsKnown_ = static_cast<uint8_t>(tailsKnown_ | read.reading);
-    }
+    const std::optional<TailReads> read = backlog_.TakeTailReads();
+    if (!read) return;
+    tailsKnown_ = static_cast<uint8_t>(tailsKnown_ | read->reading);
     TextFieldErrors refused;
-    SendPresetsToDevice(read.presets, &refused);
+    SendPresetsToDevice(read->presets, &refused);
     if (!refused.empty() && e_.host) e_.host->SayRefusedTexts(refused);
     if (const std::function<void()> next = std::exchange(whenQueued_, nullptr)) next();
 }
 
 int CPresetTransfers::FramesToCome() const {
-    if (!tailsRead_) return 0;
-    // The muting, the maps, the sources and the master; each preset with its markers.
-    int frames = 5;
-    for (int n = 0; n <= kStoredPresetCount; ++n)
-        if (tailsRead_->presets & (1u << n)) frames += n == 0 ? 18 : 19;
-    return frames;
+    return backlog_.FramesToCome();
 }
 
 void CPresetTransfers::WhenQueued(std::function<void()> next) {
-    if (tailsRead_)
+    if (backlog_.FramesToCome() > 0)
         whenQueued_ = std::move(next);
     else if (next)
         next();
@@ -173,20 +165,6 @@ void CPresetTransfers::WhenQueued(std::function<void()> next) {
 void CPresetTransfers::OnLinkClosed() {
     tailsKnown_ = 0;
     whenQueued_ = nullptr;
-    if (!tailsRead_) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    PutHeadsBack(*tailsRead_);
-    tailsRead_.reset();
-}
-
-void CPresetTransfers::PutHeadsBack(const TailsRead& read) {
-    for (int n = 1; n <= kStoredPresetCount; ++n) {
-        if (!(read.reading & (1u << n))) continue;
-        for (int i = 0; i < kMusicInputCount; ++i)
-            std::memcpy(MusicInBlock(i, g_PcPresets[n - 1]),
-                        read.heads[n].data() + static_cast<size_t>(i) * kFileMusicBytes,
-                        kFileMusicBytes);
-    }
 }
 
 void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) {
@@ -206,9 +184,17 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
         DeviceLockGuard lock(g_DeviceLock);
         const uint64_t base = NextFrameNumber();
         transferCount_ = 0;
-        const int masterOn = g_DeviceRecords.MasterOn();
+        // The master as the transfer under way (its reads, a resend) began
+        // with it, not as a report of the device says since.
+        const int masterOn = backlog_.MasterOnToRestore();
         MuteOutputsForTransfer(0);
-        if (current) e_.command.AddPacket(TransferMarker(1, 0));
+        if (current) {
+            // The current preset's name and number go with it, so that a
+            // close right after the load still ends it named.
+            e_.command.AddPacket(TransferMarker(1, 0));
+            e_.command.AddPacket(BuildSystemPacket(kRecordPresetName, 0));
+            QueueNoStoredPreset();
+        }
         e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
         e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
         int lastPreset = current ? 0 : -1;
@@ -240,7 +226,7 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
         g_DeviceRecords.SetMasterOn(masterOn);
         e_.command.AddPacket(BuildSystemPacket(kRecordSources, 0));
         QueueMasterRestore();
-        BeginTransfer(what, base, masterOn);
+        backlog_.BeginTransfer(what, base, masterOn);
         g_ParamSentFlag = 0;
         if (lastPreset >= 0) StartTransferWindow(true);
     }
@@ -279,7 +265,7 @@ void CPresetTransfers::LoadDevicePreset(int preset) {
             QueueWithProgress(BuildSystemPacket(kRecordPresetName, 0));
             MuteOutputsForTransfer(1);
             // A recall mutes the outputs until its last frame is answered.
-            BeginTransfer({TransferKind::Recall, preset}, base, savedMasterOn_);
+            backlog_.BeginTransfer({TransferKind::Recall, preset}, base, savedMasterOn_);
             if (e_.host) e_.host->ShowTransfer(1);
         } else if (e_.host) {
             e_.host->ShowTransfer(0);
@@ -379,13 +365,15 @@ void CPresetTransfers::CopyOutputEq(int from, int to, TextFieldErrors* refused) 
 }
 
 void CPresetTransfers::MuteOutputsForTransfer(int restore) {
+    // Without a link there is no device to mute: what goes to it later goes whole.
+    if (!e_.IsConnected()) return;
     DeviceLockGuard lock(g_DeviceLock);
     if (restore) {
         g_DeviceRecords.SetMasterOn(savedMasterOn_);
         QueueMasterRestore();
         return;
     }
-    savedMasterOn_ = g_DeviceRecords.MasterOn();
+    savedMasterOn_ = backlog_.MasterOnToRestore();
     g_DeviceRecords.SetMasterOn(0);
     SendDataPtr packet = ToSendData(BuildSystemPacket(kRecordMaster, 0));
     if (!packet) return;

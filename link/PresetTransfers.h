@@ -37,15 +37,21 @@ public:
     // The operations that pack the model's texts append what a text field
     // could not hold to *refused (may be null); the caller says it once the
     // lock is released.
-    void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused = nullptr);
-    // The current image and the stored presets of presets (kCurrentPresetBit,
-    // bit n for stored preset n) between their markers, the output map, the
-    // sources and the master, with the outputs muted meanwhile. A stored
-    // preset left out keeps what the device holds. A file carries only the
-    // first bytes of each music input (kFileMusicBytes): of a stored preset
-    // whose music blocks this link has not read, those blocks are read first
-    // and the rest of each is the device's own (WM_MUSIC_TAILS_READ then
-    // queues the writes).
+    // Preset 0 (a preset load) writes the current preset whole, named and
+    // numbered as no stored preset; preset n stores it as stored preset n,
+    // fromModel from the window's settings (writeModel: written into the
+    // image first; a resend sends the image as it was kept).
+    void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused = nullptr,
+                            bool writeModel = true);
+    // The current image (with its name, numbered as no stored preset) and
+    // the stored presets of presets (kCurrentPresetBit, bit n for stored
+    // preset n) between their markers, the output map, the sources and the
+    // master, with the outputs muted meanwhile. A stored preset left out
+    // keeps what the device holds. A file carries only the first bytes of
+    // each music input (kFileMusicBytes): of a stored preset whose music
+    // blocks this link has not read, those blocks are read first and the
+    // rest of each is the device's own (WM_MUSIC_TAILS_READ then queues the
+    // writes; the backlog holds the reads meanwhile).
     void SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused = nullptr);
     // WM_MUSIC_TAILS_READ: the music blocks read for a whole-device transfer are in.
     void OnMusicTailsRead();
@@ -55,8 +61,8 @@ public:
     // or after the reads a whole-device transfer waits for (a link that closes
     // first drops it).
     void WhenQueued(std::function<void()> next);
-    // A link closed (or the program ends): music blocks read only in part
-    // get the bytes they were to send back; the next link reads anew.
+    // A link closed (or the program ends): the next link reads the device's
+    // stored presets anew, and what waited for this one's reads is dropped.
     void OnLinkClosed();
     void SendAllPresetsToDevice(TextFieldErrors* refused = nullptr) {
         SendPresetsToDevice(kAllPresetBits, refused);
@@ -99,31 +105,20 @@ private:
     // The master packet that ends a transfer's muting, marked as such.
     void QueueMasterRestore() REQUIRES(g_DeviceLock);
 
-    // The transfer's frames are queued from base on: the backlog knows it.
-    void BeginTransfer(const TransferWrites& what, uint64_t base, int masterOn)
-        REQUIRES(g_DeviceLock);
     uint64_t NextFrameNumber() const REQUIRES(g_DeviceLock);
 
     // The stored presets of presets whose music blocks must be read first.
     uint8_t PresetsWithUnknownTails(uint8_t presets) const;
     void ReadMusicTailsFirst(uint8_t presets, uint8_t unknown);
+    // The current data is no stored preset: the device's record says so too.
+    void QueueNoStoredPreset() REQUIRES(g_DeviceLock);
 
     CLinkEngine& e_;
     CDeviceBacklog& backlog_;
     // Stored presets (bit n) whose music blocks past the file's bytes this
     // link has read: the program's copies hold the device's own there.
     uint8_t tailsKnown_ = 0;
-    // A whole-device transfer waiting for those reads: its presets and the
-    // bytes of each stored preset's music blocks the reads overwrite.
-    struct TailsRead {
-        uint8_t presets = 0;
-        uint8_t reading = 0;
-        std::vector<uint8_t> heads[kStoredPresetCount + 1];
-    };
-    // The bytes the reads overwrote back into the program's stored presets.
-    static void PutHeadsBack(const TailsRead& read) REQUIRES(g_DeviceLock);
-    std::optional<TailsRead> tailsRead_;
-    std::function<void()> whenQueued_;     // runs once tailsRead_'s writes are queued
+    std::function<void()> whenQueued_;     // runs once the writes after the reads are queued
     std::function<void()> allPresetsRead_; // the reply to ReadAllPresetsForFile
     int transferCount_ = 0;                // packets of the current transfer with a progress value
     int savedOnOff_ = 0;                   // a channel's on state while its block goes out

@@ -9,7 +9,7 @@
 void CRecordSenders::Queue(PacketPtr frame) {
     if (!frame) return;
     DeviceLockGuard lock(g_DeviceLock);
-    e_.command.AddPacket(std::move(frame));
+    backlog_.Send(std::move(frame));
 }
 
 void CRecordSenders::SendCommand(int record, int index) {
@@ -18,15 +18,10 @@ void CRecordSenders::SendCommand(int record, int index) {
         return;
     }
     const bool longCommand = record == kRecordLongCommand;
-    if (record == kRecordFactoryReset) {
-        // What the window holds is about to be the device's no longer: nothing
-        // of it (a change not yet sent, the rename of edited data) may follow
-        // the reset to the device.
-        g_DeviceSynced = 0;
-        e_.model.ClearChangeFlags(0);
-        e_.model.Requests().Ask(SendRequest::Name, false);
-        g_ParamSentFlag = 0;
-    }
+    // What the window holds is about to be the device's no longer: nothing
+    // of it (a change not yet sent, the rename of edited data) may follow
+    // the reset to the device.
+    if (record == kRecordFactoryReset) backlog_.ForgetAll();
     {
         DeviceLockGuard lock(g_DeviceLock);
         SendDataPtr packet = ToSendData(BuildSystemPacket(record, index));

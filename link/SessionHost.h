@@ -30,10 +30,15 @@ struct LinkEnvironment {
 using SessionDeferrer = std::function<void(int ms, std::function<void()> task)>;
 
 // What a new connection asks about: settings the device has not had, or a
-// transfer to it that did not complete (cut, with its stored preset).
+// transfer to it that did not complete (cut, with its stored preset); when
+// and with which device that was left, and whether the device now connected
+// is reached otherwise or reports another version (it may be another one).
 struct UnsentQuestion {
     TransferKind cut = TransferKind::None; // None: settings changed without the device
     int scene = 0;                         // a scene store's stored preset
+    NoteOrigin origin;
+    bool otherPlace = false;
+    bool otherVersion = false;
 };
 
 // What the session asks of the window that shows it (UI thread).

@@ -60,6 +60,12 @@ std::vector<std::string> CUsbLink::FoundUsbPaths() const {
     return found_;
 }
 
+std::string CUsbLink::SerialNumber(const std::string& path) {
+    for (const HidDeviceInfo& d : backend_.Enumerate())
+        if (d.path == path) return d.serial;
+    return {};
+}
+
 bool CUsbLink::IsUsbPathFree(const std::string& path) {
     const auto mark = marks_.Value(path);
     return !mark || !IsProcessMarkAlive(*mark);

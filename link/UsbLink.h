@@ -54,6 +54,9 @@ public:
     int EnumerateUsbDevices();
     // What EnumerateUsbDevices found last, in enumeration order.
     std::vector<std::string> FoundUsbPaths() const;
+    // The serial number of the device at path as the system reports it now
+    // ("" when it has none or is not there).
+    std::string SerialNumber(const std::string& path);
     // True when no running copy of the program has marked the path.
     bool IsUsbPathFree(const std::string& path);
     // Keeps g_UsbDevicePath when set and free, else takes the first free device.

@@ -281,7 +281,13 @@ PacketPtr CPresetModel::TakeNextPacket() {
         case SendRequest::SourcesRecord:
             return BuildSystemPacket(kRecordSources, 0);
         case SendRequest::Name:
-            g_DeviceRecords.SetCurrentStoredPreset(0);
+            if (g_DeviceRecords.CurrentStoredPreset() != 0) {
+                // Renamed data is no stored preset any more: the device's
+                // record says so first, then the name follows.
+                g_DeviceRecords.SetCurrentStoredPreset(0);
+                requests_.Ask(SendRequest::Name);
+                return BuildSystemPacket(kRecordPresetSelect, 0);
+            }
             return BuildSystemPacket(kRecordPresetName, 0);
         }
     }

@@ -98,8 +98,9 @@ public:
     // The output's basic item with the output off, at once; the model keeps
     // its on flag.
     virtual void SendOutputOffFrame(int output) = 0;
-    // Appends a built frame to the send queue; the caller holds g_DeviceLock.
-    virtual void QueuePacket(PacketPtr packet) = 0;
+    // A built frame for the device (the caller holds g_DeviceLock): queued on
+    // an open link, kept for the next one without.
+    virtual void Send(PacketPtr packet) = 0;
     // Output `to` takes the equaliser, crossover and EQ mode of `from`; when
     // connected its block is queued.
     virtual void CopyOutputEq(int from, int to) = 0;

@@ -31,26 +31,45 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 const BiText kNothingToOpenText{"没有连接可以打开", "No connection can be opened"};
-const BiText kUnsentChangesText{"未连接设备时修改的数据还没有发送到设备.\n是否把这些数据发送到设备?"
-                                "\n(否: 使用设备的数据, 这些修改将丢失)",
-                                "Settings were changed while offline.\nSend them to the "
-                                "device?\n(NO: the device's data replaces them)"};
+const BiText kUnsentChangesText{"未连接设备时修改的数据还没有发送到设备。",
+                                "Settings were changed while offline."};
+const BiText kSendUnsentText{"\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）",
+                             "\nSend them to the device?\n(NO: the device's data replaces them)"};
 // A transfer the device did not get whole: what it was, then the question.
-const BiText kCutPresetLoadText{"上次发送到设备的场景没有完成.", "A preset load was cut short."};
-const BiText kCutWholeDeviceText{"上次发送到设备的整机场景没有完成.",
+const BiText kCutPresetLoadText{"上次发送到设备的场景文件没有完成。",
+                                "A preset load was cut short."};
+const BiText kCutWholeDeviceText{"上次发送到设备的整机场景没有完成。",
                                  "A whole-device file load was cut short."};
-const BiText kCutSceneStoreText{"上次存储到设备第%d组场景没有完成.",
+const BiText kCutSceneStoreText{"上次存储到设备第%d组机器预置场景没有完成。",
                                 "Storing memory %d was cut short."};
-const BiText kSendAgainText{"\n是否重新把这些数据发送到设备?\n(否: 使用设备现有的数据)",
+const BiText kSendAgainText{"\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）",
                             "\nSend it to the device again?\n(NO: keep the device's data as it "
                             "is)"};
+// When and from which device it was kept, and a device that may be another one.
+const BiText kKeptSinceText{"\n记录于 %s，", "\nKept since %s, "};
+const BiText kKeptFromNetworkText{"来自网络 %s", "from %s (network)"};
+const BiText kKeptFromUsbText{"来自 USB %s", "from USB %s"};
+const BiText kKeptSerialText{"（序列号 %s）", " (serial %s)"};
+const BiText kKeptWithoutDeviceText{"未连接设备。", "without a device."};
+const BiText kOtherPlaceText{"\n此设备的连接方式不同，可能是另一台设备！",
+                             "\nThis device is reached another way: it may be another device."};
+const BiText kOtherVersionText{"\n此设备的版本不同（%s），可能是另一台设备！",
+                               "\nThis device reports another version (%s): it may be another "
+                               "device."};
+const BiText kOtherBothText{"\n此设备的连接方式和版本（%s）都不同，可能是另一台设备！",
+                            "\nThis device is reached another way and reports another version "
+                            "(%s): it may be another device."};
+const BiText kNoteRefusedText{"未完成传输的记录无法使用：\n%s",
+                              "The note of unfinished work could not be used:\n%s"};
 
 constexpr uint8_t kMixSourceOff = 6;
 constexpr int kStatusSourceVolumeFirst = 2; // the volumes of source codes 0..5
@@ -248,12 +267,56 @@ void CConnectionFeature::Say(const char* text, SayCaption caption, SayClose clos
     ShowMessageBox(nullptr, text, g_ProductTitle, MB_OK, g_LanguageFlag.load(), code);
 }
 
+namespace {
+
+std::string Format(const char* pattern, const std::string& value) {
+    const int n = std::snprintf(nullptr, 0, pattern, value.c_str());
+    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
+    std::snprintf(out.data(), out.size() + 1, pattern, value.c_str());
+    return out;
+}
+
+// When, and from which device, what the question is about was kept; and a
+// word when the device now connected may be another one.
+std::string OriginText(const UnsentQuestion& q) {
+    const NoteOrigin& o = q.origin;
+    if (o.madeAt <= 0) return {}; // a note of an earlier version: nothing known
+    const bool cn = g_LanguageFlag.load() != 0;
+    char when[32] = {};
+    const std::time_t t = static_cast<std::time_t>(o.madeAt);
+    std::tm local{};
+    if (localtime_r(&t, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+    std::string text = Format(kKeptSinceText.Pick(), when);
+    switch (o.link) {
+    case NoteLink::Network:
+        text += Format(kKeptFromNetworkText.Pick(), o.place);
+        break;
+    case NoteLink::Usb:
+        text += Format(kKeptFromUsbText.Pick(), o.place);
+        if (!o.serial.empty()) text += Format(kKeptSerialText.Pick(), o.serial);
+        break;
+    case NoteLink::None:
+        return text + kKeptWithoutDeviceText.Pick();
+    }
+    if (!o.version.empty()) text += (cn ? "，" : ", ") + o.version;
+    text += cn ? "。" : ".";
+    if (q.otherPlace && q.otherVersion)
+        text += Format(kOtherBothText.Pick(), o.version);
+    else if (q.otherPlace)
+        text += kOtherPlaceText.Pick();
+    else if (q.otherVersion)
+        text += Format(kOtherVersionText.Pick(), o.version);
+    return text;
+}
+
+} // namespace
+
 std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& question) {
     std::string what;
     switch (question.cut) {
     case TransferKind::None:
     case TransferKind::Recall:
-        return kUnsentChangesText.Pick();
+        return kUnsentChangesText.Pick() + OriginText(question) + kSendUnsentText.Pick();
     case TransferKind::PresetLoad:
         what = kCutPresetLoadText.Pick();
         break;
@@ -267,7 +330,15 @@ std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& questio
         break;
     }
     }
-    return what + kSendAgainText.Pick();
+    return what + OriginText(question) + kSendAgainText.Pick();
+}
+
+void CConnectionFeature::SayNoteRefused(const std::string& why) {
+    std::fprintf(stderr, "lumara: %s\n", why.c_str());
+    // The window's first message of this start, once the window is up.
+    const std::string text = Format(kNoteRefusedText.Pick(), why);
+    QTimer::singleShot(0, m_Controls.connectButton,
+                       [this, text] { Say(text.c_str(), SayCaption::Warning, SayClose::ByUser); });
 }
 
 bool CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& question) {
@@ -379,11 +450,12 @@ void CConnectionFeature::ResetInputEq(int n) {
     for (int i = 0; i < kBandCount; ++i)
         if (CFilter* band = in->GetFilter(i))
             band->ResetBand(i < 15 ? kInputResetFreqs[i] : g_ThirdOctaveFreqs[i]);
-    if (!m_Session.IsConnected()) return;
-    m_Session.Transfers().MuteOutputsForTransfer(0);
+    // Without a link the reset block is kept for the next one.
+    const bool connected = m_Session.IsConnected();
+    if (connected) m_Session.Transfers().MuteOutputsForTransfer(0);
     in->WriteAllItems();
-    m_Session.QueuePacket(BuildBlockPacket(0, kGroupMusic, n, 1, 1, m_Data.LockPassword()));
-    m_Session.Transfers().MuteOutputsForTransfer(1);
+    m_Session.Send(BuildBlockPacket(0, kGroupMusic, n, 1, 1, m_Data.LockPassword()));
+    if (connected) m_Session.Transfers().MuteOutputsForTransfer(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -458,7 +530,7 @@ void CConnectionFeature::OnOutputMapLoaded(int half) {
     m_Data.SpeakerTypes().Recompute();
     m_Host.ShowMapLinksAndSource();
     DeviceLockGuard lock(g_DeviceLock);
-    m_Session.QueuePacket(BuildSystemPacket(kRecordPresetName, 0));
+    m_Session.Send(BuildSystemPacket(kRecordPresetName, 0));
 }
 
 void CConnectionFeature::ApplySpeakerTypesToOutputs() {
@@ -474,8 +546,9 @@ void CConnectionFeature::ApplySpeakerTypesToOutputs() {
 
 void CConnectionFeature::OnDeviceStatus() {
     // While the user is changing these controls, or deciding about settings
-    // the device has not had, the device's report waits.
-    if (!m_Session.IsConnected() || m_StatusWaits || m_Session.Backlog().IsAsking()) {
+    // the device has not had, or a transfer writes the window's data, the
+    // device's report waits.
+    if (!m_Session.IsConnected() || m_StatusWaits || m_Session.Backlog().HoldsDeviceReports()) {
         // The link tells only of changes: this one must come again.
         m_Session.AskForStatus();
         return;

@@ -158,7 +158,7 @@ public:
     void SendOutputOffFrame(int output) override {
         m_Session.Transfers().SendOutputOffFrame(output);
     }
-    void QueuePacket(PacketPtr packet) override { m_Session.QueuePacket(std::move(packet)); }
+    void Send(PacketPtr packet) override { m_Session.Send(std::move(packet)); }
     // A music input's equaliser back to its reset bands.
     void ResetInputEq(int input) override;
 
@@ -188,6 +188,9 @@ public:
     bool AskToSendUnsentChanges(const UnsentQuestion& question) override;
     // The question's text in the window's language.
     static std::string UnsentQuestionText(const UnsentQuestion& question);
+    // The note an earlier run left could not be used: said on stderr and in
+    // the window's first message.
+    void SayNoteRefused(const std::string& why);
     void SayRefusedTexts(const TextFieldErrors& refused) override;
 
 private:

@@ -180,9 +180,7 @@ void COutputsFeature::OnMasterVolume(int v) {
 }
 
 void COutputsFeature::MarkMasterChanged(int flag) {
-    const bool connected = m_Session.IsConnected();
-    m_Data.Requests().Ask(SendRequest::MasterRecord, flag && connected);
-    if (flag && !connected) m_Session.Backlog().NoteRecord(kRecordMaster);
+    m_Session.AskRecord(SendRequest::MasterRecord, flag != 0);
 }
 
 void COutputsFeature::FocusMasterVolumeField() {
@@ -264,9 +262,8 @@ void COutputsFeature::ResetOutputEqChannel(int ch) {
         band->ResetBand(g_ThirdOctaveFreqs[i]);
     }
     out->UpdateCurve();
-    if (!m_Session.IsConnected()) return;
     out->WriteAllItems();
-    m_Session.QueuePacket(BuildBlockPacket(0, kGroupOutput, ch, 1, 1, m_Data.LockPassword()));
+    m_Session.Send(BuildBlockPacket(0, kGroupOutput, ch, 1, 1, m_Data.LockPassword()));
 }
 
 void COutputsFeature::PasteOutputEq(int from, int to) {
@@ -280,9 +277,8 @@ void COutputsFeature::PasteOutputEq(int from, int to) {
         FixTweeterCrossoverRecord(crossover.data());
         b->LoadCrossover(crossover.data());
     }
-    if (!m_Session.IsConnected()) return;
     b->WriteAllItems();
-    m_Session.QueuePacket(BuildBlockPacket(0, kGroupOutput, to, 1, 1, m_Data.LockPassword()));
+    m_Session.Send(BuildBlockPacket(0, kGroupOutput, to, 1, 1, m_Data.LockPassword()));
 }
 
 // ---------------------------------------------------------------------------

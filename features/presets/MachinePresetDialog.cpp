@@ -213,10 +213,9 @@ void CMachinePresetDialog::SavePresetName() {
     }
     m_Grid->SetItemText(m_SaveAsCell.row, 1, StoredName(n));
     if (!m_Presets) return;
-    // The whole preset is queued before the current name is asked for, so
-    // the device takes the preset first and its name after it.
+    // The transfer names the current data as the stored preset it now is.
     m_Presets->SendPresetToDevice(n, true);
-    m_Presets->ShowPresetName(1);
+    m_Presets->ShowPresetName(0);
 }
 
 void CMachinePresetDialog::LoadPreset() {

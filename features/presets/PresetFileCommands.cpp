@@ -246,14 +246,15 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     uint8_t presets = 0;
     for (int k = 0; k < held && k <= kStoredPresetCount; ++k)
         presets = static_cast<uint8_t>(presets | (1u << k));
+    // The transfer ends with the current preset's name, when it writes that preset.
     m_Features.connection.SendPresetsToDevice(presets);
-    ShowTakenWholeDevice(true);
+    ShowTakenWholeDevice();
     return true;
 }
 
 void CPresetsFeature::ShowLoadedWholeDevice() {
     TakeLoadedWholeDevice();
-    ShowTakenWholeDevice(false);
+    ShowTakenWholeDevice();
 }
 
 void CPresetsFeature::TakeLoadedWholeDevice() {
@@ -271,9 +272,9 @@ void CPresetsFeature::TakeLoadedWholeDevice() {
     m_Features.lock.RefreshFromImage(); // the file's password for output 0's blocks
 }
 
-void CPresetsFeature::ShowTakenWholeDevice(bool sendName) {
+void CPresetsFeature::ShowTakenWholeDevice() {
     m_Features.shown.RefreshAllPages();
-    RefreshPresetName(sendName);
+    RefreshPresetName();
     m_Features.lock.QueueStateAfterFileLoad();
 }
 

@@ -94,12 +94,11 @@ void CPresetsFeature::ShowPresetName(int sendName) {
     m_Data.Requests().Ask(SendRequest::Name, sendName != 0);
 }
 
-void CPresetsFeature::RefreshPresetName(bool sendName) {
+void CPresetsFeature::RefreshPresetName() {
     std::string name = ImageName();
     m_NameButton->SetCheck(name.empty() ? 0 : 1);
     if (name == g_CustomName) name = g_CustomNameText.Pick();
     m_NameButton->setText(QString::fromStdString(name));
-    if (sendName) m_Data.Requests().Ask(SendRequest::Name);
 }
 
 // ---------------------------------------------------------------------------
@@ -163,10 +162,9 @@ std::string CPresetsFeature::LoadOrSaveScene(bool load, int n) {
         Prompt(SceneNameRefusalText(refusal));
         return {};
     }
-    // The transfer is queued before the name is asked for, so that the
-    // device takes the whole preset first and the current name after it.
+    // The transfer names the current data as the stored preset it now is.
     SendPresetToDevice(n, true);
-    ShowPresetName(1);
+    ShowPresetName(0);
     return name;
 }
 

@@ -69,8 +69,8 @@ public:
     void SetCurrentPresetName(const std::string& title);
     // The image's name on the preset-name button; sendName queues it.
     void ShowPresetName(int sendName);
-    // After a whole-device file: the image's name shown (and with sendName queued).
-    void RefreshPresetName(bool sendName = true);
+    // After a whole-device file: the image's name shown (its transfer sends it).
+    void RefreshPresetName();
     // Scene n (1..6): load makes the device's stored preset current; else
     // the user names it and the current settings are stored under the name.
     // The new name, or empty when nothing was named.
@@ -129,7 +129,7 @@ private:
     // sources, the links, the map and the lock from the image and records;
     // then the pages and the name.
     void TakeLoadedWholeDevice();
-    void ShowTakenWholeDevice(bool sendName);
+    void ShowTakenWholeDevice();
 
     IPresetsHost& m_Host;
     QWidget& m_View;

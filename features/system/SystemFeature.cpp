@@ -62,9 +62,7 @@ void CSystemFeature::MarkMasterChanged(int flag) {
 }
 
 void CSystemFeature::MarkSourceChanged(int flag) {
-    const bool connected = m_Links.sender.IsConnected();
-    m_Data.Requests().Ask(SendRequest::SourcesRecord, flag && connected);
-    if (flag && !connected) m_Links.session.Backlog().NoteRecord(kRecordSources);
+    m_Links.session.AskRecord(SendRequest::SourcesRecord, flag != 0);
 }
 
 int CSystemFeature::LineSetting() {
@@ -195,8 +193,8 @@ void CSystemFeature::OnOutputMapReset() {
         for (int i = 0; i < kOutputCount; ++i)
             m_Links.outputs.ApplyMixPresetForType(i, m_Data.SpeakerTypes().OutputByte(i));
     }
-    m_Links.session.QueuePacket(BuildSystemPacket(kRecordOutputMapA, 0));
-    m_Links.session.QueuePacket(BuildSystemPacket(kRecordOutputMapB, 0));
+    m_Links.session.Send(BuildSystemPacket(kRecordOutputMapA, 0));
+    m_Links.session.Send(BuildSystemPacket(kRecordOutputMapB, 0));
     m_Links.outputs.ApplyMixPresetForType(CurrentOutput(),
                                           m_Data.SpeakerTypes().OutputByte(CurrentOutput()));
 

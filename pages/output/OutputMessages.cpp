@@ -85,7 +85,7 @@ void COutputPage::MuteMaskOutputs(int output, bool begin) {
             out->SetOutputOn(static_cast<uint8_t>(m_SavedOn[i]));
         }
         out->SetBasicDirty(0); // sent here, not again by the poller
-        if (m_Transfers) m_Transfers->QueuePacket(out->WriteBasicItem(1));
+        if (m_Transfers) m_Transfers->Send(out->WriteBasicItem(1));
     }
 }
 

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,11 +206,21 @@ protected:
         ResetShellGlobals();
     }
     static std::string Text(const QString& s) { return s.toStdString(); }
+    // A question about what the device has not had names when that was
+    // kept: its time reads "<time>" here.
+    static std::string WithoutTime(const std::string& text) {
+        static const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}");
+        return std::regex_replace(text, time, "<time>");
+    }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> out;
         for (const auto& b : boxes)
-            out.push_back(Text(b.text));
+            out.push_back(WithoutTime(Text(b.text)));
         return out;
+    }
+    // Where the simulated device's network module is reached, as the question names it.
+    std::string KeptFrom() const {
+        return "Kept since <time>, from " + address + " (network), VELK-FV1.00.";
     }
 
     // Until what the view had queued so far has run (a preset file's lock state, ...).

@@ -136,13 +136,11 @@ inline void AppendBlocks(std::vector<FrameWant>& f, uint8_t command, int slot) {
 }
 
 // What Store-as-current sends without the model: the master muted, the
-// marker, the name, the map, 16 blocks to slot 0, the marker, the master back.
+// marker, the name, the number of no stored preset, the map, 16 blocks to
+// slot 0, the marker, the master back.
 inline std::vector<FrameWant> StoreCurrentFrames() {
-    std::vector<FrameWant> f = {{0xA1, 0, 9, 5, 0},
-                                {0xA1, 0, 9, 97, 0},
-                                {0xA1, 0, 9, 0, 0},
-                                {0xA1, 0, 9, 6, 0},
-                                {0xA1, 0, 9, 7, 0}};
+    std::vector<FrameWant> f = {{0xA1, 0, 9, 5, 0},  {0xA1, 0, 9, 97, 0}, {0xA1, 0, 9, 0, 0},
+                                {0xA1, 0, 9, 52, 0}, {0xA1, 0, 9, 6, 0},  {0xA1, 0, 9, 7, 0}};
     AppendBlocks(f, 0xA1, 0);
     f.push_back({0xA1, 0, 9, 97, 0});
     f.push_back({0xA1, 0, 9, 5, 0});
@@ -160,12 +158,12 @@ inline std::vector<FrameWant> StoreSceneFrames(int n) {
     return f;
 }
 
-// What a whole-device file sends: the master muted, the current preset and
-// the six stored ones each between its markers, the sources and the master
-// back: 137 frames.
+// What a whole-device file sends: the master muted, the current preset with
+// its name and the number of no stored preset and the six stored ones, each
+// between its markers, the sources and the master back: 139 frames.
 inline std::vector<FrameWant> StoreAllFrames() {
-    std::vector<FrameWant> f = {
-        {0xA1, 0, 9, 5, 0}, {0xA1, 0, 9, 97, 0}, {0xA1, 0, 9, 6, 0}, {0xA1, 0, 9, 7, 0}};
+    std::vector<FrameWant> f = {{0xA1, 0, 9, 5, 0},  {0xA1, 0, 9, 97, 0}, {0xA1, 0, 9, 0, 0},
+                                {0xA1, 0, 9, 52, 0}, {0xA1, 0, 9, 6, 0},  {0xA1, 0, 9, 7, 0}};
     AppendBlocks(f, 0xA1, 0);
     f.push_back({0xA1, 0, 9, 97, 0});
     for (int n = 1; n <= 6; ++n) {

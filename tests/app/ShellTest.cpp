@@ -570,7 +570,7 @@ TEST_F(ShellTest, ClosingWhileTheWorkerWaitsForTheViewDoesNotHang) {
     // worker sends to the view and waits for; this thread does not take it
     // before the user closes.
     ASSERT_TRUE(view->Session().Link().ConnectUsb());
-    view->Session().QueuePacket(BuildSystemReadPacket(6, 0));
+    view->Session().Send(BuildSystemReadPacket(6, 0));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CLOSE);
     EXPECT_FALSE(view->Session().Link().HasWorker());

@@ -290,7 +290,7 @@ TEST_F(TopBarDeviceTest, ASpeakerTypeChoiceArrivesAsTheMapCommandsAndTheCrossove
     ASSERT_NE(strip, nullptr);
     COutputStrip::SetPopupChooser([](QMenu&, const QPoint&) { return 4100 + 19; }); // C-Tweeter
     SuspendWorker();
-    view->Session().ClearQueue();
+    view->Session().DropQueue();
     const size_t first = device.FrameCount();
     strip->SpeakerTypeButton()->click();
     ASSERT_TRUE(PumpUntil([this] { return !view->mixPresets.empty(); }));
@@ -326,7 +326,7 @@ TEST_F(TopBarDeviceTest, AResetOfAGroupOfThreeSendsThreeBlocksBetweenMasterOffAn
             view->Data()->GetOut(o)->GetFilter(4)->SetGainCode(280);
     }
     SuspendWorker();
-    view->Session().ClearQueue();
+    view->Session().DropQueue();
     view->Data()->Requests().Ask(SendRequest::MasterRecord, false);
     const size_t first = device.FrameCount();
     view->Outputs().ResetOutputEq();

@@ -79,7 +79,7 @@ TEST_F(DeviceBacklogTest, ItCountsTheQueuedWritesAndTheRecordsAskedFor) {
     ConnectIdle();
     Park();
     session->Transfers().SendOutputBlock(3); // off, the block, back on: three writes
-    session->Queue(BuildSystemReadPacket(kRecordSources, 0));
+    session->Send(BuildSystemReadPacket(kRecordSources, 0));
     data->Requests().Ask(SendRequest::SourcesRecord);
     data->Requests().Ask(SendRequest::MasterRecord);
     EXPECT_EQ(Backlog().QueuedWrites(), 3);
@@ -154,7 +154,7 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
     EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
     EXPECT_TRUE(NoteKept());
     BacklogNote note;
-    ASSERT_TRUE(CBacklogNoteFile(NoteFolder()).Load(&note));
+    ASSERT_EQ(CBacklogNoteFile(NoteFolder()).Load(&note), NoteRead::Taken);
     EXPECT_EQ(note.cut, TransferKind::WholeDevice);
     EXPECT_EQ(note.storedSlots, 0x7E);
     EXPECT_TRUE(note.current);
@@ -257,7 +257,7 @@ TEST_F(DeviceBacklogTest, TheNextRunTakesTheNoteWithItsData) {
 
     WithDeviceLock([] { std::memset(g_PcPresets, 0, sizeof g_PcPresets); });
     MakeSession();
-    ASSERT_TRUE(Backlog().TakeNoteOfLastRun());
+    ASSERT_TRUE(Backlog().TakeNoteOfLastRun().shown);
     EXPECT_TRUE(Backlog().HasChangesToSend());
     EXPECT_EQ(Backlog().Question().cut, TransferKind::WholeDevice);
     WithDeviceLock([] {
@@ -318,14 +318,12 @@ TEST_F(DeviceBacklogTest, ABrokenNoteIsRefusedAndSetAside) {
         BacklogNote note;
         std::string why;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(file.Load(&note, &why));
+        EXPECT_EQ(file.Load(&note, &why), NoteRead::SetAside);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         EXPECT_TRUE(note.IsEmpty());
         EXPECT_FALSE(why.empty());
-        if (c.content) {
-            EXPECT_FALSE(file.Exists());
-            EXPECT_EQ(access((file.Path() + ".bad").c_str(), F_OK), 0);
-        }
+        EXPECT_FALSE(file.Exists());
+        EXPECT_EQ(access((file.Path() + ".bad").c_str(), F_OK), 0);
     }
 }
 

@@ -608,11 +608,12 @@ TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevi
     ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 1);
 
-    // The quick reads; the current preset with the master muted meanwhile;
-    // record 8; then the reads of every connection.
+    // The quick reads; the current preset, named and numbered as no stored
+    // preset, with the master muted meanwhile; record 8; then the reads of
+    // every connection.
     const std::vector<std::vector<uint8_t>> reads = ConnectReads();
     std::vector<Head> want = Heads(std::vector<std::vector<uint8_t>>{reads[0], reads[1]});
-    for (int record : {5, 97, 0, 6, 7})
+    for (int record : {5, 97, 0, 52, 6, 7})
         want.emplace_back(kWrite, 0, 9, record);
     for (int in = 0; in < 4; ++in)
         want.emplace_back(kWrite, 0, 3, in);
@@ -625,9 +626,10 @@ TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevi
     want.insert(want.end(), rest.begin(), rest.end());
     const auto taken = Taken();
     EXPECT_EQ(Heads(taken), want);
-    ASSERT_GE(taken.size(), 25u);
+    ASSERT_GE(taken.size(), 26u);
     EXPECT_EQ(taken[2].payload[6], 0);
-    EXPECT_EQ(taken[24].raw,
+    EXPECT_EQ(taken[5].payload, std::vector<uint8_t>{0});
+    EXPECT_EQ(taken[25].raw,
               RequestFrame(kWrite, 0, 9, 5, 0,
                            std::vector<uint8_t>(g_DeviceRecords.Bytes().master,
                                                 g_DeviceRecords.Bytes().master + 8)));

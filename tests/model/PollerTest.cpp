@@ -124,12 +124,12 @@ std::vector<Scenario> OrderScenarios() {
              t.Requests().Ask(SendRequest::MasterRecord);
          },
          {"sys 5", "sys 2", "item 4/0/3", "status"}},
-        {"announced name",
+        {"announced name: the device hears first that its data is no stored preset",
          [](PollerTest& t) {
              t.Requests().Ask(SendRequest::Name);
              g_DeviceRecords.Bytes().presetSelect[0] = 4;
          },
-         {"sys 0", "status"}},
+         {"sys 52", "sys 0", "status"}},
         {"music inputs in order, each basic, gate, bands",
          [](PollerTest& t) {
              t.Music(1).GetFilter(20)->SetGainCode(190);
@@ -206,10 +206,14 @@ TEST_F(PollerTest, PendingChangesForeseeEveryFrameThePollerSends) {
         Strings foreseen;
         for (SendRequest r :
              {SendRequest::MasterRecord, SendRequest::SourcesRecord, SendRequest::Name})
-            if (Requests().IsAsked(r))
+            if (Requests().IsAsked(r)) {
+                // The name of data that was a stored preset follows the record saying it is none.
+                if (r == SendRequest::Name && g_DeviceRecords.CurrentStoredPreset() != 0)
+                    foreseen.push_back("sys 52");
                 foreseen.push_back(r == SendRequest::MasterRecord    ? "sys 5"
                                    : r == SendRequest::SourcesRecord ? "sys 2"
                                                                      : "sys 0");
+            }
         for (const PendingChange& c : model->PendingChanges())
             for (int i = 0; i < c.sends; ++i)
                 foreseen.push_back("item " + std::to_string(c.group) + "/" +
@@ -343,11 +347,16 @@ TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
     EXPECT_EQ(view.posted.size(), 3u);
     EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "status");
 
-    // The view's answer to the announcement.
+    // The view's answer to the announcement: the device hears first that its
+    // data is no stored preset any more, then the name.
     model->Requests().Ask(SendRequest::Name);
     g_DeviceRecords.Bytes().presetSelect[0] = 2;
-    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
+    const auto select = Frame(model->TakeNextPacket());
+    EXPECT_EQ(Describe(select), "sys 52");
+    EXPECT_EQ(select[kFrameHeaderSize], 0);
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 0);
+    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
+    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "status");
 }
 
 // The announcement reaches the endpoint attached (the link engine's), stays

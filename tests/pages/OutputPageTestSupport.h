@@ -125,9 +125,9 @@ public:
         Record("off frame " + std::to_string(output));
         if (session) session->Transfers().SendOutputOffFrame(output);
     }
-    void QueuePacket(PacketPtr packet) override {
+    void Send(PacketPtr packet) override {
         Record("queue");
-        if (session) session->QueuePacket(std::move(packet));
+        if (session) session->Send(std::move(packet));
     }
     void CopyOutputEq(int from, int to) override {
         Record("copy " + std::to_string(from) + " " + std::to_string(to));

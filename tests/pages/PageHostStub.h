@@ -35,7 +35,7 @@ public:
     void FocusMasterVolumeField() override {}
     void SendOutputBlock(int) override {}
     void SendOutputOffFrame(int) override {}
-    void QueuePacket(PacketPtr) override {}
+    void Send(PacketPtr) override {}
     void CopyOutputEq(int, int) override {}
     void OnMixSourceSwitch(int, int, int) override {}
     void RequestOutput(int) override {}

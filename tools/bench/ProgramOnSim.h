@@ -101,7 +101,7 @@ public:
         {
             DeviceLockGuard lock(g_DeviceLock);
             for (int i = 0; i < n; ++i)
-                view->Session().QueuePacket(BuildItemPacket(kGroupStatus, 0, 0));
+                view->Session().Send(BuildItemPacket(kGroupStatus, 0, 0));
         }
         while (device.FrameCount() < first + static_cast<size_t>(n)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

@@ -205,10 +205,16 @@ void SimHidBackend::Plug(const std::string& path, SimDevice* device, uint16_t ve
                          uint16_t product, uint16_t release) {
     std::lock_guard<std::mutex> lock(mutex_);
     Entry e;
-    e.info = {path, vendor, product, release};
+    e.info = {path, vendor, product, release, {}};
     e.device = device;
     e.present = std::make_shared<std::atomic<bool>>(true);
     entries_.push_back(std::move(e));
+}
+
+void SimHidBackend::SetSerial(const std::string& path, const std::string& serial) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Entry& e : entries_)
+        if (e.info.path == path) e.info.serial = serial;
 }
 
 void SimHidBackend::Unplug(const std::string& path) {

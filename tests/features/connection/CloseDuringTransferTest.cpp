@@ -358,11 +358,11 @@ protected:
     // to its end would, NO as the cut left it, but with its master on.
     // mutedByCut: the cut came after the load had muted the device's outputs.
     void ExpectAnsweredAsItSays(bool yes, bool mutedByCut) {
-        const std::string question =
-            "A whole-device file load was cut short.\nSend it to the device again?\n(NO: keep the "
-            "device's data as it is)";
+        const std::string question = "A whole-device file load was cut short.\n" + KeptFrom() +
+                                     "\nSend it to the device again?\n(NO: keep the device's "
+                                     "data as it is)";
         ASSERT_FALSE(boxes.empty());
-        EXPECT_EQ(Text(boxes[0].text), question);
+        EXPECT_EQ(BoxTexts()[0], question);
         if (yes) {
             EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
             EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});

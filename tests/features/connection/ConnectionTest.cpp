@@ -585,7 +585,7 @@ TEST_F(DeviceTest, TheSessionsMessagesShowUnderTheirCaptionsAndCloseAsAsked) {
 // Command senders
 // ---------------------------------------------------------------------------
 
-TEST_F(DeviceTest, SendersQueueNothingWhileNotConnectedExceptWhereTheyNeedNoLink) {
+TEST_F(DeviceTest, SendersQueueNothingWhileNotConnected) {
     NetworkModuleAway();
     Start();
     view->SendCommand(2, 0);
@@ -597,9 +597,10 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnectedExceptWhereTheyNeedNoLink
     view->Session().SendOutputMap(4, 0);
     EXPECT_EQ(view->Data()->GetOut(4)->GetSpeakerType(), 3);
     EXPECT_EQ(view->Session().QueuedCount(), 0);
-    // The resynchronisation request needs no link; the next connection empties the queue.
+    // A frame that changes nothing the window keeps (the resynchronisation
+    // request) is not kept either.
     view->RequestDataResync();
-    EXPECT_EQ(view->Session().QueuedCount(), 1);
+    EXPECT_EQ(view->Session().QueuedCount(), 0);
     // The map changed without a link: the connection asks about it; the
     // device's data is taken here.
     CMessageBox::SetResponder([this](const CMessageBox::Shown& shown) {
@@ -669,7 +670,7 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     view->Session().ForEachQueued([&](const CSendData& p) { queued.push_back(p.GetData()[8]); });
     EXPECT_EQ(queued, (std::vector<int>{6, 7}));
     // A clean map sends nothing; without keep the L/R link goes off.
-    view->Session().ClearQueue();
+    view->Session().DropQueue();
     view->Outputs().ApplyMapFromDevice(0);
     EXPECT_EQ(view->Session().QueuedCount(), 0);
     EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 0);
@@ -802,8 +803,8 @@ protected:
     // which bring it back. master: the window's master volume.
     void ExpectSentAsAPresetLoad(unsigned master) const {
         std::vector<std::tuple<int, int, int, int>> want = {
-            {kRead, 0, 9, 204}, {kRead, 0, 9, 4},  {kWrite, 0, 9, 5}, {kWrite, 0, 9, 97},
-            {kWrite, 0, 9, 0},  {kWrite, 0, 9, 6}, {kWrite, 0, 9, 7}};
+            {kRead, 0, 9, 204}, {kRead, 0, 9, 4},   {kWrite, 0, 9, 5}, {kWrite, 0, 9, 97},
+            {kWrite, 0, 9, 0},  {kWrite, 0, 9, 52}, {kWrite, 0, 9, 6}, {kWrite, 0, 9, 7}};
         for (int in = 0; in < 4; ++in)
             want.emplace_back(kWrite, 0, 3, in);
         for (int out = 0; out < 12; ++out)
@@ -814,10 +815,11 @@ protected:
         want.insert(want.end(), plain.begin() + 2, plain.end());
         const auto frames = SinceMark();
         EXPECT_EQ(Heads(frames), want);
-        ASSERT_GE(frames.size(), 25u);
-        EXPECT_EQ(frames[2].payload[6], 0);              // muted
-        EXPECT_EQ(frames[24].payload, device.Record(5)); // the window's master, on again
-        EXPECT_EQ(GetU16(frames[24].payload.data()), master);
+        ASSERT_GE(frames.size(), 26u);
+        EXPECT_EQ(frames[2].payload[6], 0);                    // muted
+        EXPECT_EQ(frames[5].payload, std::vector<uint8_t>{0}); // no stored preset
+        EXPECT_EQ(frames[25].payload, device.Record(5));       // the window's master, on again
+        EXPECT_EQ(GetU16(frames[25].payload.data()), master);
     }
 
     size_t mark = 0;
@@ -836,9 +838,9 @@ TEST_F(OfflineChangesTest, SentToTheDeviceTheyArriveAsAPresetLoadSendsThem) {
 
     // Asked once, before the device's data came in.
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(Text(boxes[0].text),
-              "Settings were changed while offline.\nSend them to the device?\n(NO: the device's "
-              "data replaces them)");
+    EXPECT_EQ(BoxTexts()[0], "Settings were changed while offline.\n" + KeptFrom() +
+                                 "\nSend them to the device?\n(NO: the device's data replaces "
+                                 "them)");
     EXPECT_EQ(boxes[0].buttons, (QStringList{QStringLiteral("YES"), QStringLiteral("NO")}));
     EXPECT_EQ(Text(boxes[0].caption), "Prompting");
     EXPECT_EQ(boxes[0].autoCloseMs, 0);
@@ -919,9 +921,10 @@ TEST_F(OfflineChangesTest, TheQuestionIsInChineseInTheChineseWindow) {
     Answer(false);
     Reconnect();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(Text(boxes[0].text),
-              "未连接设备时修改的数据还没有发送到设备.\n是否把这些数据发送到设备?\n(否: "
-              "使用设备的数据, 这些修改将丢失)");
+    EXPECT_EQ(BoxTexts()[0],
+              "未连接设备时修改的数据还没有发送到设备。\n记录于 <time>，来自网络 " + address +
+                  "，VELK-FV1.00。\n是否把这些数据发送到设备？\n（否：使用设备的数据，"
+                  "这些修改将丢失）");
     EXPECT_EQ(Text(boxes[0].caption), "提示");
 }
 

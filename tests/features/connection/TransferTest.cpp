@@ -223,12 +223,17 @@ TEST_F(TransferTest, StoringAPresetFromTheModelNamesItCurrentWithoutMuting) {
     EXPECT_EQ(0, std::memcmp(device.StoredPreset(2).data() + band, g_ParamImage + band, kItemSize));
 }
 
-TEST_F(TransferTest, StoringAllPresetsSends137PacketsAnd118ProgressSteps) {
+TEST_F(TransferTest, StoringAllPresetsSends139PacketsAnd118ProgressSteps) {
     SetUpTransfer();
     for (int n = 1; n <= 6; ++n)
         g_PcPresets[n - 1][kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
     view->Connection().SendAllPresetsToDevice();
-    std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}), Sys(97, 0, {1, 0}), Sys(6),
+    // The current preset is named as it goes, and numbered as no stored preset.
+    std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}),
+                              Sys(97, 0, {1, 0}),
+                              Sys(0),
+                              Sys(52, 0, {0}),
+                              Sys(6),
                               Sys(7)};
     int p = 0;
     for (int i = 0; i < 4; ++i)
@@ -248,7 +253,7 @@ TEST_F(TransferTest, StoringAllPresetsSends137PacketsAnd118ProgressSteps) {
     want.push_back(Sys(2));
     want.push_back(Sys(5, 0, {60, 0, 0, 55, 0, 0, 1}));
     const auto queued = Snapshot(view->Session());
-    ASSERT_EQ(queued.size(), 137u);
+    ASSERT_EQ(queued.size(), 139u);
     ExpectQueued(queued, want);
     EXPECT_EQ(p, 118);
     EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 118);
@@ -554,7 +559,7 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
         SCOPED_TRACE(c.what);
         boxes.clear();
         lockFree.clear();
-        view->Session().ClearQueue();
+        view->Session().DropQueue();
         c.act();
         queued = Snapshot(view->Session());
         EXPECT_EQ(BoxTexts(), c.texts);
@@ -593,12 +598,12 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     for (int n = 1; n <= 6; ++n)
         g_PcPresets[n - 1][kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
     view->Connection().SendAllPresetsToDevice();
-    ASSERT_EQ(view->Session().QueuedCount(), 137);
+    ASSERT_EQ(view->Session().QueuedCount(), 139);
     ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return TakenSince().size() >= 40; }, 20000));
     device.SetSilent(true);
     ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 10000));
-    EXPECT_LT(TakenSince().size(), 137u);
+    EXPECT_LT(TakenSince().size(), 139u);
     EXPECT_EQ(device.Record(5)[6], 0); // muted by the first packet
     EXPECT_TRUE(view->Session().Backlog().HasMutedMaster());
     EXPECT_EQ(view->Session().Backlog().Question().cut, TransferKind::WholeDevice);
@@ -621,9 +626,9 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
     EXPECT_FALSE(view->Session().Backlog().HasLeftovers());
-    const std::string question =
-        "A whole-device file load was cut short.\nSend it to the device again?\n(NO: keep the "
-        "device's data as it is)";
+    const std::string question = "A whole-device file load was cut short.\n" + KeptFrom() +
+                                 "\nSend it to the device again?\n(NO: keep the device's data "
+                                 "as it is)";
     if (yes) {
         EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Connection failure!", question}));
         // Every stored preset is the program's, none left half written.
@@ -728,7 +733,7 @@ TEST_F(TransferTest, AChannelBlockGoesOutWithTheChannelSwitchedOffAroundIt) {
         if (c.want.size() > 1) {
             EXPECT_NE(queued.front().raw, queued.back().raw);
         }
-        view->Session().ClearQueue();
+        view->Session().DropQueue();
     }
     EXPECT_FALSE(Transfer()->IsShown());
     ResumeWorker();

@@ -288,10 +288,10 @@ TEST_F(PresetFileCommandsTest,
     }
     EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), name);
 
-    // The device takes the current preset and the six stored ones: 137 frames.
+    // The device takes the current preset and the six stored ones: 139 frames.
     ASSERT_TRUE(Settled(60000));
     const std::vector<FrameWant> want = StoreAllFrames();
-    ASSERT_EQ(want.size(), 137u);
+    ASSERT_EQ(want.size(), 139u);
     ExpectFramesStartWith(SinceMark(), want);
     const auto onDevice = FileBytes(device.Image().data());
     EXPECT_TRUE(std::equal(onDevice.begin() + 16, onDevice.end(), kept[0].begin() + 16));

@@ -89,13 +89,20 @@ const ShotRegistration kUnsent("message-unsent-changes", [](Gallery& g) {
 });
 
 // The question of a connection when a whole-device file did not reach the
-// device whole (a lost link, a close too slow for it, a kill): YES sends it again.
+// device whole (a lost link, a close too slow for it, a kill): YES sends it
+// again. Its longest form: the note names when and from where it was kept,
+// and the device now connected is reached another way and reports another
+// version. The time is fixed (and shown in UTC) so the picture stays the same.
 const ShotRegistration kUnsentTransfer("message-unsent-transfer", [](Gallery& g) {
     QImage picture = g.WhileModal([] {
         const int chinese = g_LanguageFlag.load() ? 1 : 0;
-        ShowMessageBox(nullptr,
-                       CConnectionFeature::UnsentQuestionText({TransferKind::WholeDevice, 0}),
-                       g_ProductTitle, MB_YESNO, chinese, chinese ? -2 : -3);
+        UnsentQuestion q;
+        q.cut = TransferKind::WholeDevice;
+        q.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+        q.otherPlace = true;
+        q.otherVersion = true;
+        ShowMessageBox(nullptr, CConnectionFeature::UnsentQuestionText(q), g_ProductTitle, MB_YESNO,
+                       chinese, chinese ? -2 : -3);
     });
     return Pose{nullptr, {}, picture, {}};
 });

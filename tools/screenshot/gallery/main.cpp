@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -226,6 +227,10 @@ int main(int argc, char** argv) {
     QCoreApplication self(argc, argv);
     QTemporaryDir scratch;
     ChoosePlatform(scratch.path());
+    // Times shown (the note of unfinished work names when it was kept) read
+    // the same wherever the gallery is taken.
+    setenv("TZ", "UTC", 1);
+    tzset();
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", scratch.path().toLocal8Bit());
     // Both languages at once.
