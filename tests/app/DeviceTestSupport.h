@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
@@ -193,6 +194,23 @@ protected:
         return FramesSince(first, [](const sim::SeenFrame& f) {
             return f.command == 0xA1 && f.group == 9 && f.channel == 0 && f.slot == 0;
         });
+    }
+    // Answers the question about what the device has not had, YES or NO
+    // (other boxes OK). With YES, a report of the device's status the link
+    // read while the question was open is handled right after the answer,
+    // before the device has answered anything YES sends: the device's state
+    // meanwhile (a cut transfer left it muted) must not become what goes back.
+    CMessageBox::Responder AnswerQuestion(bool yes) {
+        return [this, yes](const CMessageBox::Shown& box) {
+            if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
+            if (!yes) return CMessageBox::Action::Cancel;
+            const size_t now = device.FrameCount();
+            EXPECT_TRUE(Eventually([&] { return FramesSince(now, IsStatusRead) >= 2; }, 5000));
+            QTimer::singleShot(0, view, [this] {
+                if (view) view->Connection().OnDeviceStatus();
+            });
+            return CMessageBox::Action::Ok;
+        };
     }
     // Pumps until the device has been asked for its status more times.
     bool StatusReadsAfter(int more) {

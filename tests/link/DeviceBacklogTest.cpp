@@ -236,6 +236,220 @@ TEST_F(DeviceBacklogTest, TheCloseWaitsUntilEverythingIsDeliveredOrKeepsItForThe
 }
 
 // ---------------------------------------------------------------------------
+// A whole-device transfer and the end of its link, in every order
+// ---------------------------------------------------------------------------
+
+// What happens to a whole-device transfer that reads the stored presets'
+// music blocks first, one step at a time, in whatever order the link's
+// parts take them: the device answers (the reads, some writes, the last
+// write), the window handles an engine message (the reads are in, the
+// transfer was delivered), the link closes. The program then ends: a close
+// whose wait ends by its bound or by a second signal (steps may come during
+// that wait), or a kill, which leaves the note as it is on disk.
+enum class Step {
+    AnswerReads,
+    ReadsInHandled,
+    AnswerSomeWrites,
+    AnswerAllWrites,
+    DeliveredHandled,
+    LinkClosed
+};
+enum class Ending { Bound, SecondSignal, Kill };
+
+struct TransferOrder {
+    const char* name;
+    std::vector<Step> before; // before the program ends
+    std::vector<Step> during; // during the close's wait
+    Ending end;
+    bool left;    // the next start has the transfer to ask about
+    int masterOn; // the master it gives back (-1: the device was not muted yet)
+};
+
+class TransferOrderTest : public DeviceBacklogTest {
+protected:
+    static constexpr int kReads = kStoredPresetCount * kMusicInputCount;
+
+    void Take(const TransferOrder& o, Step step) {
+        WPARAM w = 0;
+        switch (step) {
+        case Step::AnswerReads:
+            for (int i = 0; i < kReads; ++i)
+                ASSERT_TRUE(session->TakeQueuedHead([](const CSendData&) {})) << o.name;
+            break;
+        case Step::ReadsInHandled:
+            session->OnMessage(WM_MUSIC_TAILS_READ, w, 0);
+            break;
+        case Step::AnswerSomeWrites:
+            for (int i = 0; i < 10; ++i)
+                ASSERT_TRUE(session->TakeQueuedHead([](const CSendData&) {})) << o.name;
+            break;
+        case Step::AnswerAllWrites:
+            while (session->TakeQueuedHead([](const CSendData&) {})) {
+            }
+            break;
+        case Step::DeliveredHandled:
+            session->OnMessage(WM_TRANSFER_DELIVERED, w, 0);
+            break;
+        case Step::LinkClosed:
+            session->Link().Disconnect();
+            break;
+        }
+    }
+    // The session goes as a process ends; the next one starts with nothing
+    // of it but its files.
+    void NewProcess() {
+        // Its mark on the USB device goes with it (a killed copy's is a dead one's).
+        if (session) session->Link().UnmarkUsbDevice();
+        session.reset();
+        Message m;
+        while (notify.Take(m)) {
+        }
+        host = HostDouble{};
+        ResetModelState();
+        ResetLinkGlobals();
+        WithDeviceLock([] {
+            std::memset(g_ParamImage, 0, sizeof g_ParamImage);
+            std::memset(g_PcPresets, 0, sizeof g_PcPresets);
+        });
+    }
+    // The window's stored presets and image as a file left them.
+    static void FileData() {
+        WithDeviceLock([] {
+            std::memset(g_ParamImage, 0x2F, kParamBlockSize);
+            for (int n = 0; n < kStoredPresetCount; ++n)
+                std::memset(g_PcPresets[n], 0x30 + n, kParamBlockSize);
+        });
+    }
+};
+
+TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLinksParts) {
+    using S = Step;
+    const TransferOrder orders[] = {
+        {"the wait ends during the reads", {}, {}, Ending::Bound, true, -1},
+        {"the reads answered, their message not yet handled",
+         {S::AnswerReads},
+         {},
+         Ending::Bound,
+         true,
+         -1},
+        {"the reads' message handled during the wait",
+         {S::AnswerReads},
+         {S::ReadsInHandled},
+         Ending::SecondSignal,
+         true,
+         1},
+        {"some writes answered",
+         {S::AnswerReads, S::ReadsInHandled, S::AnswerSomeWrites},
+         {},
+         Ending::Bound,
+         true,
+         1},
+        {"the link closed between the reads' answer and their message",
+         {S::AnswerReads, S::LinkClosed, S::ReadsInHandled},
+         {},
+         Ending::SecondSignal,
+         true,
+         -1},
+        {"the link closed mid-writes",
+         {S::AnswerReads, S::ReadsInHandled, S::AnswerSomeWrites, S::LinkClosed},
+         {},
+         Ending::Bound,
+         true,
+         1},
+        {"every write answered during the wait",
+         {S::AnswerReads, S::ReadsInHandled},
+         {S::AnswerAllWrites},
+         Ending::Bound,
+         false,
+         -1},
+        {"every write answered and the message handled",
+         {S::AnswerReads, S::ReadsInHandled, S::AnswerAllWrites, S::DeliveredHandled},
+         {},
+         Ending::SecondSignal,
+         false,
+         -1},
+        // A kill leaves the note of the transfer's start: the master it gives back.
+        {"killed during the reads", {}, {}, Ending::Kill, true, 1},
+        {"killed with the reads answered", {S::AnswerReads}, {}, Ending::Kill, true, 1},
+        {"killed mid-writes",
+         {S::AnswerReads, S::ReadsInHandled, S::AnswerSomeWrites},
+         {},
+         Ending::Kill,
+         true,
+         1},
+        {"every write answered, the link closed before the message, then killed",
+         {S::AnswerReads, S::ReadsInHandled, S::AnswerAllWrites, S::LinkClosed,
+          S::DeliveredHandled},
+         {},
+         Ending::Kill,
+         false,
+         -1},
+    };
+    env.timings.closeWaitLimit = 30;
+    PlugUsb();
+    for (const TransferOrder& o : orders) {
+        SCOPED_TRACE(o.name);
+        NewProcess();
+        CBacklogNoteFile(NoteFolder()).Remove();
+        MakeSession();
+        session->Link().FirstConnect();
+        ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
+        Backlog().TakeNoteOfLastRun();
+        ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
+        WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
+        Park();
+        FileData();
+        session->Transfers().SendAllPresetsToDevice();
+        ASSERT_EQ(session->QueuedCount(), kReads);
+        ASSERT_TRUE(NoteKept()); // from the transfer's start
+        for (Step step : o.before)
+            ASSERT_NO_FATAL_FAILURE(Take(o, step));
+        if (o.end != Ending::Kill) {
+            size_t next = 0;
+            const auto during = [&] {
+                while (next < o.during.size())
+                    Take(o, o.during[next++]);
+            };
+            const bool delivered = Backlog().DeliverBeforeClose(
+                during, [&] { return o.end == Ending::SecondSignal && next == o.during.size(); });
+            if (o.left) {
+                EXPECT_FALSE(delivered);
+            }
+            session->Link().StopIo(false);
+            Backlog().KeepForNextStart();
+        }
+        // What a kill (or the close) leaves on disk is all the next start has.
+        EXPECT_EQ(NoteKept(), o.left);
+        if (o.left) {
+            BacklogNote note;
+            EXPECT_EQ(CBacklogNoteFile(NoteFolder()).Load(&note), NoteRead::Taken);
+            EXPECT_EQ(note.cut, TransferKind::WholeDevice);
+            EXPECT_TRUE(note.current);
+            EXPECT_EQ(note.storedSlots, 0x7E);
+            EXPECT_EQ(note.masterOn, o.masterOn);
+            EXPECT_EQ(note.presets[3].size(), size_t{kParamBlockSize});
+            if (note.presets[3].size() == kParamBlockSize) {
+                EXPECT_EQ(note.presets[3][kOutputBlockOffset], 0x33);
+            }
+        }
+
+        // The next start, a new process: nothing but the note.
+        NewProcess();
+        MakeSession();
+        EXPECT_EQ(Backlog().TakeNoteOfLastRun().shown, o.left);
+        EXPECT_EQ(Backlog().HasChangesToSend(), o.left);
+        if (!o.left) continue;
+        EXPECT_EQ(Backlog().Question().cut, TransferKind::WholeDevice);
+        EXPECT_EQ(Backlog().HasMutedMaster(), o.masterOn >= 0);
+        WithDeviceLock([] {
+            for (int n = 0; n < kStoredPresetCount; ++n)
+                EXPECT_EQ(g_PcPresets[n][kOutputBlockOffset], 0x30 + n) << n;
+            EXPECT_EQ(g_ParamImage[kOutputBlockOffset], 0x2F);
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The note between runs
 // ---------------------------------------------------------------------------
 

@@ -612,10 +612,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
 
     // The device comes back; the probe reconnects and asks.
-    answer = [yes](const CMessageBox::Shown& box) {
-        return box.buttons.size() == 2 && !yes ? CMessageBox::Action::Cancel
-                                               : CMessageBox::Action::Ok;
-    };
+    answer = AnswerQuestion(yes);
     adapters.Set({});
     ASSERT_TRUE(PumpUntil([this] { return !view->Session().Link().IsModuleReachable(); }));
     device.SetSilent(false);
