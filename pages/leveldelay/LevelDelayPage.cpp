@@ -106,7 +106,8 @@ CNumEdit* CLevelDelayPage::NewLevelField(int id, int spinId, const QPoint& dlu, 
     auto* field = new CNumEdit(this);
     Register(field, id);
     field->setGeometry(DluToPixels(QRect(dlu, QSize(width, 10)), kArial8));
-    field->setMaxLength(6);
+    // "-59.9dB", the longest level, has seven characters (six cut its "B").
+    field->setMaxLength(7);
     field->setAlignment(Qt::AlignCenter);
     field->installEventFilter(this);
     auto* spin = new CNumSpin(this);

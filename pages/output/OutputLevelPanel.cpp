@@ -37,6 +37,12 @@ namespace {
 
 using P = COutputPage;
 
+// The level field grows this far past its template rectangle on either side,
+// into the empty panel between the panel's edge and the mute button: in its
+// 45 pixels "-59.9dB" did not fit, so the field scrolled to the text's end
+// and hid the sign. Its centre, and so the place of every text, stays.
+constexpr int kLevelGrowPx = 4;
+
 } // namespace
 
 COutputLevelPanel::COutputLevelPanel(IOutputPanelHost& page)
@@ -67,6 +73,7 @@ void COutputLevelPanel::Create() {
 
     // Level field, spin and slider: 0..600, shown in dB with "OFF" at 0.
     CNumEdit* level = m_Page.Controls().NewField(P::IDC_LEVEL, QRect(12, 209, 36, 12));
+    level->setGeometry(level->geometry().adjusted(-kLevelGrowPx, 0, kLevelGrowPx, 0));
     auto* levelSlider = new CBitmapSlider(&m_Page.PageWidget());
     m_Page.Controls().Register(levelSlider, P::IDC_LEVEL_SLIDER);
     level->SetScale(0.1);

@@ -6,7 +6,11 @@
 #include "app/MainWindow.h"
 #include "controls/DropListButton.h"
 #include "controls/GradientProgressCtrl.h"
+#include "model/EditorState.h"
 #include "model/Globals.h"
+#include "model/ModelLock.h"
+#include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
 
@@ -24,6 +28,33 @@ const ShotRegistration kOutput("main-output",
                                [](Gallery& g) { return OnPage(g, CTopBar::IDC_PAGE1); });
 const ShotRegistration kVolume("main-volume",
                                [](Gallery& g) { return OnPage(g, CTopBar::IDC_PAGE2); });
+
+// The output page with the current output at its lowest level, -59.9 dB: the
+// level field's widest text, sign included, as the page shows such data from
+// the device (nothing to send, so the data keeps its name). The level is put
+// back.
+const ShotRegistration kOutputLevel("main-output-level", [](Gallery& g) {
+    constexpr int16_t kLowestLevel = 1; // -59.9 dB; 0 is "OFF"
+    COutputChannel* out = g.View().Data()->GetOut(g.View().Data()->Editor().currentOutput);
+    const auto setGain = [out](int16_t gain) {
+        return WithDeviceLock([out, gain]() REQUIRES(g_DeviceLock) {
+            const int16_t before = out->GetGain();
+            const int dirty = out->IsBasicDirty();
+            out->SetGain(gain);
+            out->SetBasicDirty(dirty);
+            return before;
+        });
+    };
+    Pose pose = OnPage(g, CTopBar::IDC_PAGE1);
+    const int16_t kept = setGain(kLowestLevel);
+    g.View().ShownPages().RefreshAllPages();
+    pose.undo = [&g, setGain, kept, leave = pose.undo] {
+        setGain(kept);
+        g.View().ShownPages().RefreshAllPages();
+        leave();
+    };
+    return pose;
+});
 
 // The Mixer button shows the mix page over the output page.
 const ShotRegistration kMix("main-mix", [](Gallery& g) {

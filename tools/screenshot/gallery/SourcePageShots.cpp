@@ -5,7 +5,11 @@
 
 #include "tools/screenshot/gallery/Gallery.h"
 
+#include "model/DeviceRecords.h"
 #include "model/Globals.h"
+#include "model/ModelLock.h"
+#include "model/MusicInput.h"
+#include "model/OutputChannel.h"
 #include "model/PresetModel.h"
 #include "pages/input/InputPage.h"
 #include "pages/leveldelay/LevelDelayPage.h"
@@ -27,7 +31,7 @@ const ShotRegistration kInputPage("input-page", [](Gallery& g) {
 namespace {
 
 // The level and delay page with the device's levels, delays and lamps.
-const ShotRegistration kLevelDelayPage("level-delay-page", [](Gallery& g) {
+Pose LevelDelayPage(Gallery& g) {
     auto* page = new CLevelDelayPage;
     page->SetView(&g.View());
     page->SetMaster(&g.View().Outputs());
@@ -40,6 +44,55 @@ const ShotRegistration kLevelDelayPage("level-delay-page", [](Gallery& g) {
     page->show();
     g.Settle();
     return Pose{page, {}, {}, [page] { delete page; }};
+}
+
+const ShotRegistration kLevelDelayPage("level-delay-page", LevelDelayPage);
+
+// The levels of the shown music inputs (1 and 3) and of outputs 1 to 4, as
+// the page shows data from the device: nothing to send, so the data keeps its
+// name. Returns the levels they had.
+struct PageLevels {
+    int master;
+    int inputs[2];
+    int outputs[4];
+};
+constexpr int kShownInputs[2] = {1, 3};
+
+PageLevels ShowLevels(CPresetModel& data, const PageLevels& levels) {
+    PageLevels before{};
+    WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
+        for (int i = 0; i < 2; ++i) {
+            CMusicInput* in = data.GetMusic(kShownInputs[i]);
+            const int dirty = in->IsBasicDirty();
+            before.inputs[i] = in->GetGain();
+            in->SetGain(levels.inputs[i]);
+            in->SetBasicDirty(dirty);
+        }
+        for (int o = 0; o < 4; ++o) {
+            COutputChannel* out = data.GetOut(o);
+            const int dirty = out->IsBasicDirty();
+            before.outputs[o] = out->GetGain();
+            out->SetGain(static_cast<int16_t>(levels.outputs[o]));
+            out->SetBasicDirty(dirty);
+        }
+    });
+    before.master = g_DeviceRecords.MasterVolume();
+    g_DeviceRecords.SetMasterVolume(levels.master);
+    return before;
+}
+
+// The widest levels, with the sign, and the narrowest: the master at -59 dB,
+// the inputs at -59.9 and -25.5 dB, the outputs at -59.9 dB, off, -10.0 and
+// 0.0 dB. Everything is put back.
+const ShotRegistration kLevelDelayLevels("level-delay-page-levels", [](Gallery& g) {
+    CPresetModel& data = *g.View().Data();
+    const PageLevels kept = ShowLevels(data, {1, {1, 345}, {1, 0, 500, 600}});
+    Pose pose = LevelDelayPage(g);
+    pose.undo = [&data, kept, leave = pose.undo] {
+        leave();
+        ShowLevels(data, kept);
+    };
+    return pose;
 });
 
 } // namespace
