@@ -482,7 +482,7 @@ std::string CPresetJson::ErrorText() const {
         BiText text;
     };
     static const Text texts[] = {
-        {PresetFileError::CannotOpen, {"无法打开文件。", "The file cannot be opened."}},
+        {PresetFileError::CannotOpen, g_CannotOpenFileText},
         {PresetFileError::TooLarge,
          {"文件太大, 不是场景文件。", "The file is too large to be a preset file."}},
         {PresetFileError::CannotWrite, {"无法写入文件。", "The file cannot be written."}},

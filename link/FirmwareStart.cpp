@@ -7,13 +7,36 @@
 
 #include <utility>
 
+namespace {
+
+const BiText kTooLargeText{"文件太大, 不是更新文件。",
+                           "The file is too large to be an update file."};
+const BiText kNoUpdateFileText{"文件已损坏或不是更新文件。",
+                               "The file is damaged or is not an update file."};
+
+// "Update file error!", then why, as a preset file's refusal words it.
+std::string UpdateFileErrorText(UpdateFileResult result, const std::string& why) {
+    std::string text = g_UpdateFileErrorText.Pick();
+    text += "\n";
+    if (result == UpdateFileResult::CannotOpen) {
+        text += g_CannotOpenFileText.Pick();
+        if (!why.empty()) text += " " + why;
+    } else {
+        text += (result == UpdateFileResult::TooLarge ? kTooLargeText : kNoUpdateFileText).Pick();
+    }
+    return text;
+}
+
+} // namespace
+
 UpdateFileResult CFirmwareStart::LoadUpdateFile(const std::string& path) {
     // Whatever the file holds, nothing of an earlier file stays.
     e_.firmware.Reset();
     UpdateImage image;
-    const UpdateFileResult result = ReadUpdateFile(path, image);
+    std::string why;
+    const UpdateFileResult result = ReadUpdateFile(path, image, &why);
     if (result != UpdateFileResult::Ok) {
-        e_.Say(g_UpdateFileErrorText.Pick(), SayCaption::Prompt, SayClose::ByUser);
+        e_.Say(UpdateFileErrorText(result, why).c_str(), SayCaption::Prompt, SayClose::ByUser);
         return result;
     }
     const unsigned range = image.progressRange;

@@ -21,8 +21,9 @@ public:
     CFirmwareStart& operator=(const CFirmwareStart&) = delete;
 
     // Loads the update file at path and resets the steps; a file that cannot
-    // be opened or read (CannotOpen: the caller forgets its path) or that is
-    // no update file is said ("Update file error!") and nothing is loaded.
+    // be opened or read (CannotOpen: the caller forgets its path), one too
+    // large or one that is no update file is said ("Update file error!" and
+    // why) and nothing is loaded.
     UpdateFileResult LoadUpdateFile(const std::string& path);
     // The first connection of an update: firmware mode and a worker that
     // runs the firmware steps. g_ConnectionKind says the kind.

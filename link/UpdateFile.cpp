@@ -40,7 +40,7 @@ struct Layout {
 };
 
 bool FindLayout(const uint8_t* data, size_t size, Layout& layout) {
-    if (!data || size > kMaxUpdateFileSize) return false;
+    if (!data) return false;
     layout.counted = size;
     if (size >= kFullLayoutSize) {
         if (!HasUpdateTag(data, size, 0, kDspTag)) return false;
@@ -76,6 +76,7 @@ void Empty(UpdateImage& image) {
 
 UpdateFileResult ParseUpdateFile(const uint8_t* data, size_t size, UpdateImage& out) {
     Empty(out);
+    if (size > kMaxUpdateFileSize) return UpdateFileResult::TooLarge;
     Layout layout;
     if (!FindLayout(data, size, layout)) return UpdateFileResult::Refused;
     if (layout.hasDsp) {
@@ -94,13 +95,16 @@ UpdateFileResult ParseUpdateFile(const uint8_t* data, size_t size, UpdateImage& 
     return UpdateFileResult::Ok;
 }
 
-UpdateFileResult ReadUpdateFile(const std::string& path, UpdateImage& out) {
+UpdateFileResult ReadUpdateFile(const std::string& path, UpdateImage& out, std::string* why) {
     out = UpdateImage();
     // Only a regular file, opened without waiting: a FIFO or a device chosen
     // as the update file is refused at once.
     std::string bytes;
     const FileReadResult read = ReadRegularFile(path, kMaxUpdateFileSize, bytes);
-    if (read.error == FileReadError::TooLarge) return UpdateFileResult::Refused;
-    if (!read.Ok()) return UpdateFileResult::CannotOpen;
+    if (read.error == FileReadError::TooLarge) return UpdateFileResult::TooLarge;
+    if (!read.Ok()) {
+        if (why) *why = read.why;
+        return UpdateFileResult::CannotOpen;
+    }
     return ParseUpdateFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
 }

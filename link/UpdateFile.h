@@ -41,7 +41,8 @@ struct UpdateImage {
 
 enum class UpdateFileResult {
     Ok,
-    CannotOpen, // the file cannot be opened or read
+    CannotOpen, // missing, unreadable, or a folder, a FIFO or a device
+    TooLarge,   // larger than kMaxUpdateFileSize
     Refused,    // not a layout an update file has
 };
 
@@ -49,7 +50,10 @@ enum class UpdateFileResult {
 // empty unless the file is accepted; its vectors keep their room, so an
 // image kept for file after file takes no fresh memory for each.
 UpdateFileResult ParseUpdateFile(const uint8_t* data, size_t size, UpdateImage& out);
-UpdateFileResult ReadUpdateFile(const std::string& path, UpdateImage& out);
+// The same from the regular file at path; with CannotOpen, why (when given)
+// says what the path names instead of a file, or the system's words.
+UpdateFileResult ReadUpdateFile(const std::string& path, UpdateImage& out,
+                                std::string* why = nullptr);
 
 // True when the 4 bytes at offset at are the tag ("WDSP" or "WMCU").
 bool HasUpdateTag(const uint8_t* data, size_t size, size_t at, const char* tag);

@@ -80,6 +80,7 @@ const BiText g_CharLenErrorText{"字符长度错误!", "Char len error!"};
 // Text that cannot be written in the device's character set.
 const BiText g_CharInvalidText{"字符无效!", "Invalid characters!"};
 const BiText g_CustomNameText{"自定义", "Custom"};
+const BiText g_CannotOpenFileText{"无法打开文件。", "The file cannot be opened."};
 
 const char* const g_ProductTitle = "Quellmark";
 const char* const g_ModelName = "Quellmark";

@@ -142,6 +142,8 @@ extern const BiText g_WarningCaption;
 extern const BiText g_CharLenErrorText;
 extern const BiText g_CharInvalidText;
 extern const BiText g_CustomNameText;
+// A file the user named could not be read; the reason follows it.
+extern const BiText g_CannotOpenFileText;
 
 extern const char* const g_ProductTitle;
 extern const char* const g_ModelName;

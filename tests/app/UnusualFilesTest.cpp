@@ -75,7 +75,9 @@ TEST_F(UnusualFilesTest, EveryReaderRefusesWhatIsNoFileAtOnceAndSaysWhy) {
              EXPECT_EQ(view->Session().FirmwareStart().LoadUpdateFile(p.path),
                        UpdateFileResult::CannotOpen);
          },
-         [](const UnusualPath&) { return std::string("Update file error!"); }},
+         [](const UnusualPath& p) {
+             return "Update file error!\nThe file cannot be opened. " + Why(p);
+         }},
         {"help file", "EN_Help.chm",
          [&](const UnusualPath& p) {
              view->Menus().SetHelpFolder(p.folder);

@@ -264,14 +264,19 @@ TEST_F(FirmwareTest, AFileThatIsNoUpdateIsSaidBeforeAnythingIsSent) {
     PlugUsb();
     MakeSession();
     transport = Transport::Usb;
+    const std::string damaged = "Update file error!\nThe file is damaged or is not an update file.";
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
         bool missing;
+        std::string said;
     } cases[] = {
-        {"controller part of 3 bytes", ControllerUpdateFile({1, 2, 3}), false},
-        {"full size without WDSP", std::vector<uint8_t>(kFullLayoutSize + 8, 'W'), false},
-        {"no such file", {}, true},
+        {"controller part of 3 bytes", ControllerUpdateFile({1, 2, 3}), false, damaged},
+        {"full size without WDSP", std::vector<uint8_t>(kFullLayoutSize + 8, 'W'), false, damaged},
+        {"no such file",
+         {},
+         true,
+         "Update file error!\nThe file cannot be opened. No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,7 +284,7 @@ TEST_F(FirmwareTest, AFileThatIsNoUpdateIsSaidBeforeAnythingIsSent) {
         const std::string path =
             c.missing ? ::testing::TempDir() + "/no-such-update.bin" : UpdateFile(c.file);
         EXPECT_FALSE(StartUpdate(path));
-        EXPECT_THAT(host.said, ElementsAre("Update file error!"));
+        EXPECT_THAT(host.said, ElementsAre(c.said));
         EXPECT_EQ(host.calls.back(), "say prompt, until closed");
         // A missing file's path is to be forgotten; a refused one's is kept.
         EXPECT_EQ(loaded, c.missing ? UpdateFileResult::CannotOpen : UpdateFileResult::Refused);

@@ -9,7 +9,6 @@
 
 #include <gmock/gmock.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -145,17 +144,12 @@ TEST(UpdateFileTest, ReadingAFileTellsAMissingFileFromARefusedOne) {
     const std::string good = dir + "/update-good.bin";
     const std::string huge = dir + "/update-huge.bin";
     ASSERT_TRUE(WriteFileBytes(good, ControllerUpdateFile(ControllerPart(100))));
-    // A sparse file larger than any controller's flash.
-    const int fd = ::open(huge.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "WMCU", 4), 4);
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kMaxUpdateFileSize) + 1), 0);
-    ::close(fd);
+    ASSERT_TRUE(WriteTooLargeUpdateFile(huge));
     UpdateImage image;
     EXPECT_EQ(ReadUpdateFile(good, image), UpdateFileResult::Ok);
     EXPECT_EQ(image.controller, ControllerPart(100));
     EXPECT_EQ(ReadUpdateFile(dir + "/no-such-file.bin", image), UpdateFileResult::CannotOpen);
-    EXPECT_EQ(ReadUpdateFile(huge, image), UpdateFileResult::Refused);
+    EXPECT_EQ(ReadUpdateFile(huge, image), UpdateFileResult::TooLarge);
     EXPECT_THAT(image.controller, IsEmpty());
     ::unlink(good.c_str());
     ::unlink(huge.c_str());

@@ -3,10 +3,15 @@
 // controller part; or "WMCU" and the controller part alone.
 #pragma once
 
+#include "link/UpdateFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // Bytes that differ from their neighbours, so that a shifted byte shows.
 inline std::vector<uint8_t> FirmwareBytes(size_t n, unsigned seed = 1) {
@@ -70,4 +75,14 @@ inline bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& 
     if (!f) return false;
     const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// A sparse file that begins "WMCU" and is one byte larger than any update
+// file may be (a controller's flash is far smaller).
+inline bool WriteTooLargeUpdateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, "WMCU", 4) == 4 &&
+                    ::ftruncate(fd, static_cast<off_t>(kMaxUpdateFileSize) + 1) == 0;
+    return ::close(fd) == 0 && ok;
 }

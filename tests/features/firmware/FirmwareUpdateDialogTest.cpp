@@ -13,6 +13,7 @@
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/link/SessionFixture.h"
 #include "tests/link/UpdateFiles.h"
+#include "tests/model/UnusualPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <optional>
 
 using ::testing::Contains;
@@ -369,33 +371,100 @@ TEST_F(FirmwareUpdateDialogTest, TheStartDoesNothingWhileAnUpdateOrARetryRuns) {
     }
 }
 
-// A file the update refuses is said before anything else happens: the
-// program's link to the device stays as it was.
-TEST_F(FirmwareUpdateDialogTest, ARefusedFileLeavesTheLinkToTheDeviceAsItWas) {
+// A file the update refuses is said, with why, before anything else happens:
+// the program's link to the device stays as it was. Each kind of refusal in
+// both languages, worded as a preset file's refusal is.
+TEST_F(FirmwareUpdateDialogTest, ARefusedFileSaysWhyAndLeavesTheLinkToTheDeviceAsItWas) {
     ConnectUsb();
     Open();
+    const UnusualPaths unusual("refused.bin");
+    const auto at = [&](const char* what) {
+        for (const UnusualPath& p : unusual.All())
+            if (p.what == what) return p.path;
+        ADD_FAILURE() << what;
+        return std::string();
+    };
+    const std::string file = dir.filePath(QStringLiteral("refused.bin")).toStdString();
+    const std::string cannotOpen[2] = {"Update file error!\nThe file cannot be opened. ",
+                                       "更新文件错误!\n无法打开文件。 "};
+    const std::string tooLarge[2] = {
+        "Update file error!\nThe file is too large to be an update file.",
+        "更新文件错误!\n文件太大, 不是更新文件。"};
+    const std::string damaged[2] = {
+        "Update file error!\nThe file is damaged or is not an update file.",
+        "更新文件错误!\n文件已损坏或不是更新文件。"};
     struct Case {
         const char* name;
-        std::vector<uint8_t> file; // empty: no such file
-    } cases[] = {
-        {"controller part of 3 bytes", ControllerUpdateFile({1, 2, 3})},
-        {"no update tag", std::vector<uint8_t>(100, 'x')},
-        {"no such file", {}},
+        std::string path;
+        std::function<void()> make; // writes the file first, when given
+        std::string en, cn;         // what is said
+        bool forgotten;             // a path that cannot be read is forgotten
+    };
+    const std::vector<Case> cases = {
+        {"no such file",
+         at("a missing file"),
+         {},
+         cannotOpen[0] + "No such file or directory",
+         cannotOpen[1] + "No such file or directory",
+         true},
+        {"a folder",
+         at("a folder"),
+         {},
+         cannotOpen[0] + "A folder, not a file",
+         cannotOpen[1] + "A folder, not a file",
+         true},
+        {"a FIFO",
+         at("a FIFO"),
+         {},
+         cannotOpen[0] + "A named pipe (FIFO), not a file",
+         cannotOpen[1] + "A named pipe (FIFO), not a file",
+         true},
+        {"/dev/zero",
+         "/dev/zero",
+         {},
+         cannotOpen[0] + "A device, not a file",
+         cannotOpen[1] + "A device, not a file",
+         true},
+        {"a link to /dev/zero",
+         at("a link to /dev/zero"),
+         {},
+         cannotOpen[0] + "A device, not a file",
+         cannotOpen[1] + "A device, not a file",
+         true},
+        // A regular file whose every read fails, even for root.
+        {"a file that cannot be read",
+         "/proc/self/mem",
+         {},
+         cannotOpen[0] + "Input/output error",
+         cannotOpen[1] + "Input/output error",
+         true},
+        {"a file too large", file, [&] { ASSERT_TRUE(WriteTooLargeUpdateFile(file)); }, tooLarge[0],
+         tooLarge[1], false},
+        {"controller part of 3 bytes", file,
+         [&] {
+             ASSERT_TRUE(WriteFileBytes(file, ControllerUpdateFile({1, 2, 3})));
+         },
+         damaged[0], damaged[1], false},
+        {"no update tag", file,
+         [&] { ASSERT_TRUE(WriteFileBytes(file, std::vector<uint8_t>(100, 'x'))); }, damaged[0],
+         damaged[1], false},
+        {"an empty file", file, [&] { ASSERT_TRUE(WriteFileBytes(file, {})); }, damaged[0],
+         damaged[1], false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.filePath(QStringLiteral("refused.bin")).toStdString();
-        ::unlink(path.c_str());
-        if (!c.file.empty()) {
-            ASSERT_TRUE(WriteFileBytes(path, c.file));
+        if (c.make) c.make();
+        for (const int chinese : {0, 1}) {
+            g_LanguageFlag = chinese;
+            dialog->PathEdit()->setText(QString::fromStdString(c.path));
+            host.said.clear();
+            host.calls.clear();
+            dialog->UpdateButton()->click();
+            EXPECT_THAT(host.said, ElementsAre(chinese ? c.cn : c.en));
+            // A path that cannot be read is forgotten; a refused file's is kept.
+            EXPECT_EQ(settings->UpdateFile(), c.forgotten ? "" : c.path);
         }
-        dialog->PathEdit()->setText(QString::fromStdString(path));
-        host.said.clear();
-        host.calls.clear();
-        dialog->UpdateButton()->click();
-        EXPECT_THAT(host.said, ElementsAre("Update file error!"));
-        // A missing file's path is forgotten; a refused one's is kept.
-        EXPECT_EQ(settings->UpdateFile(), c.file.empty() ? "" : path);
+        g_LanguageFlag = 0;
         EXPECT_THAT(host.calls, ::testing::Not(Contains("link down")));
         EXPECT_TRUE(session->IsConnected());
         EXPECT_EQ(g_ConnectionKind.load(), kLinkUsb);

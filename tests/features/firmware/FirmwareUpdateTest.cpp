@@ -159,7 +159,8 @@ TEST_F(FirmwareUpdateTest, ARefusedFileLeavesTheProgramConnected) {
     drive = [&](CFirmwareUpdateDialog& dialog) {
         boxes.clear();
         dialog.UpdateButton()->click();
-        EXPECT_THAT(BoxTexts(), ElementsAre("Update file error!"));
+        EXPECT_THAT(BoxTexts(), ElementsAre("Update file error!\n"
+                                            "The file is damaged or is not an update file."));
         EXPECT_TRUE(view->IsConnected());
         frames = device.FrameCount();
         dialog.CancelButton()->click();

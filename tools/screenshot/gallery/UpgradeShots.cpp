@@ -1,8 +1,11 @@
 // The firmware update dialog before, during and after an update, on the
 // program's own session (the moments are posed as the link worker shows them),
-// and before one with the device linked over the network.
+// and before one with the device linked over the network; and the message of
+// an update file refused.
 #include "tools/screenshot/gallery/Gallery.h"
 
+#include "link/DeviceSession.h"
+#include "link/FirmwareStart.h"
 #include "tools/screenshot/upgrade/UpgradeShots.h"
 
 namespace {
@@ -25,6 +28,13 @@ const ShotRegistration kNetwork("upgrade-network", [](Gallery& g) {
     Pose pose = Upgrade(g, UpgradeShot::Before);
     pose.undo = [&g] { g.GoOffline(); };
     return pose;
+});
+
+// A device chosen as the update file: refused, saying why.
+const ShotRegistration kRefused("message-update-file-refused", [](Gallery& g) {
+    QImage picture =
+        g.WhileModal([&g] { g.View().Session().FirmwareStart().LoadUpdateFile("/dev/zero"); });
+    return Pose{nullptr, {}, picture, {}};
 });
 
 } // namespace
