@@ -204,7 +204,9 @@ void CDropListButton::SetCurSel(int index) {
         list->setCurrentRow(index);
         setText(list->item(index)->text());
     }
-    repaint();
+    // Painted with the rest at the event loop's next pass: painted at once,
+    // each of the lists a language switch refills would paint the window.
+    update();
 }
 
 int CDropListButton::GetCurSel() const {

@@ -8,8 +8,9 @@
 namespace platform {
 
 // Installs or removes the translation for the language; a window or dialog
-// made from then on shows Qt's texts in it. Without the translation's file
-// Qt's texts stay English: false then, true otherwise.
+// made from then on shows Qt's texts in it. The windows already there are not
+// told (they would all repaint): the program relabels its own. Without the
+// translation's file Qt's texts stay English: false then, true otherwise.
 bool FollowLanguageInQt(bool chinese);
 // Whether the Chinese translation is installed on the application now.
 bool QtChineseInstalled();

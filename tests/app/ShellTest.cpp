@@ -18,12 +18,14 @@
 #include "platform/DialogUnits.h"
 #include "platform/QtTranslations.h"
 #include "platform/Skin.h"
+#include "tools/bench/PaintLog.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -247,7 +249,8 @@ TEST_F(ShellTest, ASwitchedWindowLooksAsAStartInItsLanguage) {
 
 // Qt's own texts (the file dialog, its buttons, the standard dialogs) follow
 // the language: its Chinese translation is on the application after a start
-// and a switch to Chinese, and gone after a switch to English, once at most.
+// and a switch to Chinese, and gone after a switch to English, once at most;
+// a dialog made after a switch shows its texts and buttons in the language.
 TEST_F(ShellTest, QtsOwnTextsFollowTheLanguage) {
     // What a file dialog made now shows: its title, its buttons and labels.
     const auto fileDialogTexts = [] {
@@ -262,6 +265,14 @@ TEST_F(ShellTest, QtsOwnTextsFollowTheLanguage) {
         texts.removeAll(QString());
         texts.sort();
         return texts.join(QLatin1Char('|')).toStdString();
+    };
+    // The standard buttons of Qt's dialogs, as a message box made now shows them.
+    const auto standardButtons = [] {
+        QMessageBox box(QMessageBox::Question, QString(), QString(),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        return (box.button(QMessageBox::Ok)->text() + QLatin1Char('|') +
+                box.button(QMessageBox::Cancel)->text())
+            .toStdString();
     };
     const auto translators = [] {
         return QCoreApplication::instance()->findChildren<QTranslator*>().size();
@@ -280,6 +291,33 @@ TEST_F(ShellTest, QtsOwnTextsFollowTheLanguage) {
         EXPECT_EQ(platform::QtChineseInstalled(), toChinese);
         EXPECT_EQ(translators(), toChinese ? 1 : 0);
         EXPECT_EQ(fileDialogTexts(), toChinese ? chinese : english);
+        EXPECT_EQ(standardButtons(), toChinese ? "确定|取消" : "OK|Cancel");
+    }
+}
+
+// A switch at run time paints each part of the window once, once the event
+// loop has run: the controls relabel themselves without painting on the way,
+// and Qt's translation comes and goes without every widget painting the
+// window a second time. Both ways, over the output page and over the mix page.
+TEST_F(ShellTest, ASwitchPaintsTheWindowOnce) {
+    Start("English");
+    ASSERT_TRUE(app.MainFrame()->isVisible());
+    PaintLog paints(app.MainFrame());
+    for (const bool mix : {false, true}) {
+        view->ShowMixPage(mix);
+        ASSERT_TRUE(paints.RunUntilIdle());
+        for (const char* to : {"Chinese", "English"}) {
+            SCOPED_TRACE(std::string(mix ? "mix page, to " : "output page, to ") + to);
+            paints.Clear();
+            view->SwitchLanguage(true);
+            ASSERT_TRUE(paints.RunUntilIdle());
+            EXPECT_EQ(paints.Of(view), 1);
+            const QWidget* most = paints.MostPainted();
+            ASSERT_NE(most, nullptr);
+            EXPECT_EQ(paints.Of(most), 1)
+                << typeid(*most).name() << " of " << paints.Paints().size() << " widgets, "
+                << paints.Total() << " paints";
+        }
     }
 }
 

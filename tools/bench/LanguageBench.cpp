@@ -1,16 +1,22 @@
-// The language switch of the whole main window at run time: the view's
-// re-skin (its buttons, lists, menus, strips, level bar and pages) and the
-// repaint of the window that follows, on Qt's offscreen platform, without a
-// device (nothing leaves the machine).
+// The language switch of the whole main window at run time, as the user sees
+// it: the view's re-skin (its buttons, lists, menus, strips, level bar and
+// pages), then the event loop until the program is idle again, with every
+// paint the switch left pending done; on Qt's offscreen platform, without a
+// device (nothing leaves the machine). The counters: the paints of the
+// window's widgets per switch, and the most paints one widget had in a switch
+// (1 when the window is painted once).
 #include "app/LumaraApp.h"
 #include "app/LumaraView.h"
 #include "app/MainWindow.h"
 #include "model/Globals.h"
+#include "tools/bench/PaintLog.h"
 #include "tools/bench/QtBenchMain.h"
 #include "tools/sim/Offline.h"
 #include "tools/sim/SimServer.h"
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,12 +35,29 @@ void BM_LanguageSwitchOfTheWholeWindow(benchmark::State& state) {
     }
     QWidget* window = app.MainFrame();
     window->show();
-    QCoreApplication::processEvents();
+    PaintLog paints(window);
+    if (!paints.RunUntilIdle()) {
+        state.SkipWithError("the program did not come to rest");
+        app.ExitInstance();
+        return;
+    }
+    int total = 0;
+    int mostOfOneWidget = 0;
     for (auto _ : state) {
+        paints.Clear();
         view->SwitchLanguage(true);
-        window->repaint();
+        if (!paints.RunUntilIdle()) {
+            state.SkipWithError("the program did not come to rest after a switch");
+            break;
+        }
+        // A few microseconds against the switch's milliseconds.
+        total += paints.Total();
+        if (const QWidget* most = paints.MostPainted())
+            mostOfOneWidget = std::max(mostOfOneWidget, paints.Of(most));
     }
     state.counters["language"] = g_LanguageFlag.load();
+    state.counters["paints"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+    state.counters["most_paints_of_a_widget"] = mostOfOneWidget;
     app.ExitInstance();
 }
 BENCHMARK(BM_LanguageSwitchOfTheWholeWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
