@@ -59,7 +59,8 @@ std::string EncodeBacklogNote(const BacklogNote& note);
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note);
 
 // The note's file in a folder ("" keeps no note). Save writes it whole
-// (creating the folder) and says why it could not in *why; Load reads it:
+// (creating the folder) as a file of mode 0600 that takes the place of
+// whatever link is there, and says why it could not in *why; Load reads it:
 // false when there is none, when it is no regular file (said in *why), or
 // when it does not read back whole, which is then renamed aside (".bad")
 // and said in *why; Remove deletes it.
