@@ -13,6 +13,7 @@
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -92,6 +93,12 @@ public:
 // Sinks and the device context
 // ---------------------------------------------------------------------------
 
+CPrinterSink::CPrinterSink(QPrinter& printer) : printer_(printer) {}
+
+CPrinterSink::~CPrinterSink() {
+    DropDraft();
+}
+
 QPaintDevice* CPrinterSink::Device() {
     return &printer_;
 }
@@ -102,12 +109,23 @@ QString CPrinterSink::OutputFile() const {
 
 bool CPrinterSink::StartDoc(const QString& name, const QString& outputFile) {
     printer_.setDocName(name);
+    why_.clear();
     if (!outputFile.isEmpty()) {
+        draft_ = std::make_unique<QTemporaryFile>(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("lumara-print-XXXXXX.pdf")));
+        if (!draft_->open()) {
+            why_ = draft_->errorString().toStdString();
+            draft_.reset();
+            return false;
+        }
+        file_ = outputFile;
         printer_.setOutputFormat(QPrinter::PdfFormat);
-        printer_.setOutputFileName(outputFile);
+        printer_.setOutputFileName(draft_->fileName());
     }
     firstPage_ = true;
-    return painter_.begin(&printer_);
+    if (painter_.begin(&printer_)) return true;
+    DropDraft();
+    return false;
 }
 
 bool CPrinterSink::StartPage() {
@@ -121,12 +139,34 @@ bool CPrinterSink::StartPage() {
 }
 
 bool CPrinterSink::EndDoc() {
-    return painter_.end();
+    bool ended = painter_.end();
+    if (!draft_) return ended;
+    if (ended) {
+        QFile done(draft_->fileName());
+        ended = done.open(QIODevice::ReadOnly);
+        const QByteArray bytes = ended ? done.readAll() : QByteArray();
+        if (!ended || done.error() != QFileDevice::NoError) {
+            why_ = done.errorString().toStdString();
+            ended = false;
+        } else {
+            ended =
+                ReplaceFileWhole(QFile::encodeName(file_).toStdString(), bytes.toStdString(), why_);
+        }
+    }
+    DropDraft();
+    return ended;
 }
 
 void CPrinterSink::AbortDoc() {
     printer_.abort();
     if (painter_.isActive()) painter_.end();
+    DropDraft();
+}
+
+void CPrinterSink::DropDraft() {
+    if (!draft_) return;
+    printer_.setOutputFileName(file_);
+    draft_.reset();
 }
 
 CImagePrintSink::CImagePrintSink(QSize pagePixels, int dpi, std::vector<QImage>* keep)
@@ -287,6 +327,7 @@ void CPrinterJob::DoPrint() {
 
     QuitWatch quitWatch;
     if (!sink.StartDoc(m_strTitle, outputFile)) {
+        if (!sink.Why().empty()) SayFileNotWritten(outputFile, sink.Why());
         OnEndPrinting(dc, info);
         return;
     }
@@ -318,8 +359,8 @@ void CPrinterJob::DoPrint() {
 
     if (error)
         sink.AbortDoc();
-    else
-        sink.EndDoc();
+    else if (!sink.EndDoc() && !sink.Why().empty())
+        SayFileNotWritten(outputFile, sink.Why());
     OnEndPrinting(dc, info);
 }
 

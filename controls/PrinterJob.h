@@ -20,10 +20,12 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QPaintDevice;
 class QPrinter;
+class QTemporaryFile;
 class QWidget;
 
 // A rectangle with exclusive right and bottom edges, as the print layout
@@ -54,12 +56,19 @@ public:
     virtual bool EndPage() = 0;
     virtual bool EndDoc() = 0;
     virtual void AbortDoc() = 0;
+    // Why the last StartDoc or EndDoc could not make the output file (empty:
+    // no words for it, or no file).
+    virtual std::string Why() const { return {}; }
 };
 
-// A printer, or a PDF file when the document is given an output file.
+// A printer, or a PDF file when the document is given an output file. Qt's
+// PDF engine empties the file it is given and writes it as it goes: it is
+// given a draft instead, and only a finished document replaces the file,
+// whole (ReplaceFileWhole).
 class CPrinterSink : public CPrintSink {
 public:
-    explicit CPrinterSink(QPrinter& printer) : printer_(printer) {}
+    explicit CPrinterSink(QPrinter& printer);
+    ~CPrinterSink() override;
     QPaintDevice* Device() override;
     QPainter* Painter() override { return &painter_; }
     QString OutputFile() const override;
@@ -68,11 +77,18 @@ public:
     bool EndPage() override { return painter_.isActive(); }
     bool EndDoc() override;
     void AbortDoc() override;
+    std::string Why() const override { return why_; }
 
 private:
+    // Drops the draft; the printer names the user's file again.
+    void DropDraft();
+
     QPrinter& printer_;
     QPainter painter_;
     bool firstPage_ = true;
+    QString file_;                          // the PDF file being printed to
+    std::unique_ptr<QTemporaryFile> draft_; // where Qt writes it meanwhile
+    std::string why_;
 };
 
 // Every page an image of the same size and resolution, white before it is

@@ -334,9 +334,14 @@ bool CBacklogNoteFile::Save(const BacklogNote& note, std::string* why) const {
         Say(why, folder_ + ": " + std::strerror(errno));
         return false;
     }
+    // The program's own file, private: a link at its place is replaced, not
+    // written through, and whatever mode an old note had, the new one is 0600.
+    FileWriteOptions options;
+    options.followLinks = false;
+    options.mode = 0600;
     std::string reason;
-    if (ReplaceFileWhole(Path(), EncodeBacklogNote(note), reason, 0600)) return true;
-    Say(why, Path() + ": " + reason);
+    if (ReplaceFileWhole(Path(), EncodeBacklogNote(note), reason, options)) return true;
+    Say(why, reason); // it names the file
     return false;
 }
 

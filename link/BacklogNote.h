@@ -98,7 +98,8 @@ enum class NoteRead {
 };
 
 // This copy's note file in a folder ("" keeps no note). Claim chooses it;
-// Save writes it whole (creating the folder), Load reads it, Remove deletes
+// Save writes it whole (creating the folder) as a file of mode 0600 that
+// takes the place of whatever link is there; Load reads it; Remove deletes
 // it; each says why it could not in *why.
 class CBacklogNoteFile {
 public:

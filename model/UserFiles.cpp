@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -140,80 +141,147 @@ std::optional<std::string> WriteTarget(const std::string& path, std::string& why
     }
 }
 
-std::optional<std::string> WritableTarget(const std::string& path, std::string& why) {
-    std::optional<std::string> target = WriteTarget(path, why);
-    if (!target) return std::nullopt;
+namespace {
+
+// Whether what stands at target leaves room for a new file there: nothing,
+// in a folder that exists; a regular file (its mode into *oldMode); or, looked
+// at without following links, a link, which the new file replaces. False
+// with why otherwise.
+bool RoomFor(const std::string& target, bool followLinks, std::optional<unsigned>* oldMode,
+             std::string& why) {
     struct stat st {};
-    if (stat(target->c_str(), &st) == 0) {
-        if (S_ISREG(st.st_mode)) return target;
+    if ((followLinks ? stat(target.c_str(), &st) : lstat(target.c_str(), &st)) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            if (oldMode) *oldMode = st.st_mode & 07777;
+            return true;
+        }
+        if (S_ISLNK(st.st_mode)) return true;
         why = NotAFile(st.st_mode).why;
-        return std::nullopt;
+        return false;
     }
     if (errno != ENOENT) {
         why = std::strerror(errno);
-        return std::nullopt;
+        return false;
     }
-    const std::string folder = ParentFolder(*target);
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        why = errno == EACCES ? std::strerror(errno) : "The folder " + folder + " does not exist";
-        return std::nullopt;
+    const std::string folder = ParentFolder(target);
+    const bool found = stat(folder.c_str(), &st) == 0;
+    if (!found || !S_ISDIR(st.st_mode)) {
+        why = !found && errno == EACCES ? std::strerror(errno)
+                                        : "The folder " + folder + " does not exist";
+        return false;
     }
+    return true;
+}
+
+// The fault a test set: 0 for none, else the errno shifted left by 8 bits
+// over the step's number plus one (one word, so a write never sees half of it).
+std::atomic<int> g_WriteFault{0};
+
+// The errno a test makes step fail with, or 0.
+int FaultAt(WriteStep step) {
+    const int fault = g_WriteFault.load();
+    return (fault & 0xFF) == static_cast<int>(step) + 1 ? fault >> 8 : 0;
+}
+
+// Runs a system call of step (0 on success, -1 with errno) unless a test
+// makes the step fail: the errno it failed with, or 0.
+template <typename Call> int Run(WriteStep step, Call call) {
+    if (const int fault = FaultAt(step)) return fault;
+    return call() == 0 ? 0 : errno;
+}
+
+// Writes all of bytes to fd: the errno it failed with, or 0.
+int WriteAll(int fd, const std::string& bytes) {
+    const int fault = FaultAt(WriteStep::Write);
+    // A disk that fills up does so part of the way through.
+    const size_t end = fault ? bytes.size() / 2 : bytes.size();
+    for (size_t done = 0; done < end;) {
+        const ssize_t n = write(fd, bytes.data() + done, end - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n == 0)
+            return EIO;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return fault;
+}
+
+// False, with why naming the path and saying the reason.
+bool WriteFailed(std::string& why, const std::string& path, const std::string& reason) {
+    why = path + ": " + reason;
+    return false;
+}
+
+} // namespace
+
+std::optional<std::string> WritableTarget(const std::string& path, std::string& why) {
+    std::optional<std::string> target = WriteTarget(path, why);
+    if (!target || !RoomFor(*target, true, nullptr, why)) return std::nullopt;
     return target;
 }
 
-bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::string& why,
-                      unsigned mode) {
-    // Through a symbolic link, even one whose file is not there yet, the
-    // file it names is written and the link stays.
-    const std::optional<std::string> resolved = WritableTarget(path, why);
-    if (!resolved) return false;
-    const std::string& target = *resolved;
-    struct stat st {};
-    const bool exists = stat(target.c_str(), &st) == 0;
+FileWriteFault::FileWriteFault(WriteStep step, int error)
+    : previous_(g_WriteFault.exchange(error << 8 | (static_cast<int>(step) + 1))) {}
 
+FileWriteFault::~FileWriteFault() {
+    g_WriteFault.store(previous_);
+}
+
+bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::string& why,
+                      const FileWriteOptions& options) {
+    // Through a symbolic link, even one whose file is not there yet, the
+    // file it names is written and the link stays; without following, the
+    // new file takes the link's place.
+    std::string target = path;
+    if (options.followLinks) {
+        std::optional<std::string> resolved = WriteTarget(path, why);
+        if (!resolved) return WriteFailed(why, path, why);
+        target = std::move(*resolved);
+    }
+    std::optional<unsigned> oldMode;
+    if (!RoomFor(target, options.followLinks, &oldMode, why)) return WriteFailed(why, path, why);
+
+    // Made anew, never opened through a link: nothing can send it elsewhere.
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    int error = FaultAt(WriteStep::Create);
+    for (int attempt = 0; attempt < 100 && fd < 0 && error == 0; ++attempt) {
         temp = target + ".~" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST) break;
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  options.mode ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) error = errno;
     }
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    if (exists) (void)fchmod(fd, st.st_mode & 07777);
+    if (fd < 0) return WriteFailed(why, target, std::strerror(error ? error : EEXIST));
 
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            ok = false;
-    }
-    ok = ok && fsync(fd) == 0;
-    if (!ok) why = std::strerror(errno);
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (!ok) {
+    // An exact mode is set whatever the umask; an old file's mode is kept
+    // where the file system can keep it (a FAT stick cannot).
+    if (options.mode)
+        error = fchmod(fd, *options.mode) == 0 ? 0 : errno;
+    else if (oldMode)
+        (void)fchmod(fd, *oldMode);
+    if (error == 0) error = WriteAll(fd, bytes);
+    if (error == 0) error = Run(WriteStep::Sync, [&] { return fsync(fd); });
+    int closed = close(fd) == 0 ? 0 : errno;
+    if (const int fault = FaultAt(WriteStep::Close)) closed = fault;
+    if (error == 0) error = closed;
+    if (error == 0)
+        error = Run(WriteStep::Rename, [&] { return rename(temp.c_str(), target.c_str()); });
+    if (error != 0) {
         unlink(temp.c_str());
-        return false;
+        return WriteFailed(why, target, std::strerror(error));
     }
-    // The rename reaches the disk with its folder.
+
+    // The rename reaches the disk with its folder. A folder this user may not
+    // read cannot be synced, and some file systems sync no folder (EINVAL).
     const int folder = open(ParentFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)fsync(folder);
-        close(folder);
-    }
+    if (folder < 0) return true;
+    error = Run(WriteStep::SyncFolder, [&] { return fsync(folder); });
+    close(folder);
+    if (error != 0 && error != EINVAL)
+        return WriteFailed(why, target,
+                           std::string("replaced, but its folder did not reach the disk: ") +
+                               std::strerror(error));
     return true;
 }

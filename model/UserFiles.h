@@ -6,7 +6,7 @@
 // and a folder is refused with words rather than a failed read.
 //
 // Writing goes through a symbolic link to the file it names: the program
-// replaces that file and the link stays a link.
+// replaces that file and the link stays a link (unless told not to follow).
 #pragma once
 
 #include <cstddef>
@@ -47,13 +47,50 @@ std::optional<std::string> WriteTarget(const std::string& path, std::string& why
 // place for it), a folder that does not exist. nullopt with why otherwise.
 std::optional<std::string> WritableTarget(const std::string& path, std::string& why);
 
-// Writes bytes as the whole file at path (WritableTarget: through its links):
-// next to it and renamed over it once on the disk, so that a failed write (a
-// full disk, a pulled USB stick, a kill) leaves the old file as it was. A new
-// file gets mode (less the umask), a replaced one keeps its own. False with
-// why when it could not.
+// How ReplaceFileWhole treats the name it writes and the new file's mode.
+struct FileWriteOptions {
+    // A symbolic link at path: followed to the file it names, which is
+    // written while the link stays (the user's files); or, when false,
+    // replaced by the new file itself, a dangling link too, and never
+    // written through (the program's own files, which a link planted there
+    // must not send elsewhere).
+    bool followLinks = true;
+    // The new file's mode, exactly (neither the umask nor an old file's mode
+    // changes it). Unset: a new file gets 0666 less the umask and a replaced
+    // one keeps its own.
+    std::optional<unsigned> mode;
+};
+
+// Writes bytes as the whole file at path: into a new file beside it, synced
+// to the disk, renamed over it and its folder synced, so that a failed write
+// (a full disk, a pulled USB stick, a kill) leaves the old file as it was.
+// Every file the program writes goes through here. A name that cannot take
+// the file (WritableTarget, or without following links: a folder, a FIFO or
+// a device at path, or no folder) is refused before anything is written.
+// False with why, which names the path and gives the reason (the system's
+// words), when it could not; no temporary file is left behind.
 bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::string& why,
-                      unsigned mode = 0666);
+                      const FileWriteOptions& options = {});
+
+// ReplaceFileWhole's steps, in their order. Close is where a network file
+// system hands over the last of the data (there is no buffer of the
+// program's own to flush): it may report what could not be stored.
+enum class WriteStep { Create, Write, Sync, Close, Rename, SyncFolder };
+
+// For tests of every layer: while one lives, every ReplaceFileWhole in the
+// program fails at that step with that errno (ENOSPC, EIO, EACCES, ...), as
+// if the system had said so, and goes on as it would then. A Write fault
+// lets half of the bytes through first; a Close fault closes the file.
+class FileWriteFault {
+public:
+    FileWriteFault(WriteStep step, int error);
+    ~FileWriteFault();
+    FileWriteFault(const FileWriteFault&) = delete;
+    FileWriteFault& operator=(const FileWriteFault&) = delete;
+
+private:
+    int previous_;
+};
 
 // The folder a path's last name lies in ("." for a bare name).
 std::string ParentFolder(const std::string& path);

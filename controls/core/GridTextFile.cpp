@@ -3,7 +3,7 @@
 #include "controls/core/GridCore.h"
 #include "model/UserFiles.h"
 
-#include <fstream>
+#include <string>
 
 namespace {
 
@@ -12,22 +12,19 @@ constexpr size_t kMaxGridFileBytes = 64u << 20;
 
 } // namespace
 
-GridFileResult WriteGridTextFile(const CGridCore& grid, const std::string& path) {
-    // Opening a FIFO to write waits for a reader: only a file is replaced.
-    if (CheckRegularFile(path).error == FileReadError::NotAFile) return GridFileResult::OpenFailed;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return GridFileResult::OpenFailed;
+bool WriteGridTextFile(const CGridCore& grid, const std::string& path, std::string& why) {
+    std::string text;
     auto line = [&](int r) {
         for (int c = 0; c < grid.GetColumnCount(); ++c)
-            file << grid.GetItemText(r, c) << (c < grid.GetColumnCount() - 1 ? "," : "\r\n");
+            text += grid.GetItemText(r, c) + (c < grid.GetColumnCount() - 1 ? "," : "\r\n");
     };
     if (grid.GetColumnCount() > 0) {
         line(0);
         for (int r = 1; r < grid.GetRowCount(); ++r)
             line(r);
     }
-    file.close();
-    return file ? GridFileResult::Ok : GridFileResult::IoFailed;
+    // A FIFO, a folder or a device at path is refused before anything is written.
+    return ReplaceFileWhole(path, text, why);
 }
 
 std::vector<std::string> SplitCsvLine(std::string line, bool endedByLineFeed) {

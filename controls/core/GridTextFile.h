@@ -7,10 +7,12 @@
 
 class CGridCore;
 
-// Why a text file could not be written or read.
+// Why a text file could not be read.
 enum class GridFileResult { Ok, OpenFailed, IoFailed };
 
-GridFileResult WriteGridTextFile(const CGridCore& grid, const std::string& path);
+// Writes the grid's texts as the whole file at path (ReplaceFileWhole: a
+// failed write keeps the old file); false with why when it could not.
+bool WriteGridTextFile(const CGridCore& grid, const std::string& path, std::string& why);
 // Rebuilds the grid from such a file: the first line gives the columns
 // (row 0), each further line a row; columns sized to their contents.
 GridFileResult ReadGridTextFile(CGridCore& grid, const std::string& path);

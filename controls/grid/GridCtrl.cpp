@@ -668,13 +668,9 @@ namespace {
 
 // A text file that could not be opened: said, and false. Other failures
 // on the way are false without a word.
-bool FileDone(GridFileResult result, const QString& path, bool writing) {
+bool LoadDone(GridFileResult result, const QString& path) {
     if (result == GridFileResult::Ok) return true;
     if (result != GridFileResult::OpenFailed) return false;
-    if (writing) {
-        SayFileNotWritten(path, {});
-        return false;
-    }
     const bool cn = g_LanguageFlag.load() != 0;
     const QString text =
         cn ? QStringLiteral("无法打开文件 %1。") : QStringLiteral("The file %1 cannot be opened.");
@@ -685,12 +681,17 @@ bool FileDone(GridFileResult result, const QString& path, bool writing) {
 
 } // namespace
 
+// Any failure is said with its reason: the old file is still whole, and the
+// user should know the new one is not there.
 bool CGridCtrl::Save(const QString& path) {
-    return FileDone(WriteGridTextFile(*this, path.toStdString()), path, true);
+    std::string why;
+    if (WriteGridTextFile(*this, path.toStdString(), why)) return true;
+    SayFileNotWritten(path, why);
+    return false;
 }
 
 bool CGridCtrl::Load(const QString& path) {
-    return FileDone(ReadGridTextFile(*this, path.toStdString()), path, false);
+    return LoadDone(ReadGridTextFile(*this, path.toStdString()), path);
 }
 
 // ---------------------------------------------------------------------------

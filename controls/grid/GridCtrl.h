@@ -112,8 +112,9 @@ public:
     CGridPrinter& Printer() { return m_Printer; }
 
     // ---- text files ---------------------------------------------------------------
-    // False after saying why when the file cannot be opened; false without a
-    // word when writing or reading fails on the way.
+    // Save: false after saying why whenever the file could not be written
+    // (the old one stays whole). Load: false after saying why when the file
+    // cannot be opened; false without a word when reading fails on the way.
     bool Save(const QString& path);
     bool Load(const QString& path);
 

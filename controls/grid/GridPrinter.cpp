@@ -5,10 +5,13 @@
 
 #include "controls/grid/GridCtrl.h"
 
+#include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
 #include "model/Globals.h"
+#include "model/UserFiles.h"
 #include "platform/Fonts.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
@@ -41,23 +44,29 @@ private:
     QPrinter printer_;
 };
 
+// The pages are made in memory and written as the whole file once the
+// printout is complete: an aborted one leaves no file, a failed write the
+// old one.
 class PdfTarget : public CGridPrintTarget {
 public:
-    explicit PdfTarget(const QString& path)
-        : path_(path), writer_(std::make_unique<QPdfWriter>(path)) {}
-    ~PdfTarget() override {
-        writer_.reset();
-        if (aborted_) QFile::remove(path_);
+    explicit PdfTarget(const QString& path) : path_(path) {
+        buffer_.open(QIODevice::WriteOnly);
+        writer_ = std::make_unique<QPdfWriter>(&buffer_);
     }
     QPaintDevice* Device() override { return writer_.get(); }
     void SetDocumentName(const QString& name) override { writer_->setTitle(name); }
     bool NewPage() override { return writer_->newPage(); }
-    void Abort() override { aborted_ = true; }
+    void Finish() override {
+        std::string why;
+        if (!ReplaceFileWhole(QFile::encodeName(path_).toStdString(), buffer_.data().toStdString(),
+                              why))
+            SayFileNotWritten(path_, why);
+    }
 
 private:
     QString path_;
+    QBuffer buffer_;
     std::unique_ptr<QPdfWriter> writer_;
-    bool aborted_ = false;
 };
 
 CGridPrinter::PrintTargetChooser& ChooserSlot() {
@@ -123,7 +132,8 @@ void CGridPrinter::Print() {
     }
     OnEndPrinting();
     if (!ok) target->Abort();
-    dc.end();
+    const bool ended = dc.end();
+    if (ok && ended) target->Finish();
     printing_ = false;
 }
 

@@ -29,9 +29,11 @@ public:
     virtual bool NewPage() = 0;
     // Drops the document (after the painter has ended).
     virtual void Abort() {}
+    // The document is complete (the painter has ended).
+    virtual void Finish() {}
 };
 
-// A PDF file as the print target.
+// A PDF file as the print target, written whole once the printout is complete.
 std::unique_ptr<CGridPrintTarget> MakePdfPrintTarget(const QString& path);
 
 // The print information of one printout: the pages, the page being printed

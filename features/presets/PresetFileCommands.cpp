@@ -27,7 +27,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 #include <vector>
@@ -286,26 +285,14 @@ bool CPresetsFeature::SaveOutputMapFile() {
     const std::optional<QString> path = AskForFile(&m_View, m_Settings, ViewSettings::kMapFolder,
                                                    kOutputMapFileExt, Dialog::Save, Folder::Keep);
     if (!path) return false;
-    // Through a link, the file it names; a FIFO, a folder or a device is not
-    // written over.
-    std::string why;
-    const std::optional<std::string> target = WritableTarget(FileSystemName(*path), why);
-    if (!target) {
-        SayFileError(kSaveMapErrorText, why);
-        return false;
-    }
     CArchive ar;
     m_Doc.SerializeOutputMap(ar);
-    // Written beside the file and renamed over it: a failed write keeps the old file.
-    QSaveFile file(QFile::decodeName(target->c_str()));
     const std::vector<uint8_t>& bytes = ar.Bytes();
-    const bool saved =
-        file.open(QIODevice::WriteOnly) &&
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-        file.commit();
-    if (!saved) {
-        SayFileError(kSaveMapErrorText, file.errorString().toStdString());
+    // Through a link, the file it names; a FIFO, a folder or a device is not
+    // written over, and a failed write keeps the old file.
+    std::string why;
+    if (!ReplaceFileWhole(FileSystemName(*path), std::string(bytes.begin(), bytes.end()), why)) {
+        SayFileError(kSaveMapErrorText, why);
         return false;
     }
     return true;

@@ -150,7 +150,7 @@ TEST_F(UnusualFilesTest, EveryWriterWritesThroughALinkAndRefusesWhatIsNoFile) {
                 EXPECT_GT(bytes.size(), 3u);
             } else {
                 ASSERT_FALSE(boxes.empty());
-                EXPECT_EQ(Text(boxes.back().text), w.says + n.why);
+                EXPECT_EQ(Text(boxes.back().text), w.says + n.name + ": " + n.why);
             }
         }
     }

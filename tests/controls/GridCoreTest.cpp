@@ -6,11 +6,13 @@
 #include "controls/core/GridClipboardText.h"
 #include "controls/core/GridPrintLayout.h"
 #include "controls/core/GridTextFile.h"
+#include "model/UserFiles.h"
 #include "tests/model/UnusualPaths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -1043,7 +1045,8 @@ TEST_F(GridFileTest, SaveAndLoadRoundTripWithALongRow) {
     g.SetItemText(1, 1, std::string(3000, 'n')); // far longer than 1023 characters
     g.SetItemText(2, 0, "2");
     g.SetItemText(2, 1, "中文");
-    ASSERT_EQ(WriteGridTextFile(g, path), GridFileResult::Ok);
+    std::string why;
+    ASSERT_TRUE(WriteGridTextFile(g, path, why)) << why;
     EXPECT_EQ(Read(), "No.,Name\r\n1," + std::string(3000, 'n') + "\r\n2,中文\r\n");
     CGridCore loaded;
     ASSERT_EQ(ReadGridTextFile(loaded, path), GridFileResult::Ok);
@@ -1082,17 +1085,34 @@ TEST_F(GridFileTest, LinesAndFields) {
 TEST_F(GridFileTest, AFileThatCannotBeOpened) {
     CGridCore g(2, 2);
     g.SetItemText(1, 1, "kept");
-    EXPECT_EQ(WriteGridTextFile(g, ::testing::TempDir() + "no/such/folder/x.csv"),
-              GridFileResult::OpenFailed);
+    std::string why;
+    EXPECT_FALSE(WriteGridTextFile(g, ::testing::TempDir() + "no/such/folder/x.csv", why));
+    EXPECT_EQ(why, ::testing::TempDir() + "no/such/folder/x.csv: The folder " +
+                       ::testing::TempDir() + "no/such/folder does not exist");
     EXPECT_EQ(ReadGridTextFile(g, ::testing::TempDir() + "no/such/folder/x.csv"),
               GridFileResult::OpenFailed);
     EXPECT_EQ(g.GetItemText(1, 1), "kept");
     CGridCore noColumns(3, 0);
-    ASSERT_EQ(WriteGridTextFile(noColumns, path), GridFileResult::Ok);
+    ASSERT_TRUE(WriteGridTextFile(noColumns, path, why)) << why;
     EXPECT_EQ(Read(), "");
     CGridCore noRows(0, 3);
-    ASSERT_EQ(WriteGridTextFile(noRows, path), GridFileResult::Ok);
+    ASSERT_TRUE(WriteGridTextFile(noRows, path, why)) << why;
     EXPECT_EQ(Read(), ",,\r\n");
+}
+
+// The file is replaced whole or not at all: a write that fails on the way
+// (the disk full) says why and leaves the old file as it was.
+TEST_F(GridFileTest, AWriteThatFailsOnTheWayKeepsTheOldFile) {
+    Write("old,file\r\n");
+    CGridCore g(2, 2);
+    g.SetItemText(1, 1, std::string(5000, 'n'));
+    std::string why;
+    {
+        const FileWriteFault full(WriteStep::Write, ENOSPC);
+        EXPECT_FALSE(WriteGridTextFile(g, path, why));
+    }
+    EXPECT_EQ(why, path + ": No space left on device");
+    EXPECT_EQ(Read(), "old,file\r\n");
 }
 
 // A FIFO, a folder or a device is neither read nor written: refused at once,
@@ -1107,9 +1127,10 @@ TEST_F(GridFileTest, WhatIsNoFileIsRefusedAtOnce) {
                      [&] { EXPECT_EQ(ReadGridTextFile(g, p.path), GridFileResult::OpenFailed); });
         EXPECT_EQ(g.GetItemText(1, 1), "kept");
         if (p.what == "a missing file") continue; // written as a new file
+        std::string why;
         ExpectNoWait(
-            p, [&] { EXPECT_EQ(WriteGridTextFile(g, p.path), GridFileResult::OpenFailed); },
-            FifoSide::Writer);
+            p, [&] { EXPECT_FALSE(WriteGridTextFile(g, p.path, why)); }, FifoSide::Writer);
+        EXPECT_FALSE(why.empty());
     }
 }
 

@@ -4,11 +4,13 @@
 
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "model/UserFiles.h"
 #include "tests/controls/RecordingPrintSink.h"
 #include "tests/model/UnusualPaths.h"
 #include "tests/platform/ScriptedFileChooser.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QPrintDialog>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -328,6 +331,58 @@ TEST_F(PrinterJobTest, APrinterPrintsToAPdfFileWithEveryPage) {
     for (const char c : QByteArray("senza nome"))
         title.append('\0').append(c);
     EXPECT_TRUE(bytes.contains(title));
+}
+
+// A PDF replaces the file it is printed to only once the document is
+// complete, and whole: a write that fails on the way says why and leaves the
+// old file as it was, with nothing beside it. The printer still names the
+// file asked for, and the next print to it replaces it.
+TEST_F(PrinterJobTest, APdfReplacesItsFileWholeOrNotAtAll) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pages.pdf"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    dialog.makeSink = [&printer] { return std::make_unique<CPrinterSink>(printer); };
+    dialog.printToFile = true;
+    std::vector<QString> said;
+    const auto previous = CMessageBox::SetResponder([&](const CMessageBox::Shown& s) {
+        said.push_back(s.text);
+        return CMessageBox::Action::Ok;
+    });
+    ScriptedFileChooser chooser;
+    chooser.Answer(path);
+    TraceJob job;
+    job.maxAfterDialog = 2;
+    {
+        const FileWriteFault full(WriteStep::Write, ENOSPC);
+        job.DoPrint();
+    }
+    EXPECT_EQ(job.printed, (std::vector<int>{1, 2}));
+    // Asked before replacing it, then told it could not be.
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1].toStdString(),
+              QStringLiteral("The file %1 cannot be written.\n%1: No space left on device")
+                  .arg(path)
+                  .toStdString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old"));
+    file.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("pages.pdf")});
+
+    EXPECT_EQ(printer.outputFileName(), path);
+    said.clear();
+    TraceJob again;
+    again.DoPrint();
+    EXPECT_TRUE(said.empty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+    CMessageBox::SetResponder(previous);
 }
 
 // A PDF printed through a symbolic link goes into the file the link names,

@@ -403,7 +403,8 @@ TEST_F(PresetFileTest, SavingThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
          ""},
         {"a dangling link into a folder that does not exist", "gone/new.jssh",
          Path("gone/new.jssh"), false,
-         "The file cannot be written. The folder " + Path("gone") + " does not exist"},
+         "The file cannot be written. " + Path("link.jssh") + ": The folder " + Path("gone") +
+             " does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

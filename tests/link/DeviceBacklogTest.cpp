@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include <ftw.h>
@@ -538,6 +540,61 @@ TEST_F(DeviceBacklogTest, ABrokenNoteIsRefusedAndSetAside) {
         EXPECT_FALSE(why.empty());
         EXPECT_FALSE(file.Exists());
         EXPECT_EQ(access((file.Path() + ".bad").c_str(), F_OK), 0);
+    }
+}
+
+// The note is the program's own file: a link at its place, live or
+// dangling, is replaced by the note itself, never written through (the file
+// it names stays as it was, or is not made), and whatever mode an old note
+// had, even 000, the new one is 0600, the umask notwithstanding.
+TEST(BacklogNoteFile, ALinkAtItsPlaceIsReplacedAndTheNoteIsPrivate) {
+    BacklogNote note;
+    note.cut = TransferKind::SceneStore;
+    note.scene = 3;
+    note.masterOn = 1;
+    const std::string bytes = EncodeBacklogNote(note);
+    TempFolder outside;
+    const std::string theirs = outside.Path() + "/theirs";
+    const std::string never = outside.Path() + "/never-made";
+    std::ofstream(theirs, std::ios::binary) << "someone else's";
+    ASSERT_EQ(chmod(theirs.c_str(), 0644), 0);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+    } cases[] = {
+        {"a link", [&](const std::string& p) { ASSERT_EQ(symlink(theirs.c_str(), p.c_str()), 0); }},
+        {"a dangling link",
+         [&](const std::string& p) { ASSERT_EQ(symlink(never.c_str(), p.c_str()), 0); }},
+        {"an old note of mode 000",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << "old";
+             ASSERT_EQ(chmod(p.c_str(), 0), 0);
+         }},
+    };
+    struct RestoreUmask {
+        mode_t mask;
+        ~RestoreUmask() { umask(mask); }
+    } restore{umask(0077)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const CBacklogNoteFile file(folder.Path());
+        c.make(file.Path());
+        std::string why;
+        ASSERT_TRUE(file.Save(note, &why)) << why;
+        struct stat st {};
+        ASSERT_EQ(lstat(file.Path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        std::ifstream in(file.Path(), std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == bytes);
+        BacklogNote back;
+        EXPECT_EQ(file.Load(&back, &why), NoteRead::Taken) << why;
+        std::ifstream other(theirs, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "someone else's");
+        ASSERT_EQ(stat(theirs.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_NE(access(never.c_str(), F_OK), 0);
     }
 }
 

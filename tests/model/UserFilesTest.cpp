@@ -1,20 +1,68 @@
 // The user's files: only a regular file is read, at once or not at all, and
-// a write through a symbolic link lands in the file the link names.
+// a write through a symbolic link lands in the file the link names. The one
+// writer replaces a file whole or not at all, whichever of its steps fails,
+// and, when asked, replaces a link rather than following it and gives the
+// new file an exact mode.
 #include "model/UserFiles.h"
 #include "tests/model/UnusualPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <dirent.h>
 
 namespace {
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFF;
+}
+
+// The process's umask for a scope.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : previous_(umask(mask)) {}
+    ~Umask() { umask(previous_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t previous_;
+};
 
 class UserFilesTest : public ::testing::Test {
 protected:
@@ -128,6 +176,151 @@ TEST_F(UserFilesTest, AWriteGoesThroughLinksToTheFileTheyNameThereOrNot) {
     EXPECT_EQ(ParentFolder(Path("sub/later")), Path("sub"));
     EXPECT_EQ(ParentFolder("/top"), "/");
     EXPECT_EQ(ParentFolder("bare"), ".");
+}
+
+// Whichever step fails, and however, the old file stays byte for byte, no
+// temporary file is left, and why names the file and gives the system's
+// words; once the file is renamed into place only the folder's sync can fail,
+// and then the new file is there whole. A file system that syncs no folder
+// (EINVAL) is no failure.
+TEST_F(UserFilesTest, WhicheverStepFailsTheOldFileStaysWholeAndWhyNamesIt) {
+    const std::string path = Path("kept.bin");
+    const std::string before(70000, 'o');
+    const std::string after = std::string(50000, 'n') + "end";
+    struct Case {
+        WriteStep step;
+        int error;
+        const char* what;
+    } cases[] = {
+        {WriteStep::Create, EROFS, "creating the temporary file"},
+        {WriteStep::Write, ENOSPC, "the write"},
+        {WriteStep::Sync, EIO, "the sync"},
+        {WriteStep::Close, EDQUOT, "the close"},
+        {WriteStep::Rename, EACCES, "the rename"},
+        {WriteStep::SyncFolder, EIO, "the folder's sync"},
+        {WriteStep::SyncFolder, EINVAL, "a folder that cannot be synced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(path, before);
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        std::string why;
+        bool written = false;
+        {
+            const FileWriteFault fault(c.step, c.error);
+            written = ReplaceFileWhole(path, after, why);
+        }
+        EXPECT_EQ(Names(unusual.Root()),
+                  (std::vector<std::string>{"device", "fifo", "folder", "kept.bin", "missing"}));
+        if (c.step != WriteStep::SyncFolder) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(why, path + ": " + std::strerror(c.error));
+            EXPECT_TRUE(ReadText(path) == before) << "the old file was changed";
+            EXPECT_EQ(ModeOf(path), 0640u);
+        } else {
+            EXPECT_EQ(written, c.error == EINVAL);
+            EXPECT_EQ(why, c.error == EINVAL ? ""
+                                             : path +
+                                                   ": replaced, but its folder did not "
+                                                   "reach the disk: " +
+                                                   std::strerror(c.error));
+            EXPECT_TRUE(ReadText(path) == after);
+        }
+    }
+    // With the fault gone, the same write goes through.
+    std::string why;
+    ASSERT_TRUE(ReplaceFileWhole(path, after, why)) << why;
+    EXPECT_TRUE(ReadText(path) == after);
+    EXPECT_EQ(ModeOf(path), 0640u);
+}
+
+// By default a link at the file's place is followed and stays; told not to
+// follow, the new file takes the place of the link, live or dangling, the
+// file it named is neither written nor made, and nothing but a regular file
+// or a link is replaced.
+TEST_F(UserFilesTest, ALinkIsFollowedOrReplacedAsAsked) {
+    WriteText(Path("theirs"), "theirs");
+    ASSERT_EQ(chmod(Path("theirs").c_str(), 0644), 0);
+    struct Case {
+        const char* what;
+        std::string linkText; // empty: no link, a file of this kind instead
+        bool follow;
+        std::string written; // the file that holds the new bytes; empty: refused
+        std::string why;
+    } cases[] = {
+        {"a live link, followed", Path("theirs"), true, Path("theirs"), ""},
+        {"a live link, not followed", Path("theirs"), false, Path("place"), ""},
+        {"a dangling link, not followed", Path("never-made"), false, Path("place"), ""},
+        {"a link into a folder that does not exist, not followed", Path("gone/x"), false,
+         Path("place"), ""},
+        {"a link to a link, not followed", Path("chain"), false, Path("place"), ""},
+        {"a folder, not followed", "", false, "", Path("place") + ": A folder, not a file"},
+    };
+    ASSERT_EQ(symlink(Path("theirs").c_str(), Path("chain").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(Path("place").c_str());
+        rmdir(Path("place").c_str());
+        if (c.linkText.empty())
+            ASSERT_EQ(mkdir(Path("place").c_str(), 0755), 0);
+        else
+            ASSERT_EQ(symlink(c.linkText.c_str(), Path("place").c_str()), 0);
+        FileWriteOptions options;
+        options.followLinks = c.follow;
+        std::string why;
+        EXPECT_EQ(ReplaceFileWhole(Path("place"), "new", why, options), c.why.empty());
+        EXPECT_EQ(why, c.why);
+        struct stat st {};
+        ASSERT_EQ(lstat(Path("place").c_str(), &st), 0);
+        if (c.written == Path("place")) {
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is still there";
+            EXPECT_EQ(ReadText(Path("place")), "new");
+        }
+        if (c.written == Path("theirs")) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+            EXPECT_EQ(ReadText(Path("theirs")), "new");
+            WriteText(Path("theirs"), "theirs");
+        } else {
+            EXPECT_EQ(ReadText(Path("theirs")), "theirs");
+        }
+        EXPECT_EQ(ModeOf(Path("theirs")), 0644u);
+        EXPECT_NE(access(Path("never-made").c_str(), F_OK), 0);
+        EXPECT_NE(access(Path("gone").c_str(), F_OK), 0);
+    }
+}
+
+// By default a new file's mode is 0666 less the umask and a replaced file
+// keeps its own, even 000; an exact mode is what the new file gets, whatever
+// the umask and the old file's mode.
+TEST_F(UserFilesTest, TheNewFileKeepsTheOldModeOrGetsTheExactOneAsked) {
+    const Umask mask(077);
+    struct Case {
+        const char* what;
+        std::optional<unsigned> oldMode; // nullopt: no old file
+        std::optional<unsigned> exact;
+        unsigned mode;
+    } cases[] = {
+        {"a new file", std::nullopt, std::nullopt, 0600},
+        {"an old file of mode 000", 0000, std::nullopt, 0000},
+        {"an old file of mode 0751", 0751, std::nullopt, 0751},
+        {"a new file, 0640 asked", std::nullopt, 0640, 0640},
+        {"an old file of mode 000, 0600 asked", 0000, 0600, 0600},
+        {"an old file of mode 0666, 0600 asked", 0666, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Path("moded");
+        unlink(path.c_str());
+        if (c.oldMode) {
+            WriteText(path, "old");
+            ASSERT_EQ(chmod(path.c_str(), *c.oldMode), 0);
+        }
+        FileWriteOptions options;
+        options.mode = c.exact;
+        std::string why;
+        ASSERT_TRUE(ReplaceFileWhole(path, "new", why, options)) << why;
+        EXPECT_EQ(ModeOf(path), c.mode);
+    }
 }
 
 } // namespace

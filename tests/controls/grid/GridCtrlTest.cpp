@@ -10,6 +10,7 @@
 #include "controls/MessageBox.h"
 #include "controls/grid/TitleTip.h"
 #include "model/Globals.h"
+#include "model/UserFiles.h"
 #include "tests/controls/grid/GridPrintRecorder.h"
 #include "tests/platform/GuiTestSupport.h"
 
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -782,6 +784,25 @@ TEST_F(GridPrintTest, APdfFileOfThePages) {
     CGridPrinter::SetPrintTargetChooser([&](QWidget*) { return MakePdfPrintTarget(none); });
     empty->Printer().Print();
     EXPECT_FALSE(QFile::exists(none));
+    // A write that fails on the way is said, and the old file stays.
+    std::vector<QString> said;
+    CMessageBox::SetResponder([&](const CMessageBox::Shown& s) {
+        said.push_back(s.text);
+        return CMessageBox::Action::Ok;
+    });
+    CGridPrinter::SetPrintTargetChooser([&](QWidget*) { return MakePdfPrintTarget(path); });
+    {
+        const FileWriteFault full(WriteStep::Write, ENOSPC);
+        g->Printer().Print();
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].toStdString(),
+              QStringLiteral("The file %1 cannot be written.\n%1: No space left on device")
+                  .arg(path)
+                  .toStdString());
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
 }
 
 // ---------------------------------------------------------------------------

@@ -503,8 +503,10 @@ TEST_F(TransferTest, AFileThatCannotBeWrittenIsSaidAndTheTransferEnds) {
     EXPECT_EQ(view->Count(WM_ALL_PRESETS_READ), read + 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].text),
-              "Save all presets file error!\nThe file cannot be written. The folder " +
-                  dir.filePath(QStringLiteral("missing")).toStdString() + " does not exist");
+              "Save all presets file error!\nThe file cannot be written. " +
+                  dir.filePath(QStringLiteral("missing/device.jsah")).toStdString() +
+                  ": The folder " + dir.filePath(QStringLiteral("missing")).toStdString() +
+                  " does not exist");
     EXPECT_EQ(Text(boxes[0].caption), "Prompting");
     EXPECT_EQ(boxes[0].autoCloseMs, 0);
 }

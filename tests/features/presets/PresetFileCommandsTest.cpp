@@ -10,6 +10,7 @@
 #include "model/PresetModel.h"
 #include "model/OutputChannel.h"
 #include "model/ModelLock.h"
+#include "model/UserFiles.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 #include "tests/model/ModelFixture.h"
@@ -26,7 +27,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -466,14 +469,65 @@ TEST_F(PresetFileCommandsTest, AFolderThatCannotBeWrittenIsSaidAndThePreviousFil
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(Text(boxes[0].text), "keep.jssh already exists.\nDo you want to replace it?");
     for (size_t i : {1u, 2u}) {
-        EXPECT_EQ(Text(boxes[i].text),
-                  "Save presets file error!\nThe file cannot be written. Permission denied");
+        EXPECT_EQ(Text(boxes[i].text), "Save presets file error!\nThe file cannot be written. " +
+                                           QFile::encodeName(folder).toStdString() +
+                                           (i == 1 ? "/keep.jssh" : "/new.jssh") +
+                                           ": Permission denied");
         EXPECT_EQ(Text(boxes[i].caption), "Prompting");
         EXPECT_EQ(boxes[i].autoCloseMs, 0);
     }
     EXPECT_EQ(ReadAll(target), "previous");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("keep.jssh")});
     EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), shown);
+}
+
+// A save that fails on the way (the disk full halfway through the write)
+// says so with the file and the reason, and the previous file stays as it
+// was, byte for byte, with nothing left beside it: one preset, the whole
+// device and the output map alike.
+TEST_F(PresetFileCommandsTest, ASaveThatFailsOnTheWaySaysWhyAndThePreviousFileStaysWhole) {
+    NetworkModuleAway();
+    Start();
+    const QString folder = Folder("full");
+    struct Writer {
+        const char* what;
+        const char* name;
+        std::function<bool()> save;
+        std::string says; // the message before the file's name
+    } writers[] = {
+        {"one preset", "one.jssh", [&] { return view->Presets().SavePresetFile(); },
+         "Save presets file error!\nThe file cannot be written. "},
+        {"whole device", "all.jsah",
+         [&] {
+             return view->Presets().ChooseAllPresetsFile() && view->Presets().WriteAllPresetsFile();
+         },
+         "Save all presets file error!\nThe file cannot be written. "},
+        {"output map", "map.jssh", [&] { return view->Presets().SaveOutputMapFile(); },
+         "Save output map error!\n"},
+    };
+    const std::string previous(3000, 'p');
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        const QString file = folder + QLatin1Char('/') + QString::fromUtf8(w.name);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(previous.data(), static_cast<qint64>(previous.size()));
+        }
+        boxes.clear();
+        chooser.Answer(file);
+        {
+            const FileWriteFault full(WriteStep::Write, ENOSPC);
+            EXPECT_FALSE(w.save());
+        }
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(Text(boxes.back().text),
+                  w.says + QFile::encodeName(file).toStdString() + ": No space left on device");
+        EXPECT_TRUE(ReadAll(file) == previous);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("all.jsah"), QStringLiteral("map.jssh"),
+                           QStringLiteral("one.jssh")}));
 }
 
 // ---------------------------------------------------------------------------
