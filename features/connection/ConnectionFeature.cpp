@@ -62,12 +62,11 @@ const BiText kKeptSerialText{"（序列号 %s）", " (serial %s)"};
 const BiText kKeptWithoutDeviceText{"未连接设备。", "without a device."};
 const BiText kOtherPlaceText{"\n此设备的连接方式不同，可能是另一台设备！",
                              "\nThis device is reached another way: it may be another device."};
-const BiText kOtherVersionText{"\n此设备的版本不同（%s），可能是另一台设备！",
-                               "\nThis device reports another version (%s): it may be another "
-                               "device."};
-const BiText kOtherBothText{"\n此设备的连接方式和版本（%s）都不同，可能是另一台设备！",
-                            "\nThis device is reached another way and reports another version "
-                            "(%s): it may be another device."};
+const BiText kOtherVersionText{"\n此设备的版本不同，可能是另一台设备！",
+                               "\nThis device reports another version: it may be another device."};
+const BiText kOtherBothText{"\n此设备的连接方式和版本都不同，可能是另一台设备！",
+                            "\nThis device is reached another way and reports another version: it "
+                            "may be another device."};
 const BiText kNoteRefusedText{"未完成传输的记录无法使用：\n%s",
                               "The note of unfinished work could not be used:\n%s"};
 
@@ -301,11 +300,11 @@ std::string OriginText(const UnsentQuestion& q) {
     if (!o.version.empty()) text += (cn ? "，" : ", ") + o.version;
     text += cn ? "。" : ".";
     if (q.otherPlace && q.otherVersion)
-        text += Format(kOtherBothText.Pick(), o.version);
+        text += kOtherBothText.Pick();
     else if (q.otherPlace)
         text += kOtherPlaceText.Pick();
     else if (q.otherVersion)
-        text += Format(kOtherVersionText.Pick(), o.version);
+        text += kOtherVersionText.Pick();
     return text;
 }
 

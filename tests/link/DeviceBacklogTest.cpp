@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -21,6 +22,7 @@
 
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using ::testing::ElementsAre;
@@ -69,6 +71,23 @@ protected:
     void Park() {
         session->Link().SuspendWorker();
         ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsWorkerAwake(); }));
+    }
+    // The session goes as a process ends; the next one starts with nothing
+    // of it but its files.
+    void NewProcess() {
+        // Its mark on the USB device goes with it (a killed copy's is a dead one's).
+        if (session) session->Link().UnmarkUsbDevice();
+        session.reset();
+        Message m;
+        while (notify.Take(m)) {
+        }
+        host = HostDouble{};
+        ResetModelState();
+        ResetLinkGlobals();
+        WithDeviceLock([] {
+            std::memset(g_ParamImage, 0, sizeof g_ParamImage);
+            std::memset(g_PcPresets, 0, sizeof g_PcPresets);
+        });
     }
 
     TempFolder dir;
@@ -296,23 +315,6 @@ protected:
             session->Link().Disconnect();
             break;
         }
-    }
-    // The session goes as a process ends; the next one starts with nothing
-    // of it but its files.
-    void NewProcess() {
-        // Its mark on the USB device goes with it (a killed copy's is a dead one's).
-        if (session) session->Link().UnmarkUsbDevice();
-        session.reset();
-        Message m;
-        while (notify.Take(m)) {
-        }
-        host = HostDouble{};
-        ResetModelState();
-        ResetLinkGlobals();
-        WithDeviceLock([] {
-            std::memset(g_ParamImage, 0, sizeof g_ParamImage);
-            std::memset(g_PcPresets, 0, sizeof g_PcPresets);
-        });
     }
     // The window's stored presets and image as a file left them.
     static void FileData() {
@@ -595,6 +597,232 @@ TEST(BacklogNoteFile, ALinkAtItsPlaceIsReplacedAndTheNoteIsPrivate) {
         ASSERT_EQ(stat(theirs.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0644u);
         EXPECT_NE(access(never.c_str(), F_OK), 0);
+    }
+}
+
+// Two running copies on one state folder: each has a note of its own, held
+// while it runs; the second neither takes, rewrites nor removes the first's,
+// and once a copy has ended, the next start takes what it left.
+TEST(BacklogNoteFile, EachRunningCopyKeepsItsOwnNote) {
+    TempFolder folder;
+    BacklogNote left;
+    left.cut = TransferKind::SceneStore;
+    left.scene = 2;
+    CBacklogNoteFile first(folder.Path());
+    ASSERT_TRUE(first.Claim());
+    EXPECT_EQ(first.Path(), folder.Path() + "/unfinished-transfer");
+    ASSERT_TRUE(first.Save(left));
+    {
+        // A second copy, started while the first runs, takes a place of its own.
+        CBacklogNoteFile second(folder.Path());
+        ASSERT_TRUE(second.Claim());
+        EXPECT_EQ(second.Path(), folder.Path() + "/unfinished-transfer-2");
+        BacklogNote note;
+        EXPECT_EQ(second.Load(&note), NoteRead::None);
+        second.Remove(); // its own end: nothing left
+    }
+    EXPECT_TRUE(first.Exists());
+    {
+        // The first copy still runs: a third start does not take its note.
+        CBacklogNoteFile third(folder.Path());
+        ASSERT_TRUE(third.Claim());
+        EXPECT_NE(third.Path(), first.Path());
+        BacklogNote note;
+        EXPECT_EQ(third.Load(&note), NoteRead::None);
+    }
+    // The first copy ends (killed, or closed with this left): the next start takes its note.
+    first.SetFolder({});
+    CBacklogNoteFile next(folder.Path());
+    ASSERT_TRUE(next.Claim());
+    EXPECT_EQ(next.Path(), folder.Path() + "/unfinished-transfer");
+    BacklogNote note;
+    ASSERT_EQ(next.Load(&note), NoteRead::Taken);
+    EXPECT_EQ(note.cut, TransferKind::SceneStore);
+    EXPECT_EQ(note.scene, 2);
+}
+
+// A note this user cannot read (one of mode 000, or another user's) is not
+// taken and not met again: it is set aside, and the reason says it could
+// not be read, apart from a note of another program. As root, where the
+// mode bits do not stop a read, the note is read as another user.
+TEST(BacklogNoteFile, ANoteThatCannotBeReadIsSetAsideSayingWhy) {
+    TempFolder folder;
+    BacklogNote left;
+    left.cut = TransferKind::PresetLoad;
+    left.current = true;
+    CBacklogNoteFile writer(folder.Path());
+    ASSERT_TRUE(writer.Save(left));
+    const std::string path = writer.Path();
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(path.c_str(), 0), 0);
+        BacklogNote note;
+        std::string why;
+        EXPECT_EQ(CBacklogNoteFile(folder.Path()).Load(&note, &why), NoteRead::SetAside);
+        EXPECT_EQ(why, path + ": cannot be read: Permission denied; set aside as " + path + ".bad");
+    } else {
+        // The folder is the other user's to look into and rename in.
+        ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            BacklogNote note;
+            std::string why;
+            const NoteRead read = CBacklogNoteFile(folder.Path()).Load(&note, &why);
+            _exit(read == NoteRead::SetAside &&
+                          why == path + ": cannot be read: Permission denied; set aside as " +
+                                     path + ".bad"
+                      ? 0
+                      : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(access((path + ".bad").c_str(), F_OK), 0);
+    // The place is free for this user's own note, private.
+    ASSERT_TRUE(writer.Save(left));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// ---------------------------------------------------------------------------
+// Where the note comes from
+// ---------------------------------------------------------------------------
+
+// A note says when and with which device it was made. Devices of this kind
+// share a factory address, so the question says that the device now
+// connected may be another one where it is reached another way or reports
+// another version; a USB device's serial number, where both have one, says
+// more than its path.
+class NoteOriginTest : public DeviceBacklogTest {
+protected:
+    // Over the link given, a master change the link could not deliver, kept
+    // at the program's end.
+    void LeaveAChange(const std::function<void()>& connect) {
+        connect();
+        Backlog().TakeNoteOfLastRun();
+        ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
+        Park();
+        session->AskRecord(SendRequest::MasterRecord);
+        session->Link().Disconnect();
+        ASSERT_TRUE(NoteKept());
+    }
+    void StartOver() {
+        NewProcess();
+        MakeSession();
+        Backlog().TakeNoteOfLastRun();
+    }
+    void ConnectNetwork() {
+        MakeSession();
+        session->Link().FirstConnect();
+        ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
+    }
+    void ConnectUsbDevice() {
+        MakeSession();
+        session->Link().FirstConnect();
+        ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
+    }
+};
+
+TEST_F(NoteOriginTest, TheQuestionNamesTheNotesOriginAndAnotherDevice) {
+    OfferNetwork();
+    const std::string place = "127.0.0.1:" + std::to_string(server.Port());
+    const auto before = std::time(nullptr);
+    ASSERT_NO_FATAL_FAILURE(LeaveAChange([&] { ConnectNetwork(); }));
+    BacklogNote note;
+    ASSERT_EQ(CBacklogNoteFile(NoteFolder()).Load(&note), NoteRead::Taken);
+    EXPECT_EQ(note.origin.link, NoteLink::Network);
+    EXPECT_EQ(note.origin.place, place);
+    EXPECT_EQ(note.origin.version, "VELK-FV1.00");
+    EXPECT_GE(note.origin.madeAt, before);
+    EXPECT_LE(note.origin.madeAt, std::time(nullptr));
+
+    struct Case {
+        const char* what;
+        std::function<void()> connect;
+        bool otherPlace, otherVersion;
+    };
+    sim::SimTcpServer elsewhere{device};
+    ASSERT_TRUE(elsewhere.Start(0));
+    const Case cases[] = {
+        {"the same module, the same version", [&] { session->Link().FirstConnect(); }, false,
+         false},
+        {"another version",
+         [&] {
+             device.SetVersion("VELK-FV2.00");
+             session->Link().FirstConnect();
+         },
+         false, true},
+        {"a module at another address",
+         [&] {
+             session->Link().SetModulePort(elsewhere.Port());
+             session->Link().FirstConnect();
+         },
+         true, false},
+        {"over USB",
+         [&] {
+             PlugUsb();
+             session->Link().FirstConnect();
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.SetVersion("VELK-FV1.00");
+        StartOver();
+        c.connect();
+        ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
+        ASSERT_EQ(host.questions.size(), 1u);
+        const UnsentQuestion& q = host.questions[0];
+        EXPECT_EQ(q.origin, note.origin);
+        EXPECT_EQ(q.otherPlace, c.otherPlace);
+        EXPECT_EQ(q.otherVersion, c.otherVersion);
+        // NO takes the device's data: the note stays for the next case.
+        ASSERT_TRUE(CBacklogNoteFile(NoteFolder()).Save(note));
+        session->Link().Disconnect();
+        hid.Unplug("/dev/hidraw3");
+    }
+}
+
+TEST_F(NoteOriginTest, AUsbDeviceIsKnownByItsSerialNumberWhereItHasOne) {
+    PlugUsb();
+    hid.SetSerial("/dev/hidraw3", "0483A1");
+    ASSERT_NO_FATAL_FAILURE(LeaveAChange([&] { ConnectUsbDevice(); }));
+    BacklogNote note;
+    ASSERT_EQ(CBacklogNoteFile(NoteFolder()).Load(&note), NoteRead::Taken);
+    EXPECT_EQ(note.origin.link, NoteLink::Usb);
+    EXPECT_EQ(note.origin.place, "/dev/hidraw3");
+    EXPECT_EQ(note.origin.serial, "0483A1");
+    hid.Unplug("/dev/hidraw3");
+
+    struct Case {
+        const char* what;
+        const char* path;
+        const char* serial;
+        bool otherPlace;
+    };
+    const Case cases[] = {
+        {"the same device at another path", "/dev/hidraw5", "0483A1", false},
+        {"another device at the same path", "/dev/hidraw3", "0483B2", true},
+        {"a device without a serial number at another path", "/dev/hidraw5", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hid.Plug(c.path, &device);
+        hid.SetSerial(c.path, c.serial);
+        StartOver();
+        session->Link().FirstConnect();
+        ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
+        ASSERT_EQ(host.questions.size(), 1u);
+        EXPECT_EQ(host.questions[0].otherPlace, c.otherPlace);
+        EXPECT_FALSE(host.questions[0].otherVersion);
+        ASSERT_TRUE(CBacklogNoteFile(NoteFolder()).Save(note));
+        session->Link().Disconnect();
+        hid.Unplug(c.path);
     }
 }
 

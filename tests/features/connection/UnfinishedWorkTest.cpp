@@ -1,0 +1,475 @@
+// What the device has not had, across a close that could not wait, a kill
+// and the next start, judged by the device's whole memory against the same
+// action run to its end: a stored scene cut short and sent again (or
+// refused), the record that says which stored preset the current data is, a
+// master change alone, a full state folder, a close while the question is
+// open, two copies of the program on one state folder, a note that is no
+// note of this program, and the question's words.
+#include "tests/features/connection/CloseTestSupport.h"
+
+#include "controls/StateButton.h"
+#include "features/outputs/MasterStrip.h"
+#include "model/ModelLock.h"
+#include "model/UserFiles.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// A record as the device keeps it: its bytes, the rest of its eight zero.
+std::vector<uint8_t> Record8(std::initializer_list<uint8_t> bytes) {
+    std::vector<uint8_t> r(bytes);
+    r.resize(8, 0);
+    return r;
+}
+
+class UnfinishedWorkTest : public WholeDeviceLoadTest {
+protected:
+    std::vector<uint8_t> NoteBytes() const {
+        QFile f(QString::fromStdString(NoteFolder()) + QStringLiteral("/unfinished-transfer"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QByteArray b = f.readAll();
+        return {b.begin(), b.end()};
+    }
+    // The program started again with the device's replies slowed, the close
+    // given bound ms to wait: run runs once the device's data is shown, and
+    // a SIGTERM follows once the device took its first frames.
+    int CutShort(int bound, const std::function<void()>& run) {
+        app.m_LinkEnvironment.timings.closeWaitLimit = bound;
+        const int exitCode = RunAndTerminate(20, [] {}, run);
+        app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
+        return exitCode;
+    }
+    void StoreScene(int n, const char* name) {
+        user.Name(QString::fromUtf8(name));
+        view->Presets().LoadOrSaveScene(false, n);
+    }
+    std::string CurrentName() const { return FieldToString(device.Image().data(), 16); }
+};
+
+// ---------------------------------------------------------------------------
+// A stored scene cut short
+// ---------------------------------------------------------------------------
+
+// YES sends the store again as the store run to its end leaves the device:
+// the stored preset's name and the current name too, which only the note
+// knows at the next start. NO keeps the device's data as the cut left it,
+// but ends its mark of a store under way as a finished store does.
+class CutStoreTest : public UnfinishedWorkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CutStoreTest, TheNextStartSendsItAgainWithItsNamesOrEndsItsMark) {
+    Watchdog watchdog(120);
+    Rename(device, "Current");
+    start = device.Memory();
+    StartConnected();
+    ASSERT_TRUE(Settled());
+    StoreScene(3, "Stage");
+    ASSERT_TRUE(Settled());
+    reference = device.Memory();
+    ASSERT_EQ(FieldToString(reference.presets[2].data(), 16), "Stage");
+    ASSERT_EQ(reference.records[kRecordTransferMarker], Record8({0, 3}));
+    Restart();
+    device.SetMemory(start);
+    FreshProcess();
+
+    const int exitCode = CutShort(100, [&] { StoreScene(3, "Stage"); });
+    ASSERT_TRUE(reachedTransfer);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(NoteKept());
+    const sim::DeviceMemory cut = device.Memory();
+    ASSERT_NE(MemoryDifference(cut, reference), "");
+    ASSERT_EQ(cut.records.at(kRecordTransferMarker), Record8({1, 3}));
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain(GetParam()));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(BoxTexts()[0], "Storing memory 3 was cut short.\n" + KeptFrom() +
+                                 "\nSend it to the device again?\n(NO: keep the device's data as "
+                                 "it is)");
+    if (GetParam()) {
+        EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+        EXPECT_EQ(CurrentName(), "Stage");
+    } else {
+        sim::DeviceMemory ended = cut;
+        ended.records[kRecordTransferMarker] = Record8({0, 3});
+        EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
+    }
+    EXPECT_FALSE(NoteKept());
+}
+
+INSTANTIATE_TEST_SUITE_P(YesAndNo, CutStoreTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Yes" : "No");
+                         });
+
+// ---------------------------------------------------------------------------
+// Which stored preset the current data is
+// ---------------------------------------------------------------------------
+
+// The device keeps which stored preset its current data is (record 52); a
+// connection reads it and names the data after that preset. Data that stops
+// being that preset unchanged is numbered 0 on the device too, so that two
+// reconnections later the window and the device still name it as it was
+// named, not after the stored preset.
+TEST_F(UnfinishedWorkTest, DataNoLongerAStoredPresetIsNumberedZeroOnTheDevice) {
+    Watchdog watchdog(180);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* name; // the data's name afterwards
+    };
+    const auto reconnect = [&](bool yes) {
+        const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
+        answer = AnswerQuestion(yes);
+        view->Session().Link().SetModuleReachable(true);
+        view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
+        ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads); }, 20000));
+        ASSERT_TRUE(Settled());
+    };
+    const auto disconnect = [&] {
+        view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
+        ASSERT_FALSE(view->IsConnected());
+    };
+    const auto editBand = [&] {
+        WithDeviceLock([&] { view->Data()->GetOut(2)->GetFilter(5)->SetGainCode(245); });
+    };
+    const Case cases[] = {
+        {"an edit", [&] { editBand(); }, "Custom"},
+        {"a preset file",
+         [&] {
+             chooser.Answer(Folder() + QStringLiteral("/distinct.jssh"));
+             view->SendMessage(WM_COMMAND, CPresetsFeature::ID_FILE_LOAD_PRESET, 0);
+         },
+         "distinct"},
+        {"an edit without the device, sent with YES",
+         [&] {
+             disconnect();
+             editBand();
+             reconnect(true);
+         },
+         "Custom"},
+    };
+    start = device.Memory();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.SetMemory(start);
+        StartConnected();
+        ASSERT_TRUE(Settled());
+        chooser.Answer(Folder() + QStringLiteral("/distinct"));
+        view->SendMessage(WM_COMMAND, CPresetsFeature::ID_FILE_SAVE_PRESET, 0);
+        ASSERT_TRUE(Settled());
+        StoreScene(2, "Two");
+        ASSERT_TRUE(Settled());
+        ASSERT_EQ(device.Record(kRecordPresetSelect)[0], 2);
+        c.change();
+        // Until the data's new name and number have reached the device.
+        EXPECT_TRUE(PumpUntil(
+            [&] { return CurrentName() == c.name && device.Record(kRecordPresetSelect)[0] == 0; },
+            20000));
+        ASSERT_TRUE(Settled());
+        for (int again = 0; again < 2; ++again) {
+            disconnect();
+            reconnect(false);
+            EXPECT_EQ(CurrentName(), c.name) << again;
+            EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), c.name) << again;
+            EXPECT_EQ(device.Record(kRecordPresetSelect)[0], 0) << again;
+        }
+        Restart();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A master change alone
+// ---------------------------------------------------------------------------
+
+// The master turned down while the device had stopped answering, and the
+// program closed: YES at the next start sends that record, nothing else, and
+// the data keeps the name it has on the device.
+TEST_F(UnfinishedWorkTest, AMasterChangeKeptOverARestartGoesBackAsItsRecordAlone) {
+    Watchdog watchdog(90);
+    Rename(device, "Current");
+    app.m_LinkEnvironment.timings.closeWaitLimit = 300;
+    bool turned = false;
+    QTimer::singleShot(0, [&] {
+        if (PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; }, 20000) &&
+            Settled()) {
+            device.SetSilent(true);
+            const size_t mark = device.FrameCount();
+            auto* master = dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar());
+            if (master) master->MinusButton()->click();
+            turned = PumpUntil([&] {
+                return FramesSince(mark, [](const sim::SeenFrame& f) {
+                           return f.command == 0xA1 && f.group == kGroupSystem &&
+                                  f.channel == kRecordMaster;
+                       }) > 0;
+            });
+        }
+        kill(getpid(), SIGTERM);
+    });
+    char name[] = "lumara";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(app.Run(1, argv), 0);
+    ShellTest::view = view = nullptr;
+    ASSERT_TRUE(turned);
+    app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
+    device.SetSilent(false);
+    ASSERT_TRUE(NoteKept());
+    BacklogNote note;
+    ASSERT_EQ(CBacklogNoteFile(NoteFolder()).Load(&note), NoteRead::Taken);
+    EXPECT_EQ(note.records, std::vector<int>{kRecordMaster});
+    EXPECT_FALSE(note.current);
+
+    const size_t first = device.FrameCount();
+    ASSERT_NO_FATAL_FAILURE(StartAgain(true));
+    EXPECT_EQ(GetS16(device.Record(kRecordMaster).data()), 59);
+    EXPECT_EQ(CurrentName(), "Current");
+    EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Current");
+    // Of the window's data only the master record went: no block, no name but the device's own.
+    EXPECT_EQ(FramesSince(first,
+                          [](const sim::SeenFrame& f) {
+                              return f.command == 0xA1 && f.group != kGroupSystem;
+                          }),
+              0);
+}
+
+// ---------------------------------------------------------------------------
+// A full state folder
+// ---------------------------------------------------------------------------
+
+// The note cannot be written (the disk is full): the load goes on whole, its
+// name included, and the note's failure is said once, after the load was
+// queued: a close during that message still lets the device take it all.
+TEST_F(UnfinishedWorkTest, AFullStateFolderLetsTheLoadWriteAllItMust) {
+    Watchdog watchdog(120);
+    ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    std::unique_ptr<FileWriteFault> full;
+    int noteBoxes = 0;
+    answer = [&](const CMessageBox::Shown& box) {
+        if (Text(box.text).find("No space left on device") != std::string::npos) {
+            ++noteBoxes;
+            // The program is ended while the message is up, as a logout would.
+            kill(getpid(), SIGTERM);
+            PumpUntil([&] { return !view || !view->calls.empty(); }, 20000);
+        }
+        return CMessageBox::Action::Ok;
+    };
+    const int exitCode = RunAndEnd(
+        8, [&] { full = std::make_unique<FileWriteFault>(WriteStep::Write, ENOSPC); },
+        [&] { Load(); }, {}, [] {});
+    full.reset();
+    ASSERT_TRUE(reachedTransfer);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(noteBoxes, 1);
+    EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+    EXPECT_EQ(CurrentName(), "Stage");
+}
+
+// ---------------------------------------------------------------------------
+// The note taken at the start, until it is answered
+// ---------------------------------------------------------------------------
+
+// Killed mid-load; the next start is closed while its question is open: the
+// note stays as it was, byte for byte, and YES at the start after it leaves
+// the device as the load run to its end.
+TEST_F(UnfinishedWorkTest, AClosedQuestionLeavesTheNoteAsItWas) {
+    Watchdog watchdog(180);
+    ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    ASSERT_NO_FATAL_FAILURE(KillMidLoad());
+    const std::vector<uint8_t> kept = NoteBytes();
+    ASSERT_FALSE(kept.empty());
+
+    FreshProcess();
+    device.SetReplyDelay(0);
+    int asked = 0;
+    answer = [&](const CMessageBox::Shown& box) {
+        if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
+        ++asked;
+        // A logout while the question is open.
+        kill(getpid(), SIGTERM);
+        PumpUntil([&] { return !view || !view->calls.empty(); }, 20000);
+        return CMessageBox::Action::Cancel;
+    };
+    char name[] = "lumara";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(app.Run(1, argv), 0);
+    ShellTest::view = view = nullptr;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(NoteBytes(), kept);
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain(true));
+    EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+    EXPECT_FALSE(NoteKept());
+}
+
+// ---------------------------------------------------------------------------
+// Two copies of the program on one state folder
+// ---------------------------------------------------------------------------
+
+// A second copy runs idle while the first is killed mid-load and is closed
+// normally afterwards: it leaves the first copy's note alone, and the next
+// start asks about the load.
+TEST_F(UnfinishedWorkTest, AnIdleSecondCopyLeavesTheKilledCopysNote) {
+    Watchdog watchdog(180);
+    ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    // The second copy, without a device to reach.
+    adapters.Set({});
+    pinger.answers = false;
+    Start();
+    RunQueued();
+    ASSERT_NO_FATAL_FAILURE(KillMidLoad());
+    Restart(); // its normal close
+    adapters.Set({{"127.0.0.1", "255.0.0.0"}});
+    pinger.answers = true;
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain(true));
+    ExpectAnsweredAsItSays(true, true);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(NoteFolder()) +
+                               QStringLiteral("/unfinished-transfer-2")));
+}
+
+// A second copy started during the first copy's load, which then completes:
+// the second copy neither takes the first's note nor writes it back at its
+// close, and the next start asks nothing.
+TEST_F(UnfinishedWorkTest, ASecondCopyStartedDuringALoadDoesNotWriteItsNoteBack) {
+    Watchdog watchdog(180);
+    ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    device.SetReplyDelay(10);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LUMARA_DEVICE_ADDRESS"), QString::fromStdString(address));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QStringLiteral(LUMARA_PROGRAM_DRIVER),
+                {QString::fromStdString(NoteFolder()), File()});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(PumpUntil([&] { return NoteKept(); }, 60000));
+
+    // The second copy, without a device to reach, while the first loads.
+    adapters.Set({});
+    pinger.answers = false;
+    Start();
+    RunQueued();
+    EXPECT_TRUE(BoxTexts().empty());
+    // The first copy's load completes.
+    ASSERT_TRUE(
+        PumpUntil([&] { return MemoryDifference(device.Memory(), reference).empty(); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }, 20000));
+    first.kill();
+    first.waitForFinished(20000);
+    Restart(); // the second copy's normal close
+    EXPECT_FALSE(NoteKept());
+
+    adapters.Set({{"127.0.0.1", "255.0.0.0"}});
+    pinger.answers = true;
+    ASSERT_NO_FATAL_FAILURE(StartAgain(true));
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+}
+
+// ---------------------------------------------------------------------------
+// A note that is no note of this program
+// ---------------------------------------------------------------------------
+
+// Set aside and said: in the window's first message of that start.
+TEST_F(UnfinishedWorkTest, ANoteOfAnotherProgramIsSetAsideAndSaid) {
+    QDir().mkpath(QString::fromStdString(NoteFolder()));
+    const std::string path = NoteFolder() + "/unfinished-transfer";
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\nsomething=else\n");
+    }
+    NetworkModuleAway();
+    Start();
+    RunQueued();
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(BoxTexts()[0], "The note of unfinished work could not be used:\n" + path +
+                                 ": not a note of this program; set aside as " + path + ".bad");
+    EXPECT_EQ(boxes[0].autoCloseMs, 0);
+    EXPECT_FALSE(NoteKept());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path + ".bad")));
+}
+
+// ---------------------------------------------------------------------------
+// The question's words
+// ---------------------------------------------------------------------------
+
+// Each kind of transfer in both languages, with when and from which device
+// it was kept, and a word when the device now connected may be another.
+TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice) {
+    const char* const zone = std::getenv("TZ");
+    const std::string oldZone = zone ? zone : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const NoteOrigin network{1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+    const NoteOrigin usb{1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
+    const NoteOrigin none{1797067800, NoteLink::None, "", "", ""};
+    struct Case {
+        int chinese;
+        UnsentQuestion q;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0,
+         {TransferKind::WholeDevice, 0, network, false, false},
+         "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nSend it to the device again?\n(NO: keep the "
+         "device's data as it is)"},
+        {1,
+         {TransferKind::WholeDevice, 0, network, false, false},
+         "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1.00。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
+        {0,
+         {TransferKind::PresetLoad, 0, usb, true, false},
+         "A preset load was cut short.\nKept since 2026-12-12 09:30, from USB /dev/hidraw3 "
+         "(serial 0483A1), VELK-FV1.00.\nThis device is reached another way: it may be another "
+         "device.\nSend it to the device again?\n(NO: keep the device's data as it is)"},
+        {1,
+         {TransferKind::PresetLoad, 0, usb, true, false},
+         "上次发送到设备的场景文件没有完成。\n记录于 2026-12-12 09:30，来自 USB "
+         "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式不同，可能是另一台设备！"
+         "\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
+        {0,
+         {TransferKind::SceneStore, 3, network, false, true},
+         "Storing memory 3 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
+         "(network), VELK-FV1.00.\nThis device reports another version: it may be another "
+         "device.\nSend it to the device again?\n(NO: keep the device's data as it is)"},
+        {1,
+         {TransferKind::SceneStore, 3, network, true, true},
+         "上次存储到设备第3组机器预置场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
+         "是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
+        {0,
+         {TransferKind::None, 0, none, false, false},
+         "Settings were changed while offline.\nKept since 2026-12-12 09:30, without a "
+         "device.\nSend them to the device?\n(NO: the device's data replaces them)"},
+        {1,
+         {TransferKind::None, 0, none, false, false},
+         "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 "
+         "09:30，未连接设备。\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
+        // A note of the earlier layout: nothing known of its origin.
+        {0,
+         {TransferKind::WholeDevice, 0, {}, false, false},
+         "A whole-device file load was cut short.\nSend it to the device again?\n(NO: keep the "
+         "device's data as it is)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_LanguageFlag = c.chinese;
+        EXPECT_EQ(CConnectionFeature::UnsentQuestionText(c.q), c.text);
+    }
+    g_LanguageFlag = 0;
+    if (zone)
+        setenv("TZ", oldZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+} // namespace
