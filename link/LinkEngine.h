@@ -34,7 +34,9 @@ public:
     CLinkEngine(const CLinkEngine&) = delete;
     CLinkEngine& operator=(const CLinkEngine&) = delete;
 
-    // A link is open and the worker runs.
+    // A link was opened and not yet let go: set when the worker starts its
+    // I/O, cleared when a lost or ended link is released. The worker's stop
+    // at shutdown leaves it set (the link is closed after it).
     bool IsConnected() const { return worker.IsConnected(); }
     void StartIo() { worker.StartIo(); }
     void StopIo(bool release) { worker.StopIo(release); }

@@ -29,7 +29,9 @@ public:
     CLinkLife(const CLinkLife&) = delete;
     CLinkLife& operator=(const CLinkLife&) = delete;
 
-    // A link is open and the worker runs.
+    // A link was opened and not yet let go: set when the worker starts its
+    // I/O, cleared when a lost or ended link is released. The worker's stop
+    // at shutdown leaves it set (the link is closed after it).
     bool IsConnected() override { return e_.IsConnected(); }
     void StartIo() { e_.StartIo(); }
     void StopIo(bool release) { e_.StopIo(release); }

@@ -63,7 +63,8 @@ public:
     bool IsAlive() const { return alive_.load() != 0; }
     bool IsAwake() const { return awake_.load() != 0; }
 
-    // The view's connected flag.
+    // The view's connected flag: set by StartIo, cleared only by a
+    // releasing StopIo.
     bool IsConnected() const { return connected_.load() != 0; }
     void SetConnected(bool on) { connected_ = on ? 1 : 0; }
 

@@ -68,8 +68,11 @@ extern std::atomic<int> g_StateFlags[kStateFlagCount];
 inline std::atomic<int>& g_MixItemsFirst = g_StateFlags[kFlagMixItemsFirst];
 
 // ---------------------------------------------------------------------------
-// Link and synchronisation state: the link flags. Each is written by one
-// thread and polled by the other, so each is atomic and none needs the lock.
+// Link and synchronisation state: the link flags. None needs the lock. Most
+// are written by one thread and polled by the other, hence atomic;
+// g_DeviceSynced, g_UnsentEdits and g_DeviceVariant only the UI thread
+// touches, atomic like the rest so that no reader on another thread can
+// come to need more.
 // ---------------------------------------------------------------------------
 
 // Set by the session while the device's data is shown, cleared when the link
@@ -82,7 +85,8 @@ extern std::atomic<int> g_UnsentEdits;
 // A LinkKind: chosen by the UI thread, read by the worker's transports.
 extern std::atomic<int> g_ConnectionKind;
 enum LinkKind : int { kLinkNone = 0, kLinkUsb = 1, kLinkNetwork = 2, kLinkSerial = 3 };
-// 1 "VELK-F", 2 "VELK-W": set from the device's version reply, read by the windows.
+// 1 "VELK-F", 2 "VELK-W": set from the device's version reply (handled on the
+// UI thread), read by the windows.
 extern std::atomic<int> g_DeviceVariant;
 // The USB or network link is open: set when it opens, read and cleared by
 // the worker's loop when it is lost.

@@ -41,7 +41,8 @@ protected:
     // a SIGTERM follows once the device took its first frames.
     int CutShort(int bound, const std::function<void()>& run) {
         app.m_LinkEnvironment.timings.closeWaitLimit = bound;
-        const int exitCode = RunAndTerminate(20, [] {}, run);
+        const int exitCode = RunAndTerminate(
+            20, [] {}, run);
         app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
         return exitCode;
     }
@@ -199,14 +200,21 @@ TEST_F(UnfinishedWorkTest, AMasterChangeKeptOverARestartGoesBackAsItsRecordAlone
             Settled()) {
             device.SetSilent(true);
             const size_t mark = device.FrameCount();
+            const int lost = view->Count(WM_LINK_LOST);
             auto* master = dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar());
             if (master) master->MinusButton()->click();
-            turned = PumpUntil([&] {
-                return FramesSince(mark, [](const sim::SeenFrame& f) {
-                           return f.command == 0xA1 && f.group == kGroupSystem &&
-                                  f.channel == kRecordMaster;
-                       }) > 0;
-            });
+            // Its frame goes out unanswered, or the silent link is found lost
+            // before the poller takes it: either way it is the device's due.
+            turned = master && PumpUntil(
+                                   [&] {
+                                       return view->Count(WM_LINK_LOST) > lost ||
+                                              FramesSince(mark, [](const sim::SeenFrame& f) {
+                                                  return f.command == 0xA1 &&
+                                                         f.group == kGroupSystem &&
+                                                         f.channel == kRecordMaster;
+                                              }) > 0;
+                                   },
+                                   20000);
         }
         kill(getpid(), SIGTERM);
     });
@@ -424,7 +432,8 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
         {1,
          {TransferKind::WholeDevice, 0, network, false, false},
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
-         "127.0.0.1:8899，VELK-FV1.00。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
+         "127.0.0.1:8899，VELK-FV1."
+         "00。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
         {0,
          {TransferKind::PresetLoad, 0, usb, true, false},
          "A preset load was cut short.\nKept since 2026-12-12 09:30, from USB /dev/hidraw3 "
