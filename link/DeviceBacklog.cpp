@@ -600,6 +600,8 @@ bool CDeviceBacklog::Settle(TextFieldErrors* refused) {
 bool CDeviceBacklog::DeliverBeforeClose(const std::function<void()>& pump,
                                         const std::function<bool()>& endNow) {
     closing_ = true;
+    // A link that fails meanwhile ends the wait: it is not connected again.
+    e_.worker.StopReconnecting();
     // A firmware update cannot finish within a close; without a link nothing goes out.
     if (!e_.IsConnected() || !e_.worker.HasWorker() || g_StateFlags[kFlagFirmwareMode].load())
         return false;

@@ -193,7 +193,8 @@ public:
     // between looks (it hands the engine's messages to the window).
     // Bounded: twice the frames left at the device's pace plus a margin, at
     // most the timings' limit; a lost link, an abnormal device or endNow()
-    // ends it at once. True when everything was delivered.
+    // ends it at once (from here on the worker connects no failed link
+    // again). True when everything was delivered.
     bool DeliverBeforeClose(const std::function<void()>& pump, const std::function<bool()>& endNow);
     // From the wait on: no question is asked.
     bool IsClosing() const { return closing_; }

@@ -42,3 +42,16 @@ bool CLinkEvents::SleepUnlessEnded(int ms) {
     std::unique_lock<std::mutex> lock(mutex_);
     return !changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return set_[kEnd]; });
 }
+
+bool CLinkEvents::SleepUnlessEndedOr(int ms, const std::function<bool()>& stop) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto done = [&] { return set_[kEnd] || stop(); };
+    if (ms <= 0) return !done();
+    return !changed_.wait_for(lock, std::chrono::milliseconds(ms), done);
+}
+
+void CLinkEvents::Wake() {
+    // Under the lock: a sleeper between its look and its wait would miss it.
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    changed_.notify_all();
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 class CLinkEvents {
@@ -17,6 +18,10 @@ public:
     int WaitAny(int ms);
     // Sleeps ms unless the end event is or becomes set; false when it ended early.
     bool SleepUnlessEnded(int ms);
+    // The same, ending early too once stop() holds; whoever makes it hold
+    // calls Wake, so that a sleep under way looks again.
+    bool SleepUnlessEndedOr(int ms, const std::function<bool()>& stop);
+    void Wake();
     bool EndRequested() const { return IsSet(kEnd); }
 
 private:

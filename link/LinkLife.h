@@ -2,7 +2,8 @@
 // hot-plug, the reads of a new connection and the version check, closing on
 // the user's word, on a lost link, on an abnormal or a removed device, and
 // the device's restart after its factory reset. (A network link that fails
-// mid-exchange is connected again by the link worker itself.) UI thread.
+// mid-exchange is connected again by the link worker itself, unless the
+// program is closing.) UI thread.
 #pragma once
 
 #include "link/DeviceBacklog.h"

@@ -319,10 +319,23 @@ void CLinkWorker::NetExchange() {
     if (NetSendPacket()) NetReceiveReply();
 }
 
+void CLinkWorker::StopReconnecting() {
+    noReconnect_ = true;
+    events_.Wake();
+}
+
 void CLinkWorker::NetReconnect() {
     net_.Close();
-    if (events_.SleepUnlessEnded(timings_.netReconnectSleep))
-        net_.Connect([this] { return Ending(); });
+    const auto closing = [this] { return !Reconnects(); };
+    if (events_.SleepUnlessEndedOr(timings_.netReconnectSleep, closing) &&
+        net_.Connect([this] { return Ending() || !Reconnects(); }))
+        return;
+    // The close waits for the device's answers only as long as the link
+    // holds: a reconnect (seconds) would hold the program's end.
+    if (!Reconnects() && !Ending()) {
+        g_NetLinkUp = 0;
+        ReportLinkLost();
+    }
 }
 
 int CLinkWorker::NetSendPacket() {

@@ -70,6 +70,11 @@ public:
 
     CLinkEvents& Events() { return events_; }
 
+    // The program is closing: from now on a failed connection is not opened
+    // again (a reconnect's pause under way ends too) but reported lost at
+    // once, so that the close's wait ends. Any thread.
+    void StopReconnecting();
+
     // How often the worker started last has told the view that its link is
     // lost: once it has, the link is going.
     unsigned LinkLostReports() const { return lostReports_.load(); }
@@ -95,7 +100,10 @@ private:
     // Reads one report within ms, looking at the end event in between:
     // 64 a report, 0 time-out, -1 failure, -2 the worker is ending or the link went down.
     int ReadReportWithin(int ms);
+    // Closes the connection and opens it again after a pause; while the
+    // program closes, reports the link lost instead.
     void NetReconnect();
+    bool Reconnects() const { return !noReconnect_.load(); }
     // WM_LINK_LOST to the view (lParam reason), counted.
     void ReportLinkLost(LPARAM reason = 0);
     // One normal step: an exchange of the current link kind and the pause after it.
@@ -119,6 +127,7 @@ private:
     std::atomic<int> awake_{1};
     std::atomic<int> connected_{0};
     std::atomic<unsigned> lostReports_{0};
+    std::atomic<bool> noReconnect_{false};
     std::atomic<int> paceUs_{0}; // 0: not measured yet
     std::mutex resumeMutex_;
     std::condition_variable resumed_;

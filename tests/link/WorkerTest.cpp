@@ -425,6 +425,34 @@ TEST_P(NetWorkerTest, WithoutTheModulesSubnetTheLinkIsLost) {
     EXPECT_EQ(server.Connections(), 1) << "no reconnect attempt";
 }
 
+// Once the program closes, a connection that fails is reported lost at once
+// instead of being opened again after the pause (here far longer than the
+// test waits): whether the close came before the failure or during the pause.
+TEST_P(NetWorkerTest, WhileTheProgramClosesAFailedConnectionIsLostNotOpenedAgain) {
+    LinkTimings t = FastTimings();
+    t.netReconnectSleep = 600000;
+    for (const bool closingFirst : {true, false}) {
+        SCOPED_TRACE(closingFirst ? "closing, then the failure" : "the failure, then closing");
+        const size_t asked = SeenCount(IsStatusRequest);
+        Connect(t);
+        ASSERT_TRUE(Eventually([&] { return SeenCount(IsStatusRequest) > asked; }));
+        const int connections = server.Connections();
+        if (closingFirst) worker->StopReconnecting();
+        device.DropConnectionNext();
+        if (!closingFirst) {
+            // The worker has closed the failed connection: it pauses now.
+            ASSERT_TRUE(Eventually([&] { return !net.IsOpen(); }));
+            worker->StopReconnecting();
+        }
+        EXPECT_TRUE(view.WaitFor(WM_LINK_LOST, 1, 5000));
+        EXPECT_EQ(g_NetLinkUp.load(), 0);
+        EXPECT_EQ(server.Connections(), connections) << "no reconnect attempt";
+        worker->StopIo(true);
+        worker.reset();
+        view.Clear();
+    }
+}
+
 TEST_P(NetWorkerTest, ALongCommandGoesOutOnce) {
     auto longCommand = ToSendData(BuildSystemPacket(65, 0));
     longCommand->SetLongWait(1);

@@ -230,6 +230,45 @@ TEST_F(WholeDeviceLoadTest, ASecondSignalEndsTheWaitAtOnce) {
     EXPECT_TRUE(NoteKept());
 }
 
+// The network module drops the connection while the close waits: the wait
+// ends at once, without the reconnect a running program would try (after
+// the program's own pause), and the note keeps the rest, which the next
+// start sends again.
+TEST_F(WholeDeviceLoadTest, ALinkThatFailsWhileTheCloseWaitsEndsItAtOnce) {
+    Watchdog watchdog(120);
+    ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    LinkTimings& t = app.m_LinkEnvironment.timings;
+    t.netReconnectSleep = LinkTimings().netReconnectSleep;
+    bool dropWhileClosing = false;
+    int connectionsAtDrop = -1;
+    QElapsedTimer sinceDrop;
+    const int exitCode = RunAndEnd(
+        20, [] {}, [&] { Load(); }, {},
+        [&] {
+            kill(getpid(), SIGTERM);
+            // Runs while the close waits (it draws meanwhile).
+            QTimer::singleShot(100, [&] {
+                dropWhileClosing = view && view->Session().Backlog().IsClosing();
+                connectionsAtDrop = server.Connections();
+                sinceDrop.start();
+                device.DropConnectionNext();
+            });
+        });
+    ASSERT_TRUE(reachedTransfer);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(sinceDrop.isValid());
+    const qint64 msFromDrop = sinceDrop.elapsed();
+    EXPECT_TRUE(dropWhileClosing);
+    EXPECT_EQ(server.Connections(), connectionsAtDrop) << "no reconnect during the close";
+    EXPECT_LT(msFromDrop, 1500);
+    ASSERT_NE(MemoryDifference(device.Memory(), reference), "");
+    EXPECT_TRUE(NoteKept());
+    const bool muted = device.Record(kRecordMaster)[kMasterOnByte] == 0;
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain(true));
+    ExpectAnsweredAsItSays(true, muted);
+}
+
 // A link too slow for the close's bound: the program ends with the load cut
 // short and keeps its note; the next start shows the file's data, and its
 // first connection asks about the load.
