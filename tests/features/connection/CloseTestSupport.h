@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPointer>
 #include <QTimer>
 
 #include <csignal>
@@ -51,6 +52,7 @@ protected:
                 prepare();
                 reachedTransfer = Settled();
             }
+            const QPointer<QWidget> alive = view;
             if (reachedTransfer) {
                 device.SetReplyDelay(delayMs);
                 Mark();
@@ -58,9 +60,13 @@ protected:
                 SuspendWorker();
                 transfer();
                 ResumeWorker();
-                // A few writes, then the signal.
-                reachedTransfer = PumpUntil([&] { return WithoutStatus(SinceMark()).size() >= 5; });
-                signalledMidway = reachedTransfer && !Settled(0);
+                // A few writes, then the signal. A message box of the
+                // transfer may end the program meanwhile: its view is then
+                // shut down or gone.
+                const auto ended = [&] { return !alive || !view->calls.empty(); };
+                reachedTransfer =
+                    PumpUntil([&] { return ended() || WithoutStatus(SinceMark()).size() >= 5; });
+                signalledMidway = reachedTransfer && !ended() && !Settled(0);
             }
             if (atSignal) atSignal();
             sinceSignal.start();

@@ -41,8 +41,11 @@ protected:
     // a SIGTERM follows once the device took its first frames.
     int CutShort(int bound, const std::function<void()>& run) {
         app.m_LinkEnvironment.timings.closeWaitLimit = bound;
+        // The device stops answering at the signal: the close's bound, not
+        // the machine's speed, decides that the transfer is cut.
         const int exitCode = RunAndTerminate(
-            20, [] {}, run);
+            20, [] {}, run, [&] { device.SetSilent(true); });
+        device.SetSilent(false);
         app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
         return exitCode;
     }
@@ -261,7 +264,8 @@ TEST_F(UnfinishedWorkTest, AFullStateFolderLetsTheLoadWriteAllItMust) {
             ++noteBoxes;
             // The program is ended while the message is up, as a logout would.
             kill(getpid(), SIGTERM);
-            PumpUntil([&] { return !view || !view->calls.empty(); }, 20000);
+            const QPointer<QWidget> alive = view;
+            PumpUntil([&] { return !alive || !view->calls.empty(); }, 20000);
         }
         return CMessageBox::Action::Ok;
     };
