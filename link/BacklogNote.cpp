@@ -3,8 +3,10 @@
 #include "model/DeviceRecords.h"
 #include "model/UserFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -248,6 +250,9 @@ bool MakeFolders(const std::string& folder) {
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A NoteReadFault's errno << 8 | its step + 1; 0: none.
+std::atomic<int> g_ReadFault{0};
+
 void Say(std::string* why, const std::string& text) {
     if (why) *why = text;
 }
@@ -348,23 +353,43 @@ bool CBacklogNoteFile::Save(const BacklogNote& note, std::string* why) const {
 NoteRead CBacklogNoteFile::Load(BacklogNote* note, std::string* why) const {
     if (folder_.empty()) return NoteRead::None;
     const std::string path = Path();
+    const int fault = g_ReadFault.load();
+    const auto faultAt = [fault](NoteReadStep step) {
+        return (fault & 0xFF) == static_cast<int>(step) + 1 ? fault >> 8 : 0;
+    };
     // Only a regular file, opened without waiting on anything else.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    int fd = -1;
+    if (const int error = faultAt(NoteReadStep::Open))
+        errno = error;
+    else
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0) {
-        if (errno == ENOENT) return NoteRead::None;
-        // A note this user cannot read (mode 000, another user's) or a link
-        // at its place: not taken, and not met again.
-        Say(why, SetAside(path, std::string("cannot be read: ") + std::strerror(errno)));
-        return NoteRead::SetAside;
+        const int error = errno;
+        if (error == ENOENT) return NoteRead::None;
+        // The program never leaves a link there: whatever it names is not its note.
+        struct stat st {};
+        if (error == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            Say(why, SetAside(path, "a link, not a note of this program"));
+            return NoteRead::SetAside;
+        }
+        // A note this user cannot read (mode 000, another user's): not taken,
+        // and not met again.
+        Say(why, SetAside(path, std::string("cannot be read: ") + std::strerror(error)));
+        return NoteRead::Unreadable;
     }
     struct stat st {};
     std::string bytes;
-    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    int readError = 0;
+    int readError = fstat(fd, &st) == 0 ? 0 : errno;
+    const bool regular = readError == 0 && S_ISREG(st.st_mode);
     if (regular) {
         char buf[8192];
+        int readFault = faultAt(NoteReadStep::Read); // the first read only
         for (;;) {
-            const ssize_t n = read(fd, buf, sizeof buf);
+            ssize_t n = -1;
+            if (readFault != 0)
+                errno = std::exchange(readFault, 0);
+            else
+                n = read(fd, buf, sizeof buf);
             if (n > 0) {
                 bytes.append(buf, static_cast<size_t>(n));
                 if (bytes.size() > kLongestNote) break;
@@ -377,17 +402,24 @@ NoteRead CBacklogNoteFile::Load(BacklogNote* note, std::string* why) const {
         }
     }
     close(fd);
-    if (!regular) {
-        Say(why, SetAside(path, "not a regular file"));
-        return NoteRead::SetAside;
-    }
     if (readError != 0) {
         Say(why, SetAside(path, std::string("cannot be read: ") + std::strerror(readError)));
+        return NoteRead::Unreadable;
+    }
+    if (!regular) {
+        Say(why, SetAside(path, "not a regular file"));
         return NoteRead::SetAside;
     }
     if (DecodeBacklogNote(bytes, note)) return NoteRead::Taken;
     Say(why, SetAside(path, "not a note of this program"));
     return NoteRead::SetAside;
+}
+
+NoteReadFault::NoteReadFault(NoteReadStep step, int error)
+    : previous_(g_ReadFault.exchange(error << 8 | (static_cast<int>(step) + 1))) {}
+
+NoteReadFault::~NoteReadFault() {
+    g_ReadFault.store(previous_);
 }
 
 void CBacklogNoteFile::Remove() const {

@@ -1,0 +1,98 @@
+// The note of unfinished work as the next start reads it: a note that is
+// there but cannot be read is told apart from one that is none of this
+// program's, in what the read gives and in its words.
+#include "link/BacklogNote.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = ::testing::TempDir() + "lumara-note-XXXXXX";
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Either is set aside and said, so that the next start does not meet it
+// again; the words say which it was: the system's reason for a read that
+// failed, "not a note of this program" for a file it cannot take.
+TEST(BacklogNoteRead, AReadErrorIsToldApartFromANoteOfAnotherProgram) {
+    BacklogNote left;
+    left.cut = TransferKind::PresetLoad;
+    left.current = true;
+    left.masterOn = 1;
+    const std::string whole = EncodeBacklogNote(left);
+    TempFolder elsewhere;
+    const std::string noteElsewhere = elsewhere.Path() + "/a-note";
+    Write(noteElsewhere, whole);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+        std::optional<NoteReadStep> step; // the read fails there with error
+        int error;
+        NoteRead read;
+        std::string reason;
+    };
+    const auto note = [](std::string bytes) {
+        return [bytes](const std::string& path) { Write(path, bytes); };
+    };
+    const Case cases[] = {
+        {"a note this user may not open (mode 000, another user's)", note(whole),
+         NoteReadStep::Open, EACCES, NoteRead::Unreadable, "cannot be read: Permission denied"},
+        {"an I/O error in the read", note(whole), NoteReadStep::Read, EIO, NoteRead::Unreadable,
+         "cannot be read: Input/output error"},
+        {"another program's file", note("[General]\nx=1\n"), std::nullopt, 0, NoteRead::SetAside,
+         "not a note of this program"},
+        {"a note cut short", note(whole.substr(0, whole.size() / 2)), std::nullopt, 0,
+         NoteRead::SetAside, "not a note of this program"},
+        {"a link to a whole note",
+         [&](const std::string& path) {
+             ASSERT_EQ(symlink(noteElsewhere.c_str(), path.c_str()), 0);
+         },
+         std::nullopt, 0, NoteRead::SetAside, "a link, not a note of this program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const CBacklogNoteFile file(folder.Path());
+        const std::string path = file.Path();
+        c.make(path);
+        std::optional<NoteReadFault> fault;
+        if (c.step) fault.emplace(*c.step, c.error);
+        BacklogNote taken;
+        std::string why;
+        EXPECT_EQ(file.Load(&taken, &why), c.read);
+        EXPECT_EQ(why, path + ": " + c.reason + "; set aside as " + path + ".bad");
+        EXPECT_TRUE(taken.IsEmpty());
+        EXPECT_FALSE(file.Exists());
+        EXPECT_EQ(access((path + ".bad").c_str(), F_OK), 0);
+    }
+}
+
+} // namespace
