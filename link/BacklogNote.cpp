@@ -30,16 +30,6 @@ constexpr size_t kLongestRecord = 98;
 // A whole note is far below this: the image, six presets and the records.
 constexpr size_t kLongestNote = 64 * 1024;
 
-// FNV-1a over the note's bytes: a cut or changed file does not pass.
-uint32_t Checksum(const std::string& bytes, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) {
-        h ^= static_cast<uint8_t>(bytes[i]);
-        h *= 16777619u;
-    }
-    return h;
-}
-
 class Writer {
 public:
     explicit Writer(std::string& out) : out_(out) {}
@@ -118,6 +108,16 @@ bool IsStoredSlot(unsigned slot) {
 
 } // namespace
 
+// FNV-1a over the note's bytes: a cut or changed file does not pass.
+uint32_t BacklogNoteChecksum(const std::string& bytes, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= static_cast<uint8_t>(bytes[i]);
+        h *= 16777619u;
+    }
+    return h;
+}
+
 std::string EncodeBacklogNote(const BacklogNote& note) {
     std::string out(kMagic2, kMagicSize);
     Writer w(out);
@@ -153,7 +153,7 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
     w.Text(note.origin.place);
     w.Text(note.origin.serial);
     w.Text(note.origin.version);
-    w.U32(Checksum(out, out.size()));
+    w.U32(BacklogNoteChecksum(out, out.size()));
     return out;
 }
 
@@ -165,7 +165,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
     uint32_t stored = 0;
     for (int i = 3; i >= 0; --i)
         stored = stored << 8 | static_cast<uint8_t>(bytes[end + static_cast<size_t>(i)]);
-    if (stored != Checksum(bytes, end)) return false;
+    if (stored != BacklogNoteChecksum(bytes, end)) return false;
 
     Reader r(bytes, end);
     BacklogNote n;

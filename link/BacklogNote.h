@@ -75,6 +75,12 @@ struct BacklogNote {
     std::map<int, std::vector<uint8_t>> recordBytes;
     NoteOrigin origin;
 
+    bool operator==(const BacklogNote& o) const {
+        return cut == o.cut && scene == o.scene && fromModel == o.fromModel &&
+               current == o.current && storedSlots == o.storedSlots && records == o.records &&
+               masterOn == o.masterOn && image == o.image && presets == o.presets &&
+               storedNames == o.storedNames && recordBytes == o.recordBytes && origin == o.origin;
+    }
     bool IsEmpty() const {
         return cut == TransferKind::None && !current && storedSlots == 0 && records.empty() &&
                masterOn < 0;
@@ -90,6 +96,9 @@ extern const int kNoteRecords[8];
 // earlier layout, without names and origin, are read too.
 std::string EncodeBacklogNote(const BacklogNote& note);
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note);
+// The checksum a note's last four bytes hold (little-endian): of its first n
+// bytes, all before them. For notes made by hand (tests, the fuzzer).
+uint32_t BacklogNoteChecksum(const std::string& bytes, size_t n);
 
 // What reading a note found.
 enum class NoteRead {

@@ -1,7 +1,9 @@
 // The note of unfinished work as the next start reads it: a note that is
 // there but cannot be read is told apart from one that is none of this
-// program's, in what the read gives and in its words.
+// program's, in what the read gives and in its words; and the note
+// fuzzer's seeds are whole notes of every kind and broken ones.
 #include "link/BacklogNote.h"
+#include "tools/fuzz/backlognote/NoteInput.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <stdlib.h>
@@ -93,6 +97,41 @@ TEST(BacklogNoteRead, AReadErrorIsToldApartFromANoteOfAnotherProgram) {
         EXPECT_FALSE(file.Exists());
         EXPECT_EQ(access((path + ".bad").c_str(), F_OK), 0);
     }
+}
+
+// Whole notes of every kind of transfer (and of edits alone), with stored
+// names and origin and without, one of the earlier layout; broken ones are
+// refused. Each in the fuzzer's form (NoteInput.h).
+TEST(BacklogNoteRead, TheFuzzerSeedsAreWholeNotesOfEveryKindAndBrokenOnes) {
+    const std::string corpus = std::string(LUMARA_SOURCE_DIR) + "/tools/fuzz/backlognote/corpus";
+    std::set<TransferKind> kinds;
+    bool named = false, unnamed = false, withOrigin = false, withoutOrigin = false;
+    int broken = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(corpus)) {
+        const std::string name = e.path().filename().string();
+        SCOPED_TRACE(name);
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string input((std::istreambuf_iterator<char>(in)), {});
+        const std::string bytes =
+            notefuzz::NoteOfInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+        BacklogNote note;
+        const bool taken = DecodeBacklogNote(bytes, &note);
+        if (name.rfind("broken-", 0) == 0) {
+            EXPECT_FALSE(taken);
+            ++broken;
+            continue;
+        }
+        ASSERT_EQ(name.rfind("valid-", 0), 0u);
+        ASSERT_TRUE(taken);
+        kinds.insert(note.cut);
+        (note.storedNames.empty() ? unnamed : named) = true;
+        (note.origin == NoteOrigin{} ? withoutOrigin : withOrigin) = true;
+    }
+    EXPECT_EQ(kinds, (std::set<TransferKind>{TransferKind::None, TransferKind::PresetLoad,
+                                             TransferKind::SceneStore, TransferKind::WholeDevice,
+                                             TransferKind::Recall}));
+    EXPECT_TRUE(named && unnamed && withOrigin && withoutOrigin);
+    EXPECT_GE(broken, 3);
 }
 
 } // namespace
