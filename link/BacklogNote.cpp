@@ -3,8 +3,10 @@
 #include "model/DeviceRecords.h"
 #include "model/UserFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,16 +29,6 @@ static_assert(sizeof kMagic1 == sizeof kMagic2);
 constexpr size_t kLongestRecord = 98;
 // A whole note is far below this: the image, six presets and the records.
 constexpr size_t kLongestNote = 64 * 1024;
-
-// FNV-1a over the note's bytes: a cut or changed file does not pass.
-uint32_t Checksum(const std::string& bytes, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) {
-        h ^= static_cast<uint8_t>(bytes[i]);
-        h *= 16777619u;
-    }
-    return h;
-}
 
 class Writer {
 public:
@@ -116,6 +108,16 @@ bool IsStoredSlot(unsigned slot) {
 
 } // namespace
 
+// FNV-1a over the note's bytes: a cut or changed file does not pass.
+uint32_t BacklogNoteChecksum(const std::string& bytes, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= static_cast<uint8_t>(bytes[i]);
+        h *= 16777619u;
+    }
+    return h;
+}
+
 std::string EncodeBacklogNote(const BacklogNote& note) {
     std::string out(kMagic2, kMagicSize);
     Writer w(out);
@@ -151,7 +153,7 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
     w.Text(note.origin.place);
     w.Text(note.origin.serial);
     w.Text(note.origin.version);
-    w.U32(Checksum(out, out.size()));
+    w.U32(BacklogNoteChecksum(out, out.size()));
     return out;
 }
 
@@ -163,7 +165,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
     uint32_t stored = 0;
     for (int i = 3; i >= 0; --i)
         stored = stored << 8 | static_cast<uint8_t>(bytes[end + static_cast<size_t>(i)]);
-    if (stored != Checksum(bytes, end)) return false;
+    if (stored != BacklogNoteChecksum(bytes, end)) return false;
 
     Reader r(bytes, end);
     BacklogNote n;
@@ -247,6 +249,9 @@ bool MakeFolders(const std::string& folder) {
     struct stat st {};
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+// A NoteReadFault's errno << 8 | its step + 1; 0: none.
+std::atomic<int> g_ReadFault{0};
 
 void Say(std::string* why, const std::string& text) {
     if (why) *why = text;
@@ -348,23 +353,43 @@ bool CBacklogNoteFile::Save(const BacklogNote& note, std::string* why) const {
 NoteRead CBacklogNoteFile::Load(BacklogNote* note, std::string* why) const {
     if (folder_.empty()) return NoteRead::None;
     const std::string path = Path();
+    const int fault = g_ReadFault.load();
+    const auto faultAt = [fault](NoteReadStep step) {
+        return (fault & 0xFF) == static_cast<int>(step) + 1 ? fault >> 8 : 0;
+    };
     // Only a regular file, opened without waiting on anything else.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    int fd = -1;
+    if (const int error = faultAt(NoteReadStep::Open))
+        errno = error;
+    else
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0) {
-        if (errno == ENOENT) return NoteRead::None;
-        // A note this user cannot read (mode 000, another user's) or a link
-        // at its place: not taken, and not met again.
-        Say(why, SetAside(path, std::string("cannot be read: ") + std::strerror(errno)));
-        return NoteRead::SetAside;
+        const int error = errno;
+        if (error == ENOENT) return NoteRead::None;
+        // The program never leaves a link there: whatever it names is not its note.
+        struct stat st {};
+        if (error == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            Say(why, SetAside(path, "a link, not a note of this program"));
+            return NoteRead::SetAside;
+        }
+        // A note this user cannot read (mode 000, another user's): not taken,
+        // and not met again.
+        Say(why, SetAside(path, std::string("cannot be read: ") + std::strerror(error)));
+        return NoteRead::Unreadable;
     }
     struct stat st {};
     std::string bytes;
-    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    int readError = 0;
+    int readError = fstat(fd, &st) == 0 ? 0 : errno;
+    const bool regular = readError == 0 && S_ISREG(st.st_mode);
     if (regular) {
         char buf[8192];
+        int readFault = faultAt(NoteReadStep::Read); // the first read only
         for (;;) {
-            const ssize_t n = read(fd, buf, sizeof buf);
+            ssize_t n = -1;
+            if (readFault != 0)
+                errno = std::exchange(readFault, 0);
+            else
+                n = read(fd, buf, sizeof buf);
             if (n > 0) {
                 bytes.append(buf, static_cast<size_t>(n));
                 if (bytes.size() > kLongestNote) break;
@@ -377,17 +402,24 @@ NoteRead CBacklogNoteFile::Load(BacklogNote* note, std::string* why) const {
         }
     }
     close(fd);
-    if (!regular) {
-        Say(why, SetAside(path, "not a regular file"));
-        return NoteRead::SetAside;
-    }
     if (readError != 0) {
         Say(why, SetAside(path, std::string("cannot be read: ") + std::strerror(readError)));
+        return NoteRead::Unreadable;
+    }
+    if (!regular) {
+        Say(why, SetAside(path, "not a regular file"));
         return NoteRead::SetAside;
     }
     if (DecodeBacklogNote(bytes, note)) return NoteRead::Taken;
     Say(why, SetAside(path, "not a note of this program"));
     return NoteRead::SetAside;
+}
+
+NoteReadFault::NoteReadFault(NoteReadStep step, int error)
+    : previous_(g_ReadFault.exchange(error << 8 | (static_cast<int>(step) + 1))) {}
+
+NoteReadFault::~NoteReadFault() {
+    g_ReadFault.store(previous_);
 }
 
 void CBacklogNoteFile::Remove() const {

@@ -14,9 +14,10 @@
 //
 // The file is written whole beside its place and renamed over it, never
 // through a link at its place, with the user's own mode (0600); a reader
-// finds either the old note or the new one. A note that cannot be read, or
-// does not read back whole (another program's file, a cut one), is set
-// aside (".bad") and said.
+// finds either the old note or the new one. A note that cannot be read (its
+// mode, an I/O error), or is none of this program's (another program's
+// file, a cut one, a link), is set aside (".bad") and said, each in its own
+// words.
 #pragma once
 
 #include "model/DataDefine.h"
@@ -74,6 +75,12 @@ struct BacklogNote {
     std::map<int, std::vector<uint8_t>> recordBytes;
     NoteOrigin origin;
 
+    bool operator==(const BacklogNote& o) const {
+        return cut == o.cut && scene == o.scene && fromModel == o.fromModel &&
+               current == o.current && storedSlots == o.storedSlots && records == o.records &&
+               masterOn == o.masterOn && image == o.image && presets == o.presets &&
+               storedNames == o.storedNames && recordBytes == o.recordBytes && origin == o.origin;
+    }
     bool IsEmpty() const {
         return cut == TransferKind::None && !current && storedSlots == 0 && records.empty() &&
                masterOn < 0;
@@ -89,18 +96,39 @@ extern const int kNoteRecords[8];
 // earlier layout, without names and origin, are read too.
 std::string EncodeBacklogNote(const BacklogNote& note);
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note);
+// The checksum a note's last four bytes hold (little-endian): of its first n
+// bytes, all before them. For notes made by hand (tests, the fuzzer).
+uint32_t BacklogNoteChecksum(const std::string& bytes, size_t n);
 
 // What reading a note found.
 enum class NoteRead {
-    None,     // no note there
-    Taken,    // a note of this program, read whole
-    SetAside, // one that cannot be read, or is none of this program's: renamed ".bad"
+    None,       // no note there
+    Taken,      // a note of this program, read whole
+    SetAside,   // one that is none of this program's (another program's file, a cut one,
+                // no regular file, a link): renamed ".bad"
+    Unreadable, // one that is there but could not be read (its mode, an I/O error):
+                // renamed ".bad" too, the reason in the system's words
+};
+
+// For tests: while one lives, every Load meets that errno (EACCES, EIO, ...)
+// at that step, as if the system had said so, and goes on as it would then.
+enum class NoteReadStep { Open, Read };
+class NoteReadFault {
+public:
+    NoteReadFault(NoteReadStep step, int error);
+    ~NoteReadFault();
+    NoteReadFault(const NoteReadFault&) = delete;
+    NoteReadFault& operator=(const NoteReadFault&) = delete;
+
+private:
+    int previous_;
 };
 
 // This copy's note file in a folder ("" keeps no note). Claim chooses it;
 // Save writes it whole (creating the folder) as a file of mode 0600 that
-// takes the place of whatever link is there; Load reads it; Remove deletes
-// it; each says why it could not in *why.
+// takes the place of whatever link is there; Load reads it (a note it cannot
+// take is set aside: SetAside or Unreadable); Remove deletes it; each says
+// why it could not in *why.
 class CBacklogNoteFile {
 public:
     static constexpr const char* kFileName = "unfinished-transfer";

@@ -713,6 +713,7 @@ CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::funct
     case NoteRead::None:
         return out;
     case NoteRead::SetAside:
+    case NoteRead::Unreadable:
         out.said = why;
         return out;
     case NoteRead::Taken:

@@ -657,7 +657,7 @@ TEST(BacklogNoteFile, ANoteThatCannotBeReadIsSetAsideSayingWhy) {
         ASSERT_EQ(chmod(path.c_str(), 0), 0);
         BacklogNote note;
         std::string why;
-        EXPECT_EQ(CBacklogNoteFile(folder.Path()).Load(&note, &why), NoteRead::SetAside);
+        EXPECT_EQ(CBacklogNoteFile(folder.Path()).Load(&note, &why), NoteRead::Unreadable);
         EXPECT_EQ(why, path + ": cannot be read: Permission denied; set aside as " + path + ".bad");
     } else {
         // The folder is the other user's to look into and rename in.
@@ -669,7 +669,7 @@ TEST(BacklogNoteFile, ANoteThatCannotBeReadIsSetAsideSayingWhy) {
             BacklogNote note;
             std::string why;
             const NoteRead read = CBacklogNoteFile(folder.Path()).Load(&note, &why);
-            _exit(read == NoteRead::SetAside &&
+            _exit(read == NoteRead::Unreadable &&
                           why == path + ": cannot be read: Permission denied; set aside as " +
                                      path + ".bad"
                       ? 0

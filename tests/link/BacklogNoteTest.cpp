@@ -1,0 +1,137 @@
+// The note of unfinished work as the next start reads it: a note that is
+// there but cannot be read is told apart from one that is none of this
+// program's, in what the read gives and in its words; and the note
+// fuzzer's seeds are whole notes of every kind and broken ones.
+#include "link/BacklogNote.h"
+#include "tools/fuzz/backlognote/NoteInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = ::testing::TempDir() + "lumara-note-XXXXXX";
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Either is set aside and said, so that the next start does not meet it
+// again; the words say which it was: the system's reason for a read that
+// failed, "not a note of this program" for a file it cannot take.
+TEST(BacklogNoteRead, AReadErrorIsToldApartFromANoteOfAnotherProgram) {
+    BacklogNote left;
+    left.cut = TransferKind::PresetLoad;
+    left.current = true;
+    left.masterOn = 1;
+    const std::string whole = EncodeBacklogNote(left);
+    TempFolder elsewhere;
+    const std::string noteElsewhere = elsewhere.Path() + "/a-note";
+    Write(noteElsewhere, whole);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+        std::optional<NoteReadStep> step; // the read fails there with error
+        int error;
+        NoteRead read;
+        std::string reason;
+    };
+    const auto note = [](std::string bytes) {
+        return [bytes](const std::string& path) { Write(path, bytes); };
+    };
+    const Case cases[] = {
+        {"a note this user may not open (mode 000, another user's)", note(whole),
+         NoteReadStep::Open, EACCES, NoteRead::Unreadable, "cannot be read: Permission denied"},
+        {"an I/O error in the read", note(whole), NoteReadStep::Read, EIO, NoteRead::Unreadable,
+         "cannot be read: Input/output error"},
+        {"another program's file", note("[General]\nx=1\n"), std::nullopt, 0, NoteRead::SetAside,
+         "not a note of this program"},
+        {"a note cut short", note(whole.substr(0, whole.size() / 2)), std::nullopt, 0,
+         NoteRead::SetAside, "not a note of this program"},
+        {"a link to a whole note",
+         [&](const std::string& path) {
+             ASSERT_EQ(symlink(noteElsewhere.c_str(), path.c_str()), 0);
+         },
+         std::nullopt, 0, NoteRead::SetAside, "a link, not a note of this program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const CBacklogNoteFile file(folder.Path());
+        const std::string path = file.Path();
+        c.make(path);
+        std::optional<NoteReadFault> fault;
+        if (c.step) fault.emplace(*c.step, c.error);
+        BacklogNote taken;
+        std::string why;
+        EXPECT_EQ(file.Load(&taken, &why), c.read);
+        EXPECT_EQ(why, path + ": " + c.reason + "; set aside as " + path + ".bad");
+        EXPECT_TRUE(taken.IsEmpty());
+        EXPECT_FALSE(file.Exists());
+        EXPECT_EQ(access((path + ".bad").c_str(), F_OK), 0);
+    }
+}
+
+// Whole notes of every kind of transfer (and of edits alone), with stored
+// names and origin and without, one of the earlier layout; broken ones are
+// refused. Each in the fuzzer's form (NoteInput.h).
+TEST(BacklogNoteRead, TheFuzzerSeedsAreWholeNotesOfEveryKindAndBrokenOnes) {
+    const std::string corpus = std::string(LUMARA_SOURCE_DIR) + "/tools/fuzz/backlognote/corpus";
+    std::set<TransferKind> kinds;
+    bool named = false, unnamed = false, withOrigin = false, withoutOrigin = false;
+    int broken = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(corpus)) {
+        const std::string name = e.path().filename().string();
+        SCOPED_TRACE(name);
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string input((std::istreambuf_iterator<char>(in)), {});
+        const std::string bytes =
+            notefuzz::NoteOfInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+        BacklogNote note;
+        const bool taken = DecodeBacklogNote(bytes, &note);
+        if (name.rfind("broken-", 0) == 0) {
+            EXPECT_FALSE(taken);
+            ++broken;
+            continue;
+        }
+        ASSERT_EQ(name.rfind("valid-", 0), 0u);
+        ASSERT_TRUE(taken);
+        kinds.insert(note.cut);
+        (note.storedNames.empty() ? unnamed : named) = true;
+        (note.origin == NoteOrigin{} ? withoutOrigin : withOrigin) = true;
+    }
+    EXPECT_EQ(kinds, (std::set<TransferKind>{TransferKind::None, TransferKind::PresetLoad,
+                                             TransferKind::SceneStore, TransferKind::WholeDevice,
+                                             TransferKind::Recall}));
+    EXPECT_TRUE(named && unnamed && withOrigin && withoutOrigin);
+    EXPECT_GE(broken, 3);
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// The note of unfinished work from arbitrary bytes (the file a cut transfer
+// left for the next start). A refused note leaves what it was given as it
+// was; a taken one holds only what the next start relies on when it puts
+// the note's data into the window (sizes, slots, records), and written again
+// it reads back to the same note, which written once more gives the same
+// bytes.
+//
+// The input is the note in the fuzzer's form (NoteInput.h): the checksum is
+// put on by the fuzzer, so that mutations reach the fields behind it.
+#include "link/BacklogNote.h"
+#include "model/DataDefine.h"
+#include "model/DeviceRecords.h"
+#include "tools/fuzz/backlognote/NoteInput.h"
+
+#include <cstdlib>
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+bool IsNoteRecord(int record) {
+    for (int r : kNoteRecords)
+        if (r == record) return true;
+    return false;
+}
+
+// What TakeNoteOfLastRun copies into the image, the stored presets and the
+// records without looking again.
+void CheckTaken(const BacklogNote& n) {
+    Check(n.scene >= 0 && n.scene <= kStoredPresetCount);
+    Check(n.masterOn >= -1 && n.masterOn <= 1);
+    Check((n.storedSlots & 1u) == 0 && n.storedSlots < 1u << (kStoredPresetCount + 1));
+    Check(n.image.empty() || n.image.size() == kParamBlockSize);
+    for (int p = 1; p <= kStoredPresetCount; ++p) {
+        const size_t size = n.presets[static_cast<size_t>(p - 1)].size();
+        Check((n.storedSlots & (1u << p)) ? size == kParamBlockSize : size == 0);
+    }
+    for (const auto& [slot, name] : n.storedNames)
+        Check(slot >= 1 && slot <= kStoredPresetCount);
+    for (int r : n.records)
+        Check(IsNoteRecord(r));
+    for (const auto& [record, bytes] : n.recordBytes)
+        Check(IsNoteRecord(record) && bytes.size() <= 255);
+}
+
+// A note unlike any that decodes from a short input, to see a refusal
+// leave it alone.
+BacklogNote Untouched() {
+    BacklogNote n;
+    n.cut = TransferKind::Recall;
+    n.scene = 4;
+    n.masterOn = 1;
+    n.records = {kRecordMaster};
+    n.storedNames[2].fill('u');
+    n.origin.place = "untouched";
+    return n;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const BacklogNote untouched = Untouched();
+    const std::string bytes = notefuzz::NoteOfInput(data, size);
+    BacklogNote note = untouched;
+    if (!DecodeBacklogNote(bytes, &note)) {
+        Check(note == untouched);
+        return 0;
+    }
+    CheckTaken(note);
+    const std::string again = EncodeBacklogNote(note);
+    BacklogNote back = untouched;
+    Check(DecodeBacklogNote(again, &back));
+    Check(back == note);
+    Check(EncodeBacklogNote(back) == again);
+    return 0;
+}
