@@ -499,7 +499,11 @@ TEST_F(TransferTest, AFileThatCannotBeWrittenIsSaidAndTheTransferEnds) {
     boxes.clear();
     const int read = view->Count(WM_ALL_PRESETS_READ);
     ResumeWorker();
-    ASSERT_TRUE(PumpUntil([] { return !g_TransferRunning.load(); }, 20000));
+    // The worker ends the transfer with the last answer; its message, which
+    // writes the file, is handled after.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !g_TransferRunning.load() && view->Count(WM_ALL_PRESETS_READ) > read; },
+        20000));
     EXPECT_EQ(view->Count(WM_ALL_PRESETS_READ), read + 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].text),
