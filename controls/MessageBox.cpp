@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -83,6 +84,7 @@ void CMessageBox::InitDialog() {
     finished_ = withdrawn_ = false;
     result_ = 0;
     label_->setText(text_);
+    FitText();
     QString caption = caption_;
     // Only a positive time closes the box; caption codes never arm the timer.
     if (milliseconds_ == 2000) caption = Utf8(g_PromptCaption.Pick());
@@ -134,6 +136,20 @@ void CMessageBox::InitDialog() {
     default:
         break;
     }
+}
+
+void CMessageBox::FitText() {
+    // A text longer than the template's place (a question that says where
+    // its data was kept) makes the box taller, the buttons moving down with
+    // it; a text that fits keeps the template as it is.
+    using platform::DluToPixels;
+    const platform::TemplateFont font = platform::kArial9;
+    const QRect place = DluToPixels(kTextPlace, font);
+    const int extra = std::max(0, label_->heightForWidth(place.width()) - place.height());
+    label_->setGeometry(place.adjusted(0, 0, 0, extra));
+    for (auto [button, at] : {std::pair{ok_, kOkPlace}, std::pair{cancel_, kCancelPlace}})
+        button->move(button->x(), DluToPixels(at, font).y() + extra);
+    setFixedSize(DluToPixels(kTemplateSize, font) + QSize(0, extra));
 }
 
 CMessageBox::Shown CMessageBox::Describe() const {

@@ -74,6 +74,7 @@ protected:
 private:
     void Build();
     void InitDialog();
+    void FitText();
     Shown Describe() const;
     // A responder's answer, as the user would give it.
     void Apply(Action action);

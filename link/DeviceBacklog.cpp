@@ -356,7 +356,7 @@ bool CDeviceBacklog::HasLeftovers() const {
 
 NoteOrigin CDeviceBacklog::Origin() const {
     NoteOrigin o;
-    o.madeAt = static_cast<int64_t>(std::time(nullptr));
+    o.madeAt = clock_ ? clock_() : static_cast<int64_t>(std::time(nullptr));
     o.link = link_.link;
     o.place = link_.place;
     o.serial = link_.serial;

@@ -84,6 +84,8 @@ public:
 
     // Where this copy's note is kept ("" keeps none: the default, and tests).
     void SetNoteFolder(const std::string& folder) { note_.SetFolder(folder); }
+    // Where a note's time comes from; null: the system's clock.
+    void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
     const CBacklogNoteFile& NoteFile() const { return note_; }
 
     // ---- changes for the device ---------------------------------------------
@@ -272,6 +274,7 @@ private:
     CPresetTransfers& transfers_;
     CRecordSenders& senders_;
     CBacklogNoteFile note_;
+    std::function<int64_t()> clock_;
     Leftovers left_;
     std::optional<Transfer> transfer_;
     unsigned linkNumber_ = 0; // counts the connections opened

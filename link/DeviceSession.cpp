@@ -15,6 +15,7 @@ CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IV
     // Hot-plug arrivals and removals act on this session from now on.
     engine_.usb.SetHost(&life_);
     backlog_.SetNoteFolder(env.noteFolder);
+    backlog_.SetClock(env.clock);
     // The model's own start is nothing the device has missed.
     backlog_.Forget();
 }

@@ -8,6 +8,7 @@
 #include "link/NetworkTransport.h"
 #include "model/DataDefine.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,8 @@ struct LinkEnvironment {
     // Where the note of what the device has not had is kept between runs;
     // empty: none is kept.
     std::string noteFolder;
+    // The time a note says it was made, in seconds since the epoch; null: now.
+    std::function<int64_t()> clock;
 };
 
 // Runs a task on the UI thread after ms (the owner's timer). Without one, a

@@ -144,6 +144,14 @@ TEST_F(MessageBoxTest, TheTextFitsInsideTheBoxWithMargins) {
         "The password length is incorrect! Please enter a 8-digit password!",
         "输入密码格式不正确!请输入8位数密码!",
         "Data exception, do you want to restore the default data?",
+        // Longer than the template's place: the box grows to hold them.
+        "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
+        "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device is reached another way and "
+        "reports another version: it may be another device.\nSend it to the device "
+        "again?\n(NO: keep the device's data as it is)",
+        "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+        "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
+        "是否重新发送到设备？\n（否：保留设备现有的数据）",
     };
     constexpr int kMargin = 8;
     int looked = 0;
@@ -163,6 +171,8 @@ TEST_F(MessageBoxTest, TheTextFitsInsideTheBoxWithMargins) {
                 for (QPushButton* b : box->findChildren<QPushButton*>()) {
                     if (!b->isHidden()) {
                         EXPECT_LE(r.bottom(), b->y()) << s.text.toStdString();
+                        EXPECT_LE(b->geometry().bottom(), box->height() - 1)
+                            << s.text.toStdString();
                     }
                 }
             }
@@ -174,7 +184,7 @@ TEST_F(MessageBoxTest, TheTextFitsInsideTheBoxWithMargins) {
         for (const char* text : texts)
             CMessageBox::Show(QString::fromUtf8(text), 0, 2000);
     }
-    EXPECT_EQ(looked, 8);
+    EXPECT_EQ(looked, 12);
 }
 
 TEST_F(MessageBoxTest, TheInputPageWayReadsTheResultMember) {

@@ -35,6 +35,8 @@ ProgramGallery::ProgramGallery(std::string devicePath, std::unique_ptr<INetAdapt
     app_.m_LinkEnvironment.adapters = adapters_.get();
     app_.m_LinkEnvironment.pinger = pinger_.get();
     app_.m_LinkEnvironment.watchHotplug = false;
+    // Notes made now say the same time in every run, so their questions' pictures stay the same.
+    app_.m_LinkEnvironment.clock = [] { return int64_t{1797067800}; };
     // Several shots end the link and make it again: no pause between.
     app_.m_LinkEnvironment.timings.closePause = 0;
     app_.m_ViewFactory = [this](CLumaraDoc& doc, QWidget* parent) {
