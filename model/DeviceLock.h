@@ -54,3 +54,39 @@ public:
 private:
     CDeviceLock& lock_;
 };
+
+// A plain (not re-entrant) mutex of one part's own, which the analysis
+// follows as it follows g_DeviceLock.
+class CAPABILITY("mutex") CMutex {
+public:
+    void lock() ACQUIRE() { mutex_.lock(); }
+    void unlock() RELEASE() { mutex_.unlock(); }
+
+private:
+    std::mutex mutex_;
+};
+
+// Holds a CMutex for a scope. A std::condition_variable_any waits on it: the
+// wait lets the mutex go and takes it back before it returns.
+class SCOPED_CAPABILITY MutexGuard {
+public:
+    explicit MutexGuard(CMutex& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
+    ~MutexGuard() RELEASE() NO_THREAD_SAFETY_ANALYSIS {
+        if (held_) mutex_.unlock();
+    }
+    MutexGuard(const MutexGuard&) = delete;
+    MutexGuard& operator=(const MutexGuard&) = delete;
+    // For the waits only.
+    void lock() ACQUIRE() NO_THREAD_SAFETY_ANALYSIS {
+        mutex_.lock();
+        held_ = true;
+    }
+    void unlock() RELEASE() NO_THREAD_SAFETY_ANALYSIS {
+        held_ = false;
+        mutex_.unlock();
+    }
+
+private:
+    CMutex& mutex_;
+    bool held_ = true;
+};

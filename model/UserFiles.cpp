@@ -1,7 +1,10 @@
 #include "model/UserFiles.h"
 
+#include "model/DeviceLock.h"
+
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -183,6 +186,24 @@ int FaultAt(WriteStep step) {
     return (fault & 0xFF) == static_cast<int>(step) + 1 ? fault >> 8 : 0;
 }
 
+// A test's FileSyncHold: while held, a write waits before its sync.
+struct SyncHold {
+    CMutex mutex;
+    std::condition_variable_any released;
+    bool held GUARDED_BY(mutex) = false;
+    int waiting GUARDED_BY(mutex) = 0;
+};
+SyncHold g_SyncHold;
+
+void WaitWhileSyncHeld() {
+    MutexGuard lock(g_SyncHold.mutex);
+    if (!g_SyncHold.held) return;
+    ++g_SyncHold.waiting;
+    while (g_SyncHold.held)
+        g_SyncHold.released.wait(lock);
+    --g_SyncHold.waiting;
+}
+
 // Runs a system call of step (0 on success, -1 with errno) unless a test
 // makes the step fail: the errno it failed with, or 0.
 template <typename Call> int Run(WriteStep step, Call call) {
@@ -228,6 +249,28 @@ FileWriteFault::~FileWriteFault() {
     g_WriteFault.store(previous_);
 }
 
+FileSyncHold::FileSyncHold() {
+    MutexGuard lock(g_SyncHold.mutex);
+    g_SyncHold.held = true;
+}
+
+FileSyncHold::~FileSyncHold() {
+    Release();
+}
+
+int FileSyncHold::Waiting() const {
+    MutexGuard lock(g_SyncHold.mutex);
+    return g_SyncHold.waiting;
+}
+
+void FileSyncHold::Release() {
+    {
+        MutexGuard lock(g_SyncHold.mutex);
+        g_SyncHold.held = false;
+    }
+    g_SyncHold.released.notify_all();
+}
+
 bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::string& why,
                       const FileWriteOptions& options) {
     // Through a symbolic link, even one whose file is not there yet, the
@@ -262,7 +305,10 @@ bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::st
     else if (oldMode)
         (void)fchmod(fd, *oldMode);
     if (error == 0) error = WriteAll(fd, bytes);
-    if (error == 0) error = Run(WriteStep::Sync, [&] { return fsync(fd); });
+    if (error == 0) {
+        WaitWhileSyncHeld();
+        error = Run(WriteStep::Sync, [&] { return fsync(fd); });
+    }
     int closed = close(fd) == 0 ? 0 : errno;
     if (const int fault = FaultAt(WriteStep::Close)) closed = fault;
     if (error == 0) error = closed;

@@ -92,5 +92,22 @@ private:
     int previous_;
 };
 
+// For tests of every layer: while one lives, every ReplaceFileWhole in the
+// program waits before its file's sync until Release (or its end), as a
+// slow disk or a network home folder holds it, on whichever thread writes.
+// One at a time.
+class FileSyncHold {
+public:
+    FileSyncHold();
+    ~FileSyncHold();
+    FileSyncHold(const FileSyncHold&) = delete;
+    FileSyncHold& operator=(const FileSyncHold&) = delete;
+
+    // How many writes wait at their sync now.
+    int Waiting() const;
+    // Lets every write that waits, and every one to come, go on.
+    void Release();
+};
+
 // The folder a path's last name lies in ("." for a bare name).
 std::string ParentFolder(const std::string& path);
