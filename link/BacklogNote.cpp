@@ -334,9 +334,13 @@ bool CBacklogNoteFile::Claim(std::string* why) {
 }
 
 bool CBacklogNoteFile::Save(const BacklogNote& note, std::string* why) const {
-    if (folder_.empty()) return true;
-    if (!MakeFolders(folder_)) {
-        Say(why, folder_ + ": " + std::strerror(errno));
+    return SaveAt(Place(), EncodeBacklogNote(note), why);
+}
+
+bool CBacklogNoteFile::SaveAt(const NotePlace& place, const std::string& bytes, std::string* why) {
+    if (place.folder.empty()) return true;
+    if (!MakeFolders(place.folder)) {
+        Say(why, place.folder + ": " + std::strerror(errno));
         return false;
     }
     // The program's own file, private: a link at its place is replaced, not
@@ -345,7 +349,7 @@ bool CBacklogNoteFile::Save(const BacklogNote& note, std::string* why) const {
     options.followLinks = false;
     options.mode = 0600;
     std::string reason;
-    if (ReplaceFileWhole(Path(), EncodeBacklogNote(note), reason, options)) return true;
+    if (ReplaceFileWhole(place.path, bytes, reason, options)) return true;
     Say(why, reason); // it names the file
     return false;
 }
@@ -423,7 +427,11 @@ NoteReadFault::~NoteReadFault() {
 }
 
 void CBacklogNoteFile::Remove() const {
-    if (!folder_.empty()) unlink(Path().c_str());
+    RemoveAt(Place());
+}
+
+void CBacklogNoteFile::RemoveAt(const NotePlace& place) {
+    if (!place.folder.empty()) unlink(place.path.c_str());
 }
 
 bool CBacklogNoteFile::Exists() const {

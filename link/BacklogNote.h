@@ -124,6 +124,14 @@ private:
     int previous_;
 };
 
+// Where a note lies: its folder ("" keeps none) and its file. A copy of it
+// goes with every request to the note's writer, whose thread touches
+// nothing else of the note file.
+struct NotePlace {
+    std::string folder;
+    std::string path;
+};
+
 // This copy's note file in a folder ("" keeps no note). Claim chooses it;
 // Save writes it whole (creating the folder) as a file of mode 0600 that
 // takes the place of whatever link is there; Load reads it (a note it cannot
@@ -146,6 +154,7 @@ public:
     std::string PlacePath(int k) const;
     // This copy's note: the place it claimed, the first one before.
     std::string Path() const { return PlacePath(place_); }
+    NotePlace Place() const { return {folder_, Path()}; }
 
     // Takes this copy's place and holds it until the object goes: a note
     // whose copy has ended, when there is one, else the first place no
@@ -158,6 +167,12 @@ public:
     NoteRead Load(BacklogNote* note, std::string* why = nullptr) const;
     void Remove() const;
     bool Exists() const;
+    // Save and Remove of a note's bytes at a place, on any thread.
+    static bool SaveAt(const NotePlace& place, const std::string& bytes, std::string* why);
+    static void RemoveAt(const NotePlace& place);
+    // The claimed place stays held until the process ends, whatever
+    // becomes of this object: a write to it may still be under way.
+    void HoldPlaceToTheEnd() { lock_ = -1; }
 
 private:
     std::string folder_;

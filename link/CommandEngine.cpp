@@ -79,8 +79,27 @@ void CCommandEngine::RemoveHead() {
 void CCommandEngine::Clear() {
     DeviceLockGuard lock(g_DeviceLock);
     queue_.clear();
+    // The numbers of the frames to come start again where the cleared ones began.
+    holdUntil_ = passed_;
     ResetReceive();
     statusWanted_ = true;
+}
+
+void CCommandEngine::HoldFrom(uint64_t from, uint64_t until) {
+    DeviceLockGuard lock(g_DeviceLock);
+    if (until <= passed_) return;
+    holdFrom_ = holdUntil_ > passed_ ? std::min(holdFrom_, from) : from;
+    holdUntil_ = std::max(holdUntil_, until);
+}
+
+void CCommandEngine::Pass(uint64_t reached) {
+    DeviceLockGuard lock(g_DeviceLock);
+    passed_ = std::max(passed_, reached);
+}
+
+bool CCommandEngine::HeadHeld() const {
+    DeviceLockGuard lock(g_DeviceLock);
+    return holdUntil_ > passed_ && !queue_.empty() && removed_.load() >= holdFrom_;
 }
 
 void CCommandEngine::RewindHead() {

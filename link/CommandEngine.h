@@ -63,6 +63,17 @@ public:
     // that matches, has left the queue; RemovedCount() when none matches.
     uint64_t RemovedCountAfterLast(const std::function<bool(const CSendData&)>& match) const;
 
+    // ---- the gate ----------------------------------------------------------
+    // Frames wait in the queue until a mark is passed (a transfer's until its
+    // note is on disk): from frame number from on (the head's number is
+    // RemovedCount()), nothing leaves until Pass has reached until. A second
+    // hold before the first is passed holds from the earlier frame to the
+    // later mark. Pass may come from any thread; Clear opens the gate.
+    void HoldFrom(uint64_t from, uint64_t until);
+    void Pass(uint64_t reached);
+    // The head waits at the gate: the worker sends nothing meanwhile.
+    bool HeadHeld() const;
+
     // ---- the reply side ----------------------------------------------------
     // Receives the reply notifications (the main view). Long-command results
     // go to the main view given at construction.
@@ -129,6 +140,10 @@ private:
 
     std::deque<std::unique_ptr<CSendData>> queue_ GUARDED_BY(g_DeviceLock);
     std::atomic<uint64_t> removed_{0}; // changes under the lock with queue_
+    // The gate: held while holdUntil_ > passed_, from frame holdFrom_ on.
+    uint64_t holdFrom_ GUARDED_BY(g_DeviceLock) = 0;
+    uint64_t holdUntil_ GUARDED_BY(g_DeviceLock) = 0;
+    uint64_t passed_ GUARDED_BY(g_DeviceLock) = 0;
 
     IViewNotify* const mainView_;
     std::atomic<IViewNotify*> notifyWnd_{nullptr};

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -85,6 +84,19 @@ int LastPresetOf(const TransferWrites& what) {
 }
 
 } // namespace
+
+CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CPresetTransfers& transfers,
+                               CRecordSenders& senders)
+    : e_(engine), transfers_(transfers), senders_(senders),
+      // On the writer's thread: the frames a note held go once it is on
+      // disk (or could not be written); a failure is said on the UI thread.
+      writer_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },
+              [&engine] { engine.mainView.Post(WM_NOTE_NOT_KEPT, 0, 0); }) {}
+
+CDeviceBacklog::~CDeviceBacklog() {
+    // A write still under way keeps this copy's place until the process ends.
+    if (!writer_.Stop(e_.timings.noteWaitLimit)) note_.HoldPlaceToTheEnd();
+}
 
 // ---------------------------------------------------------------------------
 // Changes for the device
@@ -295,6 +307,9 @@ void CDeviceBacklog::BeginTransfer(const TransferWrites& what, uint64_t base, in
         if (at != data.recordBytes.end() && at->second.size() > kMasterOnByte)
             at->second[kMasterOnByte] = static_cast<uint8_t>(t.masterOn);
     }
+    // The note goes to the disk before the first of these frames leaves.
+    SaveNote();
+    e_.command.HoldFrom(base, writer_.Asked());
 }
 
 std::optional<TailReads> CDeviceBacklog::TakeTailReads() {
@@ -630,6 +645,13 @@ bool CDeviceBacklog::DeliverBeforeClose(const std::function<void()>& pump,
 void CDeviceBacklog::KeepForNextStart() {
     closing_ = true;
     OnLinkClosed();
+    // The program ends once the note is on disk, within a bound.
+    WaitForNote();
+    SayNoteFailure();
+}
+
+bool CDeviceBacklog::WaitForNote() {
+    return writer_.Flush(e_.timings.noteWaitLimit);
 }
 
 BacklogNote CDeviceBacklog::NoteOfState() {
@@ -672,28 +694,21 @@ void CDeviceBacklog::SaveNote() {
     // and stays as it was until it is answered.
     if (!noteRead_ || (takenUnanswered_ && !ChangedSinceTaken())) return;
     const BacklogNote note = NoteOfState();
-    if (note.IsEmpty()) {
-        if (mayBeOnDisk_) note_.Remove();
-        mayBeOnDisk_ = false;
-        lastSaved_.clear();
-        return;
+    if (note_.Folder().empty()) return;
+    if (!note.IsEmpty()) {
+        removalAsked_ = false;
+        writer_.Ask(note_.Place(), EncodeBacklogNote(note));
+    } else if (!removalAsked_) {
+        removalAsked_ = true;
+        writer_.Ask(note_.Place(), std::nullopt);
     }
-    std::string bytes = EncodeBacklogNote(note);
-    if (bytes == lastSaved_) return;
-    mayBeOnDisk_ = true;
-    std::string why;
-    if (note_.Save(note, &why)) {
-        lastSaved_ = std::move(bytes);
-        saveFailed_ = false;
-        return;
-    }
-    lastSaved_.clear();
-    if (saveFailed_) return; // said once, until a save succeeds again
-    saveFailed_ = true;
-    std::fprintf(stderr, "lumara: %s\n", why.c_str());
-    // Never a box in the middle of a transfer: it is shown once this call is through.
+}
+
+void CDeviceBacklog::SayNoteFailure() {
+    const std::string why = writer_.TakeFailure();
     ISessionHost* host = e_.host;
-    if (!host) return;
+    if (why.empty() || !host) return;
+    // Never a box in the middle of a transfer: it is shown once this call is through.
     if (e_.defer)
         e_.defer(0, [host, why] { host->Say(why.c_str(), SayCaption::Warning, SayClose::ByUser); });
     else
@@ -719,8 +734,9 @@ CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::funct
     case NoteRead::Taken:
         break;
     }
-    mayBeOnDisk_ = true;
-    lastSaved_ = EncodeBacklogNote(note);
+    // On disk as it is: the same note is not written again.
+    removalAsked_ = false;
+    writer_.Known(EncodeBacklogNote(note));
     takenUnanswered_ = true;
     ownSinceTaken_ = false;
     left_.cut = {note.cut, note.scene, note.fromModel, false, note.storedSlots};

@@ -22,12 +22,16 @@
 // ends, this copy's note in the state folder (BacklogNote.h) keeps it all
 // with its data, so that a kill or a power loss is asked about at the next
 // start too. A note taken at the start stays as it was until it is answered.
+// The note's own thread writes it (NoteWriter.h): a transfer's frames wait in
+// the queue until its note is on disk, its removal is asked only once the
+// device has answered its last frame, and the program's end waits for it.
 //
 // UI thread, but the queries, which either thread's state may answer.
 #pragma once
 
 #include "link/BacklogNote.h"
 #include "link/LinkEngine.h"
+#include "link/NoteWriter.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
 #include "model/Packet.h"
@@ -77,8 +81,9 @@ struct LinkPlace {
 
 class CDeviceBacklog {
 public:
-    CDeviceBacklog(CLinkEngine& engine, CPresetTransfers& transfers, CRecordSenders& senders)
-        : e_(engine), transfers_(transfers), senders_(senders) {}
+    CDeviceBacklog(CLinkEngine& engine, CPresetTransfers& transfers, CRecordSenders& senders);
+    // Waits, within the timings' bound, for the note's last write.
+    ~CDeviceBacklog();
     CDeviceBacklog(const CDeviceBacklog&) = delete;
     CDeviceBacklog& operator=(const CDeviceBacklog&) = delete;
 
@@ -124,8 +129,8 @@ public:
     // with tails, these are the reads it waits for and its writes follow
     // (TakeTailReads, then BeginTransfer again). masterOn: the master's on
     // state while it mutes the outputs (-1: it does not mute). Its last
-    // frame tells the view once answered. Then, with the lock released,
-    // SaveNote keeps it on disk.
+    // frame tells the view once answered. Its note is asked of the note's
+    // writer at once; its frames wait in the queue until the note is on disk.
     void BeginTransfer(const TransferWrites& what, uint64_t base, int masterOn,
                        std::optional<TailReads> tails = std::nullopt) REQUIRES(g_DeviceLock);
     // The reads of the transfer under way are in: they are handed back (the
@@ -215,9 +220,15 @@ public:
     // window takes it); what it changes is not this run's edit.
     NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show = {});
 
-    // Writes the note of what is left and under way, or removes it when
-    // nothing is; unchanged state writes nothing (the caller holds no lock).
+    // Asks for the note of what is left and under way to be written, or
+    // removed when nothing is; unchanged state writes nothing.
     void SaveNote();
+    // Waits, within the timings' bound, until the note on disk is what this
+    // run asked for last (the program's end; tests that read the file).
+    bool WaitForNote();
+    // WM_NOTE_NOT_KEPT: a note that could not be written is said, once the
+    // call under way is through.
+    void SayNoteFailure();
 
 private:
     // What a link or the lack of one left for the next connection.
@@ -286,9 +297,10 @@ private:
     // disk as they were, unless this run adds something of its own).
     bool takenUnanswered_ = false;
     bool ownSinceTaken_ = false;
-    LinkPlace link_;           // the current or last link of this run
-    std::string linkVersion_;  // its device's version text
-    std::string lastSaved_;    // the note's bytes as last written ("" none)
-    bool mayBeOnDisk_ = false; // a note of this copy may be on disk
-    bool saveFailed_ = false;  // the last save failed and was said
+    LinkPlace link_;          // the current or last link of this run
+    std::string linkVersion_; // its device's version text
+    // The last request to the writer was a removal (or nothing is on disk).
+    bool removalAsked_ = true;
+    // Writes the note on its own thread; stopped before note_ lets its place go.
+    CNoteWriter writer_;
 };

@@ -71,6 +71,9 @@ struct LinkTimings {
     // logout waits about as long).
     int closeWaitMargin = 1000;
     int closeWaitLimit = 20000;
+    // Then the note of what the device has not had reaches the disk, within
+    // this bound (a slow or network home folder).
+    int noteWaitLimit = 5000;
     // After its factory reset the device restarts: a link lost this long
     // after the reset's answer is that restart, and is opened again every
     // restartRetry meanwhile.

@@ -200,6 +200,8 @@ CSendData* CLinkWorker::TakeHead() {
     // Under the lock: the UI thread appends to the queue meanwhile. A polled
     // packet goes out in this same step, so an edit costs one exchange.
     DeviceLockGuard lock(g_DeviceLock);
+    // Frames held at the gate go first, once it opens: nothing passes them.
+    if (command_.HeadHeld()) return nullptr;
     if (CSendData* head = command_.GetHead()) {
         statusAskedLast_ = false;
         return head;

@@ -106,7 +106,6 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
         g_ParamSentFlag = 0;
         StartTransferWindow(true);
     }
-    backlog_.SaveNote();
 }
 
 uint8_t CPresetTransfers::PresetsWithUnknownTails(uint8_t presets) const {
@@ -138,7 +137,6 @@ void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
         backlog_.BeginTransfer(what, base, backlog_.MasterOnToRestore(), std::move(read));
         StartTransferWindow(true);
     }
-    backlog_.SaveNote();
 }
 
 void CPresetTransfers::OnMusicTailsRead() {
@@ -230,7 +228,6 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
         g_ParamSentFlag = 0;
         if (lastPreset >= 0) StartTransferWindow(true);
     }
-    backlog_.SaveNote();
 }
 
 void CPresetTransfers::LoadDevicePreset(int preset) {
@@ -272,7 +269,6 @@ void CPresetTransfers::LoadDevicePreset(int preset) {
         }
         g_ParamSentFlag = 0;
     }
-    if (preset != 0) backlog_.SaveNote();
 }
 
 void CPresetTransfers::ReadAllPresetsForFile(std::function<void()> whenRead) {

@@ -33,6 +33,9 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
     case WM_TRANSFER_DELIVERED:
         backlog_.OnTransferDelivered();
         return true;
+    case WM_NOTE_NOT_KEPT:
+        backlog_.SayNoteFailure();
+        return true;
     case WM_MUSIC_TAILS_READ:
         transfers_.OnMusicTailsRead();
         return true;

@@ -44,6 +44,9 @@ enum : unsigned {
     WM_FACTORY_RESET_DONE = WM_USER + 164,
     // The command engine (worker), the reads a whole-device transfer waits for are in.
     WM_MUSIC_TAILS_READ = WM_USER + 165,
+    // The note's writer (its thread), a note that could not be written: the
+    // reason waits in the backlog.
+    WM_NOTE_NOT_KEPT = WM_USER + 166,
     // The command engine or the worker, a long command done (0, kept).
     WM_LONG_COMMAND_DONE = WM_USER + 300,
     // The network probe's thread, the module answers.

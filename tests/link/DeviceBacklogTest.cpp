@@ -60,7 +60,11 @@ protected:
     }
     std::string NoteFolder() const { return dir.Path() + "/state"; }
     CDeviceBacklog& Backlog() { return session->Backlog(); }
-    bool NoteKept() const { return CBacklogNoteFile(NoteFolder()).Exists(); }
+    // Once the note's writer has done what the session asked of it.
+    bool NoteKept() {
+        if (session) Backlog().WaitForNote();
+        return CBacklogNoteFile(NoteFolder()).Exists();
+    }
     // Connected over USB, the device's data loaded, nothing left to send, the
     // note of an earlier run taken (there is none).
     void ConnectIdle() {

@@ -154,6 +154,67 @@ TEST_P(WorkerTest, IdleStepsAskForTheStatusEveryOtherStepAndChangesLeaveAtOnce) 
     EXPECT_EQ(view.Count(WM_LINK_LOST), 0);
 }
 
+// Frames held at the gate (a transfer's, until its note is on disk) stay in
+// the queue and nothing passes them: not the poller's change, not a status
+// request. Those queued before go out; once the mark is passed the held ones
+// go in their order. A second hold before the first is passed waits for the
+// later mark; a cleared queue opens the gate.
+TEST_P(WorkerTest, FramesHeldAtTheGateLeaveOnceItsMarkIsPassed) {
+    OpenLink();
+    const auto next = [&] { return cmd.RemovedCount() + static_cast<uint64_t>(cmd.GetCount()); };
+    cmd.AddPacket(BuildSystemPacket(kRecordSources, 0));
+    cmd.HoldFrom(next(), 1);
+    cmd.AddPacket(BuildSystemPacket(kRecordMaster, 0));
+    cmd.HoldFrom(next(), 2); // a second transfer's, whose note was asked later
+    cmd.AddPacket(EditOfOutput2Band5());
+    poller.Yield(EditOfOutput2Band5());
+    const std::function<void()> none;
+    const struct {
+        std::function<void()> before;
+        const char* sent; // what the device receives in the step
+    } steps[] = {
+        {none, "sources"},
+        {none, ""},
+        {none, ""},
+        {[&] { cmd.Pass(1); }, ""},
+        {[&] { cmd.Pass(2); }, "master"},
+        {none, "item"},
+        {none, "item"}, // the poller's, once the queue is empty
+        {[&] {
+             cmd.HoldFrom(next(), 3);
+             cmd.AddPacket(BuildSystemPacket(kRecordMaster, 0));
+         },
+         ""},
+        {[&] {
+             cmd.Clear();
+             cmd.AddPacket(BuildSystemPacket(kRecordSources, 0));
+         },
+         "sources"},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(n++);
+        if (step.before) step.before();
+        const size_t before = device.FrameCount();
+        const int polled = poller.calls.load();
+        Step();
+        std::string sent;
+        const auto seen = device.SeenSince(before);
+        if (seen.size() == 1)
+            sent = seen[0].group == kGroupOutput       ? "item"
+                   : seen[0].channel == kRecordMaster  ? "master"
+                   : seen[0].channel == kRecordSources ? "sources"
+                                                       : "other";
+        else if (!seen.empty())
+            sent = "several";
+        EXPECT_EQ(sent, step.sent);
+        if (sent.empty()) {
+            EXPECT_EQ(poller.calls.load(), polled) << "the poller was asked";
+        }
+    }
+    EXPECT_EQ(view.Count(WM_LINK_LOST), 0);
+}
+
 TEST_P(WorkerTest, AnEditReachesTheDeviceInTheNextExchange) {
     poller.Yield(EditOfOutput2Band5());
     Connect();

@@ -110,7 +110,9 @@ protected:
     }
     std::string NoteFolder() const { return dir.filePath(QStringLiteral("state")).toStdString(); }
     QString File() { return Folder() + QStringLiteral("/car.jsah"); }
+    // Once the note's writer has done what the running program asked of it.
     bool NoteKept() const {
+        if (view) view->Session().Backlog().WaitForNote();
         return QFileInfo::exists(QString::fromStdString(NoteFolder()) +
                                  QStringLiteral("/unfinished-transfer"));
     }

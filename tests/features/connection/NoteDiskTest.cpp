@@ -1,0 +1,85 @@
+// The note of unfinished work on a disk that holds its syncs (a slow disk, a
+// network home folder): the window goes on drawing meanwhile, and the
+// transfer the note is for waits until the note is on disk.
+#include "tests/app/PresetTestSupport.h"
+
+#include "link/BacklogNote.h"
+#include "model/UserFiles.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+// Counts the paints of a widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* w) { w->installEventFilter(this); }
+    std::atomic<int> paints{0};
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+class NoteDiskTest : public PresetTest {
+protected:
+    void SetUp() override {
+        PresetTest::SetUp();
+        app.m_LinkEnvironment.noteFolder = dir.filePath(QStringLiteral("state")).toStdString();
+    }
+    bool NoteOnDisk() const {
+        return access(CBacklogNoteFile(app.m_LinkEnvironment.noteFolder).Path().c_str(), F_OK) == 0;
+    }
+};
+
+// A scene stored while the note's sync is held: the window draws again and
+// again, and nothing of the store leaves for the device, until the sync
+// is let go; then the device takes the whole store, and the note goes.
+TEST_F(NoteDiskTest, TheWindowDrawsWhileTheNoteSyncsAndTheStoreWaitsForIt) {
+    Watchdog watchdog(120);
+    StartConnected();
+    ASSERT_TRUE(Settled());
+    PaintCount count(view);
+    QTimer redraw;
+    QObject::connect(&redraw, &QTimer::timeout, view, [this] { view->update(); });
+    redraw.start(10);
+
+    FileSyncHold hold;
+    std::atomic<bool> drew{false}, noteWhileHeld{true};
+    std::atomic<size_t> framesWhileHeld{0};
+    const size_t first = device.FrameCount();
+    Mark();
+    // Once the note's write waits at its sync: the window draws five more
+    // times, or fails to within a while (its thread is inside the sync);
+    // then the sync goes on.
+    std::thread disk([&] {
+        if (Eventually([&] { return hold.Waiting() == 1; }, 20000)) {
+            const int before = count.paints.load();
+            drew = Eventually([&] { return count.paints.load() >= before + 5; }, 10000);
+            framesWhileHeld = WithoutStatus(device.SeenSince(first)).size();
+            noteWhileHeld = NoteOnDisk();
+        }
+        hold.Release();
+    });
+    user.Name(QStringLiteral("Stage"));
+    view->Presets().LoadOrSaveScene(false, 3);
+    const bool settled = Settled();
+    disk.join();
+    ASSERT_TRUE(settled);
+    EXPECT_TRUE(drew);
+    EXPECT_EQ(framesWhileHeld.load(), 0u);
+    EXPECT_FALSE(noteWhileHeld);
+    ExpectFramesStartWith(SinceMark(), StoreSceneFrames(3));
+    EXPECT_TRUE(view->Session().Backlog().WaitForNote());
+    EXPECT_FALSE(NoteOnDisk());
+}
+
+} // namespace
