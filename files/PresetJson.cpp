@@ -123,7 +123,7 @@ struct Snapshot {
 
     void Take(bool withPresets) {
         DeviceLockGuard lock(g_DeviceLock);
-        std::memcpy(image, g_ParamImage, sizeof image);
+        std::memcpy(image, ParamImage(), sizeof image);
         if (withPresets) std::memcpy(presets, g_PcPresets, sizeof presets);
         const CDeviceRecords& rec = g_DeviceRecords;
         rec.CopyRecord(kRecordPresetSelect, sys52, sizeof sys52);
@@ -719,7 +719,7 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
         const cJSON* data = Need(root.get(), "data", cJSON_IsObject, "", parser.error);
         const cJSON* sys =
             data ? Need(data, "system", cJSON_IsObject, "data", parser.error) : nullptr;
-        if (!sys || !parser.PresetData(data, g_ParamImage, "data") ||
+        if (!sys || !parser.PresetData(data, ParamImage(), "data") ||
             !parser.System(sys, "data.system"))
             return Fail(parser.error.code, parser.error.detail);
         currentImageRead = true;
@@ -733,7 +733,7 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
         for (const cJSON* it = data->child; it && k < kCompletePresetCount; it = it->next, ++k) {
             const std::string path = Indexed("data", static_cast<size_t>(k));
             if (!cJSON_IsObject(it)) return Fail(PresetFileError::WrongType, path);
-            if (!parser.PresetData(it, k == 0 ? g_ParamImage : g_PcPresets[k - 1], path))
+            if (!parser.PresetData(it, k == 0 ? ParamImage() : g_PcPresets[k - 1], path))
                 return Fail(parser.error.code, parser.error.detail);
         }
         currentImageRead = k > 0;

@@ -49,21 +49,23 @@ constexpr int kOutPasswordOffset = 290;  // output 0 only: 6-character lock pass
 
 // The image and the records are guarded by g_DeviceLock: the link worker
 // stores the device's replies into them while the UI thread reads and edits.
-extern uint8_t g_ParamImage[kParamBlockSize] GUARDED_BY(g_DeviceLock);
 extern uint8_t g_PcPresets[kStoredPresetCount][kParamBlockSize] GUARDED_BY(g_DeviceLock);
 extern uint8_t g_DevicePresets[kDevicePresetCount][kDevicePresetSize] GUARDED_BY(g_DeviceLock);
 
+// The current preset's image. Its bytes are DataDefine.cpp's own.
+uint8_t* ParamImage();
+
 // Views into a parameter block (the current image unless a block is given).
-inline uint8_t* EffectBlock(uint8_t* block = g_ParamImage) {
+inline uint8_t* EffectBlock(uint8_t* block = ParamImage()) {
     return block + kEffectBlockOffset;
 }
-inline uint8_t* MicBlock(uint8_t* block = g_ParamImage) {
+inline uint8_t* MicBlock(uint8_t* block = ParamImage()) {
     return block + kMicBlockOffset;
 }
-inline uint8_t* MusicInBlock(int ch, uint8_t* block = g_ParamImage) {
+inline uint8_t* MusicInBlock(int ch, uint8_t* block = ParamImage()) {
     return block + kMusicBlockOffset + kMusicBlockSize * ch;
 }
-inline uint8_t* OutputBlock(int ch, uint8_t* block = g_ParamImage) {
+inline uint8_t* OutputBlock(int ch, uint8_t* block = ParamImage()) {
     return block + kOutputBlockOffset + kOutputBlockSize * ch;
 }
 // Output ch's block of the current image; null for an index outside 0..11.

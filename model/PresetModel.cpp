@@ -155,7 +155,7 @@ bool CPresetModel::IsRenamePending() const {
     // The passes that only announce "Custom" again, until the window has
     // answered, change nothing the device holds.
     DeviceLockGuard lock(g_DeviceLock);
-    return FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize) != g_CustomName ||
+    return FieldToString(ParamImage() + kPresetNameOffset, kPresetNameSize) != g_CustomName ||
            g_AnnouncedName != g_CustomName;
 }
 
@@ -190,7 +190,7 @@ namespace {
 // announces it to view.
 PacketPtr AnnounceCustomName(bool writeName, IViewNotify& view) {
     if (writeName)
-        (void)StringToField(g_ParamImage + kPresetNameOffset, kPresetNameSize, g_CustomName);
+        (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize, g_CustomName);
     view.Post(WM_PRESET_NAME_CUSTOM, 0, 0);
     return BuildSystemPacket(kRecordPresetName, 0);
 }
@@ -210,7 +210,7 @@ template <class Channel> PacketPtr NextBandPacket(Channel& ch) {
 } // namespace
 
 PacketPtr CPresetModel::NextNamePacket() {
-    name_ = FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize);
+    name_ = FieldToString(ParamImage() + kPresetNameOffset, kPresetNameSize);
     if (name_ != g_CustomName) return AnnounceCustomName(true, view_);
     if (g_DeviceRecords.CurrentStoredPreset() != 0) return AnnounceCustomName(false, view_);
     if (g_AnnouncedName != g_CustomName) {
