@@ -42,7 +42,7 @@ bool Magic(CArchive& ar, const std::string& magic) {
 
 // The lock state of the stored data goes into the image before it is written;
 // a password its field cannot hold goes as zeros and says why.
-TextFieldError MarkImageLock(const std::string& password) {
+TextFieldError MarkImageLock(const std::string& password) REQUIRES(g_DeviceLock) {
     uint8_t* marker = ParamImage() + kLockMarkOffset;
     if (!g_StateFlags[kFlagDataLocked].load()) {
         *marker = kUnlocked;
@@ -56,7 +56,7 @@ TextFieldError MarkImageLock(const std::string& password) {
 }
 
 // What a save refused: the names, then the password.
-TextFieldErrors WriteImageForSave(CPresetModel& data) {
+TextFieldErrors WriteImageForSave(CPresetModel& data) REQUIRES(g_DeviceLock) {
     TextFieldErrors refused = data.WriteAllToImage();
     const TextFieldError password = MarkImageLock(data.LockPassword());
     if (password != TextFieldError::None) refused.push_back(password);

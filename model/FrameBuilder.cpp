@@ -116,6 +116,8 @@ PacketPtr BuildItemPacket(int group, int index, int item) {
         }
         return f.Finish();
     }
+    // The channels' writers call this holding the lock, others without it.
+    DeviceLockGuard lock(g_DeviceLock);
     int size = 0;
     const uint8_t* block = GroupBlock(ParamImage(), group, index, size);
     if (!block || item < 0 || item >= size / kItemSize)
@@ -134,6 +136,7 @@ bool IsStatusRequest(const CPacket& packet) {
 
 PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,
                            const std::string& lockPassword, TextFieldErrors* refused) {
+    DeviceLockGuard lock(g_DeviceLock);
     int size = 0;
     const uint8_t* src = nullptr;
     int link = 0;
@@ -179,6 +182,7 @@ PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int 
 }
 
 PacketPtr BuildBlockReadPacket(int slot, int group, int index, int flagA, int /*flagB*/) {
+    DeviceLockGuard lock(g_DeviceLock);
     int size = 0;
     if (slot < 0 || slot > 40 || !GroupBlock(ParamImage(), group, index, size)) return nullptr;
     const int item = flagA && slot != 0 ? 0 : kReadAnyItem;

@@ -62,6 +62,11 @@ void CPresetModel::LoadFromImage(const uint8_t* block, int mode) {
         out_.LoadChannelFromImage(block + kOutputBlockOffset + kOutputBlockSize * i, i);
 }
 
+void CPresetModel::LoadFromCurrentImage(int mode) {
+    DeviceLockGuard lock(g_DeviceLock);
+    LoadFromImage(ParamImage(), mode);
+}
+
 TextFieldErrors CPresetModel::WriteAllToImage() {
     DeviceLockGuard lock(g_DeviceLock);
     TextFieldErrors refused;
@@ -188,7 +193,7 @@ namespace {
 
 // Packs the preset name into the image as "Custom" (which always fits) and
 // announces it to view.
-PacketPtr AnnounceCustomName(bool writeName, IViewNotify& view) {
+PacketPtr AnnounceCustomName(bool writeName, IViewNotify& view) REQUIRES(g_DeviceLock) {
     if (writeName)
         (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize, g_CustomName);
     view.Post(WM_PRESET_NAME_CUSTOM, 0, 0);
@@ -196,7 +201,7 @@ PacketPtr AnnounceCustomName(bool writeName, IViewNotify& view) {
 }
 
 // The first changed band of an equaliser, stepped and sent.
-template <class Channel> PacketPtr NextBandPacket(Channel& ch) {
+template <class Channel> PacketPtr NextBandPacket(Channel& ch) REQUIRES(g_DeviceLock) {
     CEqualiser& eq = ch.GetEq();
     for (int j = 0; j < eq.GetBandCount(); ++j) {
         CFilter* f = eq.GetAt(j);
@@ -245,15 +250,15 @@ PacketPtr CPresetModel::NextOutputPacket(COutputChannel& out) {
         out.MixDynamics().SetDynamicsDirty(0);
         if (PacketPtr p = out.MixDynamics().WriteDynamicsItem(1)) return p;
     }
-    auto crossover = [&]() -> PacketPtr {
+    auto crossover = [&]() REQUIRES(g_DeviceLock) -> PacketPtr {
         return out.GetEq().TakeCrossoverChanged() ? out.WriteCrossoverItem(1) : nullptr;
     };
-    auto mixA = [&]() -> PacketPtr {
+    auto mixA = [&]() REQUIRES(g_DeviceLock) -> PacketPtr {
         if (!out.MixDynamics().IsMixADirty()) return nullptr;
         out.MixDynamics().SetMixADirty(0);
         return out.MixDynamics().WriteMixItemA(1);
     };
-    auto mixB = [&]() -> PacketPtr {
+    auto mixB = [&]() REQUIRES(g_DeviceLock) -> PacketPtr {
         if (!out.MixDynamics().IsMixBDirty()) return nullptr;
         out.MixDynamics().SetMixBDirty(0);
         return out.MixDynamics().WriteMixItemB(1);
