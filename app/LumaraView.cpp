@@ -85,7 +85,7 @@ void CLumaraView::OnInitialUpdate() {
     // over the system's).
     m_Session.Link().SetConnected(false);
     m_ViewSettings.StartUpLanguage();
-    m_Data->LoadFromImage(g_ParamImage, 0); // every channel, the effect unit too
+    m_Data->LoadFromCurrentImage(0); // every channel, the effect unit too
     LayoutControls();
     SwitchLanguage(false);
     m_TopBar.SetModePage(0, 0);

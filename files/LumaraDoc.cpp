@@ -42,8 +42,8 @@ bool Magic(CArchive& ar, const std::string& magic) {
 
 // The lock state of the stored data goes into the image before it is written;
 // a password its field cannot hold goes as zeros and says why.
-TextFieldError MarkImageLock(const std::string& password) {
-    uint8_t* marker = g_ParamImage + kLockMarkOffset;
+TextFieldError MarkImageLock(const std::string& password) REQUIRES(g_DeviceLock) {
+    uint8_t* marker = ParamImage() + kLockMarkOffset;
     if (!g_StateFlags[kFlagDataLocked].load()) {
         *marker = kUnlocked;
         return TextFieldError::None;
@@ -51,12 +51,12 @@ TextFieldError MarkImageLock(const std::string& password) {
     uint8_t field[kPresetNameSize] = {};
     const TextFieldError refused = StringToField(field, sizeof field, password);
     *marker = kLocked;
-    std::memcpy(g_ParamImage + kLockPasswordOffset, field, kLockPasswordBytes);
+    std::memcpy(ParamImage() + kLockPasswordOffset, field, kLockPasswordBytes);
     return refused;
 }
 
 // What a save refused: the names, then the password.
-TextFieldErrors WriteImageForSave(CPresetModel& data) {
+TextFieldErrors WriteImageForSave(CPresetModel& data) REQUIRES(g_DeviceLock) {
     TextFieldErrors refused = data.WriteAllToImage();
     const TextFieldError password = MarkImageLock(data.LockPassword());
     if (password != TextFieldError::None) refused.push_back(password);
@@ -64,7 +64,7 @@ TextFieldErrors WriteImageForSave(CPresetModel& data) {
 }
 
 void TakeLockFlagFromImage() REQUIRES(g_DeviceLock) {
-    g_StateFlags[kFlagDataLocked] = g_ParamImage[kLockMarkOffset] != kUnlocked ? 1 : 0;
+    g_StateFlags[kFlagDataLocked] = ParamImage()[kLockMarkOffset] != kUnlocked ? 1 : 0;
 }
 
 // The system bytes of the whole-device file, in file order. Writer and reader
@@ -149,7 +149,7 @@ bool CLumaraDoc::SerializeAllPresets(CArchive& ar) {
         DeviceLockGuard lock(g_DeviceLock);
         Bytes(ar, &g_PcPresets[0][0], sizeof g_PcPresets);
         refused_ = WriteImageForSave(data_);
-        Bytes(ar, g_ParamImage, kParamBlockSize);
+        Bytes(ar, ParamImage(), kParamBlockSize);
         SysBlocks sys;
         sys.Take();
         SysBytes(ar, sys);
@@ -170,10 +170,10 @@ bool CLumaraDoc::SerializeAllPresets(CArchive& ar) {
 
     DeviceLockGuard lock(g_DeviceLock);
     std::memcpy(g_PcPresets, presets.data(), presets.size());
-    std::memcpy(g_ParamImage, image.data(), image.size());
+    std::memcpy(ParamImage(), image.data(), image.size());
     TakeLockFlagFromImage();
     sys.Give();
-    data_.LoadFromImage(g_ParamImage, -1);
+    data_.LoadFromImage(ParamImage(), -1);
     return true;
 }
 
@@ -182,7 +182,7 @@ bool CLumaraDoc::SerializePreset(CArchive& ar) {
         Magic(ar, g_MagicPreset);
         DeviceLockGuard lock(g_DeviceLock);
         refused_ = WriteImageForSave(data_);
-        Bytes(ar, g_ParamImage, kParamBlockSize);
+        Bytes(ar, ParamImage(), kParamBlockSize);
         return true;
     }
     if (!Magic(ar, g_MagicPreset)) return false;
@@ -191,10 +191,10 @@ bool CLumaraDoc::SerializePreset(CArchive& ar) {
     if (ar.Failed()) return false;
 
     DeviceLockGuard lock(g_DeviceLock);
-    std::memcpy(g_ParamImage, image.data(), image.size());
+    std::memcpy(ParamImage(), image.data(), image.size());
     TakeLockFlagFromImage();
     FixTweeterCrossovers(data_.SpeakerTypes());
-    data_.LoadFromImage(g_ParamImage, -1);
+    data_.LoadFromImage(ParamImage(), -1);
     return true;
 }
 

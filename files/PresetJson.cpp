@@ -123,7 +123,7 @@ struct Snapshot {
 
     void Take(bool withPresets) {
         DeviceLockGuard lock(g_DeviceLock);
-        std::memcpy(image, g_ParamImage, sizeof image);
+        std::memcpy(image, ParamImage(), sizeof image);
         if (withPresets) std::memcpy(presets, g_PcPresets, sizeof presets);
         const CDeviceRecords& rec = g_DeviceRecords;
         rec.CopyRecord(kRecordPresetSelect, sys52, sizeof sys52);
@@ -154,10 +154,13 @@ struct Snapshot {
     }
 };
 
-// Bytes a load will store: the first bytes.size() bytes at dest, or at the
-// start of a system record when dest is null.
+// Bytes a load will store: the first bytes.size() bytes at offset `at` of
+// parameter block `block` (0 the current image, k stored preset k), or at the
+// start of a system record when record is set. The blocks are reached only
+// when the load stores, under the lock.
 struct Patch {
-    uint8_t* dest;
+    int block;
+    size_t at;
     std::vector<uint8_t> bytes;
     int record = -1;
 };
@@ -587,36 +590,37 @@ public:
     ReadError error;
     std::vector<Patch> patches;
 
-    bool Add(uint8_t* dest, const cJSON* array, size_t limit, const std::string& path,
+    bool Add(int block, size_t at, const cJSON* array, size_t limit, const std::string& path,
              int record = -1) {
-        Patch p{dest, {}, record};
+        Patch p{block, at, {}, record};
         if (!ReadBytes(array, limit, path, p.bytes, error)) return false;
         if (!p.bytes.empty()) patches.push_back(std::move(p));
         return true;
     }
 
-    // Up to count arrays of up to width values each, into consecutive blocks.
-    bool AddBlocks(uint8_t* first, size_t stride, size_t count, size_t width, const cJSON* arrays,
-                   const std::string& path) {
+    // Up to count arrays of up to width values each, into consecutive channel
+    // blocks of a parameter block, the first at offset first.
+    bool AddBlocks(int block, size_t first, size_t stride, size_t count, size_t width,
+                   const cJSON* arrays, const std::string& path) {
         if (!cJSON_IsArray(arrays)) return error.Set(PresetFileError::WrongType, path);
         size_t g = 0;
         for (const cJSON* it = arrays->child; it && g < count; it = it->next, ++g)
-            if (!Add(first + g * stride, it, width, Indexed(path, g))) return false;
+            if (!Add(block, first + g * stride, it, width, Indexed(path, g))) return false;
         return true;
     }
 
-    // group_name, music and output of one preset into block.
-    bool PresetData(const cJSON* data, uint8_t* block, const std::string& path) {
+    // group_name, music and output of one preset into parameter block `block`.
+    bool PresetData(const cJSON* data, int block, const std::string& path) {
         const cJSON* name = Need(data, "group_name", cJSON_IsArray, path, error);
         if (!name ||
-            !Add(block + kPresetNameOffset, name, kPresetNameSize, Joined(path, "group_name")))
+            !Add(block, kPresetNameOffset, name, kPresetNameSize, Joined(path, "group_name")))
             return false;
 
         const std::string musicPath = Joined(path, "music");
         const cJSON* music = Need(data, "music", cJSON_IsObject, path, error);
         const cJSON* inputs =
             music ? Need(music, "music", cJSON_IsArray, musicPath, error) : nullptr;
-        if (!inputs || !AddBlocks(MusicInBlock(0, block), kMusicBlockSize, kMusicInputCount,
+        if (!inputs || !AddBlocks(block, kMusicBlockOffset, kMusicBlockSize, kMusicInputCount,
                                   kMusicBlockSize, inputs, Joined(musicPath, "music")))
             return false;
 
@@ -624,7 +628,7 @@ public:
         const cJSON* output = Need(data, "output", cJSON_IsObject, path, error);
         const cJSON* outputs =
             output ? Need(output, "output", cJSON_IsArray, outputPath, error) : nullptr;
-        return outputs && AddBlocks(OutputBlock(0, block), kOutputBlockSize, kOutputCount,
+        return outputs && AddBlocks(block, kOutputBlockOffset, kOutputBlockSize, kOutputCount,
                                     kOutputBlockSize, outputs, Joined(outputPath, "output"));
     }
 
@@ -643,7 +647,7 @@ public:
         };
         for (const Target& t : targets) {
             const cJSON* a = Need(sys, t.key, cJSON_IsArray, path, error);
-            if (!a || !Add(nullptr, a, t.width, Joined(path, t.key), t.record)) return false;
+            if (!a || !Add(0, 0, a, t.width, Joined(path, t.key), t.record)) return false;
         }
         // The output map spans two records.
         const cJSON* map = Need(sys, "system_spk_type", cJSON_IsArray, path, error);
@@ -652,11 +656,10 @@ public:
             return false;
         const size_t low = bytes.size() < 8 ? bytes.size() : 8;
         if (low)
-            patches.push_back({nullptr,
-                               {bytes.begin(), bytes.begin() + static_cast<long>(low)},
-                               kRecordOutputMapA});
+            patches.push_back(
+                {0, 0, {bytes.begin(), bytes.begin() + static_cast<long>(low)}, kRecordOutputMapA});
         if (bytes.size() > 8)
-            patches.push_back({nullptr, {bytes.begin() + 8, bytes.end()}, kRecordOutputMapB});
+            patches.push_back({0, 0, {bytes.begin() + 8, bytes.end()}, kRecordOutputMapB});
         return true;
     }
 };
@@ -719,8 +722,7 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
         const cJSON* data = Need(root.get(), "data", cJSON_IsObject, "", parser.error);
         const cJSON* sys =
             data ? Need(data, "system", cJSON_IsObject, "data", parser.error) : nullptr;
-        if (!sys || !parser.PresetData(data, g_ParamImage, "data") ||
-            !parser.System(sys, "data.system"))
+        if (!sys || !parser.PresetData(data, 0, "data") || !parser.System(sys, "data.system"))
             return Fail(parser.error.code, parser.error.detail);
         currentImageRead = true;
     } else {
@@ -733,7 +735,7 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
         for (const cJSON* it = data->child; it && k < kCompletePresetCount; it = it->next, ++k) {
             const std::string path = Indexed("data", static_cast<size_t>(k));
             if (!cJSON_IsObject(it)) return Fail(PresetFileError::WrongType, path);
-            if (!parser.PresetData(it, k == 0 ? g_ParamImage : g_PcPresets[k - 1], path))
+            if (!parser.PresetData(it, k, path))
                 return Fail(parser.error.code, parser.error.detail);
         }
         currentImageRead = k > 0;
@@ -744,10 +746,12 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         for (const Patch& p : parser.patches) {
-            if (p.dest)
-                std::memcpy(p.dest, p.bytes.data(), p.bytes.size());
-            else
+            if (p.record < 0) {
+                uint8_t* block = p.block == 0 ? ParamImage() : g_PcPresets[p.block - 1];
+                std::memcpy(block + p.at, p.bytes.data(), p.bytes.size());
+            } else {
                 g_DeviceRecords.StoreRecord(p.record, p.bytes.data(), p.bytes.size());
+            }
         }
         if (currentImageRead) g_StateFlags[kFlagDataLocked] = IsAnyOutputLocked();
     }

@@ -128,7 +128,7 @@ SceneNameRefusal StoreSceneName(const std::string& utf8, int n) {
     PresetNameField name{};
     std::copy(std::begin(field), std::end(field), name.begin());
     g_DeviceRecords.SetStoredPresetNameField(n, name);
-    std::memcpy(g_ParamImage + kPresetNameOffset, field, kPresetNameSize);
+    std::memcpy(ParamImage() + kPresetNameOffset, field, kPresetNameSize);
     return refusal;
 }
 

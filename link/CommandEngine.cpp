@@ -378,7 +378,7 @@ void CCommandEngine::StoreDeviceRecord(const uint8_t* payload, int n) {
     case kRecordPresetName: {
         uint8_t* name = nullptr;
         if (slot_ == 0)
-            name = g_ParamImage;
+            name = ParamImage();
         else if (slot_ <= kStoredPresetCount)
             name = g_PcPresets[slot_ - 1];
         if (!name) return;
@@ -430,7 +430,7 @@ void CCommandEngine::StoreDeviceRecord(const uint8_t* payload, int n) {
     case kRecordPresetSelect: {
         const int p = payload[0];
         if (p >= 1 && p <= kStoredPresetCount)
-            std::memcpy(g_ParamImage, g_PcPresets[p - 1], kPresetNameSize - 1);
+            std::memcpy(ParamImage(), g_PcPresets[p - 1], kPresetNameSize - 1);
         g_DeviceRecords.SetCurrentStoredPreset(p);
         break;
     }

@@ -242,7 +242,7 @@ void CDeviceBacklog::Merge(TransferWrites& into, const TransferWrites& add) {
 }
 
 void CDeviceBacklog::TakeData(BacklogNote& note, const TransferWrites& what) {
-    note.image.assign(g_ParamImage, g_ParamImage + kParamBlockSize);
+    note.image.assign(ParamImage(), ParamImage() + kParamBlockSize);
     for (int n = 1; n <= kStoredPresetCount; ++n)
         if (note.storedSlots & (1u << n))
             note.presets[static_cast<size_t>(n - 1)].assign(g_PcPresets[n - 1],
@@ -527,7 +527,7 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
         // reaches the device on a link; a transfer that was cut keeps the
         // name it was sending.
         if (edits && (send.kind == TransferKind::None || send.kind == TransferKind::Recall)) {
-            (void)StringToField(g_ParamImage + kPresetNameOffset, kPresetNameSize, g_CustomName);
+            (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize, g_CustomName);
             g_AnnouncedName = g_CustomName;
         }
         // The master a cut transfer muted goes back as the user had it, not
@@ -752,7 +752,7 @@ CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::funct
     {
         DeviceLockGuard lock(g_DeviceLock);
         if (note.image.size() == kParamBlockSize)
-            std::memcpy(g_ParamImage, note.image.data(), kParamBlockSize);
+            std::memcpy(ParamImage(), note.image.data(), kParamBlockSize);
         for (int n = 1; n <= kStoredPresetCount; ++n) {
             const std::vector<uint8_t>& p = note.presets[static_cast<size_t>(n - 1)];
             if ((note.storedSlots & (1u << n)) && p.size() == kParamBlockSize)

@@ -98,7 +98,7 @@ public:
 private:
     // The end of a whole-preset transfer: ranges, running flag, the window.
     void StartTransferWindow(bool setViewProgress);
-    void QueueOutputOff(COutputChannel& out);
+    void QueueOutputOff(COutputChannel& out) REQUIRES(g_DeviceLock);
     // A block frame (BuildBlockPacket) with the model's lock password.
     PacketPtr BlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,
                           TextFieldErrors* refused = nullptr) const;

@@ -8,7 +8,14 @@
 #include <array>
 #include <cstring>
 
-uint8_t g_ParamImage[kParamBlockSize];
+namespace {
+uint8_t g_ParamImage[kParamBlockSize] GUARDED_BY(g_DeviceLock);
+} // namespace
+
+uint8_t* ParamImage() {
+    return g_ParamImage;
+}
+
 uint8_t g_PcPresets[kStoredPresetCount][kParamBlockSize];
 uint8_t g_DevicePresets[kDevicePresetCount][kDevicePresetSize];
 

@@ -49,25 +49,44 @@ constexpr int kOutPasswordOffset = 290;  // output 0 only: 6-character lock pass
 
 // The image and the records are guarded by g_DeviceLock: the link worker
 // stores the device's replies into them while the UI thread reads and edits.
-extern uint8_t g_ParamImage[kParamBlockSize] GUARDED_BY(g_DeviceLock);
 extern uint8_t g_PcPresets[kStoredPresetCount][kParamBlockSize] GUARDED_BY(g_DeviceLock);
 extern uint8_t g_DevicePresets[kDevicePresetCount][kDevicePresetSize] GUARDED_BY(g_DeviceLock);
 
-// Views into a parameter block (the current image unless a block is given).
-inline uint8_t* EffectBlock(uint8_t* block = g_ParamImage) {
+// The current preset's image. Its bytes are DataDefine.cpp's own: the
+// thread-safety analysis does not follow a pointer out of a guarded array, so
+// every way in is a function that REQUIRES(g_DeviceLock), this one and the
+// views below.
+uint8_t* ParamImage() REQUIRES(g_DeviceLock);
+
+// Views into a given parameter block (the image or a stored preset).
+inline uint8_t* EffectBlock(uint8_t* block) {
     return block + kEffectBlockOffset;
 }
-inline uint8_t* MicBlock(uint8_t* block = g_ParamImage) {
+inline uint8_t* MicBlock(uint8_t* block) {
     return block + kMicBlockOffset;
 }
-inline uint8_t* MusicInBlock(int ch, uint8_t* block = g_ParamImage) {
+inline uint8_t* MusicInBlock(int ch, uint8_t* block) {
     return block + kMusicBlockOffset + kMusicBlockSize * ch;
 }
-inline uint8_t* OutputBlock(int ch, uint8_t* block = g_ParamImage) {
+inline uint8_t* OutputBlock(int ch, uint8_t* block) {
     return block + kOutputBlockOffset + kOutputBlockSize * ch;
 }
+
+// The same views into the current image.
+inline uint8_t* EffectBlock() REQUIRES(g_DeviceLock) {
+    return EffectBlock(ParamImage());
+}
+inline uint8_t* MicBlock() REQUIRES(g_DeviceLock) {
+    return MicBlock(ParamImage());
+}
+inline uint8_t* MusicInBlock(int ch) REQUIRES(g_DeviceLock) {
+    return MusicInBlock(ch, ParamImage());
+}
+inline uint8_t* OutputBlock(int ch) REQUIRES(g_DeviceLock) {
+    return OutputBlock(ch, ParamImage());
+}
 // Output ch's block of the current image; null for an index outside 0..11.
-inline uint8_t* CurrentOutputBlock(int ch) {
+inline uint8_t* CurrentOutputBlock(int ch) REQUIRES(g_DeviceLock) {
     return ch < 0 || ch >= kOutputCount ? nullptr : OutputBlock(ch);
 }
 
@@ -108,7 +127,7 @@ void InitParamModel();
 
 // Puts the crossovers of the image's tweeter outputs (by the types given, the
 // model's) back into a usable range after a load.
-void FixTweeterCrossovers(const CSpeakerTypes& types);
+void FixTweeterCrossovers(const CSpeakerTypes& types) REQUIRES(g_DeviceLock);
 // The same for one crossover record (item 32: high-pass frequency, family,
 // slope; low-pass frequency, family, slope): a high-pass below 20 Hz becomes
 // 20 Hz (and then a low-pass below it 20 kHz), a high-pass slope off becomes 1.
@@ -146,8 +165,8 @@ std::string FieldText(const uint8_t* field, size_t max);
 int IsPresetNameUsed(int index, const uint8_t* name, int stored, int length);
 int IsBlankString(const std::string& text);
 
-int IsAnyOutputLocked();
-void SetOutputLockMarks(int flag);
+int IsAnyOutputLocked() REQUIRES(g_DeviceLock);
+void SetOutputLockMarks(int flag) REQUIRES(g_DeviceLock);
 
 // What a closed network link leaves of the process-wide state: its flag goes
 // down. (A USB link keeps nothing here: g_UsbLinkUp is the worker's loop to clear.)

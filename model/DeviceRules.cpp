@@ -24,7 +24,7 @@ void TakeDeviceData(CPresetModel& data, int preset, const std::function<void()>&
         DeviceLockGuard lock(g_DeviceLock);
         g_StateFlags[kFlagLastDeliveredSlot] = preset;
         FixTweeterCrossovers(data.SpeakerTypes());
-        data.LoadFromImage(g_ParamImage, preset);
+        data.LoadFromImage(ParamImage(), preset);
         g_ParamSentFlag = 0;
     }
     if (show) show();

@@ -13,6 +13,7 @@
 
 #include "model/ChannelColors.h"
 #include "model/ChannelCurve.h"
+#include "model/DeviceLock.h"
 #include "model/Equaliser.h"
 #include "model/NameField.h"
 
@@ -36,9 +37,9 @@ public:
     // block. The name goes back as the bytes it was loaded from; a name of 8
     // or more bytes from a document leaves the name field as it was and is
     // refused (TooLong).
-    TextFieldError WriteAllItems();
+    TextFieldError WriteAllItems() REQUIRES(g_DeviceLock);
     // The crossover record into the current image's effect block.
-    void WriteCrossover();
+    void WriteCrossover() REQUIRES(g_DeviceLock);
     // The three marks := value; every filter steps with it.
     void SetChangeFlags(int value);
     void Serialize(CArchive& ar);

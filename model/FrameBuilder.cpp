@@ -116,8 +116,10 @@ PacketPtr BuildItemPacket(int group, int index, int item) {
         }
         return f.Finish();
     }
+    // The channels' writers call this holding the lock, others without it.
+    DeviceLockGuard lock(g_DeviceLock);
     int size = 0;
-    const uint8_t* block = GroupBlock(g_ParamImage, group, index, size);
+    const uint8_t* block = GroupBlock(ParamImage(), group, index, size);
     if (!block || item < 0 || item >= size / kItemSize)
         return nullptr; // no overflow for huge items
     const int link = group == kGroupOutput && LinkedItem(item) ? IsOutputLinked(index) : 0;
@@ -134,6 +136,7 @@ bool IsStatusRequest(const CPacket& packet) {
 
 PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,
                            const std::string& lockPassword, TextFieldErrors* refused) {
+    DeviceLockGuard lock(g_DeviceLock);
     int size = 0;
     const uint8_t* src = nullptr;
     int link = 0;
@@ -142,7 +145,7 @@ PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int 
     case kGroupMusic:
     case kGroupOutput:
         if (fromCurrent)
-            src = GroupBlock(g_ParamImage, group, index, size);
+            src = GroupBlock(ParamImage(), group, index, size);
         else if (ValidStoredSlot(slot))
             src = GroupBlock(StoredPreset(slot), group, index, size);
         if (group == kGroupOutput) link = IsOutputLinked(index);
@@ -179,8 +182,9 @@ PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int 
 }
 
 PacketPtr BuildBlockReadPacket(int slot, int group, int index, int flagA, int /*flagB*/) {
+    DeviceLockGuard lock(g_DeviceLock);
     int size = 0;
-    if (slot < 0 || slot > 40 || !GroupBlock(g_ParamImage, group, index, size)) return nullptr;
+    if (slot < 0 || slot > 40 || !GroupBlock(ParamImage(), group, index, size)) return nullptr;
     const int item = flagA && slot != 0 ? 0 : kReadAnyItem;
     Frame f(8);
     f.Header(kCmdRead, slot, group, index, item, 0);
@@ -203,7 +207,7 @@ PacketPtr BuildSystemPacket(int subType, int slot) {
     switch (subType) {
     case 0:
         if (slot != 0 && !ValidStoredSlot(slot)) return nullptr;
-        std::memcpy(scratch, slot == 0 ? g_ParamImage : StoredPreset(slot), 15);
+        std::memcpy(scratch, slot == 0 ? ParamImage() : StoredPreset(slot), 15);
         src = scratch;
         n = 16;
         break;

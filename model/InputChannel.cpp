@@ -12,7 +12,7 @@ void CInputChannel::SetAllDirty(int flag) {
 
 uint8_t* CInputChannel::ImageBlock() const {
     if (channelIndex_ < 0 || channelIndex_ >= layout_.channels) return nullptr;
-    return g_ParamImage + layout_.blockOffset + layout_.blockSize * channelIndex_;
+    return ParamImage() + layout_.blockOffset + layout_.blockSize * channelIndex_;
 }
 
 PacketPtr CInputChannel::Packet(int send, int item) const {

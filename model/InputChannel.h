@@ -7,6 +7,7 @@
 
 #include "model/ChannelColors.h"
 #include "model/ChannelCurve.h"
+#include "model/DeviceLock.h"
 #include "model/FrameBuilder.h"
 #include "model/Equaliser.h"
 
@@ -62,9 +63,9 @@ public:
     void SetAllDirty(int flag);
 
     // Items into the current image; with send set, the item's packet.
-    PacketPtr WriteCrossoverItem(int send);
-    PacketPtr WriteThresholdItem(int send);
-    PacketPtr WriteNoiseGateItem(int send);
+    PacketPtr WriteCrossoverItem(int send) REQUIRES(g_DeviceLock);
+    PacketPtr WriteThresholdItem(int send) REQUIRES(g_DeviceLock);
+    PacketPtr WriteNoiseGateItem(int send) REQUIRES(g_DeviceLock);
 
     // Texts for the parameter report.
     std::string GetGainText() const;
@@ -83,10 +84,10 @@ public:
 
 protected:
     // This channel's block of the current image; null for an index without one.
-    uint8_t* ImageBlock() const;
+    uint8_t* ImageBlock() const REQUIRES(g_DeviceLock);
     PacketPtr Packet(int send, int item) const;
     // Polarity, on, delay and gain (0 while muted) into the basic item.
-    PacketPtr WriteBasicCommon(int send);
+    PacketPtr WriteBasicCommon(int send) REQUIRES(g_DeviceLock);
     // Bands, basic values, crossover, gate and threshold; raises no mark.
     void LoadCommon(const uint8_t* block);
 

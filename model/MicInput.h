@@ -32,9 +32,9 @@ public:
     // The name up to its first zero byte.
     std::string GetName() const;
 
-    PacketPtr WriteBasicItem(int send);
+    PacketPtr WriteBasicItem(int send) REQUIRES(g_DeviceLock);
     // Bands, then items 9, 10, 12, 11; the name is not written; no packet.
-    void WriteAllItems();
+    void WriteAllItems() REQUIRES(g_DeviceLock);
     // From any block of this layout; raises no mark.
     void LoadFromImageBlock(const uint8_t* block);
 

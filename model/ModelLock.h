@@ -2,7 +2,7 @@
 //
 // The link worker calls CPresetModel::TakeNextPacket on every idle pass; the
 // poller reads the channels' marks, steps filters and packs items into
-// g_ParamImage, all under g_DeviceLock (it takes the lock itself). So every
+// the parameter image, all under g_DeviceLock (it takes the lock itself). So every
 // page that changes a channel object, a filter or the image holds the same
 // lock for the whole change, together with the queuing of any packet the
 // change produced, so that the worker never sees half a change:

@@ -53,13 +53,13 @@ public:
     void SetBasicDirty(int flag) { basicChanged_ = flag; }
     void SetGateDirty(int flag) { gateChanged_ = flag; }
 
-    PacketPtr WriteBasicItem(int send);
+    PacketPtr WriteBasicItem(int send) REQUIRES(g_DeviceLock);
     // Writes band `band` into its item of the current image and builds that
     // item's frame, with item code `item`; sends nothing. Null for no band.
-    PacketPtr WriteBandItem(int band, int item);
+    PacketPtr WriteBandItem(int band, int item) REQUIRES(g_DeviceLock);
     // Bands, the name (item 35: the bytes it was loaded from, or a new
     // name), items 31, 32, 34, 33; no packet. A refused new name says why.
-    TextFieldError WriteAllItems();
+    TextFieldError WriteAllItems() REQUIRES(g_DeviceLock);
     // From any block of this layout, the name's bytes included (a new name
     // not yet written stays); no mark raised.
     void LoadFromImageBlock(const uint8_t* block);

@@ -25,6 +25,7 @@
 
 #include "model/ChannelColors.h"
 #include "model/ChannelCurve.h"
+#include "model/DeviceLock.h"
 #include "model/FrameBuilder.h"
 #include "model/Equaliser.h"
 #include "model/OutputMixDynamics.h"
@@ -125,17 +126,17 @@ public:
 
     // --- Block writers (current image) and loaders ---------------------------
     // Items 33..35 are written by MixDynamics().
-    PacketPtr WriteBasicItem(int send);
-    PacketPtr WriteCrossoverItem(int send);
+    PacketPtr WriteBasicItem(int send) REQUIRES(g_DeviceLock);
+    PacketPtr WriteCrossoverItem(int send) REQUIRES(g_DeviceLock);
     // The crossover's target frequencies at once, unmarked; always a packet.
-    PacketPtr WriteCrossoverFromFilters();
+    PacketPtr WriteCrossoverFromFilters() REQUIRES(g_DeviceLock);
     // Writes band `band` into its item of the current image and builds that
     // item's frame, with item code `item`; sends nothing. Null for no band.
-    PacketPtr WriteBandItem(int band, int item);
+    PacketPtr WriteBandItem(int band, int item) REQUIRES(g_DeviceLock);
     // The frame of item 36 as the image holds it; writes and sends nothing.
     PacketPtr NameItemPacket();
     // Bands, then items 31, 32, 34, 35, 33; item 36 untouched; no packet.
-    void WriteAllItems();
+    void WriteAllItems() REQUIRES(g_DeviceLock);
     // From any block of this layout (current image or a stored preset);
     // raises no mark.
     void LoadFromImageBlock(const uint8_t* block);

@@ -6,6 +6,7 @@
 // writes a marked item and clears its mark.
 #pragma once
 
+#include "model/DeviceLock.h"
 #include "model/FrameBuilder.h"
 #include "model/Equaliser.h"
 #include "model/MixLevels.h"
@@ -43,9 +44,9 @@ public:
     ItemRecord GetDynamicsRecord() const;
     // Into the current image's block of the output, with the item's packet
     // when send is set. Item 35 leaves bytes 286..287, not the output's.
-    PacketPtr WriteMixItemA(int send) const;
-    PacketPtr WriteMixItemB(int send) const;
-    PacketPtr WriteDynamicsItem(int send) const;
+    PacketPtr WriteMixItemA(int send) const REQUIRES(g_DeviceLock);
+    PacketPtr WriteMixItemB(int send) const REQUIRES(g_DeviceLock);
+    PacketPtr WriteDynamicsItem(int send) const REQUIRES(g_DeviceLock);
     // Items 35, 33 and 34 from any output block; raises no mark.
     void LoadFromBlock(const uint8_t* block);
     // The attack and release, a word each (the archive keeps no mix level).

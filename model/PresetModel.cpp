@@ -62,6 +62,11 @@ void CPresetModel::LoadFromImage(const uint8_t* block, int mode) {
         out_.LoadChannelFromImage(block + kOutputBlockOffset + kOutputBlockSize * i, i);
 }
 
+void CPresetModel::LoadFromCurrentImage(int mode) {
+    DeviceLockGuard lock(g_DeviceLock);
+    LoadFromImage(ParamImage(), mode);
+}
+
 TextFieldErrors CPresetModel::WriteAllToImage() {
     DeviceLockGuard lock(g_DeviceLock);
     TextFieldErrors refused;
@@ -155,7 +160,7 @@ bool CPresetModel::IsRenamePending() const {
     // The passes that only announce "Custom" again, until the window has
     // answered, change nothing the device holds.
     DeviceLockGuard lock(g_DeviceLock);
-    return FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize) != g_CustomName ||
+    return FieldToString(ParamImage() + kPresetNameOffset, kPresetNameSize) != g_CustomName ||
            g_AnnouncedName != g_CustomName;
 }
 
@@ -188,15 +193,15 @@ namespace {
 
 // Packs the preset name into the image as "Custom" (which always fits) and
 // announces it to view.
-PacketPtr AnnounceCustomName(bool writeName, IViewNotify& view) {
+PacketPtr AnnounceCustomName(bool writeName, IViewNotify& view) REQUIRES(g_DeviceLock) {
     if (writeName)
-        (void)StringToField(g_ParamImage + kPresetNameOffset, kPresetNameSize, g_CustomName);
+        (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize, g_CustomName);
     view.Post(WM_PRESET_NAME_CUSTOM, 0, 0);
     return BuildSystemPacket(kRecordPresetName, 0);
 }
 
 // The first changed band of an equaliser, stepped and sent.
-template <class Channel> PacketPtr NextBandPacket(Channel& ch) {
+template <class Channel> PacketPtr NextBandPacket(Channel& ch) REQUIRES(g_DeviceLock) {
     CEqualiser& eq = ch.GetEq();
     for (int j = 0; j < eq.GetBandCount(); ++j) {
         CFilter* f = eq.GetAt(j);
@@ -210,7 +215,7 @@ template <class Channel> PacketPtr NextBandPacket(Channel& ch) {
 } // namespace
 
 PacketPtr CPresetModel::NextNamePacket() {
-    name_ = FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize);
+    name_ = FieldToString(ParamImage() + kPresetNameOffset, kPresetNameSize);
     if (name_ != g_CustomName) return AnnounceCustomName(true, view_);
     if (g_DeviceRecords.CurrentStoredPreset() != 0) return AnnounceCustomName(false, view_);
     if (g_AnnouncedName != g_CustomName) {
@@ -245,15 +250,15 @@ PacketPtr CPresetModel::NextOutputPacket(COutputChannel& out) {
         out.MixDynamics().SetDynamicsDirty(0);
         if (PacketPtr p = out.MixDynamics().WriteDynamicsItem(1)) return p;
     }
-    auto crossover = [&]() -> PacketPtr {
+    auto crossover = [&]() REQUIRES(g_DeviceLock) -> PacketPtr {
         return out.GetEq().TakeCrossoverChanged() ? out.WriteCrossoverItem(1) : nullptr;
     };
-    auto mixA = [&]() -> PacketPtr {
+    auto mixA = [&]() REQUIRES(g_DeviceLock) -> PacketPtr {
         if (!out.MixDynamics().IsMixADirty()) return nullptr;
         out.MixDynamics().SetMixADirty(0);
         return out.MixDynamics().WriteMixItemA(1);
     };
-    auto mixB = [&]() -> PacketPtr {
+    auto mixB = [&]() REQUIRES(g_DeviceLock) -> PacketPtr {
         if (!out.MixDynamics().IsMixBDirty()) return nullptr;
         out.MixDynamics().SetMixBDirty(0);
         return out.MixDynamics().WriteMixItemB(1);

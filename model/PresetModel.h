@@ -98,6 +98,8 @@ public:
     // Every channel from a 5000-byte parameter block; the effect unit only
     // in mode 0 or 6. Raises no mark.
     void LoadFromImage(const uint8_t* block, int mode);
+    // The same from the current image, under the lock.
+    void LoadFromCurrentImage(int mode);
     // Every channel's items into the current image; no packet. Returns the
     // new names it refused (effect unit, then music inputs), for the caller
     // to show once it holds no lock.

@@ -478,7 +478,7 @@ void CConnectionFeature::ShowLoadedPresetName() {
     std::string name;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        name = FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize);
+        name = FieldToString(ParamImage() + kPresetNameOffset, kPresetNameSize);
     }
     CStateButton* button = m_Controls.presetNameButton;
     if (name.empty()) {
@@ -500,7 +500,7 @@ void CConnectionFeature::OnPresetNameChanged() {
     if (!g_DeviceSynced.load()) return;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        if (FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize) != g_CustomName)
+        if (FieldToString(ParamImage() + kPresetNameOffset, kPresetNameSize) != g_CustomName)
             return;
     }
     m_Controls.presetNameButton->SetCheck(1);

@@ -131,7 +131,7 @@ void CLockFeature::ResetLockedData() {
             std::memcpy(OutputBlock(o), DefaultOutputBlock(o), kOutputBlockSize);
         FixTweeterCrossovers(m_Data.SpeakerTypes());
     }
-    m_Data.LoadFromImage(g_ParamImage, -1);
+    m_Data.LoadFromCurrentImage(-1);
     m_Outputs.RebuildLinks();
     {
         // What a text field could not hold is said once the session has released the lock.

@@ -224,7 +224,7 @@ void CMachinePresetDialog::LoadPreset() {
     {
         DeviceLockGuard lock(g_DeviceLock);
         const PresetNameField name = g_DeviceRecords.StoredPresetNameField(n);
-        std::memcpy(g_ParamImage + kPresetNameOffset, name.data(), name.size());
+        std::memcpy(ParamImage() + kPresetNameOffset, name.data(), name.size());
     }
     if (m_Presets) m_Presets->LoadDevicePreset(n);
 }

@@ -176,7 +176,7 @@ bool CPresetsFeature::LoadPresetFile() {
         SayFileError(kReadPresetErrorText, m_PresetJson.ErrorText());
         return false;
     }
-    m_Data.LoadFromImage(g_ParamImage, -1);
+    m_Data.LoadFromCurrentImage(-1);
     m_Features.outputs.RebuildLinks();
     m_Features.outputs.ApplyMapFromDevice(0);
     m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
@@ -264,7 +264,7 @@ void CPresetsFeature::TakeLoadedWholeDevice() {
         mixSource = g_DeviceRecords.SecondSource();
     }
     m_Data.Sources().SetCurrent(mixSource == 0xFF ? 6 : mixSource);
-    m_Data.LoadFromImage(g_ParamImage, -1);
+    m_Data.LoadFromCurrentImage(-1);
     m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     m_Features.outputs.RebuildLinks();
     m_Features.outputs.ApplyMapFromDevice(0);

@@ -39,7 +39,7 @@ void Prompt(const std::string& text) {
 
 std::string ImageName() {
     DeviceLockGuard lock(g_DeviceLock);
-    return FieldToString(g_ParamImage + kPresetNameOffset, kPresetNameSize);
+    return FieldToString(ParamImage() + kPresetNameOffset, kPresetNameSize);
 }
 
 } // namespace
@@ -79,7 +79,7 @@ void CPresetsFeature::SetCurrentPresetName(const std::string& title) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         // Single-byte characters only, at most 13: the field always takes them.
-        (void)StringToField(g_ParamImage + kPresetNameOffset, kPresetNameSize,
+        (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize,
                             name.stored.empty() ? std::string(g_CustomName) : name.stored);
         g_AnnouncedName = name.shown;
     }
@@ -138,7 +138,7 @@ std::string CPresetsFeature::LoadOrSaveScene(bool load, int n) {
         {
             DeviceLockGuard lock(g_DeviceLock);
             const PresetNameField name = g_DeviceRecords.StoredPresetNameField(n);
-            std::memcpy(g_ParamImage + kPresetNameOffset, name.data(), name.size());
+            std::memcpy(ParamImage() + kPresetNameOffset, name.data(), name.size());
         }
         LoadDevicePreset(n);
         return {};

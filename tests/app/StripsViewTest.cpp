@@ -470,7 +470,7 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         EXPECT_EQ(g_LinkKey[c.direction ? 8 : 9], c.direction ? 9 : 8);
         EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 1);
         EXPECT_EQ(view->Data()->LinkSwitches().active, 1);
-        EXPECT_EQ(g_ParamImage[kOutputBlockOffset + kOutLockMarkByte], 1);
+        EXPECT_EQ(ParamImage()[kOutputBlockOffset + kOutLockMarkByte], 1);
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 1);
         for (int i = 0; i < 12; ++i)
             EXPECT_FALSE(view->StripRow().Strip(i)->IsSpeakerTypeEnabled()) << i;
@@ -486,7 +486,7 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         }
         EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 0);
         EXPECT_EQ(view->Data()->LinkSwitches().active, 0);
-        EXPECT_EQ(g_ParamImage[kOutputBlockOffset + kOutLockMarkByte], 0);
+        EXPECT_EQ(ParamImage()[kOutputBlockOffset + kOutLockMarkByte], 0);
         EXPECT_EQ(view->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 0);
     }
     EXPECT_EQ(questions, 2);
@@ -544,7 +544,7 @@ TEST_F(StripsViewTest, CancellingTheLinkQuestionChangesNothing) {
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 0);
     EXPECT_EQ(view->Data()->LinkSwitches().active, 0);
-    EXPECT_EQ(g_ParamImage[kOutputBlockOffset + kOutLockMarkByte], 0);
+    EXPECT_EQ(ParamImage()[kOutputBlockOffset + kOutLockMarkByte], 0);
     EXPECT_EQ(Out(1)->GetFilter(0)->GetGainCode(), gain1);
     for (int i = 0; i < 12; ++i)
         EXPECT_TRUE(view->StripRow().Strip(i)->IsSpeakerTypeEnabled());

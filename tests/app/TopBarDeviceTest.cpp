@@ -221,7 +221,7 @@ TEST_F(TopBarDeviceTest, TheLeftRightLinkArrivesAsOutputZerosNameItem) {
         ASSERT_TRUE(PumpUntil([&] { return !nameItems(first, on).empty(); }));
         const auto frames = nameItems(first, on);
         EXPECT_EQ(frames.back().raw,
-                  RequestFrame(kWrite, 0, 4, 0, 36, Bytes(g_ParamImage + item36, 8)));
+                  RequestFrame(kWrite, 0, 4, 0, 36, Bytes(ParamImage() + item36, 8)));
         EXPECT_EQ(device.Image()[item36 + 1], on);
         EXPECT_EQ(view->Data()->LinkSwitches().active, on);
         if (on) {

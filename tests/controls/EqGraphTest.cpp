@@ -256,18 +256,18 @@ TEST_F(EqGraphTest, TheEmptyModeShowsFrameAndGridOnly) {
 
 TEST_F(EqGraphTest, DrawingChangesNoSetting) {
     FillModel(3);
-    model->LoadFromImage(g_ParamImage, 0);
+    model->LoadFromImage(ParamImage(), 0);
     g_DeviceSynced = 1;
     for (int& shown : model->Editor().showCurve)
         shown = 1;
     const auto before = graphtest::ModelSettings(*model);
-    const std::vector<uint8_t> image = Bytes(g_ParamImage, sizeof g_ParamImage);
+    const std::vector<uint8_t> image = Bytes(ParamImage(), kParamBlockSize);
     for (int band : {-1, 3, 30, 31, 32}) {
         graph->Redraw(band);
         Render();
     }
     EXPECT_EQ(graphtest::ModelSettings(*model), before);
-    EXPECT_EQ(Bytes(g_ParamImage, sizeof g_ParamImage), image);
+    EXPECT_EQ(Bytes(ParamImage(), kParamBlockSize), image);
 }
 
 // --- What the graph keeps ---------------------------------------------------------------
@@ -288,7 +288,7 @@ Work WorkOf(CEqGraph& g) {
 
 TEST_F(EqGraphTest, PaintingAgainComputesAndDrawsNothing) {
     FillModel(3);
-    model->LoadFromImage(g_ParamImage, 0);
+    model->LoadFromImage(ParamImage(), 0);
     for (int& shown : model->Editor().showCurve)
         shown = 1;
     graph->Redraw(4);
@@ -319,11 +319,11 @@ TEST_F(EqGraphTest, PaintingAgainComputesAndDrawsNothing) {
 // draws of the same model.
 TEST_F(EqGraphTest, EveryChangeShowsAsANewGraphWouldDrawIt) {
     FillModel(3);
-    model->LoadFromImage(g_ParamImage, 0);
+    model->LoadFromImage(ParamImage(), 0);
     for (int& shown : model->Editor().showCurve)
         shown = 1;
     auto image = [] {
-        std::vector<uint8_t> v(g_ParamImage, g_ParamImage + kParamBlockSize);
+        std::vector<uint8_t> v(ParamImage(), ParamImage() + kParamBlockSize);
         uint8_t* out2 = v.data() + kOutputBlockOffset + 2 * kOutputBlockSize;
         out2[7 * 8 + 2] = 0xBC; // band 8 of output 3 at +20 dB
         out2[7 * 8 + 3] = 0x02;
@@ -375,7 +375,7 @@ TEST_F(EqGraphTest, EveryChangeShowsAsANewGraphWouldDrawIt) {
 
 TEST_F(EqGraphTest, TheOverlayPassIsOneLayerKeptWhileItsOutputsStay) {
     FillModel(3);
-    model->LoadFromImage(g_ParamImage, 0);
+    model->LoadFromImage(ParamImage(), 0);
     for (int& shown : model->Editor().showCurve)
         shown = 1;
     graph->Attach(model.get(), CEqGraph::kAttachMusic);
@@ -697,8 +697,8 @@ TEST_F(EqGraphTest, TinySizesPaintAndFollowTheMouse) {
 
 TEST_F(EqGraphTest, DeviceWordsOfAllZerosOrAllOnesPaint) {
     for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}}) {
-        std::memset(g_ParamImage, fill, sizeof g_ParamImage);
-        model->LoadFromImage(g_ParamImage, 0);
+        std::memset(ParamImage(), fill, kParamBlockSize);
+        model->LoadFromImage(ParamImage(), 0);
         for (int& shown : model->Editor().showCurve)
             shown = 1;
         for (QSize size : {OutputGraphSize(), QSize(60, 40)}) {

@@ -71,10 +71,10 @@ TEST_F(DocumentTest, EachFileHasItsMagicAndSize) {
 
 TEST_F(DocumentTest, AllPresetsFileCarriesPresetsImageAndSystemBytesAtTheirPlaces) {
     FillModel(3);
-    doc->Data().LoadFromImage(g_ParamImage, -1);
+    doc->Data().LoadFromImage(ParamImage(), -1);
     const std::vector<uint8_t> file = Write(&CLumaraDoc::SerializeAllPresets);
     EXPECT_EQ(Bytes(file.data() + 20, 30000), Bytes(&g_PcPresets[0][0], 30000));
-    EXPECT_EQ(Bytes(file.data() + kImageInAllFile, 5000), Bytes(g_ParamImage, 5000));
+    EXPECT_EQ(Bytes(file.data() + kImageInAllFile, 5000), Bytes(ParamImage(), 5000));
     struct Field {
         size_t offset;
         const uint8_t* source;
@@ -102,10 +102,10 @@ TEST_F(DocumentTest, AllPresetsFileCarriesPresetsImageAndSystemBytesAtTheirPlace
 TEST_F(DocumentTest, AllPresetsFileReadsBackAsWritten) {
     // Stored presets and system bytes of a pattern; the current image is the
     // model's own (a change of one output).
-    const std::vector<uint8_t> defaults = Bytes(g_ParamImage, sizeof g_ParamImage);
+    const std::vector<uint8_t> defaults = Bytes(ParamImage(), kParamBlockSize);
     FillModel(5);
-    std::memcpy(g_ParamImage, defaults.data(), defaults.size());
-    doc->Data().LoadFromImage(g_ParamImage, -1);
+    std::memcpy(ParamImage(), defaults.data(), defaults.size());
+    doc->Data().LoadFromImage(ParamImage(), -1);
     doc->Data().GetOut(4)->SetGain(432);
     const std::vector<uint8_t> file = Write(&CLumaraDoc::SerializeAllPresets);
     const ModelBytes written = ModelBytes::Take();

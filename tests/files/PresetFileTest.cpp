@@ -299,18 +299,18 @@ TEST_F(PresetFileTest, OnePresetRoundTripRestoresWhatTheFileCarries) {
     };
     const uint8_t* was = saved.image.data();
     const uint8_t* kept = other.image.data();
-    EXPECT_TRUE(same(g_ParamImage, was, kPresetNameSize));
+    EXPECT_TRUE(same(ParamImage(), was, kPresetNameSize));
     // Bytes 16..295 (effect unit, microphone) are not in the file.
-    EXPECT_TRUE(same(g_ParamImage + 16, kept + 16, kMusicBlockOffset - 16));
+    EXPECT_TRUE(same(ParamImage() + 16, kept + 16, kMusicBlockOffset - 16));
     for (int g = 0; g < kMusicInputCount; ++g) {
         const size_t at = kMusicBlockOffset + static_cast<size_t>(g) * kMusicBlockSize;
-        EXPECT_TRUE(same(g_ParamImage + at, was + at, 112)) << "music " << g;
-        EXPECT_TRUE(same(g_ParamImage + at + 112, kept + at + 112, kMusicBlockSize - 112))
+        EXPECT_TRUE(same(ParamImage() + at, was + at, 112)) << "music " << g;
+        EXPECT_TRUE(same(ParamImage() + at + 112, kept + at + 112, kMusicBlockSize - 112))
             << "music " << g;
     }
     EXPECT_TRUE(same(OutputBlock(0), was + kOutputBlockOffset, kOutputCount * kOutputBlockSize));
     const size_t end = kOutputBlockOffset + kOutputCount * kOutputBlockSize;
-    EXPECT_TRUE(same(g_ParamImage + end, kept + end, kParamBlockSize - end));
+    EXPECT_TRUE(same(ParamImage() + end, kept + end, kParamBlockSize - end));
     EXPECT_EQ(Bytes(&g_PcPresets[0][0], sizeof g_PcPresets), other.presets);
 
     // System records: sys order is 2, 5, 6, 7, 8, 9, 52, 97, then 64.
@@ -344,7 +344,7 @@ TEST_F(PresetFileTest, WholeDeviceRoundTripRestoresStoredPresets) {
     ASSERT_TRUE(reader.LoadAllPresetsFile(Path("all.jsah"))) << reader.ErrorText();
     EXPECT_EQ(g_StateFlags[kFlagDataLocked], 0);
     for (int k = 0; k <= kStoredPresetCount; ++k) {
-        const uint8_t* block = k == 0 ? g_ParamImage : g_PcPresets[k - 1];
+        const uint8_t* block = k == 0 ? ParamImage() : g_PcPresets[k - 1];
         const uint8_t* was =
             k == 0 ? saved.image.data() : saved.presets.data() + (k - 1) * kParamBlockSize;
         const uint8_t* kept =
@@ -647,19 +647,19 @@ TEST_F(PresetFileTest, ShortArraysChangeOnlyTheirBytes) {
                                        want.begin() + static_cast<long>(at + n)))
             << what;
     };
-    expectBytes(g_ParamImage, saved.image, 0, 4, "name from file");
-    expectBytes(g_ParamImage, other.image, 4, 12, "rest of name kept");
-    expectBytes(g_ParamImage, saved.image, kMusicBlockOffset + kMusicBlockSize, 112,
+    expectBytes(ParamImage(), saved.image, 0, 4, "name from file");
+    expectBytes(ParamImage(), other.image, 4, 12, "rest of name kept");
+    expectBytes(ParamImage(), saved.image, kMusicBlockOffset + kMusicBlockSize, 112,
                 "music 1 from file");
-    expectBytes(g_ParamImage, other.image, kMusicBlockOffset + 2 * kMusicBlockSize, kMusicBlockSize,
+    expectBytes(ParamImage(), other.image, kMusicBlockOffset + 2 * kMusicBlockSize, kMusicBlockSize,
                 "music 2 kept");
-    expectBytes(g_ParamImage, saved.image, kOutputBlockOffset + 3 * kOutputBlockSize, 10,
+    expectBytes(ParamImage(), saved.image, kOutputBlockOffset + 3 * kOutputBlockSize, 10,
                 "output 3 head");
-    expectBytes(g_ParamImage, other.image, kOutputBlockOffset + 3 * kOutputBlockSize + 10, 286,
+    expectBytes(ParamImage(), other.image, kOutputBlockOffset + 3 * kOutputBlockSize + 10, 286,
                 "output 3 tail kept");
-    expectBytes(g_ParamImage, saved.image, kOutputBlockOffset + 5 * kOutputBlockSize, 296,
+    expectBytes(ParamImage(), saved.image, kOutputBlockOffset + 5 * kOutputBlockSize, 296,
                 "output 5 from file");
-    expectBytes(g_ParamImage, other.image, kOutputBlockOffset + 6 * kOutputBlockSize, 6 * 296,
+    expectBytes(ParamImage(), other.image, kOutputBlockOffset + 6 * kOutputBlockSize, 6 * 296,
                 "outputs 6..11 kept");
     // sys: 2, 5, 6, 7 at 0, 8, 16, 24
     const ModelBytes now = ModelBytes::Take();

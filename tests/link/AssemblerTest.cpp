@@ -78,14 +78,14 @@ TEST_F(AssemblerTest, FrameSplitOverReportsAndReads) {
     const std::vector<uint8_t> payload = Pattern(kOutputBlockSize);
     const std::vector<uint8_t> frame = Data(0, kGroupOutput, 7, payload);
     for (size_t piece : {size_t{1}, size_t{7}, size_t{64}, size_t{400}}) {
-        std::memset(g_ParamImage, 0, sizeof g_ParamImage);
+        std::memset(ParamImage(), 0, kParamBlockSize);
         QueueRead();
         EXPECT_EQ(FeedAsReads(cmd, frame, piece), kFeedDone) << piece;
         EXPECT_EQ(Bytes(OutputBlock(7), kOutputBlockSize), payload) << piece;
         EXPECT_EQ(cmd.GetCount(), 0);
     }
     // The same frame as five USB reports.
-    std::memset(g_ParamImage, 0, sizeof g_ParamImage);
+    std::memset(ParamImage(), 0, kParamBlockSize);
     QueueRead();
     EXPECT_EQ(FeedAsReports(cmd, frame), kFeedDone);
     EXPECT_EQ(Bytes(OutputBlock(7), kOutputBlockSize), payload);
@@ -322,7 +322,7 @@ TEST_F(AssemblerTest, BlockRepliesGoWhereSlotAndItemSay) {
 }
 
 TEST_F(AssemblerTest, BlockRepliesOutsideTheModelStoreNothingButAreTaken) {
-    const uint8_t before = g_ParamImage[kOutputBlockOffset];
+    const uint8_t before = ParamImage()[kOutputBlockOffset];
     for (const auto& frame :
          {Data(0, kGroupOutput, 12, Pattern(8)), Data(7, kGroupOutput, 0, Pattern(8)),
           Data(0, kGroupMusic, 4, Pattern(8)), Data(9, kGroupMusic, 0, Pattern(8)),
@@ -333,7 +333,7 @@ TEST_F(AssemblerTest, BlockRepliesOutsideTheModelStoreNothingButAreTaken) {
         EXPECT_EQ(cmd.GetCount(), 0);
         EXPECT_EQ(Bytes(g_PcPresets[0], sizeof g_PcPresets), presets);
     }
-    EXPECT_EQ(g_ParamImage[kOutputBlockOffset], before);
+    EXPECT_EQ(ParamImage()[kOutputBlockOffset], before);
     // A group the program does not know is not a reply to its request.
     QueueRead();
     EXPECT_EQ(FeedAsReads(cmd, Data(0, 5, 0, Pattern(8))), kFeedMore);
@@ -389,7 +389,7 @@ TEST_F(AssemblerTest, SystemRecords) {
          0,
          0,
          Hex("41 42 43"),
-         [] { return Bytes(g_ParamImage, 4); },
+         [] { return Bytes(ParamImage(), 4); },
          Hex("41 42 43 00"),
          {}},
         {"record 2",
@@ -510,14 +510,14 @@ TEST_F(AssemblerTest, TheViewHearsOfTheStatusWhenItChangesOrIsAskedFor) {
 
 TEST_F(AssemblerTest, PresetNumberRecord) {
     std::memcpy(g_PcPresets[3], "Fourth preset\0\0\0", 16);
-    std::memcpy(g_ParamImage, "Current\0\0\0\0\0\0\0\0\0", 16);
+    std::memcpy(ParamImage(), "Current\0\0\0\0\0\0\0\0\0", 16);
     QueueRead();
     FeedAsReads(cmd, Data(0, kGroupSystem, 52, {0}, 0));
-    EXPECT_EQ(FieldToString(g_ParamImage, 16), "Current");
+    EXPECT_EQ(FieldToString(ParamImage(), 16), "Current");
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 0);
     QueueRead();
     FeedAsReads(cmd, Data(0, kGroupSystem, 52, {4}, 0));
-    EXPECT_EQ(FieldToString(g_ParamImage, 16), "Fourth preset");
+    EXPECT_EQ(FieldToString(ParamImage(), 16), "Fourth preset");
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 4);
 }
 

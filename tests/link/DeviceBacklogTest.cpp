@@ -89,7 +89,7 @@ protected:
         ResetModelState();
         ResetLinkGlobals();
         WithDeviceLock([] {
-            std::memset(g_ParamImage, 0, sizeof g_ParamImage);
+            std::memset(ParamImage(), 0, kParamBlockSize);
             std::memset(g_PcPresets, 0, sizeof g_PcPresets);
         });
     }
@@ -228,7 +228,7 @@ TEST_F(DeviceBacklogTest, EditsSentAfterTheQuestionNameTheDataCustomAsOnALink) {
     device.SetImageBytes(0, device.StoredPreset(2));
     device.SetRecord(kRecordPresetSelect, {2});
     ConnectIdle();
-    ASSERT_EQ(FieldToString(g_ParamImage, kPresetNameSize), "Preset 2");
+    ASSERT_EQ(FieldToString(ParamImage(), kPresetNameSize), "Preset 2");
     session->Link().Disconnect();
     WithDeviceLock([&] { data->GetOut(3)->GetFilter(2)->SetGainCode(250); });
     ASSERT_TRUE(Backlog().HasChangesToSend());
@@ -323,7 +323,7 @@ protected:
     // The window's stored presets and image as a file left them.
     static void FileData() {
         WithDeviceLock([] {
-            std::memset(g_ParamImage, 0x2F, kParamBlockSize);
+            std::memset(ParamImage(), 0x2F, kParamBlockSize);
             for (int n = 0; n < kStoredPresetCount; ++n)
                 std::memset(g_PcPresets[n], 0x30 + n, kParamBlockSize);
         });
@@ -452,7 +452,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
         WithDeviceLock([] {
             for (int n = 0; n < kStoredPresetCount; ++n)
                 EXPECT_EQ(g_PcPresets[n][kOutputBlockOffset], 0x30 + n) << n;
-            EXPECT_EQ(g_ParamImage[kOutputBlockOffset], 0x2F);
+            EXPECT_EQ(ParamImage()[kOutputBlockOffset], 0x2F);
         });
     }
 }

@@ -135,7 +135,7 @@ TEST_F(SessionTest, AnEditReachesTheDeviceAsItsItemAndIdleLinksAskForStatus) {
     }));
     const int band = kOutputBlockOffset + 2 * kOutputBlockSize + 5 * kItemSize;
     const auto image = device.Image();
-    EXPECT_EQ(0, std::memcmp(image.data() + band, g_ParamImage + band, kItemSize));
+    EXPECT_EQ(0, std::memcmp(image.data() + band, ParamImage() + band, kItemSize));
     ASSERT_TRUE(PumpUntil([&] {
         const auto seen = device.Seen();
         return !seen.empty() && IsStatusRead(seen.back());
@@ -221,7 +221,7 @@ TEST_F(SessionTest, StoringAPresetOnTheDeviceSendsItsBlocksBetweenMarkers) {
     EXPECT_EQ(taken[22].raw, RequestFrame(kWrite, 0, 9, 5, 0, {60, 0, 0, 55, 0, 0, 1, 0}));
     // The device holds the current blocks as stored preset 3.
     const auto stored = device.StoredPreset(3);
-    EXPECT_EQ(0, std::memcmp(stored.data() + kOutputBlockOffset, g_ParamImage + kOutputBlockOffset,
+    EXPECT_EQ(0, std::memcmp(stored.data() + kOutputBlockOffset, ParamImage() + kOutputBlockOffset,
                              kOutputCount * kOutputBlockSize));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"progress 16 view", "preset transfer"}));
 }
@@ -528,10 +528,10 @@ TEST_P(DamagedReplyTest, CostsAtMostOneNewConnectionAndTheNextEditArrives) {
         << (session->IsConnected() ? "up" : "down") << ", said " << host.said.size();
     const size_t band = kOutputBlockOffset + 2 * kOutputBlockSize + 5 * kItemSize;
     EXPECT_EQ(edit(), RequestFrame(kWrite, 0, kGroupOutput, 2, 5,
-                                   std::vector<uint8_t>(g_ParamImage + band,
-                                                        g_ParamImage + band + kItemSize)));
+                                   std::vector<uint8_t>(ParamImage() + band,
+                                                        ParamImage() + band + kItemSize)));
     const auto image = device.Image();
-    EXPECT_EQ(0, std::memcmp(image.data() + band, g_ParamImage + band, kItemSize));
+    EXPECT_EQ(0, std::memcmp(image.data() + band, ParamImage() + band, kItemSize));
     const int polled = StatusReads();
     ASSERT_TRUE(PumpUntil([&] { return StatusReads() >= polled + 3; }));
 

@@ -125,7 +125,7 @@ TEST_F(SimDeviceTest, StartsInTheFactoryStateOfTheProgramsDefaults) {
     // No stored preset is the current data.
     EXPECT_EQ(Bytes(g_DeviceRecords.Bytes().presetSelect, 8), std::vector<uint8_t>(8, 0));
     // The current data has no name, as the program's image at start-up.
-    EXPECT_EQ(Bytes(image.data(), kPresetNameSize), Bytes(g_ParamImage, kPresetNameSize));
+    EXPECT_EQ(Bytes(image.data(), kPresetNameSize), Bytes(ParamImage(), kPresetNameSize));
 }
 
 // The factory reset (record 96) brings the start state back: the current

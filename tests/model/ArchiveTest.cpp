@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         model = std::make_unique<CPresetModel>();
-        model->LoadFromImage(g_ParamImage, 0);
+        model->LoadFromImage(ParamImage(), 0);
     }
     std::unique_ptr<CPresetModel> model;
 };

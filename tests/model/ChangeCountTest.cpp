@@ -65,7 +65,7 @@ std::unique_ptr<CPresetModel> PreparedModel() {
 // the output's low-pass at 3 kHz: what a block from the device or a preset
 // file brings.
 std::vector<uint8_t> ChangedImage() {
-    std::vector<uint8_t> image(g_ParamImage, g_ParamImage + kParamBlockSize);
+    std::vector<uint8_t> image(ParamImage(), ParamImage() + kParamBlockSize);
     auto put16 = [](uint8_t* p, unsigned v) {
         p[0] = static_cast<uint8_t>(v);
         p[1] = static_cast<uint8_t>(v >> 8);

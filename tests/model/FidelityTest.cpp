@@ -16,7 +16,7 @@
 namespace {
 
 std::vector<uint8_t> Image() {
-    return Bytes(g_ParamImage, kParamBlockSize);
+    return Bytes(ParamImage(), kParamBlockSize);
 }
 
 std::vector<uint8_t> Store(CPresetModel& m) {
@@ -112,11 +112,11 @@ protected:
 
 TEST_F(FidelityTest, LoadThenWriteIsTheIdentity) {
     for (const Fill& fill : Fills()) {
-        FillBlock(g_ParamImage, fill);
+        FillBlock(ParamImage(), fill);
         const auto want = Image();
         // Twice: what one round wrote must load back as the same values.
         for (int mode : {0, 6}) {
-            model->LoadFromImage(g_ParamImage, mode);
+            model->LoadFromImage(ParamImage(), mode);
             WriteAll(*model);
             ASSERT_TRUE(Image() == want)
                 << fill.what << " mode " << mode << Differences(want, Image());
@@ -129,7 +129,7 @@ TEST_F(FidelityTest, StoredPresetReachesTheImageByteForByte) {
     for (int k = 0; k < kStoredPresetCount; ++k) {
         const Fill& fill = Fills()[static_cast<size_t>(k) * 2];
         FillBlock(g_PcPresets[k], fill);
-        FillBlock(g_ParamImage, Fills()[static_cast<size_t>(k) * 2 + 1]);
+        FillBlock(ParamImage(), Fills()[static_cast<size_t>(k) * 2 + 1]);
         const auto preset = Bytes(g_PcPresets[k], kParamBlockSize);
         const auto before = Image();
         model->LoadFromImage(g_PcPresets[k], 0);
@@ -147,13 +147,13 @@ TEST_F(FidelityTest, StoredPresetReachesTheImageByteForByte) {
 TEST_F(FidelityTest, ArchiveRoundTripKeepsTheImage) {
     CPresetModel other;
     for (size_t n = 0; n + 1 < Fills().size(); n += 3) {
-        FillBlock(g_ParamImage, Fills()[n + 1]);
-        other.LoadFromImage(g_ParamImage, 0);
+        FillBlock(ParamImage(), Fills()[n + 1]);
+        other.LoadFromImage(ParamImage(), 0);
         const auto otherStored = Store(other);
 
-        FillBlock(g_ParamImage, Fills()[n]);
+        FillBlock(ParamImage(), Fills()[n]);
         const auto want = Image();
-        model->LoadFromImage(g_ParamImage, 0);
+        model->LoadFromImage(ParamImage(), 0);
         const auto stored = Store(*model);
         // Another preset's values first, so that the document has to bring
         // back every value it holds; what it does not hold stays loaded.
@@ -274,9 +274,9 @@ TEST_F(FidelityTest, NamesTravelAsTheDevicesBytes) {
     for (const NameCase& c : kNames) {
         const auto bytes = Hex(c.bytes);
         for (const NameField& f : fields)
-            std::copy(bytes.begin(), bytes.end(), g_ParamImage + f.offset);
+            std::copy(bytes.begin(), bytes.end(), ParamImage() + f.offset);
         const auto want = Image();
-        model->LoadFromImage(g_ParamImage, 0);
+        model->LoadFromImage(ParamImage(), 0);
         for (const NameField& f : fields)
             EXPECT_EQ(f.name(*model), f.allBytes ? c.text : c.textOf7) << c.what << ", " << f.what;
         WriteAll(*model);
@@ -298,13 +298,13 @@ TEST_F(FidelityTest, NamesFromADocumentAreWrittenAsTheirBytes) {
     const auto fields = NameFields();
     const auto bytes = Hex("41 FF 42 00 00 00 00 00"); // not GBK
     for (const NameField& f : fields)
-        std::copy(bytes.begin(), bytes.end(), g_ParamImage + f.offset);
-    model->LoadFromImage(g_ParamImage, 0);
+        std::copy(bytes.begin(), bytes.end(), ParamImage() + f.offset);
+    model->LoadFromImage(ParamImage(), 0);
     const auto stored = Store(*model);
 
     // Into a model whose names are others: the document's bytes are the new
     // names, written as they are, without a word about their characters.
-    std::memset(g_ParamImage + kEffectBlockOffset, 0, kParamBlockSize - kEffectBlockOffset);
+    std::memset(ParamImage() + kEffectBlockOffset, 0, kParamBlockSize - kEffectBlockOffset);
     CPresetModel fresh;
     CArchive in(stored);
     ASSERT_TRUE(LoadOrRestore(fresh, in));
@@ -313,7 +313,7 @@ TEST_F(FidelityTest, NamesFromADocumentAreWrittenAsTheirBytes) {
     WriteAll(fresh);
     for (const NameField& f : fields) {
         if (f.allBytes) continue; // item 36 is the lock bytes: no writer touches it
-        EXPECT_EQ(Bytes(g_ParamImage + f.offset, 8), bytes) << f.what;
+        EXPECT_EQ(Bytes(ParamImage() + f.offset, 8), bytes) << f.what;
     }
     EXPECT_EQ(refused, TextFieldErrors{});
 }
@@ -340,11 +340,11 @@ TEST_F(FidelityTest, OnlyARenameGoesThroughTheTextFieldRule) {
     for (const Case& c : cases) {
         refused.clear();
         std::copy(device.begin(), device.end(), field);
-        model->LoadFromImage(g_ParamImage, 0);
+        model->LoadFromImage(ParamImage(), 0);
         CMusicInput& in = *model->GetMusic(1);
         in.SetName(c.text);
         // A load before the write keeps the new name: it is not the block's.
-        model->LoadFromImage(g_ParamImage, 0);
+        model->LoadFromImage(ParamImage(), 0);
         EXPECT_EQ(in.GetName(), c.text);
         WriteAll(*model);
         EXPECT_EQ(Bytes(field, 8), c.bytes ? Hex(c.bytes) : device) << c.text;
@@ -363,12 +363,12 @@ TEST_F(FidelityTest, OnlyARenameGoesThroughTheTextFieldRule) {
 TEST_F(FidelityTest, PresetNameThatIsNotGbk) {
     // The poller's name check replaces it with "Custom", as it does any other
     // name once a parameter has been sent; it is never refused.
-    std::memcpy(g_ParamImage, Hex("41 FF 42 80 00 00 00 00 00 00 00 00 00 00 00 00").data(),
+    std::memcpy(ParamImage(), Hex("41 FF 42 80 00 00 00 00 00 00 00 00 00 00 00 00").data(),
                 kPresetNameSize);
-    model->LoadFromImage(g_ParamImage, 0);
+    model->LoadFromImage(ParamImage(), 0);
     g_ParamSentFlag = 1;
     model->TakeNextPacket();
-    EXPECT_EQ(FieldToString(g_ParamImage, kPresetNameSize), "Custom");
+    EXPECT_EQ(FieldToString(ParamImage(), kPresetNameSize), "Custom");
     WriteAll(*model);
     EXPECT_EQ(refused, TextFieldErrors{});
 }

@@ -604,7 +604,7 @@ void DragEverything(CPresetModel& model) {
 
 TEST_F(FilterGraphTest, StartUpModelDrawsEverything) {
     CPresetModel model;
-    model.LoadFromImage(g_ParamImage, 0);
+    model.LoadFromImage(ParamImage(), 0);
     CheckWholeModel(model, "start-up image");
     DragEverything(model);
 }
@@ -616,9 +616,9 @@ TEST_F(FilterGraphTest, StrayDeviceValuesDrawFinite) {
     for (uint16_t w : words) {
         ResetModelState();
         for (int i = kEffectBlockOffset; i + 1 < kParamBlockSize; i += 2)
-            PutU16(g_ParamImage + i, w);
+            PutU16(ParamImage() + i, w);
         CPresetModel model;
-        model.LoadFromImage(g_ParamImage, 0);
+        model.LoadFromImage(ParamImage(), 0);
         char what[32];
         std::snprintf(what, sizeof what, "word %04X", w);
         CheckWholeModel(model, what);

@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         model = std::make_unique<CPresetModel>();
-        model->LoadFromImage(g_ParamImage, 0);
+        model->LoadFromImage(ParamImage(), 0);
     }
     CMusicInput& Music(int i) { return *model->GetMusic(i); }
     CMicInput& Mic() { return *model->GetMic(0); }
@@ -24,14 +24,14 @@ protected:
     template <class Fn>
     void ExpectWritesOnly(int first, int size, std::vector<int> untouched, Fn fn,
                           const char* what) {
-        std::vector<uint8_t> before(g_ParamImage, g_ParamImage + kParamBlockSize);
+        std::vector<uint8_t> before(ParamImage(), ParamImage() + kParamBlockSize);
         fn();
         for (int i = 0; i < kParamBlockSize; ++i) {
             const bool inside = i >= first && i < first + size;
             const bool kept =
                 std::find(untouched.begin(), untouched.end(), i - first) != untouched.end();
             if (!inside || kept) {
-                ASSERT_EQ(g_ParamImage[i], before[static_cast<size_t>(i)]) << what << " byte " << i;
+                ASSERT_EQ(ParamImage()[i], before[static_cast<size_t>(i)]) << what << " byte " << i;
             }
         }
     }

@@ -14,7 +14,7 @@
 #include <vector>
 
 inline void ResetModelState() {
-    std::memset(g_ParamImage, 0, sizeof g_ParamImage);
+    std::memset(ParamImage(), 0, kParamBlockSize);
     std::memset(g_PcPresets, 0, sizeof g_PcPresets);
     std::memset(g_DevicePresets, 0, sizeof g_DevicePresets);
     for (uint8_t* rec :
@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         model = std::make_unique<CPresetModel>();
-        model->LoadFromImage(g_ParamImage, 0);
+        model->LoadFromImage(ParamImage(), 0);
     }
     COutputChannel& Out(int i) { return *model->GetOut(i); }
 
@@ -78,7 +78,7 @@ struct ModelBytes {
 
     static ModelBytes Take() {
         ModelBytes m;
-        m.image = Bytes(g_ParamImage, sizeof g_ParamImage);
+        m.image = Bytes(ParamImage(), kParamBlockSize);
         m.presets = Bytes(&g_PcPresets[0][0], sizeof g_PcPresets);
         for (const uint8_t* rec :
              {g_DeviceRecords.Bytes().sources, g_DeviceRecords.Bytes().master,
@@ -101,7 +101,7 @@ inline void FillModel(int seed) {
         for (size_t i = 0; i < n; ++i)
             p[i] = static_cast<uint8_t>((i * 7 + static_cast<size_t>(seed * 31 + salt)) & 0xFF);
     };
-    fill(g_ParamImage, sizeof g_ParamImage, 0);
+    fill(ParamImage(), kParamBlockSize, 0);
     for (int k = 0; k < kStoredPresetCount; ++k)
         fill(g_PcPresets[k], kParamBlockSize, k + 1);
     int salt = 10;
@@ -112,7 +112,7 @@ inline void FillModel(int seed) {
         fill(rec, 8, salt++);
     fill(g_DeviceRecords.Bytes().pageTable, sizeof g_DeviceRecords.Bytes().pageTable, salt);
     // No stray lock marks: the tests set them where they mean to.
-    for (uint8_t* block : {g_ParamImage, g_PcPresets[0], g_PcPresets[1], g_PcPresets[2],
+    for (uint8_t* block : {ParamImage(), g_PcPresets[0], g_PcPresets[1], g_PcPresets[2],
                            g_PcPresets[3], g_PcPresets[4], g_PcPresets[5]})
         for (int c = 0; c < kOutputCount; ++c)
             OutputBlock(c, block)[kOutLockMarkByte] = 0;

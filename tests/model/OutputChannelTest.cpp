@@ -19,8 +19,8 @@ using OutputChannelTest = LoadedModelTest;
 } // namespace
 
 TEST_F(OutputChannelTest, LoadThenWriteReproducesEveryDefaultBlock) {
-    std::vector<uint8_t> before(g_ParamImage, g_ParamImage + kParamBlockSize);
-    std::memset(g_ParamImage + kOutputBlockOffset, 0xCC, kOutputCount * kOutputBlockSize);
+    std::vector<uint8_t> before(ParamImage(), ParamImage() + kParamBlockSize);
+    std::memset(ParamImage() + kOutputBlockOffset, 0xCC, kOutputCount * kOutputBlockSize);
     for (int ch = 0; ch < kOutputCount; ++ch)
         Out(ch).WriteAllItems();
     for (int ch = 0; ch < kOutputCount; ++ch) {
@@ -32,7 +32,7 @@ TEST_F(OutputChannelTest, LoadThenWriteReproducesEveryDefaultBlock) {
         EXPECT_EQ(Bytes(OutputBlock(ch) + 286, 10), std::vector<uint8_t>(10, 0xCC))
             << "286..295 are not written";
     }
-    EXPECT_EQ(Bytes(g_ParamImage, kOutputBlockOffset), Bytes(before.data(), kOutputBlockOffset));
+    EXPECT_EQ(Bytes(ParamImage(), kOutputBlockOffset), Bytes(before.data(), kOutputBlockOffset));
 }
 
 TEST_F(OutputChannelTest, WritingOneChannelTouchesOnlyItsOwnBytes) {
@@ -41,15 +41,15 @@ TEST_F(OutputChannelTest, WritingOneChannelTouchesOnlyItsOwnBytes) {
         Out(ch).SetGain(123);
         Out(ch).MixDynamics().SetMixLevel(3, 7);
         Out(ch).GetFilter(4)->SetGainCode(222);
-        std::vector<uint8_t> before(g_ParamImage, g_ParamImage + kParamBlockSize);
+        std::vector<uint8_t> before(ParamImage(), ParamImage() + kParamBlockSize);
         Out(ch).WriteAllItems();
         const int first = kOutputBlockOffset + kOutputBlockSize * ch;
         for (int i = 0; i < kParamBlockSize; ++i) {
             if (i >= first && i < first + 286) continue;
-            ASSERT_EQ(g_ParamImage[i], before[static_cast<size_t>(i)])
+            ASSERT_EQ(ParamImage()[i], before[static_cast<size_t>(i)])
                 << "output " << ch << " wrote byte " << i;
         }
-        EXPECT_NE(Bytes(g_ParamImage + first, 286), Bytes(before.data() + first, 286));
+        EXPECT_NE(Bytes(ParamImage() + first, 286), Bytes(before.data() + first, 286));
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(OutputChannelTest, ChangeMarkRules) {
         EXPECT_TRUE(c.mark(o)) << c.what << " while synchronised";
         o.SetAllDirty(0);
         o.SetNameDirty(0);
-        model->LoadFromImage(g_ParamImage, -1); // back to the same values
+        model->LoadFromImage(ParamImage(), -1); // back to the same values
         c.change(o);
         ASSERT_TRUE(c.mark(o)) << c.what;
         g_DeviceSynced = 0;
@@ -174,7 +174,7 @@ TEST_F(OutputChannelTest, ChangeMarkRules) {
         o.Sources().SetLeftOff(0);
         EXPECT_FALSE(c.mark(o)) << c.what
                                 << ": a change while not synchronised clears the pending mark";
-        model->LoadFromImage(g_ParamImage, -1);
+        model->LoadFromImage(ParamImage(), -1);
     }
 }
 
@@ -287,10 +287,10 @@ TEST_F(OutputChannelTest, ItemWriters) {
     COutputChannel stray; // an index outside 0..11 selects no block
     stray.BuildEq(30, 32, 9, 20, 20000);
     stray.SetChannelIndex(12);
-    std::vector<uint8_t> before(g_ParamImage, g_ParamImage + kParamBlockSize);
+    std::vector<uint8_t> before(ParamImage(), ParamImage() + kParamBlockSize);
     stray.WriteAllItems();
     EXPECT_EQ(stray.WriteBasicItem(1), nullptr);
-    EXPECT_EQ(Bytes(g_ParamImage, kParamBlockSize), before);
+    EXPECT_EQ(Bytes(ParamImage(), kParamBlockSize), before);
 }
 
 TEST_F(OutputChannelTest, CrossoverFromFiltersSendsTargetsAtOnce) {

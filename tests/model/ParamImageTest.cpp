@@ -123,7 +123,7 @@ TEST_F(ParamImageTest, InputAndEffectBlocksAfterStartUp) {
         EXPECT_EQ(Bytes(g_PcPresets[p], 16),
                   Hex("20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 00"));
     // Nothing in the image's name or unused bytes was touched.
-    EXPECT_EQ(Bytes(g_ParamImage, 32), std::vector<uint8_t>(32, 0));
+    EXPECT_EQ(Bytes(ParamImage(), 32), std::vector<uint8_t>(32, 0));
 }
 
 TEST_F(ParamImageTest, OutputTypesAndBlockTypesDifferAtStartUp) {

@@ -57,7 +57,7 @@ protected:
         view.posted.clear();
         model = std::make_unique<CPresetModel>();
         model->AttachViewNotify(&view);
-        model->LoadFromImage(g_ParamImage, 0);
+        model->LoadFromImage(ParamImage(), 0);
         g_DeviceSynced = 1;
     }
     void TearDown() override {
@@ -67,7 +67,7 @@ protected:
 
     // The preset name check has run: the image and the device know "Custom".
     void SettleNameCheck() {
-        StringToField(g_ParamImage, kPresetNameSize, "Custom");
+        StringToField(ParamImage(), kPresetNameSize, "Custom");
         g_AnnouncedName = "Custom";
         g_DeviceRecords.Bytes().presetSelect[0] = 0;
         g_ParamSentFlag = 1;
@@ -324,7 +324,7 @@ TEST_F(PollerTest, ItemRulesSetTheSentFlagSystemRulesDoNot) {
 }
 
 TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
-    StringToField(g_ParamImage, kPresetNameSize, "Rock");
+    StringToField(ParamImage(), kPresetNameSize, "Rock");
     Out(2).GetFilter(5)->SetGainCode(230);
     EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "item 4/2/5");
     EXPECT_TRUE(view.posted.empty());
@@ -332,7 +332,7 @@ TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
     const auto name = Frame(model->TakeNextPacket());
     ASSERT_EQ(name.size(), 32u);
     EXPECT_EQ(Describe(name), "sys 0");
-    EXPECT_EQ(FieldToString(g_ParamImage, kPresetNameSize), "Custom");
+    EXPECT_EQ(FieldToString(ParamImage(), kPresetNameSize), "Custom");
     EXPECT_EQ(Bytes(name.data() + 14, 16), Hex("43 75 73 74 6F 6D 00 00 00 00 00 00 00 00 00 00"));
     EXPECT_EQ(view.posted, std::vector<unsigned>{WM_USER + 162});
     EXPECT_EQ(model->GetName(), "Rock");
@@ -366,15 +366,15 @@ TEST_F(PollerTest, TheNameAnnouncementReachesOnlyTheAttachedEndpoint) {
     RecordingView other;
     model->DetachViewNotify(&other);
     g_ParamSentFlag = 1;
-    StringToField(g_ParamImage, kPresetNameSize, "Rock");
+    StringToField(ParamImage(), kPresetNameSize, "Rock");
     EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
     EXPECT_EQ(view.posted, std::vector<unsigned>{WM_PRESET_NAME_CUSTOM});
     model->DetachViewNotify(&view);
-    StringToField(g_ParamImage, kPresetNameSize, "Rock");
+    StringToField(ParamImage(), kPresetNameSize, "Rock");
     EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
     EXPECT_EQ(view.posted.size(), 1u);
     model->AttachViewNotify(&other);
-    StringToField(g_ParamImage, kPresetNameSize, "Rock");
+    StringToField(ParamImage(), kPresetNameSize, "Rock");
     EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
     EXPECT_EQ(other.posted, std::vector<unsigned>{WM_PRESET_NAME_CUSTOM});
     EXPECT_EQ(view.posted.size(), 1u);
@@ -443,11 +443,11 @@ TEST_F(PollerTest, MusicEqModeReachesTheDevice) {
 
 TEST_F(PollerTest, LoadModesAndTheEffectUnit) {
     EffectBlock()[128] = 100;
-    model->LoadFromImage(g_ParamImage, 1);
+    model->LoadFromImage(ParamImage(), 1);
     EXPECT_EQ(model->GetEffect()->FormatParam1Text(), "R_100%");
     for (int mode : {0, 6}) {
         EffectBlock()[128] = static_cast<uint8_t>(100 + mode);
-        model->LoadFromImage(g_ParamImage, mode);
+        model->LoadFromImage(ParamImage(), mode);
         EXPECT_EQ(model->GetEffect()->GetParam(1), 100 + mode) << mode;
     }
     EXPECT_EQ(PollAll(), Strings{"status"}) << "loading marks nothing";

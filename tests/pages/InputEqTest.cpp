@@ -47,7 +47,7 @@ TEST_F(InputPageTest, AnUnchangedValueChangesNothingButSelectsTheBand) {
 // line from one end of the graph to the other.
 TEST_F(InputPageTest, AFlatEqualiserFromTheStartUpImageDrawsFlat) {
     InitParamModel();
-    WithDeviceLock([&] { data->LoadFromImage(g_ParamImage, -1); });
+    WithDeviceLock([&] { data->LoadFromImage(ParamImage(), -1); });
     page->ApplyModeAndSource(0);
     CEqGraph* graph = page->Graph();
     ASSERT_EQ(graph->GetMode(), CEqGraph::kModeMusic);

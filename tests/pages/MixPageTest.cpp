@@ -177,7 +177,7 @@ TEST_F(MixRowTest, TheSendStepCarriesItsOwnOutputAndSource) {
 
 // Numbers that arrive in messages are checked before they are used.
 TEST_F(MixRowTest, IndexesInMessagesAreRangeChecked) {
-    const std::vector<uint8_t> before(g_ParamImage, g_ParamImage + kParamBlockSize);
+    const std::vector<uint8_t> before(ParamImage(), ParamImage() + kParamBlockSize);
     page->QueueSendStep(12, 3, 44);              // no output 12
     page->QueueSendStep(-1, 3, 44);              // no output -1
     page->QueueSendStep(2, 0, 44);               // no source 0
@@ -189,7 +189,7 @@ TEST_F(MixRowTest, IndexesInMessagesAreRangeChecked) {
     page->PostMessage(WM_COMMAND, 2962, 0); // an indicator
     page->PostMessage(WM_COMMAND, 2819, 0); // a spare button
     Drain();
-    EXPECT_EQ(std::vector<uint8_t>(g_ParamImage, g_ParamImage + kParamBlockSize), before);
+    EXPECT_EQ(std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize), before);
     EXPECT_TRUE(host.requested.empty());
     // The sources outside 1..18 still reach the view, which ignores them.
     EXPECT_EQ(host.switches.size(), 2u);
@@ -391,7 +391,7 @@ TEST_F(MixPageTest, ARefreshOfDamagedDataAsksOnceAndShowsEveryRow) {
 
     // Again, and after a resync that brought the same bytes: no question.
     EXPECT_EQ(page->Refresh(), 1);
-    WithDeviceLock([&] { data->LoadFromImage(g_ParamImage, -1); });
+    WithDeviceLock([&] { data->LoadFromImage(ParamImage(), -1); });
     WithDeviceLock([&] { Out(0)->MixDynamics().SetMixLevel(2, 120); });
     EXPECT_EQ(page->Refresh(), 1);
     EXPECT_EQ(boxes.size(), 1u);
@@ -442,7 +442,7 @@ TEST_F(MixPageTest, OnlyDamageInARowThePageShowsAsks) {
         const uint8_t damaged = static_cast<uint8_t>(value++);
         WithDeviceLock([&] {
             OutputBlock(0)[kOutMixAOffset - 1 + c.source] = damaged;
-            data->LoadFromImage(g_ParamImage, -1);
+            data->LoadFromImage(ParamImage(), -1);
         });
         EXPECT_EQ(page->Refresh(), 1);
         EXPECT_EQ(page->Refresh(), 1); // once

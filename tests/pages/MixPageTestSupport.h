@@ -61,7 +61,7 @@ protected:
             return answerYes ? CMessageBox::Action::Ok : CMessageBox::Action::Cancel;
         });
         data = std::make_unique<CPresetModel>();
-        WithDeviceLock([&] { data->LoadFromImage(g_ParamImage, -1); });
+        WithDeviceLock([&] { data->LoadFromImage(ParamImage(), -1); });
         page = std::make_unique<CMixPage>();
         page->resize(MixPageSize());
         page->SetView(&host);

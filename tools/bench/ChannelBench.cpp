@@ -22,7 +22,7 @@ static void BM_LoadPresetFromImage(benchmark::State& state) {
     if (state.range(0)) BoostEveryBand();
     CPresetModel model;
     for (auto _ : state) {
-        model.LoadFromImage(g_ParamImage, 0);
+        model.LoadFromImage(ParamImage(), 0);
         benchmark::ClobberMemory();
     }
 }
@@ -37,7 +37,7 @@ static void BM_LoadPresetAndCurves(benchmark::State& state) {
     model.SetOutputGraphRect({0, 0, 900, 300});
     model.SetMusicGraphRect({0, 0, 900, 300});
     for (auto _ : state) {
-        model.LoadFromImage(g_ParamImage, 0);
+        model.LoadFromImage(ParamImage(), 0);
         for (int i = 0; i < kOutputCount; ++i)
             model.GetOut(i)->UpdateCurve();
         for (int i = 0; i < kMusicInputCount; ++i)
@@ -51,7 +51,7 @@ BENCHMARK(BM_LoadPresetAndCurves)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 static void BM_IdlePoll(benchmark::State& state) {
     InitParamModel();
     CPresetModel model;
-    model.LoadFromImage(g_ParamImage, 0);
+    model.LoadFromImage(ParamImage(), 0);
     g_DeviceSynced = 1;
     for (auto _ : state)
         benchmark::DoNotOptimize(model.TakeNextPacket());

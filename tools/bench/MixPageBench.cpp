@@ -24,7 +24,7 @@ struct MixPage {
         InitParamModel();
         CreateSharedFonts();
         WithDeviceLock([&] {
-            model.LoadFromImage(g_ParamImage, -1);
+            model.LoadFromImage(ParamImage(), -1);
             for (int s = 1; s <= kMixRowCount; ++s) {
                 model.GetOut(0)->MixDynamics().SetMixLevel(s, static_cast<uint8_t>(s * 5));
                 model.GetOut(1)->MixDynamics().SetMixLevel(s, static_cast<uint8_t>(100 - s * 5));

@@ -88,7 +88,7 @@ protected:
     void Command(int id) { view->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0); }
     static std::vector<uint8_t> ImageBytes() {
         DeviceLockGuard lock(g_DeviceLock);
-        return FileBytes(g_ParamImage);
+        return FileBytes(ParamImage());
     }
     // The device took the transfer's frames in order and its master is on.
     void ExpectWholeTransfer(const std::vector<FrameWant>& frames) {
@@ -129,7 +129,7 @@ protected:
     static void FreshProcess() {
         ResetShellGlobals();
         DeviceLockGuard lock(g_DeviceLock);
-        std::memset(g_ParamImage, 0, sizeof g_ParamImage);
+        std::memset(ParamImage(), 0, kParamBlockSize);
         std::memset(g_PcPresets, 0, sizeof g_PcPresets);
     }
     // A whole-device file of the device as it runs "Stage"; then the device

@@ -66,7 +66,7 @@ TEST_F(DeviceTest, AtStartItConnectsReadsInOrderAndShowsTheDevicesData) {
         SCOPED_TRACE(i);
         EXPECT_EQ(seen[i].raw, expected[i]);
     }
-    const std::vector<uint8_t> name(g_ParamImage, g_ParamImage + 15);
+    const std::vector<uint8_t> name(ParamImage(), ParamImage() + 15);
     for (size_t i = expected.size(); i < expected.size() + 2; ++i) {
         std::vector<uint8_t> payload = name;
         payload.push_back(0);
@@ -84,7 +84,7 @@ TEST_F(DeviceTest, AtStartItConnectsReadsInOrderAndShowsTheDevicesData) {
 
     // The device's preset is in the image and the model.
     const std::vector<uint8_t> image = device.Image();
-    EXPECT_EQ(0, std::memcmp(g_ParamImage + kMusicBlockOffset, image.data() + kMusicBlockOffset,
+    EXPECT_EQ(0, std::memcmp(ParamImage() + kMusicBlockOffset, image.data() + kMusicBlockOffset,
                              kParamBlockSize - kMusicBlockOffset));
     EXPECT_EQ(view->Data()->GetOut(3)->GetFilter(5)->GetGainCode(),
               view->Data()->GetOut(3)->GetFilter(4)->GetGainCode() + 100);
@@ -190,7 +190,7 @@ TEST_F(DeviceTest, AnEditReachesTheDeviceAndTheNameBecomesCustom) {
     const auto seen = taken();
     EXPECT_EQ(seen[0].raw,
               RequestFrame(kWrite, 0, 4, 2, 4,
-                           std::vector<uint8_t>(g_ParamImage + item, g_ParamImage + item + 8)));
+                           std::vector<uint8_t>(ParamImage() + item, ParamImage() + item + 8)));
     EXPECT_EQ(seen[1].channel, 0);
     EXPECT_EQ(std::string(seen[1].payload.begin(), seen[1].payload.begin() + 6), "Custom");
     EXPECT_EQ(Text(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->text()), "Custom");
@@ -306,7 +306,7 @@ TEST_F(DeviceTest, TheLinkAndLockByteOfOutputZeroAfterALoad) {
             EXPECT_EQ(view->Data()->LockPassword(), "123456");
         }
         // The marker stays what the device holds (1 for a link).
-        EXPECT_EQ(g_ParamImage[marker], c.byte);
+        EXPECT_EQ(ParamImage()[marker], c.byte);
         // Linked: the right tweeter takes the left one's equaliser, and its key.
         const int leftGain = view->Data()->GetOut(0)->GetFilter(0)->GetGainCode();
         EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(0)->GetGainCode() == leftGain, c.linked);

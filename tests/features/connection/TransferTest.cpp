@@ -186,7 +186,7 @@ TEST_F(TransferTest, StoringAPresetWithoutTheModelMutesTheMasterAround16Blocks) 
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 3);
     RunTransfer(queued);
     // The device holds the current data as its stored preset 3.
-    EXPECT_EQ(FirstDifference(device.StoredPreset(3).data(), g_ParamImage), -1);
+    EXPECT_EQ(FirstDifference(device.StoredPreset(3).data(), ParamImage()), -1);
     EXPECT_EQ(device.Record(97)[0], 0);
     EXPECT_EQ(device.Record(97)[1], 3);
     EXPECT_EQ(device.Record(5)[6], 1);
@@ -215,12 +215,12 @@ TEST_F(TransferTest, StoringAPresetFromTheModelNamesItCurrentWithoutMuting) {
     ExpectQueued(queued, want);
     EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 18);
     RunTransfer(queued);
-    EXPECT_EQ(FirstDifference(device.StoredPreset(2).data(), g_ParamImage), -1);
+    EXPECT_EQ(FirstDifference(device.StoredPreset(2).data(), ParamImage()), -1);
     EXPECT_EQ(FieldToString(device.StoredPreset(2).data(), 16), "Evening");
     EXPECT_EQ(device.Record(52), std::vector<uint8_t>{2});
     // The model's change went into the image that was sent.
     const size_t band = kOutputBlockOffset + 6 * kOutputBlockSize + 3 * kItemSize;
-    EXPECT_EQ(0, std::memcmp(device.StoredPreset(2).data() + band, g_ParamImage + band, kItemSize));
+    EXPECT_EQ(0, std::memcmp(device.StoredPreset(2).data() + band, ParamImage() + band, kItemSize));
 }
 
 TEST_F(TransferTest, StoringAllPresetsSends139PacketsAnd118ProgressSteps) {
@@ -258,7 +258,7 @@ TEST_F(TransferTest, StoringAllPresetsSends139PacketsAnd118ProgressSteps) {
     EXPECT_EQ(p, 118);
     EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 118);
     RunTransfer(queued);
-    EXPECT_EQ(FirstDifference(device.Image().data(), g_ParamImage), -1);
+    EXPECT_EQ(FirstDifference(device.Image().data(), ParamImage()), -1);
     for (int n = 1; n <= 6; ++n)
         EXPECT_EQ(FirstDifference(device.StoredPreset(n).data(), g_PcPresets[n - 1]), -1) << n;
 }
@@ -295,7 +295,7 @@ TEST_F(TransferTest, LoadingAStoredPresetMakesItCurrentAndReadsItBack) {
     ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_DEVICE_DATA_DONE) > loads; }));
     EXPECT_EQ(g_StateFlags[kFlagLastDeliveredSlot].load(), 4);
     EXPECT_EQ(g_DeviceSynced.load(), 1);
-    EXPECT_EQ(FirstDifference(g_ParamImage, device.StoredPreset(4).data()), -1);
+    EXPECT_EQ(FirstDifference(ParamImage(), device.StoredPreset(4).data()), -1);
     EXPECT_EQ(FirstDifference(device.Image().data(), device.StoredPreset(4).data()), -1);
     // The device made preset 4 its current one.
     EXPECT_EQ(device.Record(kRecordPresetSelect), std::vector<uint8_t>{4});

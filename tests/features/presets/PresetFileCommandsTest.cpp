@@ -68,7 +68,7 @@ std::string ReadAll(const QString& path) {
 
 std::vector<uint8_t> ImageFileBytes() {
     DeviceLockGuard lock(g_DeviceLock);
-    return FileBytes(g_ParamImage);
+    return FileBytes(ParamImage());
 }
 
 class PresetFileCommandsTest : public PresetTest {
@@ -219,7 +219,7 @@ TEST_F(PresetFileCommandsTest, AFileLoadedRightAfterAnEditShowsTheNameTheDeviceE
     EXPECT_EQ(FieldToString(device.Image().data(), 16), "Stage");
     EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Stage");
     EXPECT_EQ(Text(view->TopBar().PresetNameEdit()->text()), "Stage");
-    EXPECT_EQ(WithDeviceLock([] { return FieldToString(g_ParamImage, 16); }), "Stage");
+    EXPECT_EQ(WithDeviceLock([] { return FieldToString(ParamImage(), 16); }), "Stage");
 }
 
 TEST_F(PresetFileCommandsTest, AOnePresetFileLoadedWhileNotConnectedStillReloadsTheModel) {
@@ -266,7 +266,7 @@ TEST_F(PresetFileCommandsTest,
     std::vector<std::vector<uint8_t>> kept;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        kept.push_back(FileBytes(g_ParamImage));
+        kept.push_back(FileBytes(ParamImage()));
         for (int n = 0; n < 6; ++n)
             kept.push_back(FileBytes(g_PcPresets[n]));
     }
@@ -285,7 +285,7 @@ TEST_F(PresetFileCommandsTest,
     WaitForLockState();
     {
         DeviceLockGuard lock(g_DeviceLock);
-        EXPECT_EQ(FileBytes(g_ParamImage), kept[0]);
+        EXPECT_EQ(FileBytes(ParamImage()), kept[0]);
         for (int n = 0; n < 6; ++n)
             EXPECT_EQ(FileBytes(g_PcPresets[n]), kept[n + 1]) << n;
     }

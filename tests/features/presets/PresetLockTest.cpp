@@ -31,7 +31,7 @@ std::vector<uint8_t> Marks(const std::vector<uint8_t>& block) {
 }
 std::vector<uint8_t> ImageMarks() {
     DeviceLockGuard lock(g_DeviceLock);
-    return Marks(std::vector<uint8_t>(g_ParamImage, g_ParamImage + kParamBlockSize));
+    return Marks(std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize));
 }
 std::string Password(const std::vector<uint8_t>& block) {
     const uint8_t* p = block.data() + kOutputBlockOffset + kOutPasswordOffset;
@@ -39,7 +39,7 @@ std::string Password(const std::vector<uint8_t>& block) {
 }
 std::string ImagePassword() {
     DeviceLockGuard lock(g_DeviceLock);
-    return Password(std::vector<uint8_t>(g_ParamImage, g_ParamImage + kParamBlockSize));
+    return Password(std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize));
 }
 
 class PresetLockTest : public PresetTest {
@@ -230,12 +230,12 @@ TEST_F(PresetLockTest, ALockedFileLoadedShowsThePanelAndSendsItsOwnPassword) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         uint8_t kept[kParamBlockSize];
-        std::memcpy(kept, g_ParamImage, sizeof kept);
+        std::memcpy(kept, ParamImage(), sizeof kept);
         OutputBlock(7)[kOutLockMarkByte] = 0x21; // one marked output is enough
         std::memcpy(OutputBlock(0) + kOutPasswordOffset, "k7Pw#2", 6);
         CPresetJson codec;
         ASSERT_TRUE(codec.SavePresetFile(file.toStdString()));
-        std::memcpy(g_ParamImage, kept, sizeof kept);
+        std::memcpy(ParamImage(), kept, sizeof kept);
     }
     view->Data()->SetLockPassword("stale1");
     ExpectLockedView(false);

@@ -191,7 +191,7 @@ TEST_F(ScenePickerTest, InSaveModeAClickNamesTheSceneAndStoresTheSettingsUnderIt
     EXPECT_EQ(Text(view->TopBar().PresetNameEdit()->text()), "舞台灯光音响B");
     {
         DeviceLockGuard lock(g_DeviceLock);
-        EXPECT_EQ(FieldToString(g_ParamImage, 16), "舞台灯光音响B");
+        EXPECT_EQ(FieldToString(ParamImage(), 16), "舞台灯光音响B");
     }
     ASSERT_TRUE(Settled());
     EXPECT_EQ(DeviceName(device.StoredPreset(4)), "舞台灯光音响B");
@@ -425,7 +425,7 @@ TEST_F(ScenePickerTest, StoringScene3UnderANameThenRecallingItReachesTheDeviceIn
     uint16_t stored;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        stored = GetU16(g_ParamImage + band);
+        stored = GetU16(ParamImage() + band);
     }
     EXPECT_NE(stored, 600);
     EXPECT_EQ(GetU16(device.StoredPreset(3).data() + band), stored);

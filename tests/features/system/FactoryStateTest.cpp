@@ -123,10 +123,10 @@ TEST_F(FactoryStateTest, NoPageQuestionsTheFactoryData) {
         device.SetVersion(c.version);
         if (c.wholeImage) {
             // The image as a fresh start leaves it.
-            WithDeviceLock([] { std::memset(g_ParamImage, 0, sizeof g_ParamImage); });
+            WithDeviceLock([] { std::memset(ParamImage(), 0, kParamBlockSize); });
             InitParamModel();
             device.SetImageBytes(
-                0, WithDeviceLock([] { return Bytes(g_ParamImage, kParamBlockSize); }));
+                0, WithDeviceLock([] { return Bytes(ParamImage(), kParamBlockSize); }));
         }
         view = nullptr;
         boxes.clear();

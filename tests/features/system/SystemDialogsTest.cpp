@@ -40,7 +40,7 @@ class SystemDialogTest : public DialogTest {
 protected:
     void Open(bool fromImage = true) {
         data = std::make_unique<CPresetModel>();
-        if (fromImage) WithDeviceLock([&] { data->LoadFromImage(g_ParamImage, -1); });
+        if (fromImage) WithDeviceLock([&] { data->LoadFromImage(ParamImage(), -1); });
         dialog = std::make_unique<CSystemSettingsDialog>();
         dialog->SetData(data.get());
         ShowActive(dialog.get());

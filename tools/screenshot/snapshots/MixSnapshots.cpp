@@ -31,7 +31,7 @@ public:
         g_DeviceVariant = variant;
         if (!given) {
             own_ = std::make_unique<CPresetModel>();
-            WithDeviceLock([&]() REQUIRES(g_DeviceLock) { own_->LoadFromImage(g_ParamImage, -1); });
+            WithDeviceLock([&]() REQUIRES(g_DeviceLock) { own_->LoadFromImage(ParamImage(), -1); });
         }
         model_ = given ? given : own_.get();
         output_ = model_->Editor().currentOutput;
