@@ -42,9 +42,10 @@ protected:
     int CutShort(int bound, const std::function<void()>& run) {
         app.m_LinkEnvironment.timings.closeWaitLimit = bound;
         // The device stops answering at the signal: the close's bound, not
-        // the machine's speed, decides that the transfer is cut.
+        // the machine's speed, decides that the transfer is cut; a pace of
+        // 100 ms a frame puts the signal in its middle even on a slow build.
         const int exitCode = RunAndTerminate(
-            20, [] {}, run, [&] { device.SetSilent(true); });
+            100, [] {}, run, [&] { device.SetSilent(true); });
         device.SetSilent(false);
         app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
         return exitCode;
