@@ -693,8 +693,8 @@ void CDeviceBacklog::SaveNote() {
     // The note of an earlier run is taken before this run writes its own,
     // and stays as it was until it is answered.
     if (!noteRead_ || (takenUnanswered_ && !ChangedSinceTaken())) return;
-    const BacklogNote note = NoteOfState();
     if (note_.Folder().empty()) return;
+    const BacklogNote note = NoteOfState();
     if (!note.IsEmpty()) {
         removalAsked_ = false;
         writer_.Ask(note_.Place(), EncodeBacklogNote(note));

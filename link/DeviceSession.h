@@ -78,9 +78,7 @@ public:
     const LinkTimings& Timings() const { return engine_.timings; }
     CPresetModel& Model() { return engine_.model; }
 
-    // A link was opened and not yet let go: set when the worker starts its
-    // I/O, cleared when a lost or ended link is released. The worker's stop
-    // at shutdown leaves it set (the link is closed after it).
+    // The worker's connected flag (CLinkWorker::IsConnected).
     bool IsConnected() const { return engine_.IsConnected(); }
     // Delivers what the worker waits to hand to the owner (UI thread).
     void DrainRelay() { engine_.relay.Drain(); }

@@ -34,9 +34,7 @@ public:
     CLinkEngine(const CLinkEngine&) = delete;
     CLinkEngine& operator=(const CLinkEngine&) = delete;
 
-    // A link was opened and not yet let go: set when the worker starts its
-    // I/O, cleared when a lost or ended link is released. The worker's stop
-    // at shutdown leaves it set (the link is closed after it).
+    // The worker's connected flag (CLinkWorker::IsConnected).
     bool IsConnected() const { return worker.IsConnected(); }
     void StartIo() { worker.StartIo(); }
     void StopIo(bool release) { worker.StopIo(release); }

@@ -30,9 +30,7 @@ public:
     CLinkLife(const CLinkLife&) = delete;
     CLinkLife& operator=(const CLinkLife&) = delete;
 
-    // A link was opened and not yet let go: set when the worker starts its
-    // I/O, cleared when a lost or ended link is released. The worker's stop
-    // at shutdown leaves it set (the link is closed after it).
+    // The worker's connected flag (CLinkWorker::IsConnected).
     bool IsConnected() override { return e_.IsConnected(); }
     void StartIo() { e_.StartIo(); }
     void StopIo(bool release) { e_.StopIo(release); }

@@ -63,8 +63,9 @@ public:
     bool IsAlive() const { return alive_.load() != 0; }
     bool IsAwake() const { return awake_.load() != 0; }
 
-    // The view's connected flag: set by StartIo, cleared only by a
-    // releasing StopIo.
+    // The view's connected flag: a link was opened and not yet let go. Set by
+    // StartIo, cleared only by a releasing StopIo (a lost or ended link); the
+    // stop at shutdown, StopIo(false), leaves it set (the link closes after).
     bool IsConnected() const { return connected_.load() != 0; }
     void SetConnected(bool on) { connected_ = on ? 1 : 0; }
 

@@ -212,23 +212,29 @@ protected:
         EXPECT_FALSE(view->Session().Backlog().HasLeftovers());
     }
 
+    // The program in a process of its own, on this test's settings, note
+    // folder and simulated device, loading the file.
+    void StartLoadInItsOwnProcess(QProcess& program) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LUMARA_DEVICE_ADDRESS"), QString::fromStdString(address));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(LUMARA_PROGRAM_DRIVER),
+                      {QString::fromStdString(NoteFolder()), File()});
+        ASSERT_TRUE(program.waitForStarted());
+    }
+
     // The program in a process of its own loads the file and is killed (as
     // a power loss would end it) once the load has written its third stored
     // preset's first block: the note written when the load began is all the
     // next start has.
     void KillMidLoad() {
         device.SetReplyDelay(10);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LUMARA_DEVICE_ADDRESS"), QString::fromStdString(address));
         QProcess program;
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const size_t first = device.FrameCount();
-        program.start(QStringLiteral(LUMARA_PROGRAM_DRIVER),
-                      {QString::fromStdString(NoteFolder()), File()});
-        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_NO_FATAL_FAILURE(StartLoadInItsOwnProcess(program));
         const bool midway = PumpUntil(
             [&] {
                 return FramesSince(first, [](const sim::SeenFrame& f) {

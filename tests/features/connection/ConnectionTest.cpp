@@ -237,9 +237,12 @@ TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingI
 
 TEST_F(DeviceTest, TheViewHearsOfTheDevicesStatusWhenItChanges) {
     StartConnected();
+    // The first after connecting. The worker may read several more before a
+    // busy window handles it, so the wait is for the message itself.
+    ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_DEVICE_STATUS) >= 1; }));
     ASSERT_TRUE(StatusReadsAfter(3));
     const int heard = view->Count(WM_DEVICE_STATUS);
-    EXPECT_GE(heard, 1) << "the first after connecting";
+    EXPECT_EQ(heard, 1);
     ASSERT_TRUE(StatusReadsAfter(10));
     EXPECT_EQ(view->Count(WM_DEVICE_STATUS), heard) << "the same status again";
 

@@ -351,16 +351,8 @@ TEST_F(UnfinishedWorkTest, ASecondCopyStartedDuringALoadDoesNotWriteItsNoteBack)
     Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     device.SetReplyDelay(10);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LUMARA_DEVICE_ADDRESS"), QString::fromStdString(address));
     QProcess first;
-    first.setProcessEnvironment(env);
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(QStringLiteral(LUMARA_PROGRAM_DRIVER),
-                {QString::fromStdString(NoteFolder()), File()});
-    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(StartLoadInItsOwnProcess(first));
     ASSERT_TRUE(PumpUntil([&] { return NoteKept(); }, 60000));
 
     // The second copy, without a device to reach, while the first loads.
