@@ -585,6 +585,13 @@ void CDeviceBacklog::EndUnderWayMark(const TransferWrites& cut) {
     DeviceLockGuard lock(g_DeviceLock);
     g_DeviceRecords.SetTransferMarker(0, preset);
     e_.command.AddPacket(BuildSystemPacket(kRecordTransferMarker, 0));
+    // A transfer that numbers the current data itself may have left the
+    // number of a stored preset it had not finished writing: the data as the
+    // cut left it is no stored preset unchanged.
+    if (cut.current || (cut.kind == TransferKind::SceneStore && cut.fromModel)) {
+        g_DeviceRecords.SetCurrentStoredPreset(0);
+        e_.command.AddPacket(BuildSystemPacket(kRecordPresetSelect, 0));
+    }
 }
 
 bool CDeviceBacklog::Settle(TextFieldErrors* refused) {

@@ -85,6 +85,17 @@ TEST_F(SimDeviceTest, WritesChangeTheDevicesMemory) {
     EXPECT_EQ(device.Status()[0], 5);
     device.TurnMasterOn(false);
     EXPECT_EQ(device.Status()[14], 0);
+
+    // The number of the stored preset that the current data is: a write
+    // changes the number, not the data (a store sends it before the blocks).
+    std::memset(OutputBlock(3), 0x55, kOutputBlockSize);
+    Answer(BuildBlockPacket(2, kGroupOutput, 3, 1, 0, ""));
+    const auto current = device.Image();
+    ASSERT_NE(device.StoredPreset(2), current);
+    g_DeviceRecords.Bytes().presetSelect[0] = 2;
+    Answer(BuildSystemPacket(kRecordPresetSelect, 0));
+    EXPECT_EQ(device.Image(), current);
+    EXPECT_EQ(device.Record(kRecordPresetSelect), std::vector<uint8_t>{2});
 }
 
 // The device starts in the factory state that the program's own start-up

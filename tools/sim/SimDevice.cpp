@@ -354,8 +354,8 @@ void SimDevice::Write(const SeenFrame& f) {
             FactoryState();
             restartNow_ = restartOnReset_;
             break;
-        case 52: // select a stored preset: it becomes the current data
-            if (!p.empty() && p[0] >= 1 && p[0] <= kPresetCount) image_ = presets_[p[0] - 1u];
+        case 52: // which stored preset the current data is: a number only
+            // (a stored preset is made current by reading its blocks)
             if (!p.empty()) records_[52] = {p[0]};
             break;
         default: {

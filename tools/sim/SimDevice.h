@@ -9,7 +9,8 @@
 //   read    -> 'S' with the data, echoing slot, group, channel and item byte
 //              (a stored preset's block read with item 0 makes that preset
 //              current: its block and name become the current data's and
-//              record 52 names it)
+//              record 52 names it; a write of record 52 changes the number
+//              only)
 //   status  -> the status record; record 204 -> one zero byte; record 4 -> the version
 // Faults can be injected for tests. Thread-safe.
 //

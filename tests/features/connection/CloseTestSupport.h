@@ -60,12 +60,13 @@ protected:
                 SuspendWorker();
                 transfer();
                 ResumeWorker();
-                // A few writes, then the signal. A message box of the
+                // Some writes, then the signal. A message box of the
                 // transfer may end the program meanwhile: its view is then
                 // shut down or gone.
                 const auto ended = [&] { return !alive || !view->calls.empty(); };
-                reachedTransfer =
-                    PumpUntil([&] { return ended() || WithoutStatus(SinceMark()).size() >= 5; });
+                reachedTransfer = PumpUntil([&] {
+                    return ended() || WithoutStatus(SinceMark()).size() >= writesBeforeSignal;
+                });
                 signalledMidway = reachedTransfer && !ended() && !Settled(0);
             }
             if (atSignal) atSignal();
@@ -97,6 +98,8 @@ protected:
     }
 
     bool reachedTransfer = false;
+    // How many of the transfer's frames the device takes before the signal.
+    size_t writesBeforeSignal = 5;
     bool signalledMidway = false;
     QElapsedTimer sinceSignal;
     qint64 msToExit = -1;

@@ -64,8 +64,20 @@ protected:
 // YES sends the store again as the store run to its end leaves the device:
 // the stored preset's name and the current name too, which only the note
 // knows at the next start. NO keeps the device's data as the cut left it,
-// but ends its mark of a store under way as a finished store does.
-class CutStoreTest : public UnfinishedWorkTest, public ::testing::WithParamInterface<bool> {};
+// but ends its mark of a store under way as a finished store does, and
+// numbers the current data 0 where the store had already named it after the
+// stored preset it had not finished. Cut early (before the number and the
+// blocks) and late (midway through the output blocks).
+struct StoreCut {
+    bool yes;
+    size_t writes; // the store's frames the device took before the signal
+    const char* name;
+};
+void PrintTo(const StoreCut& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CutStoreTest : public UnfinishedWorkTest, public ::testing::WithParamInterface<StoreCut> {};
 
 TEST_P(CutStoreTest, TheNextStartSendsItAgainWithItsNamesOrEndsItsMark) {
     Watchdog watchdog(120);
@@ -78,10 +90,15 @@ TEST_P(CutStoreTest, TheNextStartSendsItAgainWithItsNamesOrEndsItsMark) {
     reference = device.Memory();
     ASSERT_EQ(FieldToString(reference.presets[2].data(), 16), "Stage");
     ASSERT_EQ(reference.records[kRecordTransferMarker], Record8({0, 3}));
+    // Numbered 3, the current data is stored preset 3 unchanged.
+    ASSERT_EQ(reference.records[kRecordPresetSelect], std::vector<uint8_t>{3});
+    ASSERT_TRUE(std::equal(reference.image.begin() + kMusicBlockOffset, reference.image.end(),
+                           reference.presets[2].begin() + kMusicBlockOffset));
     Restart();
     device.SetMemory(start);
     FreshProcess();
 
+    writesBeforeSignal = GetParam().writes;
     const int exitCode = CutShort(100, [&] { StoreScene(3, "Stage"); });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_EQ(exitCode, 0);
@@ -90,26 +107,28 @@ TEST_P(CutStoreTest, TheNextStartSendsItAgainWithItsNamesOrEndsItsMark) {
     ASSERT_NE(MemoryDifference(cut, reference), "");
     ASSERT_EQ(cut.records.at(kRecordTransferMarker), Record8({1, 3}));
 
-    ASSERT_NO_FATAL_FAILURE(StartAgain(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(StartAgain(GetParam().yes));
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(BoxTexts()[0], "Storing memory 3 was cut short.\n" + KeptFrom() +
                                  "\nSend it to the device again?\n(NO: keep the device's data as "
                                  "it is)");
-    if (GetParam()) {
+    if (GetParam().yes) {
         EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
         EXPECT_EQ(CurrentName(), "Stage");
     } else {
         sim::DeviceMemory ended = cut;
         ended.records[kRecordTransferMarker] = Record8({0, 3});
+        ended.records[kRecordPresetSelect] = {0};
         EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
     }
     EXPECT_FALSE(NoteKept());
 }
 
-INSTANTIATE_TEST_SUITE_P(YesAndNo, CutStoreTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Yes" : "No");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    YesAndNo, CutStoreTest,
+    ::testing::Values(StoreCut{true, 5, "YesEarly"}, StoreCut{true, 18, "YesLate"},
+                      StoreCut{false, 5, "NoEarly"}, StoreCut{false, 18, "NoLate"}),
+    [](const ::testing::TestParamInfo<StoreCut>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Which stored preset the current data is
