@@ -588,10 +588,8 @@ void CDeviceBacklog::EndUnderWayMark(const TransferWrites& cut) {
     // A transfer that numbers the current data itself may have left the
     // number of a stored preset it had not finished writing: the data as the
     // cut left it is no stored preset unchanged.
-    if (cut.current || (cut.kind == TransferKind::SceneStore && cut.fromModel)) {
-        g_DeviceRecords.SetCurrentStoredPreset(0);
-        e_.command.AddPacket(BuildSystemPacket(kRecordPresetSelect, 0));
-    }
+    if (cut.current || (cut.kind == TransferKind::SceneStore && cut.fromModel))
+        transfers_.QueueNoStoredPreset();
 }
 
 bool CDeviceBacklog::Settle(TextFieldErrors* refused) {

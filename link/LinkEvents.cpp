@@ -38,9 +38,7 @@ int CLinkEvents::WaitAny(int ms) {
 }
 
 bool CLinkEvents::SleepUnlessEnded(int ms) {
-    if (ms <= 0) return !IsSet(kEnd);
-    std::unique_lock<std::mutex> lock(mutex_);
-    return !changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return set_[kEnd]; });
+    return SleepUnlessEndedOr(ms, [] { return false; });
 }
 
 bool CLinkEvents::SleepUnlessEndedOr(int ms, const std::function<bool()>& stop) {

@@ -53,6 +53,8 @@ public:
     // rest of each is the device's own (WM_MUSIC_TAILS_READ then queues the
     // writes; the backlog holds the reads meanwhile).
     void SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused = nullptr);
+    // The current data is no stored preset: the device's record says so too.
+    void QueueNoStoredPreset() REQUIRES(g_DeviceLock);
     // WM_MUSIC_TAILS_READ: the music blocks read for a whole-device transfer are in.
     void OnMusicTailsRead();
     // Frames of a whole-device transfer not queued yet, while its reads go first.
@@ -110,9 +112,6 @@ private:
     // The stored presets of presets whose music blocks must be read first.
     uint8_t PresetsWithUnknownTails(uint8_t presets) const;
     void ReadMusicTailsFirst(uint8_t presets, uint8_t unknown);
-    // The current data is no stored preset: the device's record says so too.
-    void QueueNoStoredPreset() REQUIRES(g_DeviceLock);
-
     CLinkEngine& e_;
     CDeviceBacklog& backlog_;
     // Stored presets (bit n) whose music blocks past the file's bytes this

@@ -354,11 +354,7 @@ void SimDevice::Write(const SeenFrame& f) {
             FactoryState();
             restartNow_ = restartOnReset_;
             break;
-        case 52: // which stored preset the current data is: a number only
-            // (a stored preset is made current by reading its blocks)
-            if (!p.empty()) records_[52] = {p[0]};
-            break;
-        default: {
+        default: { // any other record (52, the current-preset number, too): its bytes
             auto& rec = records_[f.channel];
             if (rec.size() < p.size()) rec.resize(p.size());
             std::copy(p.begin(), p.end(), rec.begin());
