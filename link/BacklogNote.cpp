@@ -1,18 +1,23 @@
 #include "link/BacklogNote.h"
 
 #include "model/DeviceRecords.h"
+#include "model/DeviceRules.h"
 #include "model/UserFiles.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+const int kLackedRecords[7] = {kRecordSources,    kRecordMaster,      kRecordOutputMapA,
+                               kRecordOutputMapB, kRecordSourceSetup, kRecordDeviceKept,
+                               kRecordPageTable};
 const int kNoteRecords[8] = {kRecordSources,      kRecordMaster,      kRecordOutputMapA,
                              kRecordOutputMapB,   kRecordSourceSetup, kRecordDeviceKept,
                              kRecordPresetSelect, kRecordPageTable};
@@ -96,14 +101,44 @@ private:
     size_t at_ = kMagicSize;
 };
 
-bool IsNoteRecord(int record) {
-    for (int r : kNoteRecords)
-        if (r == record) return true;
-    return false;
+template <size_t N> bool IsOneOf(const int (&records)[N], int record) {
+    return std::find(std::begin(records), std::end(records), record) != std::end(records);
 }
 
-bool IsStoredSlot(unsigned slot) {
+bool IsStoredSlot(int slot) {
     return slot >= 1 && slot <= kStoredPresetCount;
+}
+
+// What the program's own writer may have put in a note, field by field: a
+// note that passes its checksum but says anything else is none of its notes
+// (and sending it again would write what the program never would).
+bool HoldsWhatTheProgramWrites(const BacklogNote& n) {
+    // Nothing left is no note; whatever is left goes with the window's data.
+    if (n.IsEmpty() || n.image.size() != kParamBlockSize) return false;
+    const bool ofScene = n.cut == TransferKind::SceneStore || n.cut == TransferKind::Recall;
+    if (ofScene ? !IsStoredSlot(n.scene) : n.scene != 0) return false;
+    if (n.fromModel && n.cut != TransferKind::SceneStore && n.cut != TransferKind::PresetLoad)
+        return false;
+    // A preset load writes the current preset; only a whole-device file writes stored ones.
+    if (n.cut == TransferKind::PresetLoad && !n.current) return false;
+    if (n.storedSlots != 0 && n.cut != TransferKind::WholeDevice) return false;
+    for (size_t i = 0; i < n.records.size(); ++i)
+        if (!IsOneOf(kLackedRecords, n.records[i]) ||
+            std::find(n.records.begin(), n.records.begin() + static_cast<long>(i), n.records[i]) !=
+                n.records.begin() + static_cast<long>(i))
+            return false;
+    for (const auto& [record, bytes] : n.recordBytes)
+        if (!IsOneOf(kNoteRecords, record) ||
+            !KeptRecordInRange(record, bytes.data(), bytes.size()))
+            return false;
+    // A scene store writes its stored preset's name, and only that.
+    if (!n.storedNames.empty() && (n.cut != TransferKind::SceneStore || n.storedNames.size() != 1 ||
+                                   n.storedNames.begin()->first != n.scene))
+        return false;
+    const NoteOrigin& o = n.origin;
+    if (o.link == NoteLink::None && !(o.place.empty() && o.serial.empty() && o.version.empty()))
+        return false;
+    return o.link != NoteLink::Network || o.serial.empty();
 }
 
 } // namespace
@@ -185,7 +220,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
     n.masterOn = master == 0xFF ? -1 : static_cast<int>(master);
     for (unsigned i = 0; i < count; ++i) {
         unsigned record = 0;
-        if (!r.U8(record) || !IsNoteRecord(static_cast<int>(record))) return false;
+        if (!r.U8(record)) return false;
         n.records.push_back(static_cast<int>(record));
     }
     unsigned imageSize = 0;
@@ -201,8 +236,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
     for (unsigned i = 0; i < kept; ++i) {
         unsigned record = 0, size = 0;
         std::vector<uint8_t> b;
-        if (!r.U8(record) || !IsNoteRecord(static_cast<int>(record)) || !r.U8(size) ||
-            size > kLongestRecord || !r.Bytes(b, size) ||
+        if (!r.U8(record) || !r.U8(size) || size > kLongestRecord || !r.Bytes(b, size) ||
             n.recordBytes.count(static_cast<int>(record)))
             return false;
         n.recordBytes[static_cast<int>(record)] = std::move(b);
@@ -213,8 +247,8 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
         for (unsigned i = 0; i < names; ++i) {
             unsigned slot = 0;
             std::vector<uint8_t> b;
-            if (!r.U8(slot) || !IsStoredSlot(slot) || n.storedNames.count(static_cast<int>(slot)) ||
-                !r.Bytes(b, kPresetNameSize))
+            if (!r.U8(slot) || !IsStoredSlot(static_cast<int>(slot)) ||
+                n.storedNames.count(static_cast<int>(slot)) || !r.Bytes(b, kPresetNameSize))
                 return false;
             PresetNameBytes& name = n.storedNames[static_cast<int>(slot)];
             std::copy(b.begin(), b.end(), name.begin());
@@ -228,7 +262,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
         n.origin.madeAt = static_cast<int64_t>(static_cast<uint64_t>(high) << 32 | low);
         n.origin.link = static_cast<NoteLink>(link);
     }
-    if (!r.AtEnd()) return false;
+    if (!r.AtEnd() || !HoldsWhatTheProgramWrites(n)) return false;
     *note = std::move(n);
     return true;
 }
@@ -238,17 +272,6 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
 // ---------------------------------------------------------------------------
 
 namespace {
-
-bool MakeFolders(const std::string& folder) {
-    // Every level from the first after the root, as mkdir -p does.
-    for (size_t at = 1; at <= folder.size(); ++at) {
-        if (at < folder.size() && folder[at] != '/') continue;
-        const std::string part = folder.substr(0, at);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st {};
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // A NoteReadFault's errno << 8 | its step + 1; 0: none.
 std::atomic<int> g_ReadFault{0};
@@ -270,76 +293,24 @@ std::string SetAside(const std::string& path, const std::string& reason) {
 
 } // namespace
 
-CBacklogNoteFile::~CBacklogNoteFile() {
-    if (lock_ >= 0) close(lock_);
+std::string NotePath(const std::string& folder, int place) {
+    const std::string base = folder + "/" + kNoteFileName;
+    return place <= 1 ? base : base + "-" + std::to_string(place);
 }
 
-void CBacklogNoteFile::SetFolder(std::string folder) {
-    if (lock_ >= 0) close(lock_);
-    lock_ = -1;
-    place_ = 1;
-    folder_ = std::move(folder);
-}
-
-std::string CBacklogNoteFile::PlacePath(int k) const {
-    if (folder_.empty()) return {};
-    const std::string base = folder_ + "/" + kFileName;
-    return k <= 1 ? base : base + "-" + std::to_string(k);
-}
-
-bool CBacklogNoteFile::Claim(std::string* why) {
-    if (folder_.empty() || lock_ >= 0) return lock_ >= 0;
-    if (!MakeFolders(folder_)) {
-        Say(why, folder_ + ": " + std::strerror(errno));
-        return false;
+bool MakeNoteFolders(const std::string& folder) {
+    // Every level from the first after the root, as mkdir -p does.
+    for (size_t at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '/') continue;
+        const std::string part = folder.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
-    // A place is free when no running copy holds its lock (an ended copy's
-    // lock went with it). A free place with a note is an ended copy's note:
-    // it is taken; else the first free place.
-    int firstFree = -1, firstLock = -1;
-    std::string failure;
-    for (int k = 1; k <= kPlaces; ++k) {
-        const std::string lockPath = PlacePath(k) + ".lock";
-        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            if (failure.empty()) failure = lockPath + ": " + std::strerror(errno);
-            continue;
-        }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            close(fd); // a running copy's place
-            continue;
-        }
-        struct stat st {};
-        if (lstat(PlacePath(k).c_str(), &st) == 0) {
-            if (firstLock >= 0) close(firstLock);
-            place_ = k;
-            lock_ = fd;
-            return true;
-        }
-        if (firstLock < 0) {
-            firstFree = k;
-            firstLock = fd;
-        } else {
-            close(fd);
-        }
-    }
-    if (firstLock < 0) {
-        Say(why, failure.empty() ? folder_ + ": every place for a note is held by a running copy"
-                                 : failure);
-        return false;
-    }
-    place_ = firstFree;
-    lock_ = firstLock;
-    return true;
+    struct stat st {};
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CBacklogNoteFile::Save(const BacklogNote& note, std::string* why) const {
-    return SaveAt(Place(), EncodeBacklogNote(note), why);
-}
-
-bool CBacklogNoteFile::SaveAt(const NotePlace& place, const std::string& bytes, std::string* why) {
-    if (place.folder.empty()) return true;
-    if (!MakeFolders(place.folder)) {
+bool WriteNote(const NotePlace& place, const std::string& bytes, std::string* why) {
+    if (!MakeNoteFolders(place.folder)) {
         Say(why, place.folder + ": " + std::strerror(errno));
         return false;
     }
@@ -354,9 +325,11 @@ bool CBacklogNoteFile::SaveAt(const NotePlace& place, const std::string& bytes, 
     return false;
 }
 
-NoteRead CBacklogNoteFile::Load(BacklogNote* note, std::string* why) const {
-    if (folder_.empty()) return NoteRead::None;
-    const std::string path = Path();
+void RemoveNote(const NotePlace& place) {
+    unlink(place.path.c_str());
+}
+
+NoteRead ReadNote(const std::string& path, BacklogNote* note, std::string* why) {
     const int fault = g_ReadFault.load();
     const auto faultAt = [fault](NoteReadStep step) {
         return (fault & 0xFF) == static_cast<int>(step) + 1 ? fault >> 8 : 0;
@@ -424,17 +397,4 @@ NoteReadFault::NoteReadFault(NoteReadStep step, int error)
 
 NoteReadFault::~NoteReadFault() {
     g_ReadFault.store(previous_);
-}
-
-void CBacklogNoteFile::Remove() const {
-    RemoveAt(Place());
-}
-
-void CBacklogNoteFile::RemoveAt(const NotePlace& place) {
-    if (!place.folder.empty()) unlink(place.path.c_str());
-}
-
-bool CBacklogNoteFile::Exists() const {
-    struct stat st {};
-    return !folder_.empty() && lstat(Path().c_str(), &st) == 0;
 }

@@ -7,17 +7,15 @@
 // of stored presets it writes without their data, the system records the
 // window keeps), and when and with which device it was made.
 //
-// Each running copy of the program has a note of its own: it holds a lock on
-// it while it runs, so a second copy on the same state folder neither takes,
-// rewrites nor removes it; the lock goes with the copy (a close, a kill, a
-// power loss), and the next start takes a note whose copy has ended.
+// Each running copy of the program keeps a note of its own, at a place its
+// keeper holds while it runs (NoteKeeper.h).
 //
 // The file is written whole beside its place and renamed over it, never
 // through a link at its place, with the user's own mode (0600); a reader
 // finds either the old note or the new one. A note that cannot be read (its
 // mode, an I/O error), or is none of this program's (another program's
-// file, a cut one, a link), is set aside (".bad") and said, each in its own
-// words.
+// file, a cut one, one the program could not have written, a link), is set
+// aside (".bad") and said, each in its own words.
 #pragma once
 
 #include "model/DataDefine.h"
@@ -87,13 +85,21 @@ struct BacklogNote {
     }
 };
 
-// The records a note keeps the bytes of: what the window holds of the device's
-// settings besides the presets.
+// The records a note names as ones the device lacks: the settings besides
+// the presets that the user changes and a closing link may leave undelivered.
+extern const int kLackedRecords[7];
+// The records a note keeps the bytes of: those, and the number of the stored
+// preset that is current (52), which only the program's transfers and the
+// poller's rename set, each with the frames it goes with, so it is never
+// lacked alone.
 extern const int kNoteRecords[8];
 
 // The note's bytes and back; Decode is false for anything that is not a whole
-// note of this program (and then leaves *note as it was). Notes of the
-// earlier layout, without names and origin, are read too.
+// note of this program (and then leaves *note as it was), also for a note
+// whose fields say what the program never writes (a transfer without the
+// data it sends, a stored preset out of range, a record twice or out of its
+// range). Notes of the earlier layout,
+// without names and origin, are read too.
 std::string EncodeBacklogNote(const BacklogNote& note);
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note);
 // The checksum a note's last four bytes hold (little-endian): of its first n
@@ -104,14 +110,15 @@ uint32_t BacklogNoteChecksum(const std::string& bytes, size_t n);
 enum class NoteRead {
     None,       // no note there
     Taken,      // a note of this program, read whole
-    SetAside,   // one that is none of this program's (another program's file, a cut one,
-                // no regular file, a link): renamed ".bad"
+    SetAside,   // one that is none of this program's (another program's file, a cut one, one
+                // the program could not have written, no regular file, a link): renamed ".bad"
     Unreadable, // one that is there but could not be read (its mode, an I/O error):
                 // renamed ".bad" too, the reason in the system's words
 };
 
-// For tests: while one lives, every Load meets that errno (EACCES, EIO, ...)
-// at that step, as if the system had said so, and goes on as it would then.
+// For tests: while one lives, every read of a note meets that errno (EACCES,
+// EIO, ...) at that step, as if the system had said so, and goes on as it
+// would then.
 enum class NoteReadStep { Open, Read };
 class NoteReadFault {
 public:
@@ -124,58 +131,27 @@ private:
     int previous_;
 };
 
-// Where a note lies: its folder ("" keeps none) and its file. A copy of it
-// goes with every request to the note's writer, whose thread touches
-// nothing else of the note file.
+// The note files of a folder: running copies keep theirs side by side, at
+// places 1 (kNoteFileName) to kNotePlaces (kNoteFileName-k); which place is
+// whose is the note's keeper's to decide (NoteKeeper.h).
+constexpr const char* kNoteFileName = "unfinished-transfer";
+constexpr int kNotePlaces = 16;
+std::string NotePath(const std::string& folder, int place);
+
+// Where one note lies: its folder and its file.
 struct NotePlace {
     std::string folder;
     std::string path;
 };
 
-// This copy's note file in a folder ("" keeps no note). Claim chooses it;
-// Save writes it whole (creating the folder) as a file of mode 0600 that
-// takes the place of whatever link is there; Load reads it (a note it cannot
-// take is set aside: SetAside or Unreadable); Remove deletes it; each says
-// why it could not in *why.
-class CBacklogNoteFile {
-public:
-    static constexpr const char* kFileName = "unfinished-transfer";
-    // Copies of the program that keep notes side by side in one folder.
-    static constexpr int kPlaces = 16;
-
-    explicit CBacklogNoteFile(std::string folder = {}) : folder_(std::move(folder)) {}
-    ~CBacklogNoteFile();
-    CBacklogNoteFile(const CBacklogNoteFile&) = delete;
-    CBacklogNoteFile& operator=(const CBacklogNoteFile&) = delete;
-
-    void SetFolder(std::string folder);
-    const std::string& Folder() const { return folder_; }
-    // The note of place k (1: kFileName, k > 1: kFileName-k).
-    std::string PlacePath(int k) const;
-    // This copy's note: the place it claimed, the first one before.
-    std::string Path() const { return PlacePath(place_); }
-    NotePlace Place() const { return {folder_, Path()}; }
-
-    // Takes this copy's place and holds it until the object goes: a note
-    // whose copy has ended, when there is one, else the first place no
-    // running copy holds. False with why when none could be taken (then
-    // nothing is saved).
-    bool Claim(std::string* why = nullptr);
-    bool Claimed() const { return lock_ >= 0; }
-
-    bool Save(const BacklogNote& note, std::string* why = nullptr) const;
-    NoteRead Load(BacklogNote* note, std::string* why = nullptr) const;
-    void Remove() const;
-    bool Exists() const;
-    // Save and Remove of a note's bytes at a place, on any thread.
-    static bool SaveAt(const NotePlace& place, const std::string& bytes, std::string* why);
-    static void RemoveAt(const NotePlace& place);
-    // The claimed place stays held until the process ends, whatever
-    // becomes of this object: a write to it may still be under way.
-    void HoldPlaceToTheEnd() { lock_ = -1; }
-
-private:
-    std::string folder_;
-    int place_ = 1;
-    int lock_ = -1; // the claimed place's lock, held while this copy runs
-};
+// Reads the note at path: a note it cannot take is set aside (SetAside or
+// Unreadable), and *why says what became of it. Only a regular file is
+// read, opened without following a link or waiting on anything else.
+NoteRead ReadNote(const std::string& path, BacklogNote* note, std::string* why = nullptr);
+// Writes a note's bytes whole at its place (creating its folder), as a file
+// of mode 0600 that takes the place of whatever link is there; false with
+// *why (which names the file) when it could not. On any thread.
+bool WriteNote(const NotePlace& place, const std::string& bytes, std::string* why = nullptr);
+void RemoveNote(const NotePlace& place);
+// Makes the folder and those above it that are missing, mode 0700.
+bool MakeNoteFolders(const std::string& folder);

@@ -4,6 +4,7 @@
 #include "link/PresetTransfers.h"
 #include "link/RecordSenders.h"
 #include "model/DeviceRecords.h"
+#include "model/DeviceRules.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/NameField.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -21,20 +23,10 @@ const BiText kTransferIncompleteText{
     "The last data transfer did not complete; the master is switched back as it was."};
 
 // The records the window keeps that a closing link or a change without one
-// may leave undelivered.
+// may leave undelivered (commands and names are nothing the window keeps).
 bool IsKeptRecord(int record) {
-    switch (record) {
-    case kRecordSources:
-    case kRecordMaster:
-    case kRecordOutputMapA:
-    case kRecordOutputMapB:
-    case kRecordSourceSetup:
-    case kRecordDeviceKept:
-    case kRecordPageTable:
-        return true;
-    default:
-        return false; // commands and names: nothing the window keeps
-    }
+    return std::find(std::begin(kLackedRecords), std::end(kLackedRecords), record) !=
+           std::end(kLackedRecords);
 }
 
 int RecordOf(SendRequest request) {
@@ -90,12 +82,11 @@ CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CPresetTransfers& transfers,
     : e_(engine), transfers_(transfers), senders_(senders),
       // On the writer's thread: the frames a note held go once it is on
       // disk (or could not be written); a failure is said on the UI thread.
-      writer_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },
+      keeper_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },
               [&engine] { engine.mainView.Post(WM_NOTE_NOT_KEPT, 0, 0); }) {}
 
 CDeviceBacklog::~CDeviceBacklog() {
-    // A write still under way keeps this copy's place until the process ends.
-    if (!writer_.Stop(e_.timings.noteWaitLimit)) note_.HoldPlaceToTheEnd();
+    keeper_.Stop(e_.timings.noteWaitLimit);
 }
 
 // ---------------------------------------------------------------------------
@@ -261,6 +252,8 @@ void CDeviceBacklog::TakeData(BacklogNote& note, const TransferWrites& what) {
         if (!g_DeviceRecords.Record(record, &size)) continue;
         std::vector<uint8_t> bytes(size);
         g_DeviceRecords.CopyRecord(record, bytes.data(), size);
+        // As the window reads them: a device may report any byte.
+        BringKeptRecordIntoRange(record, bytes.data(), size);
         note.recordBytes[record] = std::move(bytes);
     }
 }
@@ -309,7 +302,7 @@ void CDeviceBacklog::BeginTransfer(const TransferWrites& what, uint64_t base, in
     }
     // The note goes to the disk before the first of these frames leaves.
     SaveNote();
-    e_.command.HoldFrom(base, writer_.Asked());
+    e_.command.HoldFrom(base, keeper_.Asked());
 }
 
 std::optional<TailReads> CDeviceBacklog::TakeTailReads() {
@@ -420,7 +413,7 @@ void CDeviceBacklog::Forget() {
         left_.origin = origin;
     }
     g_UnsentEdits = 0;
-    takenUnanswered_ = false;
+    keeper_.LetTakenNoteGo();
     SaveNote();
 }
 
@@ -433,7 +426,7 @@ void CDeviceBacklog::ForgetAll() {
     g_ParamSentFlag = 0;
     left_ = Leftovers{};
     g_UnsentEdits = 0;
-    takenUnanswered_ = false;
+    keeper_.LetTakenNoteGo();
     SaveNote();
 }
 
@@ -445,7 +438,7 @@ bool CDeviceBacklog::RestoreMasterAfterData() {
         e_.command.AddPacket(BuildSystemPacket(kRecordMaster, 0));
     }
     left_.masterOn = -1;
-    takenUnanswered_ = false;
+    keeper_.LetTakenNoteGo();
     SaveNote();
     e_.Say(kTransferIncompleteText.Pick(), SayCaption::Warning);
     return true;
@@ -602,7 +595,7 @@ bool CDeviceBacklog::Settle(TextFieldErrors* refused) {
     asking_ = false;
     // The link went while the user decided (another may have come).
     if (!e_.IsConnected() || link != linkNumber_ || closing_) return false;
-    takenUnanswered_ = false;
+    keeper_.LetTakenNoteGo();
     if (send) {
         SendLeftovers(refused); // the reads that follow bring them back
         SaveNote();
@@ -656,7 +649,7 @@ void CDeviceBacklog::KeepForNextStart() {
 }
 
 bool CDeviceBacklog::WaitForNote() {
-    return writer_.Flush(e_.timings.noteWaitLimit);
+    return keeper_.Flush(e_.timings.noteWaitLimit);
 }
 
 BacklogNote CDeviceBacklog::NoteOfState() {
@@ -695,22 +688,16 @@ bool CDeviceBacklog::ChangedSinceTaken() const {
 }
 
 void CDeviceBacklog::SaveNote() {
-    // The note of an earlier run is taken before this run writes its own,
-    // and stays as it was until it is answered.
-    if (!noteRead_ || (takenUnanswered_ && !ChangedSinceTaken())) return;
-    if (note_.Folder().empty()) return;
+    // The note of an earlier run stays as it was until it is answered, or
+    // this run has something of its own to add.
+    if (keeper_.HoldsTakenNote() && ChangedSinceTaken()) keeper_.LetTakenNoteGo();
+    if (!keeper_.Writes()) return;
     const BacklogNote note = NoteOfState();
-    if (!note.IsEmpty()) {
-        removalAsked_ = false;
-        writer_.Ask(note_.Place(), EncodeBacklogNote(note));
-    } else if (!removalAsked_) {
-        removalAsked_ = true;
-        writer_.Ask(note_.Place(), std::nullopt);
-    }
+    keeper_.Keep(note.IsEmpty() ? std::nullopt : std::optional(EncodeBacklogNote(note)));
 }
 
 void CDeviceBacklog::SayNoteFailure() {
-    const std::string why = writer_.TakeFailure();
+    const std::string why = keeper_.TakeFailure();
     ISessionHost* host = e_.host;
     if (why.empty() || !host) return;
     // Never a box in the middle of a transfer: it is shown once this call is through.
@@ -722,27 +709,10 @@ void CDeviceBacklog::SayNoteFailure() {
 
 CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::function<void()>& show) {
     NoteOfLastRun out;
-    noteRead_ = true;
-    std::string why;
-    if (!note_.Claim(&why)) {
-        out.said = why;
-        return out;
-    }
-    BacklogNote note;
-    switch (note_.Load(&note, &why)) {
-    case NoteRead::None:
-        return out;
-    case NoteRead::SetAside:
-    case NoteRead::Unreadable:
-        out.said = why;
-        return out;
-    case NoteRead::Taken:
-        break;
-    }
-    // On disk as it is: the same note is not written again.
-    removalAsked_ = false;
-    writer_.Known(EncodeBacklogNote(note));
-    takenUnanswered_ = true;
+    CNoteKeeper::Found found = keeper_.Start();
+    out.said = std::move(found.said);
+    if (!found.note) return out;
+    const BacklogNote& note = *found.note;
     ownSinceTaken_ = false;
     left_.cut = {note.cut, note.scene, note.fromModel, false, note.storedSlots};
     // What the transfer writes of the current preset is in its kind.

@@ -31,7 +31,7 @@
 
 #include "link/BacklogNote.h"
 #include "link/LinkEngine.h"
-#include "link/NoteWriter.h"
+#include "link/NoteKeeper.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
 #include "model/Packet.h"
@@ -87,11 +87,13 @@ public:
     CDeviceBacklog(const CDeviceBacklog&) = delete;
     CDeviceBacklog& operator=(const CDeviceBacklog&) = delete;
 
-    // Where this copy's note is kept ("" keeps none: the default, and tests).
-    void SetNoteFolder(const std::string& folder) { note_.SetFolder(folder); }
+    // Where the notes are kept ("" keeps none: the default, and tests;
+    // noHome: the program has no home for its state, which the start says).
+    void SetNoteFolder(const std::string& folder, bool noHome = false) {
+        keeper_.SetFolder(folder, noHome);
+    }
     // Where a note's time comes from; null: the system's clock.
     void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
-    const CBacklogNoteFile& NoteFile() const { return note_; }
 
     // ---- changes for the device ---------------------------------------------
     // A built frame: queued on an open link (the caller may hold g_DeviceLock);
@@ -211,7 +213,7 @@ public:
     // What the start found of an earlier run's note.
     struct NoteOfLastRun {
         bool shown = false; // its data is the window's: show it
-        std::string said;   // a note set aside, or no place for one: one line to say
+        std::string said;   // a note set aside, no place for one: lines to say once
     };
     // The program starts: this copy takes its note's place, and a note an
     // ended copy left becomes what is left, its data the window's (the image,
@@ -284,7 +286,6 @@ private:
     CLinkEngine& e_;
     CPresetTransfers& transfers_;
     CRecordSenders& senders_;
-    CBacklogNoteFile note_;
     std::function<int64_t()> clock_;
     Leftovers left_;
     std::optional<Transfer> transfer_;
@@ -292,15 +293,10 @@ private:
     bool asking_ = false;
     bool closing_ = false;
     bool editsOnLink_ = false; // an open link of the device's data (no firmware link)
-    bool noteRead_ = false;    // TakeNoteOfLastRun has run: the note is this run's to write
-    // The note taken at the start, until it is answered (its bytes stay on
-    // disk as they were, unless this run adds something of its own).
-    bool takenUnanswered_ = false;
+    // Something of this run's own since the note of the last run was taken.
     bool ownSinceTaken_ = false;
     LinkPlace link_;          // the current or last link of this run
     std::string linkVersion_; // its device's version text
-    // The last request to the writer was a removal (or nothing is on disk).
-    bool removalAsked_ = true;
-    // Writes the note on its own thread; stopped before note_ lets its place go.
-    CNoteWriter writer_;
+    // This copy's note: its place, the note taken at the start, its writer.
+    CNoteKeeper keeper_;
 };

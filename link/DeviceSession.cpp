@@ -14,7 +14,7 @@ CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IV
       router_(engine_, life_, transfers_, backlog_, firmwareStart_) {
     // Hot-plug arrivals and removals act on this session from now on.
     engine_.usb.SetHost(&life_);
-    backlog_.SetNoteFolder(env.noteFolder);
+    backlog_.SetNoteFolder(env.noteFolder, env.noStateHome);
     backlog_.SetClock(env.clock);
     // The model's own start is nothing the device has missed.
     backlog_.Forget();

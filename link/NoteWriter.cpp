@@ -1,15 +1,20 @@
 #include "link/NoteWriter.h"
 
+#include "model/DeviceLock.h"
+
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <utility>
 
 struct CNoteWriter::Core {
     struct Request {
         uint64_t ticket = 0;
-        NotePlace place;
         std::optional<std::string> bytes; // nullopt: no note
     };
+
+    explicit Core(NotePlace at) : place(std::move(at)) {}
+    const NotePlace place;
 
     CMutex mutex;
     std::condition_variable_any wake;    // a request waits, or the end is asked
@@ -30,7 +35,8 @@ struct CNoteWriter::Core {
     FailedCall failedCall GUARDED_BY(calls);
 };
 
-CNoteWriter::CNoteWriter(SettledCall settled, FailedCall failed) : core_(std::make_shared<Core>()) {
+CNoteWriter::CNoteWriter(NotePlace place, SettledCall settled, FailedCall failed)
+    : core_(std::make_shared<Core>(std::move(place))) {
     MutexGuard lock(core_->calls);
     core_->settledCall = std::move(settled);
     core_->failedCall = std::move(failed);
@@ -40,14 +46,14 @@ CNoteWriter::~CNoteWriter() {
     Stop(-1);
 }
 
-uint64_t CNoteWriter::Ask(const NotePlace& place, std::optional<std::string> bytes) {
+uint64_t CNoteWriter::Ask(std::optional<std::string> bytes) {
     uint64_t ticket;
     {
         MutexGuard lock(core_->mutex);
         ticket = ++core_->asked;
         // A later request says what the note is now: the one it replaces
         // settles with it.
-        core_->wanted = Core::Request{ticket, place, std::move(bytes)};
+        core_->wanted = Core::Request{ticket, std::move(bytes)};
         if (!thread_.joinable() && !core_->stop)
             thread_ = std::thread([core = core_] { Run(core); });
     }
@@ -134,10 +140,10 @@ void CNoteWriter::Run(const std::shared_ptr<Core>& core) {
         std::string why;
         bool say = false;
         if (!request.bytes) {
-            CBacklogNoteFile::RemoveAt(request.place);
+            RemoveNote(core->place);
             onDisk.reset();
         } else if (onDisk != request.bytes) {
-            if (CBacklogNoteFile::SaveAt(request.place, *request.bytes, &why)) {
+            if (WriteNote(core->place, *request.bytes, &why)) {
                 onDisk = std::move(request.bytes);
                 failedBefore = false;
             } else {

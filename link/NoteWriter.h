@@ -1,6 +1,7 @@
 // Writes this copy's note of unfinished work on a thread of its own, so that
 // the syncs of a whole-file write, a slow disk or a network home folder
-// never hold the window's thread.
+// never hold the window's thread. A writer is made for one place, the one
+// its keeper holds (NoteKeeper.h), and writes nowhere else.
 //
 // Each request says what the note is to be from then on: these bytes, or no
 // note. The thread carries out only the latest request waiting, so the disk
@@ -18,9 +19,7 @@
 #pragma once
 
 #include "link/BacklogNote.h"
-#include "model/DeviceLock.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,17 +32,16 @@ public:
     using SettledCall = std::function<void(uint64_t ticket)>;
     using FailedCall = std::function<void()>;
 
-    CNoteWriter(SettledCall settled, FailedCall failed);
+    CNoteWriter(NotePlace place, SettledCall settled, FailedCall failed);
     // Stop without a bound.
     ~CNoteWriter();
     CNoteWriter(const CNoteWriter&) = delete;
     CNoteWriter& operator=(const CNoteWriter&) = delete;
 
-    // The note at place is to hold bytes from now on (nullopt: no note). Its
-    // ticket. The thread starts with the first request. Asked, known,
-    // flushed and stopped on the owner's thread (the UI thread); the rest
-    // may be read from any.
-    uint64_t Ask(const NotePlace& place, std::optional<std::string> bytes);
+    // The note is to hold bytes from now on (nullopt: no note). Its ticket. The thread starts with
+    // the first request. Asked, known, flushed and stopped on the owner's thread (the UI thread);
+    // the rest may be read from any.
+    uint64_t Ask(std::optional<std::string> bytes);
     // Before the first request: the disk holds bytes at the note's place (a
     // note taken at the start), which are not written again.
     void Known(std::string bytes);

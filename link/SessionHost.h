@@ -22,8 +22,10 @@ struct LinkEnvironment {
     LinkTimings timings;
     bool watchHotplug = true; // watch USB arrival and removal (libudev)
     // Where the note of what the device has not had is kept between runs;
-    // empty: none is kept.
+    // empty: none is kept (with noStateHome, because the program has no home
+    // for its state, which the start says).
     std::string noteFolder;
+    bool noStateHome = false;
     // The time a note says it was made, in seconds since the epoch; null: now.
     std::function<int64_t()> clock;
 };

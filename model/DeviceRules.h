@@ -5,6 +5,8 @@
 // result.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 class CPresetModel;
@@ -29,3 +31,17 @@ int ClickMasterSwitch(bool shownOn);
 // way is sent. At last the model is in step with the device and no transfer
 // runs.
 void TakeDeviceData(CPresetModel& data, int preset, const std::function<void()>& show);
+
+// A system record the window keeps between runs (the note of unfinished
+// work holds it): its length, and the fields with a range of their own, the
+// master's switch (0 or 1), the stored preset that is current (0 to 6) and
+// the current page (0 to 3). The device may report any byte there; the note
+// keeps each as the window reads it, so that a note with another value is
+// none the program wrote.
+// The record's length, 0 for a record the note does not keep.
+size_t KeptRecordSize(int record);
+// The record has its length and every ranged field in its range.
+bool KeptRecordInRange(int record, const uint8_t* bytes, size_t n);
+// Each ranged field as the window reads it: a switch that is not 0 is on, a
+// stored preset or page past the last is none or the first.
+void BringKeptRecordIntoRange(int record, uint8_t* bytes, size_t n);

@@ -42,27 +42,50 @@ int ParseDecimal(const std::string& text) {
 
 } // namespace
 
+namespace {
+
+// A folder below the root: a relative path means nothing here, and the root
+// is nobody's home (without HOME, Qt's home is the root).
+bool BelowRoot(const QString& path) {
+    return QDir::isAbsolutePath(path) && QDir::cleanPath(path) != QStringLiteral("/");
+}
+
+// The folder an XDG variable names, else the one under HOME; "" without either.
+QString XdgFolder(const char* variable, const QString& underHome) {
+    const QString named = qEnvironmentVariable(variable);
+    if (BelowRoot(named)) return named;
+    const QString home = qEnvironmentVariable("HOME");
+    return BelowRoot(home) ? home + underHome : QString();
+}
+
+} // namespace
+
 QString SettingsStore::DefaultPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/lumara/lumara.ini");
+    const QString config = XdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.config"));
+    return config.isEmpty() ? QString() : config + QStringLiteral("/lumara/lumara.ini");
 }
 
 QString SettingsStore::StateFolder() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/lumara");
+    const QString state = XdgFolder("XDG_STATE_HOME", QStringLiteral("/.local/state"));
+    return state.isEmpty() ? QString() : state + QStringLiteral("/lumara");
 }
 
 namespace {
 
 QString UsablePath(const QString& path, std::unique_ptr<QTemporaryFile>& standIn) {
-    const FileReadResult kind = CheckRegularFile(QFile::encodeName(path).toStdString());
-    if (kind.error != FileReadError::NotAFile) return path;
+    std::string why;
+    if (path.isEmpty()) {
+        why = "there is no folder for the settings (neither XDG_CONFIG_HOME nor HOME is set)";
+    } else {
+        const FileReadResult kind = CheckRegularFile(QFile::encodeName(path).toStdString());
+        if (kind.error != FileReadError::NotAFile) return path;
+        why = QFile::encodeName(path).toStdString() + ": " + kind.why;
+    }
     standIn = std::make_unique<QTemporaryFile>(QDir::tempPath() +
                                                QStringLiteral("/lumara-settings-XXXXXX.ini"));
     if (!standIn->open()) return path;
-    std::fprintf(stderr, "lumara: %s: %s; the settings are kept only until the program ends\n",
-                 QFile::encodeName(path).constData(), kind.why.c_str());
+    std::fprintf(stderr, "lumara: %s; the settings are kept only until the program ends\n",
+                 why.c_str());
     return standIn->fileName();
 }
 

@@ -31,7 +31,8 @@ public:
     // The file under the configuration folder.
     static QString DefaultPath();
     // The program's state folder: "lumara" under XDG_STATE_HOME (when it is
-    // an absolute path), else under ~/.local/state.
+    // an absolute path), else under $HOME/.local/state; "" when neither
+    // names a folder below the root (nothing is made at the root).
     static QString StateFolder();
 
     // A path that names a FIFO, a folder or a device is not used (Qt would wait

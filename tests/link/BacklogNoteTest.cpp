@@ -3,6 +3,7 @@
 // program's, in what the read gives and in its words; and the note
 // fuzzer's seeds are whole notes of every kind and broken ones.
 #include "link/BacklogNote.h"
+#include "tests/link/NoteFiles.h"
 #include "tools/fuzz/backlognote/NoteInput.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,7 @@ void Write(const std::string& path, const std::string& bytes) {
 // again; the words say which it was: the system's reason for a read that
 // failed, "not a note of this program" for a file it cannot take.
 TEST(BacklogNoteRead, AReadErrorIsToldApartFromANoteOfAnotherProgram) {
-    BacklogNote left;
-    left.cut = TransferKind::PresetLoad;
-    left.current = true;
+    BacklogNote left = WrittenNote(TransferKind::PresetLoad);
     left.masterOn = 1;
     const std::string whole = EncodeBacklogNote(left);
     TempFolder elsewhere;
@@ -84,18 +83,115 @@ TEST(BacklogNoteRead, AReadErrorIsToldApartFromANoteOfAnotherProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        const CBacklogNoteFile file(folder.Path());
-        const std::string path = file.Path();
+        const std::string path = NotePath(folder.Path(), 1);
         c.make(path);
         std::optional<NoteReadFault> fault;
         if (c.step) fault.emplace(*c.step, c.error);
         BacklogNote taken;
         std::string why;
-        EXPECT_EQ(file.Load(&taken, &why), c.read);
+        EXPECT_EQ(ReadNote(path, &taken, &why), c.read);
         EXPECT_EQ(why, path + ": " + c.reason + "; set aside as " + path + ".bad");
         EXPECT_TRUE(taken.IsEmpty());
-        EXPECT_FALSE(file.Exists());
+        EXPECT_NE(access(path.c_str(), F_OK), 0);
         EXPECT_EQ(access((path + ".bad").c_str(), F_OK), 0);
+    }
+}
+
+// A note that passes its checksum but says what the program's own writer
+// never writes is set aside as none of its notes, so that YES never sends
+// it: each case is a note the writer makes, changed in one field. The notes
+// as written are taken.
+TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
+    using Change = std::function<void(BacklogNote&)>;
+    struct Case {
+        const char* what;
+        BacklogNote note;
+        Change change;
+    };
+    const BacklogNote load = WrittenNote(TransferKind::PresetLoad);
+    const BacklogNote whole = WrittenNote(TransferKind::WholeDevice, 0, 0x7E);
+    BacklogNote store = WrittenNote(TransferKind::SceneStore, 3);
+    store.fromModel = true;
+    store.storedNames[3].fill('S');
+    const BacklogNote recall = WrittenNote(TransferKind::Recall, 2);
+    BacklogNote edits = WrittenNote(TransferKind::None);
+    edits.current = true;
+    edits.records = {kRecordMaster};
+    const auto setRecord = [](int record, size_t at, uint8_t value) -> Change {
+        return [=](BacklogNote& n) { n.recordBytes[record][at] = value; };
+    };
+    const Case cases[] = {
+        {"whole-device, marked current, without the image", whole,
+         [](BacklogNote& n) { n.image.clear(); }},
+        {"edits without the image", edits, [](BacklogNote& n) { n.image.clear(); }},
+        {"a scene store to preset 0", store,
+         [](BacklogNote& n) {
+             n.scene = 0;
+             n.storedNames.clear();
+         }},
+        {"a recall of preset 0", recall, [](BacklogNote& n) { n.scene = 0; }},
+        {"a preset load naming a stored preset", load, [](BacklogNote& n) { n.scene = 2; }},
+        {"a preset load without the current preset", load,
+         [](BacklogNote& n) { n.current = false; }},
+        {"stored presets with a scene store", store,
+         [](BacklogNote& n) {
+             n.storedSlots = 1u << 3;
+             n.presets[2].assign(kParamBlockSize, 0x33);
+         }},
+        {"a whole-device load from the window's settings", whole,
+         [](BacklogNote& n) { n.fromModel = true; }},
+        {"the master's switch 255", load, setRecord(kRecordMaster, kMasterOnByte, 255)},
+        {"stored preset 200 of 6 current", load, setRecord(kRecordPresetSelect, 0, 200)},
+        {"a page table of 98 bytes FF", load,
+         [](BacklogNote& n) { n.recordBytes[kRecordPageTable].assign(98, 0xFF); }},
+        {"a master record of 7 bytes", load,
+         [](BacklogNote& n) { n.recordBytes[kRecordMaster].resize(7); }},
+        {"a record lacked twice", edits,
+         [](BacklogNote& n) {
+             n.records = {kRecordMaster, kRecordSources, kRecordMaster};
+         }},
+        {"the current preset's number lacked alone", edits,
+         [](BacklogNote& n) { n.records = {kRecordPresetSelect}; }},
+        {"a stored preset's name with a whole-device load", whole,
+         [](BacklogNote& n) { n.storedNames[4].fill('N'); }},
+        {"the name of another stored preset than the one stored", store,
+         [](BacklogNote& n) {
+             n.storedNames.clear();
+             n.storedNames[5].fill('N');
+         }},
+        {"nothing left to send", edits,
+         [](BacklogNote& n) {
+             n.current = false;
+             n.records.clear();
+         }},
+        {"a place without a link", load,
+         [](BacklogNote& n) {
+             n.origin = {1797067800, NoteLink::None, "127.0.0.1:8899", "", ""};
+         }},
+        {"a serial number over the network", load,
+         [](BacklogNote& n) {
+             n.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "0483A1", ""};
+         }},
+    };
+    for (const BacklogNote& written : {load, whole, store, recall, edits}) {
+        TempFolder folder;
+        Write(NotePath(folder.Path(), 1), EncodeBacklogNote(written));
+        BacklogNote taken;
+        ASSERT_EQ(ReadNote(NotePath(folder.Path(), 1), &taken), NoteRead::Taken);
+        EXPECT_EQ(taken, written);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BacklogNote note = c.note;
+        c.change(note);
+        TempFolder folder;
+        const std::string path = NotePath(folder.Path(), 1);
+        Write(path, EncodeBacklogNote(note));
+        BacklogNote taken;
+        std::string why;
+        EXPECT_EQ(ReadNote(path, &taken, &why), NoteRead::SetAside);
+        EXPECT_EQ(why, path + ": not a note of this program; set aside as " + path + ".bad");
+        EXPECT_TRUE(taken.IsEmpty());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "link/BacklogNote.h"
 #include "link/PresetTransfers.h"
+#include "tests/link/NoteFiles.h"
 #include "model/ModelLock.h"
 
 #include <gmock/gmock.h>
@@ -63,7 +64,7 @@ protected:
     // Once the note's writer has done what the session asked of it.
     bool NoteKept() {
         if (session) Backlog().WaitForNote();
-        return CBacklogNoteFile(NoteFolder()).Exists();
+        return NoteFileExists(NoteFolder());
     }
     // Connected over USB, the device's data loaded, nothing left to send, the
     // note of an earlier run taken (there is none).
@@ -179,7 +180,7 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
     EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
     EXPECT_TRUE(NoteKept());
     BacklogNote note;
-    ASSERT_EQ(CBacklogNoteFile(NoteFolder()).Load(&note), NoteRead::Taken);
+    ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
     EXPECT_EQ(note.cut, TransferKind::WholeDevice);
     EXPECT_EQ(note.storedSlots, 0x7E);
     EXPECT_TRUE(note.current);
@@ -398,7 +399,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
     for (const TransferOrder& o : orders) {
         SCOPED_TRACE(o.name);
         NewProcess();
-        CBacklogNoteFile(NoteFolder()).Remove();
+        RemoveNoteFile(NoteFolder());
         MakeSession();
         session->Link().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
@@ -430,7 +431,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
         EXPECT_EQ(NoteKept(), o.left);
         if (o.left) {
             BacklogNote note;
-            EXPECT_EQ(CBacklogNoteFile(NoteFolder()).Load(&note), NoteRead::Taken);
+            EXPECT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
             EXPECT_EQ(note.cut, TransferKind::WholeDevice);
             EXPECT_TRUE(note.current);
             EXPECT_EQ(note.storedSlots, 0x7E);
@@ -489,6 +490,29 @@ TEST_F(DeviceBacklogTest, TheNextRunTakesTheNoteWithItsData) {
     });
 }
 
+// A device may report any byte in a field the window reads with a range
+// (the master's switch, the current stored preset, the page): the note
+// keeps each as the window reads it, so the next start takes it.
+TEST_F(DeviceBacklogTest, ANoteKeepsTheDevicesRecordsAsTheWindowReadsThem) {
+    ConnectIdle();
+    WithDeviceLock([] {
+        g_DeviceRecords.Bytes().master[kMasterOnByte] = 2;
+        g_DeviceRecords.Bytes().presetSelect[0] = 200;
+        std::memset(g_DeviceRecords.Bytes().pageTable, 0xFF,
+                    sizeof g_DeviceRecords.Bytes().pageTable);
+    });
+    Park();
+    session->AskRecord(SendRequest::SourcesRecord);
+    session->Link().Disconnect();
+    ASSERT_TRUE(NoteKept());
+    BacklogNote note;
+    ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
+    EXPECT_EQ(note.recordBytes[kRecordMaster][kMasterOnByte], 1);
+    EXPECT_EQ(note.recordBytes[kRecordPresetSelect][0], 0);
+    EXPECT_EQ(note.recordBytes[kRecordPageTable][kModeCurrentPageByte], 0);
+    EXPECT_EQ(note.recordBytes[kRecordPageTable][0], 0xFF);
+}
+
 // Notes that are no notes of this program: each is refused, quickly, set
 // aside where it is a file, and the next start asks nothing.
 TEST_F(DeviceBacklogTest, ABrokenNoteIsRefusedAndSetAside) {
@@ -531,21 +555,21 @@ TEST_F(DeviceBacklogTest, ABrokenNoteIsRefusedAndSetAside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        CBacklogNoteFile file(folder.Path());
+        const std::string path = NotePath(folder.Path(), 1);
         if (c.content) {
-            std::ofstream(file.Path(), std::ios::binary) << c.content();
+            std::ofstream(path, std::ios::binary) << c.content();
         } else {
-            c.make(file.Path());
+            c.make(path);
         }
         BacklogNote note;
         std::string why;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(file.Load(&note, &why), NoteRead::SetAside);
+        EXPECT_EQ(LoadNote(folder.Path(), &note, &why), NoteRead::SetAside);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         EXPECT_TRUE(note.IsEmpty());
         EXPECT_FALSE(why.empty());
-        EXPECT_FALSE(file.Exists());
-        EXPECT_EQ(access((file.Path() + ".bad").c_str(), F_OK), 0);
+        EXPECT_FALSE(NoteFileExists(folder.Path()));
+        EXPECT_EQ(access((path + ".bad").c_str(), F_OK), 0);
     }
 }
 
@@ -554,9 +578,7 @@ TEST_F(DeviceBacklogTest, ABrokenNoteIsRefusedAndSetAside) {
 // it names stays as it was, or is not made), and whatever mode an old note
 // had, even 000, the new one is 0600, the umask notwithstanding.
 TEST(BacklogNoteFile, ALinkAtItsPlaceIsReplacedAndTheNoteIsPrivate) {
-    BacklogNote note;
-    note.cut = TransferKind::SceneStore;
-    note.scene = 3;
+    BacklogNote note = WrittenNote(TransferKind::SceneStore, 3);
     note.masterOn = 1;
     const std::string bytes = EncodeBacklogNote(note);
     TempFolder outside;
@@ -584,18 +606,18 @@ TEST(BacklogNoteFile, ALinkAtItsPlaceIsReplacedAndTheNoteIsPrivate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        const CBacklogNoteFile file(folder.Path());
-        c.make(file.Path());
+        const std::string path = NotePath(folder.Path(), 1);
+        c.make(path);
         std::string why;
-        ASSERT_TRUE(file.Save(note, &why)) << why;
+        ASSERT_TRUE(SaveNoteFile(folder.Path(), note, &why)) << why;
         struct stat st {};
-        ASSERT_EQ(lstat(file.Path().c_str(), &st), 0);
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0600u);
-        std::ifstream in(file.Path(), std::ios::binary);
+        std::ifstream in(path, std::ios::binary);
         EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == bytes);
         BacklogNote back;
-        EXPECT_EQ(file.Load(&back, &why), NoteRead::Taken) << why;
+        EXPECT_EQ(LoadNote(folder.Path(), &back, &why), NoteRead::Taken) << why;
         std::ifstream other(theirs, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "someone else's");
         ASSERT_EQ(stat(theirs.c_str(), &st), 0);
@@ -604,64 +626,20 @@ TEST(BacklogNoteFile, ALinkAtItsPlaceIsReplacedAndTheNoteIsPrivate) {
     }
 }
 
-// Two running copies on one state folder: each has a note of its own, held
-// while it runs; the second neither takes, rewrites nor removes the first's,
-// and once a copy has ended, the next start takes what it left.
-TEST(BacklogNoteFile, EachRunningCopyKeepsItsOwnNote) {
-    TempFolder folder;
-    BacklogNote left;
-    left.cut = TransferKind::SceneStore;
-    left.scene = 2;
-    CBacklogNoteFile first(folder.Path());
-    ASSERT_TRUE(first.Claim());
-    EXPECT_EQ(first.Path(), folder.Path() + "/unfinished-transfer");
-    ASSERT_TRUE(first.Save(left));
-    {
-        // A second copy, started while the first runs, takes a place of its own.
-        CBacklogNoteFile second(folder.Path());
-        ASSERT_TRUE(second.Claim());
-        EXPECT_EQ(second.Path(), folder.Path() + "/unfinished-transfer-2");
-        BacklogNote note;
-        EXPECT_EQ(second.Load(&note), NoteRead::None);
-        second.Remove(); // its own end: nothing left
-    }
-    EXPECT_TRUE(first.Exists());
-    {
-        // The first copy still runs: a third start does not take its note.
-        CBacklogNoteFile third(folder.Path());
-        ASSERT_TRUE(third.Claim());
-        EXPECT_NE(third.Path(), first.Path());
-        BacklogNote note;
-        EXPECT_EQ(third.Load(&note), NoteRead::None);
-    }
-    // The first copy ends (killed, or closed with this left): the next start takes its note.
-    first.SetFolder({});
-    CBacklogNoteFile next(folder.Path());
-    ASSERT_TRUE(next.Claim());
-    EXPECT_EQ(next.Path(), folder.Path() + "/unfinished-transfer");
-    BacklogNote note;
-    ASSERT_EQ(next.Load(&note), NoteRead::Taken);
-    EXPECT_EQ(note.cut, TransferKind::SceneStore);
-    EXPECT_EQ(note.scene, 2);
-}
-
 // A note this user cannot read (one of mode 000, or another user's) is not
 // taken and not met again: it is set aside, and the reason says it could
 // not be read, apart from a note of another program. As root, where the
 // mode bits do not stop a read, the note is read as another user.
 TEST(BacklogNoteFile, ANoteThatCannotBeReadIsSetAsideSayingWhy) {
     TempFolder folder;
-    BacklogNote left;
-    left.cut = TransferKind::PresetLoad;
-    left.current = true;
-    CBacklogNoteFile writer(folder.Path());
-    ASSERT_TRUE(writer.Save(left));
-    const std::string path = writer.Path();
+    const BacklogNote left = WrittenNote(TransferKind::PresetLoad);
+    ASSERT_TRUE(SaveNoteFile(folder.Path(), left));
+    const std::string path = NotePath(folder.Path(), 1);
     if (geteuid() != 0) {
         ASSERT_EQ(chmod(path.c_str(), 0), 0);
         BacklogNote note;
         std::string why;
-        EXPECT_EQ(CBacklogNoteFile(folder.Path()).Load(&note, &why), NoteRead::Unreadable);
+        EXPECT_EQ(LoadNote(folder.Path(), &note, &why), NoteRead::Unreadable);
         EXPECT_EQ(why, path + ": cannot be read: Permission denied; set aside as " + path + ".bad");
     } else {
         // The folder is the other user's to look into and rename in.
@@ -672,7 +650,7 @@ TEST(BacklogNoteFile, ANoteThatCannotBeReadIsSetAsideSayingWhy) {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
             BacklogNote note;
             std::string why;
-            const NoteRead read = CBacklogNoteFile(folder.Path()).Load(&note, &why);
+            const NoteRead read = LoadNote(folder.Path(), &note, &why);
             _exit(read == NoteRead::Unreadable &&
                           why == path + ": cannot be read: Permission denied; set aside as " +
                                      path + ".bad"
@@ -687,7 +665,7 @@ TEST(BacklogNoteFile, ANoteThatCannotBeReadIsSetAsideSayingWhy) {
     EXPECT_NE(access(path.c_str(), F_OK), 0);
     EXPECT_EQ(access((path + ".bad").c_str(), F_OK), 0);
     // The place is free for this user's own note, private.
-    ASSERT_TRUE(writer.Save(left));
+    ASSERT_TRUE(SaveNoteFile(folder.Path(), left));
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -738,7 +716,7 @@ TEST_F(NoteOriginTest, TheQuestionNamesTheNotesOriginAndAnotherDevice) {
     const auto before = std::time(nullptr);
     ASSERT_NO_FATAL_FAILURE(LeaveAChange([&] { ConnectNetwork(); }));
     BacklogNote note;
-    ASSERT_EQ(CBacklogNoteFile(NoteFolder()).Load(&note), NoteRead::Taken);
+    ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
     EXPECT_EQ(note.origin.link, NoteLink::Network);
     EXPECT_EQ(note.origin.place, place);
     EXPECT_EQ(note.origin.version, "VELK-FV1.00");
@@ -786,7 +764,7 @@ TEST_F(NoteOriginTest, TheQuestionNamesTheNotesOriginAndAnotherDevice) {
         EXPECT_EQ(q.otherPlace, c.otherPlace);
         EXPECT_EQ(q.otherVersion, c.otherVersion);
         // NO takes the device's data: the note stays for the next case.
-        ASSERT_TRUE(CBacklogNoteFile(NoteFolder()).Save(note));
+        ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
         session->Link().Disconnect();
         hid.Unplug("/dev/hidraw3");
     }
@@ -797,7 +775,7 @@ TEST_F(NoteOriginTest, AUsbDeviceIsKnownByItsSerialNumberWhereItHasOne) {
     hid.SetSerial("/dev/hidraw3", "0483A1");
     ASSERT_NO_FATAL_FAILURE(LeaveAChange([&] { ConnectUsbDevice(); }));
     BacklogNote note;
-    ASSERT_EQ(CBacklogNoteFile(NoteFolder()).Load(&note), NoteRead::Taken);
+    ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
     EXPECT_EQ(note.origin.link, NoteLink::Usb);
     EXPECT_EQ(note.origin.place, "/dev/hidraw3");
     EXPECT_EQ(note.origin.serial, "0483A1");
@@ -824,7 +802,7 @@ TEST_F(NoteOriginTest, AUsbDeviceIsKnownByItsSerialNumberWhereItHasOne) {
         ASSERT_EQ(host.questions.size(), 1u);
         EXPECT_EQ(host.questions[0].otherPlace, c.otherPlace);
         EXPECT_FALSE(host.questions[0].otherVersion);
-        ASSERT_TRUE(CBacklogNoteFile(NoteFolder()).Save(note));
+        ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
         session->Link().Disconnect();
         hid.Unplug(c.path);
     }

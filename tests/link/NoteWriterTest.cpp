@@ -43,7 +43,7 @@ struct Scratch {
 
 class NoteWriterTest : public ::testing::Test {
 protected:
-    NotePlace Place() const { return {dir.path, dir.path + "/" + CBacklogNoteFile::kFileName}; }
+    NotePlace Place() const { return {dir.path, NotePath(dir.path, 1)}; }
     // The note's bytes on disk; nullopt: no note.
     std::optional<std::string> OnDisk() const {
         std::ifstream in(Place().path, std::ios::binary);
@@ -52,8 +52,8 @@ protected:
     }
     // A writer that records what its thread tells.
     std::unique_ptr<CNoteWriter> MakeWriter() {
-        return std::make_unique<CNoteWriter>([this](uint64_t t) { lastSettled = t; },
-                                             [this] { ++failures; });
+        return std::make_unique<CNoteWriter>(
+            Place(), [this](uint64_t t) { lastSettled = t; }, [this] { ++failures; });
     }
 
     Scratch dir;
@@ -81,10 +81,10 @@ TEST_F(NoteWriterTest, TheDiskEndsAsTheLastRequestSaysWhateverCameWhileAWriteWas
         lastSettled = 0;
         auto writer = MakeWriter();
         auto hold = std::make_unique<FileSyncHold>();
-        EXPECT_EQ(writer->Ask(Place(), "A"), 1u);
+        EXPECT_EQ(writer->Ask("A"), 1u);
         ASSERT_TRUE(Eventually([&] { return hold->Waiting() == 1; }));
         for (const auto& bytes : c.then)
-            writer->Ask(Place(), bytes);
+            writer->Ask(bytes);
         EXPECT_EQ(writer->Asked(), 1 + c.then.size());
         EXPECT_EQ(writer->Settled(), 0u);
         EXPECT_EQ(lastSettled.load(), 0u);
@@ -105,7 +105,7 @@ TEST_F(NoteWriterTest, AFailedWriteIsSaidOnceUntilAWriteSucceeds) {
     const auto write = [&](const char* bytes, bool failing) {
         std::unique_ptr<FileWriteFault> fault;
         if (failing) fault = std::make_unique<FileWriteFault>(WriteStep::Sync, EIO);
-        writer->Ask(Place(), std::string(bytes));
+        writer->Ask(std::string(bytes));
         EXPECT_TRUE(writer->Flush(10000));
         EXPECT_EQ(lastSettled.load(), writer->Asked());
     };
@@ -130,8 +130,8 @@ TEST_F(NoteWriterTest, AFailedWriteIsSaidOnceUntilAWriteSucceeds) {
 // left to finish with the process, and calls nobody any more.
 TEST_F(NoteWriterTest, TheEndWaitsForTheLastWriteWithinItsBound) {
     auto writer = MakeWriter();
-    writer->Ask(Place(), std::string("A"));
-    writer->Ask(Place(), std::string("B"));
+    writer->Ask(std::string("A"));
+    writer->Ask(std::string("B"));
     EXPECT_TRUE(writer->Stop(10000));
     EXPECT_EQ(OnDisk(), "B");
     EXPECT_EQ(lastSettled.load(), 2u);
@@ -139,7 +139,7 @@ TEST_F(NoteWriterTest, TheEndWaitsForTheLastWriteWithinItsBound) {
     lastSettled = 0;
     writer = MakeWriter();
     FileSyncHold hold;
-    writer->Ask(Place(), std::string("C"));
+    writer->Ask(std::string("C"));
     ASSERT_TRUE(Eventually([&] { return hold.Waiting() == 1; }));
     EXPECT_FALSE(writer->Stop(20));
     writer.reset();
@@ -159,7 +159,7 @@ protected:
         ASSERT_FALSE(dir.path.empty());
         env.noteFolder = dir.path;
     }
-    bool NoteOnDisk() const { return access(CBacklogNoteFile(dir.path).Path().c_str(), F_OK) == 0; }
+    bool NoteOnDisk() const { return access(NotePath(dir.path, 1).c_str(), F_OK) == 0; }
 
     Scratch dir;
 };

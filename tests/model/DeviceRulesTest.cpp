@@ -106,4 +106,58 @@ TEST_F(DeviceRulesTest, TakingTheDeviceDataLoadsItAndPutsTheModelInStep) {
     }
 }
 
+// A kept record as the note holds it: its length, and each field with a
+// range in it, as the window reads a byte past that range.
+TEST(KeptRecordTest, ARangedFieldOutOfItsRangeIsReadAsTheWindowReadsIt) {
+    struct Case {
+        const char* what;
+        int record;
+        size_t at;
+        std::vector<uint8_t> bytes;
+        bool inRange;
+        uint8_t readAs; // the byte at `at` brought into range
+    };
+    std::vector<uint8_t> pages(98, 0);
+    const auto page = [&](uint8_t p) {
+        std::vector<uint8_t> b = pages;
+        b[kModeCurrentPageByte] = p;
+        return b;
+    };
+    const Case cases[] = {
+        {"the master on", kRecordMaster, kMasterOnByte, {60, 0, 0, 55, 0, 0, 1, 0}, true, 1},
+        {"the master off", kRecordMaster, kMasterOnByte, {60, 0, 0, 55, 0, 0, 0, 0}, true, 0},
+        {"a master switch of 2 is on",
+         kRecordMaster,
+         kMasterOnByte,
+         {0, 0, 0, 0, 0, 0, 2, 0},
+         false,
+         1},
+        {"a master switch of 255 is on",
+         kRecordMaster,
+         kMasterOnByte,
+         {0, 0, 0, 0, 0, 0, 255, 0},
+         false,
+         1},
+        {"stored preset 6 current", kRecordPresetSelect, 0, {6, 0, 0, 0, 0, 0, 0, 0}, true, 6},
+        {"stored preset 200 is none", kRecordPresetSelect, 0, {200, 0, 0, 0, 0, 0, 0, 0}, false, 0},
+        {"page 4", kRecordPageTable, kModeCurrentPageByte, page(3), true, 3},
+        {"a page past the fourth is the first", kRecordPageTable, kModeCurrentPageByte, page(0xFF),
+         false, 0},
+        {"sources: no ranged field", kRecordSources, 0, {0xFF, 0xFF, 0, 0, 0, 0, 0, 0}, true, 0xFF},
+        {"a master record cut short", kRecordMaster, 0, {60, 0, 0}, false, 60},
+        {"a page table of eight bytes", kRecordPageTable, 0, {0, 0, 0, 0, 0, 0, 0, 0}, false, 0},
+        {"no record the note keeps", kRecordTransferMarker, 0, {1, 3, 0, 0, 0, 0, 0, 0}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = c.bytes;
+        EXPECT_EQ(KeptRecordInRange(c.record, bytes.data(), bytes.size()), c.inRange);
+        BringKeptRecordIntoRange(c.record, bytes.data(), bytes.size());
+        EXPECT_EQ(bytes[c.at], c.readAs);
+        if (bytes.size() == KeptRecordSize(c.record)) {
+            EXPECT_TRUE(KeptRecordInRange(c.record, bytes.data(), bytes.size()));
+        }
+    }
+}
+
 } // namespace

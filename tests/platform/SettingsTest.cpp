@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace platform;
 namespace names = platform::settings;
@@ -51,6 +52,52 @@ TEST_F(SettingsTest, TheDefaultFileIsUnderTheConfigurationFolder) {
     EXPECT_TRUE(SettingsStore::DefaultPath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")))
         << SettingsStore::DefaultPath().toStdString();
     EXPECT_TRUE(SettingsStore::DefaultPath().endsWith(QStringLiteral("/lumara/lumara.ini")));
+}
+
+// The state and configuration folders follow the XDG variables, else HOME;
+// a relative path counts for nothing, and nothing is placed at the root:
+// without a home there is no folder (the program then keeps no note and its
+// settings only until it ends).
+TEST(StateFolderTest, ItFollowsTheVariablesAndIsNeverAtTheRoot) {
+    struct Case {
+        const char* what;
+        const char* xdg;  // XDG_STATE_HOME and XDG_CONFIG_HOME; null: unset
+        const char* home; // null: unset
+        const char* state;
+        const char* settings;
+    };
+    const Case cases[] = {
+        {"the XDG folders", "/x", "/h", "/x/lumara", "/x/lumara/lumara.ini"},
+        {"HOME", nullptr, "/h", "/h/.local/state/lumara", "/h/.config/lumara/lumara.ini"},
+        {"a relative XDG path", "x", "/h", "/h/.local/state/lumara",
+         "/h/.config/lumara/lumara.ini"},
+        {"the root as the XDG folder", "/", "/h", "/h/.local/state/lumara",
+         "/h/.config/lumara/lumara.ini"},
+        {"neither", nullptr, nullptr, "", ""},
+        {"an empty HOME", nullptr, "", "", ""},
+        {"the root as HOME", nullptr, "/", "", ""},
+        {"the root as HOME, twice", nullptr, "//", "", ""},
+    };
+    const auto set = [](const char* name, const char* value) {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    };
+    const char* const names[] = {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "HOME"};
+    std::optional<QByteArray> kept[3];
+    for (int i = 0; i < 3; ++i)
+        if (qEnvironmentVariableIsSet(names[i])) kept[i] = qgetenv(names[i]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set("XDG_STATE_HOME", c.xdg);
+        set("XDG_CONFIG_HOME", c.xdg);
+        set("HOME", c.home);
+        EXPECT_EQ(SettingsStore::StateFolder().toStdString(), c.state);
+        EXPECT_EQ(SettingsStore::DefaultPath().toStdString(), c.settings);
+    }
+    for (int i = 0; i < 3; ++i)
+        set(names[i], kept[i] ? kept[i]->constData() : nullptr);
 }
 
 TEST_F(SettingsTest, FirstStartCreatesEveryKeyAndValue) {

@@ -5,6 +5,7 @@
 
 #include "link/BacklogNote.h"
 #include "model/UserFiles.h"
+#include "tests/link/NoteFiles.h"
 
 #include <QObject>
 #include <QTimer>
@@ -36,7 +37,7 @@ protected:
         app.m_LinkEnvironment.noteFolder = dir.filePath(QStringLiteral("state")).toStdString();
     }
     bool NoteOnDisk() const {
-        return access(CBacklogNoteFile(app.m_LinkEnvironment.noteFolder).Path().c_str(), F_OK) == 0;
+        return access(NotePath(app.m_LinkEnvironment.noteFolder, 1).c_str(), F_OK) == 0;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "features/outputs/MasterStrip.h"
 #include "model/ModelLock.h"
 #include "model/UserFiles.h"
+#include "tests/link/NoteFiles.h"
 
 #include <QFile>
 
@@ -250,7 +251,7 @@ TEST_F(UnfinishedWorkTest, AMasterChangeKeptOverARestartGoesBackAsItsRecordAlone
     device.SetSilent(false);
     ASSERT_TRUE(NoteKept());
     BacklogNote note;
-    ASSERT_EQ(CBacklogNoteFile(NoteFolder()).Load(&note), NoteRead::Taken);
+    ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
     EXPECT_EQ(note.records, std::vector<int>{kRecordMaster});
     EXPECT_FALSE(note.current);
 

@@ -46,67 +46,72 @@ std::string AsIs(const std::string& file) {
     return std::string(1, '\0') + file;
 }
 
-BacklogNote PresetLoad() {
+// What every note the program writes carries: the window's current data
+// and the records it keeps, in their factory form.
+BacklogNote WithTheWindowsData() {
     BacklogNote n;
+    n.image = Pattern(kParamBlockSize, 7);
+    n.recordBytes[kRecordSources] = {1, 0, 60, 60, 60, 60, 60, 60};
+    n.recordBytes[kRecordMaster] = {60, 0, 0, 55, 0, 0, 1, 0};
+    n.recordBytes[kRecordOutputMapA] = {6, 12, 15, 18, 0, 0, 0, 0};
+    n.recordBytes[kRecordOutputMapB] = {22, 23, 0, 0, 0, 0, 0, 0};
+    n.recordBytes[kRecordSourceSetup] = {0, 1, 0, 0, 6, 0, 0, 2};
+    n.recordBytes[kRecordDeviceKept] = {0x5A, 0, 0, 0, 0, 0, 0, 0};
+    n.recordBytes[kRecordPresetSelect] = std::vector<uint8_t>(8, 0);
+    std::vector<uint8_t> pages = Pattern(98, 29);
+    pages[kModeCurrentPageByte] = 2;
+    n.recordBytes[kRecordPageTable] = pages;
+    return n;
+}
+
+BacklogNote PresetLoad() {
+    BacklogNote n = WithTheWindowsData();
     n.cut = TransferKind::PresetLoad;
     n.current = true;
     n.masterOn = 1;
-    n.image = Pattern(kParamBlockSize, 7);
     n.records = {kRecordMaster, kRecordSources};
-    n.recordBytes[kRecordMaster] = Pattern(8, 3);
-    n.recordBytes[kRecordSources] = Pattern(8, 5);
     n.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
     return n;
 }
 
 BacklogNote SceneStore() {
-    BacklogNote n;
+    BacklogNote n = WithTheWindowsData();
     n.cut = TransferKind::SceneStore;
     n.scene = 3;
     n.fromModel = true;
-    n.storedSlots = 1u << 3;
-    n.presets[2] = Pattern(kParamBlockSize, 11);
+    // The stored preset's name, which only the note knows at the next start.
     n.storedNames[3] = Name("Evening");
     n.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
     return n;
 }
 
 BacklogNote WholeDevice() {
-    BacklogNote n;
+    BacklogNote n = WithTheWindowsData();
     n.cut = TransferKind::WholeDevice;
     n.current = true;
     n.masterOn = 0;
-    n.image = Pattern(kParamBlockSize, 13);
     n.storedSlots = 1u << 2 | 1u << 5;
     n.presets[1] = Pattern(kParamBlockSize, 17);
     n.presets[4] = Pattern(kParamBlockSize, 19);
-    // Stored presets the file writes without their data: their names.
-    n.storedNames[1] = Name("Road");
-    n.storedNames[4] = Name("Bass");
-    n.storedNames[6] = Name("Quiet");
-    for (int r : kNoteRecords)
+    for (int r : kLackedRecords)
         n.records.push_back(r);
-    n.recordBytes[kRecordOutputMapA] = Pattern(16, 23);
-    n.recordBytes[kRecordPageTable] = Pattern(98, 29);
     n.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
     return n;
 }
 
 // Without names and origin: the shape of a note of the earlier layout.
 BacklogNote Recall() {
-    BacklogNote n;
+    BacklogNote n = WithTheWindowsData();
     n.cut = TransferKind::Recall;
     n.scene = 2;
     n.masterOn = 1;
-    n.records = {kRecordPresetSelect};
     return n;
 }
 
 // No transfer cut: the current preset has edits the device lacks.
 BacklogNote EditsOnly() {
-    BacklogNote n;
+    BacklogNote n = WithTheWindowsData();
     n.current = true;
-    n.image = Pattern(kParamBlockSize, 31);
     return n;
 }
 
@@ -131,13 +136,19 @@ int main(int argc, char** argv) {
     const std::string recall = EncodeBacklogNote(Recall());
     std::string badKind = Sealed(load);
     badKind[1 + kMagicSize] = 5; // past the last kind of transfer
-    // A note with one name and nothing before it: the name's slot comes
-    // after the header (7), the image's size (2), the records' count and
-    // the names' count.
-    BacklogNote named;
-    named.storedNames[2] = Name("Slot");
-    std::string badSlot = Sealed(Body(EncodeBacklogNote(named)));
-    badSlot[1 + kMagicSize + 7 + 2 + 1 + 1] = 7;
+    // The slot byte before the scene store's name, past the last slot.
+    std::string badSlot = Sealed(Body(EncodeBacklogNote(SceneStore())));
+    badSlot[badSlot.find("Evening") - 1] = 7;
+    // Past their checksums, notes the program's writer never writes.
+    BacklogNote noImage = PresetLoad();
+    noImage.image.clear();
+    BacklogNote sceneZero = SceneStore();
+    sceneZero.scene = 0;
+    sceneZero.storedNames.clear();
+    BacklogNote masterOff = PresetLoad();
+    masterOff.recordBytes[kRecordMaster][kMasterOnByte] = 0xFF;
+    BacklogNote twice = PresetLoad();
+    twice.records = {kRecordMaster, kRecordMaster};
     std::string changed = AsIs(EncodeBacklogNote(SceneStore()));
     changed[changed.size() / 2] ^= 0x40;
 
@@ -152,6 +163,10 @@ int main(int argc, char** argv) {
         {"broken-cut-short", Sealed(load.substr(0, load.size() / 2))},
         {"broken-kind", badKind},
         {"broken-name-slot", badSlot},
+        {"broken-without-image", Sealed(Body(EncodeBacklogNote(noImage)))},
+        {"broken-scene-zero", Sealed(Body(EncodeBacklogNote(sceneZero)))},
+        {"broken-master-out-of-range", Sealed(Body(EncodeBacklogNote(masterOff)))},
+        {"broken-record-twice", Sealed(Body(EncodeBacklogNote(twice)))},
         {"broken-trailing-byte", Sealed(Body(recall) + '\0')},
         {"broken-checksum", changed},
         {"broken-other-file", AsIs("[General]\nx=1\n")},

@@ -1,9 +1,10 @@
 // The note of unfinished work from arbitrary bytes (the file a cut transfer
 // left for the next start). A refused note leaves what it was given as it
 // was; a taken one holds only what the next start relies on when it puts
-// the note's data into the window (sizes, slots, records), and written again
-// it reads back to the same note, which written once more gives the same
-// bytes.
+// the note's data into the window (sizes, slots, records) and only what the
+// program's own writer writes (each field in its range, the data a transfer
+// sends), and written again it reads back to the same note, which written
+// once more gives the same bytes.
 //
 // The input is the note in the fuzzer's form (NoteInput.h): the checksum is
 // put on by the fuzzer, so that mutations reach the fields behind it.
@@ -13,6 +14,7 @@
 #include "tools/fuzz/backlognote/NoteInput.h"
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -26,23 +28,46 @@ bool IsNoteRecord(int record) {
     return false;
 }
 
+// The fields the window reads with a range of their own.
+bool RecordInRange(int record, const std::vector<uint8_t>& bytes) {
+    switch (record) {
+    case kRecordMaster:
+        return bytes.size() == 8 && bytes[kMasterOnByte] <= 1;
+    case kRecordPresetSelect:
+        return bytes.size() == 8 && bytes[0] <= kStoredPresetCount;
+    case kRecordPageTable:
+        return bytes.size() == 98 && bytes[kModeCurrentPageByte] < kModePageCount;
+    default:
+        return bytes.size() == 8;
+    }
+}
+
 // What TakeNoteOfLastRun copies into the image, the stored presets and the
-// records without looking again.
+// records without looking again, and what a resend or NO then writes.
 void CheckTaken(const BacklogNote& n) {
-    Check(n.scene >= 0 && n.scene <= kStoredPresetCount);
+    Check(!n.IsEmpty());
     Check(n.masterOn >= -1 && n.masterOn <= 1);
     Check((n.storedSlots & 1u) == 0 && n.storedSlots < 1u << (kStoredPresetCount + 1));
-    Check(n.image.empty() || n.image.size() == kParamBlockSize);
+    Check(n.image.size() == kParamBlockSize);
     for (int p = 1; p <= kStoredPresetCount; ++p) {
         const size_t size = n.presets[static_cast<size_t>(p - 1)].size();
         Check((n.storedSlots & (1u << p)) ? size == kParamBlockSize : size == 0);
     }
+    // A scene store and a recall name a stored preset, nothing else does.
+    const bool scene = n.cut == TransferKind::SceneStore || n.cut == TransferKind::Recall;
+    Check(scene ? n.scene >= 1 && n.scene <= kStoredPresetCount : n.scene == 0);
+    Check(n.storedSlots == 0 || n.cut == TransferKind::WholeDevice);
+    Check(n.cut != TransferKind::PresetLoad || n.current);
+    Check(!n.fromModel || n.cut == TransferKind::SceneStore || n.cut == TransferKind::PresetLoad);
     for (const auto& [slot, name] : n.storedNames)
-        Check(slot >= 1 && slot <= kStoredPresetCount);
+        Check(n.cut == TransferKind::SceneStore && slot == n.scene);
+    std::set<int> listed;
     for (int r : n.records)
-        Check(IsNoteRecord(r));
+        Check(IsNoteRecord(r) && r != kRecordPresetSelect && listed.insert(r).second);
     for (const auto& [record, bytes] : n.recordBytes)
-        Check(IsNoteRecord(record) && bytes.size() <= 255);
+        Check(IsNoteRecord(record) && RecordInRange(record, bytes));
+    if (n.origin.link == NoteLink::None)
+        Check(n.origin.place.empty() && n.origin.serial.empty() && n.origin.version.empty());
 }
 
 // A note unlike any that decodes from a short input, to see a refusal

@@ -1,0 +1,239 @@
+#include "link/NoteKeeper.h"
+
+#include "model/Globals.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const BiText kNoStateHomeText{
+    "没有保存程序状态的文件夹（XDG_STATE_HOME 和 HOME 都未设置），不保存未完成传输的记录。",
+    "There is no folder for the program's state (neither XDG_STATE_HOME nor HOME is set): no "
+    "note of unfinished work is kept."};
+
+std::string LockPath(const std::string& folder, int place) {
+    return NotePath(folder, place) + ".lock";
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// What a place's lock file is, as the attempt to lock it found.
+struct Lock {
+    enum State { Missing, Held, Unusable, Locked } state = Missing;
+    int fd = -1;
+    std::string why; // Unusable: what the file is
+};
+
+std::string WhatIsThere(const std::string& path, int error) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return "a link";
+        if (S_ISDIR(st.st_mode)) return "a folder";
+        if (!S_ISREG(st.st_mode)) return "not a regular file";
+    }
+    return std::strerror(error);
+}
+
+// Opens and locks a lock file, never through a link nor waiting on a pipe;
+// create: made when missing. A file removed or replaced between its open and
+// its lock (a copy that ended meanwhile) is opened again.
+Lock LockPlace(const std::string& path, bool create) {
+    Lock lock;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = open(path.c_str(),
+                            O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0),
+                            0600);
+        if (fd < 0) {
+            if (errno == ENOENT) return lock;
+            lock.state = Lock::Unusable;
+            lock.why = WhatIsThere(path, errno);
+            return lock;
+        }
+        struct stat opened {};
+        if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            close(fd);
+            lock.state = Lock::Unusable;
+            lock.why = WhatIsThere(path, errno);
+            return lock;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd); // a running copy's place
+            lock.state = Lock::Held;
+            return lock;
+        }
+        struct stat now {};
+        if (lstat(path.c_str(), &now) == 0 && now.st_dev == opened.st_dev &&
+            now.st_ino == opened.st_ino) {
+            lock.state = Lock::Locked;
+            lock.fd = fd;
+            return lock;
+        }
+        close(fd);
+    }
+    lock.state = Lock::Held;
+    return lock;
+}
+
+void AddLine(std::string* said, const std::string& line) {
+    if (!said->empty()) *said += '\n';
+    *said += line;
+}
+
+} // namespace
+
+CNoteKeeper::CNoteKeeper(CNoteWriter::SettledCall settled, CNoteWriter::FailedCall failed)
+    : settled_(std::move(settled)), failed_(std::move(failed)) {}
+
+CNoteKeeper::~CNoteKeeper() {
+    if (!stopped_) Stop(-1);
+}
+
+void CNoteKeeper::SetFolder(std::string folder, bool noHome) {
+    folder_ = std::move(folder);
+    noHome_ = noHome && folder_.empty();
+}
+
+std::string CNoteKeeper::Path() const {
+    return writer_ ? NotePath(folder_, place_) : std::string();
+}
+
+void CNoteKeeper::Hold(int place, int lock) {
+    place_ = place;
+    lock_ = lock;
+    writer_ = std::make_unique<CNoteWriter>(NotePlace{folder_, NotePath(folder_, place)}, settled_,
+                                            failed_);
+}
+
+bool CNoteKeeper::Claim(std::string* said) {
+    if (!MakeNoteFolders(folder_)) {
+        AddLine(said, folder_ + ": " + std::strerror(errno) + "; no note of unfinished work is kept");
+        return false;
+    }
+    // A place whose lock no running copy holds is free (an ended copy's
+    // lock went with it). A free place with a note is an ended copy's note:
+    // it is taken; else the first free place.
+    std::vector<int> free;
+    int firstFreeLock = -1;
+    for (int k = 1; k <= kNotePlaces; ++k) {
+        const std::string note = NotePath(folder_, k);
+        const bool hasNote = Exists(note);
+        const Lock lock = LockPlace(LockPath(folder_, k), hasNote);
+        switch (lock.state) {
+        case Lock::Unusable:
+            AddLine(said, LockPath(folder_, k) + ": " + lock.why +
+                              ", not a lock file of this program; " +
+                              (hasNote ? "the note " + note + " is left there, not taken"
+                                       : "its place is not used"));
+            continue;
+        case Lock::Held:
+            continue;
+        case Lock::Missing:
+            free.push_back(k);
+            continue;
+        case Lock::Locked:
+            break;
+        }
+        if (hasNote) {
+            if (firstFreeLock >= 0) close(firstFreeLock);
+            Hold(k, lock.fd);
+            return true;
+        }
+        if (free.empty()) {
+            firstFreeLock = lock.fd;
+        } else {
+            close(lock.fd);
+        }
+        free.push_back(k);
+    }
+    for (int k : free) {
+        if (k == free.front() && firstFreeLock >= 0) {
+            Hold(k, firstFreeLock);
+            return true;
+        }
+        const Lock lock = LockPlace(LockPath(folder_, k), true);
+        if (lock.state == Lock::Locked) {
+            Hold(k, lock.fd);
+            return true;
+        }
+    }
+    AddLine(said, folder_ +
+                      ": every place for a note is held by a running copy; this copy keeps no "
+                      "note of unfinished work");
+    return false;
+}
+
+CNoteKeeper::Found CNoteKeeper::Start() {
+    Found found;
+    if (started_) return found;
+    started_ = true;
+    if (folder_.empty()) {
+        if (noHome_) found.said = kNoStateHomeText.Pick();
+        return found;
+    }
+    if (!Claim(&found.said)) return found;
+    BacklogNote note;
+    std::string why;
+    switch (ReadNote(NotePath(folder_, place_), &note, &why)) {
+    case NoteRead::None:
+        break;
+    case NoteRead::SetAside:
+    case NoteRead::Unreadable:
+        AddLine(&found.said, why);
+        break;
+    case NoteRead::Taken:
+        // On disk as it is: the same note is not written again.
+        writer_->Known(EncodeBacklogNote(note));
+        holdsTaken_ = true;
+        noneAsked_ = false;
+        found.note = std::move(note);
+        break;
+    }
+    return found;
+}
+
+uint64_t CNoteKeeper::Keep(std::optional<std::string> bytes) {
+    if (!Writes()) return 0;
+    if (!bytes) {
+        if (noneAsked_) return 0;
+        noneAsked_ = true;
+    } else {
+        noneAsked_ = false;
+    }
+    return writer_->Ask(std::move(bytes));
+}
+
+uint64_t CNoteKeeper::Asked() const {
+    return writer_ ? writer_->Asked() : 0;
+}
+
+bool CNoteKeeper::Flush(int ms) {
+    return !writer_ || writer_->Flush(ms);
+}
+
+std::string CNoteKeeper::TakeFailure() {
+    return writer_ ? writer_->TakeFailure() : std::string();
+}
+
+void CNoteKeeper::Stop(int ms) {
+    stopped_ = true;
+    if (!writer_) return;
+    // A write still under way keeps this copy's place until the process ends.
+    if (!writer_->Stop(ms)) return;
+    if (lock_ >= 0) {
+        // Removed while still locked, so that no copy locks the file on its way out.
+        if (!Exists(NotePath(folder_, place_))) unlink(LockPath(folder_, place_).c_str());
+        close(lock_);
+        lock_ = -1;
+    }
+}

@@ -1,0 +1,91 @@
+// This copy's note of unfinished work (BacklogNote.h), from the program's
+// start to its end: the places where running copies keep their notes side
+// by side in the state folder, the claim of one of them, the note an ended
+// copy left there, and the writer that keeps the note on disk.
+//
+// A copy holds its place by a lock (flock) on the place's lock file while it
+// runs; the lock goes with the copy (a close, a kill, a power loss), and the
+// next start takes a note whose copy has ended. A lock file is made only for
+// a place in use: this copy's, or one that holds a note. A lock file that is
+// not one (a link, live or dangling, a folder) is never followed: its place
+// is not used, and that is said, naming the file, so that a note beside it
+// is not lost without a word.
+//
+// The writer exists only once a place is held: a keeper without a place
+// (no folder, every place held by running copies, a folder it cannot make)
+// has nothing to write to, so nothing it is asked to keep reaches any file.
+//
+// UI thread; the writer's callbacks come on its own thread (NoteWriter.h).
+#pragma once
+
+#include "link/BacklogNote.h"
+#include "link/NoteWriter.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CNoteKeeper {
+public:
+    CNoteKeeper(CNoteWriter::SettledCall settled, CNoteWriter::FailedCall failed);
+    // Stops without a bound, unless Stop has run.
+    ~CNoteKeeper();
+    CNoteKeeper(const CNoteKeeper&) = delete;
+    CNoteKeeper& operator=(const CNoteKeeper&) = delete;
+
+    // Where the notes lie ("" keeps none). noHome: there is no home for the
+    // program's state, which the start says.
+    void SetFolder(std::string folder, bool noHome = false);
+
+    // What the start found.
+    struct Found {
+        std::optional<BacklogNote> note; // the note an ended copy left at this copy's place
+        std::string said; // what to say once: a note set aside, a lock file that is none, no place
+    };
+    // Once: this copy claims its place (one that holds an ended copy's note
+    // first, else the first free one) and takes the note there, which stays
+    // on disk as it is until it is let go.
+    Found Start();
+    bool HoldsPlace() const { return writer_ != nullptr; }
+    // This copy's note file, "" without a place.
+    std::string Path() const;
+
+    // The note taken at the start is kept byte for byte until it is let go
+    // (its question answered, or this run has changes of its own).
+    bool HoldsTakenNote() const { return holdsTaken_; }
+    void LetTakenNoteGo() { holdsTaken_ = false; }
+    // A note asked for now would be written.
+    bool Writes() const { return writer_ && !holdsTaken_; }
+    // The note is to be bytes from now on (nullopt: no note). The writer's
+    // ticket, 0 when nothing was asked (no place, the taken note held, no
+    // note asked again).
+    uint64_t Keep(std::optional<std::string> bytes);
+    // The last ticket asked (0: none).
+    uint64_t Asked() const;
+    // Waits at most ms until the disk is as last asked; true when it is.
+    bool Flush(int ms);
+    // A failed write's reason waiting to be said ("" none), once.
+    std::string TakeFailure();
+    // Ends the writer within ms. The place is let go, its lock file removed
+    // when no note is left there; a write still under way keeps the place
+    // until the process ends.
+    void Stop(int ms);
+
+private:
+    // Takes a place: its lock held, its place number set. Lines to say go to *said.
+    bool Claim(std::string* said);
+    void Hold(int place, int lock);
+
+    CNoteWriter::SettledCall settled_;
+    CNoteWriter::FailedCall failed_;
+    std::string folder_;
+    bool noHome_ = false;
+    bool started_ = false;
+    bool stopped_ = false;
+    int place_ = 0;
+    int lock_ = -1;           // the claimed place's lock, held while this copy runs
+    bool holdsTaken_ = false;
+    bool noneAsked_ = true;   // no note on disk, or its removal asked last
+    std::unique_ptr<CNoteWriter> writer_;
+};

@@ -1,0 +1,49 @@
+// The note of unfinished work at the first place of a folder, as the tests
+// read, write and remove it, and notes made by hand in the form the
+// program's own writer gives them (with the window's data they send).
+#pragma once
+
+#include "link/BacklogNote.h"
+#include "model/DeviceRecords.h"
+
+#include <string>
+
+#include <unistd.h>
+
+inline NotePlace FirstNotePlace(const std::string& folder) {
+    return {folder, NotePath(folder, 1)};
+}
+inline NoteRead LoadNote(const std::string& folder, BacklogNote* note, std::string* why = nullptr) {
+    return ReadNote(NotePath(folder, 1), note, why);
+}
+inline bool SaveNoteFile(const std::string& folder, const BacklogNote& note,
+                         std::string* why = nullptr) {
+    return WriteNote(FirstNotePlace(folder), EncodeBacklogNote(note), why);
+}
+inline void RemoveNoteFile(const std::string& folder) {
+    RemoveNote(FirstNotePlace(folder));
+}
+inline bool NoteFileExists(const std::string& folder, int place = 1) {
+    return access(NotePath(folder, place).c_str(), F_OK) == 0;
+}
+
+// A note of a cut transfer as the program writes it: the current image and
+// the records the window keeps go with every note (here a byte pattern and
+// the records' factory bytes), the stored presets with the slots it writes.
+inline BacklogNote WrittenNote(TransferKind cut, int scene = 0, uint8_t storedSlots = 0) {
+    BacklogNote n;
+    n.cut = cut;
+    n.scene = scene;
+    n.current = cut == TransferKind::PresetLoad || cut == TransferKind::WholeDevice;
+    n.storedSlots = storedSlots;
+    n.image.assign(kParamBlockSize, 0x11);
+    for (int slot = 1; slot <= kStoredPresetCount; ++slot)
+        if (storedSlots & (1u << slot))
+            n.presets[static_cast<size_t>(slot - 1)].assign(kParamBlockSize,
+                                                            static_cast<uint8_t>(0x20 + slot));
+    n.recordBytes[kRecordSources] = {1, 0, 60, 60, 60, 60, 60, 60};
+    n.recordBytes[kRecordMaster] = {60, 0, 0, 55, 0, 0, 1, 0};
+    n.recordBytes[kRecordPresetSelect] = std::vector<uint8_t>(8, 0);
+    n.recordBytes[kRecordPageTable] = std::vector<uint8_t>(98, 0);
+    return n;
+}

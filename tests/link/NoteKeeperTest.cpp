@@ -1,0 +1,237 @@
+// This copy's note and its place among the running copies' in one state
+// folder: each copy keeps its own, a copy without a place writes nothing
+// anywhere, a lock file that is not one is never followed and is said, a
+// lock file is made only for a place in use, and without a folder nothing is
+// kept and that is said.
+#include "link/NoteKeeper.h"
+#include "model/Globals.h"
+#include "tests/link/NoteFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NoteKeeperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "lumara-keeper-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        root = pattern;
+        folder = root + "/state";
+    }
+    void TearDown() override {
+        keepers.clear();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    // A running copy's keeper, started: its note's path, "" without a place.
+    CNoteKeeper& Copy(CNoteKeeper::Found* found = nullptr) {
+        keepers.push_back(std::make_unique<CNoteKeeper>([](uint64_t) {}, [] {}));
+        CNoteKeeper& k = *keepers.back();
+        k.SetFolder(folder);
+        CNoteKeeper::Found f = k.Start();
+        if (found) *found = std::move(f);
+        return k;
+    }
+    // The copy at index i ends as a kill ends it: its lock goes, its files stay.
+    void Kill(size_t i) { keepers[i].reset(); }
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+    static std::string Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::string Bytes(const BacklogNote& note) { return EncodeBacklogNote(note); }
+
+    std::string root, folder;
+    std::vector<std::unique_ptr<CNoteKeeper>> keepers;
+};
+
+// Two running copies on one state folder: each has a note of its own, held
+// while it runs; the second neither takes, rewrites nor removes the first's,
+// and once a copy has ended, the next start takes what it left.
+TEST_F(NoteKeeperTest, EachRunningCopyKeepsItsOwnNote) {
+    const BacklogNote left = WrittenNote(TransferKind::SceneStore, 2);
+    CNoteKeeper& first = Copy();
+    EXPECT_EQ(first.Path(), folder + "/unfinished-transfer");
+    first.Keep(Bytes(left));
+    ASSERT_TRUE(first.Flush(10000));
+    CNoteKeeper::Found found;
+    CNoteKeeper& second = Copy(&found);
+    EXPECT_EQ(second.Path(), folder + "/unfinished-transfer-2");
+    EXPECT_FALSE(found.note);
+    second.Keep(std::nullopt); // its own end: nothing left
+    second.Stop(10000);
+    Copy(&found); // the first copy still runs: a third start does not take its note
+    EXPECT_FALSE(found.note);
+    EXPECT_EQ(Bytes(first.Path()), Bytes(left));
+
+    Kill(0);
+    CNoteKeeper& next = Copy(&found);
+    EXPECT_EQ(next.Path(), folder + "/unfinished-transfer");
+    ASSERT_TRUE(found.note);
+    EXPECT_EQ(*found.note, left);
+    // Taken, the note stays as it is until it is let go.
+    EXPECT_FALSE(next.Writes());
+    EXPECT_EQ(next.Keep(std::nullopt), 0u);
+    next.LetTakenNoteGo();
+    EXPECT_NE(next.Keep(std::nullopt), 0u);
+    ASSERT_TRUE(next.Flush(10000));
+    EXPECT_FALSE(NoteFileExists(folder));
+}
+
+// Every place held by a running copy: the next copy says so once and has
+// nothing to write to; what it is asked to keep reaches no file, and the
+// running copies' notes stay byte for byte.
+TEST_F(NoteKeeperTest, ACopyWithoutAPlaceWritesNothing) {
+    const BacklogNote theirs = WrittenNote(TransferKind::WholeDevice, 0, 0x7E);
+    for (int k = 1; k <= kNotePlaces; ++k) {
+        CNoteKeeper& copy = Copy();
+        ASSERT_EQ(copy.Path(), NotePath(folder, k));
+        if (k == 1) {
+            copy.Keep(Bytes(theirs));
+            ASSERT_TRUE(copy.Flush(10000));
+        }
+    }
+    const std::set<std::string> before = Files();
+    CNoteKeeper::Found found;
+    CNoteKeeper& last = Copy(&found);
+    EXPECT_EQ(found.said, folder + ": every place for a note is held by a running copy; this "
+                                   "copy keeps no note of unfinished work");
+    EXPECT_FALSE(last.HoldsPlace());
+    EXPECT_EQ(last.Path(), "");
+    EXPECT_FALSE(last.Writes());
+    EXPECT_EQ(last.Keep(Bytes(WrittenNote(TransferKind::PresetLoad))), 0u);
+    EXPECT_EQ(last.Keep(std::nullopt), 0u);
+    EXPECT_TRUE(last.Flush(0));
+    last.Stop(10000);
+    EXPECT_EQ(Files(), before);
+    EXPECT_EQ(Bytes(NotePath(folder, 1)), Bytes(theirs));
+}
+
+// A lock file that is a link (live or dangling) or a folder is never
+// followed nor replaced: its place is not used, a note beside it is left as
+// it is, and the start says so, naming the file.
+TEST_F(NoteKeeperTest, ALockFileThatIsNoneIsLeftAndSaid) {
+    const BacklogNote kept = WrittenNote(TransferKind::PresetLoad);
+    const std::string elsewhere = root + "/elsewhere";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& lock)> make;
+        const char* is;
+    };
+    const Case cases[] = {
+        {"a link to a file",
+         [&](const std::string& lock) {
+             std::ofstream(elsewhere) << "theirs";
+             ASSERT_EQ(symlink(elsewhere.c_str(), lock.c_str()), 0);
+         },
+         "a link"},
+        {"a dangling link",
+         [&](const std::string& lock) {
+             ASSERT_EQ(symlink((root + "/never-made").c_str(), lock.c_str()), 0);
+         },
+         "a link"},
+        {"a folder", [](const std::string& lock) { ASSERT_EQ(mkdir(lock.c_str(), 0700), 0); },
+         "a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keepers.clear();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::remove(elsewhere, ec);
+        ASSERT_TRUE(MakeNoteFolders(folder));
+        ASSERT_TRUE(SaveNoteFile(folder, kept));
+        const std::string lock = NotePath(folder, 1) + ".lock";
+        c.make(lock);
+        CNoteKeeper::Found found;
+        CNoteKeeper& copy = Copy(&found);
+        EXPECT_EQ(found.said, lock + ": " + c.is +
+                                  ", not a lock file of this program; the note " +
+                                  NotePath(folder, 1) + " is left there, not taken");
+        EXPECT_FALSE(found.note);
+        EXPECT_EQ(copy.Path(), NotePath(folder, 2));
+        copy.Keep(Bytes(WrittenNote(TransferKind::WholeDevice)));
+        copy.Stop(10000);
+        EXPECT_EQ(Bytes(NotePath(folder, 1)), Bytes(kept));
+        struct stat st {};
+        ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+        EXPECT_EQ(S_ISDIR(st.st_mode), std::string(c.is) == "a folder");
+        EXPECT_EQ(S_ISLNK(st.st_mode), std::string(c.is) == "a link");
+        EXPECT_NE(access((root + "/never-made").c_str(), F_OK), 0);
+        if (fs::exists(elsewhere)) {
+            EXPECT_EQ(Bytes(elsewhere), "theirs");
+        }
+    }
+}
+
+// A lock file only for a place in use: this copy's, or one that holds an
+// ended copy's note; a copy that ends with nothing left removes its own.
+TEST_F(NoteKeeperTest, ALockFileIsMadeOnlyForAPlaceInUse) {
+    Copy();
+    Copy();
+    EXPECT_EQ(Files(), (std::set<std::string>{"unfinished-transfer.lock",
+                                              "unfinished-transfer-2.lock"}));
+    keepers[0]->Stop(10000);
+    keepers[1]->Keep(Bytes(WrittenNote(TransferKind::PresetLoad)));
+    keepers[1]->Stop(10000);
+    keepers.clear();
+    // The second copy ended with a note: its place stays in use.
+    EXPECT_EQ(Files(), (std::set<std::string>{"unfinished-transfer-2",
+                                              "unfinished-transfer-2.lock"}));
+    ASSERT_EQ(rename(NotePath(folder, 2).c_str(), NotePath(folder, 5).c_str()), 0);
+    ASSERT_EQ(unlink((NotePath(folder, 2) + ".lock").c_str()), 0);
+    CNoteKeeper::Found found;
+    CNoteKeeper& copy = Copy(&found);
+    EXPECT_TRUE(found.note);
+    EXPECT_EQ(copy.Path(), NotePath(folder, 5));
+    EXPECT_EQ(Files(), (std::set<std::string>{"unfinished-transfer-5",
+                                              "unfinished-transfer-5.lock"}));
+}
+
+// Without a folder for the program's state, nothing is kept, nothing is
+// made, and the start says so once (the program's language).
+TEST_F(NoteKeeperTest, WithoutAHomeForTheStateNothingIsKeptAndThatIsSaid) {
+    for (int chinese : {0, 1}) {
+        g_LanguageFlag = chinese;
+        CNoteKeeper keeper([](uint64_t) {}, [] {});
+        keeper.SetFolder("", true);
+        const CNoteKeeper::Found found = keeper.Start();
+        EXPECT_EQ(found.said,
+                  chinese ? "没有保存程序状态的文件夹（XDG_STATE_HOME 和 HOME "
+                            "都未设置），不保存未完成传输的记录。"
+                          : "There is no folder for the program's state (neither XDG_STATE_HOME "
+                            "nor HOME is set): no note of unfinished work is kept.");
+        EXPECT_FALSE(keeper.HoldsPlace());
+        EXPECT_EQ(keeper.Keep(Bytes(WrittenNote(TransferKind::PresetLoad))), 0u);
+        EXPECT_EQ(keeper.Start().said, "");
+    }
+    g_LanguageFlag = 0;
+    CNoteKeeper tests([](uint64_t) {}, [] {});
+    tests.SetFolder("");
+    EXPECT_EQ(tests.Start().said, "");
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+} // namespace
