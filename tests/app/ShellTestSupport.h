@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <string>
@@ -95,6 +96,17 @@ protected:
         ASSERT_TRUE(app.InitInstance(args));
         ASSERT_NE(view, nullptr);
         QApplication::processEvents();
+    }
+
+    // The environment of the program started as a process of its own,
+    // offscreen: its settings (lumara/lumara.ini) and its state folder in this
+    // test's folder, so that it never takes or leaves a note of the user's.
+    QProcessEnvironment OwnProcessEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("xdg-state")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
     }
 
     static std::vector<QWidget*> VisibleWindows() {

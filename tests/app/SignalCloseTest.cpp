@@ -6,6 +6,7 @@
 #include "tests/app/ShellTestSupport.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
@@ -94,9 +95,7 @@ TEST_F(ShellTest, TheProgramEndsOnSigtermWithExitCodeZeroAndItsSettingsWritten) 
     sim::SimDevice device;
     sim::SimTcpServer server(device);
     ASSERT_TRUE(server.Start(0));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = OwnProcessEnvironment();
     env.insert(QStringLiteral("LUMARA_DEVICE_ADDRESS"),
                QStringLiteral("127.0.0.1:%1").arg(server.Port()));
     QProcess program;
@@ -114,6 +113,8 @@ TEST_F(ShellTest, TheProgramEndsOnSigtermWithExitCodeZeroAndItsSettingsWritten) 
     QSettings written(dir.filePath(QStringLiteral("lumara/lumara.ini")), QSettings::IniFormat);
     EXPECT_FALSE(written.value(QStringLiteral("DspMcu/Language")).toString().isEmpty());
     EXPECT_FALSE(written.value(QStringLiteral("PC_File/File_Path")).toString().isEmpty());
+    // Its note's place is in the state folder it was given.
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("xdg-state/lumara"))).exists());
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndInt, SignalCloseTest, ::testing::Values(SIGTERM, SIGINT),

@@ -39,7 +39,7 @@ inline std::string SelfPath(const char* argv0) {
     return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv0);
 }
 
-// A settings folder of the run's own ("" when none can be made).
+// A settings and state folder of the run's own ("" when none can be made).
 inline std::string MakeConfigDir() {
     char dir[] = "/tmp/lumara-bench-XXXXXX";
     return mkdtemp(dir) ? std::string(dir) : std::string();
@@ -49,9 +49,10 @@ inline void RemoveConfigDir(const std::string& dir) {
     if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
 }
 
-// Runs `self --probe` with its settings in configDir, on the offscreen
-// platform (when keepPlatform, only if no other is named), and returns what
-// it printed; startNs is the clock just before the start.
+// Runs `self --probe` with its settings and its state folder in configDir
+// (never the user's), on the offscreen platform (when keepPlatform, only if
+// no other is named), and returns what it printed; startNs is the clock just
+// before the start.
 inline std::string Run(const std::string& self, const std::string& configDir, bool keepPlatform,
                        long long* startNs = nullptr) {
     int out[2];
@@ -62,6 +63,7 @@ inline std::string Run(const std::string& self, const std::string& configDir, bo
     posix_spawn_file_actions_addclose(&actions, out[0]);
     if (!keepPlatform || !getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("XDG_CONFIG_HOME", configDir.c_str(), 1);
+    setenv("XDG_STATE_HOME", (configDir + "/state").c_str(), 1);
     if (!getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", configDir.c_str(), 1);
     char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--probe"), nullptr};
     if (startNs) *startNs = MonotonicNs();

@@ -240,6 +240,13 @@ int main(int argc, char** argv) {
                          QLatin1String(lang)};
         if (!only.isEmpty()) args << QStringLiteral("--only") << only;
         runs.push_back(std::make_unique<QProcess>());
+        // Settings and state folders of its own, never the user's: the
+        // pictures do not follow a developer's files.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString home = QDir(scratch.path()).filePath(QLatin1String(lang));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
+        runs.back()->setProcessEnvironment(env);
         runs.back()->setProcessChannelMode(QProcess::ForwardedChannels);
         runs.back()->start(QCoreApplication::applicationFilePath(), args);
     }
