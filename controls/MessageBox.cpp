@@ -21,6 +21,8 @@ CMessageBox::Responder& ResponderSlot() {
 }
 
 constexpr unsigned kIconBits = 0xF0;
+// How often a responder may dismiss a box that ignores it before it counts as unanswered.
+constexpr int kMostDismissals = 4;
 
 // The template of the box, in dialog units of Arial 9.
 const QSize kTemplateSize(183, 78);
@@ -107,6 +109,7 @@ void CMessageBox::InitDialog() {
         break;
     }
     setWindowTitle(caption);
+    setWindowFlag(Qt::WindowCloseButtonHint, (type_ & MB_NODISMISS) == 0);
 
     // Bilingual buttons and their layout, for the plain types the program uses.
     ok_->show();
@@ -204,6 +207,8 @@ void CMessageBox::OnTimer() {
 }
 
 void CMessageBox::reject() {
+    // A question that must be answered stays until one of its buttons is pressed.
+    if (type_ & MB_NODISMISS) return;
     OnCancel();
 }
 
@@ -218,9 +223,14 @@ void CMessageBox::keyPressEvent(QKeyEvent* event) {
 int CMessageBox::DoModal() {
     InitDialog();
     if (const Responder& respond = ResponderSlot()) {
-        const Action action = respond(Describe());
-        // A box withdrawn while the responder held it takes no answer.
-        if (!withdrawn_) Apply(action);
+        for (int asked = 0; asked < kMostDismissals; ++asked) {
+            const Action action = respond(Describe());
+            // A box withdrawn while the responder held it takes no answer.
+            if (!withdrawn_) Apply(action);
+            // Still open after a dismissal it ignores: the user is there again.
+            const bool dismissal = action == Action::Escape || action == Action::Close;
+            if (finished_ || !dismissal || !(type_ & MB_NODISMISS)) break;
+        }
         timer_->stop();
         return finished_ ? result_ : 0;
     }

@@ -5,6 +5,9 @@
 // caption given) or a caption code (-2 "提示", -3 "Prompting", -4 "警告",
 // -5 "Warning"), which never closes the box by itself. A box that closes
 // itself answers as its negative button would (OK for a box with one button).
+// A question with MB_NODISMISS has no answer but its buttons: Esc and the
+// close box leave it open (it closes unanswered, 0, only when withdrawn or
+// when the program ends meanwhile).
 #pragma once
 
 #include "model/DataDefine.h"
@@ -19,6 +22,7 @@
 // Box types and answers.
 constexpr int MB_OK = 0;
 constexpr int MB_YESNO = 4;
+constexpr int MB_NODISMISS = 0x8000;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
@@ -43,7 +47,9 @@ public:
 
     // While a responder is installed, DoModal shows nothing: it prepares the
     // box, hands its description to the responder and applies the answer
-    // (a click on a hidden button answers 0). Returns the previous responder.
+    // (a click on a hidden button answers 0). A dismissal the box ignores
+    // leaves it open, and the responder is asked again, a few times at most
+    // (then the box answers 0). Returns the previous responder.
     static Responder SetResponder(Responder responder);
 
     CMessageBox(const QString& text, unsigned type, const QString& caption, int milliseconds,
@@ -66,7 +72,7 @@ public:
     // The program's box, captioned with the product title.
     static int Show(const QString& text, unsigned type, int milliseconds, QWidget* owner = nullptr);
 
-    void reject() override; // Esc and the close box
+    void reject() override; // Esc and the close box (ignored with MB_NODISMISS)
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -45,6 +45,7 @@ void CopyToRecord(int record, const uint8_t* payload, int n) {
 CCommandEngine::~CCommandEngine() {
     DeviceLockGuard lock(g_DeviceLock);
     queue_.clear();
+    ahead_.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -63,33 +64,51 @@ int CCommandEngine::GetCount() const {
     return static_cast<int>(queue_.size());
 }
 
+CSendData* CCommandEngine::HeadLocked() const {
+    if (ahead_) return ahead_.get();
+    return queue_.empty() ? nullptr : queue_.front().get();
+}
+
 CSendData* CCommandEngine::GetHead() const {
     DeviceLockGuard lock(g_DeviceLock);
-    return queue_.empty() ? nullptr : queue_.front().get();
+    return HeadLocked();
 }
 
 void CCommandEngine::RemoveHead() {
     DeviceLockGuard lock(g_DeviceLock);
-    if (queue_.empty()) return;
-    queue_.pop_front();
-    ++removed_;
+    if (ahead_) {
+        ahead_.reset();
+    } else {
+        if (queue_.empty()) return;
+        queue_.pop_front();
+        ++removed_;
+    }
     frameRejected_ = false;
+}
+
+void CCommandEngine::SendAhead(PacketPtr packet) {
+    SendDataPtr ahead = ToSendData(std::move(packet));
+    DeviceLockGuard lock(g_DeviceLock);
+    if (ahead && !ahead_) ahead_ = std::move(ahead);
 }
 
 void CCommandEngine::Clear() {
     DeviceLockGuard lock(g_DeviceLock);
     queue_.clear();
+    ahead_.reset();
     // The numbers of the frames to come start again where the cleared ones began.
     holdUntil_ = passed_;
     ResetReceive();
     statusWanted_ = true;
 }
 
-void CCommandEngine::HoldFrom(uint64_t from, uint64_t until) {
+void CCommandEngine::HoldFrom(uint64_t from, uint64_t until, int limitMs) {
     DeviceLockGuard lock(g_DeviceLock);
     if (until <= passed_) return;
-    holdFrom_ = holdUntil_ > passed_ ? std::min(holdFrom_, from) : from;
+    const bool held = holdUntil_ > passed_;
+    holdFrom_ = held ? std::min(holdFrom_, from) : from;
     holdUntil_ = std::max(holdUntil_, until);
+    if (!held) holdEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
 }
 
 void CCommandEngine::Pass(uint64_t reached) {
@@ -97,14 +116,19 @@ void CCommandEngine::Pass(uint64_t reached) {
     passed_ = std::max(passed_, reached);
 }
 
-bool CCommandEngine::HeadHeld() const {
-    DeviceLockGuard lock(g_DeviceLock);
-    return holdUntil_ > passed_ && !queue_.empty() && removed_.load() >= holdFrom_;
+bool CCommandEngine::HeadHeld() {
+    if (ahead_ || holdUntil_ <= passed_ || queue_.empty() || removed_.load() < holdFrom_)
+        return false;
+    if (std::chrono::steady_clock::now() < holdEnd_) return true;
+    // The note did not reach the disk in time: the frames go without it.
+    passed_ = holdUntil_;
+    lateGate_ = true;
+    return false;
 }
 
 void CCommandEngine::RewindHead() {
     DeviceLockGuard lock(g_DeviceLock);
-    if (!queue_.empty()) queue_.front()->RewindChunks();
+    if (CSendData* head = HeadLocked()) head->RewindChunks();
 }
 
 void CCommandEngine::ForEachPacket(const std::function<void(const CSendData&)>& f) const {
@@ -129,7 +153,7 @@ void CCommandEngine::SetAnsweredMessageOfLast(unsigned msg) {
 
 void CCommandEngine::MarkHeadResend() {
     DeviceLockGuard lock(g_DeviceLock);
-    if (!queue_.empty()) queue_.front()->SetResend(1);
+    if (CSendData* head = HeadLocked()) head->SetResend(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -249,7 +273,7 @@ int CCommandEngine::CheckAndDispatch() {
 
     // A firmware step is answered by a reply that names it; any other reply
     // (a stray one, or one to another step) must not take it.
-    const CSendData* head = queue_.empty() ? nullptr : queue_.front().get();
+    const CSendData* head = HeadLocked();
     if (head && head->GetCommand() != 0 && channel_ != (head->GetCommand() & 0xFF))
         return kFeedMore;
 
@@ -319,7 +343,7 @@ int CCommandEngine::DispatchData() {
 }
 
 void CCommandEngine::UpdateProgress() {
-    CSendData* head = queue_.empty() ? nullptr : queue_.front().get();
+    CSendData* head = HeadLocked();
     if (!head) return;
     if (const unsigned msg = head->AnsweredMessage()) AddNote(NoteKind::Post, msg);
     if (head->GetSkipProgress()) {
@@ -337,7 +361,7 @@ void CCommandEngine::UpdateProgress() {
 }
 
 int CCommandEngine::NotifyLongCommand(int keep) {
-    CSendData* head = queue_.empty() ? nullptr : queue_.front().get();
+    CSendData* head = HeadLocked();
     if (!head || !head->GetLongWait()) return 0;
     if (!keep) RemoveHead();
     AddNote(NoteKind::PostMain, WM_LONG_COMMAND_DONE, 0, keep);
@@ -437,6 +461,10 @@ void CCommandEngine::StoreDeviceRecord(const uint8_t* payload, int n) {
     case kRecordPageTable:
         CopyToRecord(kRecordPageTable, payload, n);
         AddNote(NoteKind::Post, WM_OUTPUT_MAP, 0, 0);
+        break;
+    case kRecordTransferMarker:
+        // The device's own: whether a transfer to it was cut under way.
+        CopyToRecord(kRecordTransferMarker, payload, n);
         break;
     default:
         break;

@@ -13,6 +13,7 @@
 #include "link/SendData.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -66,13 +67,22 @@ public:
     // ---- the gate ----------------------------------------------------------
     // Frames wait in the queue until a mark is passed (a transfer's until its
     // note is on disk): from frame number from on (the head's number is
-    // RemovedCount()), nothing leaves until Pass has reached until. A second
-    // hold before the first is passed holds from the earlier frame to the
-    // later mark. Pass may come from any thread; Clear opens the gate.
-    void HoldFrom(uint64_t from, uint64_t until);
+    // RemovedCount()), nothing leaves until Pass has reached until, or for
+    // limitMs at most; then the gate opens by itself, which TakeLateGate
+    // tells once. A second hold before the first is passed holds from the
+    // earlier frame to the later mark, within the first one's time. Pass may
+    // come from any thread; Clear opens the gate.
+    void HoldFrom(uint64_t from, uint64_t until, int limitMs);
     void Pass(uint64_t reached);
-    // The head waits at the gate: the worker sends nothing meanwhile.
-    bool HeadHeld() const;
+    // The head waits at the gate: nothing of the queue leaves meanwhile.
+    // Opens a gate whose time is up. Under g_DeviceLock (the worker).
+    bool HeadHeld() REQUIRES(g_DeviceLock);
+    // The gate opened by itself since the last call.
+    bool TakeLateGate() { return lateGate_.exchange(false); }
+    // A frame that goes before the queue while its head waits at the gate
+    // (the status request): it is the head until answered, and counts for
+    // none of the queue's numbers. Nothing when one is there already.
+    void SendAhead(PacketPtr packet);
 
     // ---- the reply side ----------------------------------------------------
     // Receives the reply notifications (the main view). Long-command results
@@ -140,10 +150,17 @@ private:
 
     std::deque<std::unique_ptr<CSendData>> queue_ GUARDED_BY(g_DeviceLock);
     std::atomic<uint64_t> removed_{0}; // changes under the lock with queue_
-    // The gate: held while holdUntil_ > passed_, from frame holdFrom_ on.
+    // The gate: held while holdUntil_ > passed_, from frame holdFrom_ on,
+    // until holdEnd_ at the latest.
     uint64_t holdFrom_ GUARDED_BY(g_DeviceLock) = 0;
     uint64_t holdUntil_ GUARDED_BY(g_DeviceLock) = 0;
     uint64_t passed_ GUARDED_BY(g_DeviceLock) = 0;
+    std::chrono::steady_clock::time_point holdEnd_ GUARDED_BY(g_DeviceLock);
+    std::atomic<bool> lateGate_{false};
+    // The frame sent ahead of the queue, until answered.
+    std::unique_ptr<CSendData> ahead_ GUARDED_BY(g_DeviceLock);
+    // The head: the frame ahead, else the queue's first.
+    CSendData* HeadLocked() const REQUIRES(g_DeviceLock);
 
     IViewNotify* const mainView_;
     std::atomic<IViewNotify*> notifyWnd_{nullptr};

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -21,6 +22,14 @@ namespace {
 const BiText kTransferIncompleteText{
     "上次的数据传输未完成, 已恢复主音量开关!",
     "The last data transfer did not complete; the master is switched back as it was."};
+const BiText kNoteLateText{
+    "未完成传输的记录在 %d 秒内没有写入磁盘，传输不等它继续进行。",
+    "The note of unfinished work did not reach the disk within %d s: the transfer goes on "
+    "without it."};
+const BiText kMasterLeftText{
+    "上次的数据传输未完成，此设备没有显示该传输，主音量开关保持设备现有的状态。",
+    "The last data transfer did not complete. This device does not show it under way: its master "
+    "is left as the device has it."};
 
 // The records the window keeps that a closing link or a change without one
 // may leave undelivered (commands and names are nothing the window keeps).
@@ -66,6 +75,22 @@ int WholeDeviceFrames(uint8_t presets) {
     for (int n = 0; n <= kStoredPresetCount; ++n)
         if (presets & (1u << n)) frames += n == 0 ? 20 : 19;
     return frames;
+}
+
+// Whether a transfer marks preset n (0 the current one) under way while it writes it.
+bool Marks(const TransferWrites& what, int n) {
+    switch (what.kind) {
+    case TransferKind::SceneStore:
+        return n == what.scene;
+    case TransferKind::PresetLoad:
+        return n == 0;
+    case TransferKind::WholeDevice:
+        return n == 0 ? what.current : (what.storedSlots & (1u << n)) != 0;
+    case TransferKind::Recall:
+    case TransferKind::None:
+        break;
+    }
+    return false;
 }
 
 // The preset a whole-device transfer's last marker names.
@@ -302,7 +327,7 @@ void CDeviceBacklog::BeginTransfer(const TransferWrites& what, uint64_t base, in
     }
     // The note goes to the disk before the first of these frames leaves.
     SaveNote();
-    e_.command.HoldFrom(base, keeper_.Asked());
+    e_.command.HoldFrom(base, keeper_.Asked(), e_.timings.noteGateLimit);
 }
 
 std::optional<TailReads> CDeviceBacklog::TakeTailReads() {
@@ -431,6 +456,11 @@ void CDeviceBacklog::ForgetAll() {
 }
 
 bool CDeviceBacklog::RestoreMasterAfterData() {
+    if (masterLeft_ && e_.IsConnected()) {
+        masterLeft_ = false;
+        e_.Say(kMasterLeftText.Pick(), SayCaption::Warning);
+        return false;
+    }
     if (left_.masterOn < 0 || !e_.IsConnected()) return false;
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -455,6 +485,7 @@ void CDeviceBacklog::BeginLink(const LinkPlace& place) {
     editsOnLink_ = true;
     link_ = place;
     linkVersion_.clear();
+    markerRead_ = false;
     // Until the user has answered, the poller sends nothing of the window's
     // own: not its name, and no rename of the data to "Custom".
     if (HasChangesToSend()) {
@@ -585,25 +616,52 @@ void CDeviceBacklog::EndUnderWayMark(const TransferWrites& cut) {
         transfers_.QueueNoStoredPreset();
 }
 
-bool CDeviceBacklog::Settle(TextFieldErrors* refused) {
-    if (closing_) return false;
-    if (!HasChangesToSend()) return true;
+bool CDeviceBacklog::WantsDeviceMarker() const {
+    if (closing_ || !HasChangesToSend()) return false;
+    const TransferKind cut = left_.cut.kind;
+    return left_.masterOn >= 0 || cut == TransferKind::SceneStore ||
+           cut == TransferKind::PresetLoad || cut == TransferKind::WholeDevice;
+}
+
+void CDeviceBacklog::OnDeviceMarkerRead() {
+    markerRead_ = true;
+}
+
+bool CDeviceBacklog::DeviceShowsCut(const TransferWrites& cut) const {
+    if (!markerRead_) return false;
+    for (int n = 0; n <= kStoredPresetCount; ++n)
+        if (Marks(cut, n) && g_DeviceRecords.TransferMarkedUnderWay(n)) return true;
+    return false;
+}
+
+CDeviceBacklog::Settled CDeviceBacklog::Settle(TextFieldErrors* refused) {
+    if (closing_) return Settled::Wait;
+    if (!HasChangesToSend()) return Settled::Go;
     // The user decides before the device's data replaces the window's.
     const unsigned link = linkNumber_;
     asking_ = true;
-    const bool send = e_.host && e_.host->AskToSendUnsentChanges(Question());
+    const QuestionAnswer answer =
+        e_.host ? e_.host->AskToSendUnsentChanges(Question()) : QuestionAnswer::No;
     asking_ = false;
     // The link went while the user decided (another may have come).
-    if (!e_.IsConnected() || link != linkNumber_ || closing_) return false;
+    if (!e_.IsConnected() || link != linkNumber_ || closing_) return Settled::Wait;
+    // No answer decides nothing: the next connection asks again.
+    if (answer == QuestionAnswer::None) return Settled::PutOff;
     keeper_.LetTakenNoteGo();
-    if (send) {
+    if (answer == QuestionAnswer::Yes) {
         SendLeftovers(refused); // the reads that follow bring them back
         SaveNote();
-    } else {
+    } else if (DeviceShowsCut(left_.cut)) {
         EndUnderWayMark(left_.cut);
         Forget();
+    } else {
+        // Perhaps another device (they share a factory address), or the cut
+        // came where no marker shows it: its master is its own.
+        if (left_.masterOn >= 0) masterLeft_ = true;
+        left_.masterOn = -1;
+        Forget();
     }
-    return true;
+    return Settled::Go;
 }
 
 // ---------------------------------------------------------------------------
@@ -696,8 +754,17 @@ void CDeviceBacklog::SaveNote() {
     keeper_.Keep(note.IsEmpty() ? std::nullopt : std::optional(EncodeBacklogNote(note)));
 }
 
-void CDeviceBacklog::SayNoteFailure() {
-    const std::string why = keeper_.TakeFailure();
+void CDeviceBacklog::SayNoteFailure(bool late) {
+    std::string why;
+    if (!late) {
+        why = keeper_.TakeFailure();
+    } else if (!std::exchange(lateSaid_, true)) {
+        char text[200];
+        std::snprintf(text, sizeof text, kNoteLateText.Pick(),
+                      (e_.timings.noteGateLimit + 999) / 1000);
+        why = text;
+        std::fprintf(stderr, "lumara: %s\n", text);
+    }
     ISessionHost* host = e_.host;
     if (why.empty() || !host) return;
     // Never a box in the middle of a transfer: it is shown once this call is through.

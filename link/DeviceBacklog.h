@@ -181,13 +181,24 @@ public:
     void BeginFirmwareLink() { editsOnLink_ = false; }
     // The device's version text, once the link has read it.
     void SetLinkVersion(const std::string& version) { linkVersion_ = version; }
+    // A cut transfer is to be asked about, whose NO writes to the device
+    // only where the device shows it under way: its marker is read first.
+    bool WantsDeviceMarker() const;
+    // The device's marker, read on this link, is in the device's records.
+    void OnDeviceMarkerRead();
     // The version of a new link is accepted: with something to send, the host
     // is asked, and it is queued (as the transfer it was, or the current
     // preset as a preset load sends it, then the records no transfer
-    // carries) or forgotten as the answer says. Refused texts go to
-    // *refused. False when the link went while the user decided (or the
-    // program is closing): it waits for the next connection.
-    bool Settle(TextFieldErrors* refused);
+    // carries) or forgotten as the answer says. NO on a device that shows
+    // the cut transfer under way ends it as a finished one ends (its marker,
+    // its number, the master it muted); on any other device NO writes
+    // nothing. Refused texts go to *refused.
+    enum class Settled {
+        Go,     // nothing to ask, or answered: the link goes on
+        Wait,   // the link went while the user decided, or the program closes
+        PutOff, // closed unanswered: nothing written, the note as it was
+    };
+    Settled Settle(TextFieldErrors* refused);
     // The question is open: the device's reports must not change the window meanwhile.
     bool IsAsking() const { return asking_; }
     // The device's reports of its state wait: the question is open or still
@@ -228,9 +239,10 @@ public:
     // Waits, within the timings' bound, until the note on disk is what this
     // run asked for last (the program's end; tests that read the file).
     bool WaitForNote();
-    // WM_NOTE_NOT_KEPT: a note that could not be written is said, once the
-    // call under way is through.
-    void SayNoteFailure();
+    // WM_NOTE_NOT_KEPT: a note that could not be written, or (late) a
+    // transfer that went without its note, which did not reach the disk in
+    // time, is said once the call under way is through; the latter once a run.
+    void SayNoteFailure(bool late = false);
 
 private:
     // What a link or the lack of one left for the next connection.
@@ -275,6 +287,8 @@ private:
     // A cut transfer NO keeps as it is: the device's mark of a transfer
     // under way ends as a finished one leaves it.
     void EndUnderWayMark(const TransferWrites& cut);
+    // The device of this link showed the cut transfer under way.
+    bool DeviceShowsCut(const TransferWrites& cut) const;
     // The window's data for the note.
     static void TakeData(BacklogNote& note, const TransferWrites& what) REQUIRES(g_DeviceLock);
     static void PutHeadsBack(const TailReads& read) REQUIRES(g_DeviceLock);
@@ -297,6 +311,10 @@ private:
     bool ownSinceTaken_ = false;
     LinkPlace link_;          // the current or last link of this run
     std::string linkVersion_; // its device's version text
+    bool markerRead_ = false; // the device's transfer marker was read on this link
+    bool lateSaid_ = false;   // a transfer that went without its note was said
+    // NO left a muted master as the device has it: said once its data is in.
+    bool masterLeft_ = false;
     // This copy's note: its place, the note taken at the start, its writer.
     CNoteKeeper keeper_;
 };

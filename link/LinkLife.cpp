@@ -209,10 +209,37 @@ void CLinkLife::OnVersionReceived(TextFieldErrors* refused) {
     }
     g_DeviceVariant = variant;
     backlog_.SetLinkVersion(std::string(text, strnlen(text, version.size())));
+    // What NO would write to a device depends on whether this device shows
+    // the cut transfer under way: its marker is read first.
+    if (backlog_.WantsDeviceMarker()) {
+        DeviceLockGuard lock(g_DeviceLock);
+        e_.command.AddPacket(BuildSystemReadPacket(kRecordTransferMarker, 0));
+        e_.command.SetAnsweredMessageOfLast(WM_TRANSFER_MARK_READ);
+        return;
+    }
+    SettleAndRead(refused);
+}
+
+void CLinkLife::OnTransferMarkRead(TextFieldErrors* refused) {
+    if (!e_.IsConnected()) return;
+    backlog_.OnDeviceMarkerRead();
+    SettleAndRead(refused);
+}
+
+void CLinkLife::SettleAndRead(TextFieldErrors* refused) {
     // With changes the device has not had, the user decides first; the reads
     // below bring back what goes to the device. A link gone meanwhile leaves
-    // the changes to the next connection.
-    if (!backlog_.Settle(refused)) return;
+    // the changes to the next connection; a question closed unanswered ends
+    // the link, writing nothing, so that the next connection asks again.
+    switch (backlog_.Settle(refused)) {
+    case CDeviceBacklog::Settled::Go:
+        break;
+    case CDeviceBacklog::Settled::PutOff:
+        if (e_.IsConnected()) Disconnect();
+        return;
+    case CDeviceBacklog::Settled::Wait:
+        return;
+    }
     // The reads come after what goes to the device, which may wait for reads of its own.
     transfers_.WhenQueued([this] {
         {

@@ -121,9 +121,12 @@ public:
     // ---- handlers of the engine's messages ----------------------------------
     // The probe found the module: the link opens and the probe's ticks stop.
     void OnDeviceReachable();
-    // With settings the device has not had, the host is asked first; what
-    // the window's settings pack into refused texts goes to *refused.
+    // With settings the device has not had, the host is asked first (after
+    // the device's transfer marker is read, when a cut transfer is asked
+    // about); what the window's settings pack into refused texts goes to
+    // *refused.
     void OnVersionReceived(TextFieldErrors* refused = nullptr);
+    void OnTransferMarkRead(TextFieldErrors* refused = nullptr);
     void OnLinkLost();
     void OnDeviceAbnormal();
     void OnLongCommandDone(LPARAM result);
@@ -138,6 +141,8 @@ private:
     void OpenLinkState();
     // How the link being opened reaches its device.
     LinkPlace Place();
+    // The question, then the reads of the device's data.
+    void SettleAndRead(TextFieldErrors* refused);
     // The end of every connect sequence once the device is open.
     void FinishConnect();
     // What closing a link of either kind leaves.

@@ -74,6 +74,9 @@ struct LinkTimings {
     // Then the note of what the device has not had reaches the disk, within
     // this bound (a slow or network home folder).
     int noteWaitLimit = 5000;
+    // A transfer's frames wait for its note at most this long; then they go
+    // without it (a disk that does not answer).
+    int noteGateLimit = 2000;
     // After its factory reset the device restarts: a link lost this long
     // after the reset's answer is that restart, and is opened again every
     // restartRetry meanwhile.

@@ -200,8 +200,14 @@ CSendData* CLinkWorker::TakeHead() {
     // Under the lock: the UI thread appends to the queue meanwhile. A polled
     // packet goes out in this same step, so an edit costs one exchange.
     DeviceLockGuard lock(g_DeviceLock);
-    // Frames held at the gate go first, once it opens: nothing passes them.
-    if (command_.HeadHeld()) return nullptr;
+    // Frames held at the gate go first, once it opens: nothing of the queue
+    // or the poller's changes passes them. The device is still asked for its
+    // status meanwhile, every other step as when idle.
+    if (command_.HeadHeld()) {
+        statusAskedLast_ = !statusAskedLast_;
+        if (statusAskedLast_) command_.SendAhead(poller_.StatusRequest());
+        return statusAskedLast_ ? command_.GetHead() : nullptr;
+    }
     if (CSendData* head = command_.GetHead()) {
         statusAskedLast_ = false;
         return head;
@@ -218,6 +224,11 @@ CSendData* CLinkWorker::TakeHead() {
     statusAskedLast_ = status;
     command_.AddPacket(std::move(polled));
     return command_.GetHead();
+}
+
+void CLinkWorker::ReportLateGate() {
+    // A transfer's frames leave without their note, which did not reach the disk in time.
+    if (command_.TakeLateGate()) view_.Post(WM_NOTE_NOT_KEPT, kNoteLate, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -241,6 +252,7 @@ int CLinkWorker::UsbWritePacket() {
     }
     if (!g_UsbLinkUp.load()) return 0;
     CSendData* head = TakeHead();
+    ReportLateGate();
     if (!head) return 0;
     int sends;
     {
@@ -342,6 +354,7 @@ void CLinkWorker::NetReconnect() {
 
 int CLinkWorker::NetSendPacket() {
     CSendData* head = TakeHead();
+    ReportLateGate();
     if (!head) return 0;
     int sends;
     {

@@ -51,9 +51,9 @@ std::string WhatIsThere(const std::string& path, int error) {
 Lock LockPlace(const std::string& path, bool create) {
     Lock lock;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = open(path.c_str(),
-                            O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0),
-                            0600);
+        const int fd =
+            open(path.c_str(),
+                 O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
         if (fd < 0) {
             if (errno == ENOENT) return lock;
             lock.state = Lock::Unusable;
@@ -117,7 +117,8 @@ void CNoteKeeper::Hold(int place, int lock) {
 
 bool CNoteKeeper::Claim(std::string* said) {
     if (!MakeNoteFolders(folder_)) {
-        AddLine(said, folder_ + ": " + std::strerror(errno) + "; no note of unfinished work is kept");
+        AddLine(said,
+                folder_ + ": " + std::strerror(errno) + "; no note of unfinished work is kept");
         return false;
     }
     // A place whose lock no running copy holds is free (an ended copy's

@@ -84,8 +84,8 @@ private:
     bool started_ = false;
     bool stopped_ = false;
     int place_ = 0;
-    int lock_ = -1;           // the claimed place's lock, held while this copy runs
+    int lock_ = -1; // the claimed place's lock, held while this copy runs
     bool holdsTaken_ = false;
-    bool noneAsked_ = true;   // no note on disk, or its removal asked last
+    bool noneAsked_ = true; // no note on disk, or its removal asked last
     std::unique_ptr<CNoteWriter> writer_;
 };

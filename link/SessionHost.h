@@ -46,6 +46,11 @@ struct UnsentQuestion {
     bool otherVersion = false;
 };
 
+// The answer to that question: YES sends, NO takes the device's data, and a
+// question closed without an answer (the program ending meanwhile) decides
+// nothing.
+enum class QuestionAnswer { Yes, No, None };
+
 // What the session asks of the window that shows it (UI thread).
 // A message of the session: the caption it shows under, and whether it
 // closes by itself after about two seconds or stays until the user closes it.
@@ -76,11 +81,11 @@ public:
     // An update file is loaded: the window's own progress bar runs 0..range.
     virtual void ShowUpdateRange(int range) { (void)range; }
     // A new connection finds settings the device has not had, or a transfer
-    // that did not complete: true sends them (the transfer again, whole),
-    // false takes the device's data as it is.
-    virtual bool AskToSendUnsentChanges(const UnsentQuestion& question) {
+    // that did not complete: Yes sends them (the transfer again, whole), No
+    // takes the device's data as it is, None leaves all as it is.
+    virtual QuestionAnswer AskToSendUnsentChanges(const UnsentQuestion& question) {
         (void)question;
-        return false;
+        return QuestionAnswer::No;
     }
     // Texts the window's settings could not pack while they went to a new
     // connection, said once the lock is released.

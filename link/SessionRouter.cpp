@@ -15,9 +15,13 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
     case WM_NET_REACHABLE:
         life_.OnDeviceReachable();
         return true;
-    case WM_DEVICE_VERSION: {
+    case WM_DEVICE_VERSION:
+    case WM_TRANSFER_MARK_READ: {
         TextFieldErrors refused;
-        life_.OnVersionReceived(&refused);
+        if (msg == WM_DEVICE_VERSION)
+            life_.OnVersionReceived(&refused);
+        else
+            life_.OnTransferMarkRead(&refused);
         if (e_.host && !refused.empty()) e_.host->SayRefusedTexts(refused);
         return true;
     }
@@ -34,7 +38,7 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
         backlog_.OnTransferDelivered();
         return true;
     case WM_NOTE_NOT_KEPT:
-        backlog_.SayNoteFailure();
+        backlog_.SayNoteFailure(wParam == kNoteLate);
         return true;
     case WM_MUSIC_TAILS_READ:
         transfers_.OnMusicTailsRead();

@@ -289,6 +289,11 @@ void CDeviceRecords::SetTransferMarker(int begin, int preset) {
     bytes_.transferMarker[1] = static_cast<uint8_t>(preset);
 }
 
+bool CDeviceRecords::TransferMarkedUnderWay(int preset) const {
+    DeviceLockGuard lock(g_DeviceLock);
+    return bytes_.transferMarker[0] == 1 && bytes_.transferMarker[1] == preset;
+}
+
 // ---------------------------------------------------------------------------
 // Version text, status words, stored presets' names
 // ---------------------------------------------------------------------------

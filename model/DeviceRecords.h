@@ -147,6 +147,8 @@ public:
 
     // Transfer marker (record 97): begin (1) or end (0) of a preset's transfer.
     void SetTransferMarker(int begin, int preset);
+    // A preset's transfer is under way (begun, not ended) by the marker.
+    bool TransferMarkedUnderWay(int preset) const;
 
     // The device's version text (record 4).
     std::array<uint8_t, kDeviceVersionSize> VersionBytes() const;

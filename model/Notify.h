@@ -45,13 +45,21 @@ enum : unsigned {
     // The command engine (worker), the reads a whole-device transfer waits for are in.
     WM_MUSIC_TAILS_READ = WM_USER + 165,
     // The note's writer (its thread), a note that could not be written: the
-    // reason waits in the backlog.
+    // reason waits in the backlog (0, 0); or the worker, a transfer's frames
+    // gone without their note, which did not reach the disk in time
+    // (kNoteLate, 0).
     WM_NOTE_NOT_KEPT = WM_USER + 166,
+    // The command engine (worker), a new link's read of the device's transfer
+    // marker answered (asked when a cut transfer is to be asked about).
+    WM_TRANSFER_MARK_READ = WM_USER + 167,
     // The command engine or the worker, a long command done (0, kept).
     WM_LONG_COMMAND_DONE = WM_USER + 300,
     // The network probe's thread, the module answers.
     WM_NET_REACHABLE = WM_USER + 500,
 };
+
+// WM_NOTE_NOT_KEPT's first argument for a note that did not reach the disk in time.
+constexpr WPARAM kNoteLate = 1;
 
 class IViewNotify {
 public:

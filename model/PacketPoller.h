@@ -9,4 +9,7 @@ class IPacketPoller {
 public:
     virtual ~IPacketPoller() = default;
     virtual PacketPtr TakeNextPacket() = 0;
+    // The status request alone, taking nothing (null: none), for a step
+    // whose queue waits at its gate.
+    virtual PacketPtr StatusRequest() { return nullptr; }
 };

@@ -312,3 +312,8 @@ PacketPtr CPresetModel::TakeNextPacket() {
     }
     return BuildItemPacket(kGroupStatus, 0, 0);
 }
+
+PacketPtr CPresetModel::StatusRequest() {
+    DeviceLockGuard lock(g_DeviceLock);
+    return BuildItemPacket(kGroupStatus, 0, 0);
+}

@@ -110,6 +110,7 @@ public:
     // What it returns is taken: the request is withdrawn, the change's mark
     // cleared and a stepping frequency stepped once. Never null.
     PacketPtr TakeNextPacket() override;
+    PacketPtr StatusRequest() override;
     // Where the poller says that it renamed the preset "Custom"
     // (WM_PRESET_NAME_CUSTOM): the link engine attaches its endpoint; with
     // none attached it is dropped. Detach leaves another endpoint attached.

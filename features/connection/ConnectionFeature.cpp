@@ -340,10 +340,18 @@ void CConnectionFeature::SayNoteRefused(const std::string& why) {
                        [this, text] { Say(text.c_str(), SayCaption::Warning, SayClose::ByUser); });
 }
 
-bool CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& question) {
+QuestionAnswer CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& question) {
     const int chinese = g_LanguageFlag.load() ? 1 : 0;
-    return ShowMessageBox(nullptr, UnsentQuestionText(question), g_ProductTitle, MB_YESNO, chinese,
-                          chinese ? -2 : -3) == IDYES;
+    // Either answer writes to the device: Esc and the close box are neither.
+    switch (ShowMessageBox(nullptr, UnsentQuestionText(question), g_ProductTitle,
+                           MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3)) {
+    case IDYES:
+        return QuestionAnswer::Yes;
+    case IDNO:
+        return QuestionAnswer::No;
+    default:
+        return QuestionAnswer::None;
+    }
 }
 
 void CConnectionFeature::SayRefusedTexts(const TextFieldErrors& refused) {

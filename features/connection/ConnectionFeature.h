@@ -185,7 +185,7 @@ public:
     void ShowFactoryTransfer() override;
     void ResetTransferProgress(int count, bool viewBar) override;
     void ShowUpdateRange(int range) override;
-    bool AskToSendUnsentChanges(const UnsentQuestion& question) override;
+    QuestionAnswer AskToSendUnsentChanges(const UnsentQuestion& question) override;
     // The question's text in the window's language.
     static std::string UnsentQuestionText(const UnsentQuestion& question);
     // The note an earlier run left could not be used: said on stderr and in

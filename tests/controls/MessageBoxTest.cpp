@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <vector>
@@ -110,6 +111,12 @@ TEST_F(MessageBoxTest, AnswersByButtonKeyAndTimer) {
         {6, 0, Action::Ok, 0}, // the OK button is hidden
         {0x34, 0, Action::Ok, IDOK},
         {0x34, 0, Action::Cancel, IDCANCEL},
+        // A question that takes no dismissal: only its buttons answer.
+        {MB_YESNO | MB_NODISMISS, -3, Action::Ok, IDYES},
+        {MB_YESNO | MB_NODISMISS, -3, Action::Cancel, IDNO},
+        {MB_YESNO | MB_NODISMISS, -3, Action::Enter, IDYES},
+        {MB_YESNO | MB_NODISMISS, -3, Action::Escape, 0},
+        {MB_YESNO | MB_NODISMISS, -3, Action::Close, 0},
     };
     for (const Case& c : cases) {
         answer = c.action;
@@ -243,6 +250,43 @@ TEST_F(MessageBoxTest, RefusedTextsAreShownInOrderOnceTheLockIsFree) {
     shown.clear();
     { CTextFieldMessages none; }
     EXPECT_TRUE(shown.empty());
+}
+
+// Esc and the close box leave a question without dismissal open, on screen
+// as for a responder, which is asked again as the user would be; its
+// buttons still answer it. Without MB_NODISMISS, Esc answers NO.
+TEST_F(MessageBoxTest, AQuestionWithoutDismissalStaysUntilAButtonAnswers) {
+    std::vector<Action> actions = {Action::Escape, Action::Close, Action::Cancel};
+    CMessageBox::SetResponder([&](const CMessageBox::Shown& s) {
+        shown.push_back(s);
+        const Action next = actions.front();
+        actions.erase(actions.begin());
+        return next;
+    });
+    EXPECT_EQ(CMessageBox::Show(QStringLiteral("Send it again?"), MB_YESNO | MB_NODISMISS, -3),
+              IDNO);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2].text, QStringLiteral("Send it again?"));
+
+    CMessageBox::SetResponder(nullptr);
+    for (const bool noDismiss : {true, false}) {
+        SCOPED_TRACE(noDismiss);
+        CMessageBox box(QStringLiteral("?"), MB_YESNO | (noDismiss ? MB_NODISMISS : 0), QString(),
+                        -3);
+        int stillOpen = 0;
+        QTimer::singleShot(0, &box, [&] {
+            QTest::keyClick(&box, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            stillOpen += box.isVisible();
+            box.close();
+            QCoreApplication::processEvents();
+            stillOpen += box.isVisible();
+            if (box.isVisible()) box.findChildren<QPushButton*>()[0]->click();
+        });
+        EXPECT_EQ(box.DoModal(), noDismiss ? IDYES : IDNO);
+        EXPECT_EQ(stillOpen, noDismiss ? 2 : 0);
+        EXPECT_EQ(box.testAttribute(Qt::WA_WState_Visible), false);
+    }
 }
 
 TEST(MessageBoxTimerTest, ABoxClosesItselfAnsweringAsItsNegativeButton) {

@@ -104,6 +104,7 @@ public:
         }
         return BuildItemPacket(kGroupStatus, 0, 0);
     }
+    PacketPtr StatusRequest() override { return BuildItemPacket(kGroupStatus, 0, 0); }
     void Yield(PacketPtr p) {
         std::lock_guard<std::mutex> lock(mutex_);
         pending_.push_back(std::move(p));

@@ -167,8 +167,7 @@ TEST_F(NoteKeeperTest, ALockFileThatIsNoneIsLeftAndSaid) {
         c.make(lock);
         CNoteKeeper::Found found;
         CNoteKeeper& copy = Copy(&found);
-        EXPECT_EQ(found.said, lock + ": " + c.is +
-                                  ", not a lock file of this program; the note " +
+        EXPECT_EQ(found.said, lock + ": " + c.is + ", not a lock file of this program; the note " +
                                   NotePath(folder, 1) + " is left there, not taken");
         EXPECT_FALSE(found.note);
         EXPECT_EQ(copy.Path(), NotePath(folder, 2));
@@ -191,23 +190,23 @@ TEST_F(NoteKeeperTest, ALockFileThatIsNoneIsLeftAndSaid) {
 TEST_F(NoteKeeperTest, ALockFileIsMadeOnlyForAPlaceInUse) {
     Copy();
     Copy();
-    EXPECT_EQ(Files(), (std::set<std::string>{"unfinished-transfer.lock",
-                                              "unfinished-transfer-2.lock"}));
+    EXPECT_EQ(Files(),
+              (std::set<std::string>{"unfinished-transfer.lock", "unfinished-transfer-2.lock"}));
     keepers[0]->Stop(10000);
     keepers[1]->Keep(Bytes(WrittenNote(TransferKind::PresetLoad)));
     keepers[1]->Stop(10000);
     keepers.clear();
     // The second copy ended with a note: its place stays in use.
-    EXPECT_EQ(Files(), (std::set<std::string>{"unfinished-transfer-2",
-                                              "unfinished-transfer-2.lock"}));
+    EXPECT_EQ(Files(),
+              (std::set<std::string>{"unfinished-transfer-2", "unfinished-transfer-2.lock"}));
     ASSERT_EQ(rename(NotePath(folder, 2).c_str(), NotePath(folder, 5).c_str()), 0);
     ASSERT_EQ(unlink((NotePath(folder, 2) + ".lock").c_str()), 0);
     CNoteKeeper::Found found;
     CNoteKeeper& copy = Copy(&found);
     EXPECT_TRUE(found.note);
     EXPECT_EQ(copy.Path(), NotePath(folder, 5));
-    EXPECT_EQ(Files(), (std::set<std::string>{"unfinished-transfer-5",
-                                              "unfinished-transfer-5.lock"}));
+    EXPECT_EQ(Files(),
+              (std::set<std::string>{"unfinished-transfer-5", "unfinished-transfer-5.lock"}));
 }
 
 // Without a folder for the program's state, nothing is kept, nothing is

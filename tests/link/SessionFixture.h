@@ -45,10 +45,11 @@ public:
     void ResetTransferProgress(int count, bool viewBar) override {
         calls.push_back("progress " + std::to_string(count) + (viewBar ? " view" : ""));
     }
-    bool AskToSendUnsentChanges(const UnsentQuestion& question) override {
+    QuestionAnswer AskToSendUnsentChanges(const UnsentQuestion& question) override {
         calls.push_back("ask");
         questions.push_back(question);
-        return ask ? ask() : false;
+        if (answer) return answer();
+        return ask && ask() ? QuestionAnswer::Yes : QuestionAnswer::No;
     }
     // The device's data, counted; a whole preset is loaded as the window loads it.
     void OnDeviceDataLoaded(int preset) override {
@@ -63,9 +64,10 @@ public:
         if (rename) rename();
     }
 
-    std::function<bool()> ask;     // the user's answer (none: take the device's data)
-    std::function<void(int)> load; // the window's load of a whole preset
-    std::function<void()> rename;  // the window's answer to a "Custom" name
+    std::function<bool()> ask;              // the user's answer (none: take the device's data)
+    std::function<QuestionAnswer()> answer; // or one of the three, before ask
+    std::function<void(int)> load;          // the window's load of a whole preset
+    std::function<void()> rename;           // the window's answer to a "Custom" name
     std::vector<std::string> calls;
     std::vector<std::string> said;
     std::vector<UnsentQuestion> questions; // what each question named

@@ -155,17 +155,20 @@ TEST_P(WorkerTest, IdleStepsAskForTheStatusEveryOtherStepAndChangesLeaveAtOnce) 
 }
 
 // Frames held at the gate (a transfer's, until its note is on disk) stay in
-// the queue and nothing passes them: not the poller's change, not a status
-// request. Those queued before go out; once the mark is passed the held ones
-// go in their order. A second hold before the first is passed waits for the
-// later mark; a cleared queue opens the gate.
+// the queue and nothing of it or the poller's changes passes them; the
+// device is still asked for its status, every other step as when idle.
+// Those queued before go out; once the mark is passed the held ones go in
+// their order. A second hold before the first is passed waits for the later
+// mark; a cleared queue opens the gate; a hold whose time is up opens by
+// itself, and the view hears of that once.
 TEST_P(WorkerTest, FramesHeldAtTheGateLeaveOnceItsMarkIsPassed) {
     OpenLink();
+    const int kLong = 60000;
     const auto next = [&] { return cmd.RemovedCount() + static_cast<uint64_t>(cmd.GetCount()); };
     cmd.AddPacket(BuildSystemPacket(kRecordSources, 0));
-    cmd.HoldFrom(next(), 1);
+    cmd.HoldFrom(next(), 1, kLong);
     cmd.AddPacket(BuildSystemPacket(kRecordMaster, 0));
-    cmd.HoldFrom(next(), 2); // a second transfer's, whose note was asked later
+    cmd.HoldFrom(next(), 2, kLong); // a second transfer's, whose note was asked later
     cmd.AddPacket(EditOfOutput2Band5());
     poller.Yield(EditOfOutput2Band5());
     const std::function<void()> none;
@@ -174,22 +177,27 @@ TEST_P(WorkerTest, FramesHeldAtTheGateLeaveOnceItsMarkIsPassed) {
         const char* sent; // what the device receives in the step
     } steps[] = {
         {none, "sources"},
+        {none, "status"},
         {none, ""},
-        {none, ""},
-        {[&] { cmd.Pass(1); }, ""},
+        {[&] { cmd.Pass(1); }, "status"},
         {[&] { cmd.Pass(2); }, "master"},
         {none, "item"},
         {none, "item"}, // the poller's, once the queue is empty
         {[&] {
-             cmd.HoldFrom(next(), 3);
+             cmd.HoldFrom(next(), 3, kLong);
              cmd.AddPacket(BuildSystemPacket(kRecordMaster, 0));
          },
-         ""},
+         "status"},
         {[&] {
              cmd.Clear();
              cmd.AddPacket(BuildSystemPacket(kRecordSources, 0));
          },
          "sources"},
+        {[&] {
+             cmd.HoldFrom(next(), 4, 0);
+             cmd.AddPacket(BuildSystemPacket(kRecordMaster, 0));
+         },
+         "master"},
     };
     int n = 0;
     for (const auto& step : steps) {
@@ -201,17 +209,19 @@ TEST_P(WorkerTest, FramesHeldAtTheGateLeaveOnceItsMarkIsPassed) {
         std::string sent;
         const auto seen = device.SeenSince(before);
         if (seen.size() == 1)
-            sent = seen[0].group == kGroupOutput       ? "item"
+            sent = IsStatusRequest(seen[0])            ? "status"
+                   : seen[0].group == kGroupOutput     ? "item"
                    : seen[0].channel == kRecordMaster  ? "master"
                    : seen[0].channel == kRecordSources ? "sources"
                                                        : "other";
         else if (!seen.empty())
             sent = "several";
         EXPECT_EQ(sent, step.sent);
-        if (sent.empty()) {
+        if (sent.empty() || sent == "status") {
             EXPECT_EQ(poller.calls.load(), polled) << "the poller was asked";
         }
     }
+    EXPECT_EQ(view.Count(WM_NOTE_NOT_KEPT), 1);
     EXPECT_EQ(view.Count(WM_LINK_LOST), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "tests/features/connection/CloseTestSupport.h"
 
 #include "controls/StateButton.h"
+#include "link/NoteKeeper.h"
 #include "features/outputs/MasterStrip.h"
 #include "model/ModelLock.h"
 #include "model/UserFiles.h"
@@ -56,6 +57,18 @@ protected:
         view->Presets().LoadOrSaveScene(false, n);
     }
     std::string CurrentName() const { return FieldToString(device.Image().data(), 16); }
+    // A load killed midway, as a power loss ends it: the note it left and the
+    // device as it left it.
+    void KillALoadMidway() {
+        ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+        ASSERT_NO_FATAL_FAILURE(KillMidLoad());
+        kept = NoteBytes();
+        ASSERT_FALSE(kept.empty());
+        cut = device.Memory();
+    }
+
+    std::vector<uint8_t> kept;
+    sim::DeviceMemory cut;
 };
 
 // ---------------------------------------------------------------------------
@@ -310,10 +323,7 @@ TEST_F(UnfinishedWorkTest, AFullStateFolderLetsTheLoadWriteAllItMust) {
 // the device as the load run to its end.
 TEST_F(UnfinishedWorkTest, AClosedQuestionLeavesTheNoteAsItWas) {
     Watchdog watchdog(180);
-    ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
-    ASSERT_NO_FATAL_FAILURE(KillMidLoad());
-    const std::vector<uint8_t> kept = NoteBytes();
-    ASSERT_FALSE(kept.empty());
+    ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
 
     FreshProcess();
     device.SetReplyDelay(0);
@@ -336,6 +346,82 @@ TEST_F(UnfinishedWorkTest, AClosedQuestionLeavesTheNoteAsItWas) {
     ASSERT_NO_FATAL_FAILURE(StartAgain(true));
     EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
     EXPECT_FALSE(NoteKept());
+}
+
+// Killed mid-load; at the next start Esc and the question's close box are no
+// answer and leave it open, asked again. A question that closes unanswered
+// all the same writes nothing to the device, keeps the note byte for byte
+// and ends the link; the next start asks again, and YES leaves the device as
+// the load run to its end.
+TEST_F(UnfinishedWorkTest, ADismissedQuestionWritesNothingAndIsAskedAgain) {
+    Watchdog watchdog(180);
+    ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
+
+    FreshProcess();
+    device.SetReplyDelay(0);
+    std::vector<std::string> asked;
+    answer = [&](const CMessageBox::Shown& box) {
+        if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
+        asked.push_back(WithoutTime(Text(box.text)));
+        return asked.size() % 2 ? CMessageBox::Action::Escape : CMessageBox::Action::Close;
+    };
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return !asked.empty() && !view->IsConnected(); }, 20000));
+    RunQueued();
+    // The same question, open after each dismissal, until the box gave up.
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0], asked[3]);
+    EXPECT_EQ(asked[0].rfind("A whole-device file load was cut short.", 0), 0u);
+    EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
+    EXPECT_EQ(NoteBytes(), kept);
+    Restart();
+    EXPECT_EQ(NoteBytes(), kept);
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain(true));
+    ExpectAnsweredAsItSays(true, true);
+}
+
+// NO after a load cut on one device, at a start that reaches another one
+// (another version, at another address, its master muted by its user): it
+// shows no transfer under way, so NO writes nothing of the cut transfer to
+// it (no master, no marker, no preset number) and says that its master was
+// left as it has it.
+TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
+    Watchdog watchdog(180);
+    ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
+
+    sim::SimDevice other;
+    other.SetVersion("VELK-FV2.00");
+    other.SetRecord(kRecordMaster, {60, 0, 0, 55, 0, 0, 0, 0});
+    sim::SimTcpServer otherServer{other};
+    ASSERT_TRUE(otherServer.Start(0));
+    const std::string otherAddress = "127.0.0.1:" + std::to_string(otherServer.Port());
+    setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
+    FreshProcess();
+    boxes.clear();
+    answer = AnswerQuestion(false);
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, 20000));
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(PumpUntil([&] { return boxes.size() >= 2; }));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{
+                  "A whole-device file load was cut short.\n" + KeptFrom() +
+                      "\nThis device is reached another way and reports another version: it may "
+                      "be another device.\nSend it to the device again?\n(NO: keep the device's "
+                      "data as it is)",
+                  "The last data transfer did not complete. This device does not show it under "
+                  "way: its master is left as the device has it."}));
+    EXPECT_EQ(other.Record(kRecordMaster)[kMasterOnByte], 0);
+    int written = 0;
+    for (const sim::SeenFrame& f : other.SeenSince(0))
+        written += f.command == 0xA1 && f.group == kGroupSystem &&
+                   (f.channel == kRecordMaster || f.channel == kRecordTransferMarker ||
+                    f.channel == kRecordPresetSelect);
+    EXPECT_EQ(written, 0);
+    EXPECT_FALSE(NoteKept());
+    EXPECT_FALSE(view->Session().Backlog().HasLeftovers());
+    setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -395,6 +481,45 @@ TEST_F(UnfinishedWorkTest, ASecondCopyStartedDuringALoadDoesNotWriteItsNoteBack)
     ASSERT_NO_FATAL_FAILURE(StartAgain(true));
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+}
+
+// A copy started while running copies hold every place keeps no note, and
+// says so: its whole load neither writes over the first copy's note nor
+// removes it, so that once that copy has ended, killed mid-load, the next
+// start still asks, and YES leaves the device as the load run to its end.
+TEST_F(UnfinishedWorkTest, ACopyWithoutAPlaceLeavesTheRunningCopiesNotes) {
+    Watchdog watchdog(180);
+    ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
+    // The killed copy's place, as if it still ran, and every other place held.
+    std::vector<std::unique_ptr<CNoteKeeper>> running;
+    for (int k = 1; k <= kNotePlaces; ++k) {
+        running.push_back(std::make_unique<CNoteKeeper>([](uint64_t) {}, [] {}));
+        running.back()->SetFolder(NoteFolder());
+        running.back()->Start();
+        ASSERT_TRUE(running.back()->HoldsPlace());
+    }
+
+    FreshProcess();
+    device.SetReplyDelay(0);
+    boxes.clear();
+    answer = {};
+    StartConnected();
+    ASSERT_TRUE(Settled());
+    Load();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(BoxTexts()[0], "The note of unfinished work could not be used:\n" + NoteFolder() +
+                                 ": every place for a note is held by a running copy; this copy "
+                                 "keeps no note of unfinished work");
+    EXPECT_EQ(NoteBytes(), kept);
+    Restart();
+    EXPECT_EQ(NoteBytes(), kept);
+
+    running.clear();
+    device.SetMemory(cut);
+    ASSERT_NO_FATAL_FAILURE(StartAgain(true));
+    ExpectAnsweredAsItSays(true, true);
 }
 
 // ---------------------------------------------------------------------------

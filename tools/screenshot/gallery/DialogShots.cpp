@@ -101,8 +101,8 @@ const ShotRegistration kUnsentTransfer("message-unsent-transfer", [](Gallery& g)
         q.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
         q.otherPlace = true;
         q.otherVersion = true;
-        ShowMessageBox(nullptr, CConnectionFeature::UnsentQuestionText(q), g_ProductTitle, MB_YESNO,
-                       chinese, chinese ? -2 : -3);
+        ShowMessageBox(nullptr, CConnectionFeature::UnsentQuestionText(q), g_ProductTitle,
+                       MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3);
     });
     return Pose{nullptr, {}, picture, {}};
 });

@@ -1,11 +1,14 @@
 #include "tools/screenshot/gallery/Gallery.h"
 
+#include "controls/MessageBox.h"
+
 #include "model/Globals.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -73,6 +76,17 @@ QImage Gallery::WhileModal(const std::function<void()>& open) {
         if (!modal || ++seen < 4) return;
         poll.stop();
         picture = modal->grab().toImage();
+        // A message box is answered as a user answers it, by its negative
+        // button (NO, Cancel, OK alone): some questions take no dismissal.
+        if (auto* box = dynamic_cast<CMessageBox*>(modal)) {
+            QPushButton* negative = nullptr;
+            for (QPushButton* b : box->findChildren<QPushButton*>())
+                if (b->isVisible() && (!negative || b->x() > negative->x())) negative = b;
+            if (negative) {
+                negative->click();
+                return;
+            }
+        }
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->done(QDialog::Rejected);
         else
