@@ -768,7 +768,7 @@ bool ReadFileBytes(const std::string& path, std::string& out, PresetFileError& e
     if (read.Ok()) return true;
     error = read.error == FileReadError::TooLarge ? PresetFileError::TooLarge
                                                   : PresetFileError::CannotOpen;
-    if (read.error != FileReadError::TooLarge) why = read.why;
+    if (read.error != FileReadError::TooLarge) why = read.Why();
     return false;
 }
 

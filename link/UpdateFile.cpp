@@ -103,7 +103,7 @@ UpdateFileResult ReadUpdateFile(const std::string& path, UpdateImage& out, std::
     const FileReadResult read = ReadRegularFile(path, kMaxUpdateFileSize, bytes);
     if (read.error == FileReadError::TooLarge) return UpdateFileResult::TooLarge;
     if (!read.Ok()) {
-        if (why) *why = read.why;
+        if (why) *why = read.Why();
         return UpdateFileResult::CannotOpen;
     }
     return ParseUpdateFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);

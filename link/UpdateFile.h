@@ -51,7 +51,8 @@ enum class UpdateFileResult {
 // image kept for file after file takes no fresh memory for each.
 UpdateFileResult ParseUpdateFile(const uint8_t* data, size_t size, UpdateImage& out);
 // The same from the regular file at path; with CannotOpen, why (when given)
-// says what the path names instead of a file, or the system's words.
+// says, in the language shown, what the path names instead of a file, or the
+// system's reason.
 UpdateFileResult ReadUpdateFile(const std::string& path, UpdateImage& out,
                                 std::string* why = nullptr);
 

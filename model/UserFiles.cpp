@@ -1,6 +1,7 @@
 #include "model/UserFiles.h"
 
 #include "model/DeviceLock.h"
+#include "model/Globals.h"
 
 #include <atomic>
 #include <cerrno>
@@ -18,34 +19,84 @@ namespace {
 // Links followed before a path counts as a loop (the kernel's own limit).
 constexpr int kMaxLinks = 40;
 
-FileReadResult Failed(FileReadError error, std::string why) {
+FileReason SystemReason(int error) {
+    FileReason r;
+    r.kind = FileReason::Kind::System;
+    r.error = error;
+    return r;
+}
+
+// What a path names instead of a regular file.
+FileReason NotAFileReason(mode_t mode) {
+    FileReason r;
+    r.kind = S_ISDIR(mode)                    ? FileReason::Kind::Folder
+             : S_ISFIFO(mode)                 ? FileReason::Kind::Fifo
+             : S_ISCHR(mode) || S_ISBLK(mode) ? FileReason::Kind::Device
+             : S_ISSOCK(mode)                 ? FileReason::Kind::Socket
+                                              : FileReason::Kind::OtherKind;
+    return r;
+}
+
+FileReadResult Failed(FileReadError error, FileReason reason) {
     FileReadResult r;
     r.error = error;
-    r.why = std::move(why);
+    r.reason = std::move(reason);
     return r;
 }
 
 FileReadResult FromErrno(FileReadError error) {
-    return Failed(error, std::strerror(errno));
+    return Failed(error, SystemReason(errno));
 }
 
-// What a path names instead of a regular file, in words.
 FileReadResult NotAFile(mode_t mode) {
-    const char* what = "Not a regular file";
-    if (S_ISDIR(mode))
-        what = "A folder, not a file";
-    else if (S_ISFIFO(mode))
-        what = "A named pipe (FIFO), not a file";
-    else if (S_ISCHR(mode) || S_ISBLK(mode))
-        what = "A device, not a file";
-    else if (S_ISSOCK(mode))
-        what = "A socket, not a file";
-    return Failed(FileReadError::NotAFile, what);
+    return Failed(FileReadError::NotAFile, NotAFileReason(mode));
 }
 
 FileReadResult TooLarge(std::size_t maxBytes) {
-    return Failed(FileReadError::TooLarge,
-                  "Larger than " + std::to_string(maxBytes) + " bytes, too large for this file");
+    FileReason r;
+    r.kind = FileReason::Kind::TooLarge;
+    r.limit = maxBytes;
+    return Failed(FileReadError::TooLarge, std::move(r));
+}
+
+// The Chinese for the errnos the user's files can meet: looking at a path,
+// opening, reading, writing, syncing and renaming a file. The English is
+// strerror's own.
+struct ErrnoText {
+    int error;
+    const char* cn;
+};
+constexpr ErrnoText kErrnoTexts[] = {
+    {ENOENT, "文件或文件夹不存在"},
+    {EACCES, "没有权限"},
+    {EPERM, "不允许此操作"},
+    {EISDIR, "是文件夹"},
+    {ENOTDIR, "路径中有一项不是文件夹"},
+    {ENOSPC, "磁盘空间不足"},
+    {EDQUOT, "超出磁盘配额"},
+    {EIO, "输入/输出错误"},
+    {ELOOP, "符号链接层数过多"},
+    {ENAMETOOLONG, "文件名太长"},
+    {EROFS, "文件系统只读"},
+    {ETXTBSY, "文件正在被执行"},
+    {EEXIST, "文件已存在"},
+    {EBUSY, "设备或资源忙"},
+    {ENXIO, "设备或地址不存在"},
+    {ENODEV, "设备不存在"},
+    {EFBIG, "文件太大"},
+    {ENOMEM, "内存不足"},
+    {EMFILE, "打开的文件太多"},
+    {ENFILE, "系统打开的文件太多"},
+    {ESTALE, "文件句柄已失效"},
+};
+
+std::string SystemWords(int error, bool chinese) {
+    const std::string en = std::strerror(error);
+    if (!chinese) return en;
+    for (const ErrnoText& t : kErrnoTexts)
+        if (t.error == error) return t.cn;
+    // Better the system's English than nothing the user can look up.
+    return "系统错误 (" + en + ")";
 }
 
 // The text of a symbolic link; false with errno set when it cannot be read.
@@ -67,6 +118,43 @@ bool ReadLink(const std::string& path, std::string& text) {
 }
 
 } // namespace
+
+std::string FileReason::Words(bool chinese) const {
+    const auto pick = [chinese](const BiText& text) {
+        return std::string(chinese ? text.cn : text.en);
+    };
+    switch (kind) {
+    case Kind::None:
+        return {};
+    case Kind::System:
+        return SystemWords(error, chinese);
+    case Kind::Folder:
+        return pick({"是文件夹, 不是文件", "A folder, not a file"});
+    case Kind::Fifo:
+        return pick({"是命名管道 (FIFO), 不是文件", "A named pipe (FIFO), not a file"});
+    case Kind::Device:
+        return pick({"是设备, 不是文件", "A device, not a file"});
+    case Kind::Socket:
+        return pick({"是套接字, 不是文件", "A socket, not a file"});
+    case Kind::OtherKind:
+        return pick({"不是普通文件", "Not a regular file"});
+    case Kind::TooLarge:
+        return chinese ? "超过 " + std::to_string(limit) + " 字节, 文件太大"
+                       : "Larger than " + std::to_string(limit) + " bytes, too large for this file";
+    case Kind::NoFolder:
+        return chinese ? "文件夹 " + folder + " 不存在"
+                       : "The folder " + folder + " does not exist";
+    case Kind::FolderNotSynced:
+        return pick({"文件已替换, 但其文件夹未能写入磁盘: ",
+                     "replaced, but its folder did not reach the disk: "}) +
+               SystemWords(error, chinese);
+    }
+    return {};
+}
+
+std::string FileReason::Words() const {
+    return Words(g_LanguageFlag.load() != 0);
+}
 
 FileReadResult CheckRegularFile(const std::string& path) {
     struct stat st {};
@@ -124,14 +212,14 @@ std::optional<std::string> WriteTarget(const std::string& path, std::string& why
         if (lstat(target.c_str(), &st) != 0) {
             // Not there yet: the write makes it (or says why it cannot).
             if (errno == ENOENT) return target;
-            why = std::strerror(errno);
+            why = SystemReason(errno).Words();
             return std::nullopt;
         }
         if (!S_ISLNK(st.st_mode)) return target;
         std::string text;
         if (links == kMaxLinks) errno = ELOOP;
         if (links == kMaxLinks || !ReadLink(target, text)) {
-            why = std::strerror(errno);
+            why = SystemReason(errno).Words();
             return std::nullopt;
         }
         if (text.empty() || text[0] == '/') {
@@ -159,18 +247,24 @@ bool RoomFor(const std::string& target, bool followLinks, std::optional<unsigned
             return true;
         }
         if (S_ISLNK(st.st_mode)) return true;
-        why = NotAFile(st.st_mode).why;
+        why = NotAFileReason(st.st_mode).Words();
         return false;
     }
     if (errno != ENOENT) {
-        why = std::strerror(errno);
+        why = SystemReason(errno).Words();
         return false;
     }
     const std::string folder = ParentFolder(target);
     const bool found = stat(folder.c_str(), &st) == 0;
     if (!found || !S_ISDIR(st.st_mode)) {
-        why = !found && errno == EACCES ? std::strerror(errno)
-                                        : "The folder " + folder + " does not exist";
+        FileReason reason;
+        if (!found && errno == EACCES) {
+            reason = SystemReason(EACCES);
+        } else {
+            reason.kind = FileReason::Kind::NoFolder;
+            reason.folder = folder;
+        }
+        why = reason.Words();
         return false;
     }
     return true;
@@ -296,7 +390,7 @@ bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::st
                   options.mode ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) error = errno;
     }
-    if (fd < 0) return WriteFailed(why, target, std::strerror(error ? error : EEXIST));
+    if (fd < 0) return WriteFailed(why, target, SystemReason(error ? error : EEXIST).Words());
 
     // An exact mode is set whatever the umask; an old file's mode is kept
     // where the file system can keep it (a FAT stick cannot).
@@ -316,7 +410,7 @@ bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::st
         error = Run(WriteStep::Rename, [&] { return rename(temp.c_str(), target.c_str()); });
     if (error != 0) {
         unlink(temp.c_str());
-        return WriteFailed(why, target, std::strerror(error));
+        return WriteFailed(why, target, SystemReason(error).Words());
     }
 
     // The rename reaches the disk with its folder. A folder this user may not
@@ -325,9 +419,10 @@ bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::st
     if (folder < 0) return true;
     error = Run(WriteStep::SyncFolder, [&] { return fsync(folder); });
     close(folder);
-    if (error != 0 && error != EINVAL)
-        return WriteFailed(why, target,
-                           std::string("replaced, but its folder did not reach the disk: ") +
-                               std::strerror(error));
+    if (error != 0 && error != EINVAL) {
+        FileReason reason = SystemReason(error);
+        reason.kind = FileReason::Kind::FolderNotSynced;
+        return WriteFailed(why, target, reason.Words());
+    }
     return true;
 }

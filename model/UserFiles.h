@@ -21,10 +21,43 @@ enum class FileReadError {
     CannotRead,
 };
 
+// Why a file was refused or could not be read or written, as the program
+// knows it: what the name stands for instead of a regular file, or the
+// system's errno. Its words are made in one place (Words), in either
+// language, so that a refusal speaks the language the program shows.
+struct FileReason {
+    enum class Kind {
+        None,
+        System, // error: the system's errno
+        // What stands where a regular file was asked for.
+        Folder,
+        Fifo,
+        Device,
+        Socket,
+        OtherKind,
+        TooLarge,        // limit: the most bytes taken
+        NoFolder,        // folder: where the file would go, and is not there
+        FolderNotSynced, // error: the file is replaced, its folder's sync failed
+    };
+    Kind kind = Kind::None;
+    int error = 0;
+    std::size_t limit = 0;
+    std::string folder;
+
+    // In English (the system's errno as strerror words it, byte for byte) or
+    // in Chinese (an errno without words of its own: "系统错误" and
+    // strerror's words); without an argument, in the language shown
+    // (g_LanguageFlag).
+    std::string Words(bool chinese) const;
+    std::string Words() const;
+};
+
 struct FileReadResult {
     FileReadError error = FileReadError::None;
-    std::string why; // the system's words, or what the path names instead of a file
+    FileReason reason;
     bool Ok() const { return error == FileReadError::None; }
+    // The reason in the language shown.
+    std::string Why() const { return reason.Words(); }
 };
 
 // The whole regular file at path (after its links) into bytes, at most
@@ -37,8 +70,9 @@ FileReadResult CheckRegularFile(const std::string& path);
 
 // Where a file written at path lands: path itself, or the file its symbolic
 // link names (followed link by link, a relative link from its own folder),
-// whether that file exists yet or not. nullopt, with why, when the links go
-// round in a loop or path cannot be looked at.
+// whether that file exists yet or not. nullopt, with why (FileReason's words
+// in the language shown, as for every why below), when the links go round in
+// a loop or path cannot be looked at.
 std::optional<std::string> WriteTarget(const std::string& path, std::string& why);
 
 // Where a file written at path lands (WriteTarget), once nothing stands in the
@@ -67,8 +101,8 @@ struct FileWriteOptions {
 // Every file the program writes goes through here. A name that cannot take
 // the file (WritableTarget, or without following links: a folder, a FIFO or
 // a device at path, or no folder) is refused before anything is written.
-// False with why, which names the path and gives the reason (the system's
-// words), when it could not; no temporary file is left behind.
+// False with why, which names the path and gives the reason, when it could
+// not; no temporary file is left behind.
 bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::string& why,
                       const FileWriteOptions& options = {});
 

@@ -79,7 +79,8 @@ QString UsablePath(const QString& path, std::unique_ptr<QTemporaryFile>& standIn
     } else {
         const FileReadResult kind = CheckRegularFile(QFile::encodeName(path).toStdString());
         if (kind.error != FileReadError::NotAFile) return path;
-        why = QFile::encodeName(path).toStdString() + ": " + kind.why;
+        // In English, as every line the program writes to stderr.
+        why = QFile::encodeName(path).toStdString() + ": " + kind.reason.Words(false);
     }
     standIn = std::make_unique<QTemporaryFile>(QDir::tempPath() +
                                                QStringLiteral("/lumara-settings-XXXXXX.ini"));

@@ -307,7 +307,7 @@ bool CPresetsFeature::LoadOutputMapFile() {
     std::string data;
     const FileReadResult read = ReadRegularFile(FileSystemName(*path), kMaxMapFile, data);
     if (!read.Ok()) {
-        SayFileError(kReadMapErrorText, read.why);
+        SayFileError(kReadMapErrorText, read.Why());
         return false;
     }
     CArchive ar(reinterpret_cast<const uint8_t*>(data.data()), data.size());

@@ -4,6 +4,7 @@
 
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "model/Globals.h"
 #include "model/UserFiles.h"
 #include "tests/controls/RecordingPrintSink.h"
 #include "tests/model/UnusualPaths.h"
@@ -387,8 +388,8 @@ TEST_F(PrinterJobTest, APdfReplacesItsFileWholeOrNotAtAll) {
 
 // A PDF printed through a symbolic link goes into the file the link names,
 // there or not yet, and the link stays; a name that cannot take the file
-// (a link into a folder that does not exist, a FIFO, a folder) is said
-// before anything is printed, and nothing waits.
+// (a link into a folder that does not exist, a FIFO, a folder) is said, in
+// the language shown, before anything is printed, and nothing waits.
 TEST_F(PrinterJobTest, APdfThroughALinkGoesToTheFileItNamesAndWhatCannotTakeItIsSaid) {
     QTemporaryDir dir;
     std::unique_ptr<QPrinter> printer; // a new one each time: it keeps its file's name
@@ -399,31 +400,36 @@ TEST_F(PrinterJobTest, APdfThroughALinkGoesToTheFileItNamesAndWhatCannotTakeItIs
         said.push_back(s.text);
         return CMessageBox::Action::Ok; // Yes to replacing
     });
-    for (const WriteName& n : MakeWriteNames(dir.path().toStdString(), ".pdf")) {
-        SCOPED_TRACE(n.what);
-        const Unchanged name(n.name);
-        ScriptedFileChooser chooser;
-        chooser.Answer(QString::fromStdString(n.name));
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        said.clear();
-        TraceJob job;
-        job.maxAfterDialog = 2;
-        ExpectNoWait(
-            n.Path(), [&] { job.DoPrint(); }, FifoSide::Writer);
-        name.Check();
-        if (n.why.empty()) {
-            EXPECT_EQ(job.printed, (std::vector<int>{1, 2}));
-            QFile pdf(QString::fromStdString(n.target));
-            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-            EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
-        } else {
-            EXPECT_TRUE(job.printed.empty());
-            EXPECT_TRUE(job.calls == std::vector<std::string>{"prepare"});
-            ASSERT_FALSE(said.empty());
-            EXPECT_EQ(said.back().toStdString(),
-                      "The file " + n.name + " cannot be written.\n" + n.why);
+    for (const int chinese : {0, 1})
+        for (const WriteName& n : MakeWriteNames(dir.path().toStdString(), ".pdf")) {
+            SCOPED_TRACE(n.what + (chinese ? ", in Chinese" : ""));
+            g_LanguageFlag = chinese;
+            const Unchanged name(n.name);
+            ScriptedFileChooser chooser;
+            chooser.Answer(QString::fromStdString(n.name));
+            printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            said.clear();
+            TraceJob job;
+            job.maxAfterDialog = 2;
+            ExpectNoWait(
+                n.Path(), [&] { job.DoPrint(); }, FifoSide::Writer);
+            name.Check();
+            if (n.why.empty()) {
+                EXPECT_EQ(job.printed, (std::vector<int>{1, 2}));
+                QFile pdf(QString::fromStdString(n.target));
+                ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+            } else {
+                EXPECT_TRUE(job.printed.empty());
+                EXPECT_TRUE(job.calls == std::vector<std::string>{"prepare"});
+                ASSERT_FALSE(said.empty());
+                EXPECT_EQ(said.back().toStdString(),
+                          (chinese ? "无法写入文件 " + n.name + "。\n"
+                                   : "The file " + n.name + " cannot be written.\n") +
+                              n.Why(chinese));
+            }
         }
-    }
+    g_LanguageFlag = 0;
     CMessageBox::SetResponder(previous);
 }
 

@@ -387,7 +387,7 @@ TEST_F(PresetFileTest, SavingReplacesAFileAndFollowsLinks) {
 
 // Saved through a symbolic link, the file the link names is written, whether
 // it is there yet or not, and the link stays a link; when that file cannot be
-// made, the save says why and leaves the link as it was.
+// made, the save says why, in the language shown, and leaves the link as it was.
 TEST_F(PresetFileTest, SavingThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
     fs::create_directory(Path("sub"));
     WriteRaw(Path("sub/live.jssh"), "old");
@@ -397,36 +397,40 @@ TEST_F(PresetFileTest, SavingThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
         std::string target;   // the file it names
         bool saved;
         std::string why;
+        std::string whyCn;
     } cases[] = {
-        {"a live link", Path("sub/live.jssh"), Path("sub/live.jssh"), true, ""},
+        {"a live link", Path("sub/live.jssh"), Path("sub/live.jssh"), true, "", ""},
         {"a dangling link into a folder that exists", "sub/new.jssh", Path("sub/new.jssh"), true,
-         ""},
+         "", ""},
         {"a dangling link into a folder that does not exist", "gone/new.jssh",
          Path("gone/new.jssh"), false,
          "The file cannot be written. " + Path("link.jssh") + ": The folder " + Path("gone") +
-             " does not exist"},
+             " does not exist",
+         "无法写入文件。 " + Path("link.jssh") + ": 文件夹 " + Path("gone") + " 不存在"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(Path("link.jssh"));
         fs::create_symlink(c.linkText, Path("link.jssh"));
         CPresetJson codec;
-        for (bool all : {false, true}) {
-            EXPECT_EQ(all ? codec.SaveAllPresetsFile(Path("link.jssh"))
-                          : codec.SavePresetFile(Path("link.jssh")),
-                      c.saved);
-            EXPECT_TRUE(fs::is_symlink(Path("link.jssh")));
-            EXPECT_EQ(fs::read_symlink(Path("link.jssh")).string(), c.linkText);
-            if (c.saved) {
-                EXPECT_TRUE(all ? codec.LoadAllPresetsFile(c.target)
-                                : codec.LoadPresetFile(c.target))
-                    << codec.ErrorText();
-            } else {
-                EXPECT_EQ(codec.Error(), PresetFileError::CannotWrite);
-                EXPECT_EQ(codec.ErrorText(), c.why);
-                EXPECT_FALSE(fs::exists(c.target));
+        for (bool all : {false, true})
+            for (const int chinese : {0, 1}) {
+                g_LanguageFlag = chinese;
+                EXPECT_EQ(all ? codec.SaveAllPresetsFile(Path("link.jssh"))
+                              : codec.SavePresetFile(Path("link.jssh")),
+                          c.saved);
+                EXPECT_TRUE(fs::is_symlink(Path("link.jssh")));
+                EXPECT_EQ(fs::read_symlink(Path("link.jssh")).string(), c.linkText);
+                if (c.saved) {
+                    EXPECT_TRUE(all ? codec.LoadAllPresetsFile(c.target)
+                                    : codec.LoadPresetFile(c.target))
+                        << codec.ErrorText();
+                } else {
+                    EXPECT_EQ(codec.Error(), PresetFileError::CannotWrite);
+                    EXPECT_EQ(codec.ErrorText(), chinese ? c.whyCn : c.why);
+                    EXPECT_FALSE(fs::exists(c.target));
+                }
             }
-        }
     }
     // Nothing but the link, the files it named and the folder, and no
     // temporary file left behind.

@@ -109,12 +109,15 @@ inline void ExpectNoWait(const UnusualPath& p, const std::function<void()>& call
 // extension `ext`: a link to a file that is there, a link to one that is not
 // there yet, a link into a folder that does not exist, a FIFO and a folder.
 // Through the first two the writer writes `target`; the others it refuses,
-// saying `why`. The name itself must stay as it was (Unchanged).
+// saying `why` in English or `whyCn` in Chinese. The name itself must stay as
+// it was (Unchanged).
 struct WriteName {
     std::string what;
     std::string name;
     std::string target; // the file a link names; empty for the FIFO and the folder
     std::string why;    // empty: written through the link
+    std::string whyCn;
+    const std::string& Why(bool chinese) const { return chinese ? whyCn : why; }
     UnusualPath Path() const { return {what, "", name, what == "a FIFO"}; }
 };
 
@@ -123,13 +126,15 @@ inline std::vector<WriteName> MakeWriteNames(const std::string& root, const std:
     const std::string id = std::to_string(++serial);
     const auto name = [&](const char* kind) { return root + "/" + kind + id + ext; };
     std::vector<WriteName> names = {
-        {"a live link", name("live-link"), name("live-target"), ""},
-        {"a dangling link", name("dangling-link"), name("later-target"), ""},
+        {"a live link", name("live-link"), name("live-target"), "", ""},
+        {"a dangling link", name("dangling-link"), name("later-target"), "", ""},
         {"a link into a folder that does not exist", name("no-folder-link"),
          root + "/gone" + id + "/target" + ext,
-         "The folder " + root + "/gone" + id + " does not exist"},
-        {"a FIFO", name("fifo"), "", "A named pipe (FIFO), not a file"},
-        {"a folder", name("folder"), "", "A folder, not a file"},
+         "The folder " + root + "/gone" + id + " does not exist",
+         "文件夹 " + root + "/gone" + id + " 不存在"},
+        {"a FIFO", name("fifo"), "", "A named pipe (FIFO), not a file",
+         "是命名管道 (FIFO), 不是文件"},
+        {"a folder", name("folder"), "", "A folder, not a file", "是文件夹, 不是文件"},
     };
     FILE* old = std::fopen(names[0].target.c_str(), "w");
     EXPECT_NE(old, nullptr);

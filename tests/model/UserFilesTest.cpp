@@ -4,12 +4,14 @@
 // and, when asked, replaces a link rather than following it and gives the
 // new file an exact mode.
 #include "model/UserFiles.h"
+#include "model/Globals.h"
 #include "tests/model/UnusualPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,17 +68,23 @@ private:
 
 class UserFilesTest : public ::testing::Test {
 protected:
+    void TearDown() override { g_LanguageFlag = 0; }
     UnusualPaths unusual{"file.bin"};
     std::string Path(const std::string& name) const { return unusual.Root() + "/" + name; }
 };
 
 TEST_F(UserFilesTest, AnythingButARegularFileIsRefusedAtOnceWithWhatItIs) {
-    const char* kinds[] = {"A named pipe (FIFO), not a file", "A folder, not a file",
-                           "A device, not a file", "No such file or directory",
-                           "A device, not a file"};
-    const FileReadError errors[] = {FileReadError::NotAFile, FileReadError::NotAFile,
-                                    FileReadError::NotAFile, FileReadError::CannotOpen,
-                                    FileReadError::NotAFile};
+    const struct {
+        FileReadError error;
+        const char* en;
+        const char* cn;
+    } kinds[] = {
+        {FileReadError::NotAFile, "A named pipe (FIFO), not a file", "是命名管道 (FIFO), 不是文件"},
+        {FileReadError::NotAFile, "A folder, not a file", "是文件夹, 不是文件"},
+        {FileReadError::NotAFile, "A device, not a file", "是设备, 不是文件"},
+        {FileReadError::CannotOpen, "No such file or directory", "文件或文件夹不存在"},
+        {FileReadError::NotAFile, "A device, not a file", "是设备, 不是文件"},
+    };
     ASSERT_EQ(unusual.All().size(), std::size(kinds));
     for (size_t i = 0; i < unusual.All().size(); ++i) {
         const UnusualPath& p = unusual.All()[i];
@@ -84,12 +92,17 @@ TEST_F(UserFilesTest, AnythingButARegularFileIsRefusedAtOnceWithWhatItIs) {
         std::string bytes = "left over";
         FileReadResult read;
         ExpectNoWait(p, [&] { read = ReadRegularFile(p.path, 1 << 20, bytes); });
-        EXPECT_EQ(read.error, errors[i]);
-        EXPECT_EQ(read.why, kinds[i]);
+        EXPECT_EQ(read.error, kinds[i].error);
         EXPECT_EQ(bytes, "");
         const FileReadResult checked = CheckRegularFile(p.path);
-        EXPECT_EQ(checked.error, errors[i]);
-        EXPECT_EQ(checked.why, kinds[i]);
+        EXPECT_EQ(checked.error, kinds[i].error);
+        // Worded in the language shown when it is asked for.
+        for (const int chinese : {0, 1}) {
+            g_LanguageFlag = chinese;
+            EXPECT_EQ(read.Why(), chinese ? kinds[i].cn : kinds[i].en);
+            EXPECT_EQ(checked.Why(), chinese ? kinds[i].cn : kinds[i].en);
+        }
+        g_LanguageFlag = 0;
     }
 }
 
@@ -110,13 +123,45 @@ TEST_F(UserFilesTest, ARegularFileIsReadWholeUpToItsLimit) {
         SCOPED_TRACE(std::string(c.name) + " limit " + std::to_string(c.limit));
         std::string bytes;
         const FileReadResult read = ReadRegularFile(Path(c.name), c.limit, bytes);
-        EXPECT_EQ(read.error, c.error) << read.why;
+        EXPECT_EQ(read.error, c.error) << read.Why();
         EXPECT_EQ(bytes, c.bytes);
     }
     std::string bytes;
-    EXPECT_EQ(ReadRegularFile(Path("four"), 3, bytes).why,
-              "Larger than 3 bytes, too large for this file");
+    const FileReason tooLarge = ReadRegularFile(Path("four"), 3, bytes).reason;
+    EXPECT_EQ(tooLarge.Words(false), "Larger than 3 bytes, too large for this file");
+    EXPECT_EQ(tooLarge.Words(true), "超过 3 字节, 文件太大");
     EXPECT_TRUE(CheckRegularFile(Path("link")).Ok());
+}
+
+// The system's reason for any errno: in English strerror's words, byte for
+// byte; in Chinese the program's own words for those a file of the user's
+// meets, each its own, and for any other "系统错误" with strerror's words,
+// never English alone.
+TEST_F(UserFilesTest, TheSystemsReasonIsWordedInEitherLanguage) {
+    const int met[] = {ENOENT, EACCES, EPERM, EISDIR,  ENOTDIR,      ENOSPC, EDQUOT,
+                       EIO,    ELOOP,  EROFS, ETXTBSY, ENAMETOOLONG, EEXIST, ESTALE};
+    std::vector<std::string> own;
+    for (int error = 1; error < 134; ++error) {
+        SCOPED_TRACE(error);
+        FileReason reason;
+        reason.kind = FileReason::Kind::System;
+        reason.error = error;
+        const std::string en = std::strerror(error);
+        EXPECT_EQ(reason.Words(false), en);
+        const std::string cn = reason.Words(true);
+        const bool chinese =
+            std::none_of(cn.begin(), cn.end(), [](unsigned char ch) { return std::isalpha(ch); });
+        if (chinese) {
+            own.push_back(cn);
+        } else {
+            EXPECT_EQ(cn, "系统错误 (" + en + ")");
+        }
+        if (std::find(std::begin(met), std::end(met), error) != std::end(met)) {
+            EXPECT_TRUE(chinese) << cn;
+        }
+    }
+    std::sort(own.begin(), own.end());
+    EXPECT_EQ(std::adjacent_find(own.begin(), own.end()), own.end()) << "two errnos, one text";
 }
 
 TEST_F(UserFilesTest, AWriteGoesThroughLinksToTheFileTheyNameThereOrNot) {
@@ -132,47 +177,53 @@ TEST_F(UserFilesTest, AWriteGoesThroughLinksToTheFileTheyNameThereOrNot) {
     struct Case {
         std::string path;
         std::optional<std::string> target;
-        const char* why;
-    } cases[] = {
-        {Path("real"), Path("real"), ""},
-        {Path("new"), Path("new"), ""},
-        {Path("live"), Path("real"), ""},
-        {Path("dangling"), Path("sub/later"), ""},
-        {Path("nofolder"), root + "/gone/later", ""},
-        {Path("sub/chain"), Path("sub/../real"), ""},
-        {"bare-name-in-the-working-folder", "bare-name-in-the-working-folder", ""},
-        {Path("loop1"), std::nullopt, "Too many levels of symbolic links"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
         std::string why;
-        EXPECT_EQ(WriteTarget(c.path, why), c.target);
-        EXPECT_EQ(why, c.why);
-    }
+        std::string whyCn;
+    };
+    // Each case in either language: where the write lands, or why it cannot.
+    const auto expect = [](const std::vector<Case>& cases, const auto& find) {
+        for (const Case& c : cases) {
+            for (const int chinese : {0, 1}) {
+                SCOPED_TRACE(c.path + (chinese ? ", in Chinese" : ""));
+                g_LanguageFlag = chinese;
+                std::string why;
+                EXPECT_EQ(find(c.path, why), c.target);
+                EXPECT_EQ(why, chinese ? c.whyCn : c.why);
+            }
+        }
+        g_LanguageFlag = 0;
+    };
+    expect(
+        {
+            {Path("real"), Path("real"), "", ""},
+            {Path("new"), Path("new"), "", ""},
+            {Path("live"), Path("real"), "", ""},
+            {Path("dangling"), Path("sub/later"), "", ""},
+            {Path("nofolder"), root + "/gone/later", "", ""},
+            {Path("sub/chain"), Path("sub/../real"), "", ""},
+            {"bare-name-in-the-working-folder", "bare-name-in-the-working-folder", "", ""},
+            {Path("loop1"), std::nullopt, "Too many levels of symbolic links", "符号链接层数过多"},
+        },
+        WriteTarget);
     // What the write would meet there.
     ASSERT_EQ(symlink("/dev/zero", Path("zero").c_str()), 0);
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
-    struct Writable {
-        std::string path;
-        std::optional<std::string> target;
-        std::string why;
-    } writable[] = {
-        {Path("live"), Path("real"), ""},
-        {Path("dangling"), Path("sub/later"), ""},
-        {Path("new"), Path("new"), ""},
-        {Path("nofolder"), std::nullopt, "The folder " + root + "/gone does not exist"},
-        {Path("gone/new"), std::nullopt, "The folder " + root + "/gone does not exist"},
-        {Path("sub"), std::nullopt, "A folder, not a file"},
-        {Path("zero"), std::nullopt, "A device, not a file"},
-        {Path("pipe"), std::nullopt, "A named pipe (FIFO), not a file"},
-        {Path("loop1"), std::nullopt, "Too many levels of symbolic links"},
-    };
-    for (const Writable& c : writable) {
-        SCOPED_TRACE(c.path);
-        std::string why;
-        EXPECT_EQ(WritableTarget(c.path, why), c.target);
-        EXPECT_EQ(why, c.why);
-    }
+    expect(
+        {
+            {Path("live"), Path("real"), "", ""},
+            {Path("dangling"), Path("sub/later"), "", ""},
+            {Path("new"), Path("new"), "", ""},
+            {Path("nofolder"), std::nullopt, "The folder " + root + "/gone does not exist",
+             "文件夹 " + root + "/gone 不存在"},
+            {Path("gone/new"), std::nullopt, "The folder " + root + "/gone does not exist",
+             "文件夹 " + root + "/gone 不存在"},
+            {Path("sub"), std::nullopt, "A folder, not a file", "是文件夹, 不是文件"},
+            {Path("zero"), std::nullopt, "A device, not a file", "是设备, 不是文件"},
+            {Path("pipe"), std::nullopt, "A named pipe (FIFO), not a file",
+             "是命名管道 (FIFO), 不是文件"},
+            {Path("loop1"), std::nullopt, "Too many levels of symbolic links", "符号链接层数过多"},
+        },
+        WritableTarget);
     EXPECT_EQ(ParentFolder(Path("sub/later")), Path("sub"));
     EXPECT_EQ(ParentFolder("/top"), "/");
     EXPECT_EQ(ParentFolder("bare"), ".");
@@ -180,9 +231,9 @@ TEST_F(UserFilesTest, AWriteGoesThroughLinksToTheFileTheyNameThereOrNot) {
 
 // Whichever step fails, and however, the old file stays byte for byte, no
 // temporary file is left, and why names the file and gives the system's
-// words; once the file is renamed into place only the folder's sync can fail,
-// and then the new file is there whole. A file system that syncs no folder
-// (EINVAL) is no failure.
+// words in the language shown; once the file is renamed into place only the
+// folder's sync can fail, and then the new file is there whole. A file system
+// that syncs no folder (EINVAL) is no failure.
 TEST_F(UserFilesTest, WhicheverStepFailsTheOldFileStaysWholeAndWhyNamesIt) {
     const std::string path = Path("kept.bin");
     const std::string before(70000, 'o');
@@ -191,42 +242,48 @@ TEST_F(UserFilesTest, WhicheverStepFailsTheOldFileStaysWholeAndWhyNamesIt) {
         WriteStep step;
         int error;
         const char* what;
+        const char* cn; // the system's reason in Chinese
     } cases[] = {
-        {WriteStep::Create, EROFS, "creating the temporary file"},
-        {WriteStep::Write, ENOSPC, "the write"},
-        {WriteStep::Sync, EIO, "the sync"},
-        {WriteStep::Close, EDQUOT, "the close"},
-        {WriteStep::Rename, EACCES, "the rename"},
-        {WriteStep::SyncFolder, EIO, "the folder's sync"},
-        {WriteStep::SyncFolder, EINVAL, "a folder that cannot be synced"},
+        {WriteStep::Create, EROFS, "creating the temporary file", "文件系统只读"},
+        {WriteStep::Write, ENOSPC, "the write", "磁盘空间不足"},
+        {WriteStep::Sync, EIO, "the sync", "输入/输出错误"},
+        {WriteStep::Close, EDQUOT, "the close", "超出磁盘配额"},
+        {WriteStep::Rename, EACCES, "the rename", "没有权限"},
+        {WriteStep::Rename, EXDEV, "the rename, with a reason the program has no words for",
+         "系统错误 (Invalid cross-device link)"},
+        {WriteStep::SyncFolder, EIO, "the folder's sync", "输入/输出错误"},
+        {WriteStep::SyncFolder, EINVAL, "a folder that cannot be synced", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        WriteText(path, before);
-        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-        std::string why;
-        bool written = false;
-        {
-            const FileWriteFault fault(c.step, c.error);
-            written = ReplaceFileWhole(path, after, why);
+    for (const Case& c : cases)
+        for (const int chinese : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (chinese ? ", in Chinese" : ""));
+            g_LanguageFlag = chinese;
+            const std::string reason = chinese ? c.cn : std::strerror(c.error);
+            WriteText(path, before);
+            ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+            std::string why;
+            bool written = false;
+            {
+                const FileWriteFault fault(c.step, c.error);
+                written = ReplaceFileWhole(path, after, why);
+            }
+            EXPECT_EQ(Names(unusual.Root()), (std::vector<std::string>{"device", "fifo", "folder",
+                                                                       "kept.bin", "missing"}));
+            if (c.step != WriteStep::SyncFolder) {
+                EXPECT_FALSE(written);
+                EXPECT_EQ(why, path + ": " + reason);
+                EXPECT_TRUE(ReadText(path) == before) << "the old file was changed";
+                EXPECT_EQ(ModeOf(path), 0640u);
+            } else {
+                EXPECT_EQ(written, c.error == EINVAL);
+                const std::string replaced =
+                    chinese ? "文件已替换, 但其文件夹未能写入磁盘: "
+                            : "replaced, but its folder did not reach the disk: ";
+                EXPECT_EQ(why, c.error == EINVAL ? "" : path + ": " + replaced + reason);
+                EXPECT_TRUE(ReadText(path) == after);
+            }
         }
-        EXPECT_EQ(Names(unusual.Root()),
-                  (std::vector<std::string>{"device", "fifo", "folder", "kept.bin", "missing"}));
-        if (c.step != WriteStep::SyncFolder) {
-            EXPECT_FALSE(written);
-            EXPECT_EQ(why, path + ": " + std::strerror(c.error));
-            EXPECT_TRUE(ReadText(path) == before) << "the old file was changed";
-            EXPECT_EQ(ModeOf(path), 0640u);
-        } else {
-            EXPECT_EQ(written, c.error == EINVAL);
-            EXPECT_EQ(why, c.error == EINVAL ? ""
-                                             : path +
-                                                   ": replaced, but its folder did not "
-                                                   "reach the disk: " +
-                                                   std::strerror(c.error));
-            EXPECT_TRUE(ReadText(path) == after);
-        }
-    }
+    g_LanguageFlag = 0;
     // With the fault gone, the same write goes through.
     std::string why;
     ASSERT_TRUE(ReplaceFileWhole(path, after, why)) << why;
@@ -247,46 +304,50 @@ TEST_F(UserFilesTest, ALinkIsFollowedOrReplacedAsAsked) {
         bool follow;
         std::string written; // the file that holds the new bytes; empty: refused
         std::string why;
+        std::string whyCn;
     } cases[] = {
-        {"a live link, followed", Path("theirs"), true, Path("theirs"), ""},
-        {"a live link, not followed", Path("theirs"), false, Path("place"), ""},
-        {"a dangling link, not followed", Path("never-made"), false, Path("place"), ""},
+        {"a live link, followed", Path("theirs"), true, Path("theirs"), "", ""},
+        {"a live link, not followed", Path("theirs"), false, Path("place"), "", ""},
+        {"a dangling link, not followed", Path("never-made"), false, Path("place"), "", ""},
         {"a link into a folder that does not exist, not followed", Path("gone/x"), false,
-         Path("place"), ""},
-        {"a link to a link, not followed", Path("chain"), false, Path("place"), ""},
-        {"a folder, not followed", "", false, "", Path("place") + ": A folder, not a file"},
+         Path("place"), "", ""},
+        {"a link to a link, not followed", Path("chain"), false, Path("place"), "", ""},
+        {"a folder, not followed", "", false, "", Path("place") + ": A folder, not a file",
+         Path("place") + ": 是文件夹, 不是文件"},
     };
     ASSERT_EQ(symlink(Path("theirs").c_str(), Path("chain").c_str()), 0);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        unlink(Path("place").c_str());
-        rmdir(Path("place").c_str());
-        if (c.linkText.empty())
-            ASSERT_EQ(mkdir(Path("place").c_str(), 0755), 0);
-        else
-            ASSERT_EQ(symlink(c.linkText.c_str(), Path("place").c_str()), 0);
-        FileWriteOptions options;
-        options.followLinks = c.follow;
-        std::string why;
-        EXPECT_EQ(ReplaceFileWhole(Path("place"), "new", why, options), c.why.empty());
-        EXPECT_EQ(why, c.why);
-        struct stat st {};
-        ASSERT_EQ(lstat(Path("place").c_str(), &st), 0);
-        if (c.written == Path("place")) {
-            EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is still there";
-            EXPECT_EQ(ReadText(Path("place")), "new");
+    for (const Case& c : cases)
+        for (const int chinese : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (chinese ? ", in Chinese" : ""));
+            g_LanguageFlag = chinese;
+            unlink(Path("place").c_str());
+            rmdir(Path("place").c_str());
+            if (c.linkText.empty())
+                ASSERT_EQ(mkdir(Path("place").c_str(), 0755), 0);
+            else
+                ASSERT_EQ(symlink(c.linkText.c_str(), Path("place").c_str()), 0);
+            FileWriteOptions options;
+            options.followLinks = c.follow;
+            std::string why;
+            EXPECT_EQ(ReplaceFileWhole(Path("place"), "new", why, options), c.why.empty());
+            EXPECT_EQ(why, chinese ? c.whyCn : c.why);
+            struct stat st {};
+            ASSERT_EQ(lstat(Path("place").c_str(), &st), 0);
+            if (c.written == Path("place")) {
+                EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is still there";
+                EXPECT_EQ(ReadText(Path("place")), "new");
+            }
+            if (c.written == Path("theirs")) {
+                EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+                EXPECT_EQ(ReadText(Path("theirs")), "new");
+                WriteText(Path("theirs"), "theirs");
+            } else {
+                EXPECT_EQ(ReadText(Path("theirs")), "theirs");
+            }
+            EXPECT_EQ(ModeOf(Path("theirs")), 0644u);
+            EXPECT_NE(access(Path("never-made").c_str(), F_OK), 0);
+            EXPECT_NE(access(Path("gone").c_str(), F_OK), 0);
         }
-        if (c.written == Path("theirs")) {
-            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
-            EXPECT_EQ(ReadText(Path("theirs")), "new");
-            WriteText(Path("theirs"), "theirs");
-        } else {
-            EXPECT_EQ(ReadText(Path("theirs")), "theirs");
-        }
-        EXPECT_EQ(ModeOf(Path("theirs")), 0644u);
-        EXPECT_NE(access(Path("never-made").c_str(), F_OK), 0);
-        EXPECT_NE(access(Path("gone").c_str(), F_OK), 0);
-    }
 }
 
 // By default a new file's mode is 0666 less the umask and a replaced file

@@ -330,48 +330,57 @@ TEST_F(PresetFileCommandsTest, ARefusedFileChangesNothingAndSaysWhy) {
         int command;
         const char* file;
         const char* text;
+        const char* textCn;
     };
     const Case cases[] = {
         {"damaged", CPresetsFeature::ID_FILE_LOAD_PRESET, "bad.jssh",
-         "Read presets file  error!\nThe file is damaged. at byte 0"},
+         "Read presets file  error!\nThe file is damaged. at byte 0",
+         "读场景文件错误!\n文件已损坏。 at byte 0"},
         {"whole-device file as one preset", CPresetsFeature::ID_FILE_LOAD_PRESET, "whole.jsah",
          "Read presets file  error!\nThe file holds the other kind of presets (one preset / whole "
          "device). "
-         "fileType = \"complete\""},
+         "fileType = \"complete\"",
+         "读场景文件错误!\n文件的场景类型不符。 fileType = \"complete\""},
         {"one preset as a whole device", CPresetsFeature::ID_FILE_LOAD_ALL_PRESETS, "single.jssh",
          "Read all presets file error!\nThe file holds the other kind of presets (one preset / "
          "whole device). "
-         "fileType = \"single\""},
+         "fileType = \"single\"",
+         "读整机场景文件错误!\n文件的场景类型不符。 fileType = \"single\""},
         {"missing", CPresetsFeature::ID_FILE_LOAD_PRESET, "gone.jssh",
-         "Read presets file  error!\nThe file cannot be opened. No such file or directory"},
+         "Read presets file  error!\nThe file cannot be opened. No such file or directory",
+         "读场景文件错误!\n无法打开文件。 文件或文件夹不存在"},
     };
     // The lock button keeps a state the data does not have, as long as no
     // lock state is taken.
     CStateButton* lockButton = view->TopBar().StateButton(CTopBar::IDC_LOCK);
     ASSERT_EQ(g_StateFlags[kFlagDataLocked].load(), 0);
     lockButton->SetCheck(1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        boxes.clear();
-        const ModelBytes before = ModelBytes::Take();
-        const std::string shown = Caption(CTopBar::IDC_PRESET_NAME);
-        const int gain = view->Data()->GetOut(3)->GetFilter(5)->GetGainCode();
-        Mark();
-        chooser.Answer(folder + QLatin1Char('/') + QString::fromUtf8(c.file));
-        Command(c.command);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(Text(boxes[0].text), c.text);
-        EXPECT_EQ(Text(boxes[0].caption), "Prompting");
-        EXPECT_EQ(boxes[0].buttons, QStringList{QStringLiteral("OK")});
-        EXPECT_EQ(boxes[0].autoCloseMs, 0);
-        EXPECT_TRUE(ModelBytes::Take() == before);
-        EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), shown);
-        EXPECT_EQ(view->Data()->GetOut(3)->GetFilter(5)->GetGainCode(), gain);
-        EXPECT_EQ(g_TransferRunning.load(), 0);
-        QApplication::processEvents();
-        EXPECT_TRUE(WithoutStatus(SinceMark()).empty());
-        EXPECT_EQ(lockButton->GetCheck(), 1);
-    }
+    for (const Case& c : cases)
+        for (const int chinese : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (chinese ? ", in Chinese" : ""));
+            g_LanguageFlag = chinese;
+            boxes.clear();
+            const ModelBytes before = ModelBytes::Take();
+            const std::string shown = Caption(CTopBar::IDC_PRESET_NAME);
+            const int gain = view->Data()->GetOut(3)->GetFilter(5)->GetGainCode();
+            Mark();
+            chooser.Answer(folder + QLatin1Char('/') + QString::fromUtf8(c.file));
+            Command(c.command);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(Text(boxes[0].text), chinese ? c.textCn : c.text);
+            EXPECT_EQ(Text(boxes[0].caption), chinese ? "提示" : "Prompting");
+            EXPECT_EQ(boxes[0].buttons,
+                      QStringList{chinese ? QStringLiteral("确定") : QStringLiteral("OK")});
+            EXPECT_EQ(boxes[0].autoCloseMs, 0);
+            EXPECT_TRUE(ModelBytes::Take() == before);
+            EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), shown);
+            EXPECT_EQ(view->Data()->GetOut(3)->GetFilter(5)->GetGainCode(), gain);
+            EXPECT_EQ(g_TransferRunning.load(), 0);
+            QApplication::processEvents();
+            EXPECT_TRUE(WithoutStatus(SinceMark()).empty());
+            EXPECT_EQ(lockButton->GetCheck(), 1);
+        }
+    g_LanguageFlag = 0;
     lockButton->SetCheck(0);
     // Cancelling a dialog does nothing and says nothing.
     boxes.clear();

@@ -454,30 +454,34 @@ TEST_F(ReportExportTest, WritesTheTableRowByRowIntoTheChosenFile) {
 
 // Through a symbolic link the driver is handed the file the link names, an
 // old one removed first, and the link stays; a name that cannot take the
-// file (a link into a folder that does not exist, a FIFO, a folder) is said
-// and nothing is exported.
+// file (a link into a folder that does not exist, a FIFO, a folder) is said,
+// in the language shown, and nothing is exported.
 TEST_F(ReportExportTest, ThroughALinkTheDriverGetsTheFileItNamesAndWhatCannotTakeItIsSaid) {
-    for (const WriteName& n : MakeWriteNames(dir.path().toStdString(), ".xls")) {
-        SCOPED_TRACE(n.what);
-        const Unchanged name(n.name);
-        odbc.connections.clear();
-        messages.clear();
-        chooser.Answer(QString::fromStdString(n.name));
-        ExpectNoWait(
-            n.Path(), [&] { dlg.OnExportButton(); }, FifoSide::Writer);
-        name.Check();
-        if (n.why.empty()) {
-            ASSERT_EQ(odbc.connections.size(), 1u);
-            EXPECT_EQ(odbc.connections[0], report::SpreadsheetConnectionString(
-                                               "Microsoft Excel Driver (*.xls)", n.target));
-            EXPECT_FALSE(QFile::exists(QString::fromStdString(n.target)));
-        } else {
-            EXPECT_TRUE(odbc.connections.empty());
-            ASSERT_FALSE(messages.empty());
-            EXPECT_EQ(messages.back().toStdString(),
-                      "The file " + n.name + " cannot be written.\n" + n.why);
+    for (const int chinese : {0, 1})
+        for (const WriteName& n : MakeWriteNames(dir.path().toStdString(), ".xls")) {
+            SCOPED_TRACE(n.what + (chinese ? ", in Chinese" : ""));
+            g_LanguageFlag = chinese;
+            const Unchanged name(n.name);
+            odbc.connections.clear();
+            messages.clear();
+            chooser.Answer(QString::fromStdString(n.name));
+            ExpectNoWait(
+                n.Path(), [&] { dlg.OnExportButton(); }, FifoSide::Writer);
+            name.Check();
+            if (n.why.empty()) {
+                ASSERT_EQ(odbc.connections.size(), 1u);
+                EXPECT_EQ(odbc.connections[0], report::SpreadsheetConnectionString(
+                                                   "Microsoft Excel Driver (*.xls)", n.target));
+                EXPECT_FALSE(QFile::exists(QString::fromStdString(n.target)));
+            } else {
+                EXPECT_TRUE(odbc.connections.empty());
+                ASSERT_FALSE(messages.empty());
+                EXPECT_EQ(messages.back().toStdString(),
+                          (chinese ? "无法写入文件 " + n.name + "。\n"
+                                   : "The file " + n.name + " cannot be written.\n") +
+                              n.Why(chinese));
+            }
         }
-    }
 }
 
 TEST_F(ReportExportTest, NoDriverNoFileOrAnEmptyListEndsWithoutAWord) {
