@@ -91,9 +91,9 @@ TEST_F(NoteDiskTest, TheWindowDrawsWhileTheNoteSyncsAndTheStoreWaitsForIt) {
 
 // A disk that does not answer (the note's sync held to the end): the device
 // is still asked for its status; a store's frames wait for their note only
-// for the gate's time and then go without it, which is said once; an edit
-// made meanwhile reaches the device; a second store waits no longer than the
-// first, unsaid. All while the sync is still held.
+// for the gate's time and then go without it, which is said once; a second
+// store waits no longer than the first, unsaid; an edit reaches the device.
+// All while the sync is still held.
 TEST_F(NoteDiskTest, AHungDiskHoldsATransferOnlyForItsBoundAndNothingElse) {
     Watchdog watchdog(120);
     app.m_LinkEnvironment.timings.noteGateLimit = 500;
@@ -113,6 +113,13 @@ TEST_F(NoteDiskTest, AHungDiskHoldsATransferOnlyForItsBoundAndNothingElse) {
     EXPECT_TRUE(StatusReadsAfter(3));
     ASSERT_TRUE(Settled());
     ExpectFramesStartWith(SinceMark(), StoreSceneFrames(3));
+    EXPECT_TRUE(PumpUntil([&] { return lateSaid() == 1; }));
+
+    Mark();
+    user.Name(QStringLiteral("Second"));
+    view->Presets().LoadOrSaveScene(false, 4);
+    ASSERT_TRUE(Settled());
+    ExpectFramesStartWith(SinceMark(), StoreSceneFrames(4));
     EXPECT_EQ(lateSaid(), 1);
 
     const size_t beforeEdit = device.FrameCount();
@@ -123,12 +130,6 @@ TEST_F(NoteDiskTest, AHungDiskHoldsATransferOnlyForItsBoundAndNothingElse) {
                }) > 0;
     }));
 
-    Mark();
-    user.Name(QStringLiteral("Second"));
-    view->Presets().LoadOrSaveScene(false, 4);
-    ASSERT_TRUE(Settled());
-    ExpectFramesStartWith(SinceMark(), StoreSceneFrames(4));
-    EXPECT_EQ(lateSaid(), 1);
     EXPECT_EQ(hold.Waiting(), 1);
     hold.Release();
     EXPECT_TRUE(PumpUntil([&] { return !NoteOnDisk(); }));
