@@ -105,13 +105,11 @@ void CLumaraView::OnInitialUpdate() {
             screen, &QScreen::availableGeometryChanged, this, [this] { OnWorkAreaChanged(); },
             Qt::QueuedConnection);
     m_Connection.StartFirstConnectTimer();
-    // What the window starts with is nothing the device has missed, unless an
-    // earlier run left data it had not delivered: the window shows that, and
-    // the first connection asks about it.
-    m_Session.Backlog().Forget();
     // Once the start's own queued steps have run (the mix page writes its
     // levels into the image a moment later), so that the note's data is
-    // what the window holds.
+    // what the window holds: what the window starts with is nothing the
+    // device has missed, unless an earlier run left data it had not
+    // delivered, which the window shows and the first connection asks about.
     QMetaObject::invokeMethod(
         this,
         [this] {

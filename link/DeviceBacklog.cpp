@@ -2,15 +2,15 @@
 
 #include "link/LinkGlobals.h"
 #include "link/PresetTransfers.h"
-#include "link/RecordSenders.h"
+#include "link/CloseWait.h"
 #include "model/DeviceRecords.h"
 #include "model/DeviceRules.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/NameField.h"
+#include "model/PresetModel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -50,49 +50,6 @@ int RecordOf(SendRequest request) {
     return kRecordPresetName;
 }
 
-// The kinds of transfer in the order of what they write: a merge keeps the larger.
-int Rank(TransferKind kind) {
-    switch (kind) {
-    case TransferKind::WholeDevice:
-        return 4;
-    case TransferKind::SceneStore:
-        return 3;
-    case TransferKind::PresetLoad:
-        return 2;
-    case TransferKind::Recall:
-        return 1;
-    case TransferKind::None:
-        break;
-    }
-    return 0;
-}
-
-// The frames a whole-device transfer still queues once its reads are in:
-// the muting, the maps, the sources and the master; the current preset with
-// its markers, name and number, each stored one with its markers.
-int WholeDeviceFrames(uint8_t presets) {
-    int frames = 5;
-    for (int n = 0; n <= kStoredPresetCount; ++n)
-        if (presets & (1u << n)) frames += n == 0 ? 20 : 19;
-    return frames;
-}
-
-// Whether a transfer marks preset n (0 the current one) under way while it writes it.
-bool Marks(const TransferWrites& what, int n) {
-    switch (what.kind) {
-    case TransferKind::SceneStore:
-        return n == what.scene;
-    case TransferKind::PresetLoad:
-        return n == 0;
-    case TransferKind::WholeDevice:
-        return n == 0 ? what.current : (what.storedSlots & (1u << n)) != 0;
-    case TransferKind::Recall:
-    case TransferKind::None:
-        break;
-    }
-    return false;
-}
-
 // The preset a whole-device transfer's last marker names.
 int LastPresetOf(const TransferWrites& what) {
     for (int n = kStoredPresetCount; n >= 1; --n)
@@ -100,17 +57,57 @@ int LastPresetOf(const TransferWrites& what) {
     return what.current ? 0 : -1;
 }
 
+// Records a transfer of this kind carries itself.
+bool Carries(const TransferWrites& what, int record) {
+    switch (record) {
+    case kRecordOutputMapA:
+    case kRecordOutputMapB:
+        return what.current || what.storedSlots != 0 || what.kind == TransferKind::SceneStore;
+    case kRecordMaster:
+        // The transfers that mute the outputs send the master back whole.
+        return what.kind == TransferKind::WholeDevice || what.kind == TransferKind::PresetLoad;
+    case kRecordSources:
+        return what.kind == TransferKind::WholeDevice;
+    default:
+        return false;
+    }
+}
+
+// The device of this link, its marker read, shows the cut transfer under way.
+bool DeviceShowsCut(const TransferWrites& cut) {
+    for (int n = 0; n <= kStoredPresetCount; ++n)
+        if (MarksUnderWay(cut, n) && g_DeviceRecords.TransferMarkedUnderWay(n)) return true;
+    return false;
+}
+
 } // namespace
 
-CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CPresetTransfers& transfers,
-                               CRecordSenders& senders)
-    : e_(engine), transfers_(transfers), senders_(senders),
+bool CDeviceBacklog::Leftovers::Edits() const {
+    return edits || g_UnsentEdits.load() != 0;
+}
+
+bool CDeviceBacklog::Leftovers::ToSend() const {
+    return Edits() || !records.empty() || cut.current || cut.storedSlots != 0 ||
+           cut.kind == TransferKind::SceneStore;
+}
+
+CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CTransferUnderWay& underWay,
+                               CPresetTransfers& transfers, CCloseWait& closeWait)
+    : e_(engine), underWay_(underWay), transfers_(transfers), closeWait_(closeWait),
       // On the writer's thread: the frames a note held go once it is on
       // disk (or could not be written); a failure is said on the UI thread.
       keeper_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },
-              [&engine] { engine.mainView.Post(WM_NOTE_NOT_KEPT, 0, 0); }) {}
+              [&engine] { engine.mainView.Post(WM_NOTE_NOT_KEPT, 0, 0); }) {
+    underWay_.Listen([this](uint64_t base, bool fresh) { OnTransferBegun(base, fresh); },
+                     [this](const TransferWrites& what) {
+                         left_.Stamp(Origin());
+                         ownSinceTaken_ = true;
+                         MergeWrites(left_.cut, what);
+                     });
+}
 
 CDeviceBacklog::~CDeviceBacklog() {
+    underWay_.Listen({}, {});
     keeper_.Stop(e_.timings.noteWaitLimit);
 }
 
@@ -135,7 +132,7 @@ void CDeviceBacklog::AskRecord(SendRequest record, bool wanted) {
 
 void CDeviceBacklog::NoteRecord(int record) {
     if (!IsKeptRecord(record)) return;
-    StampOrigin();
+    left_.Stamp(Origin());
     ownSinceTaken_ = true;
     if (std::find(left_.records.begin(), left_.records.end(), record) == left_.records.end())
         left_.records.push_back(record);
@@ -150,13 +147,12 @@ void CDeviceBacklog::KeepUndelivered(const CSendData& p) {
         NoteRecord(frame[8]);
         return;
     }
-    StampOrigin();
+    left_.Stamp(Origin());
     ownSinceTaken_ = true;
     left_.edits = true;
 }
 
 void CDeviceBacklog::KeepQueued() {
-    const Transfer* const t = Open();
     uint64_t index = e_.command.RemovedCount();
     e_.command.ForEachPacket([&](const CSendData& p) {
         const uint64_t at = index++;
@@ -167,225 +163,26 @@ void CDeviceBacklog::KeepQueued() {
             return;
         }
         // The transfer's own frames go again with it.
-        if (t && at >= t->base && at < t->goal) return;
+        if (underWay_.Owns(at)) return;
         KeepUndelivered(p);
     });
-    if (t) {
-        StampOrigin();
-        Merge(left_.cut, t->what);
+    if (const std::optional<TransferProgress> t = underWay_.InFlight()) {
+        left_.Stamp(transferOrigin_);
+        MergeWrites(left_.cut, t->what);
     }
 }
 
 void CDeviceBacklog::DropQueue() {
     if (editsOnLink_) {
         KeepQueued();
-        EndTransfer();
+        underWay_.End();
     }
     e_.command.Clear();
 }
 
 // ---------------------------------------------------------------------------
-// On the open link
-// ---------------------------------------------------------------------------
-
-int CDeviceBacklog::QueuedWrites() const {
-    int writes = 0;
-    e_.command.ForEachPacket([&](const CSendData& p) { writes += IsDataWrite(p) ? 1 : 0; });
-    return writes;
-}
-
-std::vector<SendRequest> CDeviceBacklog::AskedRecords() const {
-    std::vector<SendRequest> asked;
-    for (SendRequest r : {SendRequest::MasterRecord, SendRequest::SourcesRecord, SendRequest::Name})
-        if (e_.model.Requests().IsAsked(r)) asked.push_back(r);
-    return asked;
-}
-
-const CDeviceBacklog::Transfer* CDeviceBacklog::Open() const {
-    if (!transfer_) return nullptr;
-    // Its reads are in and its writes still to come, or a frame of it unanswered.
-    if (transfer_->writesToCome || e_.command.RemovedCount() < transfer_->goal) return &*transfer_;
-    return nullptr;
-}
-
-std::optional<TransferProgress> CDeviceBacklog::InFlight() const {
-    const Transfer* const t = Open();
-    if (!t) return std::nullopt;
-    const uint64_t removed = e_.command.RemovedCount();
-    TransferProgress p;
-    p.what = t->what;
-    p.frames = static_cast<int>(t->goal - t->base);
-    p.answered = static_cast<int>(std::min(t->goal, std::max(removed, t->base)) - t->base);
-    return p;
-}
-
-bool CDeviceBacklog::IsEmpty() const {
-    return !Open() && QueuedWrites() == 0 && !e_.model.Requests().AnyAsked() &&
-           !e_.model.IsRenamePending() && !e_.model.HasPendingChanges();
-}
-
-int CDeviceBacklog::FramesLeft() const {
-    const uint64_t removed = e_.command.RemovedCount();
-    const uint64_t lastWrite =
-        e_.command.RemovedCountAfterLast([](const CSendData& p) { return IsDataWrite(p); });
-    long long frames = static_cast<long long>(lastWrite - removed);
-    if (const Transfer* t = Open(); t && t->goal > removed)
-        frames = std::max<long long>(frames, static_cast<long long>(t->goal - removed));
-    frames += FramesToCome();
-    for (const PendingChange& c : e_.model.PendingChanges())
-        frames += c.sends;
-    frames += static_cast<long long>(AskedRecords().size());
-    // The name of data that was a stored preset goes after the record saying it is none.
-    if (e_.model.Requests().IsAsked(SendRequest::Name) &&
-        g_DeviceRecords.CurrentStoredPreset() != 0)
-        ++frames;
-    if (e_.model.IsRenamePending()) frames += 2; // the rename, then the name once more
-    return static_cast<int>(std::min<long long>(frames, 1 << 20));
-}
-
-// ---------------------------------------------------------------------------
-// Transfers
-// ---------------------------------------------------------------------------
-
-void CDeviceBacklog::Merge(TransferWrites& into, const TransferWrites& add) {
-    if (Rank(add.kind) >= Rank(into.kind)) {
-        into.kind = add.kind;
-        into.scene = add.scene;
-        into.fromModel = add.fromModel;
-    }
-    into.current = into.current || add.current;
-    into.storedSlots = static_cast<uint8_t>(into.storedSlots | add.storedSlots);
-}
-
-void CDeviceBacklog::TakeData(BacklogNote& note, const TransferWrites& what) {
-    note.image.assign(ParamImage(), ParamImage() + kParamBlockSize);
-    for (int n = 1; n <= kStoredPresetCount; ++n)
-        if (note.storedSlots & (1u << n))
-            note.presets[static_cast<size_t>(n - 1)].assign(g_PcPresets[n - 1],
-                                                            g_PcPresets[n - 1] + kParamBlockSize);
-    // A scene store writes its stored preset's name, not the rest of it.
-    note.storedNames.clear();
-    if (what.kind == TransferKind::SceneStore && what.scene >= 1 &&
-        what.scene <= kStoredPresetCount && !(note.storedSlots & (1u << what.scene))) {
-        PresetNameBytes& name = note.storedNames[what.scene];
-        const uint8_t* from = g_PcPresets[what.scene - 1] + kPresetNameOffset;
-        std::copy(from, from + kPresetNameSize, name.begin());
-    }
-    note.recordBytes.clear();
-    for (int record : kNoteRecords) {
-        size_t size = 0;
-        if (!g_DeviceRecords.Record(record, &size)) continue;
-        std::vector<uint8_t> bytes(size);
-        g_DeviceRecords.CopyRecord(record, bytes.data(), size);
-        // As the window reads them: a device may report any byte.
-        BringKeptRecordIntoRange(record, bytes.data(), size);
-        note.recordBytes[record] = std::move(bytes);
-    }
-}
-
-void CDeviceBacklog::PutHeadsBack(const TailReads& read) {
-    for (int n = 1; n <= kStoredPresetCount; ++n) {
-        if (!(read.reading & (1u << n))) continue;
-        for (int i = 0; i < kMusicInputCount; ++i)
-            std::memcpy(MusicInBlock(i, g_PcPresets[n - 1]),
-                        read.heads[n].data() + static_cast<size_t>(i) * kFileMusicBytes,
-                        kFileMusicBytes);
-    }
-}
-
-void CDeviceBacklog::BeginTransfer(const TransferWrites& what, uint64_t base, int masterOn,
-                                   std::optional<TailReads> tails) {
-    const uint64_t goal = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
-    if (goal <= base) return; // nothing was queued
-    e_.command.SetAnsweredMessageOfLast(tails ? WM_MUSIC_TAILS_READ : WM_TRANSFER_DELIVERED);
-    // One answered whole, whose message is still on its way, is over.
-    if (transfer_ && !Open()) transfer_.reset();
-    if (transfer_) {
-        // A second transfer behind the first, or the writes behind their
-        // reads: the two end together, and the master is the first one's.
-        Merge(transfer_->what, what);
-        transfer_->goal = goal;
-        if (transfer_->masterOn < 0) transfer_->masterOn = masterOn;
-    } else {
-        transfer_ = Transfer{what, base, goal, masterOn, {}, false, 0, {}};
-        transfer_->data.origin = Origin();
-    }
-    Transfer& t = *transfer_;
-    t.writesToCome = tails.has_value();
-    if (tails) {
-        t.presetsToCome = tails->presets;
-        t.tails = std::move(tails);
-    }
-    BacklogNote& data = t.data;
-    data.storedSlots = t.what.storedSlots;
-    TakeData(data, t.what);
-    if (t.masterOn >= 0) {
-        // The master's own state, not the transfer's muting.
-        const auto at = data.recordBytes.find(kRecordMaster);
-        if (at != data.recordBytes.end() && at->second.size() > kMasterOnByte)
-            at->second[kMasterOnByte] = static_cast<uint8_t>(t.masterOn);
-    }
-    // The note goes to the disk before the first of these frames leaves.
-    SaveNote();
-    e_.command.HoldFrom(base, keeper_.Asked(), e_.timings.noteGateLimit);
-}
-
-std::optional<TailReads> CDeviceBacklog::TakeTailReads() {
-    if (!transfer_ || !transfer_->tails || !e_.IsConnected()) return std::nullopt;
-    std::optional<TailReads> read = std::exchange(transfer_->tails, std::nullopt);
-    // The file's bytes over the device's, which the rest of each block keeps.
-    DeviceLockGuard lock(g_DeviceLock);
-    PutHeadsBack(*read);
-    return read;
-}
-
-int CDeviceBacklog::FramesToCome() const {
-    return transfer_ && transfer_->writesToCome ? WholeDeviceFrames(transfer_->presetsToCome) : 0;
-}
-
-int CDeviceBacklog::MasterOnToRestore() const {
-    if (const Transfer* t = Open(); t && t->masterOn >= 0) return t->masterOn;
-    return g_DeviceRecords.MasterOn();
-}
-
-void CDeviceBacklog::OnTransferDelivered() {
-    if (transfer_ && !Open()) transfer_.reset();
-    SaveNote();
-}
-
-void CDeviceBacklog::NoteTransferWithoutLink(const TransferWrites& what) {
-    StampOrigin();
-    ownSinceTaken_ = true;
-    Merge(left_.cut, what);
-}
-
-void CDeviceBacklog::EndTransfer() {
-    if (!transfer_) return;
-    if (transfer_->tails) {
-        // Music blocks read only in part get the bytes they were to send back.
-        DeviceLockGuard lock(g_DeviceLock);
-        PutHeadsBack(*transfer_->tails);
-    }
-    transfer_.reset();
-}
-
-// ---------------------------------------------------------------------------
 // What is left
 // ---------------------------------------------------------------------------
-
-bool CDeviceBacklog::CurrentEdits() const {
-    return left_.edits || g_UnsentEdits.load() != 0;
-}
-
-bool CDeviceBacklog::HasChangesToSend() const {
-    const TransferWrites& cut = left_.cut;
-    return CurrentEdits() || !left_.records.empty() || cut.current || cut.storedSlots != 0 ||
-           cut.kind == TransferKind::SceneStore;
-}
-
-bool CDeviceBacklog::HasLeftovers() const {
-    return HasChangesToSend() || left_.masterOn >= 0;
-}
 
 NoteOrigin CDeviceBacklog::Origin() const {
     NoteOrigin o;
@@ -397,19 +194,26 @@ NoteOrigin CDeviceBacklog::Origin() const {
     return o;
 }
 
-void CDeviceBacklog::StampOrigin() {
-    if (left_.stamped) return;
-    left_.stamped = true;
-    left_.origin = Origin();
+void CDeviceBacklog::OnTransferBegun(uint64_t base, bool fresh) {
+    if (fresh) transferOrigin_ = Origin();
+    // The note goes to the disk before the first of these frames leaves.
+    SaveNote();
+    e_.command.HoldFrom(base, keeper_.Asked(), e_.timings.noteGateLimit);
+}
+
+void CDeviceBacklog::OnTransferDelivered() {
+    underWay_.OnDelivered();
+    SaveNote();
 }
 
 void CDeviceBacklog::OnLinkClosed() {
     // What the link had not delivered, once per link: a later close finds
-    // only what this one left.
+    // only what this one left. The poller's marks and asked records are
+    // taken and cleared here, in one step, whatever the caller does next.
     if (editsOnLink_) {
         editsOnLink_ = false;
         if (e_.model.HasPendingChanges()) {
-            StampOrigin();
+            left_.Stamp(Origin());
             left_.edits = true;
         }
         if (e_.model.Requests().IsAsked(SendRequest::MasterRecord)) NoteRecord(kRecordMaster);
@@ -421,22 +225,19 @@ void CDeviceBacklog::OnLinkClosed() {
             g_DeviceRecords.SetMasterOn(left_.masterOn);
         }
     }
-    EndTransfer();
-    // The next link reads the device's stored presets anew.
-    transfers_.OnLinkClosed();
+    e_.model.ClearChangeFlags();
+    underWay_.End();
     SaveNote();
 }
 
 void CDeviceBacklog::Forget() {
-    const int masterOn = left_.masterOn;
-    const bool stamped = left_.stamped;
-    const NoteOrigin origin = left_.origin;
-    left_ = Leftovers{};
-    left_.masterOn = masterOn;
-    if (masterOn >= 0) {
-        left_.stamped = stamped;
-        left_.origin = origin;
+    // A muted master waits for the device's data (RestoreMasterAfterData).
+    Leftovers kept;
+    if (left_.masterOn >= 0) {
+        kept.masterOn = left_.masterOn;
+        kept.Stamp(left_.origin);
     }
+    left_ = kept;
     g_UnsentEdits = 0;
     keeper_.LetTakenNoteGo();
     SaveNote();
@@ -446,22 +247,23 @@ void CDeviceBacklog::ForgetAll() {
     // Nothing of the window's old data may follow the reset to the device:
     // no mark, no request, no rename of edited data.
     g_DeviceSynced = 0;
-    e_.model.ClearChangeFlags(0);
+    e_.model.ClearChangeFlags();
     e_.model.Requests().Ask(SendRequest::Name, false);
     g_ParamSentFlag = 0;
     left_ = Leftovers{};
+    masterLeft_ = false;
     g_UnsentEdits = 0;
     keeper_.LetTakenNoteGo();
     SaveNote();
 }
 
 bool CDeviceBacklog::RestoreMasterAfterData() {
-    if (masterLeft_ && e_.IsConnected()) {
-        masterLeft_ = false;
+    if (!e_.IsConnected()) return false;
+    if (std::exchange(masterLeft_, false)) {
         e_.Say(kMasterLeftText.Pick(), SayCaption::Warning);
         return false;
     }
-    if (left_.masterOn < 0 || !e_.IsConnected()) return false;
+    if (left_.masterOn < 0) return false;
     {
         DeviceLockGuard lock(g_DeviceLock);
         g_DeviceRecords.SetMasterOn(left_.masterOn);
@@ -480,7 +282,7 @@ bool CDeviceBacklog::RestoreMasterAfterData() {
 
 void CDeviceBacklog::BeginLink(const LinkPlace& place) {
     // What the last link, or the lack of one, left came from there.
-    if (HasLeftovers()) StampOrigin();
+    if (left_.Any()) left_.Stamp(Origin());
     ++linkNumber_;
     editsOnLink_ = true;
     link_ = place;
@@ -488,14 +290,14 @@ void CDeviceBacklog::BeginLink(const LinkPlace& place) {
     markerRead_ = false;
     // Until the user has answered, the poller sends nothing of the window's
     // own: not its name, and no rename of the data to "Custom".
-    if (HasChangesToSend()) {
+    if (left_.ToSend()) {
         e_.model.Requests().Ask(SendRequest::Name, false);
         g_ParamSentFlag = 0;
     }
 }
 
 bool CDeviceBacklog::HoldsDeviceReports() const {
-    return asking_ || (e_.IsConnected() && HasChangesToSend()) || Open() != nullptr;
+    return asking_ || (e_.IsConnected() && left_.ToSend()) || underWay_.InFlight().has_value();
 }
 
 UnsentQuestion CDeviceBacklog::Question() const {
@@ -519,24 +321,9 @@ UnsentQuestion CDeviceBacklog::Question() const {
     return q;
 }
 
-bool CDeviceBacklog::Carries(const TransferWrites& what, int record) {
-    switch (record) {
-    case kRecordOutputMapA:
-    case kRecordOutputMapB:
-        return what.current || what.storedSlots != 0 || what.kind == TransferKind::SceneStore;
-    case kRecordMaster:
-        // The transfers that mute the outputs send the master back whole.
-        return what.kind == TransferKind::WholeDevice || what.kind == TransferKind::PresetLoad;
-    case kRecordSources:
-        return what.kind == TransferKind::WholeDevice;
-    default:
-        return false;
-    }
-}
-
 void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
     TransferWrites send = left_.cut;
-    const bool edits = CurrentEdits();
+    const bool edits = left_.Edits();
     const int masterOn = left_.masterOn;
     std::vector<int> records = left_.records;
     {
@@ -584,8 +371,9 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
     // A master the resend does not give back itself goes as a record.
     if (masterOn >= 0 && std::find(records.begin(), records.end(), kRecordMaster) == records.end())
         records.push_back(kRecordMaster);
+    DeviceLockGuard lock(g_DeviceLock);
     for (int record : records)
-        if (!Carries(send, record)) senders_.SendCommand(record, 0);
+        if (!Carries(send, record)) e_.command.AddPacket(BuildSystemPacket(record, 0));
 }
 
 void CDeviceBacklog::EndUnderWayMark(const TransferWrites& cut) {
@@ -617,26 +405,15 @@ void CDeviceBacklog::EndUnderWayMark(const TransferWrites& cut) {
 }
 
 bool CDeviceBacklog::WantsDeviceMarker() const {
-    if (closing_ || !HasChangesToSend()) return false;
+    if (closeWait_.IsClosing() || !left_.ToSend()) return false;
     const TransferKind cut = left_.cut.kind;
     return left_.masterOn >= 0 || cut == TransferKind::SceneStore ||
            cut == TransferKind::PresetLoad || cut == TransferKind::WholeDevice;
 }
 
-void CDeviceBacklog::OnDeviceMarkerRead() {
-    markerRead_ = true;
-}
-
-bool CDeviceBacklog::DeviceShowsCut(const TransferWrites& cut) const {
-    if (!markerRead_) return false;
-    for (int n = 0; n <= kStoredPresetCount; ++n)
-        if (Marks(cut, n) && g_DeviceRecords.TransferMarkedUnderWay(n)) return true;
-    return false;
-}
-
 CDeviceBacklog::Settled CDeviceBacklog::Settle(TextFieldErrors* refused) {
-    if (closing_) return Settled::Wait;
-    if (!HasChangesToSend()) return Settled::Go;
+    if (closeWait_.IsClosing()) return Settled::Wait;
+    if (!left_.ToSend()) return Settled::Go;
     // The user decides before the device's data replaces the window's.
     const unsigned link = linkNumber_;
     asking_ = true;
@@ -644,14 +421,14 @@ CDeviceBacklog::Settled CDeviceBacklog::Settle(TextFieldErrors* refused) {
         e_.host ? e_.host->AskToSendUnsentChanges(Question()) : QuestionAnswer::No;
     asking_ = false;
     // The link went while the user decided (another may have come).
-    if (!e_.IsConnected() || link != linkNumber_ || closing_) return Settled::Wait;
+    if (!e_.IsConnected() || link != linkNumber_ || closeWait_.IsClosing()) return Settled::Wait;
     // No answer decides nothing: the next connection asks again.
     if (answer == QuestionAnswer::None) return Settled::PutOff;
     keeper_.LetTakenNoteGo();
     if (answer == QuestionAnswer::Yes) {
         SendLeftovers(refused); // the reads that follow bring them back
         SaveNote();
-    } else if (DeviceShowsCut(left_.cut)) {
+    } else if (markerRead_ && DeviceShowsCut(left_.cut)) {
         EndUnderWayMark(left_.cut);
         Forget();
     } else {
@@ -665,41 +442,11 @@ CDeviceBacklog::Settled CDeviceBacklog::Settle(TextFieldErrors* refused) {
 }
 
 // ---------------------------------------------------------------------------
-// The end of the program and the next start
+// Between runs
 // ---------------------------------------------------------------------------
 
-bool CDeviceBacklog::DeliverBeforeClose(const std::function<void()>& pump,
-                                        const std::function<bool()>& endNow) {
-    closing_ = true;
-    // A link that fails meanwhile ends the wait: it is not connected again.
-    e_.worker.StopReconnecting();
-    // A firmware update cannot finish within a close; without a link nothing goes out.
-    if (!e_.IsConnected() || !e_.worker.HasWorker() || g_StateFlags[kFlagFirmwareMode].load())
-        return false;
-    const auto start = std::chrono::steady_clock::now();
-    const long long bound =
-        std::min<long long>(e_.timings.closeWaitLimit,
-                            2LL * FramesLeft() * e_.worker.PaceMs() + e_.timings.closeWaitMargin);
-    const auto deadline = start + std::chrono::milliseconds(bound);
-    // Between the poller's taking a change and queueing its frame the
-    // backlog looks empty for a moment: it must look so twice.
-    int emptyLooks = 0;
-    for (;;) {
-        emptyLooks = IsEmpty() ? emptyLooks + 1 : 0;
-        if (emptyLooks >= 2) return true;
-        // A lost link ends as it always has; so does a device that stopped answering.
-        if (e_.worker.LinkLostReports() != 0 || g_DeviceAbnormal.load() || !e_.IsConnected() ||
-            (endNow && endNow()) || std::chrono::steady_clock::now() >= deadline)
-            return false;
-        // The worker may wait for this thread to take a message it sends.
-        e_.relay.Drain();
-        if (pump) pump();
-        PauseMs(e_.timings.stopPoll);
-    }
-}
-
 void CDeviceBacklog::KeepForNextStart() {
-    closing_ = true;
+    closeWait_.BeginClosing();
     OnLinkClosed();
     // The program ends once the note is on disk, within a bound.
     WaitForNote();
@@ -712,43 +459,41 @@ bool CDeviceBacklog::WaitForNote() {
 
 BacklogNote CDeviceBacklog::NoteOfState() {
     BacklogNote note;
-    const Transfer* const t = Open();
+    const std::optional<TransferProgress> t = underWay_.InFlight();
     TransferWrites cut = left_.cut;
-    if (t) Merge(cut, t->what);
+    if (t) MergeWrites(cut, t->what);
     note.cut = cut.kind;
     note.scene = cut.scene;
     note.fromModel = cut.fromModel;
-    note.current = cut.current || CurrentEdits();
+    note.current = cut.current || left_.Edits();
     note.storedSlots = cut.storedSlots;
     note.records = left_.records;
-    note.masterOn = left_.masterOn >= 0 ? left_.masterOn : t ? t->masterOn : -1;
+    note.masterOn = left_.masterOn >= 0 ? left_.masterOn : underWay_.MutedMaster();
     if (note.IsEmpty()) return note;
-    if (t && !HasLeftovers()) {
-        // The data the transfer sends, as it started.
-        note.image = t->data.image;
-        note.presets = t->data.presets;
-        note.storedNames = t->data.storedNames;
-        note.recordBytes = t->data.recordBytes;
+    if (t && !left_.Any()) {
+        // The data the transfer sends, as it began.
+        const BacklogNote& data = underWay_.Data();
+        note.image = data.image;
+        note.presets = data.presets;
+        note.storedNames = data.storedNames;
+        note.recordBytes = data.recordBytes;
         note.storedSlots = t->what.storedSlots;
-        note.origin = t->data.origin;
+        note.origin = transferOrigin_;
         return note;
     }
     note.origin = left_.stamped ? left_.origin : Origin();
     // Edits made without a link live in the model only.
-    if (CurrentEdits() && !e_.IsConnected()) (void)e_.model.WriteAllToImage();
+    if (left_.Edits() && !e_.IsConnected()) (void)e_.model.WriteAllToImage();
     DeviceLockGuard lock(g_DeviceLock);
-    TakeData(note, cut);
+    TakeWindowData(note, cut);
     return note;
-}
-
-bool CDeviceBacklog::ChangedSinceTaken() const {
-    return ownSinceTaken_ || g_UnsentEdits.load() != 0;
 }
 
 void CDeviceBacklog::SaveNote() {
     // The note of an earlier run stays as it was until it is answered, or
     // this run has something of its own to add.
-    if (keeper_.HoldsTakenNote() && ChangedSinceTaken()) keeper_.LetTakenNoteGo();
+    if (keeper_.HoldsTakenNote() && (ownSinceTaken_ || g_UnsentEdits.load() != 0))
+        keeper_.LetTakenNoteGo();
     if (!keeper_.Writes()) return;
     const BacklogNote note = NoteOfState();
     keeper_.Keep(note.IsEmpty() ? std::nullopt : std::optional(EncodeBacklogNote(note)));
@@ -776,6 +521,8 @@ void CDeviceBacklog::SayNoteFailure(bool late) {
 
 CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::function<void()>& show) {
     NoteOfLastRun out;
+    // What the window starts with is nothing the device has missed.
+    g_UnsentEdits = 0;
     CNoteKeeper::Found found = keeper_.Start();
     out.said = std::move(found.said);
     if (!found.note) return out;
@@ -790,7 +537,7 @@ CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::funct
     left_.masterOn = note.masterOn;
     left_.origin = note.origin;
     left_.stamped = true;
-    if (!HasChangesToSend()) return out;
+    if (!left_.ToSend()) return out;
     {
         DeviceLockGuard lock(g_DeviceLock);
         if (note.image.size() == kParamBlockSize)

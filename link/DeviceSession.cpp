@@ -7,17 +7,16 @@
 
 CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IViewNotify& notify,
                                std::function<void()> wake, const LinkEnvironment& env)
-    : engine_(model, usbMarks, notify, std::move(wake), env),
-      backlog_(engine_, transfers_, senders_), transfers_(engine_, backlog_),
-      senders_(engine_, backlog_), firmwareStart_(engine_, life_, backlog_),
-      life_(engine_, transfers_, backlog_, firmwareStart_),
+    : engine_(model, usbMarks, notify, std::move(wake), env), underWay_(engine_),
+      transfers_(engine_, underWay_), closeWait_(engine_, underWay_),
+      backlog_(engine_, underWay_, transfers_, closeWait_), senders_(engine_, backlog_),
+      firmwareStart_(engine_, life_, backlog_),
+      life_(engine_, transfers_, backlog_, closeWait_, firmwareStart_),
       router_(engine_, life_, transfers_, backlog_, firmwareStart_) {
     // Hot-plug arrivals and removals act on this session from now on.
     engine_.usb.SetHost(&life_);
     backlog_.SetNoteFolder(env.noteFolder, env.noStateHome);
     backlog_.SetClock(env.clock);
-    // The model's own start is nothing the device has missed.
-    backlog_.Forget();
 }
 
 CDeviceSession::~CDeviceSession() {

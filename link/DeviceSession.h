@@ -3,11 +3,15 @@
 // their time limits) and builds the parts that run it, wired to each other:
 //   CLinkLife         connecting, hot-plug, the version check, closing, the
 //                     reconnect after the device's factory restart
+//   CTransferUnderWay the transfer under way: what it writes, how far it has
+//                     come, its reads, the master it gives back, its data
 //   CPresetTransfers  preset loads and stores, whole-device files, single blocks
+//   CCloseWait        what the open link has still to deliver, and the close's
+//                     wait for it
+//   CDeviceBacklog    the one entry of a change for the device, what a closed
+//                     link or a change without one left, the question the next
+//                     connection asks about it, and the note of it between runs
 //   CFirmwareStart    the start and end of a firmware update
-//   CDeviceBacklog    what the device has not yet had: the queue, the stepping
-//                     changes, the transfer under way, what a closed link left
-//                     with its question and its note between runs, the close's wait
 //   CRecordSenders    single records and frames
 //   CSessionRouter    the engine's messages to the parts and the host
 // The main view owns one session and hands each feature the part it needs;
@@ -21,6 +25,7 @@
 // on the UI thread.
 #pragma once
 
+#include "link/CloseWait.h"
 #include "link/DeviceBacklog.h"
 #include "link/FirmwareStart.h"
 #include "link/LinkEngine.h"
@@ -29,6 +34,7 @@
 #include "link/RecordSenders.h"
 #include "link/SessionHost.h"
 #include "link/SessionRouter.h"
+#include "link/TransferUnderWay.h"
 #include "model/DataDefine.h"
 #include "model/Notify.h"
 #include "model/Packet.h"
@@ -72,7 +78,8 @@ public:
     CPresetTransfers& Transfers() { return transfers_; }
     CFirmwareStart& FirmwareStart() { return firmwareStart_; }
     CDeviceBacklog& Backlog() { return backlog_; }
-    const CDeviceBacklog& Backlog() const { return backlog_; }
+    CCloseWait& CloseWait() { return closeWait_; }
+    const CTransferUnderWay& UnderWay() const { return underWay_; }
     // The update's images, steps and exchanges, and what its dialog shows.
     CFirmwareUpdate& Firmware() { return engine_.firmware; }
     const LinkTimings& Timings() const { return engine_.timings; }
@@ -119,8 +126,10 @@ public:
 
 private:
     CLinkEngine engine_;
-    CDeviceBacklog backlog_;
+    CTransferUnderWay underWay_;
     CPresetTransfers transfers_;
+    CCloseWait closeWait_;
+    CDeviceBacklog backlog_;
     CRecordSenders senders_;
     CFirmwareStart firmwareStart_;
     CLinkLife life_;

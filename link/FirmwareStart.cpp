@@ -46,7 +46,9 @@ UpdateFileResult CFirmwareStart::LoadUpdateFile(const std::string& path) {
 }
 
 void CFirmwareStart::BeginFirmwareMode() {
-    e_.command.Clear();
+    // Whatever the queue holds is kept for the device's data first (nothing,
+    // when the data's link closed before the update began).
+    backlog_.DropQueue();
     backlog_.BeginFirmwareLink();
     // The bar of this file, before the first step can be acknowledged.
     e_.firmware.Display().SetRange(e_.firmware.StepTotal());
@@ -97,7 +99,7 @@ bool CFirmwareStart::RetryFirmwareConnect(bool quiet, bool moduleAnswers) {
         }
         EndFirmwareMode();
         e_.ShowConnectionFailure();
-        e_.command.Clear();
+        backlog_.DropQueue();
         if (display.HasDisplay()) e_.Say(g_UpdateFailedBangText.Pick(), SayCaption::Warning);
         return false;
     case kLinkNetwork:
@@ -111,7 +113,7 @@ bool CFirmwareStart::RetryFirmwareConnect(bool quiet, bool moduleAnswers) {
             return false;
         }
         EndFirmwareMode();
-        e_.command.Clear();
+        backlog_.DropQueue();
         display.SetTip(g_UpdateFailedText.Pick());
         e_.notify.Post(WM_FIRMWARE_START_FAILED, 0, 0);
         return false;
@@ -120,7 +122,7 @@ bool CFirmwareStart::RetryFirmwareConnect(bool quiet, bool moduleAnswers) {
         if (quiet) return false;
         EndFirmwareMode();
         e_.ShowConnectionFailure();
-        e_.command.Clear();
+        backlog_.DropQueue();
         return false;
     }
 }

@@ -1,5 +1,7 @@
 #include "link/LinkLife.h"
 
+#include "link/CloseWait.h"
+
 #include "link/FirmwareStart.h"
 #include "link/LinkGlobals.h"
 #include "link/PresetTransfers.h"
@@ -48,7 +50,7 @@ void CLinkLife::StopWatchingHotplug() {
 
 void CLinkLife::OpenLinkState() {
     backlog_.DropQueue();
-    e_.model.ClearChangeFlags(0);
+    e_.model.ClearChangeFlags();
     backlog_.BeginLink(Place());
     transfers_.ResetCount();
     e_.worker.SetConnected(true);
@@ -348,11 +350,12 @@ void CLinkLife::CloseHeldLink() {
 // stays for the next.
 void CLinkLife::ClearLinkState(int kind) {
     backlog_.OnLinkClosed();
+    // The next link reads the device's stored presets anew.
+    transfers_.OnLinkClosed();
     e_.worker.SetConnected(false);
     g_TransferRunning = 0;
     g_DeviceSynced = 0;
     if (e_.host) e_.host->ClearLinkDisplay(kind);
-    e_.model.ClearChangeFlags(0);
     if (e_.host) {
         e_.host->HideTransfer();
         e_.host->ShowLinkState(false);
@@ -420,7 +423,8 @@ bool CLinkLife::IsRestartingAfterReset() const {
 }
 
 void CLinkLife::OnFactoryResetDone() {
-    if (!e_.IsConnected() || backlog_.IsClosing() || g_StateFlags[kFlagFirmwareMode].load()) return;
+    if (!e_.IsConnected() || closeWait_.IsClosing() || g_StateFlags[kFlagFirmwareMode].load())
+        return;
     restartUntil_ =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(e_.timings.factoryRestartWait);
     // Nothing the window held is the device's any more: its marks, what it
@@ -434,7 +438,7 @@ void CLinkLife::OnFactoryResetDone() {
 void CLinkLife::ReconnectAfterRestart(int kind) {
     if (!e_.defer) return;
     e_.defer(e_.timings.restartRetry, [this, kind] {
-        if (IsConnected() || backlog_.IsClosing() || !IsRestartingAfterReset()) return;
+        if (IsConnected() || closeWait_.IsClosing() || !IsRestartingAfterReset()) return;
         if (kind == kLinkNetwork) {
             if (NetConnect(true)) {
                 e_.net.StopProbe(true);

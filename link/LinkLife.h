@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CCloseWait;
 class CFirmwareStart;
 class CPresetTransfers;
 class CDeviceBacklog;
@@ -25,8 +26,9 @@ class CDeviceBacklog;
 class CLinkLife : public IUsbHost {
 public:
     CLinkLife(CLinkEngine& engine, CPresetTransfers& transfers, CDeviceBacklog& backlog,
-              CFirmwareStart& firmware)
-        : e_(engine), transfers_(transfers), backlog_(backlog), firmware_(firmware) {}
+              const CCloseWait& closeWait, CFirmwareStart& firmware)
+        : e_(engine), transfers_(transfers), backlog_(backlog), closeWait_(closeWait),
+          firmware_(firmware) {}
     CLinkLife(const CLinkLife&) = delete;
     CLinkLife& operator=(const CLinkLife&) = delete;
 
@@ -154,6 +156,7 @@ private:
     CLinkEngine& e_;
     CPresetTransfers& transfers_;
     CDeviceBacklog& backlog_;
+    const CCloseWait& closeWait_;
     CFirmwareStart& firmware_;
     std::unique_ptr<CUdevMonitor> hotplug_;
 

@@ -68,19 +68,19 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
         if (preset != 0)
             e_.ShowConnectionFailure();
         else
-            backlog_.NoteTransferWithoutLink(
-                what); // the current data was replaced (a file, the lock)
+            underWay_.WithoutLink(what); // the current data was replaced (a file, the lock)
         return;
     }
     {
         DeviceLockGuard lock(g_DeviceLock);
         const uint64_t base = NextFrameNumber();
         transferCount_ = 0;
+        int masterOn = -1;
         if (fromModel && writeModel) {
             const TextFieldErrors errors = e_.model.WriteAllToImage();
             if (refused) refused->insert(refused->end(), errors.begin(), errors.end());
         } else if (!fromModel) {
-            MuteOutputsForTransfer(0);
+            masterOn = MuteOutputs();
         }
         g_DeviceRecords.SetCurrentStoredPreset(preset);
         e_.command.AddPacket(TransferMarker(1, preset));
@@ -101,8 +101,8 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
                               last ? kNotifySent : kNotifyNone, !last);
         }
         e_.command.AddPacket(TransferMarker(0, preset));
-        if (!fromModel) MuteOutputsForTransfer(1);
-        backlog_.BeginTransfer(what, base, fromModel ? -1 : savedMasterOn_);
+        RestoreMaster(masterOn);
+        underWay_.Begin(what, base, masterOn);
         g_ParamSentFlag = 0;
         StartTransferWindow(true);
     }
@@ -134,13 +134,13 @@ void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
         }
         // What the device has not had begins here; the reads' end queues the
         // rest, which gives back the master it has now.
-        backlog_.BeginTransfer(what, base, backlog_.MasterOnToRestore(), std::move(read));
+        underWay_.Begin(what, base, underWay_.MasterOnToRestore(), std::move(read));
         StartTransferWindow(true);
     }
 }
 
 void CPresetTransfers::OnMusicTailsRead() {
-    const std::optional<TailReads> read = backlog_.TakeTailReads();
+    const std::optional<TailReads> read = underWay_.TakeTailReads();
     if (!read) return;
     tailsKnown_ = static_cast<uint8_t>(tailsKnown_ | read->reading);
     TextFieldErrors refused;
@@ -149,12 +149,8 @@ void CPresetTransfers::OnMusicTailsRead() {
     if (const std::function<void()> next = std::exchange(whenQueued_, nullptr)) next();
 }
 
-int CPresetTransfers::FramesToCome() const {
-    return backlog_.FramesToCome();
-}
-
 void CPresetTransfers::WhenQueued(std::function<void()> next) {
-    if (backlog_.FramesToCome() > 0)
+    if (underWay_.FramesToCome() > 0)
         whenQueued_ = std::move(next);
     else if (next)
         next();
@@ -171,7 +167,7 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
     const TransferWrites what{TransferKind::WholeDevice, 0, false, current,
                               static_cast<uint8_t>(presets & ~kCurrentPresetBit)};
     if (!e_.IsConnected()) {
-        backlog_.NoteTransferWithoutLink(what);
+        underWay_.WithoutLink(what);
         return;
     }
     if (const uint8_t unknown = PresetsWithUnknownTails(presets)) {
@@ -184,8 +180,8 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
         transferCount_ = 0;
         // The master as the transfer under way (its reads, a resend) began
         // with it, not as a report of the device says since.
-        const int masterOn = backlog_.MasterOnToRestore();
-        MuteOutputsForTransfer(0);
+        const int masterOn = underWay_.MasterOnToRestore();
+        MuteOutputs();
         if (current) {
             // The current preset's name and number go with it, so that a
             // close right after the load still ends it named.
@@ -224,7 +220,7 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
         g_DeviceRecords.SetMasterOn(masterOn);
         e_.command.AddPacket(BuildSystemPacket(kRecordSources, 0));
         QueueMasterRestore();
-        backlog_.BeginTransfer(what, base, masterOn);
+        underWay_.Begin(what, base, masterOn);
         g_ParamSentFlag = 0;
         if (lastPreset >= 0) StartTransferWindow(true);
     }
@@ -245,9 +241,10 @@ void CPresetTransfers::LoadDevicePreset(int preset) {
         const uint64_t base = NextFrameNumber();
         g_ParamSentFlag = 0;
         g_DeviceRecords.SetCurrentStoredPreset(preset);
+        int masterOn = -1;
         if (preset != 0) {
             transferCount_ = 0;
-            MuteOutputsForTransfer(0);
+            masterOn = MuteOutputs();
         }
         for (int i = 0; i < kMusicInputCount; ++i)
             QueueWithProgress(BuildBlockReadPacket(preset, kGroupMusic, i, 1, 1));
@@ -260,9 +257,9 @@ void CPresetTransfers::LoadDevicePreset(int preset) {
         g_TransferRunning = 1;
         if (preset != 0) {
             QueueWithProgress(BuildSystemPacket(kRecordPresetName, 0));
-            MuteOutputsForTransfer(1);
+            RestoreMaster(masterOn);
             // A recall mutes the outputs until its last frame is answered.
-            backlog_.BeginTransfer({TransferKind::Recall, preset}, base, savedMasterOn_);
+            underWay_.Begin({TransferKind::Recall, preset}, base, masterOn);
             if (e_.host) e_.host->ShowTransfer(1);
         } else if (e_.host) {
             e_.host->ShowTransfer(0);
@@ -297,7 +294,7 @@ void CPresetTransfers::SendInputChannelBlock(int input, TextFieldErrors* refused
     DeviceLockGuard lock(g_DeviceLock);
     CMusicInput* in = e_.model.GetMusic(input);
     if (!in) return;
-    MuteOutputsForTransfer(0);
+    const int masterOn = MuteOutputs();
     savedOnOff_ = in->GetOn();
     in->SetOn(0);
     in->SetBasicDirty(0);
@@ -308,7 +305,7 @@ void CPresetTransfers::SendInputChannelBlock(int input, TextFieldErrors* refused
     in->SetOn(savedOnOff_);
     in->SetBasicDirty(0);
     e_.command.AddPacket(in->WriteBasicItem(1));
-    MuteOutputsForTransfer(1);
+    RestoreMaster(masterOn);
 }
 
 // The output's basic item with the output switched off; the value it had is kept.
@@ -360,21 +357,22 @@ void CPresetTransfers::CopyOutputEq(int from, int to, TextFieldErrors* refused) 
     e_.command.AddPacket(BlockPacket(0, kGroupOutput, to, 1, 1, refused));
 }
 
-void CPresetTransfers::MuteOutputsForTransfer(int restore) {
+int CPresetTransfers::MuteOutputs() {
     // Without a link there is no device to mute: what goes to it later goes whole.
-    if (!e_.IsConnected()) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    if (restore) {
-        g_DeviceRecords.SetMasterOn(savedMasterOn_);
-        QueueMasterRestore();
-        return;
-    }
-    savedMasterOn_ = backlog_.MasterOnToRestore();
+    if (!e_.IsConnected()) return -1;
+    const int masterOn = underWay_.MasterOnToRestore();
     g_DeviceRecords.SetMasterOn(0);
     SendDataPtr packet = ToSendData(BuildSystemPacket(kRecordMaster, 0));
-    if (!packet) return;
+    if (!packet) return masterOn;
     packet->SetMutesMaster(1);
     e_.command.AddPacket(std::move(packet));
+    return masterOn;
+}
+
+void CPresetTransfers::RestoreMaster(int masterOn) {
+    if (masterOn < 0) return;
+    g_DeviceRecords.SetMasterOn(masterOn);
+    QueueMasterRestore();
 }
 
 void CPresetTransfers::QueueMasterRestore() {

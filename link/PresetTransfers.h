@@ -2,35 +2,26 @@
 // the reads of a whole-device file, and single blocks sent with their channel
 // muted. Every operation only queues packets, under g_DeviceLock; the replies
 // move the transfer window's bar and the one flagged to notify ends the
-// transfer. What each whole-preset transfer writes is the backlog's to know
-// (DeviceBacklog.h) until the device has answered its last frame. UI thread.
+// transfer window's progress (g_TransferRunning). Each whole-preset transfer
+// registers in the transfer under way (TransferUnderWay.h) once its frames
+// are queued, or tells it that it found no link. UI thread.
 #pragma once
 
-#include "link/DeviceBacklog.h"
 #include "link/LinkEngine.h"
+#include "link/TransferUnderWay.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
 #include "model/Packet.h"
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <vector>
 
-class CDeviceBacklog;
 class COutputChannel;
-
-// The presets of a whole-device transfer: bit 0 the current preset, bit n
-// stored preset n (1..6).
-constexpr uint8_t kCurrentPresetBit = 1;
-constexpr uint8_t kAllPresetBits = 0x7F;
-// What a preset file holds of each music input block: its first bytes.
-constexpr int kFileMusicBytes = 112;
 
 class CPresetTransfers {
 public:
-    CPresetTransfers(CLinkEngine& engine, CDeviceBacklog& backlog)
-        : e_(engine), backlog_(backlog) {}
+    CPresetTransfers(CLinkEngine& engine, CTransferUnderWay& underWay)
+        : e_(engine), underWay_(underWay) {}
     CPresetTransfers(const CPresetTransfers&) = delete;
     CPresetTransfers& operator=(const CPresetTransfers&) = delete;
 
@@ -51,14 +42,12 @@ public:
     // each music input (kFileMusicBytes): of a stored preset whose music
     // blocks this link has not read, those blocks are read first and the
     // rest of each is the device's own (WM_MUSIC_TAILS_READ then queues the
-    // writes; the backlog holds the reads meanwhile).
+    // writes; the transfer under way holds the reads meanwhile).
     void SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused = nullptr);
     // The current data is no stored preset: the device's record says so too.
     void QueueNoStoredPreset() REQUIRES(g_DeviceLock);
     // WM_MUSIC_TAILS_READ: the music blocks read for a whole-device transfer are in.
     void OnMusicTailsRead();
-    // Frames of a whole-device transfer not queued yet, while its reads go first.
-    int FramesToCome() const;
     // next runs once the transfers asked for so far are queued whole: at once,
     // or after the reads a whole-device transfer waits for (a link that closes
     // first drops it).
@@ -79,7 +68,12 @@ public:
     // Output to takes from's equaliser, crossover and mode; when connected
     // its block is queued.
     void CopyOutputEq(int from, int to, TextFieldErrors* refused = nullptr);
-    void MuteOutputsForTransfer(int restore);
+    // The outputs muted while blocks go out, on an open link (the master
+    // off, its frame marked as such): the master's on state to give back
+    // (-1: nothing was muted). Then given back, with the master frame that
+    // ends the muting, marked as such.
+    int MuteOutputs() REQUIRES(g_DeviceLock);
+    void RestoreMaster(int masterOn) REQUIRES(g_DeviceLock);
 
     // Appends a packet of the current transfer: its progress value, the
     // block flag and a notify flag; then the counter advances unless told not to.
@@ -104,7 +98,6 @@ private:
     // A block frame (BuildBlockPacket) with the model's lock password.
     PacketPtr BlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,
                           TextFieldErrors* refused = nullptr) const;
-    // The master packet that ends a transfer's muting, marked as such.
     void QueueMasterRestore() REQUIRES(g_DeviceLock);
 
     uint64_t NextFrameNumber() const REQUIRES(g_DeviceLock);
@@ -113,7 +106,7 @@ private:
     uint8_t PresetsWithUnknownTails(uint8_t presets) const;
     void ReadMusicTailsFirst(uint8_t presets, uint8_t unknown);
     CLinkEngine& e_;
-    CDeviceBacklog& backlog_;
+    CTransferUnderWay& underWay_;
     // Stored presets (bit n) whose music blocks past the file's bytes this
     // link has read: the program's copies hold the device's own there.
     uint8_t tailsKnown_ = 0;
@@ -121,5 +114,4 @@ private:
     std::function<void()> allPresetsRead_; // the reply to ReadAllPresetsForFile
     int transferCount_ = 0;                // packets of the current transfer with a progress value
     int savedOnOff_ = 0;                   // a channel's on state while its block goes out
-    int savedMasterOn_ = 0; // the master's on state while outputs are muted for a transfer
 };

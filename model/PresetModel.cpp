@@ -83,13 +83,13 @@ TextFieldErrors CPresetModel::WriteAllToImage() {
     return refused;
 }
 
-void CPresetModel::ClearChangeFlags(int value) {
+void CPresetModel::ClearChangeFlags() {
     DeviceLockGuard lock(g_DeviceLock);
     effect_.SetChangeFlags(0);
     mic_.SetAllDirty(0);
     music_.SetAllDirty(0);
     out_.SetAllDirty(0);
-    requests_.Ask(SendRequest::MasterRecord, value != 0);
+    requests_.Ask(SendRequest::MasterRecord, false);
     requests_.Ask(SendRequest::SourcesRecord, false);
 }
 

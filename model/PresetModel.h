@@ -119,10 +119,9 @@ public:
     // What the poller is asked to send before any channel change.
     CSendRequests& Requests() { return requests_; }
     const CSendRequests& Requests() const { return requests_; }
-    // Clears every channel's marks (stepping filters still lagging behind),
-    // asks for the master record when value is set (else withdraws it) and
-    // withdraws the sources record.
-    void ClearChangeFlags(int value);
+    // Clears every channel's marks (stepping filters still lagging behind)
+    // and withdraws the master and sources records: nothing is to be sent.
+    void ClearChangeFlags();
     // A channel change the poller has still to send (a marked item, or a
     // filter still stepping towards its value); takes nothing.
     bool HasPendingChanges() const { return !PendingChanges().empty(); }

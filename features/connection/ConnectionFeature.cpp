@@ -124,8 +124,8 @@ void CConnectionFeature::ShutDown(bool drawMeanwhile) {
     // name a transfer ends with) goes out first, within a bound; the window,
     // the transfer window's progress included, goes on drawing meanwhile.
     const auto draw = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-    m_Session.Backlog().DeliverBeforeClose(drawMeanwhile ? std::function<void()>(draw) : nullptr,
-                                           [this] { return m_EndWaitNow; });
+    m_Session.CloseWait().DeliverBeforeClose(drawMeanwhile ? std::function<void()>(draw) : nullptr,
+                                             [this] { return m_EndWaitNow; });
     Step(ShutdownStep::StopIo, false);
     m_Session.Link().StopIo(false);
     // What it could not deliver is kept for the next start.
@@ -457,12 +457,11 @@ void CConnectionFeature::ResetInputEq(int n) {
     for (int i = 0; i < kBandCount; ++i)
         if (CFilter* band = in->GetFilter(i))
             band->ResetBand(i < 15 ? kInputResetFreqs[i] : g_ThirdOctaveFreqs[i]);
-    // Without a link the reset block is kept for the next one.
-    const bool connected = m_Session.IsConnected();
-    if (connected) m_Session.Transfers().MuteOutputsForTransfer(0);
+    // Without a link the reset block is kept for the next one (nothing is muted).
+    const int masterOn = m_Session.Transfers().MuteOutputs();
     in->WriteAllItems();
     m_Session.Send(BuildBlockPacket(0, kGroupMusic, n, 1, 1, m_Data.LockPassword()));
-    if (connected) m_Session.Transfers().MuteOutputsForTransfer(1);
+    m_Session.Transfers().RestoreMaster(masterOn);
 }
 
 // ---------------------------------------------------------------------------

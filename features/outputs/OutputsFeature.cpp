@@ -238,11 +238,11 @@ void COutputsFeature::ApplyMixPresetForType(int output, int type) {
 void COutputsFeature::ResetOutputEq() {
     {
         DeviceLockGuard lock(g_DeviceLock);
-        m_Session.Transfers().MuteOutputsForTransfer(0);
+        const int masterOn = m_Session.Transfers().MuteOutputs();
         ResetOutputEqChannel(CurrentOutput());
         for (int i : LinkedOutputIndexes(CurrentOutput()))
             ResetOutputEqChannel(i);
-        m_Session.Transfers().MuteOutputsForTransfer(1);
+        m_Session.Transfers().RestoreMaster(masterOn);
     }
     m_Controls.outputPage->RefreshBands();
 }

@@ -61,6 +61,8 @@ protected:
     }
     std::string NoteFolder() const { return dir.Path() + "/state"; }
     CDeviceBacklog& Backlog() { return session->Backlog(); }
+    CCloseWait& CloseWait() { return session->CloseWait(); }
+    const CTransferUnderWay& UnderWay() { return session->UnderWay(); }
     // Once the note's writer has done what the session asked of it.
     bool NoteKept() {
         if (session) Backlog().WaitForNote();
@@ -71,7 +73,7 @@ protected:
     void ConnectIdle() {
         ConnectUsb();
         Backlog().TakeNoteOfLastRun();
-        ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
     }
     void Park() {
         session->Link().SuspendWorker();
@@ -98,25 +100,25 @@ protected:
     TempFolder dir;
 };
 
-// Writes in the queue count, reads and the status request do not; the
-// records asked for are named in the poller's order; all of it goes once
-// the worker runs.
-TEST_F(DeviceBacklogTest, ItCountsTheQueuedWritesAndTheRecordsAskedFor) {
+// Writes in the queue and the records asked for are owed, reads and the
+// status request are not: a read alone leaves nothing to wait for; all of
+// it goes once the worker runs.
+TEST_F(DeviceBacklogTest, TheQueuedWritesAndTheRecordsAskedForAreOwed) {
     ConnectIdle();
     Park();
-    session->Transfers().SendOutputBlock(3); // off, the block, back on: three writes
     session->Send(BuildSystemReadPacket(kRecordSources, 0));
+    EXPECT_TRUE(CloseWait().IsEmpty());
+    session->Transfers().SendOutputBlock(3); // off, the block, back on: three writes
+    EXPECT_FALSE(CloseWait().IsEmpty());
+    const int writes = CloseWait().FramesLeft();
+    EXPECT_GE(writes, 4); // behind the read
     data->Requests().Ask(SendRequest::SourcesRecord);
     data->Requests().Ask(SendRequest::MasterRecord);
-    EXPECT_EQ(Backlog().QueuedWrites(), 3);
-    EXPECT_THAT(Backlog().AskedRecords(),
-                ElementsAre(SendRequest::MasterRecord, SendRequest::SourcesRecord));
-    EXPECT_FALSE(Backlog().IsEmpty());
-    EXPECT_GE(Backlog().FramesLeft(), 5);
+    EXPECT_EQ(CloseWait().FramesLeft(), writes + 2);
     session->Link().ResumeWorker();
-    ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
-    EXPECT_EQ(Backlog().QueuedWrites(), 0);
-    EXPECT_TRUE(Backlog().AskedRecords().empty());
+    ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
+    EXPECT_EQ(session->QueuedCount(), 0);
+    EXPECT_FALSE(data->Requests().AnyAsked());
 }
 
 // A frequency typed far from the band's: the backlog names the band, where
@@ -129,11 +131,12 @@ TEST_F(DeviceBacklogTest, AChangeStillSteppingIsOwedUntilTheDeviceHoldsItsValue)
         band->SetFreq(20000, 1);
         band->SetAppliedFreq(20);
     });
-    ASSERT_EQ(Backlog().PendingChanges().size(), 1u);
-    EXPECT_EQ(Backlog().PendingChanges()[0], (PendingChange{kGroupOutput, 1, 0, 20000, 20, 11}));
-    EXPECT_GE(Backlog().FramesLeft(), 11);
+    ASSERT_EQ(data->PendingChanges().size(), 1u);
+    EXPECT_EQ(data->PendingChanges()[0], (PendingChange{kGroupOutput, 1, 0, 20000, 20, 11}));
+    EXPECT_FALSE(CloseWait().IsEmpty());
+    EXPECT_GE(CloseWait().FramesLeft(), 11);
     session->Link().ResumeWorker();
-    ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
     EXPECT_EQ(GetU16(device.Image().data() + kOutputBlockOffset + kOutputBlockSize), 20000);
 }
 
@@ -143,22 +146,22 @@ TEST_F(DeviceBacklogTest, AChangeStillSteppingIsOwedUntilTheDeviceHoldsItsValue)
 TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     ConnectIdle();
     device.SetReplyDelay(10);
-    EXPECT_FALSE(Backlog().InFlight());
+    EXPECT_FALSE(UnderWay().InFlight());
     session->Transfers().SendPresetToDevice(3, false);
-    const std::optional<TransferProgress> start = Backlog().InFlight();
+    const std::optional<TransferProgress> start = UnderWay().InFlight();
     ASSERT_TRUE(start);
     EXPECT_EQ(start->what.kind, TransferKind::SceneStore);
     EXPECT_EQ(start->what.scene, 3);
     EXPECT_EQ(start->frames, 23);
     EXPECT_TRUE(NoteKept());
     ASSERT_TRUE(PumpUntil([&] {
-        const auto now = Backlog().InFlight();
+        const auto now = UnderWay().InFlight();
         return now && now->answered >= 10;
     }));
-    EXPECT_LT(Backlog().InFlight()->answered, 23);
+    EXPECT_LT(UnderWay().InFlight()->answered, 23);
     EXPECT_TRUE(NoteKept());
-    ASSERT_TRUE(PumpUntil([&] { return !Backlog().InFlight(); }));
-    EXPECT_TRUE(Backlog().IsEmpty());
+    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+    EXPECT_TRUE(CloseWait().IsEmpty());
     EXPECT_FALSE(NoteKept());
 }
 
@@ -174,9 +177,7 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
     ASSERT_TRUE(PumpUntil([&] { return device.FrameCount() >= before + 30; }));
     device.SetSilent(true);
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
-    EXPECT_TRUE(Backlog().HasChangesToSend());
-    EXPECT_TRUE(Backlog().HasMutedMaster());
-    EXPECT_EQ(Backlog().Question().cut, TransferKind::WholeDevice);
+    EXPECT_FALSE(UnderWay().InFlight());
     EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
     EXPECT_TRUE(NoteKept());
     BacklogNote note;
@@ -195,7 +196,7 @@ protected:
     void Connect() {
         ASSERT_NO_FATAL_FAILURE(ConnectBy(GetParam()));
         Backlog().TakeNoteOfLastRun();
-        ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
     }
 };
 
@@ -205,7 +206,7 @@ TEST_P(PendingRecordTest, AMasterChangeNotYetSentSurvivesTheClose) {
     WithDeviceLock([] { PutU16(g_DeviceRecords.Bytes().master, 42); });
     data->Requests().Ask(SendRequest::MasterRecord);
     session->Link().Disconnect();
-    EXPECT_TRUE(Backlog().HasChangesToSend());
+    EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
 
     host.ask = [] { return true; };
     if (GetParam() == NextLink::Usb)
@@ -216,7 +217,8 @@ TEST_P(PendingRecordTest, AMasterChangeNotYetSentSurvivesTheClose) {
         [&] { return session->IsConnected() && host.loads >= 2 && session->QueuedCount() == 0; }));
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "ask"), 1);
     EXPECT_EQ(GetS16(device.Record(kRecordMaster).data()), 42);
-    EXPECT_FALSE(Backlog().HasLeftovers());
+    EXPECT_FALSE(Backlog().HoldsDeviceReports());
+    EXPECT_FALSE(NoteKept());
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherKind, PendingRecordTest,
@@ -232,11 +234,11 @@ TEST_F(DeviceBacklogTest, EditsSentAfterTheQuestionNameTheDataCustomAsOnALink) {
     ASSERT_EQ(FieldToString(ParamImage(), kPresetNameSize), "Preset 2");
     session->Link().Disconnect();
     WithDeviceLock([&] { data->GetOut(3)->GetFilter(2)->SetGainCode(250); });
-    ASSERT_TRUE(Backlog().HasChangesToSend());
-    EXPECT_EQ(Backlog().Question().cut, TransferKind::None);
     host.ask = [] { return true; };
     session->Link().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2 && session->QueuedCount() == 0; }));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].cut, TransferKind::None);
     EXPECT_EQ(FieldToString(device.Image().data(), kPresetNameSize), "Custom");
     EXPECT_EQ(GetU16(device.Image().data() + kOutputBlockOffset + 3 * kOutputBlockSize + 2 * 8 + 2),
               650);
@@ -253,8 +255,8 @@ TEST_F(DeviceBacklogTest, TheCloseWaitsUntilEverythingIsDeliveredOrKeepsItForThe
         band->SetAppliedFreq(20);
     });
     session->Transfers().SendPresetToDevice(0, false);
-    EXPECT_TRUE(Backlog().DeliverBeforeClose([this] { Pump(); }, {}));
-    EXPECT_TRUE(Backlog().IsEmpty());
+    EXPECT_TRUE(CloseWait().DeliverBeforeClose([this] { Pump(); }, {}));
+    EXPECT_TRUE(CloseWait().IsEmpty());
     EXPECT_EQ(GetU16(device.Image().data() + kOutputBlockOffset + 2 * kOutputBlockSize), 20000);
     session->Link().StopIo(false);
     Backlog().KeepForNextStart();
@@ -404,7 +406,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
         session->Link().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
         Backlog().TakeNoteOfLastRun();
-        ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
         Park();
         FileData();
@@ -419,7 +421,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
                 while (next < o.during.size())
                     Take(o, o.during[next++]);
             };
-            const bool delivered = Backlog().DeliverBeforeClose(
+            const bool delivered = CloseWait().DeliverBeforeClose(
                 during, [&] { return o.end == Ending::SecondSignal && next == o.during.size(); });
             if (o.left) {
                 EXPECT_FALSE(delivered);
@@ -445,11 +447,10 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
         // The next start, a new process: nothing but the note.
         NewProcess();
         MakeSession();
+        // Shown when there is something to ask about (the note's kind and
+        // master are checked above).
         EXPECT_EQ(Backlog().TakeNoteOfLastRun().shown, o.left);
-        EXPECT_EQ(Backlog().HasChangesToSend(), o.left);
         if (!o.left) continue;
-        EXPECT_EQ(Backlog().Question().cut, TransferKind::WholeDevice);
-        EXPECT_EQ(Backlog().HasMutedMaster(), o.masterOn >= 0);
         WithDeviceLock([] {
             for (int n = 0; n < kStoredPresetCount; ++n)
                 EXPECT_EQ(g_PcPresets[n][kOutputBlockOffset], 0x30 + n) << n;
@@ -472,22 +473,23 @@ TEST_F(DeviceBacklogTest, TheNextRunTakesTheNoteWithItsData) {
     device.SetReplyDelay(20);
     session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2 | 1u << 5);
     // The end of the program, as the window ends it: the close cannot wait long enough.
-    EXPECT_FALSE(Backlog().DeliverBeforeClose([this] { Pump(); }, {}));
+    EXPECT_FALSE(CloseWait().DeliverBeforeClose([this] { Pump(); }, {}));
     session->Link().StopIo(false);
     Backlog().KeepForNextStart();
-    session.reset();
     ASSERT_TRUE(NoteKept());
 
-    WithDeviceLock([] { std::memset(g_PcPresets, 0, sizeof g_PcPresets); });
+    NewProcess();
     MakeSession();
     ASSERT_TRUE(Backlog().TakeNoteOfLastRun().shown);
-    EXPECT_TRUE(Backlog().HasChangesToSend());
-    EXPECT_EQ(Backlog().Question().cut, TransferKind::WholeDevice);
     WithDeviceLock([] {
         EXPECT_EQ(g_PcPresets[1][kOutputBlockOffset], 0x31);
         EXPECT_EQ(g_PcPresets[4][kOutputBlockOffset], 0x34);
         EXPECT_EQ(g_PcPresets[0][kOutputBlockOffset], 0); // not written by the transfer
     });
+    device.SetReplyDelay(0);
+    session->Link().FirstConnect();
+    ASSERT_TRUE(PumpUntil([&] { return !host.questions.empty(); }));
+    EXPECT_EQ(host.questions[0].cut, TransferKind::WholeDevice);
 }
 
 // A device may report any byte in a field the window reads with a range
@@ -687,7 +689,7 @@ protected:
     void LeaveAChange(const std::function<void()>& connect) {
         connect();
         Backlog().TakeNoteOfLastRun();
-        ASSERT_TRUE(PumpUntil([&] { return Backlog().IsEmpty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
         Park();
         session->AskRecord(SendRequest::MasterRecord);
         session->Link().Disconnect();

@@ -171,7 +171,7 @@ protected:
 TEST_F(NoteOnDiskTest, AStoreWaitsForItsNoteWhileItsCallerGoesOn) {
     ConnectUsb();
     session->Backlog().TakeNoteOfLastRun();
-    ASSERT_TRUE(PumpUntil([&] { return session->Backlog().IsEmpty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return session->CloseWait().IsEmpty(); }));
     auto hold = std::make_unique<FileSyncHold>();
     // A store that waits inside the sync itself is let go after a while,
     // so that the case fails rather than hangs.
@@ -189,14 +189,14 @@ TEST_F(NoteOnDiskTest, AStoreWaitsForItsNoteWhileItsCallerGoesOn) {
     // the store has left.
     EXPECT_FALSE(NoteOnDisk());
     EXPECT_THAT(Taken(mark), ::testing::IsEmpty()) << "frames left before the note was on disk";
-    const std::optional<TransferProgress> held = session->Backlog().InFlight();
+    const std::optional<TransferProgress> held = session->UnderWay().InFlight();
     ASSERT_TRUE(held);
     EXPECT_EQ(held->answered, 0);
 
     hold.reset();
     ASSERT_TRUE(session->Backlog().WaitForNote());
     EXPECT_TRUE(NoteOnDisk());
-    ASSERT_TRUE(PumpUntil([&] { return !session->Backlog().InFlight(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !session->UnderWay().InFlight(); }));
     EXPECT_EQ(Taken(mark).size(), 23u);
     EXPECT_TRUE(session->Backlog().WaitForNote());
     EXPECT_FALSE(NoteOnDisk());

@@ -139,6 +139,9 @@ protected:
         session = std::make_unique<CDeviceSession>(
             *data, marks, notify, [] {}, env);
         session->SetHost(&host);
+        // What the model's own start set is no edit: the program's start
+        // says so (TakeNoteOfLastRun), which a test may call later or not.
+        g_UnsentEdits = 0;
         host.load = [this](int preset) {
             TakeDeviceData(*data, preset, {});
             session->Backlog().Forget();

@@ -346,7 +346,7 @@ protected:
     // How long the close's wait took (ms); *answered: its result.
     long long TimedWait(bool* answered) {
         const auto start = std::chrono::steady_clock::now();
-        *answered = session->Backlog().DeliverBeforeClose([this] { Pump(); }, {});
+        *answered = session->CloseWait().DeliverBeforeClose([this] { Pump(); }, {});
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - start)
             .count();
@@ -570,8 +570,8 @@ protected:
         });
         session->Backlog().NoteRecord(kRecordMaster);
         session->SendCommand(kRecordSourceSetup, 0);
+        // Kept for the next connection, which asks about them.
         EXPECT_EQ(session->QueuedCount(), 0);
-        EXPECT_TRUE(session->Backlog().HasChangesToSend());
     }
     int Questions() const {
         return static_cast<int>(std::count(host.calls.begin(), host.calls.end(), "ask"));
@@ -595,8 +595,6 @@ protected:
 TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevicesData) {
     PlugUsb();
     MakeSession();
-    EXPECT_FALSE(
-        session->Backlog().HasChangesToSend()); // the model's own start is nothing to ask about
     ChangeWithoutALink();
     host.ask = [&] {
         // Asked before the device's data could replace anything.
@@ -640,7 +638,8 @@ TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevi
     EXPECT_EQ(device.Record(8)[5], 0x33);
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
     EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 42);
-    EXPECT_FALSE(session->Backlog().HasChangesToSend());
+    // Nothing is owed any more: the device's reports reach the window again.
+    EXPECT_FALSE(session->Backlog().HoldsDeviceReports());
 }
 
 TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem) {
@@ -658,7 +657,7 @@ TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem
         EXPECT_EQ(taken[i].raw, reads[i]) << i;
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), onDevice);
     EXPECT_NE(GetS16(g_DeviceRecords.Bytes().master), 42);
-    EXPECT_FALSE(session->Backlog().HasChangesToSend());
+    EXPECT_FALSE(session->Backlog().HoldsDeviceReports());
 }
 
 TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUserDecides) {
@@ -670,7 +669,6 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
     session->Link().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
     EXPECT_EQ(Questions(), 0);
-    EXPECT_TRUE(session->Backlog().HasChangesToSend());
 
     // The link drops while the question is open; the answer comes after.
     device.SetVersion("VELK-FV1.00");
@@ -684,7 +682,6 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
     EXPECT_EQ(session->QueuedCount(), 0);
     for (const auto& f : Taken())
         EXPECT_EQ(f.command, kRead);
-    EXPECT_TRUE(session->Backlog().HasChangesToSend());
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
 
     // The next connection asks again, and they reach the device.
@@ -694,7 +691,7 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
     ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 2);
     EXPECT_EQ(BandOnDevice(), 345);
-    EXPECT_FALSE(session->Backlog().HasChangesToSend());
+    EXPECT_FALSE(session->Backlog().HoldsDeviceReports());
 }
 
 // ---------------------------------------------------------------------------
@@ -774,7 +771,6 @@ TEST_P(EditsLeftByAClosingLinkTest, AreAskedAboutAtTheNextConnectionAndYesDelive
     EditBehindAnUnansweredHead();
     const ItemRecord band = data->GetOut(2)->GetEq().PackBand(5);
     EndLink(GetParam());
-    EXPECT_TRUE(session->Backlog().HasChangesToSend());
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
 
     host.ask = [] { return true; };
@@ -783,7 +779,7 @@ TEST_P(EditsLeftByAClosingLinkTest, AreAskedAboutAtTheNextConnectionAndYesDelive
     const auto image = device.Image();
     EXPECT_TRUE(std::equal(band.begin(), band.end(), image.begin() + static_cast<long>(kBand)));
     EXPECT_EQ(device.Record(8)[5], 0x33);
-    EXPECT_FALSE(session->Backlog().HasChangesToSend());
+    EXPECT_FALSE(session->Backlog().HoldsDeviceReports());
 }
 
 // Reads, the status request and a stored preset's read (with the master
@@ -802,7 +798,6 @@ TEST_P(EditsLeftByAClosingLinkTest, WithNothingButReadsPendingTheNextConnectionA
     ASSERT_TRUE(PumpUntil([&] { return device.Seen().size() > silencedAt; })); // a status request
     session->Transfers().LoadDevicePreset(2);
     EndLink(GetParam());
-    EXPECT_FALSE(session->Backlog().HasChangesToSend());
 
     ConnectAgain(GetParam());
     EXPECT_EQ(Questions(), 0);
@@ -826,7 +821,8 @@ TEST_F(ClosingLinkTest, AQueuedBlockCountsAsAnEdit) {
     session->Transfers().SendOutputBlock(4);
     EXPECT_FALSE(data->HasPendingChanges());
     EndLink(LinkEnd::Disconnected);
-    EXPECT_TRUE(session->Backlog().HasChangesToSend());
+    ConnectAgain(LinkEnd::Disconnected);
+    EXPECT_EQ(Questions(), 1);
 }
 
 } // namespace

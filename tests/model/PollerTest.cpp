@@ -458,18 +458,19 @@ TEST_F(PollerTest, ClearChangeFlags) {
     Out(1).SetGain(10);
     Music(0).SetNoiseGate(1);
     model->Requests().Ask(SendRequest::SourcesRecord);
+    model->Requests().Ask(SendRequest::MasterRecord);
     CFilter* band = Out(5).GetFilter(10); // 200 Hz
     band->SetFreq(3200, 1);
-    model->ClearChangeFlags(1);
-    EXPECT_TRUE(model->Requests().IsAsked(SendRequest::MasterRecord));
+    model->ClearChangeFlags();
+    EXPECT_FALSE(model->Requests().IsAsked(SendRequest::MasterRecord));
     EXPECT_FALSE(model->Requests().IsAsked(SendRequest::SourcesRecord));
     EXPECT_FALSE(Out(1).IsBasicDirty());
     EXPECT_FALSE(Music(0).IsGateDirty());
     EXPECT_TRUE(band->IsChanged()) << "a filter still on its way stays changed";
     EXPECT_EQ(band->GetAppliedFreq(), 400);
     SettleNameCheck();
-    EXPECT_EQ(PollAll(), (Strings{"sys 5", "item 4/5/10", "item 4/5/10", "item 4/5/10",
-                                  "item 4/5/10", "status"}));
+    EXPECT_EQ(PollAll(),
+              (Strings{"item 4/5/10", "item 4/5/10", "item 4/5/10", "item 4/5/10", "status"}));
 }
 
 TEST_F(PollerTest, LinkTable) {

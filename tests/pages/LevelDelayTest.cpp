@@ -166,7 +166,7 @@ TEST_F(LevelDelayTest, OutputsAndMasterSwitchOnWithALevel) {
     EXPECT_TRUE(Checked(Page::kPositionButton + 3 - 1));
     // The same level again changes nothing and keeps the row selected.
     g_DeviceSynced = 1;
-    WithDeviceLock([&] { data->ClearChangeFlags(0); });
+    WithDeviceLock([&] { data->ClearChangeFlags(); });
     Type(Page::kOutputField + 1, QStringLiteral("-12.0"));
     // Nothing pending: the poller's next packet is the status request.
     const PacketPtr next = data->TakeNextPacket();

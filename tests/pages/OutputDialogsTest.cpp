@@ -62,7 +62,7 @@ TEST_F(OutputPageTest, ThePhasePopUpShowsTheOutputAndChangesNothing) {
         Out(2).SetPolarity(1);
         Out(2).MixDynamics().SetAttackTime(100);
         Out(2).MixDynamics().SetReleaseTime(1000);
-        data->ClearChangeFlags(0);
+        data->ClearChangeFlags();
     });
     for (int language : {0, 1}) {
         g_LanguageFlag = language;

@@ -73,7 +73,7 @@ TEST_F(OutputLevelsTest, TheDelayUnitRetypesTheFieldAndLeavesTheModel) {
     g_DeviceSynced = 1;
     WithDeviceLock([&] {
         Out(0).SetDelay(96); // 2 ms
-        data->ClearChangeFlags(0);
+        data->ClearChangeFlags();
     });
     page->RefreshChannel();
     EXPECT_EQ(Text(COutputPage::IDC_DELAY), "2.000");
@@ -170,7 +170,7 @@ TEST_F(OutputLevelsTest, MuteAndPolarityAndTheViewsAnswers) {
     Command(COutputPage::IDC_MUTE);
     EXPECT_EQ(Handed(), (std::vector<std::string>{"on 0 1", "on 0 0"}));
 
-    WithDeviceLock([&] { data->ClearChangeFlags(0); });
+    WithDeviceLock([&] { data->ClearChangeFlags(); });
     Command(COutputPage::IDC_POLARITY);
     EXPECT_EQ(Out(0).GetPolarity(), 1);
     EXPECT_EQ(page->Controls().StateButton(COutputPage::IDC_POLARITY)->GetCheck(), 1);
@@ -185,7 +185,7 @@ TEST_F(OutputLevelsTest, ThePhaseFrequencyFieldNeverWritesTheLimiterReleaseWord)
     g_DeviceSynced = 1;
     WithDeviceLock([&] {
         Out(0).MixDynamics().SetReleaseTime(15); // 65 ms on the system page
-        data->ClearChangeFlags(0);
+        data->ClearChangeFlags();
     });
     page->RefreshChannel();
     Type(COutputPage::IDC_PHASE_FREQ, "5000");

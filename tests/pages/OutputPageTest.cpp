@@ -216,7 +216,7 @@ TEST_F(OutputPageTest, BandEditsChangeTheModelAndMarkOnlyWhileSynchronised) {
     for (int synced : {0, 1}) {
         SCOPED_TRACE(synced);
         g_DeviceSynced = synced;
-        WithDeviceLock([&] { data->ClearChangeFlags(0); });
+        WithDeviceLock([&] { data->ClearChangeFlags(); });
         const int band = 5 + synced;
         Type(COutputPage::kBandGain + band, "4.5");
         EXPECT_EQ(Band(0, band).GetGainCode(), 245);
@@ -224,12 +224,12 @@ TEST_F(OutputPageTest, BandEditsChangeTheModelAndMarkOnlyWhileSynchronised) {
         EXPECT_EQ(page->Controls().PictureButton(COutputPage::kBandBypass + band)->GetCheck(), 0);
         EXPECT_EQ(page->Controls().Slider(COutputPage::kBandSlider + band)->GetValue(), 245);
 
-        WithDeviceLock([&] { data->ClearChangeFlags(0); });
+        WithDeviceLock([&] { data->ClearChangeFlags(); });
         Type(COutputPage::kBandFreq + band, "1500");
         EXPECT_EQ(Band(0, band).GetFreq(), 1500);
         EXPECT_EQ(Band(0, band).IsChanged(), synced);
 
-        WithDeviceLock([&] { data->ClearChangeFlags(0); });
+        WithDeviceLock([&] { data->ClearChangeFlags(); });
         const int q = Band(0, band).GetBandwidthCode();
         page->Controls()
             .Spin(COutputPage::kBandQSpin + band)
@@ -238,7 +238,7 @@ TEST_F(OutputPageTest, BandEditsChangeTheModelAndMarkOnlyWhileSynchronised) {
         EXPECT_EQ(Band(0, band).IsChanged(), synced);
 
         // The lamp bypasses the band and keeps its gain.
-        WithDeviceLock([&] { data->ClearChangeFlags(0); });
+        WithDeviceLock([&] { data->ClearChangeFlags(); });
         Command(COutputPage::kBandBypass + band);
         EXPECT_TRUE(Band(0, band).IsBypassedOrFlat());
         EXPECT_EQ(Band(0, band).IsChanged(), synced);

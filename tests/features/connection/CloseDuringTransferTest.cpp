@@ -248,7 +248,7 @@ TEST_F(WholeDeviceLoadTest, ALinkThatFailsWhileTheCloseWaitsEndsItAtOnce) {
             kill(getpid(), SIGTERM);
             // Runs while the close waits (it draws meanwhile).
             QTimer::singleShot(100, [&] {
-                dropWhileClosing = view && view->Session().Backlog().IsClosing();
+                dropWhileClosing = view && view->Session().CloseWait().IsClosing();
                 connectionsAtDrop = server.Connections();
                 sinceDrop.start();
                 device.DropConnectionNext();

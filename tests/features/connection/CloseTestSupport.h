@@ -212,7 +212,7 @@ protected:
         }
         EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
         EXPECT_FALSE(NoteKept());
-        EXPECT_FALSE(view->Session().Backlog().HasLeftovers());
+        EXPECT_FALSE(view->Session().Backlog().HoldsDeviceReports());
     }
 
     // The program in a process of its own, on this test's settings, note

@@ -625,9 +625,12 @@ TEST_F(DeviceTest, ConnectedSendersQueueTheirFramesTogether) {
     SuspendWorker();
     ASSERT_EQ(view->Session().QueuedCount(), 0);
     g_DeviceRecords.Bytes().master[6] = 1;
-    view->Session().Transfers().MuteOutputsForTransfer(0);
-    EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0);
-    view->Session().Transfers().MuteOutputsForTransfer(1);
+    WithDeviceLock([&] {
+        const int masterOn = view->Session().Transfers().MuteOutputs();
+        EXPECT_EQ(masterOn, 1);
+        EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0);
+        view->Session().Transfers().RestoreMaster(masterOn);
+    });
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     view->Session().SendPresetSelect(3);
     view->Session().SendOutputMap(2, 0);

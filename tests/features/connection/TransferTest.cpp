@@ -375,7 +375,7 @@ TEST_P(ShortWholeDeviceFileTest, WritesOnlyThePresetsItHolds) {
     ASSERT_TRUE(PumpUntil(
         [this] {
             return !g_TransferRunning.load() && view->Session().QueuedCount() == 0 &&
-                   view->Session().Backlog().IsEmpty();
+                   view->Session().CloseWait().IsEmpty();
         },
         20000));
     const sim::DeviceMemory got = device.Memory();
@@ -611,8 +611,6 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 10000));
     EXPECT_LT(TakenSince().size(), 139u);
     EXPECT_EQ(device.Record(5)[6], 0); // muted by the first packet
-    EXPECT_TRUE(view->Session().Backlog().HasMutedMaster());
-    EXPECT_EQ(view->Session().Backlog().Question().cut, TransferKind::WholeDevice);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Connection failure!"});
     // The window shows the master as the user set it, not the transfer's muting.
     EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
@@ -628,7 +626,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }, 10000));
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
-    EXPECT_FALSE(view->Session().Backlog().HasLeftovers());
+    EXPECT_FALSE(view->Session().Backlog().HoldsDeviceReports());
     const std::string question = "A whole-device file load was cut short.\n" + KeptFrom() +
                                  "\nSend it to the device again?\n(NO: keep the device's data "
                                  "as it is)";
@@ -654,8 +652,12 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     view->Connection().SendPresetToDevice(0, false);
     ASSERT_TRUE(PumpUntil(
         [this] { return !g_TransferRunning.load() && view->Session().QueuedCount() == 0; }, 20000));
+    EXPECT_FALSE(view->Session().Backlog().HoldsDeviceReports());
     view->Session().Link().Disconnect();
-    EXPECT_FALSE(view->Session().Backlog().HasLeftovers());
+    const size_t asked = boxes.size();
+    view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
+    ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 3); }, 20000));
+    EXPECT_EQ(boxes.size(), asked);
 }
 
 INSTANTIATE_TEST_SUITE_P(YesAndNo, CutTransferTest, ::testing::Bool(),

@@ -420,7 +420,7 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
                     f.channel == kRecordPresetSelect);
     EXPECT_EQ(written, 0);
     EXPECT_FALSE(NoteKept());
-    EXPECT_FALSE(view->Session().Backlog().HasLeftovers());
+    EXPECT_FALSE(view->Session().Backlog().HoldsDeviceReports());
     setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
 }
 

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     g_DeviceSynced = 1;
-    model->ClearChangeFlags(0);
+    model->ClearChangeFlags();
     for (int i = 0; i < 40; ++i) {
         const PacketPtr p = model->TakeNextPacket();
         if (p && IsStatusRequest(*p)) break;

@@ -1,0 +1,207 @@
+#include "link/TransferUnderWay.h"
+
+#include "link/LinkEngine.h"
+#include "model/DeviceRecords.h"
+#include "model/DeviceRules.h"
+#include "model/Globals.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The kinds of transfer in the order of what they write: a merge keeps the larger.
+int Rank(TransferKind kind) {
+    switch (kind) {
+    case TransferKind::WholeDevice:
+        return 4;
+    case TransferKind::SceneStore:
+        return 3;
+    case TransferKind::PresetLoad:
+        return 2;
+    case TransferKind::Recall:
+        return 1;
+    case TransferKind::None:
+        break;
+    }
+    return 0;
+}
+
+// The frames a whole-device transfer still queues once its reads are in:
+// the muting, the maps, the sources and the master; the current preset with
+// its markers, name and number, each stored one with its markers.
+int WholeDeviceFrames(uint8_t presets) {
+    int frames = 5;
+    for (int n = 0; n <= kStoredPresetCount; ++n)
+        if (presets & (1u << n)) frames += n == 0 ? 20 : 19;
+    return frames;
+}
+
+// Music blocks read only in part get the file's bytes back.
+void PutHeadsBack(const TailReads& read) REQUIRES(g_DeviceLock) {
+    for (int n = 1; n <= kStoredPresetCount; ++n) {
+        if (!(read.reading & (1u << n))) continue;
+        for (int i = 0; i < kMusicInputCount; ++i)
+            std::memcpy(MusicInBlock(i, g_PcPresets[n - 1]),
+                        read.heads[n].data() + static_cast<size_t>(i) * kFileMusicBytes,
+                        kFileMusicBytes);
+    }
+}
+
+} // namespace
+
+void MergeWrites(TransferWrites& into, const TransferWrites& add) {
+    if (Rank(add.kind) >= Rank(into.kind)) {
+        into.kind = add.kind;
+        into.scene = add.scene;
+        into.fromModel = add.fromModel;
+    }
+    into.current = into.current || add.current;
+    into.storedSlots = static_cast<uint8_t>(into.storedSlots | add.storedSlots);
+}
+
+bool MarksUnderWay(const TransferWrites& what, int n) {
+    switch (what.kind) {
+    case TransferKind::SceneStore:
+        return n == what.scene;
+    case TransferKind::PresetLoad:
+        return n == 0;
+    case TransferKind::WholeDevice:
+        return n == 0 ? what.current : (what.storedSlots & (1u << n)) != 0;
+    case TransferKind::Recall:
+    case TransferKind::None:
+        break;
+    }
+    return false;
+}
+
+void TakeWindowData(BacklogNote& note, const TransferWrites& what) {
+    note.image.assign(ParamImage(), ParamImage() + kParamBlockSize);
+    for (int n = 1; n <= kStoredPresetCount; ++n)
+        if (note.storedSlots & (1u << n))
+            note.presets[static_cast<size_t>(n - 1)].assign(g_PcPresets[n - 1],
+                                                            g_PcPresets[n - 1] + kParamBlockSize);
+    // A scene store writes its stored preset's name, not the rest of it.
+    note.storedNames.clear();
+    if (what.kind == TransferKind::SceneStore && what.scene >= 1 &&
+        what.scene <= kStoredPresetCount && !(note.storedSlots & (1u << what.scene))) {
+        PresetNameBytes& name = note.storedNames[what.scene];
+        const uint8_t* from = g_PcPresets[what.scene - 1] + kPresetNameOffset;
+        std::copy(from, from + kPresetNameSize, name.begin());
+    }
+    note.recordBytes.clear();
+    for (int record : kNoteRecords) {
+        size_t size = 0;
+        if (!g_DeviceRecords.Record(record, &size)) continue;
+        std::vector<uint8_t> bytes(size);
+        g_DeviceRecords.CopyRecord(record, bytes.data(), size);
+        // As the window reads them: a device may report any byte.
+        BringKeptRecordIntoRange(record, bytes.data(), size);
+        note.recordBytes[record] = std::move(bytes);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void CTransferUnderWay::Listen(BegunCall begun, WithoutLinkCall withoutLink) {
+    begun_ = std::move(begun);
+    withoutLink_ = std::move(withoutLink);
+}
+
+bool CTransferUnderWay::IsOpen() const {
+    // Its reads are in and its writes still to come, or a frame of it unanswered.
+    return open_ && (writesToCome_ || e_.command.RemovedCount() < goal_);
+}
+
+void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base, int masterOn,
+                              std::optional<TailReads> tails) {
+    const uint64_t goal = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
+    if (goal <= base) return; // nothing was queued
+    e_.command.SetAnsweredMessageOfLast(tails ? WM_MUSIC_TAILS_READ : WM_TRANSFER_DELIVERED);
+    // One answered whole, whose message is still on its way, is over.
+    const bool fresh = !IsOpen();
+    if (fresh) {
+        what_ = what;
+        base_ = base;
+        masterOn_ = masterOn;
+        tails_.reset();
+    } else {
+        // A second transfer behind the first, or the writes behind their
+        // reads: the two end together, and the master is the first one's.
+        MergeWrites(what_, what);
+        if (masterOn_ < 0) masterOn_ = masterOn;
+    }
+    open_ = true;
+    goal_ = goal;
+    writesToCome_ = tails.has_value();
+    if (tails) {
+        presetsToCome_ = tails->presets;
+        tails_ = std::move(tails);
+    }
+    data_ = BacklogNote{};
+    data_.storedSlots = what_.storedSlots;
+    TakeWindowData(data_, what_);
+    if (masterOn_ >= 0) {
+        // The master's own state, not the transfer's muting.
+        const auto at = data_.recordBytes.find(kRecordMaster);
+        if (at != data_.recordBytes.end() && at->second.size() > kMasterOnByte)
+            at->second[kMasterOnByte] = static_cast<uint8_t>(masterOn_);
+    }
+    if (begun_) begun_(base, fresh);
+}
+
+void CTransferUnderWay::WithoutLink(const TransferWrites& what) {
+    if (withoutLink_) withoutLink_(what);
+}
+
+std::optional<TransferProgress> CTransferUnderWay::InFlight() const {
+    if (!IsOpen()) return std::nullopt;
+    const uint64_t removed = e_.command.RemovedCount();
+    TransferProgress p;
+    p.what = what_;
+    p.frames = static_cast<int>(goal_ - base_);
+    p.answered = static_cast<int>(std::min(goal_, std::max(removed, base_)) - base_);
+    return p;
+}
+
+bool CTransferUnderWay::Owns(uint64_t at) const {
+    return IsOpen() && at >= base_ && at < goal_;
+}
+
+int CTransferUnderWay::MutedMaster() const {
+    return IsOpen() ? masterOn_ : -1;
+}
+
+int CTransferUnderWay::MasterOnToRestore() const {
+    const int muted = MutedMaster();
+    return muted >= 0 ? muted : g_DeviceRecords.MasterOn();
+}
+
+std::optional<TailReads> CTransferUnderWay::TakeTailReads() {
+    if (!IsOpen() || !tails_) return std::nullopt;
+    std::optional<TailReads> read = std::exchange(tails_, std::nullopt);
+    // The file's bytes over the device's, which the rest of each block keeps.
+    DeviceLockGuard lock(g_DeviceLock);
+    PutHeadsBack(*read);
+    return read;
+}
+
+int CTransferUnderWay::FramesToCome() const {
+    return IsOpen() && writesToCome_ ? WholeDeviceFrames(presetsToCome_) : 0;
+}
+
+void CTransferUnderWay::OnDelivered() {
+    if (!IsOpen()) open_ = false;
+}
+
+void CTransferUnderWay::End() {
+    if (!open_) return;
+    open_ = false;
+    writesToCome_ = false;
+    if (tails_) {
+        DeviceLockGuard lock(g_DeviceLock);
+        PutHeadsBack(*tails_);
+    }
+    tails_.reset();
+}
