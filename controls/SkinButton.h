@@ -5,6 +5,8 @@
 // A radio-style button that becomes checked posts WM_USER+16 to the other
 // windows of its group, and skin radio buttons receiving it uncheck. With the
 // hold report on, a held button posts WM_USER+300 (id, value) every 200 ms.
+// No control turns the hold report on and nothing listens; whole and tested all the same.
+// Its number is WM_LONG_COMMAND_DONE's too: the main view would take it for the engine's.
 #pragma once
 
 #include "controls/ControlTimer.h"

@@ -58,11 +58,6 @@ public:
     void EnableSpeakerTypeButton(bool on) override;
     void SetToggle(int source, int state) override;
     void ShowLinkGroup(int key) override;
-    // Hooks the output page's refresh calls; they show nothing.
-    void ShowDelay(int) {}
-    void ShowOutputOn(int) {}
-    void ShowPolarity(int) {}
-    void ShowState(int) {}
 
     // ---- the speaker-type popup ---------------------------------------------
     // The popup's items set from a snapshot of the model's type table taken

@@ -1,11 +1,12 @@
 // The presets: the current preset's name on the top bar, the device's six
 // stored presets (scenes) recalled, stored under a name or emptied through
 // the scene picker and the machine-preset dialog, and the preset files of
-// the mode menu: one preset (".jssh"), the whole device (".jsah") and the
-// output map. Every file dialog goes through the chooser seam; the last
+// the mode menu: one preset (".jssh") and the whole device (".jsah"); the
+// output map has a file of its own. Every file dialog goes through the chooser seam; the last
 // folder of each kind is kept in the settings. A load rebuilds the model and
 // the pages from what was read, sends it all to the device and takes the
 // lock state from the loaded blocks.
+// No command opens the output map's file (Save/LoadOutputMapFile); whole and tested all the same.
 #pragma once
 
 #include "files/PresetJson.h"

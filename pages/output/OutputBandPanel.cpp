@@ -102,17 +102,16 @@ void COutputBandPanel::Create() {
         BandColumn& b = m_Bands[i];
         const int x = kBandX[i];
         maker.Make(b, i, x - kBandFieldShift, QRect(x + 1, kBandLabelY, kBandLabelW, kBandLabelH));
-        b.gainSpin->SetValueChecked(200);
 
         b.slider->SetBitmapChannel(610);
         b.slider->SetBitmapThumb(611, 613, true);
         b.slider->SetRange(0, P::kBandSliderRange);
         b.slider->SetMargin(7, 1, 1, 1);
         b.slider->move(DluToPixels(QPoint(x - 3, kBandSliderY), kArial7));
-        ShowSlider(i, kGainCodeFlat);
 
         b.bypass->move(DluToPixels(QPoint(x + 3, kBandLampY), kArial7));
-        b.bypass->SetCheck(1);
+        // A new column shows a bypassed band at 0 dB until the first refresh.
+        ShowBypass(true, i);
     }
 }
 
@@ -176,15 +175,7 @@ void COutputBandPanel::OnField(int band, int field) {
     default: {
         const int code = b.gainSpin->GetBuddyValue();
         ShowSlider(band, code);
-        if (code != f->GetGainCode()) {
-            {
-                DeviceLockGuard lock(g_DeviceLock);
-                f->SetGainCode(code); // 0 dB counts as bypassed, any other gain clears it
-                CopyToLinked(band, BandEdit::Gain);
-            }
-            ShowBypass(f->IsBypassedOrFlat() != 0, band);
-            ShowAllBypass();
-        }
+        TakeGain(band, *f, code);
         break;
     }
     }
@@ -225,6 +216,17 @@ void COutputBandPanel::OnBypass(int band) {
     HighlightEdit(band, P::kFieldGain, true);
     b.gain->setFocus(Qt::OtherFocusReason);
     if (m_Page.Edits()) m_Page.Edits()->SetChannelModified(m_Page.CurrentOutput());
+}
+
+void COutputBandPanel::TakeGain(int band, CFilter& f, int code) {
+    if (code == f.GetGainCode()) return;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        f.SetGainCode(code); // 0 dB counts as bypassed, any other gain clears it
+        CopyToLinked(band, BandEdit::Gain);
+    }
+    ShowBypass(f.IsBypassedOrFlat() != 0, band);
+    ShowAllBypass();
 }
 
 void COutputBandPanel::CopyToLinked(int band, BandEdit edit) {
@@ -346,16 +348,7 @@ void COutputBandPanel::ApplySlider(int band, bool ended) {
     BandColumn& b = m_Bands[band];
     const int code = b.slider->GetValue();
     if (!m_Page.Offer(b.gainSpin, code)) return;
-    CFilter* f = out->GetFilter(band);
-    if (code != f->GetGainCode()) {
-        {
-            DeviceLockGuard lock(g_DeviceLock);
-            f->SetGainCode(code);
-            CopyToLinked(band, BandEdit::Gain);
-        }
-        ShowBypass(f->IsBypassedOrFlat() != 0, band);
-        ShowAllBypass();
-    }
+    TakeGain(band, *out->GetFilter(band), code);
     m_Page.Graph()->Redraw(band);
     HighlightLabel(band, true);
     HighlightEdit(band, P::kFieldGain, true);
@@ -404,7 +397,7 @@ void COutputBandPanel::ShowBypass(bool bypassed, int band) {
         return;
     }
     b.bypass->SetCheck(1);
-    b.gainSpin->SetValueChecked(200);
+    b.gainSpin->SetValueChecked(kGainCodeFlat);
     ShowSlider(band, kGainCodeFlat);
 }
 

@@ -9,6 +9,7 @@
 #include "pages/BandColumn.h"
 #include "pages/output/OutputPage.h"
 
+class CFilter;
 class COutputChannel;
 enum class BandEdit : int;
 
@@ -56,6 +57,9 @@ public:
     CNumSpin* QSpin(int band) const { return m_Bands[band].qSpin; }
 
 private:
+    // A gain code from the band's field or slider, when it differs from the
+    // filter's: into the filter and the linked outputs, the lamps following.
+    void TakeGain(int band, CFilter& f, int code);
     void CopyToLinked(int band, BandEdit edit);
     void ApplyAllBypassToLinked();
     void PropagateToLinked(int band);
