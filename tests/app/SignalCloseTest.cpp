@@ -5,53 +5,115 @@
 // against the simulated device on 127.0.0.1.
 #include "tests/app/ShellTestSupport.h"
 
+#include "link/HidTransport.h"
+
 #include <QDialog>
 #include <QDir>
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
 
-#include <gmock/gmock.h>
-
+#include <atomic>
 #include <csignal>
+#include <functional>
+#include <memory>
 
 #include <unistd.h>
 
-using ::testing::ElementsAre;
-
 namespace {
 
-class SignalCloseTest : public ShellTest, public ::testing::WithParamInterface<int> {};
+// The HID backend with every handle it opens watched: an exchange with the
+// device (a write, or a read that returns) while this copy's mark on it has
+// gone is counted. Another copy may take an unmarked device, so this copy
+// must have stopped talking to it by then.
+class MarkWatchingHid : public IHidBackend {
+public:
+    MarkWatchingHid(IHidBackend& inner, std::function<bool()> marked)
+        : inner_(inner), marked_(std::move(marked)) {}
+    std::vector<HidDeviceInfo> Enumerate() override { return inner_.Enumerate(); }
+    std::shared_ptr<IHidDevice> Open(const std::string& path, HidOpenError& error) override {
+        std::shared_ptr<IHidDevice> device = inner_.Open(path, error);
+        return device ? std::make_shared<Handle>(*this, std::move(device)) : nullptr;
+    }
+
+    std::atomic<int> whileMarked{0}, afterTheMarkWent{0};
+
+private:
+    class Handle : public IHidDevice {
+    public:
+        Handle(MarkWatchingHid& owner, std::shared_ptr<IHidDevice> device)
+            : owner_(owner), device_(std::move(device)) {}
+        int Write(const uint8_t* data, size_t length) override {
+            owner_.Count();
+            return device_->Write(data, length);
+        }
+        int ReadTimeout(uint8_t* data, size_t length, int ms) override {
+            const int n = device_->ReadTimeout(data, length, ms);
+            owner_.Count();
+            return n;
+        }
+
+    private:
+        MarkWatchingHid& owner_;
+        std::shared_ptr<IHidDevice> device_;
+    };
+
+    void Count() {
+        if (marked_()) {
+            seenMarked_ = true;
+            ++whileMarked;
+        } else if (seenMarked_) {
+            ++afterTheMarkWent;
+        }
+    }
+
+    IHidBackend& inner_;
+    std::function<bool()> marked_;
+    std::atomic<bool> seenMarked_{false};
+};
+
+class SignalCloseTest : public ShellTest, public ::testing::WithParamInterface<int> {
+protected:
+    static constexpr const char* kPath = "/dev/hidraw-test";
+    bool Marked() { return app.Settings().Read("USB", kPath).has_value(); }
+    // A member, so that it outlives the program's end in TearDown.
+    MarkWatchingHid watched{hid, [this] { return Marked(); }};
+};
 
 TEST_P(SignalCloseTest, ASignalClosesTheProgramAsItsCloseButtonDoes) {
     Watchdog watchdog(30);
     sim::SimDevice device;
-    hid.Plug("/dev/hidraw-test", &device);
+    hid.Plug(kPath, &device);
+    app.m_LinkEnvironment.hid = &watched;
+    // The worker spends its time in exchanges with the device, none in
+    // pauses between them: a mark that went while it still talked to the
+    // device meets one of them.
+    app.m_LinkEnvironment.timings.pacing = 0;
+    device.SetReplyDelay(20);
     app.Settings().Write("DspMcu", "Language", "English");
     bool linked = false;
     struct AtQuit {
-        std::vector<std::string> calls;
         bool worker = true;
+        bool probe = true;
         bool marked = true;
         bool frameVisible = true;
     } atQuit;
-    // The first connection attempt opens the device and marks it as this
-    // copy's; then the signal comes, from outside.
+    // The first connection attempt opens the device, marks it as this copy's
+    // and starts watching for the network module; then the signal comes,
+    // from outside.
     QTimer::singleShot(0, [&] {
         linked = PumpUntil(
             [&] {
-                return view && view->Session().Link().HasWorker() &&
-                       app.Settings().Read("USB", "/dev/hidraw-test");
+                return view && view->Session().Link().HasWorker() && Marked() &&
+                       view->Session().Link().IsProbeTicking() && watched.whileMarked > 2;
             },
             10000);
-        if (view) view->calls.clear();
         kill(getpid(), GetParam());
     });
     const auto quitting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&] {
         if (!view) return;
-        atQuit = {view->calls, view->Session().Link().HasWorker(),
-                  app.Settings().Read("USB", "/dev/hidraw-test").has_value(),
-                  app.MainFrame()->isVisible()};
+        atQuit = {view->Session().Link().HasWorker(), view->Session().Link().IsProbeTicking(),
+                  Marked(), app.MainFrame()->isVisible()};
     });
     char name[] = "lumara";
     char* argv[] = {name, nullptr};
@@ -60,12 +122,17 @@ TEST_P(SignalCloseTest, ASignalClosesTheProgramAsItsCloseButtonDoes) {
 
     ASSERT_TRUE(linked);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_THAT(atQuit.calls, ElementsAre("StopIo(0)", "UnmarkUsbDevice", "StopProbe(0)"));
-    EXPECT_FALSE(atQuit.worker);
-    EXPECT_FALSE(atQuit.marked);
+    EXPECT_FALSE(atQuit.worker) << "the link's worker still runs";
+    EXPECT_FALSE(atQuit.probe) << "the network module is still watched";
+    EXPECT_FALSE(atQuit.marked) << "the device is still marked as in use";
     EXPECT_FALSE(atQuit.frameVisible);
-    EXPECT_EQ(app.Settings().Read("DspMcu", "Language"), "English");
-    EXPECT_TRUE(app.Settings().ValueNames("USB").empty());
+    EXPECT_EQ(watched.afterTheMarkWent.load(), 0)
+        << "the device was written or read after this copy's mark on it had gone";
+    // The settings as the next start reads them: the language kept, no
+    // device left marked.
+    const platform::SettingsStore written(app.m_SettingsPath);
+    EXPECT_EQ(written.Read("DspMcu", "Language"), "English");
+    EXPECT_TRUE(written.ValueNames("USB").empty());
 }
 
 // A logout while a dialog waits for the user: its loop ends too, and so

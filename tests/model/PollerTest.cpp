@@ -6,9 +6,12 @@
 #include "model/Notify.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -302,14 +305,24 @@ TEST_F(PollerTest, ARequestAskedWhileThePollerRunsIsSentOnce) {
             if (d == "sys 2") ++sources;
         }
     });
-    for (int i = 0; i < kAsks; ++i) {
+    // A request the poller never takes fails the test instead of hanging it;
+    // the bound is far beyond any machine's pace, it only catches the loss.
+    constexpr auto kGiveUp = std::chrono::seconds(20);
+    int lost = -1;
+    for (int i = 0; i < kAsks && lost < 0; ++i) {
         const SendRequest r = i % 2 ? SendRequest::SourcesRecord : SendRequest::MasterRecord;
         Requests().Ask(r);
-        while (Requests().IsAsked(r))
+        const auto giveUp = std::chrono::steady_clock::now() + kGiveUp;
+        while (Requests().IsAsked(r) && lost < 0) {
+            if (std::chrono::steady_clock::now() >= giveUp) lost = i;
             std::this_thread::yield();
+        }
     }
     stop = true;
     worker.join();
+    ASSERT_EQ(lost, -1) << "ask " << lost << " (" << (lost % 2 ? "sources record" : "master record")
+                        << ") was still waiting after " << kGiveUp.count()
+                        << " s: the poller never took it";
     EXPECT_EQ(masters.load(), kAsks / 2);
     EXPECT_EQ(sources.load(), kAsks / 2);
 }
@@ -497,33 +510,79 @@ TEST_F(PollerTest, OnlyTheValueOneOfTheLinkByteLinks) {
     }
 }
 
+// The window edits while the link worker polls. However the two interleave,
+// no edit is lost: once the edits stop and the poller has sent what was left,
+// the device holds the last value the window set for every band and output.
 TEST_F(PollerTest, ModelAccessFromTwoThreads) {
     SettleNameCheck();
-    std::atomic<bool> stop{false};
-    std::atomic<int> bad{0};
-    std::thread worker([&] {
-        while (!stop.load()) {
-            const auto f = WithDeviceLock([&] { return Frame(model->TakeNextPacket()); });
-            if (f.size() < 16 || f.back() != 0xAA ||
-                f[f.size() - 2] != FrameChecksum(f.data() + 4, static_cast<int>(f.size()) - 6))
-                ++bad;
+    // The device's side: the payload of the last frame of each item it took.
+    using Item = std::tuple<int, int, int>; // group, channel, item
+    std::map<Item, std::vector<uint8_t>> device;
+    std::atomic<int> malformed{0};
+    const auto take = [&](const std::vector<uint8_t>& f) {
+        const std::string d = Describe(f);
+        if (d == "status") return false;
+        if (d.rfind("item ", 0) != 0 || f.size() != 24) {
+            ++malformed;
+            return true;
         }
+        device[{f[7], f[8], f[9]}].assign(f.begin() + 14, f.begin() + 22);
+        return true;
+    };
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop.load())
+            take(WithDeviceLock([&] { return Frame(model->TakeNextPacket()); }));
     });
+    constexpr int kBands = 31, kBasicItem = 31; // the basic item carries the gain
+    int gainCode[kOutputCount][kBands] = {}, freq[kOutputCount][kBands] = {};
+    int outputGain[kOutputCount] = {};
     for (int i = 0; i < 2000; ++i) {
+        const int ch = i % kOutputCount, band = i % kBands;
+        gainCode[ch][band] = 150 + i % 100;
+        freq[ch][band] = 20 + (i * 37) % 19000;
+        outputGain[ch] = i % 600;
         WithDeviceLock([&] {
-            Out(i % 12).GetFilter(i % 31)->SetGainCode(150 + i % 100);
-            Out(i % 12).GetFilter(i % 31)->SetFreq(20 + (i * 37) % 19000, 1);
-            Out(i % 12).SetGain(static_cast<int16_t>(i % 600));
+            Out(ch).GetFilter(band)->SetGainCode(gainCode[ch][band]);
+            Out(ch).GetFilter(band)->SetFreq(freq[ch][band], 1);
+            Out(ch).SetGain(static_cast<int16_t>(outputGain[ch]));
         });
     }
     stop = true;
     worker.join();
-    EXPECT_EQ(bad.load(), 0);
-    // Whatever was left settles, one octave per frame.
+    // What was left goes now, a frequency one octave per frame.
     int frames = 0;
-    while (Describe(Frame(model->TakeNextPacket())) != "status")
-        ASSERT_LT(++frames, 100000);
-    EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "status");
+    while (take(Frame(model->TakeNextPacket())))
+        ASSERT_LT(++frames, 100000) << "the poller never comes back to the status request";
+    EXPECT_EQ(malformed.load(), 0);
+
+    // Every difference in words, so that a lost edit shows once, not hundreds of times.
+    Strings differ;
+    const auto expect = [&](const std::string& what, int got, int want) {
+        if (got != want)
+            differ.push_back(what + " is " + std::to_string(got) + ", not " + std::to_string(want));
+    };
+    for (int ch = 0; ch < kOutputCount; ++ch) {
+        const std::string output = "output " + std::to_string(ch);
+        const auto basic = device.find({kGroupOutput, ch, kBasicItem});
+        if (basic == device.end())
+            differ.push_back(output + ": no gain reached the device");
+        else
+            expect(output + " gain", GetU16(basic->second.data() + 2), outputGain[ch]);
+        for (int band = 0; band < kBands; ++band) {
+            const std::string at = output + " band " + std::to_string(band);
+            const auto got = device.find({kGroupOutput, ch, band});
+            if (got == device.end()) {
+                differ.push_back(at + ": nothing reached the device");
+                continue;
+            }
+            expect(at + " frequency", GetS16(got->second.data()), freq[ch][band]);
+            expect(at + " gain code", GetS16(got->second.data() + 2) - kGainWordOffset,
+                   gainCode[ch][band]);
+        }
+    }
+    EXPECT_TRUE(differ.empty()) << differ.size() << " values differ on the device, first "
+                                << differ.front();
 }
 
 TEST_F(PollerTest, BandWithADamagedItemCodeIsSkipped) {

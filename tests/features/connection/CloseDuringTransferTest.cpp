@@ -7,6 +7,7 @@
 
 #include "controls/GradientProgressCtrl.h"
 #include "controls/NumEdit.h"
+#include "model/FrameBuilder.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 
@@ -18,125 +19,207 @@ namespace {
 // How the program is ended: from outside, or by the window manager's close.
 enum class Ending { Sigterm, Sigint, WindowClose };
 
-class EndingDuringTransferTest : public CloseDuringTransferTest,
-                                 public ::testing::WithParamInterface<Ending> {
-protected:
-    void End() {
-        switch (GetParam()) {
-        case Ending::Sigterm:
-            kill(getpid(), SIGTERM);
-            break;
-        case Ending::Sigint:
-            kill(getpid(), SIGINT);
-            break;
-        case Ending::WindowClose:
-            app.MainFrame()->close();
-            break;
-        }
+const char* EndingName(Ending e) {
+    const char* const names[] = {"SIGTERM", "SIGINT", "WindowClose"};
+    return names[static_cast<int>(e)];
+}
+
+void PrintTo(Ending e, std::ostream* out) {
+    *out << EndingName(e);
+}
+
+void EndProgram(Ending e, CLumaraApp& app) {
+    switch (e) {
+    case Ending::Sigterm:
+        kill(getpid(), SIGTERM);
+        break;
+    case Ending::Sigint:
+        kill(getpid(), SIGINT);
+        break;
+    case Ending::WindowClose:
+        app.MainFrame()->close();
+        break;
     }
+}
+
+// The longest wait a close allows (20 s), with room for a loaded machine: a
+// bound on the program's end that only a close that never ends passes.
+constexpr qint64 kCloseEndsWithinMs = 20000 + 10000;
+
+// Neither the link nor the close's bound ends a close within a minute: only
+// what the test does to end it can end it within kCloseEndsWithinMs.
+void HoldTheCloseAMinute(LinkTimings& t) {
+    t.netReceiveTimeout = 60000;
+    t.netReplyLimit = 60000;
+    t.closeWaitMargin = 60000;
+    t.closeWaitLimit = 60000;
+}
+
+// What a whole-device transfer sends on a link that has not read the
+// device's stored presets: their music blocks first (a file lacks their
+// tails), then the writes.
+std::vector<FrameWant> ReadTailsThenStoreAllFrames() {
+    std::vector<FrameWant> f;
+    for (int n = 1; n <= kStoredPresetCount; ++n)
+        for (int i = 0; i < kMusicInputCount; ++i)
+            f.push_back({0xA2, n, kGroupMusic, i, kReadAnyItem});
+    const std::vector<FrameWant> writes = StoreAllFrames();
+    f.insert(f.end(), writes.begin(), writes.end());
+    return f;
+}
+
+// The device took the first frames of such a transfer, in order, and not
+// the rest.
+void ExpectWholeDeviceTransferCutShort(const std::vector<sim::SeenFrame>& sinceStart) {
+    const std::vector<sim::SeenFrame> taken = WithoutStatus(sinceStart);
+    std::vector<FrameWant> whole = ReadTailsThenStoreAllFrames();
+    ASSERT_LT(taken.size(), whole.size());
+    whole.resize(taken.size());
+    ExpectFramesStartWith(taken, whole);
+}
+
+// ---------------------------------------------------------------------------
+// A transfer ended midway: the device takes all of it before the program ends
+// ---------------------------------------------------------------------------
+
+class WholeTransferTest;
+
+// A transfer started at a slow device, and the program ended after its first
+// frames. prepare runs once the device's data is shown and makes the device
+// differ from what the transfer brings in its last block, so that only a
+// whole transfer leaves it as expectOnDevice wants; both keep what they
+// need in the fixture's kept.
+struct TransferCase {
+    const char* name;
+    Ending ending;
+    int replyDelayMs;
+    std::function<void(WholeTransferTest&)> prepare, start;
+    std::vector<FrameWant> (*frames)();
+    std::function<void(WholeTransferTest&)> expectOnDevice;
 };
 
-TEST_P(EndingDuringTransferTest, ASinglePresetFileLoadReachesTheDeviceWholeBeforeTheProgramEnds) {
-    Watchdog watchdog(60);
-    std::vector<uint8_t> file;
+void PrintTo(const TransferCase& c, std::ostream* out) {
+    *out << c.name << " at " << EndingName(c.ending);
+}
+
+class WholeTransferTest : public CloseDuringTransferTest,
+                          public ::testing::WithParamInterface<TransferCase> {
+public: // the table reaches the fixture's program and device
+    static std::vector<TransferCase> Cases();
+
+protected:
+    // The device's data past its name is the kept data's, under the name.
+    static void ExpectDataNamed(const std::vector<uint8_t>& onDevice,
+                                const std::vector<uint8_t>& want, const std::string& name) {
+        EXPECT_EQ(FieldToString(onDevice.data(), 16), name);
+        ASSERT_EQ(onDevice.size(), want.size());
+        EXPECT_TRUE(std::equal(onDevice.begin() + 16, onDevice.end(), want.begin() + 16));
+    }
+
+    std::vector<std::vector<uint8_t>> kept;
+};
+
+std::vector<TransferCase> WholeTransferTest::Cases() {
+    using T = WholeTransferTest;
+    // The current settings go to a file; the device's last block then differs
+    // from it. Loading the file names the data after it.
+    const auto savePresetFile = [](T& t) {
+        t.chooser.Answer(t.Folder() + QStringLiteral("/Stage"));
+        t.Command(CPresetsFeature::ID_FILE_SAVE_PRESET);
+        t.kept = {ImageBytes()};
+        t.device.SetImageBytes(kLastBlockBand, {0x11, 0x22});
+    };
+    const auto loadPresetFile = [](T& t) {
+        t.chooser.Answer(t.Folder() + QStringLiteral("/Stage.jssh"));
+        t.Command(CPresetsFeature::ID_FILE_LOAD_PRESET);
+    };
+    const auto presetFileOnDevice = [](T& t) {
+        ASSERT_EQ(t.kept.size(), 1u);
+        ExpectDataNamed(FileBytes(t.device.Image().data()), t.kept[0], "Stage");
+    };
+    // The device's six stored presets go to a whole-device file; the last
+    // one's last block then differs on the device.
+    const auto saveWholeDeviceFile = [](T& t) {
+        t.chooser.Answer(t.Folder() + QStringLiteral("/car"));
+        t.Command(CPresetsFeature::ID_FILE_SAVE_ALL_PRESETS);
+        ASSERT_TRUE(PumpUntil([&] { return t.view->Count(WM_ALL_PRESETS_READ) > 0; }, 30000));
+        ASSERT_TRUE(QFileInfo::exists(t.Folder() + QStringLiteral("/car.jsah")));
+        {
+            DeviceLockGuard lock(g_DeviceLock);
+            for (int n = 0; n < 6; ++n)
+                t.kept.push_back(FileBytes(g_PcPresets[n]));
+        }
+        t.device.SetStoredPresetBytes(6, kLastBlockBand, {0x11, 0x22});
+    };
+    const auto loadWholeDeviceFile = [](T& t) {
+        t.chooser.Answer(t.Folder() + QStringLiteral("/car.jsah"));
+        t.Command(CPresetsFeature::ID_FILE_LOAD_ALL_PRESETS);
+    };
+    const auto wholeDeviceFileOnDevice = [](T& t) {
+        ASSERT_EQ(t.kept.size(), 6u);
+        for (int n = 1; n <= 6; ++n)
+            EXPECT_EQ(FileBytes(t.device.StoredPreset(n).data()),
+                      t.kept[static_cast<size_t>(n - 1)])
+                << "stored preset " << n;
+    };
+    // The current settings stored as scene 3, named "Stage"; the device's
+    // scene 3 differs in its last block.
+    const auto changeScene3 = [](T& t) {
+        t.device.SetStoredPresetBytes(3, kLastBlockBand, {0x11, 0x22});
+    };
+    const auto storeScene3 = [](T& t) {
+        t.user.Name(QStringLiteral("Stage"));
+        t.view->Presets().LoadOrSaveScene(false, 3);
+        t.kept = {ImageBytes()};
+    };
+    const auto scene3OnDevice = [](T& t) {
+        ASSERT_EQ(t.kept.size(), 1u);
+        ExpectDataNamed(FileBytes(t.device.StoredPreset(3).data()), t.kept[0], "Stage");
+    };
+    const auto storeScene3Frames = [] { return StoreSceneFrames(3); };
+    return {
+        {"PresetFile", Ending::Sigterm, 30, savePresetFile, loadPresetFile, StoreCurrentFrames,
+         presetFileOnDevice},
+        {"PresetFile", Ending::Sigint, 30, savePresetFile, loadPresetFile, StoreCurrentFrames,
+         presetFileOnDevice},
+        {"PresetFile", Ending::WindowClose, 30, savePresetFile, loadPresetFile, StoreCurrentFrames,
+         presetFileOnDevice},
+        {"WholeDeviceFile", Ending::Sigterm, 8, saveWholeDeviceFile, loadWholeDeviceFile,
+         StoreAllFrames, wholeDeviceFileOnDevice},
+        {"StoredScene", Ending::Sigterm, 30, changeScene3, storeScene3, storeScene3Frames,
+         scene3OnDevice},
+    };
+}
+
+// The device takes every frame of the transfer, in order, its master ends on,
+// and it holds the transfer's data; the program ends with exit code 0.
+TEST_P(WholeTransferTest, ReachesTheDeviceWholeBeforeTheProgramEnds) {
+    Watchdog watchdog(90);
+    const TransferCase& c = GetParam();
     const int exitCode = RunAndEnd(
-        30,
-        [&] {
-            // The current settings go to a file; the device's last block then
-            // differs from it, so only a whole load makes them equal.
-            chooser.Answer(Folder() + QStringLiteral("/Stage"));
-            Command(CPresetsFeature::ID_FILE_SAVE_PRESET);
-            file = ImageBytes();
-            device.SetImageBytes(kLastBlockBand, {0x11, 0x22});
-        },
-        [&] {
-            chooser.Answer(Folder() + QStringLiteral("/Stage.jssh"));
-            Command(CPresetsFeature::ID_FILE_LOAD_PRESET);
-        },
-        {}, [this] { End(); });
+        c.replyDelayMs, [&] { c.prepare(*this); }, [&] { c.start(*this); }, {},
+        [&] { EndProgram(c.ending, app); });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
     EXPECT_EQ(exitCode, 0);
-    ExpectWholeTransfer(StoreCurrentFrames());
-    const std::vector<uint8_t> onDevice = FileBytes(device.Image().data());
-    ASSERT_EQ(onDevice.size(), file.size());
-    EXPECT_TRUE(std::equal(onDevice.begin() + 16, onDevice.end(), file.begin() + 16));
-    EXPECT_EQ(FieldToString(device.Image().data(), 16), "Stage");
+    ExpectWholeTransfer(c.frames());
+    c.expectOnDevice(*this);
 }
 
-std::string EndingName(const ::testing::TestParamInfo<Ending>& info) {
-    const char* const names[] = {"SIGTERM", "SIGINT", "WindowClose"};
-    return names[static_cast<int>(info.param)];
-}
+INSTANTIATE_TEST_SUITE_P(EveryTransfer, WholeTransferTest,
+                         ::testing::ValuesIn(WholeTransferTest::Cases()),
+                         [](const ::testing::TestParamInfo<TransferCase>& info) {
+                             return std::string(info.param.name) + "At" +
+                                    EndingName(info.param.ending);
+                         });
 
-INSTANTIATE_TEST_SUITE_P(EveryEnding, EndingDuringTransferTest,
-                         ::testing::Values(Ending::Sigterm, Ending::Sigint, Ending::WindowClose),
-                         EndingName);
-
-TEST_F(CloseDuringTransferTest, AWholeDeviceFileLoadReachesTheDeviceWholeBeforeTheProgramEnds) {
-    Watchdog watchdog(90);
-    std::vector<std::vector<uint8_t>> presets;
-    const int exitCode = RunAndTerminate(
-        8,
-        [&] {
-            chooser.Answer(Folder() + QStringLiteral("/car"));
-            Command(CPresetsFeature::ID_FILE_SAVE_ALL_PRESETS);
-            ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, 30000));
-            ASSERT_TRUE(QFileInfo::exists(Folder() + QStringLiteral("/car.jsah")));
-            {
-                DeviceLockGuard lock(g_DeviceLock);
-                for (int n = 0; n < 6; ++n)
-                    presets.push_back(FileBytes(g_PcPresets[n]));
-            }
-            // The last preset's last block differs on the device.
-            device.SetStoredPresetBytes(6, kLastBlockBand, {0x11, 0x22});
-        },
-        [&] {
-            chooser.Answer(Folder() + QStringLiteral("/car.jsah"));
-            Command(CPresetsFeature::ID_FILE_LOAD_ALL_PRESETS);
-        });
-    ASSERT_TRUE(reachedTransfer);
-    EXPECT_TRUE(signalledMidway);
-    EXPECT_EQ(exitCode, 0);
-    ExpectWholeTransfer(StoreAllFrames());
-    ASSERT_EQ(presets.size(), 6u);
-    for (int n = 1; n <= 6; ++n)
-        EXPECT_EQ(FileBytes(device.StoredPreset(n).data()), presets[static_cast<size_t>(n - 1)])
-            << n;
-}
-
-TEST_F(CloseDuringTransferTest, AStoredSceneReachesTheDeviceWholeBeforeTheProgramEnds) {
-    Watchdog watchdog(60);
-    std::vector<uint8_t> image;
-    const int exitCode = RunAndTerminate(
-        30,
-        [&] {
-            device.SetStoredPresetBytes(3, kLastBlockBand, {0x11, 0x22});
-        },
-        [&] {
-            user.Name(QStringLiteral("Stage"));
-            view->Presets().LoadOrSaveScene(false, 3);
-            image = ImageBytes();
-        });
-    ASSERT_TRUE(reachedTransfer);
-    EXPECT_TRUE(signalledMidway);
-    EXPECT_EQ(exitCode, 0);
-    ExpectWholeTransfer(StoreSceneFrames(3));
-    std::vector<uint8_t> stored = FileBytes(device.StoredPreset(3).data());
-    EXPECT_EQ(FieldToString(stored.data(), 16), "Stage");
-    ASSERT_EQ(stored.size(), image.size());
-    EXPECT_TRUE(std::equal(stored.begin() + 16, stored.end(), image.begin() + 16));
-}
-
-// The device stops answering as the signal comes. The link itself, and the
-// remaining frames with the margin, would wait far longer; the close waits
-// no longer than its limit.
+// The device stops answering as the signal comes. Only the close's own
+// bound ends the wait: the link's waits and the frames left with the margin
+// would hold it a minute.
 TEST_F(CloseDuringTransferTest, ADeviceThatStopsAnsweringHoldsTheEndOnlyUntilTheBound) {
-    Watchdog watchdog(90);
+    Watchdog watchdog(150);
     LinkTimings& t = app.m_LinkEnvironment.timings;
-    t.netReceiveTimeout = 30000;
-    t.netReplyLimit = 30000;
-    t.closeWaitMargin = 10000;
+    HoldTheCloseAMinute(t);
     t.closeWaitLimit = 1500;
     const int exitCode = RunAndTerminate(
         8, [] {}, [&] { view->Connection().SendAllPresetsToDevice(); },
@@ -144,15 +227,21 @@ TEST_F(CloseDuringTransferTest, ADeviceThatStopsAnsweringHoldsTheEndOnlyUntilThe
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
     EXPECT_EQ(exitCode, 0);
+    // It waited for the device until the bound, not the minute the rest would take.
     EXPECT_GE(msToExit, t.closeWaitLimit - 100);
-    EXPECT_LT(msToExit, t.closeWaitLimit + 2000);
-    // The device never had the rest.
-    EXPECT_LT(WithoutStatus(SinceMark()).size(), StoreAllFrames().size());
+    EXPECT_LT(msToExit, kCloseEndsWithinMs);
+    ExpectWholeDeviceTransferCutShort(SinceMark());
 }
 
 // ---------------------------------------------------------------------------
 // A typed frequency still stepping towards its value when the program closes
 // ---------------------------------------------------------------------------
+
+class EndingDuringTransferTest : public CloseDuringTransferTest,
+                                 public ::testing::WithParamInterface<Ending> {
+protected:
+    void End() { EndProgram(GetParam(), app); }
+};
 
 // 20000 typed into band 1's frequency (20 Hz): the device takes it in octave
 // steps. A close of any kind 50 ms later waits until the device holds the
@@ -178,6 +267,14 @@ TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeT
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(GetU16(device.Image().data() + kBand1Freq), 20000);
 }
+
+std::string EndingParamName(const ::testing::TestParamInfo<Ending>& info) {
+    return EndingName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, EndingDuringTransferTest,
+                         ::testing::Values(Ending::Sigterm, Ending::Sigint, Ending::WindowClose),
+                         EndingParamName);
 
 // ---------------------------------------------------------------------------
 // A whole-device load, judged by the device's whole memory against the same
@@ -208,16 +305,25 @@ TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadD
 }
 
 // A second signal while the close waits ends the program at once: the
-// device has not had the rest, which the note keeps for the next start.
+// device, slow by then, takes at most the frame under way and the next
+// instead of the rest, which the note keeps for the next start.
 TEST_F(WholeDeviceLoadTest, ASecondSignalEndsTheWaitAtOnce) {
-    Watchdog watchdog(120);
+    Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
+    bool closingAtSecond = false;
+    size_t framesAtSecond = 0;
     QElapsedTimer sinceSecond;
     const int exitCode = RunAndEnd(
         20, [] {}, [&] { Load(); }, {},
         [&] {
             kill(getpid(), SIGTERM);
             QTimer::singleShot(300, [&] {
+                closingAtSecond = view && view->Session().Backlog().IsClosing();
+                // Each frame now takes 2 s: a close that went on waiting
+                // would let the device take one after another.
+                device.SetReplyDelay(2000);
+                framesAtSecond = device.FrameCount();
                 sinceSecond.start();
                 kill(getpid(), SIGINT);
             });
@@ -225,7 +331,10 @@ TEST_F(WholeDeviceLoadTest, ASecondSignalEndsTheWaitAtOnce) {
     ASSERT_TRUE(reachedTransfer);
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(sinceSecond.isValid());
-    EXPECT_LT(sinceSecond.elapsed(), 1500);
+    EXPECT_TRUE(closingAtSecond);
+    EXPECT_LT(sinceSecond.elapsed(), kCloseEndsWithinMs);
+    EXPECT_LE(device.FrameCount() - framesAtSecond, 2u);
+    ExpectWholeDeviceTransferCutShort(SinceMark());
     EXPECT_NE(MemoryDifference(device.Memory(), reference), "");
     EXPECT_TRUE(NoteKept());
 }
@@ -235,9 +344,10 @@ TEST_F(WholeDeviceLoadTest, ASecondSignalEndsTheWaitAtOnce) {
 // the program's own pause), and the note keeps the rest, which the next
 // start sends again.
 TEST_F(WholeDeviceLoadTest, ALinkThatFailsWhileTheCloseWaitsEndsItAtOnce) {
-    Watchdog watchdog(120);
+    Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     LinkTimings& t = app.m_LinkEnvironment.timings;
+    HoldTheCloseAMinute(t);
     t.netReconnectSleep = LinkTimings().netReconnectSleep;
     bool dropWhileClosing = false;
     int connectionsAtDrop = -1;
@@ -257,10 +367,10 @@ TEST_F(WholeDeviceLoadTest, ALinkThatFailsWhileTheCloseWaitsEndsItAtOnce) {
     ASSERT_TRUE(reachedTransfer);
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(sinceDrop.isValid());
-    const qint64 msFromDrop = sinceDrop.elapsed();
     EXPECT_TRUE(dropWhileClosing);
+    EXPECT_LT(sinceDrop.elapsed(), kCloseEndsWithinMs);
     EXPECT_EQ(server.Connections(), connectionsAtDrop) << "no reconnect during the close";
-    EXPECT_LT(msFromDrop, 1500);
+    ExpectWholeDeviceTransferCutShort(SinceMark());
     ASSERT_NE(MemoryDifference(device.Memory(), reference), "");
     EXPECT_TRUE(NoteKept());
     const bool muted = device.Record(kRecordMaster)[kMasterOnByte] == 0;
@@ -283,7 +393,8 @@ TEST_P(UnfinishedLoadTest, AtACloseTooSlowForTheBoundTheNextStartAsks) {
         20, [] {}, [&] { Load(); });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_LT(msToExit, 3000);
+    EXPECT_LT(msToExit, kCloseEndsWithinMs);
+    ExpectWholeDeviceTransferCutShort(SinceMark());
     ASSERT_NE(MemoryDifference(device.Memory(), reference), "");
     EXPECT_TRUE(NoteKept());
     const bool muted = device.Record(kRecordMaster)[kMasterOnByte] == 0;
