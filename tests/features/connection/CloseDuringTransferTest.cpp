@@ -319,7 +319,7 @@ TEST_F(WholeDeviceLoadTest, ASecondSignalEndsTheWaitAtOnce) {
         [&] {
             kill(getpid(), SIGTERM);
             QTimer::singleShot(300, [&] {
-                closingAtSecond = view && view->Session().Backlog().IsClosing();
+                closingAtSecond = view && view->Session().CloseWait().IsClosing();
                 // Each frame now takes 2 s: a close that went on waiting
                 // would let the device take one after another.
                 device.SetReplyDelay(2000);
