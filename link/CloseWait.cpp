@@ -1,6 +1,8 @@
 #include "link/CloseWait.h"
 
+#include "link/LinkEngine.h"
 #include "link/LinkGlobals.h"
+#include "link/TransferUnderWay.h"
 #include "model/DeviceRecords.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"

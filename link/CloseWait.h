@@ -8,10 +8,10 @@
 // UI thread, but the queries, which either thread's state may answer.
 #pragma once
 
-#include "link/LinkEngine.h"
-#include "link/TransferUnderWay.h"
-
 #include <functional>
+
+class CLinkEngine;
+class CTransferUnderWay;
 
 class CCloseWait {
 public:

@@ -103,6 +103,8 @@ public:
     int FeedUsbReport(uint8_t* report, int count);
     // The first n bytes (at most kNetRxSize) of a network receive, zeroed once taken.
     int FeedNetBytes(uint8_t* bytes, int n);
+    // A serial transport's byte (features/firmware/SerialPort.h): whole and
+    // tested, though no command of the program opens a serial link.
     int FeedSerialByte(uint8_t byte);
 
     // Returns the assembler to hunting for a frame's sync bytes.

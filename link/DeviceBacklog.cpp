@@ -3,6 +3,7 @@
 #include "link/LinkGlobals.h"
 #include "link/PresetTransfers.h"
 #include "link/CloseWait.h"
+#include "link/LinkEngine.h"
 #include "model/DeviceRecords.h"
 #include "model/DeviceRules.h"
 #include "model/FrameBuilder.h"

@@ -23,10 +23,9 @@
 #pragma once
 
 #include "link/BacklogNote.h"
-#include "link/LinkEngine.h"
 #include "link/NoteKeeper.h"
 #include "link/TransferUnderWay.h"
-#include "model/DeviceLock.h"
+#include "model/DataDefine.h"
 #include "model/Packet.h"
 #include "model/SendRequests.h"
 
@@ -36,8 +35,10 @@
 #include <vector>
 
 class CCloseWait;
+class CLinkEngine;
 class CPresetTransfers;
 class CSendData;
+struct UnsentQuestion;
 
 // How the link of a connection reaches its device (for the note's origin).
 struct LinkPlace {

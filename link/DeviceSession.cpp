@@ -10,8 +10,7 @@ CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IV
     : engine_(model, usbMarks, notify, std::move(wake), env), underWay_(engine_),
       transfers_(engine_, underWay_), closeWait_(engine_, underWay_),
       backlog_(engine_, underWay_, transfers_, closeWait_), senders_(engine_, backlog_),
-      firmwareStart_(engine_, life_, backlog_),
-      life_(engine_, transfers_, backlog_, closeWait_, firmwareStart_),
+      firmwareStart_(engine_, life_, backlog_), life_(engine_, transfers_, backlog_, closeWait_),
       router_(engine_, life_, transfers_, backlog_, firmwareStart_) {
     // Hot-plug arrivals and removals act on this session from now on.
     engine_.usb.SetHost(&life_);

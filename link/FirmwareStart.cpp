@@ -56,12 +56,6 @@ void CFirmwareStart::BeginFirmwareMode() {
     e_.StartIo();
 }
 
-void CFirmwareStart::EndFirmwareMode() {
-    g_StateFlags[kFlagFirmwareMode] = 0;
-    // A later removal of the device is an ordinary one again.
-    e_.firmware.ForgetLastStep();
-}
-
 bool CFirmwareStart::ConnectFirmwareUsb(const std::string& path) {
     life_.CloseHeldLink();
     if (!e_.usb.IsUsbPathFree(path)) return false;
@@ -97,7 +91,7 @@ bool CFirmwareStart::RetryFirmwareConnect(bool quiet, bool moduleAnswers) {
             e_.usb.UnmarkUsbDevice();
             return false;
         }
-        EndFirmwareMode();
+        e_.firmware.EndMode();
         e_.ShowConnectionFailure();
         backlog_.DropQueue();
         if (display.HasDisplay()) e_.Say(g_UpdateFailedBangText.Pick(), SayCaption::Warning);
@@ -112,7 +106,7 @@ bool CFirmwareStart::RetryFirmwareConnect(bool quiet, bool moduleAnswers) {
             display.SetTip(g_ConnectedNetText.Pick());
             return false;
         }
-        EndFirmwareMode();
+        e_.firmware.EndMode();
         backlog_.DropQueue();
         display.SetTip(g_UpdateFailedText.Pick());
         e_.notify.Post(WM_FIRMWARE_START_FAILED, 0, 0);
@@ -120,7 +114,7 @@ bool CFirmwareStart::RetryFirmwareConnect(bool quiet, bool moduleAnswers) {
     default:
         // No serial link is opened by the engine: the attempt fails.
         if (quiet) return false;
-        EndFirmwareMode();
+        e_.firmware.EndMode();
         e_.ShowConnectionFailure();
         backlog_.DropQueue();
         return false;
@@ -136,7 +130,7 @@ void CFirmwareStart::OnFirmwareUpdateDone(LPARAM step) {
     // A cancel or a lost link may have ended the update first.
     if (step != kStepEnd || !g_StateFlags[kFlagFirmwareMode].load()) return;
     e_.StopIo(true);
-    EndFirmwareMode();
+    e_.firmware.EndMode();
     life_.CloseCurrentLink();
     e_.Say(g_UpdateDoneText.Pick());
 }
@@ -147,7 +141,7 @@ void CFirmwareStart::CancelFirmwareUpdate() {
         e_.StopIo(true);
         life_.CloseCurrentLink();
     }
-    EndFirmwareMode();
+    e_.firmware.EndMode();
     e_.Say(g_UpdateFailedBangText.Pick(), SayCaption::Warning);
     e_.firmware.SetCancelling(false);
 }

@@ -43,8 +43,6 @@ public:
     // The dialog's confirmed cancel: the link closes, the update has failed.
     // Meanwhile the update counts as cancelling.
     void CancelFirmwareUpdate();
-    // Firmware mode off; the removal handling forgets the last step.
-    void EndFirmwareMode();
 
 private:
     // Firmware mode on with a worker running the steps, from the first step.

@@ -671,3 +671,8 @@ void CFirmwareUpdate::FinishFirmwareOverNetwork() {
     view_.Post(WM_FIRMWARE_DONE, 0, kStepEnd);
     command_.RemoveHead();
 }
+
+void CFirmwareUpdate::EndMode() {
+    g_StateFlags[kFlagFirmwareMode] = 0;
+    lastWritten_ = 0;
+}

@@ -153,7 +153,9 @@ public:
     // The step code of the frame written last (0: none, or forgotten once
     // firmware mode ended): the USB removal handling asks for it.
     int LastStepWritten() const { return lastWritten_.load(); }
-    void ForgetLastStep() { lastWritten_ = 0; }
+    // Firmware mode ends (by the update's end, a failed start, a cancel or a
+    // lost link): a later removal of the device is an ordinary one again.
+    void EndMode();
 
     CUpdateDisplayPort& Display() { return display_; }
     int ReplyCount() const { return replyCount_.load(); }

@@ -2,7 +2,6 @@
 
 #include "link/CloseWait.h"
 
-#include "link/FirmwareStart.h"
 #include "link/LinkGlobals.h"
 #include "link/PresetTransfers.h"
 #include "link/DeviceBacklog.h"
@@ -406,7 +405,7 @@ void CLinkLife::OnLinkLost() {
     if (!e_.IsConnected()) return;
     e_.StopIo(true);
     if (g_StateFlags[kFlagFirmwareMode].load()) {
-        firmware_.EndFirmwareMode();
+        e_.firmware.EndMode();
         e_.firmware.Display().SetTip(kFirmwareFailedText.Pick());
         e_.Say(kFirmwareFailedText.Pick(), SayCaption::Warning);
     }

@@ -19,16 +19,14 @@
 #include <vector>
 
 class CCloseWait;
-class CFirmwareStart;
 class CPresetTransfers;
 class CDeviceBacklog;
 
 class CLinkLife : public IUsbHost {
 public:
     CLinkLife(CLinkEngine& engine, CPresetTransfers& transfers, CDeviceBacklog& backlog,
-              const CCloseWait& closeWait, CFirmwareStart& firmware)
-        : e_(engine), transfers_(transfers), backlog_(backlog), closeWait_(closeWait),
-          firmware_(firmware) {}
+              const CCloseWait& closeWait)
+        : e_(engine), transfers_(transfers), backlog_(backlog), closeWait_(closeWait) {}
     CLinkLife(const CLinkLife&) = delete;
     CLinkLife& operator=(const CLinkLife&) = delete;
 
@@ -157,7 +155,6 @@ private:
     CPresetTransfers& transfers_;
     CDeviceBacklog& backlog_;
     const CCloseWait& closeWait_;
-    CFirmwareStart& firmware_;
     std::unique_ptr<CUdevMonitor> hotplug_;
 
     // The connection of the last disconnect until its pause has passed.

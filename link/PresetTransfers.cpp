@@ -1,5 +1,6 @@
 #include "link/PresetTransfers.h"
 
+#include "link/LinkEngine.h"
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"

@@ -7,7 +7,6 @@
 // are queued, or tells it that it found no link. UI thread.
 #pragma once
 
-#include "link/LinkEngine.h"
 #include "link/TransferUnderWay.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
@@ -16,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+class CLinkEngine;
 class COutputChannel;
 
 class CPresetTransfers {
