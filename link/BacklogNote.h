@@ -59,10 +59,13 @@ struct BacklogNote {
     TransferKind cut = TransferKind::None; // the transfer that did not complete
     int scene = 0;                         // its stored preset (scene store, recall)
     bool fromModel = false;                // a scene store: from the window's settings
-    bool current = false;                  // the current preset must go to the device whole
-    uint8_t storedSlots = 0;               // bit n: stored preset n (1..6) must be written
-    std::vector<int> records;              // records the window keeps that the device lacks
-    int masterOn = -1; // the master's on state a cut transfer left muted; -1: none
+    // The current preset must go to the device whole: because the cut
+    // transfer writes it (a preset load, a whole-device file) or because it
+    // has edits the device lacks; the kind tells which.
+    bool current = false;
+    uint8_t storedSlots = 0;  // bit n: stored preset n (1..6) must be written
+    std::vector<int> records; // records the window keeps that the device lacks
+    int masterOn = -1;        // the master's on state a cut transfer left muted; -1: none
 
     // The data to send: the current image, the stored presets of storedSlots,
     // the names of stored presets the transfer writes without their data

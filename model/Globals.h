@@ -96,11 +96,19 @@ extern std::atomic<int> g_NetLinkUp;
 // reply handling, cleared when the link starts (UI thread); the worker's
 // loop then sends nothing more.
 extern std::atomic<int> g_DeviceAbnormal;
-// A transfer of many packets runs: set by the session (UI thread), cleared
-// by the worker when the last reply arrives; the transfer window polls it.
+// The transfer window's progress runs (a preset written or read, the six
+// stored presets read for a file, the factory reset's long command): set by
+// the session on the UI thread when the window's bar starts; cleared on the
+// UI thread when the bar's last step is answered, the device's data is
+// taken, the link closes or a USB long command ends, and by the worker when a
+// network long command's wait is over. Only the transfer window reads it: the
+// transfer under way (link/TransferUnderWay.h) is what the link knows of a
+// transfer, which goes on after the bar (its last marker and master).
 extern std::atomic<int> g_TransferRunning;
-// A parameter went out since the last preset load: set by the poller
-// (worker), read and cleared by the UI thread.
+// A parameter of the current data went out since the last preset load: set
+// where its frame is built (the poller on the worker, a block frame of the
+// current data on either thread), read by the poller for the rename of
+// edited data, cleared on the UI thread.
 extern std::atomic<int> g_ParamSentFlag;
 
 constexpr int g_DeviceId = 1;
