@@ -147,7 +147,7 @@ bool CLumaraDoc::SerializeAllPresets(CArchive& ar) {
     if (ar.IsStoring()) {
         Magic(ar, g_MagicAllPresets);
         DeviceLockGuard lock(g_DeviceLock);
-        Bytes(ar, &g_PcPresets[0][0], sizeof g_PcPresets);
+        Bytes(ar, StoredPresets(), kStoredPresetsSize);
         refused_ = WriteImageForSave(data_);
         Bytes(ar, ParamImage(), kParamBlockSize);
         SysBlocks sys;
@@ -156,7 +156,7 @@ bool CLumaraDoc::SerializeAllPresets(CArchive& ar) {
         return true;
     }
     if (!Magic(ar, g_MagicAllPresets)) return false;
-    std::vector<uint8_t> presets(sizeof g_PcPresets);
+    std::vector<uint8_t> presets(kStoredPresetsSize);
     std::vector<uint8_t> image(kParamBlockSize);
     Bytes(ar, presets.data(), presets.size());
     Bytes(ar, image.data(), image.size());
@@ -169,7 +169,7 @@ bool CLumaraDoc::SerializeAllPresets(CArchive& ar) {
     if (ar.Failed()) return false;
 
     DeviceLockGuard lock(g_DeviceLock);
-    std::memcpy(g_PcPresets, presets.data(), presets.size());
+    std::memcpy(StoredPresets(), presets.data(), presets.size());
     std::memcpy(ParamImage(), image.data(), image.size());
     TakeLockFlagFromImage();
     sys.Give();

@@ -124,7 +124,7 @@ struct Snapshot {
     void Take(bool withPresets) {
         DeviceLockGuard lock(g_DeviceLock);
         std::memcpy(image, ParamImage(), sizeof image);
-        if (withPresets) std::memcpy(presets, g_PcPresets, sizeof presets);
+        if (withPresets) std::memcpy(presets, StoredPresets(), sizeof presets);
         const CDeviceRecords& rec = g_DeviceRecords;
         rec.CopyRecord(kRecordPresetSelect, sys52, sizeof sys52);
         rec.CopyRecord(kRecordSources, sys2, sizeof sys2);
@@ -747,7 +747,7 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
         DeviceLockGuard lock(g_DeviceLock);
         for (const Patch& p : parser.patches) {
             if (p.record < 0) {
-                uint8_t* block = p.block == 0 ? ParamImage() : g_PcPresets[p.block - 1];
+                uint8_t* block = p.block == 0 ? ParamImage() : StoredPreset(p.block);
                 std::memcpy(block + p.at, p.bytes.data(), p.bytes.size());
             } else {
                 g_DeviceRecords.StoreRecord(p.record, p.bytes.data(), p.bytes.size());

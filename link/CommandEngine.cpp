@@ -377,7 +377,7 @@ void CCommandEngine::StoreMusicBlock(const uint8_t* payload, int n) {
     uint8_t* dst = nullptr;
     if (itemFlag_ == kReadAnyItem && slot_ > 0) {
         if (slot_ > kStoredPresetCount) return;
-        dst = MusicInBlock(channel_, g_PcPresets[slot_ - 1]);
+        dst = MusicInBlock(channel_, StoredPreset(slot_));
     } else {
         dst = MusicInBlock(channel_);
     }
@@ -389,7 +389,7 @@ void CCommandEngine::StoreOutputBlock(const uint8_t* payload, int n) {
     const bool last = channel_ == kOutputCount - 1;
     if (itemFlag_ == kReadAnyItem && slot_ > 0) {
         if (slot_ > kStoredPresetCount) return;
-        Copy(OutputBlock(channel_, g_PcPresets[slot_ - 1]), kOutputBlockSize, payload, n);
+        Copy(OutputBlock(channel_, StoredPreset(slot_)), kOutputBlockSize, payload, n);
         if (last && slot_ == kStoredPresetCount) AddNote(NoteKind::Post, WM_ALL_PRESETS_READ, 6, 0);
     } else {
         Copy(OutputBlock(channel_), kOutputBlockSize, payload, n);
@@ -404,7 +404,7 @@ void CCommandEngine::StoreDeviceRecord(const uint8_t* payload, int n) {
         if (slot_ == 0)
             name = ParamImage();
         else if (slot_ <= kStoredPresetCount)
-            name = g_PcPresets[slot_ - 1];
+            name = StoredPreset(slot_);
         if (!name) return;
         // 13 bytes, but never half of a double-byte character.
         const int whole = static_cast<int>(
@@ -454,7 +454,7 @@ void CCommandEngine::StoreDeviceRecord(const uint8_t* payload, int n) {
     case kRecordPresetSelect: {
         const int p = payload[0];
         if (p >= 1 && p <= kStoredPresetCount)
-            std::memcpy(ParamImage(), g_PcPresets[p - 1], kPresetNameSize - 1);
+            std::memcpy(ParamImage(), StoredPreset(p), kPresetNameSize - 1);
         g_DeviceRecords.SetCurrentStoredPreset(p);
         break;
     }

@@ -546,10 +546,10 @@ CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::funct
         for (int n = 1; n <= kStoredPresetCount; ++n) {
             const std::vector<uint8_t>& p = note.presets[static_cast<size_t>(n - 1)];
             if ((note.storedSlots & (1u << n)) && p.size() == kParamBlockSize)
-                std::memcpy(g_PcPresets[n - 1], p.data(), kParamBlockSize);
+                std::memcpy(StoredPreset(n), p.data(), kParamBlockSize);
         }
         for (const auto& [slot, name] : note.storedNames)
-            std::copy(name.begin(), name.end(), g_PcPresets[slot - 1] + kPresetNameOffset);
+            std::copy(name.begin(), name.end(), StoredPreset(slot) + kPresetNameOffset);
         for (const auto& [record, bytes] : note.recordBytes)
             g_DeviceRecords.StoreRecord(record, bytes.data(), bytes.size());
         if (note.masterOn >= 0) g_DeviceRecords.SetMasterOn(note.masterOn);

@@ -128,7 +128,7 @@ void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
             if (!(unknown & (1u << n))) continue;
             std::vector<uint8_t>& heads = read.heads[n];
             for (int i = 0; i < kMusicInputCount; ++i) {
-                const uint8_t* block = MusicInBlock(i, g_PcPresets[n - 1]);
+                const uint8_t* block = MusicInBlock(i, StoredPreset(n));
                 heads.insert(heads.end(), block, block + kFileMusicBytes);
                 QueueWithProgress(BuildBlockReadPacket(n, kGroupMusic, i, 0, 1));
             }

@@ -43,7 +43,7 @@ void PutHeadsBack(const TailReads& read) REQUIRES(g_DeviceLock) {
     for (int n = 1; n <= kStoredPresetCount; ++n) {
         if (!(read.reading & (1u << n))) continue;
         for (int i = 0; i < kMusicInputCount; ++i)
-            std::memcpy(MusicInBlock(i, g_PcPresets[n - 1]),
+            std::memcpy(MusicInBlock(i, StoredPreset(n)),
                         read.heads[n].data() + static_cast<size_t>(i) * kFileMusicBytes,
                         kFileMusicBytes);
     }
@@ -80,14 +80,14 @@ void TakeWindowData(BacklogNote& note, const TransferWrites& what) {
     note.image.assign(ParamImage(), ParamImage() + kParamBlockSize);
     for (int n = 1; n <= kStoredPresetCount; ++n)
         if (note.storedSlots & (1u << n))
-            note.presets[static_cast<size_t>(n - 1)].assign(g_PcPresets[n - 1],
-                                                            g_PcPresets[n - 1] + kParamBlockSize);
+            note.presets[static_cast<size_t>(n - 1)].assign(StoredPreset(n),
+                                                            StoredPreset(n) + kParamBlockSize);
     // A scene store writes its stored preset's name, not the rest of it.
     note.storedNames.clear();
     if (what.kind == TransferKind::SceneStore && what.scene >= 1 &&
         what.scene <= kStoredPresetCount && !(note.storedSlots & (1u << what.scene))) {
         PresetNameBytes& name = note.storedNames[what.scene];
-        const uint8_t* from = g_PcPresets[what.scene - 1] + kPresetNameOffset;
+        const uint8_t* from = StoredPreset(what.scene) + kPresetNameOffset;
         std::copy(from, from + kPresetNameSize, name.begin());
     }
     note.recordBytes.clear();

@@ -10,14 +10,25 @@
 
 namespace {
 uint8_t g_ParamImage[kParamBlockSize] GUARDED_BY(g_DeviceLock);
+uint8_t g_PcPresets[kStoredPresetCount][kParamBlockSize] GUARDED_BY(g_DeviceLock);
+uint8_t g_DevicePresets[kDevicePresetCount][kDevicePresetSize] GUARDED_BY(g_DeviceLock);
 } // namespace
 
 uint8_t* ParamImage() {
     return g_ParamImage;
 }
 
-uint8_t g_PcPresets[kStoredPresetCount][kParamBlockSize];
-uint8_t g_DevicePresets[kDevicePresetCount][kDevicePresetSize];
+uint8_t* StoredPreset(int n) {
+    return n >= 1 && n <= kStoredPresetCount ? g_PcPresets[n - 1] : nullptr;
+}
+
+uint8_t* StoredPresets() {
+    return &g_PcPresets[0][0];
+}
+
+uint8_t* DevicePresetMemory(int n) {
+    return n >= 1 && n <= kDevicePresetCount ? g_DevicePresets[n - 1] : nullptr;
+}
 
 const uint8_t g_InitialReadCodes[7] = {0, 52, 2, 5, 6, 7, 4};
 

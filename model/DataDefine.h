@@ -47,16 +47,27 @@ constexpr int kOutNameOffset = 288;      // item 36
 constexpr int kOutLockMarkByte = 289;    // lock marker; in output 0 also the L/R link flag
 constexpr int kOutPasswordOffset = 290;  // output 0 only: 6-character lock password
 
-// The image and the records are guarded by g_DeviceLock: the link worker
-// stores the device's replies into them while the UI thread reads and edits.
-extern uint8_t g_PcPresets[kStoredPresetCount][kParamBlockSize] GUARDED_BY(g_DeviceLock);
-extern uint8_t g_DevicePresets[kDevicePresetCount][kDevicePresetSize] GUARDED_BY(g_DeviceLock);
-
-// The current preset's image. Its bytes are DataDefine.cpp's own: the
+// The image, the stored presets and the device's preset memories are guarded
+// by g_DeviceLock: the link worker stores the device's replies into them while
+// the UI thread reads and edits. Their bytes are DataDefine.cpp's own: the
 // thread-safety analysis does not follow a pointer out of a guarded array, so
-// every way in is a function that REQUIRES(g_DeviceLock), this one and the
-// views below.
+// every way in is a function that REQUIRES(g_DeviceLock), these and the views
+// below.
+
+// The current preset's image.
 uint8_t* ParamImage() REQUIRES(g_DeviceLock);
+
+// The program's copy of stored preset n (1..6), a parameter block; null for
+// another n.
+uint8_t* StoredPreset(int n) REQUIRES(g_DeviceLock);
+// The six stored presets as one run of bytes, preset 1 first, for what takes
+// or gives them whole (a whole-device document, a snapshot).
+constexpr size_t kStoredPresetsSize = size_t{kStoredPresetCount} * kParamBlockSize;
+uint8_t* StoredPresets() REQUIRES(g_DeviceLock);
+
+// The device's preset memory n (1..20, its slots 21..40), kDevicePresetSize
+// bytes with its name first; null for another n.
+uint8_t* DevicePresetMemory(int n) REQUIRES(g_DeviceLock);
 
 // Views into a given parameter block (the image or a stored preset).
 inline uint8_t* EffectBlock(uint8_t* block) {
@@ -162,7 +173,7 @@ std::string FieldText(const uint8_t* field, size_t max);
 // 1 when another preset has this name (compared as text up to the first zero
 // byte within the length): stored presets 0..5 with stored set, else device
 // preset records 0..19.
-int IsPresetNameUsed(int index, const uint8_t* name, int stored, int length);
+int IsPresetNameUsed(int index, const uint8_t* name, int stored, int length) REQUIRES(g_DeviceLock);
 int IsBlankString(const std::string& text);
 
 int IsAnyOutputLocked() REQUIRES(g_DeviceLock);

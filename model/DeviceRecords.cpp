@@ -346,7 +346,7 @@ PresetNameField CDeviceRecords::StoredPresetNameField(int n) const {
     PresetNameField field{};
     if (!IsStoredPreset(n)) return field;
     DeviceLockGuard lock(g_DeviceLock);
-    const uint8_t* name = g_PcPresets[n - 1] + kPresetNameOffset;
+    const uint8_t* name = StoredPreset(n) + kPresetNameOffset;
     std::copy(name, name + field.size(), field.begin());
     return field;
 }
@@ -354,5 +354,5 @@ PresetNameField CDeviceRecords::StoredPresetNameField(int n) const {
 void CDeviceRecords::SetStoredPresetNameField(int n, const PresetNameField& field) {
     if (!IsStoredPreset(n)) return;
     DeviceLockGuard lock(g_DeviceLock);
-    std::copy(field.begin(), field.end(), g_PcPresets[n - 1] + kPresetNameOffset);
+    std::copy(field.begin(), field.end(), StoredPreset(n) + kPresetNameOffset);
 }

@@ -50,10 +50,6 @@ bool ValidStoredSlot(int slot) {
     return slot >= 1 && slot <= kStoredPresetCount;
 }
 
-uint8_t* StoredPreset(int slot) {
-    return g_PcPresets[slot - 1];
-}
-
 // Block of a group within a parameter block; null for a channel it lacks.
 uint8_t* GroupBlock(uint8_t* block, int group, int index, int& size) {
     switch (group) {
@@ -157,7 +153,7 @@ PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int 
         else if (fromPreset && ValidStoredSlot(slot))
             src = EffectBlock(StoredPreset(slot));
         else if (!fromPreset && slot >= 21 && slot < 21 + kDevicePresetCount)
-            src = g_DevicePresets[slot - 21] + 16;
+            src = DevicePresetMemory(slot - 20) + 16;
         break;
     default:
         break;

@@ -73,7 +73,7 @@ TEST_F(DocumentTest, AllPresetsFileCarriesPresetsImageAndSystemBytesAtTheirPlace
     FillModel(3);
     doc->Data().LoadFromImage(ParamImage(), -1);
     const std::vector<uint8_t> file = Write(&CLumaraDoc::SerializeAllPresets);
-    EXPECT_EQ(Bytes(file.data() + 20, 30000), Bytes(&g_PcPresets[0][0], 30000));
+    EXPECT_EQ(Bytes(file.data() + 20, 30000), Bytes(StoredPresets(), 30000));
     EXPECT_EQ(Bytes(file.data() + kImageInAllFile, 5000), Bytes(ParamImage(), 5000));
     struct Field {
         size_t offset;

@@ -311,7 +311,7 @@ TEST_F(PresetFileTest, OnePresetRoundTripRestoresWhatTheFileCarries) {
     EXPECT_TRUE(same(OutputBlock(0), was + kOutputBlockOffset, kOutputCount * kOutputBlockSize));
     const size_t end = kOutputBlockOffset + kOutputCount * kOutputBlockSize;
     EXPECT_TRUE(same(ParamImage() + end, kept + end, kParamBlockSize - end));
-    EXPECT_EQ(Bytes(&g_PcPresets[0][0], sizeof g_PcPresets), other.presets);
+    EXPECT_EQ(Bytes(StoredPresets(), kStoredPresetsSize), other.presets);
 
     // System records: sys order is 2, 5, 6, 7, 8, 9, 52, 97, then 64.
     const ModelBytes now = ModelBytes::Take();
@@ -344,7 +344,7 @@ TEST_F(PresetFileTest, WholeDeviceRoundTripRestoresStoredPresets) {
     ASSERT_TRUE(reader.LoadAllPresetsFile(Path("all.jsah"))) << reader.ErrorText();
     EXPECT_EQ(g_StateFlags[kFlagDataLocked], 0);
     for (int k = 0; k <= kStoredPresetCount; ++k) {
-        const uint8_t* block = k == 0 ? ParamImage() : g_PcPresets[k - 1];
+        const uint8_t* block = k == 0 ? ParamImage() : StoredPreset(k);
         const uint8_t* was =
             k == 0 ? saved.image.data() : saved.presets.data() + (k - 1) * kParamBlockSize;
         const uint8_t* kept =
@@ -714,7 +714,7 @@ TEST_F(PresetFileTest, WholeDeviceFileWithOnePresetLeavesStoredPresets) {
     ASSERT_TRUE(codec.ReadAllPresetsBytes(file)) << codec.ErrorText();
     EXPECT_EQ(Bytes(OutputBlock(0), kOutputCount * kOutputBlockSize),
               Bytes(saved.image.data() + kOutputBlockOffset, kOutputCount * kOutputBlockSize));
-    EXPECT_EQ(Bytes(&g_PcPresets[0][0], sizeof g_PcPresets), other.presets);
+    EXPECT_EQ(Bytes(StoredPresets(), kStoredPresetsSize), other.presets);
     EXPECT_EQ(g_StateFlags[kFlagDataLocked], 1);
 
     // No preset at all: the system records still load, the lock state stays.

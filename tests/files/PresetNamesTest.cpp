@@ -29,9 +29,9 @@ void ExpectWholeLines(const std::string& wrapped, int width) {
 }
 
 TEST_F(PresetNamesTest, ANewSceneNameIsCheckedByTheRules) {
-    StringToField(g_PcPresets[1], 16, "Club");            // preset 2
-    StringToField(g_PcPresets[4], 16, "ABCDEFGHIJKLMNO"); // preset 5: 15 bytes
-    StringToField(g_PcPresets[5], 16, "中文名字测试A");   // preset 6: 13 bytes
+    StringToField(StoredPreset(2), 16, "Club");            // preset 2
+    StringToField(StoredPreset(5), 16, "ABCDEFGHIJKLMNO"); // preset 5: 15 bytes
+    StringToField(StoredPreset(6), 16, "中文名字测试A");   // preset 6: 13 bytes
     struct Case {
         const char* what;
         std::string name;

@@ -275,7 +275,7 @@ TEST_F(AssemblerTest, BlockRepliesGoWhereSlotAndItemSay) {
     } cases[] = {
         {"music, stored preset 2",
          Data(2, kGroupMusic, 1, music),
-         MusicInBlock(1, g_PcPresets[1]),
+         MusicInBlock(1, StoredPreset(2)),
          kMusicBlockSize,
          {}},
         {"music, current", Data(0, kGroupMusic, 3, music), MusicInBlock(3), kMusicBlockSize, {}},
@@ -286,17 +286,17 @@ TEST_F(AssemblerTest, BlockRepliesGoWhereSlotAndItemSay) {
          {}},
         {"output 4 of stored preset 6",
          Data(6, kGroupOutput, 4, out),
-         OutputBlock(4, g_PcPresets[5]),
+         OutputBlock(4, StoredPreset(6)),
          kOutputBlockSize,
          {}},
         {"last output of stored preset 6",
          Data(6, kGroupOutput, 11, out),
-         OutputBlock(11, g_PcPresets[5]),
+         OutputBlock(11, StoredPreset(6)),
          kOutputBlockSize,
          {Posted(WM_ALL_PRESETS_READ, 6, 0)}},
         {"last output of stored preset 3",
          Data(3, kGroupOutput, 11, out),
-         OutputBlock(11, g_PcPresets[2]),
+         OutputBlock(11, StoredPreset(3)),
          kOutputBlockSize,
          {}},
         {"last output, current",
@@ -327,11 +327,11 @@ TEST_F(AssemblerTest, BlockRepliesOutsideTheModelStoreNothingButAreTaken) {
          {Data(0, kGroupOutput, 12, Pattern(8)), Data(7, kGroupOutput, 0, Pattern(8)),
           Data(0, kGroupMusic, 4, Pattern(8)), Data(9, kGroupMusic, 0, Pattern(8)),
           Data(0, kGroupMic, 0, Pattern(8)), Data(0, kGroupEffect, 0, Pattern(8))}) {
-        const std::vector<uint8_t> presets = Bytes(g_PcPresets[0], sizeof g_PcPresets);
+        const std::vector<uint8_t> presets = Bytes(StoredPresets(), kStoredPresetsSize);
         QueueRead();
         EXPECT_EQ(FeedAsReads(cmd, frame), kFeedDone);
         EXPECT_EQ(cmd.GetCount(), 0);
-        EXPECT_EQ(Bytes(g_PcPresets[0], sizeof g_PcPresets), presets);
+        EXPECT_EQ(Bytes(StoredPresets(), kStoredPresetsSize), presets);
     }
     EXPECT_EQ(ParamImage()[kOutputBlockOffset], before);
     // A group the program does not know is not a reply to its request.
@@ -382,7 +382,7 @@ TEST_F(AssemblerTest, SystemRecords) {
          0,
          3,
          Hex("41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F"),
-         [] { return Bytes(g_PcPresets[2], 16); },
+         [] { return Bytes(StoredPreset(3), 16); },
          Hex("41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 00 00 20"),
          {}},
         {"current name",
@@ -446,7 +446,7 @@ TEST_F(AssemblerTest, SystemRecords) {
         ResetModelState();
         std::fill(std::begin(g_DeviceRecords.Bytes().sources),
                   std::end(g_DeviceRecords.Bytes().sources), 0);
-        std::memset(g_PcPresets[2], 0x20, 16);
+        std::memset(StoredPreset(3), 0x20, 16);
         view.Clear();
         QueueRead();
         EXPECT_EQ(FeedAsReads(cmd, Data(c.slot, kGroupSystem, c.record, c.payload, 0)), kFeedDone)
@@ -509,7 +509,7 @@ TEST_F(AssemblerTest, TheViewHearsOfTheStatusWhenItChangesOrIsAskedFor) {
 }
 
 TEST_F(AssemblerTest, PresetNumberRecord) {
-    std::memcpy(g_PcPresets[3], "Fourth preset\0\0\0", 16);
+    std::memcpy(StoredPreset(4), "Fourth preset\0\0\0", 16);
     std::memcpy(ParamImage(), "Current\0\0\0\0\0\0\0\0\0", 16);
     QueueRead();
     FeedAsReads(cmd, Data(0, kGroupSystem, 52, {0}, 0));

@@ -93,7 +93,7 @@ protected:
         ResetLinkGlobals();
         WithDeviceLock([] {
             std::memset(ParamImage(), 0, kParamBlockSize);
-            std::memset(g_PcPresets, 0, sizeof g_PcPresets);
+            std::memset(StoredPresets(), 0, kStoredPresetsSize);
         });
     }
 
@@ -328,7 +328,7 @@ protected:
         WithDeviceLock([] {
             std::memset(ParamImage(), 0x2F, kParamBlockSize);
             for (int n = 0; n < kStoredPresetCount; ++n)
-                std::memset(g_PcPresets[n], 0x30 + n, kParamBlockSize);
+                std::memset(StoredPreset(n + 1), 0x30 + n, kParamBlockSize);
         });
     }
 };
@@ -453,7 +453,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
         if (!o.left) continue;
         WithDeviceLock([] {
             for (int n = 0; n < kStoredPresetCount; ++n)
-                EXPECT_EQ(g_PcPresets[n][kOutputBlockOffset], 0x30 + n) << n;
+                EXPECT_EQ(StoredPreset(n + 1)[kOutputBlockOffset], 0x30 + n) << n;
             EXPECT_EQ(ParamImage()[kOutputBlockOffset], 0x2F);
         });
     }
@@ -469,7 +469,7 @@ TEST_F(DeviceBacklogTest, TheNextRunTakesTheNoteWithItsData) {
     env.timings.closeWaitLimit = 50;
     ConnectIdle();
     for (int n = 0; n < kStoredPresetCount; ++n)
-        WithDeviceLock([&] { std::memset(g_PcPresets[n], 0x30 + n, kParamBlockSize); });
+        WithDeviceLock([&] { std::memset(StoredPreset(n + 1), 0x30 + n, kParamBlockSize); });
     device.SetReplyDelay(20);
     session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2 | 1u << 5);
     // The end of the program, as the window ends it: the close cannot wait long enough.
@@ -482,9 +482,9 @@ TEST_F(DeviceBacklogTest, TheNextRunTakesTheNoteWithItsData) {
     MakeSession();
     ASSERT_TRUE(Backlog().TakeNoteOfLastRun().shown);
     WithDeviceLock([] {
-        EXPECT_EQ(g_PcPresets[1][kOutputBlockOffset], 0x31);
-        EXPECT_EQ(g_PcPresets[4][kOutputBlockOffset], 0x34);
-        EXPECT_EQ(g_PcPresets[0][kOutputBlockOffset], 0); // not written by the transfer
+        EXPECT_EQ(StoredPreset(2)[kOutputBlockOffset], 0x31);
+        EXPECT_EQ(StoredPreset(5)[kOutputBlockOffset], 0x34);
+        EXPECT_EQ(StoredPreset(1)[kOutputBlockOffset], 0); // not written by the transfer
     });
     device.SetReplyDelay(0);
     session->Link().FirstConnect();

@@ -128,13 +128,13 @@ TEST_F(FidelityTest, LoadThenWriteIsTheIdentity) {
 TEST_F(FidelityTest, StoredPresetReachesTheImageByteForByte) {
     for (int k = 0; k < kStoredPresetCount; ++k) {
         const Fill& fill = Fills()[static_cast<size_t>(k) * 2];
-        FillBlock(g_PcPresets[k], fill);
+        FillBlock(StoredPreset(k + 1), fill);
         FillBlock(ParamImage(), Fills()[static_cast<size_t>(k) * 2 + 1]);
-        const auto preset = Bytes(g_PcPresets[k], kParamBlockSize);
+        const auto preset = Bytes(StoredPreset(k + 1), kParamBlockSize);
         const auto before = Image();
-        model->LoadFromImage(g_PcPresets[k], 0);
+        model->LoadFromImage(StoredPreset(k + 1), 0);
         WriteAll(*model);
-        EXPECT_EQ(Bytes(g_PcPresets[k], kParamBlockSize), preset)
+        EXPECT_EQ(Bytes(StoredPreset(k + 1), kParamBlockSize), preset)
             << "the stored preset is only read";
         std::vector<uint8_t> want(before);
         for (int i = 0; i < kParamBlockSize; ++i)

@@ -154,7 +154,7 @@ TEST_F(FrameBuilderTest, LockPatchOfOutputZero) {
     g_StateFlags[kFlagDataUnlocked] = 0;
     g_StateFlags[kFlagDataLocked] = 1;
     f = FrameOf(BuildBlockPacket(2, 4, 0, 0, 0, password));
-    EXPECT_EQ(Bytes(f.data() + 14, 296), Bytes(OutputBlock(0, g_PcPresets[1]), 296));
+    EXPECT_EQ(Bytes(f.data() + 14, 296), Bytes(OutputBlock(0, StoredPreset(2)), 296));
 }
 
 // A password its field cannot hold goes as zeros; the builder says why, for
@@ -190,7 +190,7 @@ TEST_F(FrameBuilderTest, RefusedPasswordSendsZeros) {
 }
 
 TEST_F(FrameBuilderTest, BlockSourcesAndSentFlag) {
-    g_PcPresets[2][296 + 288 * 2 + 5] = 0x5A;
+    StoredPreset(3)[296 + 288 * 2 + 5] = 0x5A;
     auto f = FrameOf(BuildBlockPacket(3, 3, 2, 0, 1, kNoPassword));
     EXPECT_EQ(f[6], 3);
     EXPECT_EQ(f[14 + 5], 0x5A);
@@ -199,8 +199,8 @@ TEST_F(FrameBuilderTest, BlockSourcesAndSentFlag) {
     EXPECT_EQ(g_ParamSentFlag.load(), 1);
 
     // Effect block from a device preset record: slot 21 + record, bytes 16 on.
-    g_DevicePresets[4][16] = 0x77;
-    g_DevicePresets[4][16 + 95] = 0x66;
+    DevicePresetMemory(5)[16] = 0x77;
+    DevicePresetMemory(5)[16 + 95] = 0x66;
     f = FrameOf(BuildBlockPacket(25, 2, 0, 0, 0, kNoPassword));
     ASSERT_EQ(f.size(), 112u);
     EXPECT_EQ(f[6], 25);
@@ -209,7 +209,7 @@ TEST_F(FrameBuilderTest, BlockSourcesAndSentFlag) {
 }
 
 TEST_F(FrameBuilderTest, NameOfStoredPresetSendsFifteenBytesAndZero) {
-    std::memset(g_PcPresets[2], 'N', 16);
+    std::memset(StoredPreset(3), 'N', 16);
     const auto f = FrameOf(BuildSystemPacket(0, 3));
     ASSERT_EQ(f.size(), 32u);
     EXPECT_EQ(f[6], 3);

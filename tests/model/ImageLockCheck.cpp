@@ -1,18 +1,10 @@
-// Compiled, not run: tests/model/CMakeLists.txt builds it with the model
-// library's own flags once per access, without the lock (each must fail with
-// the thread-safety error named for it) and once with every access under the
-// lock (which must compile, so that a failure above is the analysis's and not
-// a slip in this file). LUMARA_CASE picks the access; 0 is all of them.
+// Compiled, not run (see LockCheck.h): every way to the parameter image.
+#include "tests/model/LockCheck.h"
+
 #include "model/DataDefine.h"
 
 #include <cstdint>
 #include <cstring>
-
-#ifdef LUMARA_HOLD_LOCK
-#define LUMARA_MAYBE_LOCKED DeviceLockGuard lock(g_DeviceLock)
-#else
-#define LUMARA_MAYBE_LOCKED (void)0
-#endif
 
 #if LUMARA_CASE == 0 || LUMARA_CASE == 1
 uint8_t ReadImageByte() {

@@ -15,8 +15,9 @@
 
 inline void ResetModelState() {
     std::memset(ParamImage(), 0, kParamBlockSize);
-    std::memset(g_PcPresets, 0, sizeof g_PcPresets);
-    std::memset(g_DevicePresets, 0, sizeof g_DevicePresets);
+    std::memset(StoredPresets(), 0, kStoredPresetsSize);
+    for (int n = 1; n <= kDevicePresetCount; ++n)
+        std::memset(DevicePresetMemory(n), 0, kDevicePresetSize);
     for (uint8_t* rec :
          {g_DeviceRecords.Bytes().sources, g_DeviceRecords.Bytes().master,
           g_DeviceRecords.Bytes().outputMapA, g_DeviceRecords.Bytes().outputMapB,
@@ -79,7 +80,7 @@ struct ModelBytes {
     static ModelBytes Take() {
         ModelBytes m;
         m.image = Bytes(ParamImage(), kParamBlockSize);
-        m.presets = Bytes(&g_PcPresets[0][0], sizeof g_PcPresets);
+        m.presets = Bytes(StoredPresets(), kStoredPresetsSize);
         for (const uint8_t* rec :
              {g_DeviceRecords.Bytes().sources, g_DeviceRecords.Bytes().master,
               g_DeviceRecords.Bytes().outputMapA, g_DeviceRecords.Bytes().outputMapB,
@@ -103,7 +104,7 @@ inline void FillModel(int seed) {
     };
     fill(ParamImage(), kParamBlockSize, 0);
     for (int k = 0; k < kStoredPresetCount; ++k)
-        fill(g_PcPresets[k], kParamBlockSize, k + 1);
+        fill(StoredPreset(k + 1), kParamBlockSize, k + 1);
     int salt = 10;
     for (uint8_t* rec : {g_DeviceRecords.Bytes().sources, g_DeviceRecords.Bytes().master,
                          g_DeviceRecords.Bytes().outputMapA, g_DeviceRecords.Bytes().outputMapB,
@@ -112,8 +113,8 @@ inline void FillModel(int seed) {
         fill(rec, 8, salt++);
     fill(g_DeviceRecords.Bytes().pageTable, sizeof g_DeviceRecords.Bytes().pageTable, salt);
     // No stray lock marks: the tests set them where they mean to.
-    for (uint8_t* block : {ParamImage(), g_PcPresets[0], g_PcPresets[1], g_PcPresets[2],
-                           g_PcPresets[3], g_PcPresets[4], g_PcPresets[5]})
+    for (uint8_t* block : {ParamImage(), StoredPreset(1), StoredPreset(2), StoredPreset(3),
+                           StoredPreset(4), StoredPreset(5), StoredPreset(6)})
         for (int c = 0; c < kOutputCount; ++c)
             OutputBlock(c, block)[kOutLockMarkByte] = 0;
 }

@@ -107,6 +107,29 @@ TEST_F(ParamImageTest, DefaultOutputBlocksItemByItem) {
     EXPECT_EQ(DefaultOutputBlock(-1), nullptr);
 }
 
+// Each stored preset and device memory by its number, one after another;
+// no block for a number outside them.
+TEST_F(ParamImageTest, StoredPresetsAndDeviceMemoriesByNumber) {
+    DeviceLockGuard lock(g_DeviceLock);
+    for (int n = 1; n <= kStoredPresetCount; ++n)
+        EXPECT_EQ(StoredPreset(n), StoredPresets() + (n - 1) * kParamBlockSize) << n;
+    for (int n = 2; n <= kDevicePresetCount; ++n)
+        EXPECT_EQ(DevicePresetMemory(n), DevicePresetMemory(n - 1) + kDevicePresetSize) << n;
+    struct Row {
+        const char* way;
+        uint8_t* (*block)(int);
+        int n;
+    } rows[] = {
+        {"StoredPreset", StoredPreset, 0},
+        {"StoredPreset", StoredPreset, kStoredPresetCount + 1},
+        {"StoredPreset", StoredPreset, -1},
+        {"DevicePresetMemory", DevicePresetMemory, 0},
+        {"DevicePresetMemory", DevicePresetMemory, kDevicePresetCount + 1},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.block(r.n), nullptr) << r.way << "(" << r.n << ")";
+}
+
 TEST_F(ParamImageTest, InputAndEffectBlocksAfterStartUp) {
     for (int c = 0; c < 4; ++c) {
         const uint8_t* b = MusicInBlock(c);
@@ -120,7 +143,7 @@ TEST_F(ParamImageTest, InputAndEffectBlocksAfterStartUp) {
     for (int band = 0; band < 8; ++band)
         EXPECT_EQ(Bytes(EffectBlock() + 8 * band, 8), Hex("E8 03 58 02 00 00 00 00"));
     for (int p = 0; p < 6; ++p)
-        EXPECT_EQ(Bytes(g_PcPresets[p], 16),
+        EXPECT_EQ(Bytes(StoredPreset(p + 1), 16),
                   Hex("20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 00"));
     // Nothing in the image's name or unused bytes was touched.
     EXPECT_EQ(Bytes(ParamImage(), 32), std::vector<uint8_t>(32, 0));

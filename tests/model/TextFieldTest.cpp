@@ -85,17 +85,17 @@ TEST_F(TextFieldTest, BrokenGbkFromTheDeviceStillShows) {
 
 TEST_F(TextFieldTest, PresetNamesCompareAsText) {
     // Stored presets 1 and 4 hold "Club" with different bytes after the zero.
-    std::memcpy(g_PcPresets[1], "Club\0abcdefghij", 16);
-    std::memcpy(g_PcPresets[4], "Club\0zzzzzzzzzz", 16);
-    std::memcpy(g_PcPresets[2], "Clubs\0\0\0\0\0\0\0\0\0\0", 16);
+    std::memcpy(StoredPreset(2), "Club\0abcdefghij", 16);
+    std::memcpy(StoredPreset(5), "Club\0zzzzzzzzzz", 16);
+    std::memcpy(StoredPreset(3), "Clubs\0\0\0\0\0\0\0\0\0\0", 16);
     const uint8_t wanted[16] = {'C', 'l', 'u', 'b', 0, 'q', 'q'};
     EXPECT_EQ(IsPresetNameUsed(1, wanted, 1, 13), 1); // block 4 has it
     EXPECT_EQ(IsPresetNameUsed(4, wanted, 1, 13), 1); // block 1 has it
-    std::memcpy(g_PcPresets[4], "Other\0", 6);
+    std::memcpy(StoredPreset(5), "Other\0", 6);
     EXPECT_EQ(IsPresetNameUsed(1, wanted, 1, 13), 0); // only its own block has it
     EXPECT_EQ(IsPresetNameUsed(0, wanted, 1, 13), 1);
 
-    std::memcpy(g_DevicePresets[19], "Club\0\x01\x02", 7);
+    std::memcpy(DevicePresetMemory(20), "Club\0\x01\x02", 7);
     EXPECT_EQ(IsPresetNameUsed(3, wanted, 0, 16), 1);
     EXPECT_EQ(IsPresetNameUsed(19, wanted, 0, 16), 0);
 }

@@ -147,7 +147,7 @@ std::vector<TransferCase> WholeTransferTest::Cases() {
         {
             DeviceLockGuard lock(g_DeviceLock);
             for (int n = 0; n < 6; ++n)
-                t.kept.push_back(FileBytes(g_PcPresets[n]));
+                t.kept.push_back(FileBytes(StoredPreset(n + 1)));
         }
         t.device.SetStoredPresetBytes(6, kLastBlockBand, {0x11, 0x22});
     };

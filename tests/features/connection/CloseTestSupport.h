@@ -133,7 +133,7 @@ protected:
         ResetShellGlobals();
         DeviceLockGuard lock(g_DeviceLock);
         std::memset(ParamImage(), 0, kParamBlockSize);
-        std::memset(g_PcPresets, 0, sizeof g_PcPresets);
+        std::memset(StoredPresets(), 0, kStoredPresetsSize);
     }
     // A whole-device file of the device as it runs "Stage"; then the device
     // runs "Old" and every stored preset of it differs from the file's, so

@@ -89,7 +89,7 @@ TEST_F(DeviceTest, AtStartItConnectsReadsInOrderAndShowsTheDevicesData) {
     EXPECT_EQ(view->Data()->GetOut(3)->GetFilter(5)->GetGainCode(),
               view->Data()->GetOut(3)->GetFilter(4)->GetGainCode() + 100);
     for (int s = 1; s <= 6; ++s)
-        EXPECT_EQ(FieldToString(g_PcPresets[s - 1], 16), "Preset " + std::to_string(s));
+        EXPECT_EQ(FieldToString(StoredPreset(s), 16), "Preset " + std::to_string(s));
 
     // What the user sees: link, preset name, source, master, speaker types.
     EXPECT_TRUE(view->TopBar().LinkStatus()->isVisibleTo(view));

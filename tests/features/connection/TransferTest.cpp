@@ -201,7 +201,7 @@ TEST_F(TransferTest, StoringAPresetFromTheModelNamesItCurrentWithoutMuting) {
         view->Data()->GetOut(6)->GetFilter(3)->SetGainCode(250);
         g_DeviceSynced = 1;
     }
-    StringToField(g_PcPresets[1], 16, "Evening");
+    StringToField(StoredPreset(2), 16, "Evening");
     view->Connection().SendPresetToDevice(2, true);
     std::vector<Want> want = {Sys(97, 0, {1, 2}), SysP(0, 2, 0), Sys(6), Sys(7),
                               SysP(0, 0, 1),      SysP(52, 0, 2)};
@@ -226,7 +226,7 @@ TEST_F(TransferTest, StoringAPresetFromTheModelNamesItCurrentWithoutMuting) {
 TEST_F(TransferTest, StoringAllPresetsSends139PacketsAnd118ProgressSteps) {
     SetUpTransfer();
     for (int n = 1; n <= 6; ++n)
-        g_PcPresets[n - 1][kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
+        StoredPreset(n)[kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
     view->Connection().SendAllPresetsToDevice();
     // The current preset is named as it goes, and numbered as no stored preset.
     std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}),
@@ -260,7 +260,7 @@ TEST_F(TransferTest, StoringAllPresetsSends139PacketsAnd118ProgressSteps) {
     RunTransfer(queued);
     EXPECT_EQ(FirstDifference(device.Image().data(), ParamImage()), -1);
     for (int n = 1; n <= 6; ++n)
-        EXPECT_EQ(FirstDifference(device.StoredPreset(n).data(), g_PcPresets[n - 1]), -1) << n;
+        EXPECT_EQ(FirstDifference(device.StoredPreset(n).data(), StoredPreset(n)), -1) << n;
 }
 
 // ---------------------------------------------------------------------------
@@ -367,7 +367,7 @@ TEST_P(ShortWholeDeviceFileTest, WritesOnlyThePresetsItHolds) {
     // a session that never read the device's stored presets.
     MakeStoredPresetsDistinct(device, 0x80);
     const sim::DeviceMemory start = device.Memory();
-    WithDeviceLock([] { std::memset(g_PcPresets, 0, sizeof g_PcPresets); });
+    WithDeviceLock([] { std::memset(StoredPresets(), 0, kStoredPresetsSize); });
     StartConnected();
     ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown(); }));
     chooser.Answer(file);
@@ -472,21 +472,21 @@ TEST_F(TransferTest, ReadingAllPresetsForAFileWritesTheFileWhenTheLastBlockArriv
     RunTransfer(queued);
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_ALL_PRESETS_READ) > 0; }));
     for (int n = 1; n <= 6; ++n)
-        EXPECT_EQ(FirstDifference(g_PcPresets[n - 1], device.StoredPreset(n).data()), -1) << n;
+        EXPECT_EQ(FirstDifference(StoredPreset(n), device.StoredPreset(n).data()), -1) << n;
     // The file holds them: read back, it gives the same presets.
     uint8_t kept[6][kParamBlockSize];
-    std::memcpy(kept, g_PcPresets, sizeof kept);
-    std::memset(g_PcPresets, 0, sizeof kept);
+    std::memcpy(kept, StoredPresets(), sizeof kept);
+    std::memset(StoredPresets(), 0, sizeof kept);
     CPresetJson codec;
     ASSERT_TRUE(codec.LoadAllPresetsFile(file)) << codec.ErrorText();
     // (A file carries every output block and the first 112 bytes of each input block.)
     for (int n = 0; n < 6; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(0, std::memcmp(OutputBlock(0, g_PcPresets[n]), OutputBlock(0, kept[n]),
+        EXPECT_EQ(0, std::memcmp(OutputBlock(0, StoredPreset(n + 1)), OutputBlock(0, kept[n]),
                                  12 * kOutputBlockSize));
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(0,
-                      std::memcmp(MusicInBlock(i, g_PcPresets[n]), MusicInBlock(i, kept[n]), 112))
+            EXPECT_EQ(
+                0, std::memcmp(MusicInBlock(i, StoredPreset(n + 1)), MusicInBlock(i, kept[n]), 112))
                 << i;
     }
     EXPECT_TRUE(boxes.empty());
@@ -602,7 +602,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     const bool yes = GetParam();
     SetUpTransfer();
     for (int n = 1; n <= 6; ++n)
-        g_PcPresets[n - 1][kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
+        StoredPreset(n)[kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
     view->Connection().SendAllPresetsToDevice();
     ASSERT_EQ(view->Session().QueuedCount(), 139);
     ResumeWorker();
@@ -636,7 +636,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
         for (int n = 1; n <= 6; ++n) {
             SCOPED_TRACE(n);
             const auto stored = device.StoredPreset(n);
-            EXPECT_EQ(FirstDifference(stored.data(), g_PcPresets[n - 1]), -1);
+            EXPECT_EQ(FirstDifference(stored.data(), StoredPreset(n)), -1);
             EXPECT_EQ(stored[kOutputBlockOffset + 4], 0x40 + n);
         }
     } else {

@@ -24,7 +24,7 @@ using ::testing::ElementsAre;
 
 std::string StoredName(int n) {
     DeviceLockGuard lock(g_DeviceLock);
-    return FieldToString(g_PcPresets[n - 1], 16);
+    return FieldToString(StoredPreset(n), 16);
 }
 
 std::string DeviceName(const std::vector<uint8_t>& block) {

@@ -268,7 +268,7 @@ TEST_F(PresetFileCommandsTest,
         DeviceLockGuard lock(g_DeviceLock);
         kept.push_back(FileBytes(ParamImage()));
         for (int n = 0; n < 6; ++n)
-            kept.push_back(FileBytes(g_PcPresets[n]));
+            kept.push_back(FileBytes(StoredPreset(n + 1)));
     }
     const std::string name = FieldToString(kept[0].data(), 16);
 
@@ -276,7 +276,7 @@ TEST_F(PresetFileCommandsTest,
     {
         DeviceLockGuard lock(g_DeviceLock);
         for (int n = 0; n < 6; ++n)
-            OutputBlock(2, g_PcPresets[n])[10] ^= 0x11;
+            OutputBlock(2, StoredPreset(n + 1))[10] ^= 0x11;
     }
     ChangeOutput3(333);
     Mark();
@@ -287,7 +287,7 @@ TEST_F(PresetFileCommandsTest,
         DeviceLockGuard lock(g_DeviceLock);
         EXPECT_EQ(FileBytes(ParamImage()), kept[0]);
         for (int n = 0; n < 6; ++n)
-            EXPECT_EQ(FileBytes(g_PcPresets[n]), kept[n + 1]) << n;
+            EXPECT_EQ(FileBytes(StoredPreset(n + 1)), kept[n + 1]) << n;
     }
     EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), name);
 

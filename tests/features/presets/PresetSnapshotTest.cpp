@@ -26,7 +26,7 @@ TEST_F(PresetTest, ThePresetWindowsAreDrawnToPngInBothLanguages) {
     // scene 3 shows one broken into two lines.
     {
         DeviceLockGuard lock(g_DeviceLock);
-        StringToField(g_PcPresets[2], 16, "中文名字测试一");
+        StringToField(StoredPreset(3), 16, "中文名字测试一");
     }
     const char* chosen = std::getenv("LUMARA_SNAPSHOT_DIR");
     const QString folder =

@@ -29,7 +29,7 @@ std::vector<uint8_t> NameField(const std::string& utf8) {
 
 std::string StoredName(int n) {
     DeviceLockGuard lock(g_DeviceLock);
-    return FieldToString(g_PcPresets[n - 1], 16);
+    return FieldToString(StoredPreset(n), 16);
 }
 
 std::string DeviceName(const std::vector<uint8_t>& block) {
@@ -144,8 +144,8 @@ TEST_F(ScenePickerTest, WithTheDeviceDataTheCaptionsAreTheScenesNamesWrappedByBy
     // between characters.
     {
         DeviceLockGuard lock(g_DeviceLock);
-        StringToField(g_PcPresets[2], 16, "中文名字测试一");
-        StringToField(g_PcPresets[3], 16, "ABCDEFGHIJKLMNO");
+        StringToField(StoredPreset(3), 16, "中文名字测试一");
+        StringToField(StoredPreset(4), 16, "ABCDEFGHIJKLMNO");
     }
     InPicker(CScenePickerDialog::kLoad, [&](CScenePickerDialog& p) {
         EXPECT_EQ(Text(p.SceneButton(3)->text()), "中文名字测试\n一");

@@ -594,7 +594,7 @@ TEST_F(MenusTest, SourceLinkedPresetsAndThePowerOnSourceReachTheDevice) {
     WithDeviceLock([] {
         g_DeviceRecords.Bytes().deviceKept[0] = 0;
         g_DeviceRecords.Bytes().deviceKept[6] = 2;
-        std::fill(g_PcPresets[2], g_PcPresets[2] + kPresetNameSize, 0); // stored preset 3 unnamed
+        std::fill(StoredPreset(3), StoredPreset(3) + kPresetNameSize, 0); // stored preset 3 unnamed
         g_DeviceRecords.Bytes().sourceSetup[kPowerOnSourceByte] = 0;
     });
     const size_t before = device.FrameCount();

@@ -20,7 +20,7 @@ namespace presetfuzz {
 // in place, so that no input pays for copies of it on the heap.
 struct Model {
     uint8_t image[kParamBlockSize];
-    uint8_t presets[sizeof g_PcPresets];
+    uint8_t presets[kStoredPresetsSize];
     uint8_t records[5][8];
     uint8_t pages[sizeof g_DeviceRecords.Bytes().pageTable];
     int locked;
@@ -35,7 +35,7 @@ struct Model {
 
     void Take() {
         std::memcpy(image, ParamImage(), sizeof image);
-        std::memcpy(presets, &g_PcPresets[0][0], sizeof presets);
+        std::memcpy(presets, StoredPresets(), sizeof presets);
         for (size_t i = 0; i < 5; ++i)
             std::memcpy(records[i], Record(i), 8);
         std::memcpy(pages, g_DeviceRecords.Bytes().pageTable, sizeof pages);
@@ -45,7 +45,7 @@ struct Model {
         for (size_t i = 0; i < 5; ++i)
             if (std::memcmp(records[i], Record(i), 8) != 0) return false;
         return std::memcmp(image, ParamImage(), sizeof image) == 0 &&
-               std::memcmp(presets, &g_PcPresets[0][0], sizeof presets) == 0 &&
+               std::memcmp(presets, StoredPresets(), sizeof presets) == 0 &&
                std::memcmp(pages, g_DeviceRecords.Bytes().pageTable, sizeof pages) == 0 &&
                static_cast<uint8_t>(locked) ==
                    static_cast<uint8_t>(g_StateFlags[kFlagDataLocked].load());
