@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <ftw.h>
@@ -72,6 +74,17 @@ protected:
     // note of an earlier run taken (there is none).
     void ConnectIdle() {
         ConnectUsb();
+        Backlog().TakeNoteOfLastRun();
+        ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
+    }
+    // A new process without a note, linked to the plugged device as
+    // ConnectIdle links it.
+    void StartAfresh() {
+        NewProcess();
+        RemoveNoteFile(NoteFolder());
+        MakeSession();
+        session->Link().FirstConnect();
+        ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
         Backlog().TakeNoteOfLastRun();
         ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
     }
@@ -223,6 +236,81 @@ TEST_P(PendingRecordTest, AMasterChangeNotYetSentSurvivesTheClose) {
 
 INSTANTIATE_TEST_SUITE_P(EitherKind, PendingRecordTest,
                          ::testing::Values(NextLink::Usb, NextLink::Network), NextLinkName);
+
+// The steps of a link's end, as the link's life runs them when a link is
+// lost, and with any two of them swapped, as a caller might order them: the
+// link leaves the same note (a muting preset load half sent, an edit, a
+// master change the poller had still to send), and leaves no mark behind
+// that the next link would send again.
+enum class EndStep { StopWorker, BacklogEnd, TransfersEnd, DropQueue };
+
+TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
+    using E = EndStep;
+    const std::vector<EndStep> asRun = {E::StopWorker, E::BacklogEnd, E::TransfersEnd,
+                                        E::DropQueue};
+    std::vector<std::vector<EndStep>> orders = {asRun};
+    for (size_t i = 0; i < asRun.size(); ++i)
+        for (size_t j = i + 1; j < asRun.size(); ++j) {
+            std::vector<EndStep> swapped = asRun;
+            std::swap(swapped[i], swapped[j]);
+            orders.push_back(swapped);
+        }
+    std::optional<BacklogNote> first;
+    PlugUsb();
+    for (const std::vector<EndStep>& order : orders) {
+        std::string name;
+        for (EndStep s : order)
+            name += std::to_string(static_cast<int>(s));
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(StartAfresh());
+        Backlog().SetClock([] { return int64_t{1000}; });
+        WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
+        Park();
+        session->Transfers().SendPresetToDevice(0, false);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(session->TakeQueuedHead([](const CSendData&) {}));
+        WithDeviceLock([&] {
+            data->GetOut(3)->GetFilter(2)->SetGainCode(250);
+            PutU16(g_DeviceRecords.Bytes().master, 42);
+        });
+        data->Requests().Ask(SendRequest::MasterRecord);
+
+        for (EndStep s : order) {
+            switch (s) {
+            case E::StopWorker:
+                session->Link().StopIo(true);
+                break;
+            case E::BacklogEnd:
+                Backlog().OnLinkClosed();
+                break;
+            case E::TransfersEnd:
+                session->Transfers().OnLinkClosed();
+                break;
+            case E::DropQueue:
+                Backlog().DropQueue();
+                break;
+            }
+        }
+        EXPECT_FALSE(data->HasPendingChanges());
+        EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
+        EXPECT_EQ(session->QueuedCount(), 0);
+        // The link's own close ends it once more: nothing changes.
+        session->Link().Disconnect();
+
+        BacklogNote note;
+        ASSERT_TRUE(NoteKept());
+        ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
+        if (!first) {
+            EXPECT_EQ(note.cut, TransferKind::PresetLoad);
+            EXPECT_TRUE(note.current);
+            EXPECT_EQ(note.masterOn, 1);
+            EXPECT_THAT(note.records, ::testing::Contains(kRecordMaster));
+            first = note;
+        } else {
+            EXPECT_TRUE(note == *first);
+        }
+    }
+}
 
 // An edit made without the device renames the data "Custom" when YES sends
 // it, as the same edit on a link does: the device does not keep the stored
@@ -400,13 +488,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
     PlugUsb();
     for (const TransferOrder& o : orders) {
         SCOPED_TRACE(o.name);
-        NewProcess();
-        RemoveNoteFile(NoteFolder());
-        MakeSession();
-        session->Link().FirstConnect();
-        ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
-        Backlog().TakeNoteOfLastRun();
-        ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
+        ASSERT_NO_FATAL_FAILURE(StartAfresh());
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
         Park();
         FileData();

@@ -23,6 +23,8 @@ COutputStrip* StripOf(Gallery& g, int output) {
 
 // Outputs 3, 6 and 8 open groups 1, 2 and 3 with double clicks (a join
 // would copy settings and rename the device's preset); output 3 current.
+// The groups' keys are edits of the data, which the poller sends and then
+// renames the data "Custom": the picture waits for both, not for a time.
 // Undone with right clicks, which leave for good.
 const ShotRegistration kStrips("strip-link-buttons", [](Gallery& g) {
     const int current = g.View().Data()->Editor().currentOutput;
@@ -30,6 +32,12 @@ const ShotRegistration kStrips("strip-link-buttons", [](Gallery& g) {
     StripOf(g, 5)->OnLinkClick(COutputStrip::kLinkDouble);
     StripOf(g, 7)->OnLinkClick(COutputStrip::kLinkDouble);
     g.View().Outputs().SelectOutput(2);
+    // In this order: the poller takes a change and marks the rename in one step.
+    Gallery::WaitFor(
+        [&g] {
+            return !g.View().Data()->HasPendingChanges() && !g.View().Data()->IsRenamePending();
+        },
+        5000);
     return Pose{&g.Frame(), {}, {}, [&g, current] {
                     for (int o : {2, 5, 7})
                         StripOf(g, o)->OnLinkClick(COutputStrip::kLinkRight);
