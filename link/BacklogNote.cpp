@@ -2,6 +2,7 @@
 
 #include "model/DeviceRecords.h"
 #include "model/DeviceRules.h"
+#include "model/Globals.h"
 #include "model/UserFiles.h"
 
 #include <algorithm>
@@ -280,15 +281,28 @@ void Say(std::string* why, const std::string& text) {
     if (why) *why = text;
 }
 
+// Why a note is not taken, in the language the program shows.
+const BiText kLinkNotNoteText{"是链接, 不是本程序的记录", "a link, not a note of this program"};
+const BiText kCannotReadText{"无法读取: ", "cannot be read: "};
+const BiText kNotRegularText{"不是普通文件", "not a regular file"};
+const BiText kNotNoteText{"不是本程序的记录", "not a note of this program"};
+const BiText kSetAsideText{"; 已移到 ", "; set aside as "};
+const BiText kRemovedText{"; 已删除", "; removed"};
+const BiText kNotSetAsideText{"; 无法移开 (", "; it could not be set aside ("};
+
+std::string SystemWords(int error) {
+    return FileReason{FileReason::Kind::System, error, 0, {}}.Words();
+}
+
 // Renames a note that is not taken out of the way, so that the next start
 // does not meet it again; someone may want to look at it.
 std::string SetAside(const std::string& path, const std::string& reason) {
     const std::string aside = path + ".bad";
     if (rename(path.c_str(), aside.c_str()) == 0)
-        return path + ": " + reason + "; set aside as " + aside;
-    const std::string failed = std::strerror(errno);
-    if (unlink(path.c_str()) == 0) return path + ": " + reason + "; removed";
-    return path + ": " + reason + "; it could not be set aside (" + failed + ")";
+        return path + ": " + reason + kSetAsideText.Pick() + aside;
+    const std::string failed = SystemWords(errno);
+    if (unlink(path.c_str()) == 0) return path + ": " + reason + kRemovedText.Pick();
+    return path + ": " + reason + kNotSetAsideText.Pick() + failed + ")";
 }
 
 } // namespace
@@ -311,7 +325,7 @@ bool MakeNoteFolders(const std::string& folder) {
 
 bool WriteNote(const NotePlace& place, const std::string& bytes, std::string* why) {
     if (!MakeNoteFolders(place.folder)) {
-        Say(why, place.folder + ": " + std::strerror(errno));
+        Say(why, place.folder + ": " + SystemWords(errno));
         return false;
     }
     // The program's own file, private: a link at its place is replaced, not
@@ -346,12 +360,12 @@ NoteRead ReadNote(const std::string& path, BacklogNote* note, std::string* why) 
         // The program never leaves a link there: whatever it names is not its note.
         struct stat st {};
         if (error == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            Say(why, SetAside(path, "a link, not a note of this program"));
+            Say(why, SetAside(path, kLinkNotNoteText.Pick()));
             return NoteRead::SetAside;
         }
         // A note this user cannot read (mode 000, another user's): not taken,
         // and not met again.
-        Say(why, SetAside(path, std::string("cannot be read: ") + std::strerror(error)));
+        Say(why, SetAside(path, kCannotReadText.Pick() + SystemWords(error)));
         return NoteRead::Unreadable;
     }
     struct stat st {};
@@ -380,15 +394,15 @@ NoteRead ReadNote(const std::string& path, BacklogNote* note, std::string* why) 
     }
     close(fd);
     if (readError != 0) {
-        Say(why, SetAside(path, std::string("cannot be read: ") + std::strerror(readError)));
+        Say(why, SetAside(path, kCannotReadText.Pick() + SystemWords(readError)));
         return NoteRead::Unreadable;
     }
     if (!regular) {
-        Say(why, SetAside(path, "not a regular file"));
+        Say(why, SetAside(path, kNotRegularText.Pick()));
         return NoteRead::SetAside;
     }
     if (DecodeBacklogNote(bytes, note)) return NoteRead::Taken;
-    Say(why, SetAside(path, "not a note of this program"));
+    Say(why, SetAside(path, kNotNoteText.Pick()));
     return NoteRead::SetAside;
 }
 

@@ -1,6 +1,7 @@
 #include "link/NoteKeeper.h"
 
 #include "model/Globals.h"
+#include "model/UserFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,6 +19,28 @@ const BiText kNoStateHomeText{
     "没有保存程序状态的文件夹（XDG_STATE_HOME 和 HOME 都未设置），不保存未完成传输的记录。",
     "There is no folder for the program's state (neither XDG_STATE_HOME nor HOME is set): no "
     "note of unfinished work is kept."};
+// What the start says of the places, in the language the program shows.
+const BiText kALinkText{"是链接", "a link"};
+const BiText kAFolderText{"是文件夹", "a folder"};
+const BiText kNotRegularText{"不是普通文件", "not a regular file"};
+const BiText kNoNoteKeptText{"; 不保存未完成传输的记录", "; no note of unfinished work is kept"};
+const BiText kNotLockText{", 不是本程序的锁文件; ", ", not a lock file of this program; "};
+const BiText kNoteLeftText{"记录 %s 留在原处, 未被采用", "the note %s is left there, not taken"};
+const BiText kPlaceUnusedText{"该位置不使用", "its place is not used"};
+const BiText kEveryPlaceHeldText{
+    ": 记录的每个位置都被正在运行的副本占用; 本副本不保存未完成传输的记录",
+    ": every place for a note is held by a running copy; this copy keeps no note of unfinished "
+    "work"};
+
+std::string SystemWords(int error) {
+    return FileReason{FileReason::Kind::System, error, 0, {}}.Words();
+}
+
+std::string NoteLeft(const std::string& note) {
+    const std::string pattern = kNoteLeftText.Pick();
+    const size_t at = pattern.find("%s");
+    return pattern.substr(0, at) + note + pattern.substr(at + 2);
+}
 
 std::string LockPath(const std::string& folder, int place) {
     return NotePath(folder, place) + ".lock";
@@ -38,11 +61,11 @@ struct Lock {
 std::string WhatIsThere(const std::string& path, int error) {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) return "a link";
-        if (S_ISDIR(st.st_mode)) return "a folder";
-        if (!S_ISREG(st.st_mode)) return "not a regular file";
+        if (S_ISLNK(st.st_mode)) return kALinkText.Pick();
+        if (S_ISDIR(st.st_mode)) return kAFolderText.Pick();
+        if (!S_ISREG(st.st_mode)) return kNotRegularText.Pick();
     }
-    return std::strerror(error);
+    return SystemWords(error);
 }
 
 // Opens and locks a lock file, never through a link nor waiting on a pipe;
@@ -117,8 +140,7 @@ void CNoteKeeper::Hold(int place, int lock) {
 
 bool CNoteKeeper::Claim(std::string* said) {
     if (!MakeNoteFolders(folder_)) {
-        AddLine(said,
-                folder_ + ": " + std::strerror(errno) + "; no note of unfinished work is kept");
+        AddLine(said, folder_ + ": " + SystemWords(errno) + kNoNoteKeptText.Pick());
         return false;
     }
     // A place whose lock no running copy holds is free (an ended copy's
@@ -132,10 +154,8 @@ bool CNoteKeeper::Claim(std::string* said) {
         const Lock lock = LockPlace(LockPath(folder_, k), hasNote);
         switch (lock.state) {
         case Lock::Unusable:
-            AddLine(said, LockPath(folder_, k) + ": " + lock.why +
-                              ", not a lock file of this program; " +
-                              (hasNote ? "the note " + note + " is left there, not taken"
-                                       : "its place is not used"));
+            AddLine(said, LockPath(folder_, k) + ": " + lock.why + kNotLockText.Pick() +
+                              (hasNote ? NoteLeft(note) : kPlaceUnusedText.Pick()));
             continue;
         case Lock::Held:
             continue;
@@ -168,9 +188,7 @@ bool CNoteKeeper::Claim(std::string* said) {
             return true;
         }
     }
-    AddLine(said, folder_ +
-                      ": every place for a note is held by a running copy; this copy keeps no "
-                      "note of unfinished work");
+    AddLine(said, folder_ + kEveryPlaceHeldText.Pick());
     return false;
 }
 

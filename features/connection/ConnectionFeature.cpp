@@ -332,10 +332,14 @@ std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& questio
     return what + OriginText(question) + kSendAgainText.Pick();
 }
 
+std::string CConnectionFeature::NoteRefusedText(const std::string& why) {
+    return Format(kNoteRefusedText.Pick(), why);
+}
+
 void CConnectionFeature::SayNoteRefused(const std::string& why) {
     std::fprintf(stderr, "lumara: %s\n", why.c_str());
     // The window's first message of this start, once the window is up.
-    const std::string text = Format(kNoteRefusedText.Pick(), why);
+    const std::string text = NoteRefusedText(why);
     QTimer::singleShot(0, m_Controls.connectButton,
                        [this, text] { Say(text.c_str(), SayCaption::Warning, SayClose::ByUser); });
 }

@@ -188,6 +188,8 @@ public:
     QuestionAnswer AskToSendUnsentChanges(const UnsentQuestion& question) override;
     // The question's text in the window's language.
     static std::string UnsentQuestionText(const UnsentQuestion& question);
+    // What the window says of a note it could not use, in its language.
+    static std::string NoteRefusedText(const std::string& why);
     // The note an earlier run left could not be used: said on stderr and in
     // the window's first message.
     void SayNoteRefused(const std::string& why);

@@ -3,6 +3,7 @@
 // program's, in what the read gives and in its words; and the note
 // fuzzer's seeds are whole notes of every kind and broken ones.
 #include "link/BacklogNote.h"
+#include "model/Globals.h"
 #include "tests/link/NoteFiles.h"
 #include "tools/fuzz/backlognote/NoteInput.h"
 
@@ -46,7 +47,8 @@ void Write(const std::string& path, const std::string& bytes) {
 
 // Either is set aside and said, so that the next start does not meet it
 // again; the words say which it was: the system's reason for a read that
-// failed, "not a note of this program" for a file it cannot take.
+// failed, "not a note of this program" for a file it cannot take; in the
+// language the window shows.
 TEST(BacklogNoteRead, AReadErrorIsToldApartFromANoteOfAnotherProgram) {
     BacklogNote left = WrittenNote(TransferKind::PresetLoad);
     left.masterOn = 1;
@@ -61,40 +63,47 @@ TEST(BacklogNoteRead, AReadErrorIsToldApartFromANoteOfAnotherProgram) {
         int error;
         NoteRead read;
         std::string reason;
+        std::string reasonCn; // as a Chinese window says it
     };
     const auto note = [](std::string bytes) {
         return [bytes](const std::string& path) { Write(path, bytes); };
     };
     const Case cases[] = {
         {"a note this user may not open (mode 000, another user's)", note(whole),
-         NoteReadStep::Open, EACCES, NoteRead::Unreadable, "cannot be read: Permission denied"},
+         NoteReadStep::Open, EACCES, NoteRead::Unreadable, "cannot be read: Permission denied",
+         "无法读取: 没有权限"},
         {"an I/O error in the read", note(whole), NoteReadStep::Read, EIO, NoteRead::Unreadable,
-         "cannot be read: Input/output error"},
+         "cannot be read: Input/output error", "无法读取: 输入/输出错误"},
         {"another program's file", note("[General]\nx=1\n"), std::nullopt, 0, NoteRead::SetAside,
-         "not a note of this program"},
+         "not a note of this program", "不是本程序的记录"},
         {"a note cut short", note(whole.substr(0, whole.size() / 2)), std::nullopt, 0,
-         NoteRead::SetAside, "not a note of this program"},
+         NoteRead::SetAside, "not a note of this program", "不是本程序的记录"},
         {"a link to a whole note",
          [&](const std::string& path) {
              ASSERT_EQ(symlink(noteElsewhere.c_str(), path.c_str()), 0);
          },
-         std::nullopt, 0, NoteRead::SetAside, "a link, not a note of this program"},
+         std::nullopt, 0, NoteRead::SetAside, "a link, not a note of this program",
+         "是链接, 不是本程序的记录"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempFolder folder;
-        const std::string path = NotePath(folder.Path(), 1);
-        c.make(path);
-        std::optional<NoteReadFault> fault;
-        if (c.step) fault.emplace(*c.step, c.error);
-        BacklogNote taken;
-        std::string why;
-        EXPECT_EQ(ReadNote(path, &taken, &why), c.read);
-        EXPECT_EQ(why, path + ": " + c.reason + "; set aside as " + path + ".bad");
-        EXPECT_TRUE(taken.IsEmpty());
-        EXPECT_NE(access(path.c_str(), F_OK), 0);
-        EXPECT_EQ(access((path + ".bad").c_str(), F_OK), 0);
-    }
+    for (const Case& c : cases)
+        for (const int chinese : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (chinese ? ", in Chinese" : ""));
+            g_LanguageFlag = chinese;
+            TempFolder folder;
+            const std::string path = NotePath(folder.Path(), 1);
+            c.make(path);
+            std::optional<NoteReadFault> fault;
+            if (c.step) fault.emplace(*c.step, c.error);
+            BacklogNote taken;
+            std::string why;
+            EXPECT_EQ(ReadNote(path, &taken, &why), c.read);
+            g_LanguageFlag = 0;
+            EXPECT_EQ(why, chinese ? path + ": " + c.reasonCn + "; 已移到 " + path + ".bad"
+                                   : path + ": " + c.reason + "; set aside as " + path + ".bad");
+            EXPECT_TRUE(taken.IsEmpty());
+            EXPECT_NE(access(path.c_str(), F_OK), 0);
+            EXPECT_EQ(access((path + ".bad").c_str(), F_OK), 0);
+        }
 }
 
 // A note that passes its checksum but says what the program's own writer

@@ -139,6 +139,7 @@ TEST_F(NoteKeeperTest, ALockFileThatIsNoneIsLeftAndSaid) {
         const char* what;
         std::function<void(const std::string& lock)> make;
         const char* is;
+        const char* isCn; // as a Chinese window says it
     };
     const Case cases[] = {
         {"a link to a file",
@@ -146,43 +147,49 @@ TEST_F(NoteKeeperTest, ALockFileThatIsNoneIsLeftAndSaid) {
              std::ofstream(elsewhere) << "theirs";
              ASSERT_EQ(symlink(elsewhere.c_str(), lock.c_str()), 0);
          },
-         "a link"},
+         "a link", "是链接"},
         {"a dangling link",
          [&](const std::string& lock) {
              ASSERT_EQ(symlink((root + "/never-made").c_str(), lock.c_str()), 0);
          },
-         "a link"},
+         "a link", "是链接"},
         {"a folder", [](const std::string& lock) { ASSERT_EQ(mkdir(lock.c_str(), 0700), 0); },
-         "a folder"},
+         "a folder", "是文件夹"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        keepers.clear();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-        fs::remove(elsewhere, ec);
-        ASSERT_TRUE(MakeNoteFolders(folder));
-        ASSERT_TRUE(SaveNoteFile(folder, kept));
-        const std::string lock = NotePath(folder, 1) + ".lock";
-        c.make(lock);
-        CNoteKeeper::Found found;
-        CNoteKeeper& copy = Copy(&found);
-        EXPECT_EQ(found.said, lock + ": " + c.is + ", not a lock file of this program; the note " +
-                                  NotePath(folder, 1) + " is left there, not taken");
-        EXPECT_FALSE(found.note);
-        EXPECT_EQ(copy.Path(), NotePath(folder, 2));
-        copy.Keep(Bytes(WrittenNote(TransferKind::WholeDevice)));
-        copy.Stop(10000);
-        EXPECT_EQ(Bytes(NotePath(folder, 1)), Bytes(kept));
-        struct stat st {};
-        ASSERT_EQ(lstat(lock.c_str(), &st), 0);
-        EXPECT_EQ(S_ISDIR(st.st_mode), std::string(c.is) == "a folder");
-        EXPECT_EQ(S_ISLNK(st.st_mode), std::string(c.is) == "a link");
-        EXPECT_NE(access((root + "/never-made").c_str(), F_OK), 0);
-        if (fs::exists(elsewhere)) {
-            EXPECT_EQ(Bytes(elsewhere), "theirs");
+    for (const Case& c : cases)
+        for (const int chinese : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (chinese ? ", in Chinese" : ""));
+            keepers.clear();
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+            fs::remove(elsewhere, ec);
+            ASSERT_TRUE(MakeNoteFolders(folder));
+            ASSERT_TRUE(SaveNoteFile(folder, kept));
+            const std::string lock = NotePath(folder, 1) + ".lock";
+            c.make(lock);
+            CNoteKeeper::Found found;
+            g_LanguageFlag = chinese;
+            CNoteKeeper& copy = Copy(&found);
+            g_LanguageFlag = 0;
+            EXPECT_EQ(found.said, chinese ? lock + ": " + c.isCn + ", 不是本程序的锁文件; 记录 " +
+                                                NotePath(folder, 1) + " 留在原处, 未被采用"
+                                          : lock + ": " + c.is +
+                                                ", not a lock file of this program; the note " +
+                                                NotePath(folder, 1) + " is left there, not taken");
+            EXPECT_FALSE(found.note);
+            EXPECT_EQ(copy.Path(), NotePath(folder, 2));
+            copy.Keep(Bytes(WrittenNote(TransferKind::WholeDevice)));
+            copy.Stop(10000);
+            EXPECT_EQ(Bytes(NotePath(folder, 1)), Bytes(kept));
+            struct stat st {};
+            ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+            EXPECT_EQ(S_ISDIR(st.st_mode), std::string(c.is) == "a folder");
+            EXPECT_EQ(S_ISLNK(st.st_mode), std::string(c.is) == "a link");
+            EXPECT_NE(access((root + "/never-made").c_str(), F_OK), 0);
+            if (fs::exists(elsewhere)) {
+                EXPECT_EQ(Bytes(elsewhere), "theirs");
+            }
         }
-    }
 }
 
 // A lock file only for a place in use: this copy's, or one that holds an

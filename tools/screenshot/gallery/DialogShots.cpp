@@ -16,10 +16,14 @@
 #include "platform/Skin.h"
 #include "tools/sim/SimServer.h"
 
+#include "link/BacklogNote.h"
+#include "link/NoteKeeper.h"
 #include <QDir>
 #include <QTemporaryFile>
 
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +107,34 @@ const ShotRegistration kUnsentTransfer("message-unsent-transfer", [](Gallery& g)
         q.otherVersion = true;
         ShowMessageBox(nullptr, CConnectionFeature::UnsentQuestionText(q), g_ProductTitle,
                        MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3);
+    });
+    return Pose{nullptr, {}, picture, {}};
+});
+
+// The start's word on a note it could not use: a lock file that is a link,
+// beside an ended copy's note, in a folder of a fixed name so that the
+// picture stays the same.
+const ShotRegistration kNoteRefused("message-note-refused", [](Gallery& g) {
+    const QString base = QStringLiteral("/tmp/lumara-gallery-notes");
+    const std::string folder = base.toStdString() + "/lumara";
+    QDir(base).removeRecursively();
+    std::string why;
+    if (MakeNoteFolders(folder)) {
+        std::ofstream(NotePath(folder, 1)) << "an ended copy's note";
+        const std::string lock = NotePath(folder, 1) + ".lock";
+        if (symlink((base.toStdString() + "/elsewhere").c_str(), lock.c_str()) == 0) {
+            CNoteKeeper keeper({}, {});
+            keeper.SetFolder(folder);
+            why = keeper.Start().said;
+            keeper.Stop(2000);
+        }
+    }
+    QDir(base).removeRecursively();
+    if (why.empty()) return Pose{};
+    QImage picture = g.WhileModal([&why] {
+        const bool cn = g_LanguageFlag.load() != 0;
+        ShowMessageBox(nullptr, CConnectionFeature::NoteRefusedText(why), g_ProductTitle, MB_OK,
+                       g_LanguageFlag.load(), cn ? -4 : -5);
     });
     return Pose{nullptr, {}, picture, {}};
 });
