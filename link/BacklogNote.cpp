@@ -123,11 +123,11 @@ bool HoldsWhatTheProgramWrites(const BacklogNote& n) {
     // A preset load writes the current preset; only a whole-device file writes stored ones.
     if (n.cut == TransferKind::PresetLoad && !n.current) return false;
     if (n.storedSlots != 0 && n.cut != TransferKind::WholeDevice) return false;
-    for (size_t i = 0; i < n.records.size(); ++i)
-        if (!IsOneOf(kLackedRecords, n.records[i]) ||
-            std::find(n.records.begin(), n.records.begin() + static_cast<long>(i), n.records[i]) !=
-                n.records.begin() + static_cast<long>(i))
-            return false;
+    std::vector<int> records = n.records;
+    std::sort(records.begin(), records.end());
+    if (std::adjacent_find(records.begin(), records.end()) != records.end() ||
+        !std::all_of(records.begin(), records.end(), IsLackedRecord))
+        return false;
     for (const auto& [record, bytes] : n.recordBytes)
         if (!IsOneOf(kNoteRecords, record) ||
             !KeptRecordInRange(record, bytes.data(), bytes.size()))
@@ -143,6 +143,10 @@ bool HoldsWhatTheProgramWrites(const BacklogNote& n) {
 }
 
 } // namespace
+
+bool IsLackedRecord(int record) {
+    return IsOneOf(kLackedRecords, record);
+}
 
 // FNV-1a over the note's bytes: a cut or changed file does not pass.
 uint32_t BacklogNoteChecksum(const std::string& bytes, size_t n) {
@@ -290,17 +294,13 @@ const BiText kSetAsideText{"; 已移到 ", "; set aside as "};
 const BiText kRemovedText{"; 已删除", "; removed"};
 const BiText kNotSetAsideText{"; 无法移开 (", "; it could not be set aside ("};
 
-std::string SystemWords(int error) {
-    return FileReason{FileReason::Kind::System, error, 0, {}}.Words();
-}
-
 // Renames a note that is not taken out of the way, so that the next start
 // does not meet it again; someone may want to look at it.
 std::string SetAside(const std::string& path, const std::string& reason) {
     const std::string aside = path + ".bad";
     if (rename(path.c_str(), aside.c_str()) == 0)
         return path + ": " + reason + kSetAsideText.Pick() + aside;
-    const std::string failed = SystemWords(errno);
+    const std::string failed = FileReason::OfErrno(errno).Words();
     if (unlink(path.c_str()) == 0) return path + ": " + reason + kRemovedText.Pick();
     return path + ": " + reason + kNotSetAsideText.Pick() + failed + ")";
 }
@@ -325,7 +325,7 @@ bool MakeNoteFolders(const std::string& folder) {
 
 bool WriteNote(const NotePlace& place, const std::string& bytes, std::string* why) {
     if (!MakeNoteFolders(place.folder)) {
-        Say(why, place.folder + ": " + SystemWords(errno));
+        Say(why, place.folder + ": " + FileReason::OfErrno(errno).Words());
         return false;
     }
     // The program's own file, private: a link at its place is replaced, not
@@ -365,7 +365,7 @@ NoteRead ReadNote(const std::string& path, BacklogNote* note, std::string* why) 
         }
         // A note this user cannot read (mode 000, another user's): not taken,
         // and not met again.
-        Say(why, SetAside(path, kCannotReadText.Pick() + SystemWords(error)));
+        Say(why, SetAside(path, kCannotReadText.Pick() + FileReason::OfErrno(error).Words()));
         return NoteRead::Unreadable;
     }
     struct stat st {};
@@ -394,7 +394,7 @@ NoteRead ReadNote(const std::string& path, BacklogNote* note, std::string* why) 
     }
     close(fd);
     if (readError != 0) {
-        Say(why, SetAside(path, kCannotReadText.Pick() + SystemWords(readError)));
+        Say(why, SetAside(path, kCannotReadText.Pick() + FileReason::OfErrno(readError).Words()));
         return NoteRead::Unreadable;
     }
     if (!regular) {

@@ -91,6 +91,7 @@ struct BacklogNote {
 // The records a note names as ones the device lacks: the settings besides
 // the presets that the user changes and a closing link may leave undelivered.
 extern const int kLackedRecords[7];
+bool IsLackedRecord(int record);
 // The records a note keeps the bytes of: those, and the number of the stored
 // preset that is current (52), which only the program's transfers and the
 // poller's rename set, each with the frames it goes with, so it is never
@@ -101,8 +102,8 @@ extern const int kNoteRecords[8];
 // note of this program (and then leaves *note as it was), also for a note
 // whose fields say what the program never writes (a transfer without the
 // data it sends, a stored preset out of range, a record twice or out of its
-// range). Notes of the earlier layout,
-// without names and origin, are read too.
+// range). Notes of the earlier layout, without names and origin, are read
+// too.
 std::string EncodeBacklogNote(const BacklogNote& note);
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note);
 // The checksum a note's last four bytes hold (little-endian): of its first n

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <utility>
 
 namespace {
@@ -32,13 +31,6 @@ const BiText kMasterLeftText{
     "The last data transfer did not complete. This device does not show it under way: its master "
     "is left as the device has it."};
 
-// The records the window keeps that a closing link or a change without one
-// may leave undelivered (commands and names are nothing the window keeps).
-bool IsKeptRecord(int record) {
-    return std::find(std::begin(kLackedRecords), std::end(kLackedRecords), record) !=
-           std::end(kLackedRecords);
-}
-
 int RecordOf(SendRequest request) {
     switch (request) {
     case SendRequest::MasterRecord:
@@ -51,11 +43,11 @@ int RecordOf(SendRequest request) {
     return kRecordPresetName;
 }
 
-// The preset a whole-device transfer's last marker names.
-int LastPresetOf(const TransferWrites& what) {
-    for (int n = kStoredPresetCount; n >= 1; --n)
-        if (what.storedSlots & (1u << n)) return n;
-    return what.current ? 0 : -1;
+// The preset a transfer's last marker names (-1: it marks none).
+int LastMarkedPreset(const TransferWrites& what) {
+    for (int n = kStoredPresetCount; n >= 0; --n)
+        if (MarksUnderWay(what, n)) return n;
+    return -1;
 }
 
 // Records a transfer of this kind carries itself.
@@ -132,7 +124,8 @@ void CDeviceBacklog::AskRecord(SendRequest record, bool wanted) {
 }
 
 void CDeviceBacklog::NoteRecord(int record) {
-    if (!IsKeptRecord(record)) return;
+    // Commands and names are nothing the window keeps.
+    if (!IsLackedRecord(record)) return;
     left_.Stamp(Origin());
     ownSinceTaken_ = true;
     if (std::find(left_.records.begin(), left_.records.end(), record) == left_.records.end())
@@ -378,21 +371,7 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
 }
 
 void CDeviceBacklog::EndUnderWayMark(const TransferWrites& cut) {
-    int preset = -1;
-    switch (cut.kind) {
-    case TransferKind::SceneStore:
-        preset = cut.scene;
-        break;
-    case TransferKind::PresetLoad:
-        preset = 0;
-        break;
-    case TransferKind::WholeDevice:
-        preset = LastPresetOf(cut);
-        break;
-    case TransferKind::Recall:
-    case TransferKind::None:
-        break;
-    }
+    const int preset = LastMarkedPreset(cut);
     if (preset < 0) return;
     // The device's mark of a transfer under way ends as a finished one leaves it.
     DeviceLockGuard lock(g_DeviceLock);

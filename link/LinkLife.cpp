@@ -1,7 +1,6 @@
 #include "link/LinkLife.h"
 
 #include "link/CloseWait.h"
-
 #include "link/LinkGlobals.h"
 #include "link/PresetTransfers.h"
 #include "link/DeviceBacklog.h"

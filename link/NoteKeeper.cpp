@@ -25,22 +25,13 @@ const BiText kAFolderText{"是文件夹", "a folder"};
 const BiText kNotRegularText{"不是普通文件", "not a regular file"};
 const BiText kNoNoteKeptText{"; 不保存未完成传输的记录", "; no note of unfinished work is kept"};
 const BiText kNotLockText{", 不是本程序的锁文件; ", ", not a lock file of this program; "};
-const BiText kNoteLeftText{"记录 %s 留在原处, 未被采用", "the note %s is left there, not taken"};
+const BiText kTheNoteText{"记录 ", "the note "};
+const BiText kLeftThereText{" 留在原处, 未被采用", " is left there, not taken"};
 const BiText kPlaceUnusedText{"该位置不使用", "its place is not used"};
 const BiText kEveryPlaceHeldText{
     ": 记录的每个位置都被正在运行的副本占用; 本副本不保存未完成传输的记录",
     ": every place for a note is held by a running copy; this copy keeps no note of unfinished "
     "work"};
-
-std::string SystemWords(int error) {
-    return FileReason{FileReason::Kind::System, error, 0, {}}.Words();
-}
-
-std::string NoteLeft(const std::string& note) {
-    const std::string pattern = kNoteLeftText.Pick();
-    const size_t at = pattern.find("%s");
-    return pattern.substr(0, at) + note + pattern.substr(at + 2);
-}
 
 std::string LockPath(const std::string& folder, int place) {
     return NotePath(folder, place) + ".lock";
@@ -65,7 +56,7 @@ std::string WhatIsThere(const std::string& path, int error) {
         if (S_ISDIR(st.st_mode)) return kAFolderText.Pick();
         if (!S_ISREG(st.st_mode)) return kNotRegularText.Pick();
     }
-    return SystemWords(error);
+    return FileReason::OfErrno(error).Words();
 }
 
 // Opens and locks a lock file, never through a link nor waiting on a pipe;
@@ -140,14 +131,13 @@ void CNoteKeeper::Hold(int place, int lock) {
 
 bool CNoteKeeper::Claim(std::string* said) {
     if (!MakeNoteFolders(folder_)) {
-        AddLine(said, folder_ + ": " + SystemWords(errno) + kNoNoteKeptText.Pick());
+        AddLine(said, folder_ + ": " + FileReason::OfErrno(errno).Words() + kNoNoteKeptText.Pick());
         return false;
     }
     // A place whose lock no running copy holds is free (an ended copy's
     // lock went with it). A free place with a note is an ended copy's note:
     // it is taken; else the first free place.
     std::vector<int> free;
-    int firstFreeLock = -1;
     for (int k = 1; k <= kNotePlaces; ++k) {
         const std::string note = NotePath(folder_, k);
         const bool hasNote = Exists(note);
@@ -155,7 +145,8 @@ bool CNoteKeeper::Claim(std::string* said) {
         switch (lock.state) {
         case Lock::Unusable:
             AddLine(said, LockPath(folder_, k) + ": " + lock.why + kNotLockText.Pick() +
-                              (hasNote ? NoteLeft(note) : kPlaceUnusedText.Pick()));
+                              (hasNote ? kTheNoteText.Pick() + note + kLeftThereText.Pick()
+                                       : kPlaceUnusedText.Pick()));
             continue;
         case Lock::Held:
             continue;
@@ -166,22 +157,14 @@ bool CNoteKeeper::Claim(std::string* said) {
             break;
         }
         if (hasNote) {
-            if (firstFreeLock >= 0) close(firstFreeLock);
             Hold(k, lock.fd);
             return true;
         }
-        if (free.empty()) {
-            firstFreeLock = lock.fd;
-        } else {
-            close(lock.fd);
-        }
+        close(lock.fd);
         free.push_back(k);
     }
+    // Locked again: a copy that started meanwhile may have taken one.
     for (int k : free) {
-        if (k == free.front() && firstFreeLock >= 0) {
-            Hold(k, firstFreeLock);
-            return true;
-        }
         const Lock lock = LockPlace(LockPath(folder_, k), true);
         if (lock.state == Lock::Locked) {
             Hold(k, lock.fd);

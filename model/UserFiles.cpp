@@ -19,13 +19,6 @@ namespace {
 // Links followed before a path counts as a loop (the kernel's own limit).
 constexpr int kMaxLinks = 40;
 
-FileReason SystemReason(int error) {
-    FileReason r;
-    r.kind = FileReason::Kind::System;
-    r.error = error;
-    return r;
-}
-
 // What a path names instead of a regular file.
 FileReason NotAFileReason(mode_t mode) {
     FileReason r;
@@ -45,7 +38,7 @@ FileReadResult Failed(FileReadError error, FileReason reason) {
 }
 
 FileReadResult FromErrno(FileReadError error) {
-    return Failed(error, SystemReason(errno));
+    return Failed(error, FileReason::OfErrno(errno));
 }
 
 FileReadResult NotAFile(mode_t mode) {
@@ -118,6 +111,13 @@ bool ReadLink(const std::string& path, std::string& text) {
 }
 
 } // namespace
+
+FileReason FileReason::OfErrno(int error) {
+    FileReason r;
+    r.kind = Kind::System;
+    r.error = error;
+    return r;
+}
 
 std::string FileReason::Words(bool chinese) const {
     const auto pick = [chinese](const BiText& text) {
@@ -212,14 +212,14 @@ std::optional<std::string> WriteTarget(const std::string& path, std::string& why
         if (lstat(target.c_str(), &st) != 0) {
             // Not there yet: the write makes it (or says why it cannot).
             if (errno == ENOENT) return target;
-            why = SystemReason(errno).Words();
+            why = FileReason::OfErrno(errno).Words();
             return std::nullopt;
         }
         if (!S_ISLNK(st.st_mode)) return target;
         std::string text;
         if (links == kMaxLinks) errno = ELOOP;
         if (links == kMaxLinks || !ReadLink(target, text)) {
-            why = SystemReason(errno).Words();
+            why = FileReason::OfErrno(errno).Words();
             return std::nullopt;
         }
         if (text.empty() || text[0] == '/') {
@@ -251,7 +251,7 @@ bool RoomFor(const std::string& target, bool followLinks, std::optional<unsigned
         return false;
     }
     if (errno != ENOENT) {
-        why = SystemReason(errno).Words();
+        why = FileReason::OfErrno(errno).Words();
         return false;
     }
     const std::string folder = ParentFolder(target);
@@ -259,7 +259,7 @@ bool RoomFor(const std::string& target, bool followLinks, std::optional<unsigned
     if (!found || !S_ISDIR(st.st_mode)) {
         FileReason reason;
         if (!found && errno == EACCES) {
-            reason = SystemReason(EACCES);
+            reason = FileReason::OfErrno(EACCES);
         } else {
             reason.kind = FileReason::Kind::NoFolder;
             reason.folder = folder;
@@ -390,7 +390,8 @@ bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::st
                   options.mode ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) error = errno;
     }
-    if (fd < 0) return WriteFailed(why, target, SystemReason(error ? error : EEXIST).Words());
+    if (fd < 0)
+        return WriteFailed(why, target, FileReason::OfErrno(error ? error : EEXIST).Words());
 
     // An exact mode is set whatever the umask; an old file's mode is kept
     // where the file system can keep it (a FAT stick cannot).
@@ -410,7 +411,7 @@ bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::st
         error = Run(WriteStep::Rename, [&] { return rename(temp.c_str(), target.c_str()); });
     if (error != 0) {
         unlink(temp.c_str());
-        return WriteFailed(why, target, SystemReason(error).Words());
+        return WriteFailed(why, target, FileReason::OfErrno(error).Words());
     }
 
     // The rename reaches the disk with its folder. A folder this user may not
@@ -420,7 +421,7 @@ bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::st
     error = Run(WriteStep::SyncFolder, [&] { return fsync(folder); });
     close(folder);
     if (error != 0 && error != EINVAL) {
-        FileReason reason = SystemReason(error);
+        FileReason reason = FileReason::OfErrno(error);
         reason.kind = FileReason::Kind::FolderNotSynced;
         return WriteFailed(why, target, reason.Words());
     }

@@ -44,6 +44,9 @@ struct FileReason {
     std::size_t limit = 0;
     std::string folder;
 
+    // The system's errno as a reason.
+    static FileReason OfErrno(int error);
+
     // In English (the system's errno as strerror words it, byte for byte) or
     // in Chinese (an errno without words of its own: "系统错误" and
     // strerror's words); without an argument, in the language shown

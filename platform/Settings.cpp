@@ -79,7 +79,7 @@ QString UsablePath(const QString& path, std::unique_ptr<QTemporaryFile>& standIn
     } else {
         const FileReadResult kind = CheckRegularFile(QFile::encodeName(path).toStdString());
         if (kind.error != FileReadError::NotAFile) return path;
-        // In English, as every line the program writes to stderr.
+        // In English: the language is one of the settings, not read yet.
         why = QFile::encodeName(path).toStdString() + ": " + kind.reason.Words(false);
     }
     standIn = std::make_unique<QTemporaryFile>(QDir::tempPath() +
