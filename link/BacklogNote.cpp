@@ -26,11 +26,14 @@ const int kNoteRecords[8] = {kRecordSources,      kRecordMaster,      kRecordOut
 namespace {
 
 // "LUMARA-UNFINISHED", the layout's version, a newline. Layout 2 adds the
-// stored presets' names and the note's origin to layout 1.
+// stored presets' names and the note's origin to layout 1; layout 3 the
+// muted masters, each with its device, and the devices answered (its byte
+// of one master is always 0xFF).
 constexpr char kMagic1[] = "LUMARA-UNFINISHED 1\n";
 constexpr char kMagic2[] = "LUMARA-UNFINISHED 2\n";
-constexpr size_t kMagicSize = sizeof kMagic2 - 1;
-static_assert(sizeof kMagic1 == sizeof kMagic2);
+constexpr char kMagic3[] = "LUMARA-UNFINISHED 3\n";
+constexpr size_t kMagicSize = sizeof kMagic3 - 1;
+static_assert(sizeof kMagic1 == sizeof kMagic3 && sizeof kMagic2 == sizeof kMagic3);
 // No record a note keeps is longer than the page table.
 constexpr size_t kLongestRecord = 98;
 // A whole note is far below this: the image, six presets and the records.
@@ -110,6 +113,43 @@ bool IsStoredSlot(int slot) {
     return slot >= 1 && slot <= kStoredPresetCount;
 }
 
+// How and with which device: what the program writes of one.
+bool OriginAsWritten(const NoteOrigin& o) {
+    if (o.link == NoteLink::None && !(o.place.empty() && o.serial.empty() && o.version.empty()))
+        return false;
+    return o.link != NoteLink::Network || o.serial.empty();
+}
+
+void WriteDevice(Writer& w, const NoteOrigin& o) {
+    w.U8(static_cast<unsigned>(o.link));
+    w.Text(o.place);
+    w.Text(o.serial);
+    w.Text(o.version);
+}
+
+bool ReadDevice(Reader& r, NoteOrigin& o) {
+    unsigned link = 0;
+    if (!r.U8(link) || link > static_cast<unsigned>(NoteLink::Network) || !r.Text(o.place) ||
+        !r.Text(o.serial) || !r.Text(o.version))
+        return false;
+    o.link = static_cast<NoteLink>(link);
+    return true;
+}
+
+void WriteOrigin(Writer& w, const NoteOrigin& o) {
+    const uint64_t madeAt = static_cast<uint64_t>(o.madeAt);
+    w.U32(static_cast<uint32_t>(madeAt & 0xFFFFFFFFu));
+    w.U32(static_cast<uint32_t>(madeAt >> 32));
+    WriteDevice(w, o);
+}
+
+bool ReadOrigin(Reader& r, NoteOrigin& o) {
+    uint32_t low = 0, high = 0;
+    if (!r.U32(low) || !r.U32(high) || !ReadDevice(r, o)) return false;
+    o.madeAt = static_cast<int64_t>(static_cast<uint64_t>(high) << 32 | low);
+    return true;
+}
+
 // What the program's own writer may have put in a note, field by field: a
 // note that passes its checksum but says anything else is none of its notes
 // (and sending it again would write what the program never would).
@@ -136,16 +176,39 @@ bool HoldsWhatTheProgramWrites(const BacklogNote& n) {
     if (!n.storedNames.empty() && (n.cut != TransferKind::SceneStore || n.storedNames.size() != 1 ||
                                    n.storedNames.begin()->first != n.scene))
         return false;
-    const NoteOrigin& o = n.origin;
-    if (o.link == NoteLink::None && !(o.place.empty() && o.serial.empty() && o.version.empty()))
+    // A step gives back 0 or 1 (its device: below, by layout).
+    if (n.muted.size() > kMostMutedMasters || n.answered.size() > kMostAnsweredDevices)
         return false;
-    return o.link != NoteLink::Network || o.serial.empty();
+    for (const MutedMaster& m : n.muted)
+        if ((m.masterOn != 0 && m.masterOn != 1) || m.marks >= 1u << (kStoredPresetCount + 1) ||
+            !OriginAsWritten(m.origin) || m.markerBegun > 1 ||
+            m.markerPreset > kStoredPresetCount ||
+            (!m.markerKnown && (m.markerBegun | m.markerPreset)))
+            return false;
+    for (const NoteOrigin& d : n.answered)
+        if (d.link == NoteLink::None || d.madeAt != 0 || !OriginAsWritten(d)) return false;
+    return OriginAsWritten(n.origin);
 }
 
 } // namespace
 
 bool IsLackedRecord(int record) {
     return IsOneOf(kLackedRecords, record);
+}
+
+uint8_t MarkedPresets(TransferKind kind, int scene, bool current, uint8_t storedSlots) {
+    switch (kind) {
+    case TransferKind::SceneStore:
+        return IsStoredSlot(scene) ? static_cast<uint8_t>(1u << scene) : 0;
+    case TransferKind::PresetLoad:
+        return 1;
+    case TransferKind::WholeDevice:
+        return static_cast<uint8_t>((current ? 1u : 0u) | (storedSlots & 0x7Eu));
+    case TransferKind::Recall:
+    case TransferKind::None:
+        break;
+    }
+    return 0;
 }
 
 // FNV-1a over the note's bytes: a cut or changed file does not pass.
@@ -159,14 +222,14 @@ uint32_t BacklogNoteChecksum(const std::string& bytes, size_t n) {
 }
 
 std::string EncodeBacklogNote(const BacklogNote& note) {
-    std::string out(kMagic2, kMagicSize);
+    std::string out(kMagic3, kMagicSize);
     Writer w(out);
     w.U8(static_cast<unsigned>(note.cut));
     w.U8(static_cast<unsigned>(note.scene));
     w.U8(note.fromModel ? 1 : 0);
     w.U8(note.current ? 1 : 0);
     w.U8(note.storedSlots);
-    w.U8(note.masterOn < 0 ? 0xFF : static_cast<unsigned>(note.masterOn));
+    w.U8(0xFF); // the one master of the earlier layouts
     w.U8(static_cast<unsigned>(note.records.size()));
     for (int r : note.records)
         w.U8(static_cast<unsigned>(r));
@@ -186,21 +249,34 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
         w.U8(static_cast<unsigned>(slot));
         w.Bytes(name.data(), name.size());
     }
-    const uint64_t madeAt = static_cast<uint64_t>(note.origin.madeAt);
-    w.U32(static_cast<uint32_t>(madeAt & 0xFFFFFFFFu));
-    w.U32(static_cast<uint32_t>(madeAt >> 32));
-    w.U8(static_cast<unsigned>(note.origin.link));
-    w.Text(note.origin.place);
-    w.Text(note.origin.serial);
-    w.Text(note.origin.version);
+    WriteOrigin(w, note.origin);
+    // Layout 3.
+    const size_t muted = std::min(note.muted.size(), kMostMutedMasters);
+    w.U8(static_cast<unsigned>(muted));
+    for (size_t i = 0; i < muted; ++i) {
+        const MutedMaster& m = note.muted[i];
+        w.U8(static_cast<unsigned>(m.masterOn));
+        w.U8(m.marks);
+        w.U8(m.markerKnown ? 1 : 0);
+        w.U8(m.markerBegun);
+        w.U8(m.markerPreset);
+        WriteOrigin(w, m.origin);
+    }
+    const size_t answered = std::min(note.answered.size(), kMostAnsweredDevices);
+    w.U8(static_cast<unsigned>(answered));
+    for (size_t i = 0; i < answered; ++i)
+        WriteDevice(w, note.answered[i]);
     w.U32(BacklogNoteChecksum(out, out.size()));
     return out;
 }
 
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
     if (bytes.size() < kMagicSize + 4 || bytes.size() > kLongestNote) return false;
-    const bool layout2 = bytes.compare(0, kMagicSize, kMagic2) == 0;
-    if (!layout2 && bytes.compare(0, kMagicSize, kMagic1) != 0) return false;
+    int layout = 0;
+    if (bytes.compare(0, kMagicSize, kMagic1) == 0) layout = 1;
+    if (bytes.compare(0, kMagicSize, kMagic2) == 0) layout = 2;
+    if (bytes.compare(0, kMagicSize, kMagic3) == 0) layout = 3;
+    if (layout == 0) return false;
     const size_t end = bytes.size() - 4;
     uint32_t stored = 0;
     for (int i = 3; i >= 0; --i)
@@ -215,14 +291,14 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
         return false;
     if (cut > static_cast<unsigned>(TransferKind::Recall) || scene > kStoredPresetCount ||
         fromModel > 1 || current > 1 || (slots & 1u) != 0 ||
-        slots >= 1u << (kStoredPresetCount + 1) || (master > 1 && master != 0xFF))
+        slots >= 1u << (kStoredPresetCount + 1) || (master > 1 && master != 0xFF) ||
+        (layout == 3 && master != 0xFF))
         return false;
     n.cut = static_cast<TransferKind>(cut);
     n.scene = static_cast<int>(scene);
     n.fromModel = fromModel != 0;
     n.current = current != 0;
     n.storedSlots = static_cast<uint8_t>(slots);
-    n.masterOn = master == 0xFF ? -1 : static_cast<int>(master);
     for (unsigned i = 0; i < count; ++i) {
         unsigned record = 0;
         if (!r.U8(record)) return false;
@@ -246,7 +322,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             return false;
         n.recordBytes[static_cast<int>(record)] = std::move(b);
     }
-    if (layout2) {
+    if (layout >= 2) {
         unsigned names = 0;
         if (!r.U8(names) || names > kStoredPresetCount) return false;
         for (unsigned i = 0; i < names; ++i) {
@@ -258,14 +334,39 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             PresetNameBytes& name = n.storedNames[static_cast<int>(slot)];
             std::copy(b.begin(), b.end(), name.begin());
         }
-        uint32_t low = 0, high = 0;
-        unsigned link = 0;
-        if (!r.U32(low) || !r.U32(high) || !r.U8(link) ||
-            link > static_cast<unsigned>(NoteLink::Network) || !r.Text(n.origin.place) ||
-            !r.Text(n.origin.serial) || !r.Text(n.origin.version))
-            return false;
-        n.origin.madeAt = static_cast<int64_t>(static_cast<uint64_t>(high) << 32 | low);
-        n.origin.link = static_cast<NoteLink>(link);
+        if (!ReadOrigin(r, n.origin)) return false;
+    }
+    if (layout == 3) {
+        unsigned muted = 0, answered = 0;
+        if (!r.U8(muted) || muted > kMostMutedMasters) return false;
+        for (unsigned i = 0; i < muted; ++i) {
+            MutedMaster m;
+            unsigned on = 0, marks = 0, known = 0, begun = 0, preset = 0;
+            // A device not known (a note of the first layout) is none a
+            // link shows.
+            if (!r.U8(on) || !r.U8(marks) || !r.U8(known) || known > 1 || !r.U8(begun) ||
+                !r.U8(preset) || !ReadOrigin(r, m.origin))
+                return false;
+            m.masterOn = static_cast<int>(on);
+            m.marks = static_cast<uint8_t>(marks);
+            m.markerKnown = known != 0;
+            m.markerBegun = static_cast<uint8_t>(begun);
+            m.markerPreset = static_cast<uint8_t>(preset);
+            n.muted.push_back(std::move(m));
+        }
+        if (!r.U8(answered) || answered > kMostAnsweredDevices) return false;
+        for (unsigned i = 0; i < answered; ++i) {
+            NoteOrigin d;
+            if (!ReadDevice(r, d)) return false;
+            n.answered.push_back(std::move(d));
+        }
+    } else if (master != 0xFF) {
+        // The earlier layouts' one master, muted on the note's own device.
+        MutedMaster m;
+        m.masterOn = static_cast<int>(master);
+        m.origin = n.origin;
+        m.marks = MarkedPresets(n.cut, n.scene, n.current, n.storedSlots);
+        n.muted.push_back(std::move(m));
     }
     if (!r.AtEnd() || !HoldsWhatTheProgramWrites(n)) return false;
     *note = std::move(n);

@@ -2,10 +2,10 @@
 // folder so that a kill, a power loss or a close that could not wait for the
 // device is asked about at the next start: which transfer was cut short (or
 // that the current preset has edits the device lacks), the records it
-// lacks, the master's on state a cut transfer left muted, the data to send
-// again (the current image, the stored presets the transfer writes, the names
-// of stored presets it writes without their data, the system records the
-// window keeps), and when and with which device it was made.
+// lacks, the masters cut steps left muted (each with the device it muted
+// and what shows that step there), the data to send again (the current image, the stored presets
+// the transfer writes, the names of stored presets it writes without their data, the system records
+// the window keeps), and when and with which device it was made.
 //
 // Each running copy of the program keeps a note of its own, at a place its
 // keeper holds while it runs (NoteKeeper.h).
@@ -55,6 +55,34 @@ struct NoteOrigin {
 
 using PresetNameBytes = std::array<uint8_t, kPresetNameSize>;
 
+// The presets a transfer of this kind marks under way while it writes them
+// (record 97): bit n for preset n, 0 the current data. A preset load marks
+// the current data, a scene store its stored preset, a whole-device file
+// each preset it writes; nothing else marks.
+uint8_t MarkedPresets(TransferKind kind, int scene, bool current, uint8_t storedSlots);
+
+// A master a step muted (a transfer, a recall, a reset of an equaliser) and
+// has not given back, because a cut ended the step first: the on state to
+// give back, the device it muted (how it was reached, its version, when),
+// and what shows that step's own state there: the presets it marks under
+// way, and the device's marker as it stood when the step began.
+struct MutedMaster {
+    int masterOn = 1;  // 0 or 1
+    NoteOrigin origin; // the device it muted
+    uint8_t marks = 0; // MarkedPresets of the step
+    bool markerKnown = false;
+    uint8_t markerBegun = 0; // the marker when the step began, where known
+    uint8_t markerPreset = 0;
+    bool operator==(const MutedMaster& o) const {
+        return masterOn == o.masterOn && origin == o.origin && marks == o.marks &&
+               markerKnown == o.markerKnown && markerBegun == o.markerBegun &&
+               markerPreset == o.markerPreset;
+    }
+};
+// At most so many muted masters, and devices answered, in one note.
+constexpr size_t kMostMutedMasters = 8;
+constexpr size_t kMostAnsweredDevices = 16;
+
 struct BacklogNote {
     TransferKind cut = TransferKind::None; // the transfer that did not complete
     int scene = 0;                         // its stored preset (scene store, recall)
@@ -65,7 +93,11 @@ struct BacklogNote {
     bool current = false;
     uint8_t storedSlots = 0;  // bit n: stored preset n (1..6) must be written
     std::vector<int> records; // records the window keeps that the device lacks
-    int masterOn = -1;        // the master's on state a cut transfer left muted; -1: none
+    // Masters cut steps left muted, each until given back on its device.
+    std::vector<MutedMaster> muted;
+    // Devices (how reached, their version; no time) already asked about a
+    // muted master that did not show as theirs: not asked again.
+    std::vector<NoteOrigin> answered;
 
     // The data to send: the current image, the stored presets of storedSlots,
     // the names of stored presets the transfer writes without their data
@@ -79,12 +111,14 @@ struct BacklogNote {
     bool operator==(const BacklogNote& o) const {
         return cut == o.cut && scene == o.scene && fromModel == o.fromModel &&
                current == o.current && storedSlots == o.storedSlots && records == o.records &&
-               masterOn == o.masterOn && image == o.image && presets == o.presets &&
-               storedNames == o.storedNames && recordBytes == o.recordBytes && origin == o.origin;
+               muted == o.muted && answered == o.answered && image == o.image &&
+               presets == o.presets && storedNames == o.storedNames &&
+               recordBytes == o.recordBytes && origin == o.origin;
     }
+    // Nothing to send and no master to give back.
     bool IsEmpty() const {
         return cut == TransferKind::None && !current && storedSlots == 0 && records.empty() &&
-               masterOn < 0;
+               muted.empty();
     }
 };
 
@@ -102,8 +136,8 @@ extern const int kNoteRecords[8];
 // note of this program (and then leaves *note as it was), also for a note
 // whose fields say what the program never writes (a transfer without the
 // data it sends, a stored preset out of range, a record twice or out of its
-// range). Notes of the earlier layout, without names and origin, are read
-// too.
+// range). Notes of the earlier layouts are read too: without names and
+// origin (1), with one muted master, of the note's own device (1 and 2).
 std::string EncodeBacklogNote(const BacklogNote& note);
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note);
 // The checksum a note's last four bytes hold (little-endian): of its first n

@@ -86,6 +86,12 @@ void CCommandEngine::RemoveHead() {
     frameRejected_ = false;
 }
 
+bool CCommandEngine::MayHaveReached(uint64_t at) const {
+    DeviceLockGuard lock(g_DeviceLock);
+    if (at < removed_.load()) return true;
+    return at == removed_.load() && !queue_.empty() && queue_.front()->GetRetry() > 0;
+}
+
 void CCommandEngine::SendAhead(PacketPtr packet) {
     SendDataPtr ahead = ToSendData(std::move(packet));
     DeviceLockGuard lock(g_DeviceLock);

@@ -60,6 +60,9 @@ public:
     // How many packets have left the queue at its head (answered, or gone
     // out for good), not counting those Clear deleted.
     uint64_t RemovedCount() const { return removed_.load(); }
+    // The packet numbered at (RemovedCount() numbering) may be on the device:
+    // it was answered, or it is the head and its bytes went out at least once.
+    bool MayHaveReached(uint64_t at) const;
     // The RemovedCount() at which every packet queued now, up to the last one
     // that matches, has left the queue; RemovedCount() when none matches.
     uint64_t RemovedCountAfterLast(const std::function<bool(const CSendData&)>& match) const;

@@ -1,9 +1,10 @@
 #include "link/DeviceBacklog.h"
 
-#include "link/LinkGlobals.h"
-#include "link/PresetTransfers.h"
+#include "link/ChangeEntry.h"
 #include "link/CloseWait.h"
 #include "link/LinkEngine.h"
+#include "link/LinkGlobals.h"
+#include "link/PresetTransfers.h"
 #include "model/DeviceRecords.h"
 #include "model/DeviceRules.h"
 #include "model/FrameBuilder.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <utility>
 
 namespace {
@@ -43,10 +43,10 @@ int RecordOf(SendRequest request) {
     return kRecordPresetName;
 }
 
-// The preset a transfer's last marker names (-1: it marks none).
-int LastMarkedPreset(const TransferWrites& what) {
+// The preset a step's last marker names (-1: it marks none).
+int LastMarkedPreset(uint8_t marks) {
     for (int n = kStoredPresetCount; n >= 0; --n)
-        if (MarksUnderWay(what, n)) return n;
+        if (marks & (1u << n)) return n;
     return -1;
 }
 
@@ -66,11 +66,16 @@ bool Carries(const TransferWrites& what, int record) {
     }
 }
 
-// The device of this link, its marker read, shows the cut transfer under way.
-bool DeviceShowsCut(const TransferWrites& cut) {
+// The device of this link, its marker read, shows a step that marks these
+// presets under way.
+bool DeviceShowsUnderWay(uint8_t marks) {
     for (int n = 0; n <= kStoredPresetCount; ++n)
-        if (MarksUnderWay(cut, n) && g_DeviceRecords.TransferMarkedUnderWay(n)) return true;
+        if ((marks & (1u << n)) && g_DeviceRecords.TransferMarkedUnderWay(n)) return true;
     return false;
+}
+
+bool SameDeviceAs(const NoteOrigin& a, const NoteOrigin& b) {
+    return a.link == b.link && a.place == b.place && a.serial == b.serial && a.version == b.version;
 }
 
 } // namespace
@@ -84,23 +89,27 @@ bool CDeviceBacklog::Leftovers::ToSend() const {
            cut.kind == TransferKind::SceneStore;
 }
 
-CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CTransferUnderWay& underWay,
-                               CPresetTransfers& transfers, CCloseWait& closeWait)
-    : e_(engine), underWay_(underWay), transfers_(transfers), closeWait_(closeWait),
+CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CChangeEntry& entry,
+                               CTransferUnderWay& underWay, CPresetTransfers& transfers,
+                               CCloseWait& closeWait)
+    : e_(engine), identity_(identity), entry_(entry), underWay_(underWay), transfers_(transfers),
+      closeWait_(closeWait),
       // On the writer's thread: the frames a note held go once it is on
       // disk (or could not be written); a failure is said on the UI thread.
       keeper_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },
               [&engine] { engine.mainView.Post(WM_NOTE_NOT_KEPT, 0, 0); }) {
     underWay_.Listen([this](uint64_t base, bool fresh) { OnTransferBegun(base, fresh); },
                      [this](const TransferWrites& what) {
-                         left_.Stamp(Origin());
+                         left_.Stamp(identity_.Now());
                          ownSinceTaken_ = true;
                          MergeWrites(left_.cut, what);
                      });
+    entry_.Listen([this](const CSendData& frame) { KeepUndelivered(frame); });
 }
 
 CDeviceBacklog::~CDeviceBacklog() {
     underWay_.Listen({}, {});
+    entry_.Listen({});
     keeper_.Stop(e_.timings.noteWaitLimit);
 }
 
@@ -108,25 +117,16 @@ CDeviceBacklog::~CDeviceBacklog() {
 // Changes for the device
 // ---------------------------------------------------------------------------
 
-void CDeviceBacklog::Send(PacketPtr frame) {
-    if (!frame) return;
-    if (e_.IsConnected()) {
-        e_.command.AddPacket(std::move(frame));
-        return;
-    }
-    if (const SendDataPtr packet = ToSendData(std::move(frame))) KeepUndelivered(*packet);
-}
-
 void CDeviceBacklog::AskRecord(SendRequest record, bool wanted) {
-    const bool connected = e_.IsConnected();
-    e_.model.Requests().Ask(record, wanted && connected);
-    if (wanted && !connected) NoteRecord(RecordOf(record));
+    const bool open = entry_.IsOpen();
+    e_.model.Requests().Ask(record, wanted && open);
+    if (wanted && !open) NoteRecord(RecordOf(record));
 }
 
 void CDeviceBacklog::NoteRecord(int record) {
     // Commands and names are nothing the window keeps.
     if (!IsLackedRecord(record)) return;
-    left_.Stamp(Origin());
+    left_.Stamp(identity_.Now());
     ownSinceTaken_ = true;
     if (std::find(left_.records.begin(), left_.records.end(), record) == left_.records.end())
         left_.records.push_back(record);
@@ -135,13 +135,13 @@ void CDeviceBacklog::NoteRecord(int record) {
 void CDeviceBacklog::KeepUndelivered(const CSendData& p) {
     const uint8_t* frame = p.GetData();
     // Reads, the status request, firmware steps, writes to stored presets
-    // and a transfer's muting are no edits of the window's data.
+    // and a step's muting are no edits of the window's data.
     if (!frame || !IsDataWrite(p) || frame[6] != 0 || p.MutesMaster() || p.RestoresMaster()) return;
     if (frame[7] == kGroupSystem) {
         NoteRecord(frame[8]);
         return;
     }
-    left_.Stamp(Origin());
+    left_.Stamp(identity_.Now());
     ownSinceTaken_ = true;
     left_.edits = true;
 }
@@ -149,16 +149,8 @@ void CDeviceBacklog::KeepUndelivered(const CSendData& p) {
 void CDeviceBacklog::KeepQueued() {
     uint64_t index = e_.command.RemovedCount();
     e_.command.ForEachPacket([&](const CSendData& p) {
-        const uint64_t at = index++;
-        const uint8_t* frame = p.GetData();
-        if (p.RestoresMaster() && frame && p.GetLength() > kFrameHeaderSize + kMasterOnByte) {
-            // A muting transfer had not given the master back.
-            if (left_.masterOn < 0) left_.masterOn = frame[kFrameHeaderSize + kMasterOnByte];
-            return;
-        }
         // The transfer's own frames go again with it.
-        if (underWay_.Owns(at)) return;
-        KeepUndelivered(p);
+        if (!underWay_.Owns(index++)) KeepUndelivered(p);
     });
     if (const std::optional<TransferProgress> t = underWay_.InFlight()) {
         left_.Stamp(transferOrigin_);
@@ -178,25 +170,24 @@ void CDeviceBacklog::DropQueue() {
 // What is left
 // ---------------------------------------------------------------------------
 
-NoteOrigin CDeviceBacklog::Origin() const {
-    NoteOrigin o;
-    o.madeAt = clock_ ? clock_() : static_cast<int64_t>(std::time(nullptr));
-    o.link = link_.link;
-    o.place = link_.place;
-    o.serial = link_.serial;
-    o.version = linkVersion_;
-    return o;
-}
-
 void CDeviceBacklog::OnTransferBegun(uint64_t base, bool fresh) {
-    if (fresh) transferOrigin_ = Origin();
-    // The note goes to the disk before the first of these frames leaves.
+    // A resend keeps the time and device of what it resends.
+    if (fresh)
+        transferOrigin_ = answer_ && base == answer_->from ? answer_->left.origin : identity_.Now();
+    // The note goes to the disk before the first of these frames leaves; a
+    // transfer waits for its notes at most one bound in all.
+    const auto now = std::chrono::steady_clock::now();
+    if (fresh) gateEnd_ = now + std::chrono::milliseconds(e_.timings.noteGateLimit);
+    const long long left = std::max<long long>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(gateEnd_ - now).count());
     SaveNote();
-    e_.command.HoldFrom(base, keeper_.Asked(), e_.timings.noteGateLimit);
+    e_.command.HoldFrom(base, keeper_.Asked(), static_cast<int>(left));
 }
 
 void CDeviceBacklog::OnTransferDelivered() {
     underWay_.OnDelivered();
+    // An answer whose transfer the device has taken whole is done.
+    if (answer_ && !underWay_.InFlight()) answer_.reset();
     SaveNote();
 }
 
@@ -206,38 +197,51 @@ void CDeviceBacklog::OnLinkClosed() {
     // taken and cleared here, in one step, whatever the caller does next.
     if (editsOnLink_) {
         editsOnLink_ = false;
-        if (e_.model.HasPendingChanges()) {
-            left_.Stamp(Origin());
+        const bool pending = e_.model.HasPendingChanges();
+        if (pending) {
+            left_.Stamp(identity_.Now());
             left_.edits = true;
         }
         if (e_.model.Requests().IsAsked(SendRequest::MasterRecord)) NoteRecord(kRecordMaster);
         if (e_.model.Requests().IsAsked(SendRequest::SourcesRecord)) NoteRecord(kRecordSources);
+        // The values with the marks: what the user chose goes into the image
+        // now (a stepping frequency at its value), whichever way the link ended.
+        if (pending) (void)e_.model.TakeChangesIntoImage();
         KeepQueued();
-        if (left_.masterOn >= 0) {
-            // The window shows the master as the user set it, not the transfer's muting.
-            DeviceLockGuard lock(g_DeviceLock);
-            g_DeviceRecords.SetMasterOn(left_.masterOn);
-        }
     }
+    settling_ = false;
+    entry_.Close();
     e_.model.ClearChangeFlags();
     underWay_.End();
+    if (answer_ && !e_.command.MayHaveReached(answer_->from)) {
+        // Nothing of the answer reached the device: all is as before it, the
+        // note on disk included; a master its frames muted elsewhere is kept.
+        std::vector<MutedMaster> muted = answer_->muted;
+        for (const MutedMaster& m : underWay_.LeftMuted())
+            if (std::find(muted.begin(), muted.end(), m) == muted.end()) muted.push_back(m);
+        underWay_.SetLeftMuted(std::move(muted));
+        left_ = answer_->left;
+        if (answer_->noteBytes) {
+            keeper_.HoldAsTaken(*answer_->noteBytes);
+            ownSinceTaken_ = false;
+        }
+        answer_.reset();
+        return;
+    }
+    answer_.reset();
     SaveNote();
 }
 
-void CDeviceBacklog::Forget() {
-    // A muted master waits for the device's data (RestoreMasterAfterData).
-    Leftovers kept;
-    if (left_.masterOn >= 0) {
-        kept.masterOn = left_.masterOn;
-        kept.Stamp(left_.origin);
-    }
-    left_ = kept;
+void CDeviceBacklog::ForgetWhatWasLeft() {
+    // The device's data follows whatever an answer sent: it reached the device.
+    answer_.reset();
+    left_ = Leftovers{};
     g_UnsentEdits = 0;
     keeper_.LetTakenNoteGo();
     SaveNote();
 }
 
-void CDeviceBacklog::ForgetAll() {
+void CDeviceBacklog::ForgetAllForFactoryState() {
     // Nothing of the window's old data may follow the reset to the device:
     // no mark, no request, no rename of edited data.
     g_DeviceSynced = 0;
@@ -246,27 +250,29 @@ void CDeviceBacklog::ForgetAll() {
     g_ParamSentFlag = 0;
     left_ = Leftovers{};
     masterLeft_ = false;
+    switchOn_ = -1;
     g_UnsentEdits = 0;
     keeper_.LetTakenNoteGo();
     SaveNote();
 }
 
-bool CDeviceBacklog::RestoreMasterAfterData() {
-    if (!e_.IsConnected()) return false;
-    if (std::exchange(masterLeft_, false)) {
-        e_.Say(kMasterLeftText.Pick(), SayCaption::Warning);
-        return false;
+bool CDeviceBacklog::GiveBackMasterAfterData() {
+    if (!entry_.IsOpen()) return false;
+    if (std::exchange(masterLeft_, false))
+        e_.Say(kMasterLeftText.Pick(), SayCaption::Warning, SayClose::ByUser);
+    if (const int on = std::exchange(switchOn_, -1); on >= 0) {
+        // The user's word, on a device that may be another one: its master
+        // goes on; what was left muted elsewhere stays for its own device.
+        DeviceLockGuard lock(g_DeviceLock);
+        g_DeviceRecords.SetMasterOn(on);
+        entry_.Send(BuildSystemPacket(kRecordMaster, 0));
     }
-    if (left_.masterOn < 0) return false;
+    if (!std::exchange(giveBack_, false)) return false;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        g_DeviceRecords.SetMasterOn(left_.masterOn);
-        e_.command.AddPacket(BuildSystemPacket(kRecordMaster, 0));
+        underWay_.GiveBackResumed();
     }
-    left_.masterOn = -1;
-    keeper_.LetTakenNoteGo();
-    SaveNote();
-    e_.Say(kTransferIncompleteText.Pick(), SayCaption::Warning);
+    e_.Say(kTransferIncompleteText.Pick(), SayCaption::Warning, SayClose::ByUser);
     return true;
 }
 
@@ -276,12 +282,17 @@ bool CDeviceBacklog::RestoreMasterAfterData() {
 
 void CDeviceBacklog::BeginLink(const LinkPlace& place) {
     // What the last link, or the lack of one, left came from there.
-    if (left_.Any()) left_.Stamp(Origin());
+    if (left_.ToSend()) left_.Stamp(identity_.Now());
     ++linkNumber_;
     editsOnLink_ = true;
-    link_ = place;
-    linkVersion_.clear();
-    markerRead_ = false;
+    identity_.Begin(place);
+    underWay_.OnLinkBegun();
+    stateRead_ = false;
+    giveBack_ = false;
+    switchOn_ = -1;
+    masterLeft_ = false;
+    settling_ = left_.ToSend() || !underWay_.LeftMuted().empty();
+    entry_.Open();
     // Until the user has answered, the poller sends nothing of the window's
     // own: not its name, and no rename of the data to "Custom".
     if (left_.ToSend()) {
@@ -290,35 +301,80 @@ void CDeviceBacklog::BeginLink(const LinkPlace& place) {
     }
 }
 
-bool CDeviceBacklog::HoldsDeviceReports() const {
-    return asking_ || (e_.IsConnected() && left_.ToSend()) || underWay_.InFlight().has_value();
+void CDeviceBacklog::BeginFirmwareLink() {
+    editsOnLink_ = false;
+    settling_ = false;
 }
 
-UnsentQuestion CDeviceBacklog::Question() const {
+bool CDeviceBacklog::DeviceReportsMustWait() const {
+    return asking_ || (entry_.IsOpen() && (settling_ || left_.ToSend())) ||
+           underWay_.InFlight().has_value();
+}
+
+CDeviceBacklog::StateToRead CDeviceBacklog::DeviceStateToRead() const {
+    StateToRead read;
+    if (closeWait_.IsClosing()) return read;
+    const std::vector<MutedMaster>& muted = underWay_.LeftMuted();
+    const TransferKind cut = left_.cut.kind;
+    read.marker =
+        (left_.ToSend() && (cut == TransferKind::SceneStore || cut == TransferKind::PresetLoad ||
+                            cut == TransferKind::WholeDevice)) ||
+        std::any_of(muted.begin(), muted.end(), [](const MutedMaster& m) { return m.marks != 0; });
+    read.status = !muted.empty();
+    return read;
+}
+
+CDeviceBacklog::MasterHere CDeviceBacklog::MasterOnThisDevice() const {
+    MasterHere here;
+    const std::vector<MutedMaster>& muted = underWay_.LeftMuted();
+    if (muted.empty()) return here;
+    here.shown = underWay_.LeftOnThisDevice();
+    if (here.shown >= 0 || !stateRead_ || Answered()) return here;
+    const bool toGoOn = std::any_of(muted.begin(), muted.end(),
+                                    [](const MutedMaster& m) { return m.masterOn == 1; });
+    here.offHere = toGoOn && g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
+    return here;
+}
+
+bool CDeviceBacklog::Answered() const {
+    const NoteOrigin now = identity_.Now();
+    return std::any_of(answered_.begin(), answered_.end(),
+                       [&](const NoteOrigin& d) { return SameDeviceAs(d, now); });
+}
+
+void CDeviceBacklog::RememberAnswered() {
+    if (Answered()) return;
+    NoteOrigin d = identity_.Now();
+    d.madeAt = 0;
+    answered_.push_back(std::move(d));
+    if (answered_.size() > kMostAnsweredDevices) answered_.erase(answered_.begin());
+}
+
+UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {
     const TransferWrites& cut = left_.cut;
     UnsentQuestion q;
+    q.toSend = left_.ToSend();
     if (cut.kind != TransferKind::Recall) {
         q.cut = cut.kind;
         q.scene = cut.scene;
     }
-    q.origin = left_.stamped ? left_.origin : Origin();
-    const NoteOrigin& o = q.origin;
-    if (o.link != NoteLink::None && link_.link != NoteLink::None) {
-        // A USB device's path may change from one plug to the next: its
-        // serial number, where both have one, says more.
-        const bool bySerial = o.link == NoteLink::Usb && link_.link == NoteLink::Usb &&
-                              !o.serial.empty() && !link_.serial.empty();
-        q.otherPlace =
-            o.link != link_.link || (bySerial ? o.serial != link_.serial : o.place != link_.place);
-        q.otherVersion = !o.version.empty() && !linkVersion_.empty() && o.version != linkVersion_;
+    if (q.toSend) {
+        q.origin = left_.stamped ? left_.origin : identity_.Now();
+    } else if (!underWay_.LeftMuted().empty()) {
+        // The latest step that left a master muted.
+        q.origin = underWay_.LeftMuted().back().origin;
     }
+    q.otherPlace = identity_.OtherPlace(q.origin);
+    q.otherVersion = identity_.OtherVersion(q.origin);
+    q.master = master.shown >= 0 ? UnsentQuestion::Master::GivenBack
+               : master.offHere  ? UnsentQuestion::Master::OffHere
+                                 : UnsentQuestion::Master::None;
     return q;
 }
 
 void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
     TransferWrites send = left_.cut;
     const bool edits = left_.Edits();
-    const int masterOn = left_.masterOn;
     std::vector<int> records = left_.records;
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -335,9 +391,6 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
             (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize, g_CustomName);
             g_AnnouncedName = g_CustomName;
         }
-        // The master a cut transfer muted goes back as the user had it, not
-        // as a report of the muted device says since.
-        if (masterOn >= 0) g_DeviceRecords.SetMasterOn(masterOn);
     }
     left_ = Leftovers{};
     g_UnsentEdits = 0;
@@ -362,63 +415,98 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
         }
         break;
     }
-    // A master the resend does not give back itself goes as a record.
-    if (masterOn >= 0 && std::find(records.begin(), records.end(), kRecordMaster) == records.end())
-        records.push_back(kRecordMaster);
     DeviceLockGuard lock(g_DeviceLock);
     for (int record : records)
-        if (!Carries(send, record)) e_.command.AddPacket(BuildSystemPacket(record, 0));
+        if (!Carries(send, record)) entry_.Send(BuildSystemPacket(record, 0));
 }
 
-void CDeviceBacklog::EndUnderWayMark(const TransferWrites& cut) {
-    const int preset = LastMarkedPreset(cut);
-    if (preset < 0) return;
-    // The device's mark of a transfer under way ends as a finished one leaves it.
+void CDeviceBacklog::EndMarkUnderWay(uint8_t marks, bool numbersCurrent) {
+    const int preset = LastMarkedPreset(marks);
+    if (preset < 0 || !stateRead_ || !DeviceShowsUnderWay(marks)) return;
+    // The device's mark of a step under way ends as a finished one leaves it.
     DeviceLockGuard lock(g_DeviceLock);
     g_DeviceRecords.SetTransferMarker(0, preset);
-    e_.command.AddPacket(BuildSystemPacket(kRecordTransferMarker, 0));
-    // A transfer that numbers the current data itself may have left the
-    // number of a stored preset it had not finished writing: the data as the
-    // cut left it is no stored preset unchanged.
-    if (cut.current || (cut.kind == TransferKind::SceneStore && cut.fromModel))
-        transfers_.QueueNoStoredPreset();
+    entry_.Send(BuildSystemPacket(kRecordTransferMarker, 0));
+    // A step that numbers the current data itself may have left the number
+    // of a stored preset it had not finished writing: the data as the cut
+    // left it is no stored preset unchanged.
+    if (numbersCurrent) transfers_.QueueNoStoredPreset();
 }
 
-bool CDeviceBacklog::WantsDeviceMarker() const {
-    if (closeWait_.IsClosing() || !left_.ToSend()) return false;
-    const TransferKind cut = left_.cut.kind;
-    return left_.masterOn >= 0 || cut == TransferKind::SceneStore ||
-           cut == TransferKind::PresetLoad || cut == TransferKind::WholeDevice;
-}
-
-CDeviceBacklog::Settled CDeviceBacklog::Settle(TextFieldErrors* refused) {
+CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* refused) {
     if (closeWait_.IsClosing()) return Settled::Wait;
-    if (!left_.ToSend()) return Settled::Go;
+    const MasterHere master = MasterOnThisDevice();
+    const bool toSend = left_.ToSend();
+    if (!toSend && !master.offHere) {
+        // A master alone, on the device that shows its step: the step ends
+        // as a finished one ends and its master goes back once the device's
+        // data is in; on any other device nothing is switched.
+        if (master.shown >= 0) EndCutStepHere(static_cast<size_t>(master.shown));
+        settling_ = false;
+        return Settled::Go;
+    }
     // The user decides before the device's data replaces the window's.
     const unsigned link = linkNumber_;
     asking_ = true;
     const QuestionAnswer answer =
-        e_.host ? e_.host->AskToSendUnsentChanges(Question()) : QuestionAnswer::No;
+        e_.host ? e_.host->AskToSendUnsentChanges(Question(master)) : QuestionAnswer::No;
     asking_ = false;
     // The link went while the user decided (another may have come).
-    if (!e_.IsConnected() || link != linkNumber_ || closeWait_.IsClosing()) return Settled::Wait;
+    if (!entry_.IsOpen() || link != linkNumber_ || closeWait_.IsClosing()) return Settled::Wait;
     // No answer decides nothing: the next connection asks again.
     if (answer == QuestionAnswer::None) return Settled::PutOff;
-    keeper_.LetTakenNoteGo();
-    if (answer == QuestionAnswer::Yes) {
-        SendLeftovers(refused); // the reads that follow bring them back
-        SaveNote();
-    } else if (markerRead_ && DeviceShowsCut(left_.cut)) {
-        EndUnderWayMark(left_.cut);
-        Forget();
-    } else {
-        // Perhaps another device (they share a factory address), or the cut
-        // came where no marker shows it: its master is its own.
-        if (left_.masterOn >= 0) masterLeft_ = true;
-        left_.masterOn = -1;
-        Forget();
+    settling_ = false;
+    // A master of another device: this one has its answer; its own stays.
+    if (master.offHere) {
+        RememberAnswered();
+        if (answer == QuestionAnswer::Yes) switchOn_ = 1;
     }
+    if (!toSend) {
+        // Only this device's master, which a step elsewhere left muted.
+        SaveNote();
+        return Settled::Go;
+    }
+    if (answer == QuestionAnswer::Yes) {
+        // Until a frame of the answer may have reached the device, a link's
+        // end takes it back, and the note on disk stays as it is.
+        AnswerUnderWay before;
+        before.left = left_;
+        before.left.edits = left_.Edits();
+        before.muted = underWay_.LeftMuted();
+        before.noteBytes = keeper_.OnDisk();
+        before.from = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
+        answer_ = std::move(before);
+        keeper_.LetTakenNoteGo();
+        if (master.shown >= 0) underWay_.Resume(static_cast<size_t>(master.shown));
+        SendLeftovers(refused); // the reads that follow bring them back
+        {
+            // A master the resend does not give back itself goes as a step of its own.
+            DeviceLockGuard lock(g_DeviceLock);
+            underWay_.GiveBackResumed();
+        }
+        SaveNote();
+        return Settled::Go;
+    }
+    keeper_.LetTakenNoteGo();
+    // NO on the device the cut transfer marked ends what it left as a
+    // finished one ends it (and the step that muted this device's master
+    // gives it back); on any other device it writes nothing.
+    const TransferWrites& cut = left_.cut;
+    EndMarkUnderWay(MarkedPresets(cut),
+                    cut.current || (cut.kind == TransferKind::SceneStore && cut.fromModel));
+    if (master.shown >= 0)
+        EndCutStepHere(static_cast<size_t>(master.shown));
+    else if (!underWay_.LeftMuted().empty())
+        masterLeft_ = true; // perhaps another device (they share a factory address)
+    ForgetWhatWasLeft();
     return Settled::Go;
+}
+
+void CDeviceBacklog::EndCutStepHere(size_t index) {
+    const MutedMaster& m = underWay_.LeftMuted()[index];
+    EndMarkUnderWay(m.marks, (m.marks & 1u) != 0);
+    underWay_.Resume(index);
+    giveBack_ = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -428,16 +516,22 @@ CDeviceBacklog::Settled CDeviceBacklog::Settle(TextFieldErrors* refused) {
 void CDeviceBacklog::KeepForNextStart() {
     closeWait_.BeginClosing();
     OnLinkClosed();
-    // The program ends once the note is on disk, within a bound.
-    WaitForNote();
+    // The program ends once the note is on disk and the keeper has let its
+    // place go, within one bound for both.
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(e_.timings.noteWaitLimit);
+    keeper_.Flush(e_.timings.noteWaitLimit);
     SayNoteFailure();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    keeper_.Stop(static_cast<int>(std::max<long long>(0, left.count())));
 }
 
-bool CDeviceBacklog::WaitForNote() {
+bool CDeviceBacklog::FlushNote() {
     return keeper_.Flush(e_.timings.noteWaitLimit);
 }
 
-BacklogNote CDeviceBacklog::NoteOfState() {
+BacklogNote CDeviceBacklog::NoteOfState() const {
     BacklogNote note;
     const std::optional<TransferProgress> t = underWay_.InFlight();
     TransferWrites cut = left_.cut;
@@ -448,9 +542,10 @@ BacklogNote CDeviceBacklog::NoteOfState() {
     note.current = cut.current || left_.Edits();
     note.storedSlots = cut.storedSlots;
     note.records = left_.records;
-    note.masterOn = left_.masterOn >= 0 ? left_.masterOn : underWay_.MutedMaster();
+    note.muted = underWay_.NotGivenBack();
     if (note.IsEmpty()) return note;
-    if (t && !left_.Any()) {
+    note.answered = answered_;
+    if (t && !left_.ToSend()) {
         // The data the transfer sends, as it began.
         const BacklogNote& data = underWay_.Data();
         note.image = data.image;
@@ -461,9 +556,7 @@ BacklogNote CDeviceBacklog::NoteOfState() {
         note.origin = transferOrigin_;
         return note;
     }
-    note.origin = left_.stamped ? left_.origin : Origin();
-    // Edits made without a link live in the model only.
-    if (left_.Edits() && !e_.IsConnected()) (void)e_.model.WriteAllToImage();
+    note.origin = left_.stamped ? left_.origin : identity_.Now();
     DeviceLockGuard lock(g_DeviceLock);
     TakeWindowData(note, cut);
     return note;
@@ -474,7 +567,11 @@ void CDeviceBacklog::SaveNote() {
     // this run has something of its own to add.
     if (keeper_.HoldsTakenNote() && (ownSinceTaken_ || g_UnsentEdits.load() != 0))
         keeper_.LetTakenNoteGo();
+    // A copy without a place takes one as soon as one is free.
+    if (!keeper_.Writes() && !keeper_.HoldsTakenNote()) keeper_.ClaimLate();
     if (!keeper_.Writes()) return;
+    // Edits made without a link live in the model only: into the image first.
+    if (left_.Edits() && !editsOnLink_) (void)e_.model.WriteAllToImage();
     const BacklogNote note = NoteOfState();
     keeper_.Keep(note.IsEmpty() ? std::nullopt : std::optional(EncodeBacklogNote(note)));
 }
@@ -508,13 +605,14 @@ CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::funct
     if (!found.note) return out;
     const BacklogNote& note = *found.note;
     ownSinceTaken_ = false;
+    underWay_.SetLeftMuted(note.muted);
+    answered_ = note.answered;
     left_.cut = {note.cut, note.scene, note.fromModel, false, note.storedSlots};
     // What the transfer writes of the current preset is in its kind.
     left_.cut.current = note.current && note.cut != TransferKind::None &&
                         note.cut != TransferKind::Recall && note.cut != TransferKind::SceneStore;
     left_.edits = note.current && !left_.cut.current;
     left_.records = note.records;
-    left_.masterOn = note.masterOn;
     left_.origin = note.origin;
     left_.stamped = true;
     if (!left_.ToSend()) return out;
@@ -531,7 +629,6 @@ CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::funct
             std::copy(name.begin(), name.end(), StoredPreset(slot) + kPresetNameOffset);
         for (const auto& [record, bytes] : note.recordBytes)
             g_DeviceRecords.StoreRecord(record, bytes.data(), bytes.size());
-        if (note.masterOn >= 0) g_DeviceRecords.SetMasterOn(note.masterOn);
         g_StateFlags[kFlagDataLocked] = IsAnyOutputLocked();
     }
     if (show) show();

@@ -1,12 +1,12 @@
 // What the device has not had, owned in one place:
-//   - the one entry through which a change for the device goes: queued on an
-//     open link (Send, AskRecord), kept without one (NoteRecord);
 //   - what a closed link (lost, removed, closed by the user, or by the end of
 //     the program) or a change made without a link left for the next one:
 //     the transfer it cut short, the current preset's edits, the records the
-//     window keeps, the master a cut transfer left muted;
-//   - the question the next connection asks about that, and what YES and NO
-//     then send or forget;
+//     window keeps; the change entry (ChangeEntry.h) hands it what finds no
+//     link;
+//   - the question the next connection asks about that and about a master a
+//     cut step left muted (the transfer under way holds those), and what YES
+//     and NO then send, give back or forget;
 //   - this copy's note of all that between runs, with the data it sends,
 //     kept by its keeper (NoteKeeper.h).
 // The transfer under way is its own part's (TransferUnderWay.h); the backlog
@@ -15,61 +15,51 @@
 // for it, are the close wait's (CloseWait.h).
 //
 // A link's end is one call, OnLinkClosed: it takes what the link left (the
-// queue's writes, the poller's change marks and asked records, the transfer
-// under way) and clears those places itself, so no caller can order the
-// end's steps wrong; once per link.
+// queue's writes, the poller's change marks with their values, asked
+// records, the transfer under way) and clears those places itself, so no
+// caller can order the end's steps wrong; once per link.
 //
 // UI thread.
 #pragma once
 
 #include "link/BacklogNote.h"
+#include "link/LinkIdentity.h"
 #include "link/NoteKeeper.h"
 #include "link/TransferUnderWay.h"
 #include "model/DataDefine.h"
 #include "model/Packet.h"
 #include "model/SendRequests.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+class CChangeEntry;
 class CCloseWait;
 class CLinkEngine;
 class CPresetTransfers;
 class CSendData;
 struct UnsentQuestion;
 
-// How the link of a connection reaches its device (for the note's origin).
-struct LinkPlace {
-    NoteLink link = NoteLink::None;
-    std::string place;  // HOST:PORT, or the USB device's path
-    std::string serial; // the USB device's serial number, where it has one
-};
-
 class CDeviceBacklog {
 public:
-    CDeviceBacklog(CLinkEngine& engine, CTransferUnderWay& underWay, CPresetTransfers& transfers,
-                   CCloseWait& closeWait);
+    CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CChangeEntry& entry,
+                   CTransferUnderWay& underWay, CPresetTransfers& transfers, CCloseWait& closeWait);
     // Waits, within the timings' bound, for the note's last write.
     ~CDeviceBacklog();
     CDeviceBacklog(const CDeviceBacklog&) = delete;
     CDeviceBacklog& operator=(const CDeviceBacklog&) = delete;
 
     // Where the notes are kept ("" keeps none: the default, and tests;
-    // noHome: the program has no home for its state, which the start says),
-    // and where a note's time comes from (null: the system's clock).
+    // noHome: the program has no home for its state, which the start says).
     void SetNoteFolder(const std::string& folder, bool noHome = false) {
         keeper_.SetFolder(folder, noHome);
     }
-    void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
 
     // ---- changes for the device ---------------------------------------------
-    // A built frame: queued on an open link (the caller may hold g_DeviceLock);
-    // without one, what it writes of the window's data is kept for the next
-    // (a system record as that record, anything else of the current data as
-    // an edit). A null frame is ignored.
-    void Send(PacketPtr frame);
     // A record the poller sends (the master, the sources): asked for on an
     // open link, kept without one; wanted false withdraws the request.
     void AskRecord(SendRequest record, bool wanted = true);
@@ -81,21 +71,21 @@ public:
     // ---- what the device lacks after a link or without one --------------------
     // The link closed (lost, removed, closed by the user or the program's
     // end): what it had not delivered stays for the next, the transfer under
-    // way with it; the poller's marks and asked records it took are cleared.
+    // way with it, and the poller's marks with their values (the model goes
+    // into the image, a stepping frequency at its value); an answer of this
+    // link none of whose frames may have reached the device is taken back.
     void OnLinkClosed();
-    // The window holds the device's data: nothing is left to send. A muted
-    // master waits for RestoreMasterAfterData.
-    void Forget();
-    // The device's data is in the window: a transfer the last link cut short
-    // left the master muted; its on state goes back to the device and the
-    // host says that the transfer did not complete (or, after NO on a device
-    // that did not show that transfer, that its master is left as it is).
-    // True when it gave the master back.
-    bool RestoreMasterAfterData();
+    // The window holds the device's data: nothing is left to send (masters
+    // left muted stay with the transfer under way).
+    void ForgetWhatWasLeft();
+    // The device's data is in the window: a master the settling of this link
+    // is to give back goes back now (and the host says so), or the host says
+    // that NO left the master as the device has it. True when it gave one.
+    bool GiveBackMasterAfterData();
     // The device goes back to its factory state: nothing the window holds is
     // owed to it any more (marks, requests, the rename of edited data, what
-    // a link left, a muted master).
-    void ForgetAll();
+    // a link left).
+    void ForgetAllForFactoryState();
     // WM_TRANSFER_DELIVERED: a transfer's last frame was answered.
     void OnTransferDelivered();
 
@@ -104,35 +94,39 @@ public:
     // ask about, the poller's name write and rename wait for the answer.
     void BeginLink(const LinkPlace& place);
     // A firmware link carries no edits of the device's data.
-    void BeginFirmwareLink() { editsOnLink_ = false; }
+    void BeginFirmwareLink();
     // The device's version text, once the link has read it.
-    void SetLinkVersion(const std::string& version) { linkVersion_ = version; }
-    // A cut transfer is to be asked about, whose NO writes to the device
-    // only where the device shows it under way: its marker is read first.
-    bool WantsDeviceMarker() const;
-    // The device's marker, read on this link, is in the device's records.
-    void OnDeviceMarkerRead() { markerRead_ = true; }
-    // The version of a new link is accepted: with something to send, the host
-    // is asked, and it is queued (as the transfer it was, or the current
-    // preset as a preset load sends it, then the records no transfer
-    // carries) or forgotten as the answer says. NO on a device that shows
-    // the cut transfer under way ends it as a finished one ends (its marker,
-    // its number, the master it muted); on any other device NO writes
-    // nothing. Refused texts go to *refused.
+    void SetLinkVersion(const std::string& version) { identity_.SetVersion(version); }
+    // What the link must read of the device before it settles: its transfer
+    // marker (a cut transfer or a master left muted by a step that marks
+    // it) and its status (a master left muted: is this device's master off?).
+    struct StateToRead {
+        bool marker = false;
+        bool status = false;
+        bool Any() const { return marker || status; }
+    };
+    StateToRead DeviceStateToRead() const;
+    // Those reads are in the device's records.
+    void OnDeviceStateRead() { stateRead_ = true; }
+    // The version of a new link is accepted (and its state read): with
+    // something to send, or a master left muted on a device that may be this
+    // one, the host is asked (or, a master alone on the device that shows
+    // its step, nothing is asked), and it is queued, given back or forgotten
+    // as the answer says. Refused texts go to *refused.
     enum class Settled {
         Go,     // nothing to ask, or answered: the link goes on
         Wait,   // the link went while the user decided, or the program closes
         PutOff, // closed unanswered: nothing written, the note as it was
     };
-    Settled Settle(TextFieldErrors* refused);
+    Settled AskAndApplyTheAnswer(TextFieldErrors* refused);
     // The device's reports of its state wait: the question is open or still
     // to come, or a transfer is under way, whose data is the window's.
-    bool HoldsDeviceReports() const;
+    bool DeviceReportsMustWait() const;
 
     // ---- between runs -------------------------------------------------------------
     // The program ends (its link stopped): what is left goes into the note
     // with the window's data, or the note goes when nothing is; the end
-    // waits for the note's write, within the timings' bound.
+    // waits for the note's write and the keeper's stop within one bound.
     void KeepForNextStart();
     // What the start found of an earlier run's note.
     struct NoteOfLastRun {
@@ -141,17 +135,19 @@ public:
     };
     // The program starts: this copy takes its note's place, and a note an
     // ended copy left becomes what is left, its data the window's (the image,
-    // the stored presets and names it writes, the records). Until it has
-    // run, this run writes no note. show runs once the data is in (the
-    // window takes it); what it changes is not this run's edit.
+    // the stored presets and names it writes, the records) and its muted
+    // masters the transfer under way's. Until it has run, this run writes no
+    // note. show runs once the data is in (the window takes it); what it
+    // changes is not this run's edit.
     NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show = {});
-    // Waits, within the timings' bound, until the note on disk is what this
-    // run asked for last (the program's end).
-    bool WaitForNote();
     // WM_NOTE_NOT_KEPT: a note that could not be written, or (late) a
     // transfer that went without its note, which did not reach the disk in
     // time, is said once the call under way is through; the latter once a run.
     void SayNoteFailure(bool late = false);
+
+    // For the tests' seam (tests/link/BacklogProbe.h): until the note on
+    // disk is what this run asked for last, within the timings' bound.
+    bool FlushNote();
 
 private:
     // What a link or the lack of one left for the next connection.
@@ -159,60 +155,87 @@ private:
         TransferWrites cut;       // the transfer that did not complete
         bool edits = false;       // the current preset's own edits
         std::vector<int> records; // in the order they were changed
-        int masterOn = -1;        // a cut transfer's muted master: the on state to give back
         NoteOrigin origin;        // when, and from which device, the first of it was left
         bool stamped = false;     // origin is set
 
         // The current preset's edits: kept, or made since without a link.
         bool Edits() const;
-        // Something the next connection asks about: edits, records, a cut
-        // transfer; or that, or a muted master.
+        // Something the next connection asks about: edits, records, a cut transfer.
         bool ToSend() const;
-        bool Any() const { return ToSend() || masterOn >= 0; }
         // The first of what is left was left then and there.
         void Stamp(const NoteOrigin& when) {
             if (!stamped) origin = when;
             stamped = true;
         }
     };
+    // An answer of YES while its frames may not have reached the device:
+    // what was left before it, and where its frames began.
+    struct AnswerUnderWay {
+        Leftovers left;
+        std::vector<MutedMaster> muted;
+        std::optional<std::string> noteBytes; // the note on disk then
+        uint64_t from = 0;
+    };
+    // How a master left muted stands with the device of this link.
+    struct MasterHere {
+        int shown = -1;       // the one whose step this device shows
+        bool offHere = false; // none shown, one is to go on, and this device's is off
+    };
 
-    // What the question names.
-    UnsentQuestion Question() const;
-    // What a frame not delivered leaves: a record, or an edit; and what the
-    // queue holds of the window's data, with the transfer under way.
+    // A frame that found no link: what it writes of the window's data is
+    // kept (a system record as that record, anything else of the current
+    // data as an edit); and what the queue holds of it, with the transfer
+    // under way.
     void KeepUndelivered(const CSendData& frame);
     void KeepQueued();
-    // Now, over the current or last link.
-    NoteOrigin Origin() const;
+    MasterHere MasterOnThisDevice() const;
+    bool Answered() const;
+    void RememberAnswered();
+    // What the question names.
+    UnsentQuestion Question(const MasterHere& master) const;
     void SendLeftovers(TextFieldErrors* refused);
-    // NO on the device the cut transfer marked under way: its marker ends as
-    // a finished one leaves it.
-    void EndUnderWayMark(const TransferWrites& cut);
+    // The device shows a step that marks these presets under way (its
+    // marker read): the marker ends as a finished step leaves it, and the
+    // current data is numbered as no stored preset where the step numbers it.
+    void EndMarkUnderWay(uint8_t marks, bool numbersCurrent);
+    // The step that left a master muted on this link's device ends here as
+    // a finished one ends: its mark, and its master given back once the
+    // device's data is in.
+    void EndCutStepHere(size_t index);
     // The transfer under way's frames are queued from base.
     void OnTransferBegun(uint64_t base, bool fresh);
     // The note of what is left and under way is asked of the keeper (or its
     // removal, when nothing is); unchanged state writes nothing.
     void SaveNote();
-    BacklogNote NoteOfState();
+    BacklogNote NoteOfState() const;
 
     CLinkEngine& e_;
+    CLinkIdentity& identity_;
+    CChangeEntry& entry_;
     CTransferUnderWay& underWay_;
     CPresetTransfers& transfers_;
     CCloseWait& closeWait_;
-    std::function<int64_t()> clock_;
     Leftovers left_;
+    // Devices already asked about a master left muted that was not theirs.
+    std::vector<NoteOrigin> answered_;
     NoteOrigin transferOrigin_; // the transfer under way's
     unsigned linkNumber_ = 0;   // counts the connections opened
     bool asking_ = false;
     bool editsOnLink_ = false; // an open link of the device's data (no firmware link)
+    bool settling_ = false;    // this link has yet to settle what was left
     // Something of this run's own since the note of the last run was taken.
     bool ownSinceTaken_ = false;
-    LinkPlace link_;          // the current or last link of this run
-    std::string linkVersion_; // its device's version text
-    bool markerRead_ = false; // the device's transfer marker was read on this link
-    bool lateSaid_ = false;   // a transfer that went without its note was said
-    // NO left a muted master as the device has it: said once its data is in.
+    bool stateRead_ = false; // the device's marker and status were read on this link
+    bool lateSaid_ = false;  // a transfer that went without its note was said
+    // After the device's data: a master resumed to give back, one to switch
+    // on as the user said on a device that may be another one (its on
+    // state), and NO that left a muted master as the device has it.
+    bool giveBack_ = false;
+    int switchOn_ = -1;
     bool masterLeft_ = false;
+    std::optional<AnswerUnderWay> answer_;
+    // The transfer under way waits for its note until then, at most.
+    std::chrono::steady_clock::time_point gateEnd_{};
     // This copy's note: its place, the note taken at the start, its writer.
     CNoteKeeper keeper_;
 };

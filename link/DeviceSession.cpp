@@ -7,15 +7,17 @@
 
 CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IViewNotify& notify,
                                std::function<void()> wake, const LinkEnvironment& env)
-    : engine_(model, usbMarks, notify, std::move(wake), env), underWay_(engine_),
-      transfers_(engine_, underWay_), closeWait_(engine_, underWay_),
-      backlog_(engine_, underWay_, transfers_, closeWait_), senders_(engine_, backlog_),
-      firmwareStart_(engine_, life_, backlog_), life_(engine_, transfers_, backlog_, closeWait_),
+    : engine_(model, usbMarks, notify, std::move(wake), env), entry_(engine_),
+      underWay_(engine_, identity_), transfers_(engine_, underWay_, entry_),
+      closeWait_(engine_, underWay_),
+      backlog_(engine_, identity_, entry_, underWay_, transfers_, closeWait_),
+      senders_(engine_, entry_, backlog_), firmwareStart_(engine_, life_, backlog_),
+      life_(engine_, entry_, transfers_, backlog_, closeWait_),
       router_(engine_, life_, transfers_, backlog_, firmwareStart_) {
     // Hot-plug arrivals and removals act on this session from now on.
     engine_.usb.SetHost(&life_);
     backlog_.SetNoteFolder(env.noteFolder, env.noStateHome);
-    backlog_.SetClock(env.clock);
+    identity_.SetClock(env.clock);
 }
 
 CDeviceSession::~CDeviceSession() {

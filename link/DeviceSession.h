@@ -3,8 +3,11 @@
 // their time limits) and builds the parts that run it, wired to each other:
 //   CLinkLife         connecting, hot-plug, the version check, closing, the
 //                     reconnect after the device's factory restart
+//   CLinkIdentity     which device the link reaches: how, and its version
+//   CChangeEntry      the one entry of a change, and whether a link takes it
 //   CTransferUnderWay the transfer under way: what it writes, how far it has
-//                     come, its reads, the master it gives back, its data
+//                     come, its reads, its data; the master a step mutes,
+//                     until given back on the device it muted
 //   CPresetTransfers  preset loads and stores, whole-device files, single blocks
 //   CCloseWait        what the open link has still to deliver, and the close's
 //                     wait for it
@@ -25,10 +28,12 @@
 // on the UI thread.
 #pragma once
 
+#include "link/ChangeEntry.h"
 #include "link/CloseWait.h"
 #include "link/DeviceBacklog.h"
 #include "link/FirmwareStart.h"
 #include "link/LinkEngine.h"
+#include "link/LinkIdentity.h"
 #include "link/LinkLife.h"
 #include "link/PresetTransfers.h"
 #include "link/RecordSenders.h"
@@ -100,7 +105,7 @@ public:
     // The one entry for a built frame (the caller takes g_DeviceLock if it
     // must): queued on an open link; without one, what it writes of the
     // window's data is kept for the next connection. A null frame is ignored.
-    void Send(PacketPtr frame) { backlog_.Send(std::move(frame)); }
+    void Send(PacketPtr frame) { entry_.Send(std::move(frame)); }
     // A record the poller sends (the master, the sources): asked for on an
     // open link, kept without one; wanted false withdraws the request.
     void AskRecord(SendRequest record, bool wanted = true) { backlog_.AskRecord(record, wanted); }
@@ -126,6 +131,8 @@ public:
 
 private:
     CLinkEngine engine_;
+    CLinkIdentity identity_;
+    CChangeEntry entry_;
     CTransferUnderWay underWay_;
     CPresetTransfers transfers_;
     CCloseWait closeWait_;

@@ -1,5 +1,6 @@
 #include "link/LinkLife.h"
 
+#include "link/ChangeEntry.h"
 #include "link/CloseWait.h"
 #include "link/LinkGlobals.h"
 #include "link/PresetTransfers.h"
@@ -187,6 +188,8 @@ void CLinkLife::SendInitialReads(int full) {
         read(g_InitialReadCodes[i], 0);
     read(kRecordSourceSetup, 0);
     read(kRecordDeviceKept, 0);
+    // The marker as a step of this link begins (a cut one is known by it).
+    transfers_.ReadTransferMarker();
 }
 
 void CLinkLife::OnVersionReceived(TextFieldErrors* refused) {
@@ -209,11 +212,13 @@ void CLinkLife::OnVersionReceived(TextFieldErrors* refused) {
     }
     g_DeviceVariant = variant;
     backlog_.SetLinkVersion(std::string(text, strnlen(text, version.size())));
-    // What NO would write to a device depends on whether this device shows
-    // the cut transfer under way: its marker is read first.
-    if (backlog_.WantsDeviceMarker()) {
+    // What NO would write to a device, and whether a master left muted is
+    // this device's or to be asked about, depend on its marker and on
+    // whether its master is off: those are read first.
+    if (const CDeviceBacklog::StateToRead read = backlog_.DeviceStateToRead(); read.Any()) {
         DeviceLockGuard lock(g_DeviceLock);
-        e_.command.AddPacket(BuildSystemReadPacket(kRecordTransferMarker, 0));
+        if (read.marker) transfers_.ReadTransferMarker();
+        if (read.status) e_.command.AddPacket(e_.model.StatusRequest());
         e_.command.SetAnsweredMessageOfLast(WM_TRANSFER_MARK_READ);
         return;
     }
@@ -222,7 +227,7 @@ void CLinkLife::OnVersionReceived(TextFieldErrors* refused) {
 
 void CLinkLife::OnTransferMarkRead(TextFieldErrors* refused) {
     if (!e_.IsConnected()) return;
-    backlog_.OnDeviceMarkerRead();
+    backlog_.OnDeviceStateRead();
     SettleAndRead(refused);
 }
 
@@ -231,7 +236,7 @@ void CLinkLife::SettleAndRead(TextFieldErrors* refused) {
     // below bring back what goes to the device. A link gone meanwhile leaves
     // the changes to the next connection; a question closed unanswered ends
     // the link, writing nothing, so that the next connection asks again.
-    switch (backlog_.Settle(refused)) {
+    switch (backlog_.AskAndApplyTheAnswer(refused)) {
     case CDeviceBacklog::Settled::Go:
         break;
     case CDeviceBacklog::Settled::PutOff:
@@ -318,6 +323,10 @@ void CLinkLife::ResumeWorker() {
 
 void CLinkLife::SetConnected(bool connected) {
     e_.worker.SetConnected(connected);
+    if (connected)
+        entry_.Open();
+    else
+        entry_.Close();
 }
 
 void CLinkLife::Disconnect() {
@@ -428,7 +437,7 @@ void CLinkLife::OnFactoryResetDone() {
     // Nothing the window held is the device's any more: its marks, what it
     // had left to send and its muted master go, and the device's new state
     // is read as after a connection.
-    backlog_.ForgetAll();
+    backlog_.ForgetAllForFactoryState();
     DeviceLockGuard lock(g_DeviceLock);
     SendInitialReads(0);
 }

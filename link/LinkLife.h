@@ -18,15 +18,17 @@
 #include <string>
 #include <vector>
 
+class CChangeEntry;
 class CCloseWait;
 class CPresetTransfers;
 class CDeviceBacklog;
 
 class CLinkLife : public IUsbHost {
 public:
-    CLinkLife(CLinkEngine& engine, CPresetTransfers& transfers, CDeviceBacklog& backlog,
-              const CCloseWait& closeWait)
-        : e_(engine), transfers_(transfers), backlog_(backlog), closeWait_(closeWait) {}
+    CLinkLife(CLinkEngine& engine, CChangeEntry& entry, CPresetTransfers& transfers,
+              CDeviceBacklog& backlog, const CCloseWait& closeWait)
+        : e_(engine), entry_(entry), transfers_(transfers), backlog_(backlog),
+          closeWait_(closeWait) {}
     CLinkLife(const CLinkLife&) = delete;
     CLinkLife& operator=(const CLinkLife&) = delete;
 
@@ -152,6 +154,7 @@ private:
     void ReconnectAfterRestart(int kind);
 
     CLinkEngine& e_;
+    CChangeEntry& entry_;
     CPresetTransfers& transfers_;
     CDeviceBacklog& backlog_;
     const CCloseWait& closeWait_;

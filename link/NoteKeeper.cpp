@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -104,6 +105,22 @@ void AddLine(std::string* said, const std::string& line) {
     *said += line;
 }
 
+// What a write the end did not wait for left beside a note: its temporary
+// files ("NAME.~PID-N").
+void RemoveHalfWritten(const std::string& folder, const std::string& note) {
+    const std::string prefix = note.substr(note.rfind('/') + 1) + ".~";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    }
+    closedir(dir);
+}
+
 } // namespace
 
 CNoteKeeper::CNoteKeeper(CNoteWriter::SettledCall settled, CNoteWriter::FailedCall failed)
@@ -129,24 +146,28 @@ void CNoteKeeper::Hold(int place, int lock) {
                                             failed_);
 }
 
-bool CNoteKeeper::Claim(std::string* said) {
+bool CNoteKeeper::Claim(std::string* said, bool late) {
     if (!MakeNoteFolders(folder_)) {
-        AddLine(said, folder_ + ": " + FileReason::OfErrno(errno).Words() + kNoNoteKeptText.Pick());
+        if (!late)
+            AddLine(said,
+                    folder_ + ": " + FileReason::OfErrno(errno).Words() + kNoNoteKeptText.Pick());
         return false;
     }
     // A place whose lock no running copy holds is free (an ended copy's
     // lock went with it). A free place with a note is an ended copy's note:
-    // it is taken; else the first free place.
+    // a start takes it; else the first free place.
     std::vector<int> free;
     for (int k = 1; k <= kNotePlaces; ++k) {
         const std::string note = NotePath(folder_, k);
         const bool hasNote = Exists(note);
+        if (late && hasNote) continue;
         const Lock lock = LockPlace(LockPath(folder_, k), hasNote);
         switch (lock.state) {
         case Lock::Unusable:
-            AddLine(said, LockPath(folder_, k) + ": " + lock.why + kNotLockText.Pick() +
-                              (hasNote ? kTheNoteText.Pick() + note + kLeftThereText.Pick()
-                                       : kPlaceUnusedText.Pick()));
+            if (!late)
+                AddLine(said, LockPath(folder_, k) + ": " + lock.why + kNotLockText.Pick() +
+                                  (hasNote ? kTheNoteText.Pick() + note + kLeftThereText.Pick()
+                                           : kPlaceUnusedText.Pick()));
             continue;
         case Lock::Held:
             continue;
@@ -160,19 +181,38 @@ bool CNoteKeeper::Claim(std::string* said) {
             Hold(k, lock.fd);
             return true;
         }
+        // An ended copy's lock file without a note: removed while locked, so
+        // that no copy locks the file on its way out.
+        unlink(LockPath(folder_, k).c_str());
         close(lock.fd);
         free.push_back(k);
     }
-    // Locked again: a copy that started meanwhile may have taken one.
+    // Locked again: a copy that started meanwhile may have taken one. A
+    // folder this user cannot write in says why.
+    std::string cannot;
     for (int k : free) {
         const Lock lock = LockPlace(LockPath(folder_, k), true);
         if (lock.state == Lock::Locked) {
             Hold(k, lock.fd);
             return true;
         }
+        if (lock.state == Lock::Unusable && cannot.empty()) cannot = lock.why;
     }
-    AddLine(said, folder_ + kEveryPlaceHeldText.Pick());
+    if (late) return false;
+    if (!cannot.empty())
+        AddLine(said, folder_ + ": " + cannot + kNoNoteKeptText.Pick());
+    else
+        AddLine(said, folder_ + kEveryPlaceHeldText.Pick());
     return false;
+}
+
+bool CNoteKeeper::ClaimLate() {
+    if (writer_) return true;
+    if (!started_ || stopped_ || folder_.empty()) return false;
+    std::string said;
+    if (!Claim(&said, true)) return false;
+    RemoveHalfWritten(folder_, NotePath(folder_, place_));
+    return true;
 }
 
 CNoteKeeper::Found CNoteKeeper::Start() {
@@ -184,6 +224,7 @@ CNoteKeeper::Found CNoteKeeper::Start() {
         return found;
     }
     if (!Claim(&found.said)) return found;
+    RemoveHalfWritten(folder_, NotePath(folder_, place_));
     BacklogNote note;
     std::string why;
     switch (ReadNote(NotePath(folder_, place_), &note, &why)) {
@@ -195,7 +236,8 @@ CNoteKeeper::Found CNoteKeeper::Start() {
         break;
     case NoteRead::Taken:
         // On disk as it is: the same note is not written again.
-        writer_->Known(EncodeBacklogNote(note));
+        lastAsked_ = EncodeBacklogNote(note);
+        writer_->Known(lastAsked_);
         holdsTaken_ = true;
         noneAsked_ = false;
         found.note = std::move(note);
@@ -209,10 +251,24 @@ uint64_t CNoteKeeper::Keep(std::optional<std::string> bytes) {
     if (!bytes) {
         if (noneAsked_) return 0;
         noneAsked_ = true;
+        lastAsked_.clear();
     } else {
         noneAsked_ = false;
+        lastAsked_ = *bytes;
     }
     return writer_->Ask(std::move(bytes));
+}
+
+std::optional<std::string> CNoteKeeper::OnDisk() const {
+    if (!writer_ || noneAsked_) return std::nullopt;
+    return lastAsked_;
+}
+
+void CNoteKeeper::HoldAsTaken(const std::string& bytes) {
+    if (!writer_) return;
+    holdsTaken_ = false;
+    Keep(bytes);
+    holdsTaken_ = true;
 }
 
 uint64_t CNoteKeeper::Asked() const {
@@ -228,6 +284,7 @@ std::string CNoteKeeper::TakeFailure() {
 }
 
 void CNoteKeeper::Stop(int ms) {
+    if (stopped_) return;
     stopped_ = true;
     if (!writer_) return;
     // A write still under way keeps this copy's place until the process ends.

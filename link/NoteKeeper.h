@@ -12,8 +12,12 @@
 // is not lost without a word.
 //
 // The writer exists only once a place is held: a keeper without a place
-// (no folder, every place held by running copies, a folder it cannot make)
-// has nothing to write to, so nothing it is asked to keep reaches any file.
+// (no folder, every place held by running copies, a folder it cannot make or
+// write in) has nothing to write to, so nothing it is asked to keep reaches
+// any file; it takes a free place (one without a note) as soon as one is.
+// A start removes what an ended copy left half-written at its place (a
+// temporary file of a write the end did not wait for) and the lock files of
+// free places without a note.
 //
 // UI thread; the writer's callbacks come on its own thread (NoteWriter.h).
 #pragma once
@@ -48,6 +52,9 @@ public:
     // on disk as it is until it is let go.
     Found Start();
     bool HoldsPlace() const { return writer_ != nullptr; }
+    // After a start without a place: a free place without a note, taken
+    // when there is one now. True when this copy holds a place.
+    bool ClaimLate();
     // This copy's note file, "" without a place.
     std::string Path() const;
 
@@ -55,6 +62,10 @@ public:
     // (its question answered, or this run has changes of its own).
     bool HoldsTakenNote() const { return holdsTaken_; }
     void LetTakenNoteGo() { holdsTaken_ = false; }
+    // The note on disk (as last asked; nullopt: none), and that note put back
+    // and kept as a taken one (an answer taken back).
+    std::optional<std::string> OnDisk() const;
+    void HoldAsTaken(const std::string& bytes);
     // A note asked for now would be written.
     bool Writes() const { return writer_ && !holdsTaken_; }
     // The note is to be bytes from now on (nullopt: no note). The writer's
@@ -73,8 +84,9 @@ public:
     void Stop(int ms);
 
 private:
-    // Takes a place: its lock held, its place number set. Lines to say go to *said.
-    bool Claim(std::string* said);
+    // Takes a place: its lock held, its place number set. Lines to say go to
+    // *said. late: only a free place without a note, quietly.
+    bool Claim(std::string* said, bool late = false);
     void Hold(int place, int lock);
 
     CNoteWriter::SettledCall settled_;
@@ -87,5 +99,6 @@ private:
     int lock_ = -1; // the claimed place's lock, held while this copy runs
     bool holdsTaken_ = false;
     bool noneAsked_ = true; // no note on disk, or its removal asked last
+    std::string lastAsked_; // the bytes asked last (or taken), while !noneAsked_
     std::unique_ptr<CNoteWriter> writer_;
 };

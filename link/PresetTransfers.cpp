@@ -1,5 +1,6 @@
 #include "link/PresetTransfers.h"
 
+#include "link/ChangeEntry.h"
 #include "link/LinkEngine.h"
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
@@ -65,7 +66,7 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
     const TransferWrites what = preset == 0
                                     ? TransferWrites{TransferKind::PresetLoad, 0, fromModel, true}
                                     : TransferWrites{TransferKind::SceneStore, preset, fromModel};
-    if (!e_.IsConnected()) {
+    if (!entry_.IsOpen()) {
         if (preset != 0)
             e_.ShowConnectionFailure();
         else
@@ -76,12 +77,11 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
         DeviceLockGuard lock(g_DeviceLock);
         const uint64_t base = NextFrameNumber();
         transferCount_ = 0;
-        int masterOn = -1;
         if (fromModel && writeModel) {
             const TextFieldErrors errors = e_.model.WriteAllToImage();
             if (refused) refused->insert(refused->end(), errors.begin(), errors.end());
         } else if (!fromModel) {
-            masterOn = MuteOutputs();
+            underWay_.Mute();
         }
         g_DeviceRecords.SetCurrentStoredPreset(preset);
         e_.command.AddPacket(TransferMarker(1, preset));
@@ -102,8 +102,8 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
                               last ? kNotifySent : kNotifyNone, !last);
         }
         e_.command.AddPacket(TransferMarker(0, preset));
-        RestoreMaster(masterOn);
-        underWay_.Begin(what, base, masterOn);
+        if (!fromModel) underWay_.Unmute();
+        underWay_.Begin(what, base);
         g_ParamSentFlag = 0;
         StartTransferWindow(true);
     }
@@ -133,9 +133,8 @@ void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
                 QueueWithProgress(BuildBlockReadPacket(n, kGroupMusic, i, 0, 1));
             }
         }
-        // What the device has not had begins here; the reads' end queues the
-        // rest, which gives back the master it has now.
-        underWay_.Begin(what, base, underWay_.MasterOnToRestore(), std::move(read));
+        // What the device has not had begins here; the reads' end queues the rest.
+        underWay_.Begin(what, base, std::move(read));
         StartTransferWindow(true);
     }
 }
@@ -167,7 +166,7 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
     const bool current = (presets & kCurrentPresetBit) != 0;
     const TransferWrites what{TransferKind::WholeDevice, 0, false, current,
                               static_cast<uint8_t>(presets & ~kCurrentPresetBit)};
-    if (!e_.IsConnected()) {
+    if (!entry_.IsOpen()) {
         underWay_.WithoutLink(what);
         return;
     }
@@ -179,10 +178,7 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
         DeviceLockGuard lock(g_DeviceLock);
         const uint64_t base = NextFrameNumber();
         transferCount_ = 0;
-        // The master as the transfer under way (its reads, a resend) began
-        // with it, not as a report of the device says since.
-        const int masterOn = underWay_.MasterOnToRestore();
-        MuteOutputs();
+        underWay_.Mute();
         if (current) {
             // The current preset's name and number go with it, so that a
             // close right after the load still ends it named.
@@ -218,10 +214,9 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
                 QueueWithProgress(BlockPacket(n, kGroupOutput, o, 0, 1), notifyIfLast(n, o));
             e_.command.AddPacket(TransferMarker(0, n));
         }
-        g_DeviceRecords.SetMasterOn(masterOn);
         e_.command.AddPacket(BuildSystemPacket(kRecordSources, 0));
-        QueueMasterRestore();
-        underWay_.Begin(what, base, masterOn);
+        underWay_.Unmute();
+        underWay_.Begin(what, base);
         g_ParamSentFlag = 0;
         if (lastPreset >= 0) StartTransferWindow(true);
     }
@@ -230,7 +225,7 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
 void CPresetTransfers::LoadDevicePreset(int preset) {
     // Edits made until the data is complete are not marked for sending.
     g_DeviceSynced = 0;
-    if (!e_.IsConnected()) {
+    if (!entry_.IsOpen()) {
         e_.ShowConnectionFailure();
         return;
     }
@@ -242,10 +237,9 @@ void CPresetTransfers::LoadDevicePreset(int preset) {
         const uint64_t base = NextFrameNumber();
         g_ParamSentFlag = 0;
         g_DeviceRecords.SetCurrentStoredPreset(preset);
-        int masterOn = -1;
         if (preset != 0) {
             transferCount_ = 0;
-            masterOn = MuteOutputs();
+            underWay_.Mute();
         }
         for (int i = 0; i < kMusicInputCount; ++i)
             QueueWithProgress(BuildBlockReadPacket(preset, kGroupMusic, i, 1, 1));
@@ -258,9 +252,9 @@ void CPresetTransfers::LoadDevicePreset(int preset) {
         g_TransferRunning = 1;
         if (preset != 0) {
             QueueWithProgress(BuildSystemPacket(kRecordPresetName, 0));
-            RestoreMaster(masterOn);
+            underWay_.Unmute();
             // A recall mutes the outputs until its last frame is answered.
-            underWay_.Begin({TransferKind::Recall, preset}, base, masterOn);
+            underWay_.Begin({TransferKind::Recall, preset}, base);
             if (e_.host) e_.host->ShowTransfer(1);
         } else if (e_.host) {
             e_.host->ShowTransfer(0);
@@ -285,28 +279,39 @@ void CPresetTransfers::ReadAllPresetsForFile(std::function<void()> whenRead) {
     StartTransferWindow(true);
 }
 
+void CPresetTransfers::SendMuted(const std::function<void()>& writes) {
+    DeviceLockGuard lock(g_DeviceLock);
+    if (!entry_.IsOpen()) {
+        // Without a link there is no device to mute: the writes are kept.
+        writes();
+        return;
+    }
+    const uint64_t base = NextFrameNumber();
+    underWay_.Mute();
+    writes();
+    underWay_.Unmute();
+    // The current data's own writes: a cut leaves the current preset to send whole.
+    underWay_.Begin({TransferKind::None, 0, false, true}, base);
+}
+
 // The channel goes off before its block and back on after it, through its own
 // setter with the change mark cleared, so the poller sends nothing of its own.
 void CPresetTransfers::SendInputChannelBlock(int input, TextFieldErrors* refused) {
-    if (!e_.IsConnected()) {
-        g_UnsentEdits = 1;
-        return;
-    }
     DeviceLockGuard lock(g_DeviceLock);
     CMusicInput* in = e_.model.GetMusic(input);
     if (!in) return;
-    const int masterOn = MuteOutputs();
-    savedOnOff_ = in->GetOn();
-    in->SetOn(0);
-    in->SetBasicDirty(0);
-    e_.command.AddPacket(in->WriteBasicItem(1));
-    const TextFieldError error = in->WriteAllItems();
-    if (refused && error != TextFieldError::None) refused->push_back(error);
-    e_.command.AddPacket(BlockPacket(0, kGroupMusic, input, 1, 1));
-    in->SetOn(savedOnOff_);
-    in->SetBasicDirty(0);
-    e_.command.AddPacket(in->WriteBasicItem(1));
-    RestoreMaster(masterOn);
+    SendMuted([&] {
+        savedOnOff_ = in->GetOn();
+        in->SetOn(0);
+        in->SetBasicDirty(0);
+        entry_.Send(in->WriteBasicItem(1));
+        const TextFieldError error = in->WriteAllItems();
+        if (refused && error != TextFieldError::None) refused->push_back(error);
+        entry_.Send(BlockPacket(0, kGroupMusic, input, 1, 1));
+        in->SetOn(savedOnOff_);
+        in->SetBasicDirty(0);
+        entry_.Send(in->WriteBasicItem(1));
+    });
 }
 
 // The output's basic item with the output switched off; the value it had is kept.
@@ -314,27 +319,24 @@ void CPresetTransfers::QueueOutputOff(COutputChannel& out) {
     savedOnOff_ = out.GetOutputOn();
     out.SetOutputOn(0);
     out.SetBasicDirty(0);
-    e_.command.AddPacket(out.WriteBasicItem(1));
+    entry_.Send(out.WriteBasicItem(1));
 }
 
 void CPresetTransfers::SendOutputBlock(int output, TextFieldErrors* refused) {
-    if (!e_.IsConnected()) {
-        g_UnsentEdits = 1;
-        return;
-    }
     DeviceLockGuard lock(g_DeviceLock);
     COutputChannel* out = e_.model.GetOut(output);
     if (!out) return;
     QueueOutputOff(*out);
     out->WriteAllItems();
-    e_.command.AddPacket(BlockPacket(0, kGroupOutput, output, 1, 1, refused));
+    entry_.Send(BlockPacket(0, kGroupOutput, output, 1, 1, refused));
     out->SetOutputOn(static_cast<uint8_t>(savedOnOff_));
     out->SetBasicDirty(0);
-    e_.command.AddPacket(out->WriteBasicItem(1));
+    entry_.Send(out->WriteBasicItem(1));
 }
 
 void CPresetTransfers::SendOutputOffFrame(int output) {
-    if (!e_.IsConnected()) return;
+    // The output's moment off is the device's only: nothing to keep without it.
+    if (!entry_.IsOpen()) return;
     DeviceLockGuard lock(g_DeviceLock);
     COutputChannel* out = e_.model.GetOut(output);
     if (!out) return;
@@ -350,37 +352,13 @@ void CPresetTransfers::CopyOutputEq(int from, int to, TextFieldErrors* refused) 
     COutputChannel* b = e_.model.GetOut(to);
     if (!a || !b || a == b) return;
     b->CopyEqFrom(*a);
-    if (!e_.IsConnected()) {
-        g_UnsentEdits = 1;
-        return;
-    }
     b->WriteAllItems();
-    e_.command.AddPacket(BlockPacket(0, kGroupOutput, to, 1, 1, refused));
+    entry_.Send(BlockPacket(0, kGroupOutput, to, 1, 1, refused));
 }
 
-int CPresetTransfers::MuteOutputs() {
-    // Without a link there is no device to mute: what goes to it later goes whole.
-    if (!e_.IsConnected()) return -1;
-    const int masterOn = underWay_.MasterOnToRestore();
-    g_DeviceRecords.SetMasterOn(0);
-    SendDataPtr packet = ToSendData(BuildSystemPacket(kRecordMaster, 0));
-    if (!packet) return masterOn;
-    packet->SetMutesMaster(1);
-    e_.command.AddPacket(std::move(packet));
-    return masterOn;
-}
-
-void CPresetTransfers::RestoreMaster(int masterOn) {
-    if (masterOn < 0) return;
-    g_DeviceRecords.SetMasterOn(masterOn);
-    QueueMasterRestore();
-}
-
-void CPresetTransfers::QueueMasterRestore() {
-    SendDataPtr packet = ToSendData(BuildSystemPacket(kRecordMaster, 0));
-    if (!packet) return;
-    packet->SetRestoresMaster(1);
-    e_.command.AddPacket(std::move(packet));
+void CPresetTransfers::ReadTransferMarker() {
+    underWay_.MarkerReadQueued(NextFrameNumber());
+    e_.command.AddPacket(BuildSystemReadPacket(kRecordTransferMarker, 0));
 }
 
 void CPresetTransfers::OnTransferDone() {

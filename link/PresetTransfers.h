@@ -1,10 +1,14 @@
 // The session's transfers: presets loaded from and stored to the device,
-// the reads of a whole-device file, and single blocks sent with their channel
-// muted. Every operation only queues packets, under g_DeviceLock; the replies
-// move the transfer window's bar and the one flagged to notify ends the
-// transfer window's progress (g_TransferRunning). Each whole-preset transfer
-// registers in the transfer under way (TransferUnderWay.h) once its frames
-// are queued, or tells it that it found no link. UI thread.
+// the reads of a whole-device file, single blocks sent with their channel
+// switched off, and the window's own writes that go with the outputs muted.
+// Every operation only queues packets, under g_DeviceLock; the replies move
+// the transfer window's bar and the one flagged to notify ends the transfer
+// window's progress (g_TransferRunning). Whether a link takes them is the
+// change entry's to say (ChangeEntry.h): each whole-preset transfer, and each
+// step that mutes the outputs, registers in the transfer under way
+// (TransferUnderWay.h) once its frames are queued, which also mutes and
+// gives back the master; a transfer that finds no link tells it so. UI
+// thread.
 #pragma once
 
 #include "link/TransferUnderWay.h"
@@ -15,13 +19,14 @@
 #include <cstdint>
 #include <functional>
 
+class CChangeEntry;
 class CLinkEngine;
 class COutputChannel;
 
 class CPresetTransfers {
 public:
-    CPresetTransfers(CLinkEngine& engine, CTransferUnderWay& underWay)
-        : e_(engine), underWay_(underWay) {}
+    CPresetTransfers(CLinkEngine& engine, CTransferUnderWay& underWay, CChangeEntry& entry)
+        : e_(engine), underWay_(underWay), entry_(entry) {}
     CPresetTransfers(const CPresetTransfers&) = delete;
     CPresetTransfers& operator=(const CPresetTransfers&) = delete;
 
@@ -62,18 +67,23 @@ public:
     // Queues the reads of the six stored presets for a whole-device file;
     // whenRead runs once the last block is in, before the transfer ends.
     void ReadAllPresetsForFile(std::function<void()> whenRead);
+    // The window's own writes of its current data with the outputs muted (an
+    // equaliser reset, a change of its mode, an input's bypass): writes
+    // sends them through the change entry. On a link they go between the
+    // master's mute and its return, as a step of the current preset's data
+    // registered in the transfer under way; without one they are kept for
+    // the next connection, and nothing is muted.
+    void SendMuted(const std::function<void()>& writes);
+    // An input's block with the input switched off meanwhile, muted.
     void SendInputChannelBlock(int input, TextFieldErrors* refused = nullptr);
     void SendOutputBlock(int output, TextFieldErrors* refused = nullptr);
     void SendOutputOffFrame(int output);
-    // Output to takes from's equaliser, crossover and mode; when connected
-    // its block is queued.
+    // Output to takes from's equaliser, crossover and mode, and its block
+    // goes to the device.
     void CopyOutputEq(int from, int to, TextFieldErrors* refused = nullptr);
-    // The outputs muted while blocks go out, on an open link (the master
-    // off, its frame marked as such): the master's on state to give back
-    // (-1: nothing was muted). Then given back, with the master frame that
-    // ends the muting, marked as such.
-    int MuteOutputs() REQUIRES(g_DeviceLock);
-    void RestoreMaster(int masterOn) REQUIRES(g_DeviceLock);
+    // The device's transfer marker is read on a new link (after its version
+    // was accepted), so that a step knows it as it begins.
+    void ReadTransferMarker() REQUIRES(g_DeviceLock);
 
     // Appends a packet of the current transfer: its progress value, the
     // block flag and a notify flag; then the counter advances unless told not to.
@@ -98,7 +108,6 @@ private:
     // A block frame (BuildBlockPacket) with the model's lock password.
     PacketPtr BlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,
                           TextFieldErrors* refused = nullptr) const;
-    void QueueMasterRestore() REQUIRES(g_DeviceLock);
 
     uint64_t NextFrameNumber() const REQUIRES(g_DeviceLock);
 
@@ -107,6 +116,7 @@ private:
     void ReadMusicTailsFirst(uint8_t presets, uint8_t unknown);
     CLinkEngine& e_;
     CTransferUnderWay& underWay_;
+    CChangeEntry& entry_;
     // Stored presets (bit n) whose music blocks past the file's bytes this
     // link has read: the program's copies hold the device's own there.
     uint8_t tailsKnown_ = 0;

@@ -1,5 +1,6 @@
 #include "link/RecordSenders.h"
 
+#include "link/ChangeEntry.h"
 #include "link/DeviceBacklog.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
@@ -9,19 +10,17 @@
 void CRecordSenders::Queue(PacketPtr frame) {
     if (!frame) return;
     DeviceLockGuard lock(g_DeviceLock);
-    backlog_.Send(std::move(frame));
+    entry_.Send(std::move(frame));
 }
 
 void CRecordSenders::SendCommand(int record, int index) {
-    if (!e_.IsConnected()) {
-        if (index == 0) backlog_.NoteRecord(record);
-        return;
-    }
-    const bool longCommand = record == kRecordLongCommand;
+    // Without a link a record the window keeps is kept; a command is nothing.
+    const bool open = entry_.IsOpen();
+    const bool longCommand = open && record == kRecordLongCommand;
     // What the window holds is about to be the device's no longer: nothing
     // of it (a change not yet sent, the rename of edited data) may follow
     // the reset to the device.
-    if (record == kRecordFactoryReset) backlog_.ForgetAll();
+    if (open && record == kRecordFactoryReset) backlog_.ForgetAllForFactoryState();
     {
         DeviceLockGuard lock(g_DeviceLock);
         SendDataPtr packet = ToSendData(BuildSystemPacket(record, index));
@@ -29,7 +28,7 @@ void CRecordSenders::SendCommand(int record, int index) {
         // The device restarts once it has answered: its new state is read then.
         if (packet && record == kRecordFactoryReset)
             packet->SetAnsweredMessage(WM_FACTORY_RESET_DONE);
-        e_.command.AddPacket(std::move(packet));
+        entry_.Send(std::move(packet));
         if (longCommand) g_TransferRunning = 1;
     }
     if (longCommand && e_.host) e_.host->ShowFactoryTransfer();
@@ -38,7 +37,6 @@ void CRecordSenders::SendCommand(int record, int index) {
 void CRecordSenders::SendOutputMap(int output, int mode) {
     if (mode != 0 && mode != 1) return;
     DeviceLockGuard lock(g_DeviceLock);
-    const bool connected = e_.IsConnected();
     // Mode 0: the one output takes the type held for it, with its crossover.
     COutputChannel* one = nullptr;
     if (mode == 0) {
@@ -46,28 +44,22 @@ void CRecordSenders::SendOutputMap(int output, int mode) {
         if (!one) return;
         one->SetSpeakerType(e_.model.SpeakerTypes().OutputByte(output));
     }
-    if (!connected) {
-        backlog_.NoteRecord(kRecordOutputMapA);
-        backlog_.NoteRecord(kRecordOutputMapB);
-        return;
-    }
-    e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
-    e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
+    entry_.Send(BuildSystemPacket(kRecordOutputMapA, 0));
+    entry_.Send(BuildSystemPacket(kRecordOutputMapB, 0));
     if (one) {
-        e_.command.AddPacket(one->WriteCrossoverFromFilters());
+        entry_.Send(one->WriteCrossoverFromFilters());
         return;
     }
     for (int i = 0; i < kOutputCount; ++i)
-        if (COutputChannel* out = e_.model.GetOut(i))
-            e_.command.AddPacket(out->WriteCrossoverFromFilters());
+        if (COutputChannel* out = e_.model.GetOut(i)) entry_.Send(out->WriteCrossoverFromFilters());
 }
 
 void CRecordSenders::SendPresetSelect(int preset) {
-    if (!e_.IsConnected()) return;
+    if (!entry_.IsOpen()) return;
     DeviceLockGuard lock(g_DeviceLock);
-    e_.command.AddPacket(BuildSystemPacket(kRecordPresetName, preset));
+    entry_.Send(BuildSystemPacket(kRecordPresetName, preset));
     g_DeviceRecords.SetCurrentStoredPreset(0);
-    e_.command.AddPacket(BuildSystemPacket(kRecordPresetSelect, 0));
+    entry_.Send(BuildSystemPacket(kRecordPresetSelect, 0));
 }
 
 void CRecordSenders::RequestDataResync() {

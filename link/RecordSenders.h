@@ -1,29 +1,35 @@
 // The senders of single records and frames: system records, the output map,
-// the preset select, a resync request and the frames the window builds.
-// What no link could take is noted among the changes the device has not
+// the preset select, a resync request and the frames the window builds. Each
+// goes through the change entry (ChangeEntry.h), which queues it on a link
+// and keeps what no link could take among the changes the device has not
 // had. UI thread.
 #pragma once
 
 #include "link/LinkEngine.h"
 #include "model/Packet.h"
 
+class CChangeEntry;
 class CDeviceBacklog;
 
 class CRecordSenders {
 public:
-    CRecordSenders(CLinkEngine& engine, CDeviceBacklog& backlog) : e_(engine), backlog_(backlog) {}
+    CRecordSenders(CLinkEngine& engine, CChangeEntry& entry, CDeviceBacklog& backlog)
+        : e_(engine), entry_(entry), backlog_(backlog) {}
     CRecordSenders(const CRecordSenders&) = delete;
     CRecordSenders& operator=(const CRecordSenders&) = delete;
 
     // Queues a built frame under g_DeviceLock; a null frame is ignored.
     void Queue(PacketPtr frame);
-    // One system record (the record's sub-type and a preset slot) when connected.
+    // One system record (the record's sub-type and a preset slot).
     void SendCommand(int record, int index);
     void SendOutputMap(int output, int mode);
+    // A preset's name, and the current data numbered as no stored preset;
+    // only on a link (the number alone is nothing the window keeps).
     void SendPresetSelect(int preset);
     void RequestDataResync();
 
 private:
     CLinkEngine& e_;
+    CChangeEntry& entry_;
     CDeviceBacklog& backlog_;
 };

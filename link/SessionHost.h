@@ -37,13 +37,19 @@ using SessionDeferrer = std::function<void(int ms, std::function<void()> task)>;
 // What a new connection asks about: settings the device has not had, or a
 // transfer to it that did not complete (cut, with its stored preset); when
 // and with which device that was left, and whether the device now connected
-// is reached otherwise or reports another version (it may be another one).
+// is reached otherwise or reports another version (it may be another one);
+// and a master a cut step left muted: given back on this device, which shows
+// that step, whatever the answer, or, on a device that may be another one,
+// whose master is off, switched on only by YES. A question of that master
+// alone sends nothing else.
 struct UnsentQuestion {
     TransferKind cut = TransferKind::None; // None: settings changed without the device
     int scene = 0;                         // a scene store's stored preset
     NoteOrigin origin;
     bool otherPlace = false;
     bool otherVersion = false;
+    enum class Master { None, GivenBack, OffHere } master = Master::None;
+    bool toSend = true; // false: the master alone
 };
 
 // The answer to that question: YES sends, NO takes the device's data, and a

@@ -1,8 +1,10 @@
 #include "link/TransferUnderWay.h"
 
 #include "link/LinkEngine.h"
+#include "link/LinkIdentity.h"
 #include "model/DeviceRecords.h"
 #include "model/DeviceRules.h"
+#include "model/FrameBuilder.h"
 #include "model/Globals.h"
 
 #include <algorithm>
@@ -61,19 +63,12 @@ void MergeWrites(TransferWrites& into, const TransferWrites& add) {
     into.storedSlots = static_cast<uint8_t>(into.storedSlots | add.storedSlots);
 }
 
+uint8_t MarkedPresets(const TransferWrites& what) {
+    return MarkedPresets(what.kind, what.scene, what.current, what.storedSlots);
+}
+
 bool MarksUnderWay(const TransferWrites& what, int n) {
-    switch (what.kind) {
-    case TransferKind::SceneStore:
-        return n == what.scene;
-    case TransferKind::PresetLoad:
-        return n == 0;
-    case TransferKind::WholeDevice:
-        return n == 0 ? what.current : (what.storedSlots & (1u << n)) != 0;
-    case TransferKind::Recall:
-    case TransferKind::None:
-        break;
-    }
-    return false;
+    return n >= 0 && n <= kStoredPresetCount && (MarkedPresets(what) & (1u << n)) != 0;
 }
 
 void TakeWindowData(BacklogNote& note, const TransferWrites& what) {
@@ -114,7 +109,101 @@ bool CTransferUnderWay::IsOpen() const {
     return open_ && (writesToCome_ || e_.command.RemovedCount() < goal_);
 }
 
-void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base, int masterOn,
+// ---------------------------------------------------------------------------
+// The master a step mutes
+// ---------------------------------------------------------------------------
+
+void CTransferUnderWay::QueueMasterFrame(int flag) {
+    SendDataPtr packet = ToSendData(BuildSystemPacket(kRecordMaster, 0));
+    if (!packet) return;
+    if (flag > 0)
+        packet->SetMutesMaster(1);
+    else
+        packet->SetRestoresMaster(1);
+    e_.command.AddPacket(std::move(packet));
+}
+
+void CTransferUnderWay::Mute() {
+    // A step over whose message is still on its way gave its master back.
+    if (mute_ && !resumed_ && !IsOpen()) mute_.reset();
+    if (!mute_) {
+        MutedMaster m;
+        m.masterOn = g_DeviceRecords.MasterOn() ? 1 : 0;
+        m.origin = identity_.Now();
+        // The marker as the step begins: the device's, once this link's read
+        // of it is answered (this link's steps write it in the records too).
+        m.markerKnown = markerReadAt_ != 0 && e_.command.RemovedCount() >= markerReadAt_;
+        if (m.markerKnown) {
+            const TransferMark mark = g_DeviceRecords.Marker();
+            m.markerBegun = mark.begun > 1 ? 1 : mark.begun;
+            m.markerPreset = mark.preset > kStoredPresetCount ? 0 : mark.preset;
+            m.markerKnown = mark.begun <= 1 && mark.preset <= kStoredPresetCount;
+        }
+        mute_ = std::move(m);
+        resumed_ = false;
+        unmuteQueued_ = false;
+        muteAt_ = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
+    }
+    g_DeviceRecords.SetMasterOn(0);
+    QueueMasterFrame(1);
+}
+
+void CTransferUnderWay::Unmute() {
+    if (!mute_) return;
+    g_DeviceRecords.SetMasterOn(mute_->masterOn);
+    QueueMasterFrame(-1);
+    unmuteQueued_ = true;
+}
+
+int CTransferUnderWay::MasterOnToRestore() const {
+    return mute_ ? mute_->masterOn : g_DeviceRecords.MasterOn();
+}
+
+std::vector<MutedMaster> CTransferUnderWay::NotGivenBack() const {
+    std::vector<MutedMaster> all = left_;
+    if (mute_) all.push_back(*mute_);
+    return all;
+}
+
+int CTransferUnderWay::LeftOnThisDevice() const {
+    const TransferMark shown = g_DeviceRecords.Marker();
+    for (size_t i = 0; i < left_.size(); ++i) {
+        const MutedMaster& m = left_[i];
+        if (!identity_.SameDevice(m.origin)) continue;
+        const std::optional<TransferMark> before =
+            m.markerKnown ? std::optional(TransferMark{m.markerBegun, m.markerPreset})
+                          : std::nullopt;
+        if (MarkerShowsStep(shown, m.marks, before)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CTransferUnderWay::Resume(size_t index) {
+    if (index >= left_.size() || mute_) return;
+    mute_ = left_[index];
+    left_.erase(left_.begin() + static_cast<long>(index));
+    resumed_ = true;
+    unmuteQueued_ = false;
+    muteAt_ = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
+}
+
+void CTransferUnderWay::GiveBack(size_t index) {
+    Resume(index);
+    GiveBackResumed();
+}
+
+void CTransferUnderWay::GiveBackResumed() {
+    if (!mute_ || !resumed_ || unmuteQueued_) return;
+    const uint64_t base = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
+    Unmute();
+    Begin({}, base);
+}
+
+// ---------------------------------------------------------------------------
+// Registering a step
+// ---------------------------------------------------------------------------
+
+void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base,
                               std::optional<TailReads> tails) {
     const uint64_t goal = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
     if (goal <= base) return; // nothing was queued
@@ -124,14 +213,13 @@ void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base, int mas
     if (fresh) {
         what_ = what;
         base_ = base;
-        masterOn_ = masterOn;
         tails_.reset();
     } else {
-        // A second transfer behind the first, or the writes behind their
-        // reads: the two end together, and the master is the first one's.
+        // A second step behind the first, or the writes behind their reads:
+        // the two end together, and the master is the first one's.
         MergeWrites(what_, what);
-        if (masterOn_ < 0) masterOn_ = masterOn;
     }
+    if (mute_) mute_->marks = static_cast<uint8_t>(mute_->marks | MarkedPresets(what));
     open_ = true;
     goal_ = goal;
     writesToCome_ = tails.has_value();
@@ -142,11 +230,11 @@ void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base, int mas
     data_ = BacklogNote{};
     data_.storedSlots = what_.storedSlots;
     TakeWindowData(data_, what_);
-    if (masterOn_ >= 0) {
-        // The master's own state, not the transfer's muting.
+    if (mute_) {
+        // The master's own state, not the step's muting.
         const auto at = data_.recordBytes.find(kRecordMaster);
         if (at != data_.recordBytes.end() && at->second.size() > kMasterOnByte)
-            at->second[kMasterOnByte] = static_cast<uint8_t>(masterOn_);
+            at->second[kMasterOnByte] = static_cast<uint8_t>(mute_->masterOn);
     }
     if (begun_) begun_(base, fresh);
 }
@@ -169,14 +257,9 @@ bool CTransferUnderWay::Owns(uint64_t at) const {
     return IsOpen() && at >= base_ && at < goal_;
 }
 
-int CTransferUnderWay::MutedMaster() const {
-    return IsOpen() ? masterOn_ : -1;
-}
-
-int CTransferUnderWay::MasterOnToRestore() const {
-    const int muted = MutedMaster();
-    return muted >= 0 ? muted : g_DeviceRecords.MasterOn();
-}
+// ---------------------------------------------------------------------------
+// Reads, the end
+// ---------------------------------------------------------------------------
 
 std::optional<TailReads> CTransferUnderWay::TakeTailReads() {
     if (!IsOpen() || !tails_) return std::nullopt;
@@ -192,10 +275,23 @@ int CTransferUnderWay::FramesToCome() const {
 }
 
 void CTransferUnderWay::OnDelivered() {
-    if (!IsOpen()) open_ = false;
+    if (IsOpen()) return;
+    open_ = false;
+    // Its last frame gave the master back.
+    if (mute_ && unmuteQueued_) mute_.reset();
 }
 
 void CTransferUnderWay::End() {
+    if (mute_) {
+        // Answered whole, the step gave its master back; cut, it leaves it
+        // muted where its mute may have reached the device (or where an
+        // earlier cut left it so).
+        const bool delivered = open_ && !IsOpen() && unmuteQueued_;
+        if (!delivered && (resumed_ || e_.command.MayHaveReached(muteAt_))) left_.push_back(*mute_);
+        mute_.reset();
+        resumed_ = false;
+        unmuteQueued_ = false;
+    }
     if (!open_) return;
     open_ = false;
     writesToCome_ = false;

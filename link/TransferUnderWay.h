@@ -1,15 +1,23 @@
 // The transfer under way to the device, owned in one place: what it writes
 // (its kind, the presets, the names), the frames it queued and how many the
 // device has answered, the music blocks a whole-device transfer reads before
-// it writes, the master's on state it gives back once it has muted the
-// outputs, and the window's data it sends as it began (for the note of
-// unfinished work). The transfers register each transfer here once its
-// frames are queued; it is over when the command queue's own count says its
+// it writes, and the window's data it sends as it began (for the note of
+// unfinished work). The transfers register each step here once its frames
+// are queued (a preset load or store, a whole-device file, a recall, a reset
+// of an equaliser); it is over when the command queue's own count says its
 // last frame was answered, whether or not that message has been handled.
 //
+// The master a step mutes is owned here too, from the frame that mutes the
+// outputs until the device has answered the frame that gives the master
+// back: no one else mutes it or holds what to give back. A link's end that
+// cuts a step whose mute may have reached the device leaves that master
+// here, with the device it muted and what shows the step's own state there,
+// until it is given back on that device (at the next connection that shows
+// it, by a step of its own).
+//
 // Who keeps what the device has not had hears of it through two calls: a
-// transfer begun (its note must reach the disk before its frames leave),
-// and a transfer that found no link (the device has not had its data).
+// step begun (its note must reach the disk before its frames leave), and a
+// transfer that found no link (the device has not had its data).
 //
 // UI thread; the queries answer from the command queue's count, which either
 // thread moves.
@@ -25,6 +33,7 @@
 #include <vector>
 
 class CLinkEngine;
+class CLinkIdentity;
 
 // The presets of a whole-device transfer: bit 0 the current preset, bit n
 // stored preset n (1..6).
@@ -47,6 +56,7 @@ void MergeWrites(TransferWrites& into, const TransferWrites& add);
 // Whether a transfer marks preset n (0 the current one) under way while it
 // writes it (record 97).
 bool MarksUnderWay(const TransferWrites& what, int n);
+uint8_t MarkedPresets(const TransferWrites& what);
 
 // How far the transfer under way has come.
 struct TransferProgress {
@@ -71,25 +81,48 @@ void TakeWindowData(BacklogNote& note, const TransferWrites& what) REQUIRES(g_De
 
 class CTransferUnderWay {
 public:
-    explicit CTransferUnderWay(CLinkEngine& engine) : e_(engine) {}
+    CTransferUnderWay(CLinkEngine& engine, const CLinkIdentity& identity)
+        : e_(engine), identity_(identity) {}
     CTransferUnderWay(const CTransferUnderWay&) = delete;
     CTransferUnderWay& operator=(const CTransferUnderWay&) = delete;
 
-    // Who keeps what the device lacks hears of a transfer begun (its frames
-    // from base, queued now; fresh: not joined to one under way) and of one
-    // that found no link.
+    // Who keeps what the device lacks hears of a step begun (its frames
+    // from base, queued now; fresh: not joined to one under way) and of a
+    // transfer that found no link.
     using BegunCall = std::function<void(uint64_t base, bool fresh)>;
     using WithoutLinkCall = std::function<void(const TransferWrites& what)>;
     void Listen(BegunCall begun, WithoutLinkCall withoutLink);
 
-    // A transfer's frames are queued (the caller holds g_DeviceLock): from
-    // base, the RemovedCount() before its first frame, to the queue's end;
-    // with tails, these are the reads it waits for and its writes follow
-    // (TakeTailReads, then Begin again). masterOn: the master's on state
-    // while it mutes the outputs (-1: it does not mute). A transfer begun
-    // while one is under way joins it: the two end together, and the master
-    // is the first one's. Its last frame tells the view once answered.
-    void Begin(const TransferWrites& what, uint64_t base, int masterOn,
+    // ---- a new link ----------------------------------------------------------
+    // The device's transfer marker is not known on it until read.
+    void OnLinkBegun() { markerReadAt_ = 0; }
+    // Its read is queued as frame at: once answered, the device's marker is
+    // the records' (until a step of this link writes it).
+    void MarkerReadQueued(uint64_t at) { markerReadAt_ = at + 1; }
+
+    // ---- the master a step mutes ---------------------------------------------
+    // The outputs go muted for the step about to be queued (on an open link,
+    // the caller holding g_DeviceLock): the master frame that mutes them is
+    // queued, and, unless the step under way muted them already, the
+    // master's on state the window shows is what the step gives back, with
+    // this link's device and its marker as the step begins.
+    void Mute() REQUIRES(g_DeviceLock);
+    // The frame that gives that master back, among the step's last.
+    void Unmute() REQUIRES(g_DeviceLock);
+    // The master's on state the muted step gives back (-1: it mutes none).
+    int MasterToGiveBack() const { return mute_ ? mute_->masterOn : -1; }
+    // The master's on state a muting step gives back: the step's, else the
+    // window's.
+    int MasterOnToRestore() const REQUIRES(g_DeviceLock);
+
+    // ---- registering a step --------------------------------------------------
+    // A step's frames are queued (the caller holds g_DeviceLock): from base,
+    // the RemovedCount() before its first frame, to the queue's end; with
+    // tails, these are the reads it waits for and its writes follow
+    // (TakeTailReads, then Begin again). A step begun while one is under way
+    // joins it: the two end together, and the master is the first one's.
+    // Its last frame tells the view once answered.
+    void Begin(const TransferWrites& what, uint64_t base,
                std::optional<TailReads> tails = std::nullopt) REQUIRES(g_DeviceLock);
     // A transfer that found no link: the device has not had its data.
     void WithoutLink(const TransferWrites& what);
@@ -98,38 +131,69 @@ public:
     std::optional<TransferProgress> InFlight() const;
     // The frame numbered at (RemovedCount() numbering) is its own.
     bool Owns(uint64_t at) const;
-    // The master's on state it gives back (-1: none); its data as it began.
-    int MutedMaster() const;
+    // Its data as it began.
     const BacklogNote& Data() const { return data_; }
-    // The master's on state a muting transfer gives back: the one the
-    // transfer under way began with (a resend: the note's), else the window's.
-    int MasterOnToRestore() const REQUIRES(g_DeviceLock);
 
+    // ---- masters left muted ----------------------------------------------------
+    // Those cut steps left muted, oldest first (not the one under way).
+    const std::vector<MutedMaster>& LeftMuted() const { return left_; }
+    // Every master not given back, for the note: those left, and the one
+    // of the step under way (on disk before its mute leaves).
+    std::vector<MutedMaster> NotGivenBack() const;
+    // Those an earlier run's note left.
+    void SetLeftMuted(std::vector<MutedMaster> left) { left_ = std::move(left); }
+    // The one left by a step whose own state this link's device shows: the
+    // same device as far as the link tells (how reached, its version) and,
+    // for a step that marks the device, its marker (read on this link) one
+    // the step leaves. -1: none.
+    int LeftOnThisDevice() const;
+    // A left master goes back under way: the next step that mutes gives it
+    // back (a resend to the device it muted), and a cut leaves it again.
+    void Resume(size_t index);
+    // A master left, or one resumed that no step muted, goes back to the
+    // device now as a step of its own: the master record as the window holds
+    // it, with its on state. A link's end before its answer leaves it again.
+    void GiveBack(size_t index) REQUIRES(g_DeviceLock);
+    void GiveBackResumed() REQUIRES(g_DeviceLock);
+
+    // ---- reads, the end -------------------------------------------------------
     // The reads of the transfer under way are in (on an open link): they
     // are handed back (the caller puts the file's bytes over them) and its
     // writes are to be queued. None when no transfer waits for reads.
     std::optional<TailReads> TakeTailReads();
     // The frames of a transfer whose writes wait for its reads.
     int FramesToCome() const;
-    // WM_TRANSFER_DELIVERED: one whose last frame was answered is over.
+    // WM_TRANSFER_DELIVERED: one whose last frame was answered is over, and
+    // the master it muted is back.
     void OnDelivered();
     // The link ends: the transfer under way is the link's no more (music
-    // blocks read only in part get the file's bytes back).
+    // blocks read only in part get the file's bytes back), and a master it
+    // muted (its mute may have reached the device) is left muted.
     void End();
 
 private:
     bool IsOpen() const;
+    void QueueMasterFrame(int flag) REQUIRES(g_DeviceLock);
 
     CLinkEngine& e_;
+    const CLinkIdentity& identity_;
     BegunCall begun_;
     WithoutLinkCall withoutLink_;
     bool open_ = false; // registered, and not ended
     TransferWrites what_;
     uint64_t base_ = 0;
     uint64_t goal_ = 0; // while its writes are to come, the end of its reads
-    int masterOn_ = -1;
     std::optional<TailReads> tails_;
     bool writesToCome_ = false;
     uint8_t presetsToCome_ = 0;
     BacklogNote data_; // what it sends, for the note
+    // The master the step under way muted (or is to give back), the number
+    // of its muting frame, whether it was left muted before (resumed), and
+    // whether its giving back is queued.
+    std::optional<MutedMaster> mute_;
+    uint64_t muteAt_ = 0;
+    bool resumed_ = false;
+    bool unmuteQueued_ = false;
+    std::vector<MutedMaster> left_;
+    uint64_t markerReadAt_ = 0; // its number + 1; 0: not read on this link
 };

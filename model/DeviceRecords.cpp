@@ -294,6 +294,11 @@ bool CDeviceRecords::TransferMarkedUnderWay(int preset) const {
     return bytes_.transferMarker[0] == 1 && bytes_.transferMarker[1] == preset;
 }
 
+TransferMark CDeviceRecords::Marker() const {
+    DeviceLockGuard lock(g_DeviceLock);
+    return {bytes_.transferMarker[0], bytes_.transferMarker[1]};
+}
+
 // ---------------------------------------------------------------------------
 // Version text, status words, stored presets' names
 // ---------------------------------------------------------------------------

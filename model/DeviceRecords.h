@@ -53,6 +53,7 @@ constexpr int kModePageCount = 4;
 constexpr int kModeCurrentPageByte = 96; // page table: the current page
 
 constexpr int kDeviceStatusWords = 50;
+constexpr int kStatusMasterOnWord = 14; // status: the master is on
 constexpr int kDeviceVersionSize = 12;
 constexpr int kOutputMapSize = 12;
 
@@ -69,6 +70,14 @@ struct SystemRecordBytes {
     uint8_t transferMarker[8]; // record 97
     uint8_t versionText[kDeviceVersionSize];
     int32_t status[kDeviceStatusWords];
+};
+
+// The device's transfer marker (record 97): a preset's transfer begun (1) or
+// ended (0), and which preset (0 the current data, 1..6 a stored one).
+struct TransferMark {
+    uint8_t begun = 0;
+    uint8_t preset = 0;
+    bool operator==(const TransferMark& o) const { return begun == o.begun && preset == o.preset; }
 };
 
 using DeviceStatusWords = std::array<int32_t, kDeviceStatusWords>;
@@ -149,6 +158,7 @@ public:
     void SetTransferMarker(int begin, int preset);
     // A preset's transfer is under way (begun, not ended) by the marker.
     bool TransferMarkedUnderWay(int preset) const;
+    TransferMark Marker() const;
 
     // The device's version text (record 4).
     std::array<uint8_t, kDeviceVersionSize> VersionBytes() const;

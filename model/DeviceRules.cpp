@@ -78,3 +78,11 @@ void BringKeptRecordIntoRange(int record, uint8_t* bytes, size_t n) {
     for (const RangedField& f : kRangedFields)
         if (f.record == record && f.at < n && bytes[f.at] > f.last) bytes[f.at] = f.above;
 }
+
+bool MarkerShowsStep(TransferMark shown, uint8_t marks, std::optional<TransferMark> before) {
+    if (marks == 0) return true;
+    if (shown.begun > 1) return false;
+    if (shown.preset < 8 && (marks & (1u << shown.preset)) != 0) return true;
+    if (before) return shown == *before;
+    return shown.begun == 0;
+}

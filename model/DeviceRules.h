@@ -5,9 +5,12 @@
 // result.
 #pragma once
 
+#include "model/DeviceRecords.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class CPresetModel;
 
@@ -45,3 +48,10 @@ bool KeptRecordInRange(int record, const uint8_t* bytes, size_t n);
 // Each ranged field as the window reads it: a switch that is not 0 is on, a
 // stored preset or page past the last is none or the first.
 void BringKeptRecordIntoRange(int record, uint8_t* bytes, size_t n);
+
+// Whether the transfer marker a device shows (record 97) is one that a step
+// marking the presets of `marks` (bit n: preset n, 0 the current data) leaves
+// on it at some point of its way: begun or ended for one of those presets,
+// or as it stood when the step began (`before`; not known: any marker of no
+// transfer under way). A step that marks nothing leaves any marker.
+bool MarkerShowsStep(TransferMark shown, uint8_t marks, std::optional<TransferMark> before);

@@ -83,6 +83,21 @@ TextFieldErrors CPresetModel::WriteAllToImage() {
     return refused;
 }
 
+TextFieldErrors CPresetModel::TakeChangesIntoImage() {
+    DeviceLockGuard lock(g_DeviceLock);
+    const auto settle = [](CEqualiser& eq) {
+        for (int i = 0; i < eq.GetCount(); ++i)
+            if (CFilter* f = eq.GetAt(i)) f->SettleAppliedFreq();
+    };
+    for (int i = 0; i < music_.GetCount(); ++i)
+        settle(music_.GetAt(i)->GetEq());
+    for (int i = 0; i < out_.GetCount(); ++i)
+        settle(out_.GetAt(i)->GetEq());
+    TextFieldErrors refused = WriteAllToImage();
+    ClearChangeFlags();
+    return refused;
+}
+
 void CPresetModel::ClearChangeFlags() {
     DeviceLockGuard lock(g_DeviceLock);
     effect_.SetChangeFlags(0);

@@ -122,6 +122,12 @@ public:
     // Clears every channel's marks (stepping filters still lagging behind)
     // and withdraws the master and sources records: nothing is to be sent.
     void ClearChangeFlags();
+    // A link's end, with changes the poller had still to send: they are the
+    // window's data without a device. Each stepping frequency takes its value
+    // (the next link sends the channel whole, not in steps), every channel
+    // goes into the image, and nothing stays marked. Texts the image could
+    // not hold are returned, as WriteAllToImage returns them.
+    TextFieldErrors TakeChangesIntoImage();
     // A channel change the poller has still to send (a marked item, or a
     // filter still stepping towards its value); takes nothing.
     bool HasPendingChanges() const { return !PendingChanges().empty(); }

@@ -72,7 +72,6 @@ const BiText kNoteRefusedText{"未完成传输的记录无法使用：\n%s",
 
 constexpr uint8_t kMixSourceOff = 6;
 constexpr int kStatusSourceVolumeFirst = 2; // the volumes of source codes 0..5
-constexpr int kStatusMasterOn = 14;
 constexpr int kStatusMixSource = 36;
 
 } // namespace
@@ -461,11 +460,12 @@ void CConnectionFeature::ResetInputEq(int n) {
     for (int i = 0; i < kBandCount; ++i)
         if (CFilter* band = in->GetFilter(i))
             band->ResetBand(i < 15 ? kInputResetFreqs[i] : g_ThirdOctaveFreqs[i]);
-    // Without a link the reset block is kept for the next one (nothing is muted).
-    const int masterOn = m_Session.Transfers().MuteOutputs();
-    in->WriteAllItems();
-    m_Session.Send(BuildBlockPacket(0, kGroupMusic, n, 1, 1, m_Data.LockPassword()));
-    m_Session.Transfers().RestoreMaster(masterOn);
+    // The outputs are muted while the reset block goes (without a link it is
+    // kept for the next one, and nothing is muted).
+    m_Session.Transfers().SendMuted([&]() REQUIRES(g_DeviceLock) {
+        in->WriteAllItems();
+        m_Session.Send(BuildBlockPacket(0, kGroupMusic, n, 1, 1, m_Data.LockPassword()));
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -475,14 +475,14 @@ void CConnectionFeature::ResetInputEq(int n) {
 void CConnectionFeature::OnDeviceDataLoaded(int preset) {
     m_Host.ShowImageLockState();
     TakeDeviceData(m_Data, preset, [this] {
-        // A transfer the lost link cut short left the device muted.
-        m_Session.Backlog().RestoreMasterAfterData();
+        // A step a cut ended left this device muted: its master goes back.
+        m_Session.Backlog().GiveBackMasterAfterData();
         m_Host.RefreshAfterLoad();
         ShowLoadedPresetName();
     });
     m_Host.ShowLoadedSettings();
     // The window shows the device's data: nothing waits to be sent.
-    m_Session.Backlog().Forget();
+    m_Session.Backlog().ForgetWhatWasLeft();
 }
 
 void CConnectionFeature::ShowLoadedPresetName() {
@@ -558,7 +558,7 @@ void CConnectionFeature::OnDeviceStatus() {
     // While the user is changing these controls, or deciding about settings
     // the device has not had, or a transfer writes the window's data, the
     // device's report waits.
-    if (!m_Session.IsConnected() || m_StatusWaits || m_Session.Backlog().HoldsDeviceReports()) {
+    if (!m_Session.IsConnected() || m_StatusWaits || m_Session.Backlog().DeviceReportsMustWait()) {
         // The link tells only of changes: this one must come again.
         m_Session.AskForStatus();
         return;
@@ -573,13 +573,13 @@ void CConnectionFeature::OnDeviceStatus() {
             rec.SetActiveSource(status[0]);
             source = true;
         }
-        volumes = rec.MasterOn() != status[kStatusMasterOn];
+        volumes = rec.MasterOn() != status[kStatusMasterOnWord];
         for (int c = 0; c < 6; ++c)
             volumes = volumes || rec.SourceVolume(c) != status[kStatusSourceVolumeFirst + c];
         if (volumes) {
             for (int c = 0; c < 6; ++c)
                 rec.SetSourceVolume(c, status[kStatusSourceVolumeFirst + c]);
-            rec.SetMasterOn(status[kStatusMasterOn]);
+            rec.SetMasterOn(status[kStatusMasterOnWord]);
         }
         if (rec.SecondSource() != status[kStatusMixSource]) {
             rec.SetSecondSource(status[kStatusMixSource]);

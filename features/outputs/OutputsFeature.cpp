@@ -236,14 +236,12 @@ void COutputsFeature::ApplyMixPresetForType(int output, int type) {
 // ---------------------------------------------------------------------------
 
 void COutputsFeature::ResetOutputEq() {
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        const int masterOn = m_Session.Transfers().MuteOutputs();
+    // The outputs are muted while the reset blocks go, as one step.
+    m_Session.Transfers().SendMuted([this] {
         ResetOutputEqChannel(CurrentOutput());
         for (int i : LinkedOutputIndexes(CurrentOutput()))
             ResetOutputEqChannel(i);
-        m_Session.Transfers().RestoreMaster(masterOn);
-    }
+    });
     m_Controls.outputPage->RefreshBands();
 }
 

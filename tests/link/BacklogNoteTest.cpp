@@ -51,7 +51,7 @@ void Write(const std::string& path, const std::string& bytes) {
 // language the window shows.
 TEST(BacklogNoteRead, AReadErrorIsToldApartFromANoteOfAnotherProgram) {
     BacklogNote left = WrittenNote(TransferKind::PresetLoad);
-    left.masterOn = 1;
+    MuteOnItsDevice(left);
     const std::string whole = EncodeBacklogNote(left);
     TempFolder elsewhere;
     const std::string noteElsewhere = elsewhere.Path() + "/a-note";

@@ -67,7 +67,7 @@ protected:
     const CTransferUnderWay& UnderWay() { return session->UnderWay(); }
     // Once the note's writer has done what the session asked of it.
     bool NoteKept() {
-        if (session) Backlog().WaitForNote();
+        if (session) Backlog().FlushNote();
         return NoteFileExists(NoteFolder());
     }
     // Connected over USB, the device's data loaded, nothing left to send, the
@@ -198,7 +198,7 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
     EXPECT_EQ(note.cut, TransferKind::WholeDevice);
     EXPECT_EQ(note.storedSlots, 0x7E);
     EXPECT_TRUE(note.current);
-    EXPECT_EQ(note.masterOn, 1);
+    EXPECT_EQ(MutedMasterOn(note), 1);
 }
 
 // A master or sources change the poller had still to send when the link
@@ -230,7 +230,7 @@ TEST_P(PendingRecordTest, AMasterChangeNotYetSentSurvivesTheClose) {
         [&] { return session->IsConnected() && host.loads >= 2 && session->QueuedCount() == 0; }));
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "ask"), 1);
     EXPECT_EQ(GetS16(device.Record(kRecordMaster).data()), 42);
-    EXPECT_FALSE(Backlog().HoldsDeviceReports());
+    EXPECT_FALSE(Backlog().DeviceReportsMustWait());
     EXPECT_FALSE(NoteKept());
 }
 
@@ -262,8 +262,8 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         for (EndStep s : order)
             name += std::to_string(static_cast<int>(s));
         SCOPED_TRACE(name);
+        env.clock = [] { return int64_t{1000}; };
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
-        Backlog().SetClock([] { return int64_t{1000}; });
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
         Park();
         session->Transfers().SendPresetToDevice(0, false);
@@ -303,7 +303,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         if (!first) {
             EXPECT_EQ(note.cut, TransferKind::PresetLoad);
             EXPECT_TRUE(note.current);
-            EXPECT_EQ(note.masterOn, 1);
+            EXPECT_EQ(MutedMasterOn(note), 1);
             EXPECT_THAT(note.records, ::testing::Contains(kRecordMaster));
             first = note;
         } else {
@@ -431,12 +431,13 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
          Ending::Bound,
          true,
          -1},
+        // Its writes queued, but the mute never sent: the device was not muted.
         {"the reads' message handled during the wait",
          {S::AnswerReads},
          {S::ReadsInHandled},
          Ending::SecondSignal,
          true,
-         1},
+         -1},
         {"some writes answered",
          {S::AnswerReads, S::ReadsInHandled, S::AnswerSomeWrites},
          {},
@@ -467,9 +468,10 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
          Ending::SecondSignal,
          false,
          -1},
-        // A kill leaves the note of the transfer's start: the master it gives back.
-        {"killed during the reads", {}, {}, Ending::Kill, true, 1},
-        {"killed with the reads answered", {S::AnswerReads}, {}, Ending::Kill, true, 1},
+        // A kill leaves the note as it stood: a master once the writes that
+        // mute it are queued, none while the transfer only reads.
+        {"killed during the reads", {}, {}, Ending::Kill, true, -1},
+        {"killed with the reads answered", {S::AnswerReads}, {}, Ending::Kill, true, -1},
         {"killed mid-writes",
          {S::AnswerReads, S::ReadsInHandled, S::AnswerSomeWrites},
          {},
@@ -519,7 +521,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
             EXPECT_EQ(note.cut, TransferKind::WholeDevice);
             EXPECT_TRUE(note.current);
             EXPECT_EQ(note.storedSlots, 0x7E);
-            EXPECT_EQ(note.masterOn, o.masterOn);
+            EXPECT_EQ(MutedMasterOn(note), o.masterOn);
             EXPECT_EQ(note.presets[3].size(), size_t{kParamBlockSize});
             if (note.presets[3].size() == kParamBlockSize) {
                 EXPECT_EQ(note.presets[3][kOutputBlockOffset], 0x33);
@@ -605,7 +607,7 @@ TEST_F(DeviceBacklogTest, ABrokenNoteIsRefusedAndSetAside) {
     good.current = true;
     good.storedSlots = 0x06;
     good.records = {kRecordSources};
-    good.masterOn = 1;
+    MuteOnItsDevice(good);
     good.image.assign(kParamBlockSize, 0x11);
     good.presets[0].assign(kParamBlockSize, 0x22);
     good.presets[1].assign(kParamBlockSize, 0x33);
@@ -663,7 +665,7 @@ TEST_F(DeviceBacklogTest, ABrokenNoteIsRefusedAndSetAside) {
 // had, even 000, the new one is 0600, the umask notwithstanding.
 TEST(BacklogNoteFile, ALinkAtItsPlaceIsReplacedAndTheNoteIsPrivate) {
     BacklogNote note = WrittenNote(TransferKind::SceneStore, 3);
-    note.masterOn = 1;
+    MuteOnItsDevice(note);
     const std::string bytes = EncodeBacklogNote(note);
     TempFolder outside;
     const std::string theirs = outside.Path() + "/theirs";

@@ -47,3 +47,21 @@ inline BacklogNote WrittenNote(TransferKind cut, int scene = 0, uint8_t storedSl
     n.recordBytes[kRecordPageTable] = std::vector<uint8_t>(98, 0);
     return n;
 }
+
+// The on state of the master a note says a step left muted last (-1: none).
+inline int MutedMasterOn(const BacklogNote& n) {
+    return n.muted.empty() ? -1 : n.muted.back().masterOn;
+}
+// A note whose transfer left the master muted, on the device the note was
+// made with (a network module when the note names none).
+inline void MuteOnItsDevice(BacklogNote& n, int on = 1) {
+    MutedMaster m;
+    m.masterOn = on;
+    m.origin = n.origin;
+    if (m.origin.link == NoteLink::None) {
+        m.origin.link = NoteLink::Network;
+        m.origin.place = "127.0.0.1:8899";
+    }
+    m.marks = MarkedPresets(n.cut, n.scene, n.current, n.storedSlots);
+    n.muted = {m};
+}

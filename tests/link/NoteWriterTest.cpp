@@ -194,11 +194,11 @@ TEST_F(NoteOnDiskTest, AStoreWaitsForItsNoteWhileItsCallerGoesOn) {
     EXPECT_EQ(held->answered, 0);
 
     hold.reset();
-    ASSERT_TRUE(session->Backlog().WaitForNote());
+    ASSERT_TRUE(session->Backlog().FlushNote());
     EXPECT_TRUE(NoteOnDisk());
     ASSERT_TRUE(PumpUntil([&] { return !session->UnderWay().InFlight(); }));
     EXPECT_EQ(Taken(mark).size(), 23u);
-    EXPECT_TRUE(session->Backlog().WaitForNote());
+    EXPECT_TRUE(session->Backlog().FlushNote());
     EXPECT_FALSE(NoteOnDisk());
 }
 

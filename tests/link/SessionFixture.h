@@ -144,7 +144,7 @@ protected:
         g_UnsentEdits = 0;
         host.load = [this](int preset) {
             TakeDeviceData(*data, preset, {});
-            session->Backlog().Forget();
+            session->Backlog().ForgetWhatWasLeft();
         };
         host.rename = [this] { data->Requests().Ask(SendRequest::Name); };
         session->Attach();

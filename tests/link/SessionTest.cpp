@@ -34,14 +34,14 @@ constexpr uint8_t kRead = 0xA2;
 constexpr uint8_t kWrite = 0xA1;
 
 // The reads of a new connection, byte for byte: the quick reads, then (the
-// version accepted) the stored presets' names, the records, and the current
-// preset's blocks.
+// version accepted) the stored presets' names, the records, the transfer
+// marker (as a step of this link begins), and the current preset's blocks.
 std::vector<std::vector<uint8_t>> ConnectReads() {
     std::vector<std::vector<uint8_t>> f = {RequestFrame(kRead, 0, 9, 204, 0),
                                            RequestFrame(kRead, 0, 9, 4, 0)};
     for (int slot = 1; slot <= 6; ++slot)
         f.push_back(RequestFrame(kRead, slot, 9, 0, 0));
-    for (int record : {0, 52, 2, 5, 6, 7, 8, 9})
+    for (int record : {0, 52, 2, 5, 6, 7, 8, 9, 97})
         f.push_back(RequestFrame(kRead, 0, 9, record, 0));
     for (int in = 0; in < 4; ++in)
         f.push_back(RequestFrame(kRead, 0, 3, in, 0x77));
@@ -639,7 +639,7 @@ TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevi
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
     EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 42);
     // Nothing is owed any more: the device's reports reach the window again.
-    EXPECT_FALSE(session->Backlog().HoldsDeviceReports());
+    EXPECT_FALSE(session->Backlog().DeviceReportsMustWait());
 }
 
 TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem) {
@@ -657,7 +657,7 @@ TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem
         EXPECT_EQ(taken[i].raw, reads[i]) << i;
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), onDevice);
     EXPECT_NE(GetS16(g_DeviceRecords.Bytes().master), 42);
-    EXPECT_FALSE(session->Backlog().HoldsDeviceReports());
+    EXPECT_FALSE(session->Backlog().DeviceReportsMustWait());
 }
 
 TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUserDecides) {
@@ -691,7 +691,7 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
     ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 2);
     EXPECT_EQ(BandOnDevice(), 345);
-    EXPECT_FALSE(session->Backlog().HoldsDeviceReports());
+    EXPECT_FALSE(session->Backlog().DeviceReportsMustWait());
 }
 
 // ---------------------------------------------------------------------------
@@ -779,7 +779,7 @@ TEST_P(EditsLeftByAClosingLinkTest, AreAskedAboutAtTheNextConnectionAndYesDelive
     const auto image = device.Image();
     EXPECT_TRUE(std::equal(band.begin(), band.end(), image.begin() + static_cast<long>(kBand)));
     EXPECT_EQ(device.Record(8)[5], 0x33);
-    EXPECT_FALSE(session->Backlog().HoldsDeviceReports());
+    EXPECT_FALSE(session->Backlog().DeviceReportsMustWait());
 }
 
 // Reads, the status request and a stored preset's read (with the master

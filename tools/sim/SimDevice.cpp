@@ -219,7 +219,14 @@ std::vector<uint8_t> SimDevice::Receive(const uint8_t* data, size_t n) {
         seen_.push_back(f);
         if (seen_.size() > kKeptFrames) seen_.pop_front();
         ++frameCount_;
-        if (silent_) continue;
+        if (silent_ || cut_) continue;
+        const bool statusRequest = f.command == kRead && f.group == 9 && f.channel == 3;
+        if (framesToCut_ == 0 && !statusRequest) {
+            cut_ = true;
+            if (!cutSilent_) dropNow_ = true;
+            continue;
+        }
+        if (framesToCut_ > 0 && !statusRequest) --framesToCut_;
         if (f.command == kWrite && f.group == 9 && f.channel >= kStepEnter &&
             f.channel <= kStepDspEnd) {
             if (!intact) {
@@ -668,6 +675,18 @@ void SimDevice::SetVersion(const std::string& text) {
 void SimDevice::DropConnectionNext() {
     std::lock_guard<std::mutex> l(mutex_);
     dropNext_ = true;
+}
+
+void SimDevice::CutAfterFrames(int frames, bool silent) {
+    std::lock_guard<std::mutex> l(mutex_);
+    framesToCut_ = frames;
+    cutSilent_ = silent;
+    cut_ = false;
+}
+
+bool SimDevice::CutReached() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return cut_;
 }
 
 void SimDevice::SetRestartOnFactoryReset(bool on, int restartMs) {

@@ -141,6 +141,14 @@ public:
     // The network module closes the connection at the next frame.
     void DropConnectionNext();
     bool TakeDropRequest();
+    // A link cut after so many frames: the device takes that many more frames
+    // (status requests not counted: the program sends them when it pleases),
+    // then the connection goes down at the next one, which it does not take,
+    // and it answers nothing until CutAfterFrames(-1). silent: it stays
+    // connected and only stops answering (what a program's end meets).
+    void CutAfterFrames(int frames, bool silent = false);
+    // The cut has come.
+    bool CutReached() const;
     // After answering its factory reset the device restarts (on, the default):
     // its network module ends the connection and takes the next one only
     // restartMs later, its USB handle fails. Off: it keeps the link.
@@ -220,6 +228,9 @@ private:
     int emptyNext_ = 0;
     bool dropNext_ = false;
     bool dropNow_ = false;
+    int framesToCut_ = -1; // frames the device takes before the cut (-1: no cut armed)
+    bool cutSilent_ = false;
+    bool cut_ = false;
     bool closeAfterAnswer_ = false;
     bool restartOnReset_ = true;
     int restartMs_ = 1000;

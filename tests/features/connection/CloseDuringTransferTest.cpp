@@ -299,7 +299,7 @@ TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadD
     EXPECT_TRUE(signalledMidway);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
-    EXPECT_FALSE(NoteKept());
+    EXPECT_TRUE(NoteGone());
     ASSERT_GE(positions.size(), 3u);
     EXPECT_LT(positions.front(), positions.back());
 }

@@ -115,9 +115,14 @@ protected:
     QString File() { return Folder() + QStringLiteral("/car.jsah"); }
     // Once the note's writer has done what the running program asked of it.
     bool NoteKept() const {
-        if (view) view->Session().Backlog().WaitForNote();
+        if (view) view->Session().Backlog().FlushNote();
         return QFileInfo::exists(QString::fromStdString(NoteFolder()) +
                                  QStringLiteral("/unfinished-transfer"));
+    }
+    // The note goes once the message of the last frame the device answered
+    // is handled (the queue may be empty a moment before).
+    bool NoteGone() {
+        return PumpUntil([this] { return !NoteKept(); });
     }
     void Load() {
         chooser.Answer(File());
@@ -211,8 +216,8 @@ protected:
             EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
         }
         EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
-        EXPECT_FALSE(NoteKept());
-        EXPECT_FALSE(view->Session().Backlog().HoldsDeviceReports());
+        EXPECT_TRUE(NoteGone());
+        EXPECT_FALSE(view->Session().Backlog().DeviceReportsMustWait());
     }
 
     // The program in a process of its own, on this test's settings, note

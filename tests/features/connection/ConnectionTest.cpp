@@ -47,13 +47,14 @@ TEST_F(DeviceTest, AtStartItConnectsReadsInOrderAndShowsTheDevicesData) {
     ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
 
     // What the device took in, byte for byte: the quick reads, the version
-    // accepted, the full reads, the current preset's blocks, then the name
-    // the output map's handler sends back twice (one per half).
+    // accepted, the full reads (the transfer marker last), the current
+    // preset's blocks, then the name the output map's handler sends back
+    // twice (one per half).
     std::vector<std::vector<uint8_t>> expected = {RequestFrame(kRead, 0, 9, 204, 0),
                                                   RequestFrame(kRead, 0, 9, 4, 0)};
     for (int slot = 1; slot <= 6; ++slot)
         expected.push_back(RequestFrame(kRead, slot, 9, 0, 0));
-    for (int record : {0, 52, 2, 5, 6, 7, 8, 9})
+    for (int record : {0, 52, 2, 5, 6, 7, 8, 9, 97})
         expected.push_back(RequestFrame(kRead, 0, 9, record, 0));
     for (int in = 0; in < 4; ++in)
         expected.push_back(RequestFrame(kRead, 0, 3, in, 0x77));
@@ -625,12 +626,7 @@ TEST_F(DeviceTest, ConnectedSendersQueueTheirFramesTogether) {
     SuspendWorker();
     ASSERT_EQ(view->Session().QueuedCount(), 0);
     g_DeviceRecords.Bytes().master[6] = 1;
-    WithDeviceLock([&] {
-        const int masterOn = view->Session().Transfers().MuteOutputs();
-        EXPECT_EQ(masterOn, 1);
-        EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0);
-        view->Session().Transfers().RestoreMaster(masterOn);
-    });
+    view->Session().Transfers().SendMuted([&] { EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0); });
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     view->Session().SendPresetSelect(3);
     view->Session().SendOutputMap(2, 0);
@@ -786,7 +782,7 @@ protected:
         std::vector<std::tuple<int, int, int, int>> f = {{kRead, 0, 9, 204}, {kRead, 0, 9, 4}};
         for (int slot = 1; slot <= 6; ++slot)
             f.emplace_back(kRead, slot, 9, 0);
-        for (int record : {0, 52, 2, 5, 6, 7, 8, 9})
+        for (int record : {0, 52, 2, 5, 6, 7, 8, 9, 97})
             f.emplace_back(kRead, 0, 9, record);
         for (int in = 0; in < 4; ++in)
             f.emplace_back(kRead, 0, 3, in);

@@ -626,7 +626,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }, 10000));
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
-    EXPECT_FALSE(view->Session().Backlog().HoldsDeviceReports());
+    EXPECT_FALSE(view->Session().Backlog().DeviceReportsMustWait());
     const std::string question = "A whole-device file load was cut short.\n" + KeptFrom() +
                                  "\nSend it to the device again?\n(NO: keep the device's data "
                                  "as it is)";
@@ -643,7 +643,8 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
         EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Connection failure!", question,
                                                         "The last data transfer did not complete; "
                                                         "the master is switched back as it was."}));
-        EXPECT_EQ(boxes[2].autoCloseMs, 2001);
+        // What a cut left is said until the user closes it.
+        EXPECT_EQ(boxes[2].autoCloseMs, 0);
         // The device's presets stay as the cut transfer left them.
         EXPECT_NE(device.StoredPreset(6)[kOutputBlockOffset + 4], 0x46);
     }
@@ -652,7 +653,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     view->Connection().SendPresetToDevice(0, false);
     ASSERT_TRUE(PumpUntil(
         [this] { return !g_TransferRunning.load() && view->Session().QueuedCount() == 0; }, 20000));
-    EXPECT_FALSE(view->Session().Backlog().HoldsDeviceReports());
+    EXPECT_FALSE(view->Session().Backlog().DeviceReportsMustWait());
     view->Session().Link().Disconnect();
     const size_t asked = boxes.size();
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);

@@ -135,7 +135,7 @@ TEST_P(CutStoreTest, TheNextStartSendsItAgainWithItsNamesOrEndsItsMark) {
         ended.records[kRecordPresetSelect] = {0};
         EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
     }
-    EXPECT_FALSE(NoteKept());
+    EXPECT_TRUE(NoteGone());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -345,7 +345,7 @@ TEST_F(UnfinishedWorkTest, AClosedQuestionLeavesTheNoteAsItWas) {
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(true));
     EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
-    EXPECT_FALSE(NoteKept());
+    EXPECT_TRUE(NoteGone());
 }
 
 // Killed mid-load; at the next start Esc and the question's close box are no
@@ -385,7 +385,9 @@ TEST_F(UnfinishedWorkTest, ADismissedQuestionWritesNothingAndIsAskedAgain) {
 // (another version, at another address, its master muted by its user): it
 // shows no transfer under way, so NO writes nothing of the cut transfer to
 // it (no master, no marker, no preset number) and says that its master was
-// left as it has it.
+// left as it has it. The note keeps the master the load muted on the first
+// device: the next start that reaches that device gives it back, ends the
+// load's mark as a finished load ends it, asks nothing and says so.
 TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
@@ -419,9 +421,32 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
                    (f.channel == kRecordMaster || f.channel == kRecordTransferMarker ||
                     f.channel == kRecordPresetSelect);
     EXPECT_EQ(written, 0);
-    EXPECT_FALSE(NoteKept());
-    EXPECT_FALSE(view->Session().Backlog().HoldsDeviceReports());
+    EXPECT_FALSE(view->Session().Backlog().DeviceReportsMustWait());
+    ASSERT_TRUE(NoteKept());
+    BacklogNote note;
+    ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
+    EXPECT_EQ(note.cut, TransferKind::None);
+    EXPECT_FALSE(note.current);
+    ASSERT_EQ(note.muted.size(), 1u);
+    EXPECT_EQ(note.muted[0].origin.place, address);
+    ASSERT_EQ(note.answered.size(), 1u);
+    EXPECT_EQ(note.answered[0].place, otherAddress);
+
+    Restart();
     setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
+    ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 0);
+    ASSERT_EQ(device.Record(kRecordTransferMarker), Record8({1, 3}));
+    ASSERT_NO_FATAL_FAILURE(StartAgain(false));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The last data transfer did not complete; the "
+                                                   "master is switched back as it was."});
+    EXPECT_EQ(boxes[0].autoCloseMs, 0);
+    sim::DeviceMemory ended = cut;
+    ended.records[kRecordTransferMarker] = Record8({0, 6});
+    ended.records[kRecordPresetSelect] = {0};
+    ended.records[kRecordMaster][kMasterOnByte] = 1;
+    EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
+    EXPECT_TRUE(NoteGone());
 }
 
 // ---------------------------------------------------------------------------
@@ -474,7 +499,7 @@ TEST_F(UnfinishedWorkTest, ASecondCopyStartedDuringALoadDoesNotWriteItsNoteBack)
     first.kill();
     first.waitForFinished(20000);
     Restart(); // the second copy's normal close
-    EXPECT_FALSE(NoteKept());
+    EXPECT_TRUE(NoteGone());
 
     adapters.Set({{"127.0.0.1", "255.0.0.0"}});
     pinger.answers = true;
@@ -542,7 +567,7 @@ TEST_F(UnfinishedWorkTest, ANoteOfAnotherProgramIsSetAsideAndSaid) {
     EXPECT_EQ(BoxTexts()[0], "The note of unfinished work could not be used:\n" + path +
                                  ": not a note of this program; set aside as " + path + ".bad");
     EXPECT_EQ(boxes[0].autoCloseMs, 0);
-    EXPECT_FALSE(NoteKept());
+    EXPECT_TRUE(NoteGone());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(path + ".bad")));
 }
 

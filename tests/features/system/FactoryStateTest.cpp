@@ -247,7 +247,7 @@ TEST_P(FactoryResetTest, TheWindowShowsTheDevicesFactoryDataOnceTheResetIsAnswer
     EXPECT_EQ(view->Data()->SpeakerTypes().OutputByte(0), 6);
     EXPECT_EQ(Text(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->text()), "");
     EXPECT_EQ(device.Image(), factory.Image());
-    EXPECT_FALSE(view->Session().Backlog().HoldsDeviceReports());
+    EXPECT_FALSE(view->Session().Backlog().DeviceReportsMustWait());
 }
 
 std::string ResetRoadName(const ::testing::TestParamInfo<ResetRoad>& info) {

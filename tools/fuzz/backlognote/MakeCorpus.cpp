@@ -1,7 +1,8 @@
 // Writes the note fuzzer's seed corpus, in its input form (NoteInput.h):
 // notes the program's own encoder writes, of every kind of transfer, with
-// and without stored names and origin, one of the earlier layout, and
-// broken ones, each past the checksum but one.
+// and without stored names and origin, with masters left muted on several
+// devices and devices answered, one of the first layout, and broken ones,
+// each past the checksum but one.
 //   make_backlognote_corpus FOLDER
 #include "link/BacklogNote.h"
 #include "model/DataDefine.h"
@@ -16,7 +17,20 @@
 
 namespace {
 
-constexpr size_t kMagicSize = 20; // "LUMARA-UNFINISHED 2\n"
+constexpr size_t kMagicSize = 20; // "LUMARA-UNFINISHED 3\n"
+// The first layout's tail that later layouts add: the names' count, the
+// origin's time, link and three empty texts; the muted masters' and the
+// devices' counts.
+constexpr size_t kLaterTail = 1 + 8 + 1 + 3 + 1 + 1;
+constexpr size_t kMasterByte = kMagicSize + 5;
+
+MutedMaster Muted(int on, NoteOrigin origin, uint8_t marks) {
+    MutedMaster m;
+    m.masterOn = on;
+    m.origin = std::move(origin);
+    m.marks = marks;
+    return m;
+}
 
 std::vector<uint8_t> Pattern(size_t n, unsigned seed) {
     std::vector<uint8_t> b(n);
@@ -68,9 +82,11 @@ BacklogNote PresetLoad() {
     BacklogNote n = WithTheWindowsData();
     n.cut = TransferKind::PresetLoad;
     n.current = true;
-    n.masterOn = 1;
     n.records = {kRecordMaster, kRecordSources};
     n.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+    n.muted = {Muted(1, n.origin, 1)};
+    n.muted[0].markerKnown = true;
+    n.muted[0].markerPreset = 3;
     return n;
 }
 
@@ -89,22 +105,31 @@ BacklogNote WholeDevice() {
     BacklogNote n = WithTheWindowsData();
     n.cut = TransferKind::WholeDevice;
     n.current = true;
-    n.masterOn = 0;
     n.storedSlots = 1u << 2 | 1u << 5;
     n.presets[1] = Pattern(kParamBlockSize, 17);
     n.presets[4] = Pattern(kParamBlockSize, 19);
     for (int r : kLackedRecords)
         n.records.push_back(r);
     n.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+    n.muted = {Muted(0, n.origin, 0x25)};
     return n;
 }
 
-// Without names and origin: the shape of a note of the earlier layout.
+// A recall cut on one device, then a reset cut on another, answered on a
+// third: two masters left muted, one device answered.
+BacklogNote TwoMuted() {
+    BacklogNote n = WithTheWindowsData();
+    n.muted = {Muted(1, {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"}, 0),
+               Muted(1, {1797067900, NoteLink::Network, "127.0.0.1:8899", "", "VELK-WV2.00"}, 0)};
+    n.answered = {{0, NoteLink::Network, "192.168.1.20:8899", "", "VELK-FV1.00"}};
+    return n;
+}
+
+// Without names and origin: the shape of a note of the first layout.
 BacklogNote Recall() {
     BacklogNote n = WithTheWindowsData();
     n.cut = TransferKind::Recall;
     n.scene = 2;
-    n.masterOn = 1;
     return n;
 }
 
@@ -115,13 +140,14 @@ BacklogNote EditsOnly() {
     return n;
 }
 
-// The note in the earlier layout, without its checksum: no names and origin after the records,
-// which are a count, eight bytes of time, the link and three empty texts in
-// a note that has none.
-std::string EarlierLayout(const BacklogNote& n) {
+// The note in the first layout, without its checksum: no names, origin,
+// muted masters and devices after the records (a note that has none), and
+// its one master, muted, in its own byte.
+std::string EarlierLayout(const BacklogNote& n, int masterOn) {
     std::string body = Body(EncodeBacklogNote(n));
-    body.resize(body.size() - 13);
+    body.resize(body.size() - kLaterTail);
     body.replace(0, kMagicSize, "LUMARA-UNFINISHED 1\n");
+    body[kMasterByte] = static_cast<char>(masterOn);
     return body;
 }
 
@@ -133,7 +159,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string load = Body(EncodeBacklogNote(PresetLoad()));
-    const std::string recall = EncodeBacklogNote(Recall());
+    BacklogNote recallMuted = Recall();
+    recallMuted.muted = {Muted(1, {1797067800, NoteLink::Network, "127.0.0.1:8899", "", ""}, 0)};
+    const std::string recall = EncodeBacklogNote(recallMuted);
     std::string badKind = Sealed(load);
     badKind[1 + kMagicSize] = 5; // past the last kind of transfer
     // The slot byte before the scene store's name, past the last slot.
@@ -147,6 +175,10 @@ int main(int argc, char** argv) {
     sceneZero.storedNames.clear();
     BacklogNote masterOff = PresetLoad();
     masterOff.recordBytes[kRecordMaster][kMasterOnByte] = 0xFF;
+    BacklogNote mutedNowhere = TwoMuted();
+    mutedNowhere.muted[1].origin.serial = "a network module has none";
+    BacklogNote mutedTwo = TwoMuted();
+    mutedTwo.muted[0].masterOn = 2;
     BacklogNote twice = PresetLoad();
     twice.records = {kRecordMaster, kRecordMaster};
     std::string changed = AsIs(EncodeBacklogNote(SceneStore()));
@@ -158,7 +190,8 @@ int main(int argc, char** argv) {
         {"valid-whole-device", Sealed(Body(EncodeBacklogNote(WholeDevice())))},
         {"valid-recall", Sealed(Body(recall))},
         {"valid-edits-only", Sealed(Body(EncodeBacklogNote(EditsOnly())))},
-        {"valid-earlier-layout", Sealed(EarlierLayout(Recall()))},
+        {"valid-two-muted", Sealed(Body(EncodeBacklogNote(TwoMuted())))},
+        {"valid-earlier-layout", Sealed(EarlierLayout(Recall(), 1))},
         {"valid-as-written", AsIs(recall)},
         {"broken-cut-short", Sealed(load.substr(0, load.size() / 2))},
         {"broken-kind", badKind},
@@ -166,6 +199,8 @@ int main(int argc, char** argv) {
         {"broken-without-image", Sealed(Body(EncodeBacklogNote(noImage)))},
         {"broken-scene-zero", Sealed(Body(EncodeBacklogNote(sceneZero)))},
         {"broken-master-out-of-range", Sealed(Body(EncodeBacklogNote(masterOff)))},
+        {"broken-muted-origin", Sealed(Body(EncodeBacklogNote(mutedNowhere)))},
+        {"broken-muted-master-two", Sealed(Body(EncodeBacklogNote(mutedTwo)))},
         {"broken-record-twice", Sealed(Body(EncodeBacklogNote(twice)))},
         {"broken-trailing-byte", Sealed(Body(recall) + '\0')},
         {"broken-checksum", changed},

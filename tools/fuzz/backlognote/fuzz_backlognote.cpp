@@ -46,7 +46,12 @@ bool RecordInRange(int record, const std::vector<uint8_t>& bytes) {
 // records without looking again, and what a resend or NO then writes.
 void CheckTaken(const BacklogNote& n) {
     Check(!n.IsEmpty());
-    Check(n.masterOn >= -1 && n.masterOn <= 1);
+    Check(n.muted.size() <= kMostMutedMasters && n.answered.size() <= kMostAnsweredDevices);
+    for (const MutedMaster& m : n.muted)
+        Check((m.masterOn == 0 || m.masterOn == 1) && m.marks < 1u << (kStoredPresetCount + 1) &&
+              m.markerBegun <= 1 && m.markerPreset <= kStoredPresetCount);
+    for (const NoteOrigin& d : n.answered)
+        Check(d.link != NoteLink::None && d.madeAt == 0);
     Check((n.storedSlots & 1u) == 0 && n.storedSlots < 1u << (kStoredPresetCount + 1));
     Check(n.image.size() == kParamBlockSize);
     for (int p = 1; p <= kStoredPresetCount; ++p) {
@@ -76,7 +81,7 @@ BacklogNote Untouched() {
     BacklogNote n;
     n.cut = TransferKind::Recall;
     n.scene = 4;
-    n.masterOn = 1;
+    n.muted = {MutedMaster{}};
     n.records = {kRecordMaster};
     n.storedNames[2].fill('u');
     n.origin.place = "untouched";

@@ -1,0 +1,53 @@
+// Which device the current (or last) link of this run reaches: how it
+// reaches it (the network module's address, or the USB device's path and
+// serial number) and the version that device reported. A note says it was
+// made with that device; the next connection compares it with the device it
+// reaches, which may be another one (devices of this kind share a factory
+// address: a difference is a warning, not a proof). UI thread.
+#pragma once
+
+#include "link/BacklogNote.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// How the link of a connection reaches its device (for the note's origin).
+struct LinkPlace {
+    NoteLink link = NoteLink::None;
+    std::string place;  // HOST:PORT, or the USB device's path
+    std::string serial; // the USB device's serial number, where it has one
+};
+
+class CLinkIdentity {
+public:
+    // Where a note's time comes from (null: the system's clock).
+    void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+    // A new link, reaching its device so; its version is not known yet.
+    void Begin(const LinkPlace& place) {
+        place_ = place;
+        version_.clear();
+    }
+    void SetVersion(std::string version) { version_ = std::move(version); }
+    const LinkPlace& Place() const { return place_; }
+
+    // Now, over the current or last link.
+    NoteOrigin Now() const;
+    // The device of a note is reached another way than this link's (by its
+    // serial number where both USB devices have one: a path may change from
+    // one plug to the next), or reported another version. Nothing is known
+    // to differ where either side knows nothing.
+    bool OtherPlace(const NoteOrigin& o) const;
+    bool OtherVersion(const NoteOrigin& o) const;
+    // Reached the same way, reporting the same version: the note's device,
+    // as far as the link can tell.
+    bool SameDevice(const NoteOrigin& o) const {
+        return o.link != NoteLink::None && place_.link != NoteLink::None && !OtherPlace(o) &&
+               !OtherVersion(o);
+    }
+
+private:
+    std::function<int64_t()> clock_;
+    LinkPlace place_;
+    std::string version_;
+};
