@@ -132,6 +132,14 @@ bool CCommandEngine::HeadHeld() {
     return false;
 }
 
+void CCommandEngine::RestartHead() {
+    DeviceLockGuard lock(g_DeviceLock);
+    if (CSendData* head = HeadLocked()) {
+        head->RewindChunks();
+        head->SetRetry(0);
+    }
+}
+
 void CCommandEngine::RewindHead() {
     DeviceLockGuard lock(g_DeviceLock);
     if (CSendData* head = HeadLocked()) head->RewindChunks();

@@ -51,6 +51,9 @@ public:
     // reaches the view whatever it says.
     void Clear();
     void RewindHead();
+    // The head goes out on a new connection as on its first: its bytes from
+    // the start, its sends counted afresh.
+    void RestartHead();
     void MarkHeadResend();
     // Runs f on every queued packet, head first, under the lock.
     void ForEachPacket(const std::function<void(const CSendData&)>& f) const;

@@ -327,12 +327,13 @@ CDeviceBacklog::StateToRead CDeviceBacklog::DeviceStateToRead() const {
 CDeviceBacklog::MasterHere CDeviceBacklog::MasterOnThisDevice() const {
     MasterHere here;
     const std::vector<MutedMaster>& muted = underWay_.LeftMuted();
-    if (muted.empty()) return here;
+    if (muted.empty() || !stateRead_) return here;
     here.shown = underWay_.LeftOnThisDevice();
-    if (here.shown >= 0 || !stateRead_ || Answered()) return here;
+    here.offHere = g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
+    if (here.Shown() || Answered()) return here;
     const bool toGoOn = std::any_of(muted.begin(), muted.end(),
                                     [](const MutedMaster& m) { return m.masterOn == 1; });
-    here.offHere = toGoOn && g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
+    here.toSwitchOn = toGoOn && here.offHere;
     return here;
 }
 
@@ -366,9 +367,9 @@ UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {
     }
     q.otherPlace = identity_.OtherPlace(q.origin);
     q.otherVersion = identity_.OtherVersion(q.origin);
-    q.master = master.shown >= 0 ? UnsentQuestion::Master::GivenBack
-               : master.offHere  ? UnsentQuestion::Master::OffHere
-                                 : UnsentQuestion::Master::None;
+    q.master = master.Shown() && master.offHere ? UnsentQuestion::Master::GivenBack
+               : master.toSwitchOn              ? UnsentQuestion::Master::OffHere
+                                                : UnsentQuestion::Master::None;
     return q;
 }
 
@@ -437,11 +438,11 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     if (closeWait_.IsClosing()) return Settled::Wait;
     const MasterHere master = MasterOnThisDevice();
     const bool toSend = left_.ToSend();
-    if (!toSend && !master.offHere) {
+    if (!toSend && !master.toSwitchOn) {
         // A master alone, on the device that shows its step: the step ends
         // as a finished one ends and its master goes back once the device's
         // data is in; on any other device nothing is switched.
-        if (master.shown >= 0) EndCutStepHere(static_cast<size_t>(master.shown));
+        if (master.Shown()) EndCutStepHere(static_cast<size_t>(master.shown));
         settling_ = false;
         return Settled::Go;
     }
@@ -457,7 +458,7 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     if (answer == QuestionAnswer::None) return Settled::PutOff;
     settling_ = false;
     // A master of another device: this one has its answer; its own stays.
-    if (master.offHere) {
+    if (master.toSwitchOn) {
         RememberAnswered();
         if (answer == QuestionAnswer::Yes) switchOn_ = 1;
     }
@@ -477,7 +478,7 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         before.from = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
         answer_ = std::move(before);
         keeper_.LetTakenNoteGo();
-        if (master.shown >= 0) underWay_.Resume(static_cast<size_t>(master.shown));
+        if (master.Shown()) underWay_.Resume(static_cast<size_t>(master.shown));
         SendLeftovers(refused); // the reads that follow bring them back
         {
             // A master the resend does not give back itself goes as a step of its own.
@@ -494,10 +495,12 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     const TransferWrites& cut = left_.cut;
     EndMarkUnderWay(MarkedPresets(cut),
                     cut.current || (cut.kind == TransferKind::SceneStore && cut.fromModel));
-    if (master.shown >= 0)
+    // Perhaps another device (they share a factory address): its master is
+    // its own, which is said unless the question said so already.
+    if (master.Shown())
         EndCutStepHere(static_cast<size_t>(master.shown));
-    else if (!underWay_.LeftMuted().empty())
-        masterLeft_ = true; // perhaps another device (they share a factory address)
+    else if (!underWay_.LeftMuted().empty() && !master.toSwitchOn)
+        masterLeft_ = true;
     ForgetWhatWasLeft();
     return Settled::Go;
 }

@@ -179,7 +179,10 @@ private:
     // How a master left muted stands with the device of this link.
     struct MasterHere {
         int shown = -1;       // the one whose step this device shows
-        bool offHere = false; // none shown, one is to go on, and this device's is off
+        bool offHere = false; // this device's master is off (as its status says)
+        bool Shown() const { return shown >= 0; }
+        // None shown, one is to go on, and this device's is off.
+        bool toSwitchOn = false;
     };
 
     // A frame that found no link: what it writes of the window's data is

@@ -16,7 +16,8 @@ bool CLinkIdentity::OtherPlace(const NoteOrigin& o) const {
     if (o.link == NoteLink::None || place_.link == NoteLink::None) return false;
     const bool bySerial = o.link == NoteLink::Usb && place_.link == NoteLink::Usb &&
                           !o.serial.empty() && !place_.serial.empty();
-    return o.link != place_.link || (bySerial ? o.serial != place_.serial : o.place != place_.place);
+    return o.link != place_.link ||
+           (bySerial ? o.serial != place_.serial : o.place != place_.place);
 }
 
 bool CLinkIdentity::OtherVersion(const NoteOrigin& o) const {

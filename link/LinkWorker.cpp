@@ -342,8 +342,19 @@ void CLinkWorker::NetReconnect() {
     net_.Close();
     const auto closing = [this] { return !Reconnects(); };
     if (events_.SleepUnlessEndedOr(timings_.netReconnectSleep, closing) &&
-        net_.Connect([this] { return Ending() || !Reconnects(); }))
+        net_.Connect([this] { return Ending() || !Reconnects(); })) {
+        const uint64_t head = command_.RemovedCount();
+        reconnects_ = head == reconnectHead_ ? reconnects_ + 1 : 1;
+        reconnectHead_ = head;
+        if (reconnects_ <= kMaxSends) {
+            command_.RestartHead();
+            return;
+        }
+        // The device takes connections but answers none of them.
+        g_NetLinkUp = 0;
+        ReportLinkLost();
         return;
+    }
     // The close waits for the device's answers only as long as the link
     // holds: a reconnect (seconds) would hold the program's end.
     if (!Reconnects() && !Ending()) {

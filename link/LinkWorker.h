@@ -104,7 +104,10 @@ private:
     // 64 a report, 0 time-out, -1 failure, -2 the worker is ending or the link went down.
     int ReadReportWithin(int ms);
     // Closes the connection and opens it again after a pause; while the
-    // program closes, reports the link lost instead.
+    // program closes, reports the link lost instead. A connection opened
+    // again takes the head as a first one does; the head's sends bound the
+    // attempts that fail, and kMaxSends new connections for one head that
+    // none answers end the link.
     void NetReconnect();
     bool Reconnects() const { return !noReconnect_.load(); }
     // WM_LINK_LOST to the view (lParam reason), counted.
@@ -136,6 +139,10 @@ private:
     std::condition_variable resumed_;
     bool resumeRequested_ = false;
     std::chrono::steady_clock::time_point exchangeStart_;
+    // New connections opened for the head numbered reconnectHead_ (the
+    // worker's own).
+    int reconnects_ = 0;
+    uint64_t reconnectHead_ = 0;
     // The last step sent a status request the poller gave.
     bool statusAskedLast_ GUARDED_BY(g_DeviceLock) = false;
 };

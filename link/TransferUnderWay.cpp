@@ -193,7 +193,8 @@ void CTransferUnderWay::GiveBack(size_t index) {
 }
 
 void CTransferUnderWay::GiveBackResumed() {
-    if (!mute_ || !resumed_ || unmuteQueued_) return;
+    // Writes still to come mute and give it back themselves.
+    if (!mute_ || !resumed_ || unmuteQueued_ || (IsOpen() && writesToCome_)) return;
     const uint64_t base = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
     Unmute();
     Begin({}, base);
@@ -222,10 +223,13 @@ void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base,
     if (mute_) mute_->marks = static_cast<uint8_t>(mute_->marks | MarkedPresets(what));
     open_ = true;
     goal_ = goal;
-    writesToCome_ = tails.has_value();
+    // A step joined meanwhile leaves the writes still to come.
     if (tails) {
+        writesToCome_ = true;
         presetsToCome_ = tails->presets;
         tails_ = std::move(tails);
+    } else if (fresh) {
+        writesToCome_ = false;
     }
     data_ = BacklogNote{};
     data_.storedSlots = what_.storedSlots;
@@ -264,6 +268,8 @@ bool CTransferUnderWay::Owns(uint64_t at) const {
 std::optional<TailReads> CTransferUnderWay::TakeTailReads() {
     if (!IsOpen() || !tails_) return std::nullopt;
     std::optional<TailReads> read = std::exchange(tails_, std::nullopt);
+    // The writes are queued now, by the caller.
+    writesToCome_ = false;
     // The file's bytes over the device's, which the rest of each block keeps.
     DeviceLockGuard lock(g_DeviceLock);
     PutHeadsBack(*read);

@@ -3,7 +3,7 @@
 // stepping, the records asked for, the transfer under way and its note on
 // disk, what a closing link leaves (either kind of link), and the note's file
 // with its broken forms.
-#include "tests/link/SessionFixture.h"
+#include "tests/link/BacklogFixture.h"
 
 #include "link/BacklogNote.h"
 #include "link/PresetTransfers.h"
@@ -23,7 +23,6 @@
 #include <optional>
 #include <string>
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,87 +30,6 @@
 using ::testing::ElementsAre;
 
 namespace {
-
-// A folder of its own, removed with what it holds.
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/lumara-backlog-XXXXXX";
-        if (mkdtemp(name)) path_ = name;
-    }
-    ~TempFolder() {
-        if (!path_.empty())
-            nftw(
-                path_.c_str(),
-                [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 8,
-                FTW_DEPTH | FTW_PHYS);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-class DeviceBacklogTest : public SessionTest {
-protected:
-    void SetUp() override {
-        SessionTest::SetUp();
-        ASSERT_FALSE(dir.Path().empty());
-        env.noteFolder = NoteFolder();
-    }
-    std::string NoteFolder() const { return dir.Path() + "/state"; }
-    CDeviceBacklog& Backlog() { return session->Backlog(); }
-    CCloseWait& CloseWait() { return session->CloseWait(); }
-    const CTransferUnderWay& UnderWay() { return session->UnderWay(); }
-    // Once the note's writer has done what the session asked of it.
-    bool NoteKept() {
-        if (session) Backlog().FlushNote();
-        return NoteFileExists(NoteFolder());
-    }
-    // Connected over USB, the device's data loaded, nothing left to send, the
-    // note of an earlier run taken (there is none).
-    void ConnectIdle() {
-        ConnectUsb();
-        Backlog().TakeNoteOfLastRun();
-        ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
-    }
-    // A new process without a note, linked to the plugged device as
-    // ConnectIdle links it.
-    void StartAfresh() {
-        NewProcess();
-        RemoveNoteFile(NoteFolder());
-        MakeSession();
-        session->Link().FirstConnect();
-        ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
-        Backlog().TakeNoteOfLastRun();
-        ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
-    }
-    void Park() {
-        session->Link().SuspendWorker();
-        ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsWorkerAwake(); }));
-    }
-    // The session goes as a process ends; the next one starts with nothing
-    // of it but its files.
-    void NewProcess() {
-        // Its mark on the USB device goes with it (a killed copy's is a dead one's).
-        if (session) session->Link().UnmarkUsbDevice();
-        session.reset();
-        Message m;
-        while (notify.Take(m)) {
-        }
-        host = HostDouble{};
-        ResetModelState();
-        ResetLinkGlobals();
-        WithDeviceLock([] {
-            std::memset(ParamImage(), 0, kParamBlockSize);
-            std::memset(StoredPresets(), 0, kStoredPresetsSize);
-        });
-    }
-
-    TempFolder dir;
-};
 
 // Writes in the queue and the records asked for are owed, reads and the
 // status request are not: a read alone leaves nothing to wait for; all of

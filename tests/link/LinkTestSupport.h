@@ -137,9 +137,14 @@ public:
     bool Ping(const std::string& address, int, const CancelCheck&) override {
         ++calls;
         lastAddress = address;
+        if (unanswered.load() > 0) {
+            --unanswered;
+            return false;
+        }
         return answers.load();
     }
     std::atomic<bool> answers{true};
+    std::atomic<int> unanswered{0}; // so many pings from now on go unanswered
     std::atomic<int> calls{0};
     std::string lastAddress;
 };

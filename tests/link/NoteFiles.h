@@ -6,9 +6,31 @@
 #include "link/BacklogNote.h"
 #include "model/DeviceRecords.h"
 
+#include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+// A folder of its own, removed with what it holds.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = ::testing::TempDir() + "lumara-note-XXXXXX";
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 inline NotePlace FirstNotePlace(const std::string& folder) {
     return {folder, NotePath(folder, 1)};

@@ -142,8 +142,10 @@ protected:
         // What the model's own start set is no edit: the program's start
         // says so (TakeNoteOfLastRun), which a test may call later or not.
         g_UnsentEdits = 0;
+        // As the window takes the device's data: a master a cut step left
+        // muted on it goes back, and nothing is left to send.
         host.load = [this](int preset) {
-            TakeDeviceData(*data, preset, {});
+            TakeDeviceData(*data, preset, [this] { session->Backlog().GiveBackMasterAfterData(); });
             session->Backlog().ForgetWhatWasLeft();
         };
         host.rename = [this] { data->Requests().Ask(SendRequest::Name); };

@@ -50,6 +50,14 @@ std::vector<std::vector<uint8_t>> ConnectReads() {
     return f;
 }
 
+// Writes of a system record among frames the device took.
+int FramesOf(const std::vector<sim::SeenFrame>& frames, int record) {
+    int n = 0;
+    for (const sim::SeenFrame& f : frames)
+        n += f.command == kWrite && f.group == 9 && f.channel == record;
+    return n;
+}
+
 void ExpectStartsWith(const std::vector<sim::SeenFrame>& taken,
                       const std::vector<std::vector<uint8_t>>& frames) {
     ASSERT_GE(taken.size(), frames.size());
@@ -175,6 +183,39 @@ TEST_F(SessionTest, ClosingTheNetworkLinkKeepsNothingOfIt) {
     EXPECT_EQ(g_NetLinkUp.load(), 0);
     EXPECT_THAT(host.calls, Contains("clear 2"));
     EXPECT_EQ(host.calls.back(), "link down");
+}
+
+// The network module's connection drops at a frame; the module answers
+// only the worker's second new connection, or none: reached, the link goes
+// on as on its first connection and the frame arrives, unsaid; never
+// reached, the link is lost and said after those two.
+TEST_F(SessionTest, ANetworkLinkReachedAgainByASecondRetryGoesOnAsByTheFirst) {
+    env.timings.netReconnectSleep = 20;
+    OfferNetwork();
+    MakeSession();
+    session->Link().FirstConnect();
+    ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->QueuedCount() == 0; }));
+    for (int unanswered : {1, 2}) {
+        SCOPED_TRACE(unanswered);
+        const size_t first = device.FrameCount();
+        const int pings = pinger.calls.load();
+        host.said.clear();
+        device.DropConnectionNext();
+        pinger.unanswered = unanswered;
+        WithDeviceLock([&] { g_DeviceRecords.SetMasterVolume(30 + unanswered); });
+        session->AskRecord(SendRequest::MasterRecord);
+        ASSERT_TRUE(PumpUntil([&] { return pinger.calls.load() >= pings + unanswered; }));
+        if (unanswered == 1) {
+            ASSERT_TRUE(
+                PumpUntil([&] { return GetS16(device.Record(kRecordMaster).data()) == 31; }));
+            EXPECT_TRUE(session->IsConnected());
+            EXPECT_TRUE(host.said.empty());
+            EXPECT_GT(FramesOf(device.SeenSince(first), kRecordMaster), 1);
+        } else {
+            ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+            EXPECT_EQ(host.said, std::vector<std::string>{"Connection failure!"});
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

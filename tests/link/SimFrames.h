@@ -6,6 +6,7 @@
 #include "tools/sim/SimDevice.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A frame as the program writes it, from the layout: sync, command, id 1,
@@ -49,4 +50,31 @@ inline std::vector<sim::SeenFrame> WithoutStatus(const std::vector<sim::SeenFram
     for (const auto& f : frames)
         if (!IsStatusRead(f)) out.push_back(f);
     return out;
+}
+
+// Where the device's memory got differs from what it should hold: the first
+// differing byte of its current data, of a stored preset or of a record, or
+// "" when the two agree.
+inline std::string MemoryDifference(const sim::DeviceMemory& got, const sim::DeviceMemory& want) {
+    auto first = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) -> std::string {
+        if (a.size() != b.size())
+            return " has " + std::to_string(a.size()) + " bytes, not " + std::to_string(b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i])
+                return " byte " + std::to_string(i) + " is " + std::to_string(a[i]) + ", not " +
+                       std::to_string(b[i]);
+        return {};
+    };
+    if (std::string d = first(got.image, want.image); !d.empty()) return "current data" + d;
+    for (size_t n = 0; n < want.presets.size() && n < got.presets.size(); ++n)
+        if (std::string d = first(got.presets[n], want.presets[n]); !d.empty())
+            return "stored preset " + std::to_string(n + 1) + d;
+    for (const auto& [record, bytes] : want.records) {
+        const auto at = got.records.find(record);
+        if (at == got.records.end()) return "record " + std::to_string(record) + " missing";
+        if (std::string d = first(at->second, bytes); !d.empty())
+            return "record " + std::to_string(record) + d;
+    }
+    if (got.records.size() != want.records.size()) return "another number of records";
+    return {};
 }

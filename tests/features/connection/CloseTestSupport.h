@@ -25,6 +25,10 @@
 
 #include <unistd.h>
 
+// The question's line on a master the cut left off on this device.
+inline const std::string kMasterGivenBack =
+    "\nThe cut left this device's master off: YES and NO both switch it back as it was.";
+
 // Output 11's first band in a preset block: the transfer's last block.
 constexpr size_t kLastBlockBand = kOutputBlockOffset + 11 * kOutputBlockSize + 2;
 
@@ -195,11 +199,13 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, 20000));
         ASSERT_TRUE(Settled());
     }
-    // The question names the cut load; YES leaves the device as the load run
-    // to its end would, NO as the cut left it, but with its master on.
+    // The question names the cut load, and the master it left muted on
+    // this device; YES leaves the device as the load run to its end would,
+    // NO as the cut left it, but with its master on.
     // mutedByCut: the cut came after the load had muted the device's outputs.
     void ExpectAnsweredAsItSays(bool yes, bool mutedByCut) {
         const std::string question = "A whole-device file load was cut short.\n" + KeptFrom() +
+                                     (mutedByCut ? kMasterGivenBack : "") +
                                      "\nSend it to the device again?\n(NO: keep the device's "
                                      "data as it is)";
         ASSERT_FALSE(boxes.empty());

@@ -628,8 +628,9 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
     EXPECT_FALSE(view->Session().Backlog().DeviceReportsMustWait());
     const std::string question = "A whole-device file load was cut short.\n" + KeptFrom() +
-                                 "\nSend it to the device again?\n(NO: keep the device's data "
-                                 "as it is)";
+                                 "\nThe cut left this device's master off: YES and NO both "
+                                 "switch it back as it was.\nSend it to the device again?\n(NO: "
+                                 "keep the device's data as it is)";
     if (yes) {
         EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Connection failure!", question}));
         // Every stored preset is the program's, none left half written.

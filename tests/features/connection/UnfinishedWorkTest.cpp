@@ -383,9 +383,9 @@ TEST_F(UnfinishedWorkTest, ADismissedQuestionWritesNothingAndIsAskedAgain) {
 
 // NO after a load cut on one device, at a start that reaches another one
 // (another version, at another address, its master muted by its user): it
-// shows no transfer under way, so NO writes nothing of the cut transfer to
-// it (no master, no marker, no preset number) and says that its master was
-// left as it has it. The note keeps the master the load muted on the first
+// shows no transfer under way; the question says that its master is off and
+// that NO leaves it so, and NO writes nothing of the cut transfer to it (no
+// master, no marker, no preset number). The note keeps the master the load muted on the first
 // device: the next start that reaches that device gives it back, ends the
 // load's mark as a finished load ends it, asks nothing and says so.
 TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
@@ -405,15 +405,12 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     Start();
     ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, 20000));
     ASSERT_TRUE(Settled());
-    ASSERT_TRUE(PumpUntil([&] { return boxes.size() >= 2; }));
-    EXPECT_EQ(BoxTexts(),
-              (std::vector<std::string>{
-                  "A whole-device file load was cut short.\n" + KeptFrom() +
-                      "\nThis device is reached another way and reports another version: it may "
-                      "be another device.\nSend it to the device again?\n(NO: keep the device's "
-                      "data as it is)",
-                  "The last data transfer did not complete. This device does not show it under "
-                  "way: its master is left as the device has it."}));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "A whole-device file load was cut short.\n" + KeptFrom() +
+                              "\nThis device is reached another way and reports another version: "
+                              "it may be another device.\nThis device's master is off: YES "
+                              "switches it on too, NO leaves it off.\nSend it to the device "
+                              "again?\n(NO: keep the device's data as it is)"});
     EXPECT_EQ(other.Record(kRecordMaster)[kMasterOnByte], 0);
     int written = 0;
     for (const sim::SeenFrame& f : other.SeenSince(0))

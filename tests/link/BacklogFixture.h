@@ -1,0 +1,72 @@
+// The device backlog's tests without a window: the session against the
+// simulated device over USB, with a note folder of the test's own, and the
+// program's start and end as a new process meets them (nothing but the
+// note's files carried over).
+#pragma once
+
+#include "tests/link/NoteFiles.h"
+#include "tests/link/SessionFixture.h"
+
+#include <cstring>
+#include <string>
+
+class DeviceBacklogTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        ASSERT_FALSE(dir.Path().empty());
+        env.noteFolder = NoteFolder();
+    }
+    std::string NoteFolder() const { return dir.Path() + "/state"; }
+    CDeviceBacklog& Backlog() { return session->Backlog(); }
+    CCloseWait& CloseWait() { return session->CloseWait(); }
+    const CTransferUnderWay& UnderWay() { return session->UnderWay(); }
+    // Once the note's writer has done what the session asked of it.
+    bool NoteKept() {
+        if (session) Backlog().FlushNote();
+        return NoteFileExists(NoteFolder());
+    }
+    // Connected over USB, the device's data loaded, nothing left to send, the
+    // note of an earlier run taken (there is none).
+    void ConnectIdle() {
+        ConnectUsb();
+        Backlog().TakeNoteOfLastRun();
+        ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
+    }
+    // A new process without a note, linked to the plugged device as
+    // ConnectIdle links it.
+    void StartAfresh() {
+        NewProcess();
+        RemoveNoteFile(NoteFolder());
+        MakeSession();
+        session->Link().FirstConnect();
+        ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
+        Backlog().TakeNoteOfLastRun();
+        ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
+    }
+    void Park() {
+        session->Link().SuspendWorker();
+        ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsWorkerAwake(); }));
+    }
+    // The session goes as a process ends; the next one starts with nothing
+    // of it but its files.
+    void NewProcess() {
+        // Its mark on the USB device goes with it (a killed copy's is a dead one's).
+        if (session) session->Link().UnmarkUsbDevice();
+        session.reset();
+        Message m;
+        while (notify.Take(m)) {
+        }
+        host = HostDouble{};
+        ResetModelState();
+        ResetLinkGlobals();
+        data = std::make_unique<CPresetModel>();
+        WithDeviceLock([] {
+            std::memset(ParamImage(), 0, kParamBlockSize);
+            std::memset(StoredPresets(), 0, kStoredPresetsSize);
+        });
+    }
+
+    TempFolder dir;
+};
+
