@@ -89,7 +89,12 @@ void CCommandEngine::RemoveHead() {
 bool CCommandEngine::MayHaveReached(uint64_t at) const {
     DeviceLockGuard lock(g_DeviceLock);
     if (at < removed_.load()) return true;
-    return at == removed_.load() && !queue_.empty() && queue_.front()->GetRetry() > 0;
+    return at == removed_.load() && !queue_.empty() && queue_.front()->WentOut();
+}
+
+void CCommandEngine::HeadWentOut() {
+    DeviceLockGuard lock(g_DeviceLock);
+    if (CSendData* head = HeadLocked()) head->SetWentOut();
 }
 
 void CCommandEngine::SendAhead(PacketPtr packet) {

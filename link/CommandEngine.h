@@ -64,8 +64,10 @@ public:
     // out for good), not counting those Clear deleted.
     uint64_t RemovedCount() const { return removed_.load(); }
     // The packet numbered at (RemovedCount() numbering) may be on the device:
-    // it was answered, or it is the head and its bytes went out at least once.
+    // it was answered, or it is the head and bytes of it were written.
     bool MayHaveReached(uint64_t at) const;
+    // Bytes of the head were written to the device (the worker).
+    void HeadWentOut();
     // The RemovedCount() at which every packet queued now, up to the last one
     // that matches, has left the queue; RemovedCount() when none matches.
     uint64_t RemovedCountAfterLast(const std::function<bool(const CSendData&)>& match) const;

@@ -271,6 +271,7 @@ int CLinkWorker::UsbWritePacket() {
     for (;;) {
         if (!usb_.TakeNextChunk(*head)) return 1;
         const int written = usb_.WriteOutReport();
+        if (written >= 0) command_.HeadWentOut();
         if (!g_UsbLinkUp.load() || Ending()) return 0;
         if (written < 0) {
             // The device is gone or refuses reports: no reply will come.
@@ -386,6 +387,7 @@ int CLinkWorker::NetSendPacket() {
         NetReconnect();
         return 0;
     }
+    command_.HeadWentOut();
     if (head->GetLongWait()) {
         // The device works on a long command without answering over the
         // network. The packet has gone out: it must not go out again.

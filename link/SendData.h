@@ -45,6 +45,10 @@ public:
     int GetLongWait() const { return longWait_; }
     void SetResend(int flag) { resend_ = flag; }
     int GetResend() const { return resend_; }
+    // Bytes of it were written to the device at least once (a report, or
+    // the whole frame to the socket): it may be on the device.
+    void SetWentOut() { wentOut_ = true; }
+    bool WentOut() const { return wentOut_; }
     // The packet that gives the master back its on state after a transfer
     // muted it: while it is still queued, the transfer has not completed.
     void SetRestoresMaster(int flag) { restoresMaster_ = flag; }
@@ -81,6 +85,7 @@ private:
     int skipProgress_ = 0;
     int longWait_ = 0;
     int resend_ = 0;
+    bool wentOut_ = false;
     int restoresMaster_ = 0;
     int mutesMaster_ = 0;
     unsigned answeredMessage_ = 0;

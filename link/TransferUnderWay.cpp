@@ -223,14 +223,16 @@ void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base,
     if (mute_) mute_->marks = static_cast<uint8_t>(mute_->marks | MarkedPresets(what));
     open_ = true;
     goal_ = goal;
-    // A step joined meanwhile leaves the writes still to come.
+    // A step joined meanwhile leaves the writes still to come; the writes
+    // after the reads (taken with TakeTailReads) are here.
     if (tails) {
         writesToCome_ = true;
         presetsToCome_ = tails->presets;
         tails_ = std::move(tails);
-    } else if (fresh) {
+    } else if (fresh || writesQueuing_) {
         writesToCome_ = false;
     }
+    writesQueuing_ = false;
     data_ = BacklogNote{};
     data_.storedSlots = what_.storedSlots;
     TakeWindowData(data_, what_);
@@ -268,8 +270,8 @@ bool CTransferUnderWay::Owns(uint64_t at) const {
 std::optional<TailReads> CTransferUnderWay::TakeTailReads() {
     if (!IsOpen() || !tails_) return std::nullopt;
     std::optional<TailReads> read = std::exchange(tails_, std::nullopt);
-    // The writes are queued now, by the caller.
-    writesToCome_ = false;
+    // The caller queues the writes now: they join this transfer.
+    writesQueuing_ = true;
     // The file's bytes over the device's, which the rest of each block keeps.
     DeviceLockGuard lock(g_DeviceLock);
     PutHeadsBack(*read);
@@ -301,6 +303,7 @@ void CTransferUnderWay::End() {
     if (!open_) return;
     open_ = false;
     writesToCome_ = false;
+    writesQueuing_ = false;
     if (tails_) {
         DeviceLockGuard lock(g_DeviceLock);
         PutHeadsBack(*tails_);

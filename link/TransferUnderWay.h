@@ -185,6 +185,7 @@ private:
     uint64_t goal_ = 0; // while its writes are to come, the end of its reads
     std::optional<TailReads> tails_;
     bool writesToCome_ = false;
+    bool writesQueuing_ = false; // its reads are taken: the next Begin is its writes
     uint8_t presetsToCome_ = 0;
     BacklogNote data_; // what it sends, for the note
     // The master the step under way muted (or is to give back), the number

@@ -69,4 +69,3 @@ protected:
 
     TempFolder dir;
 };
-

@@ -68,8 +68,9 @@ public:
 protected:
     void SetUp() override {
         DeviceBacklogTest::SetUp();
-        // Every exchange at once, and a close that cannot wait.
-        env.timings.pacing = 0;
+        // Quick exchanges (an idle link that still asks little), and a close
+        // that cannot wait.
+        env.timings.pacing = getenv("PACE") ? atoi(getenv("PACE")) : 1;
         env.timings.closeWaitLimit = 20;
         PlugUsb();
         // Stored presets unlike each other, an ended marker of an earlier
@@ -89,10 +90,15 @@ protected:
         device.SetMemory(memory);
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
     }
+    // Nothing left to go, twice in a row: between the poller's taking a
+    // change and queueing its frame all looks empty for a moment.
     bool Settled() {
+        int looks = 0;
         return PumpUntil([&] {
-            return session->QueuedCount() == 0 && !UnderWay().InFlight() &&
-                   CloseWait().IsEmpty() && !Backlog().DeviceReportsMustWait();
+            const bool empty = session->QueuedCount() == 0 && !UnderWay().InFlight() &&
+                               CloseWait().IsEmpty() && !Backlog().DeviceReportsMustWait();
+            looks = empty ? looks + 1 : 0;
+            return looks >= 2;
         });
     }
     // A new process linked to the device as the start left it, with what
@@ -225,8 +231,7 @@ const Step kSteps[] = {
              for (int i = 0; i < 31; ++i)
                  out->GetFilter(i)->ResetBand(g_ThirdOctaveFreqs[i]);
              out->WriteAllItems();
-             t.Session().Send(
-                 BuildBlockPacket(0, kGroupOutput, 2, 1, 1, t.Data().LockPassword()));
+             t.Session().Send(BuildBlockPacket(0, kGroupOutput, 2, 1, 1, t.Data().LockPassword()));
          });
      },
      0x00, false, Resend::AsPresetLoad},

@@ -8,7 +8,9 @@
 #include "link/BacklogNote.h"
 #include "link/PresetTransfers.h"
 #include "tests/link/NoteFiles.h"
+#include "link/NoteKeeper.h"
 #include "model/ModelLock.h"
+#include "model/UserFiles.h"
 
 #include <gmock/gmock.h>
 
@@ -464,6 +466,68 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
 // ---------------------------------------------------------------------------
 // The note between runs
 // ---------------------------------------------------------------------------
+
+// A copy that started while running copies held every place keeps a note
+// once one of them has ended: a whole-device load it begins then, killed
+// midway, is asked about at the next start, and YES sends it whole.
+TEST_F(DeviceBacklogTest, ACopyStartedWithoutAPlaceKeepsItsNoteOnceOneIsFree) {
+    std::vector<std::unique_ptr<CNoteKeeper>> running;
+    for (int k = 1; k <= kNotePlaces; ++k) {
+        running.push_back(std::make_unique<CNoteKeeper>([](uint64_t) {}, [] {}));
+        running.back()->SetFolder(NoteFolder());
+        running.back()->Start();
+        ASSERT_TRUE(running.back()->HoldsPlace());
+    }
+    ConnectIdle();
+    EXPECT_FALSE(NoteFileExists(NoteFolder(), 5));
+    running[4].reset(); // that copy ends with nothing left
+    WithDeviceLock([] { std::memset(ParamImage() + kOutputBlockOffset + 2, 0x44, 6); });
+    device.SetReplyDelay(5);
+    session->Transfers().SendPresetToDevice(0, false);
+    ASSERT_TRUE(
+        PumpUntil([&] { return device.FrameCount() > 0 && NoteFileExists(NoteFolder(), 5); }));
+    BacklogNote note;
+    ASSERT_EQ(ReadNote(NotePath(NoteFolder(), 5), &note), NoteRead::Taken);
+    EXPECT_EQ(note.cut, TransferKind::PresetLoad);
+    EXPECT_EQ(MutedMasterOn(note), 1);
+}
+
+// The note's disk does not answer: the end of the program waits for the
+// note's write and for the keeper's stop within one bound, not one each; a
+// transfer waits for its notes (before its reads, again before its writes)
+// at most one bound in all. (What the write left half-written goes at the
+// next start: NoteKeeperTest.)
+TEST_F(DeviceBacklogTest, AHungDiskHoldsTheEndAndATransferEachOneBoundInAll) {
+    env.timings.noteWaitLimit = 1500;
+    env.timings.noteGateLimit = 1000;
+    ConnectIdle();
+    FileSyncHold hold;
+    const size_t first = device.FrameCount();
+    const auto start = std::chrono::steady_clock::now();
+    // A stored preset not read on this link: its music blocks are read first.
+    session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const sim::SeenFrame& f : device.SeenSince(first))
+            if (f.command == 0xA1) return true;
+        return false;
+    }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+
+    const auto end = std::chrono::steady_clock::now();
+    session->Link().StopIo(false);
+    Backlog().KeepForNextStart();
+    session.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - end, std::chrono::milliseconds(2500));
+    // The writes the end let go finish once the disk answers.
+    hold.Release();
+    EXPECT_TRUE(Eventually([&] {
+        bool halfWritten = false;
+        for (const auto& e : std::filesystem::directory_iterator(NoteFolder()))
+            halfWritten =
+                halfWritten || e.path().filename().string().find(".~") != std::string::npos;
+        return NoteFileExists(NoteFolder()) && !halfWritten;
+    }));
+}
 
 // A run cut short by the end of the program: the next one takes the note,
 // its data into the window's copies and the question about it.

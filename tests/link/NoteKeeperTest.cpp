@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -214,6 +215,84 @@ TEST_F(NoteKeeperTest, ALockFileIsMadeOnlyForAPlaceInUse) {
     EXPECT_EQ(copy.Path(), NotePath(folder, 5));
     EXPECT_EQ(Files(),
               (std::set<std::string>{"unfinished-transfer-5", "unfinished-transfer-5.lock"}));
+}
+
+// A copy that started while running copies held every place takes one as
+// soon as a copy ends and frees it; a free place that holds an ended copy's
+// note is left for the next start, which asks about it.
+TEST_F(NoteKeeperTest, ACopyWithoutAPlaceTakesAFreeOneLater) {
+    for (int k = 1; k <= kNotePlaces; ++k)
+        ASSERT_TRUE(Copy().HoldsPlace());
+    CNoteKeeper& late = Copy();
+    ASSERT_FALSE(late.HoldsPlace());
+    EXPECT_FALSE(late.ClaimLate());
+    const BacklogNote left = WrittenNote(TransferKind::PresetLoad);
+    keepers[2]->Keep(Bytes(left));
+    keepers[2]->Stop(10000);
+    Kill(2); // ended with a note: its place is not free for a late claim
+    EXPECT_FALSE(late.ClaimLate());
+    keepers[6]->Stop(10000);
+    Kill(6); // ended with nothing left
+    EXPECT_TRUE(late.ClaimLate());
+    EXPECT_EQ(late.Path(), NotePath(folder, 7));
+    const BacklogNote mine = WrittenNote(TransferKind::WholeDevice, 0, 0x7E);
+    EXPECT_NE(late.Keep(Bytes(mine)), 0u);
+    ASSERT_TRUE(late.Flush(10000));
+    EXPECT_EQ(Bytes(NotePath(folder, 7)), Bytes(mine));
+    EXPECT_EQ(Bytes(NotePath(folder, 3)), Bytes(left));
+}
+
+// What an ended copy left half-written at the place a start takes (the
+// temporary file of a write its end did not wait for) goes, and so do the
+// lock files of free places without a note; a lock file held by a running
+// copy, and another place's temporary file, stay.
+TEST_F(NoteKeeperTest, AStartRemovesWhatAnEndedCopyLeftHalfWritten) {
+    CNoteKeeper& running = Copy();
+    ASSERT_EQ(running.Path(), NotePath(folder, 1));
+    for (const char* name : {"unfinished-transfer-2.~4711-0", "unfinished-transfer-2.lock",
+                             "unfinished-transfer-4.lock", "unfinished-transfer.~4711-0"})
+        std::ofstream(folder + "/" + std::string(name)) << "x";
+    CNoteKeeper& next = Copy();
+    EXPECT_EQ(next.Path(), NotePath(folder, 2));
+    EXPECT_EQ(Files(),
+              (std::set<std::string>{"unfinished-transfer.lock", "unfinished-transfer.~4711-0",
+                                     "unfinished-transfer-2.lock"}));
+}
+
+// A state folder this user cannot write in: the start says why, in the
+// system's words, not that running copies hold every place.
+TEST_F(NoteKeeperTest, AFolderThatCannotBeWrittenInIsSaidWithItsReason) {
+    ASSERT_TRUE(fs::create_directories(folder));
+    // The folder is there to be seen; it is only not this user's to write in.
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another user's folder (as root, this process becomes nobody).
+        close(pipeFds[0]);
+        const bool dropped = geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
+        if (geteuid() != 0) chmod(folder.c_str(), 0500);
+        std::string said = dropped ? "" : "could not drop root";
+        if (dropped) {
+            CNoteKeeper keeper([](uint64_t) {}, [] {});
+            keeper.SetFolder(folder);
+            said = keeper.Start().said + (keeper.HoldsPlace() ? " (holds a place)" : "");
+        }
+        if (write(pipeFds[1], said.data(), said.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod(folder.c_str(), 0700);
+    EXPECT_EQ(said, folder + ": Permission denied; no note of unfinished work is kept");
 }
 
 // Without a folder for the program's state, nothing is kept, nothing is

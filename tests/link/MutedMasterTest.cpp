@@ -1,0 +1,297 @@
+// The master a cut step left muted, between devices: given back on the
+// device the step muted (reached the same way, the same version, its mark
+// where the step marks it), and on another device switched on only by the
+// user's word, whose answer keeps the note of the device the step cut. An
+// answer whose frames never reached the device changes nothing in the note,
+// and the note holds the values the user chose however the program ended.
+#include "tests/link/BacklogFixture.h"
+
+#include "link/PresetTransfers.h"
+#include "model/FrameBuilder.h"
+#include "model/ModelLock.h"
+#include "model/OutputChannel.h"
+#include "tools/sim/SimServer.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class MutedMasterTest : public DeviceBacklogTest {
+protected:
+    void SetUp() override {
+        DeviceBacklogTest::SetUp();
+        // Quick exchanges, and an idle link that still asks little.
+        env.timings.pacing = 1;
+        env.timings.closeWaitLimit = 20;
+        PlugUsb();
+        // Another device of this kind behind a network module: another
+        // version, its master switched off by its own user.
+        other.SetVersion("VELK-FV2.00");
+        other.SetRecord(kRecordMaster, {60, 0, 0, 55, 0, 0, 0, 0});
+        otherStart = other.Memory();
+        ASSERT_TRUE(otherServer.Start(0));
+        otherAddress = "127.0.0.1:" + std::to_string(otherServer.Port());
+    }
+    void TearDown() override {
+        otherServer.Stop();
+        DeviceBacklogTest::TearDown();
+    }
+    // Nothing left to go, twice in a row: between the poller's taking a
+    // change and queueing its frame all looks empty for a moment.
+    bool Settled() {
+        int looks = 0;
+        return PumpUntil([&] {
+            const bool empty = session->QueuedCount() == 0 && !UnderWay().InFlight() &&
+                               CloseWait().IsEmpty() && !Backlog().DeviceReportsMustWait();
+            looks = empty ? looks + 1 : 0;
+            return looks >= 2;
+        });
+    }
+    // The device over USB, or the other one over the network, connected
+    // and its data loaded, the question (if any) answered so.
+    void ConnectTo(bool theOther, QuestionAnswer answer) {
+        host.answer = [answer] { return answer; };
+        const int loads = host.loads;
+        if (theOther) {
+            setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
+            adapters.Set({{"127.0.0.1", "255.0.0.0"}});
+            pinger.answers = true;
+            session->Link().ResetModuleAddress();
+            session->Link().SetModuleReachable(true);
+            ASSERT_TRUE(session->Link().NetConnect());
+        } else {
+            adapters.Set({});
+            pinger.answers = false;
+            ASSERT_TRUE(session->Link().ConnectUsb());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
+        ASSERT_TRUE(Settled());
+    }
+    void Disconnect() {
+        session->Link().Disconnect();
+        ASSERT_FALSE(session->IsConnected());
+    }
+    // A new process after a kill: nothing but the note.
+    void StartAfterAKill() {
+        Backlog().FlushNote();
+        NewProcess();
+        device.CutAfterFrames(-1);
+        MakeSession();
+        Backlog().TakeNoteOfLastRun([&] { data->LoadFromCurrentImage(-1); });
+    }
+    BacklogNote Note() {
+        BacklogNote note;
+        EXPECT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
+        return note;
+    }
+    int MasterOn(const sim::SimDevice& d) const { return d.Record(kRecordMaster)[kMasterOnByte]; }
+
+    sim::SimDevice other;
+    sim::DeviceMemory otherStart;
+    sim::SimTcpServer otherServer{other};
+    std::string otherAddress;
+};
+
+// A recall cut by a lost link right after its mute. On another device whose
+// master its user had switched off the master alone is asked about, as
+// maybe another device's; the answer is that device's (YES switches it on,
+// NO writes nothing) and it is not asked again. The note keeps the master of
+// the device the recall muted, which the next link to it gives back unasked.
+class RecallCutTest : public MutedMasterTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecallCutTest, ItsMasterGoesBackOnItsDeviceAndOnAnotherOnlyByTheUsersWord) {
+    const bool yes = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ConnectIdle());
+    device.CutAfterFrames(1);
+    session->Transfers().LoadDevicePreset(4);
+    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+    ASSERT_EQ(MasterOn(device), 0);
+    device.CutAfterFrames(-1);
+
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
+    ASSERT_EQ(host.questions.size(), 1u);
+    const UnsentQuestion& q = host.questions[0];
+    EXPECT_FALSE(q.toSend);
+    EXPECT_EQ(q.master, UnsentQuestion::Master::OffHere);
+    EXPECT_TRUE(q.otherPlace);
+    EXPECT_TRUE(q.otherVersion);
+    EXPECT_EQ(q.origin.link, NoteLink::Usb);
+    sim::DeviceMemory answered = otherStart;
+    answered.records[kRecordMaster][kMasterOnByte] = yes ? 1 : 0;
+    EXPECT_EQ(MemoryDifference(other.Memory(), answered), "");
+    EXPECT_EQ(MasterOn(device), 0);
+    ASSERT_TRUE(NoteKept());
+    const BacklogNote kept = Note();
+    ASSERT_EQ(kept.muted.size(), 1u);
+    EXPECT_EQ(kept.muted[0].origin.place, "/dev/hidraw3");
+    ASSERT_EQ(kept.answered.size(), 1u);
+    EXPECT_EQ(kept.answered[0].place, otherAddress);
+
+    // That device again: nothing is asked, nothing written.
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::Yes));
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(MemoryDifference(other.Memory(), answered), "");
+
+    // The device the recall muted: its master back, unasked, and said.
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    host.said.clear();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(MasterOn(device), 1);
+    EXPECT_EQ(host.said, std::vector<std::string>{"The last data transfer did not complete; the "
+                                                  "master is switched back as it was."});
+    EXPECT_THAT(host.calls, ::testing::Contains("say warning, until closed"));
+    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(YesAndNo, RecallCutTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Yes" : "No");
+                         });
+
+// A reset of an output's equaliser killed between its mute and its return:
+// its note keeps the reset and the master. At a start that reaches another
+// device whose master is off, the question about the settings says that
+// this device's master is off and that NO leaves it so; NO writes nothing
+// there. The device the reset muted gets its master back at the next start
+// that reaches it, unasked.
+TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevice) {
+    ASSERT_NO_FATAL_FAILURE(ConnectIdle());
+    device.CutAfterFrames(2, true);
+    session->Transfers().SendMuted([&]() REQUIRES(g_DeviceLock) {
+        COutputChannel* out = data->GetOut(2);
+        for (int i = 0; i < 31; ++i)
+            out->GetFilter(i)->ResetBand(g_ThirdOctaveFreqs[i]);
+        out->WriteAllItems();
+        session->Send(BuildBlockPacket(0, kGroupOutput, 2, 1, 1, data->LockPassword()));
+    });
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    ASSERT_EQ(MasterOn(device), 0);
+    ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
+    {
+        const BacklogNote note = Note();
+        EXPECT_TRUE(note.current);
+        ASSERT_EQ(note.muted.size(), 1u);
+        EXPECT_EQ(note.muted[0].masterOn, 1);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::No));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_TRUE(host.questions[0].toSend);
+    EXPECT_EQ(host.questions[0].cut, TransferKind::None);
+    EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::OffHere);
+    EXPECT_EQ(MemoryDifference(other.Memory(), otherStart), "");
+    {
+        const BacklogNote note = Note();
+        EXPECT_FALSE(note.current);
+        ASSERT_EQ(note.muted.size(), 1u);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(MasterOn(device), 1);
+    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+}
+
+// The link drops as YES is answered, before a frame of the answer has gone
+// out: the note on disk stays byte for byte, and the next connection asks
+// again; NO then gives the master back as the cut left nothing else to do.
+TEST_F(MutedMasterTest, AnAnswerWhoseFramesNeverReachedTheDeviceChangesNothingInTheNote) {
+    ASSERT_NO_FATAL_FAILURE(ConnectIdle());
+    WithDeviceLock([] { std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6); });
+    device.CutAfterFrames(4, true);
+    session->Transfers().SendPresetToDevice(0, false);
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    const sim::DeviceMemory cut = device.Memory();
+    ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
+    const std::string before = FileBytes(NotePath(NoteFolder(), 1));
+    ASSERT_FALSE(before.empty());
+
+    host.answer = [&] {
+        device.CutAfterFrames(0);
+        return QuestionAnswer::Yes;
+    };
+    session->Link().ConnectUsb();
+    ASSERT_TRUE(PumpUntil([&] { return !host.questions.empty() && !session->IsConnected(); }));
+    Backlog().FlushNote();
+    EXPECT_EQ(FileBytes(NotePath(NoteFolder(), 1)), before);
+    EXPECT_EQ(device.Memory(), cut);
+
+    device.CutAfterFrames(-1);
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    ASSERT_EQ(host.questions.size(), 2u);
+    EXPECT_EQ(host.questions[1].master, UnsentQuestion::Master::GivenBack);
+    sim::DeviceMemory ended = cut;
+    ended.records[kRecordMaster][kMasterOnByte] = 1;
+    ended.records[kRecordTransferMarker] = {0, 0, 0, 0, 0, 0, 0, 0};
+    ended.records[kRecordPresetSelect] = {0};
+    EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
+    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+}
+
+// An edit the device had not taken when the program ends, with a second
+// signal (the close's wait ended at once) or a close that ran out its bound:
+// the note holds the value typed (a frequency still stepping towards its
+// value holds that value, not a step), and YES at the next start writes it.
+struct ProgramEnd {
+    const char* name;
+    bool endNow; // a second signal; else the wait's bound
+};
+
+class ValuesAtTheEndTest : public MutedMasterTest,
+                           public ::testing::WithParamInterface<ProgramEnd> {};
+
+TEST_P(ValuesAtTheEndTest, TheNoteHoldsTheValuesTheUserChose) {
+    ASSERT_NO_FATAL_FAILURE(ConnectIdle());
+    constexpr size_t kGain = kOutputBlockOffset + 3 * kOutputBlockSize + 2 * kItemSize + 2;
+    constexpr size_t kFreq = kOutputBlockOffset + 5 * kOutputBlockSize + 7 * kItemSize;
+    WithDeviceLock([&] { data->GetOut(5)->GetFilter(7)->SetFreq(40, 1); });
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(GetU16(device.Image().data() + kFreq), 40);
+
+    device.CutAfterFrames(1, true);
+    WithDeviceLock([&] {
+        data->GetOut(3)->GetFilter(2)->SetGainCode(250);
+        data->GetOut(5)->GetFilter(7)->SetFreq(20000, 1);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    const bool endNow = GetParam().endNow;
+    EXPECT_FALSE(CloseWait().DeliverBeforeClose([&] { Pump(); }, [endNow] { return endNow; }));
+    session->Link().StopIo(false);
+    Backlog().KeepForNextStart();
+    const BacklogNote note = Note();
+    EXPECT_TRUE(note.current);
+    ASSERT_EQ(note.image.size(), size_t{kParamBlockSize});
+    EXPECT_EQ(GetU16(note.image.data() + kGain), 650);
+    EXPECT_EQ(GetU16(note.image.data() + kFreq), 20000);
+
+    NewProcess();
+    device.CutAfterFrames(-1);
+    MakeSession();
+    Backlog().TakeNoteOfLastRun([&] { data->LoadFromCurrentImage(-1); });
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+    EXPECT_EQ(GetU16(device.Image().data() + kGain), 650);
+    EXPECT_EQ(GetU16(device.Image().data() + kFreq), 20000);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherEnd, ValuesAtTheEndTest,
+                         ::testing::Values(ProgramEnd{"SecondSignal", true},
+                                           ProgramEnd{"BoundRunOut", false}),
+                         [](const ::testing::TestParamInfo<ProgramEnd>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
