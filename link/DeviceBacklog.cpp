@@ -256,10 +256,16 @@ void CDeviceBacklog::ForgetAllForFactoryState() {
     SaveNote();
 }
 
+// What a cut left of the master is said until the user closes it, and on
+// stderr, where an installer's log keeps it.
+void CDeviceBacklog::SayOfTheMaster(const BiText& text) {
+    std::fprintf(stderr, "lumara: %s\n", text.Pick());
+    e_.Say(text.Pick(), SayCaption::Warning, SayClose::ByUser);
+}
+
 bool CDeviceBacklog::GiveBackMasterAfterData() {
     if (!entry_.IsOpen()) return false;
-    if (std::exchange(masterLeft_, false))
-        e_.Say(kMasterLeftText.Pick(), SayCaption::Warning, SayClose::ByUser);
+    if (std::exchange(masterLeft_, false)) SayOfTheMaster(kMasterLeftText);
     if (const int on = std::exchange(switchOn_, -1); on >= 0) {
         // The user's word, on a device that may be another one: its master
         // goes on; what was left muted elsewhere stays for its own device.
@@ -272,7 +278,7 @@ bool CDeviceBacklog::GiveBackMasterAfterData() {
         DeviceLockGuard lock(g_DeviceLock);
         underWay_.GiveBackResumed();
     }
-    e_.Say(kTransferIncompleteText.Pick(), SayCaption::Warning, SayClose::ByUser);
+    SayOfTheMaster(kTransferIncompleteText);
     return true;
 }
 

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+struct BiText;
 class CChangeEntry;
 class CCloseWait;
 class CLinkEngine;
@@ -192,6 +193,7 @@ private:
     void KeepUndelivered(const CSendData& frame);
     void KeepQueued();
     MasterHere MasterOnThisDevice() const;
+    void SayOfTheMaster(const BiText& text);
     bool Answered() const;
     void RememberAnswered();
     // What the question names.

@@ -70,7 +70,7 @@ public:
     // Queues the reads of a new connection: quick (full 0) or, once the
     // version is accepted, the records and the stored presets' names. The
     // caller holds g_DeviceLock.
-    void SendInitialReads(int full);
+    void SendInitialReads(int full) REQUIRES(g_DeviceLock);
 
     // ---- the network module and the USB marks ------------------------------
     // The probe's view of the module: reachable or not (tests and tools set it).

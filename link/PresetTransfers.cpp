@@ -300,7 +300,7 @@ void CPresetTransfers::SendInputChannelBlock(int input, TextFieldErrors* refused
     DeviceLockGuard lock(g_DeviceLock);
     CMusicInput* in = e_.model.GetMusic(input);
     if (!in) return;
-    SendMuted([&] {
+    SendMuted([&]() REQUIRES(g_DeviceLock) {
         savedOnOff_ = in->GetOn();
         in->SetOn(0);
         in->SetBasicDirty(0);

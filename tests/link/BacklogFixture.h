@@ -44,6 +44,17 @@ protected:
         Backlog().TakeNoteOfLastRun();
         ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
     }
+    // Nothing left to go, twice in a row: between the poller's taking a
+    // change and queueing its frame all looks empty for a moment.
+    bool Settled() {
+        int looks = 0;
+        return PumpUntil([&] {
+            const bool empty = session->QueuedCount() == 0 && !UnderWay().InFlight() &&
+                               CloseWait().IsEmpty() && !Backlog().DeviceReportsMustWait();
+            looks = empty ? looks + 1 : 0;
+            return looks >= 2;
+        });
+    }
     void Park() {
         session->Link().SuspendWorker();
         ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsWorkerAwake(); }));

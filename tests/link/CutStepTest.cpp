@@ -90,17 +90,6 @@ protected:
         device.SetMemory(memory);
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
     }
-    // Nothing left to go, twice in a row: between the poller's taking a
-    // change and queueing its frame all looks empty for a moment.
-    bool Settled() {
-        int looks = 0;
-        return PumpUntil([&] {
-            const bool empty = session->QueuedCount() == 0 && !UnderWay().InFlight() &&
-                               CloseWait().IsEmpty() && !Backlog().DeviceReportsMustWait();
-            looks = empty ? looks + 1 : 0;
-            return looks >= 2;
-        });
-    }
     // A new process linked to the device as the start left it, with what
     // comes before the step delivered.
     void StartBefore(const Step& step) {

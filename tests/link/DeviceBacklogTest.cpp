@@ -159,9 +159,10 @@ INSTANTIATE_TEST_SUITE_P(EitherKind, PendingRecordTest,
 
 // The steps of a link's end, as the link's life runs them when a link is
 // lost, and with any two of them swapped, as a caller might order them: the
-// link leaves the same note (a muting preset load half sent, an edit, a
-// master change the poller had still to send), and leaves no mark behind
-// that the next link would send again.
+// link leaves the note of what the user had (a muting preset load half sent
+// with its muted master, an edit with its value in the image, a master
+// change the poller had still to send, with its level), the same in every
+// order, and leaves no mark behind that the next link would send again.
 enum class EndStep { StopWorker, BacklogEnd, TransfersEnd, DropQueue };
 
 TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
@@ -177,6 +178,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         }
     std::optional<BacklogNote> first;
     PlugUsb();
+    constexpr size_t kEditedGain = kOutputBlockOffset + 3 * kOutputBlockSize + 2 * kItemSize + 2;
     for (const std::vector<EndStep>& order : orders) {
         std::string name;
         for (EndStep s : order)
@@ -187,6 +189,10 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
         Park();
         session->Transfers().SendPresetToDevice(0, false);
+        // What the load sends, and the user's edit of it.
+        std::vector<uint8_t> image = WithDeviceLock(
+            [] { return std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize); });
+        PutU16(image.data() + kEditedGain, 650);
         for (int i = 0; i < 5; ++i)
             ASSERT_TRUE(session->TakeQueuedHead([](const CSendData&) {}));
         WithDeviceLock([&] {
@@ -220,15 +226,20 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         BacklogNote note;
         ASSERT_TRUE(NoteKept());
         ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
-        if (!first) {
-            EXPECT_EQ(note.cut, TransferKind::PresetLoad);
-            EXPECT_TRUE(note.current);
-            EXPECT_EQ(MutedMasterOn(note), 1);
-            EXPECT_THAT(note.records, ::testing::Contains(kRecordMaster));
-            first = note;
-        } else {
-            EXPECT_TRUE(note == *first);
-        }
+        EXPECT_EQ(note.cut, TransferKind::PresetLoad);
+        EXPECT_TRUE(note.current);
+        EXPECT_EQ(note.records, std::vector<int>{kRecordMaster});
+        ASSERT_EQ(note.muted.size(), 1u);
+        EXPECT_EQ(note.muted[0].masterOn, 1);
+        EXPECT_EQ(note.muted[0].origin.place, "/dev/hidraw3");
+        const NoteOrigin origin{1000, NoteLink::Usb, "/dev/hidraw3", "", "VELK-FV1.00"};
+        EXPECT_TRUE(note.origin == origin);
+        EXPECT_EQ(ByteDifference("the image", note.image, image), "");
+        ASSERT_EQ(note.recordBytes.count(kRecordMaster), 1u);
+        EXPECT_EQ(GetU16(note.recordBytes[kRecordMaster].data()), 42);
+        EXPECT_EQ(note.recordBytes[kRecordMaster][kMasterOnByte], 1);
+        if (!first) first = note;
+        EXPECT_EQ(NoteDifference(note, *first), "");
     }
 }
 
@@ -253,22 +264,41 @@ TEST_F(DeviceBacklogTest, EditsSentAfterTheQuestionNameTheDataCustomAsOnALink) {
 }
 
 // The close's wait lets a stepping change and a transfer's last frames in;
-// a bound it cannot meet leaves them to the note.
+// a bound it cannot meet leaves them to the note: the transfer, and the
+// frequency at the value the user typed, not at the step it had reached.
 TEST_F(DeviceBacklogTest, TheCloseWaitsUntilEverythingIsDeliveredOrKeepsItForTheNextStart) {
-    ConnectIdle();
-    device.SetReplyDelay(10);
-    WithDeviceLock([&] {
-        CFilter* band = data->GetOut(2)->GetFilter(0);
-        band->SetFreq(20000, 1);
-        band->SetAppliedFreq(20);
-    });
-    session->Transfers().SendPresetToDevice(0, false);
-    EXPECT_TRUE(CloseWait().DeliverBeforeClose([this] { Pump(); }, {}));
-    EXPECT_TRUE(CloseWait().IsEmpty());
-    EXPECT_EQ(GetU16(device.Image().data() + kOutputBlockOffset + 2 * kOutputBlockSize), 20000);
-    session->Link().StopIo(false);
-    Backlog().KeepForNextStart();
-    EXPECT_FALSE(NoteKept());
+    constexpr size_t kBand = kOutputBlockOffset + 2 * kOutputBlockSize;
+    PlugUsb();
+    for (bool delivered : {true, false}) {
+        SCOPED_TRACE(delivered ? "delivered" : "kept");
+        ASSERT_NO_FATAL_FAILURE(StartAfresh());
+        device.SetReplyDelay(10);
+        WithDeviceLock([&] {
+            CFilter* band = data->GetOut(2)->GetFilter(0);
+            band->SetFreq(20000, 1);
+            band->SetAppliedFreq(20);
+        });
+        session->Transfers().SendPresetToDevice(0, false);
+        if (!delivered) {
+            device.CutAfterFrames(3, true);
+            ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+        }
+        EXPECT_EQ(CloseWait().DeliverBeforeClose([this] { Pump(); }, {}), delivered);
+        session->Link().StopIo(false);
+        Backlog().KeepForNextStart();
+        if (delivered) {
+            EXPECT_TRUE(CloseWait().IsEmpty());
+            EXPECT_EQ(GetU16(device.Image().data() + kBand), 20000);
+            EXPECT_FALSE(NoteKept());
+            continue;
+        }
+        BacklogNote note;
+        ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
+        EXPECT_EQ(note.cut, TransferKind::PresetLoad);
+        EXPECT_EQ(MutedMasterOn(note), 1);
+        EXPECT_EQ(GetU16(note.image.data() + kBand), 20000);
+        device.CutAfterFrames(-1);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -442,10 +472,15 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
             EXPECT_TRUE(note.current);
             EXPECT_EQ(note.storedSlots, 0x7E);
             EXPECT_EQ(MutedMasterOn(note), o.masterOn);
-            EXPECT_EQ(note.presets[3].size(), size_t{kParamBlockSize});
-            if (note.presets[3].size() == kParamBlockSize) {
-                EXPECT_EQ(note.presets[3][kOutputBlockOffset], 0x33);
-            }
+            // The file's data as the window holds it.
+            EXPECT_EQ(ByteDifference("the image", note.image,
+                                     std::vector<uint8_t>(kParamBlockSize, 0x2F)),
+                      "");
+            for (int n = 1; n <= kStoredPresetCount; ++n)
+                EXPECT_EQ(ByteDifference("stored preset " + std::to_string(n),
+                                         note.presets[static_cast<size_t>(n - 1)],
+                                         std::vector<uint8_t>(kParamBlockSize, 0x2F + n)),
+                          "");
         }
 
         // The next start, a new process: nothing but the note.
@@ -471,13 +506,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
 // once one of them has ended: a whole-device load it begins then, killed
 // midway, is asked about at the next start, and YES sends it whole.
 TEST_F(DeviceBacklogTest, ACopyStartedWithoutAPlaceKeepsItsNoteOnceOneIsFree) {
-    std::vector<std::unique_ptr<CNoteKeeper>> running;
-    for (int k = 1; k <= kNotePlaces; ++k) {
-        running.push_back(std::make_unique<CNoteKeeper>([](uint64_t) {}, [] {}));
-        running.back()->SetFolder(NoteFolder());
-        running.back()->Start();
-        ASSERT_TRUE(running.back()->HoldsPlace());
-    }
+    std::vector<std::unique_ptr<CNoteKeeper>> running = HoldEveryPlace(NoteFolder());
     ConnectIdle();
     EXPECT_FALSE(NoteFileExists(NoteFolder(), 5));
     running[4].reset(); // that copy ends with nothing left

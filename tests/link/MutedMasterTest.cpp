@@ -47,17 +47,6 @@ protected:
         otherServer.Stop();
         DeviceBacklogTest::TearDown();
     }
-    // Nothing left to go, twice in a row: between the poller's taking a
-    // change and queueing its frame all looks empty for a moment.
-    bool Settled() {
-        int looks = 0;
-        return PumpUntil([&] {
-            const bool empty = session->QueuedCount() == 0 && !UnderWay().InFlight() &&
-                               CloseWait().IsEmpty() && !Backlog().DeviceReportsMustWait();
-            looks = empty ? looks + 1 : 0;
-            return looks >= 2;
-        });
-    }
     // The device over USB, or the other one over the network, connected
     // and its data loaded, the question (if any) answered so.
     void ConnectTo(bool theOther, QuestionAnswer answer) {

@@ -3,6 +3,7 @@
 // the device's record of what it took in without the idle status requests.
 #pragma once
 
+#include "tests/link/ByteDifference.h"
 #include "tools/sim/SimDevice.h"
 
 #include <cstdint>
@@ -56,24 +57,18 @@ inline std::vector<sim::SeenFrame> WithoutStatus(const std::vector<sim::SeenFram
 // differing byte of its current data, of a stored preset or of a record, or
 // "" when the two agree.
 inline std::string MemoryDifference(const sim::DeviceMemory& got, const sim::DeviceMemory& want) {
-    auto first = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) -> std::string {
-        if (a.size() != b.size())
-            return " has " + std::to_string(a.size()) + " bytes, not " + std::to_string(b.size());
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i])
-                return " byte " + std::to_string(i) + " is " + std::to_string(a[i]) + ", not " +
-                       std::to_string(b[i]);
-        return {};
-    };
-    if (std::string d = first(got.image, want.image); !d.empty()) return "current data" + d;
+    if (std::string d = ByteDifference("current data", got.image, want.image); !d.empty()) return d;
     for (size_t n = 0; n < want.presets.size() && n < got.presets.size(); ++n)
-        if (std::string d = first(got.presets[n], want.presets[n]); !d.empty())
-            return "stored preset " + std::to_string(n + 1) + d;
+        if (std::string d = ByteDifference("stored preset " + std::to_string(n + 1), got.presets[n],
+                                           want.presets[n]);
+            !d.empty())
+            return d;
     for (const auto& [record, bytes] : want.records) {
         const auto at = got.records.find(record);
         if (at == got.records.end()) return "record " + std::to_string(record) + " missing";
-        if (std::string d = first(at->second, bytes); !d.empty())
-            return "record " + std::to_string(record) + d;
+        if (std::string d = ByteDifference("record " + std::to_string(record), at->second, bytes);
+            !d.empty())
+            return d;
     }
     if (got.records.size() != want.records.size()) return "another number of records";
     return {};

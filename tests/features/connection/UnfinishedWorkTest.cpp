@@ -513,13 +513,7 @@ TEST_F(UnfinishedWorkTest, ACopyWithoutAPlaceLeavesTheRunningCopiesNotes) {
     Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
     // The killed copy's place, as if it still ran, and every other place held.
-    std::vector<std::unique_ptr<CNoteKeeper>> running;
-    for (int k = 1; k <= kNotePlaces; ++k) {
-        running.push_back(std::make_unique<CNoteKeeper>([](uint64_t) {}, [] {}));
-        running.back()->SetFolder(NoteFolder());
-        running.back()->Start();
-        ASSERT_TRUE(running.back()->HoldsPlace());
-    }
+    std::vector<std::unique_ptr<CNoteKeeper>> running = HoldEveryPlace(NoteFolder());
 
     FreshProcess();
     device.SetReplyDelay(0);

@@ -111,6 +111,41 @@ const ShotRegistration kUnsentTransfer("message-unsent-transfer", [](Gallery& g)
     return Pose{nullptr, {}, picture, {}};
 });
 
+// The same question on a device that may be another one, whose master is
+// off while a cut step left the master of the device it muted off: it says
+// what YES and NO do to this one's.
+const ShotRegistration kUnsentTransferMaster("message-unsent-transfer-master", [](Gallery& g) {
+    QImage picture = g.WhileModal([] {
+        const int chinese = g_LanguageFlag.load() ? 1 : 0;
+        UnsentQuestion q;
+        q.cut = TransferKind::WholeDevice;
+        q.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+        q.otherPlace = true;
+        q.otherVersion = true;
+        q.master = UnsentQuestion::Master::OffHere;
+        ShowMessageBox(nullptr, CConnectionFeature::UnsentQuestionText(q), g_ProductTitle,
+                       MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3);
+    });
+    return Pose{nullptr, {}, picture, {}};
+});
+
+// The question about a master alone: a recall cut on a USB device left its
+// master off; the device now connected, reached another way, has its own
+// master off.
+const ShotRegistration kMasterAlone("message-master-alone", [](Gallery& g) {
+    QImage picture = g.WhileModal([] {
+        const int chinese = g_LanguageFlag.load() ? 1 : 0;
+        UnsentQuestion q;
+        q.toSend = false;
+        q.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
+        q.otherPlace = true;
+        q.master = UnsentQuestion::Master::OffHere;
+        ShowMessageBox(nullptr, CConnectionFeature::UnsentQuestionText(q), g_ProductTitle,
+                       MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3);
+    });
+    return Pose{nullptr, {}, picture, {}};
+});
+
 // The start's word on a note it could not use: a lock file that is a link,
 // beside an ended copy's note, in a folder of a fixed name so that the
 // picture stays the same.
