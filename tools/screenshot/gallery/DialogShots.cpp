@@ -92,58 +92,53 @@ const ShotRegistration kUnsent("message-unsent-changes", [](Gallery& g) {
     return Pose{nullptr, {}, picture, {}};
 });
 
+// The question of a connection about what the device has not had, as the
+// program asks it (YES or NO only).
+Pose QuestionShot(Gallery& g, const UnsentQuestion& q) {
+    QImage picture = g.WhileModal([&q] {
+        const int chinese = g_LanguageFlag.load() ? 1 : 0;
+        ShowMessageBox(nullptr, CConnectionFeature::UnsentQuestionText(q), g_ProductTitle,
+                       MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3);
+    });
+    return Pose{nullptr, {}, picture, {}};
+}
+
 // The question of a connection when a whole-device file did not reach the
 // device whole (a lost link, a close too slow for it, a kill): YES sends it
 // again. Its longest form: the note names when and from where it was kept,
 // and the device now connected is reached another way and reports another
 // version. The time is fixed (and shown in UTC) so the picture stays the same.
+UnsentQuestion CutWholeDeviceElsewhere() {
+    UnsentQuestion q;
+    q.cut = TransferKind::WholeDevice;
+    q.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+    q.otherPlace = true;
+    q.otherVersion = true;
+    return q;
+}
 const ShotRegistration kUnsentTransfer("message-unsent-transfer", [](Gallery& g) {
-    QImage picture = g.WhileModal([] {
-        const int chinese = g_LanguageFlag.load() ? 1 : 0;
-        UnsentQuestion q;
-        q.cut = TransferKind::WholeDevice;
-        q.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
-        q.otherPlace = true;
-        q.otherVersion = true;
-        ShowMessageBox(nullptr, CConnectionFeature::UnsentQuestionText(q), g_ProductTitle,
-                       MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3);
-    });
-    return Pose{nullptr, {}, picture, {}};
+    return QuestionShot(g, CutWholeDeviceElsewhere());
 });
 
-// The same question on a device that may be another one, whose master is
-// off while a cut step left the master of the device it muted off: it says
-// what YES and NO do to this one's.
+// The same question on that device while a cut step left the master of the
+// device it muted off, and this one's is off too: it says what YES and NO do
+// to this one's.
 const ShotRegistration kUnsentTransferMaster("message-unsent-transfer-master", [](Gallery& g) {
-    QImage picture = g.WhileModal([] {
-        const int chinese = g_LanguageFlag.load() ? 1 : 0;
-        UnsentQuestion q;
-        q.cut = TransferKind::WholeDevice;
-        q.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
-        q.otherPlace = true;
-        q.otherVersion = true;
-        q.master = UnsentQuestion::Master::OffHere;
-        ShowMessageBox(nullptr, CConnectionFeature::UnsentQuestionText(q), g_ProductTitle,
-                       MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3);
-    });
-    return Pose{nullptr, {}, picture, {}};
+    UnsentQuestion q = CutWholeDeviceElsewhere();
+    q.master = UnsentQuestion::Master::OffHere;
+    return QuestionShot(g, q);
 });
 
 // The question about a master alone: a recall cut on a USB device left its
 // master off; the device now connected, reached another way, has its own
 // master off.
 const ShotRegistration kMasterAlone("message-master-alone", [](Gallery& g) {
-    QImage picture = g.WhileModal([] {
-        const int chinese = g_LanguageFlag.load() ? 1 : 0;
-        UnsentQuestion q;
-        q.toSend = false;
-        q.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
-        q.otherPlace = true;
-        q.master = UnsentQuestion::Master::OffHere;
-        ShowMessageBox(nullptr, CConnectionFeature::UnsentQuestionText(q), g_ProductTitle,
-                       MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3);
-    });
-    return Pose{nullptr, {}, picture, {}};
+    UnsentQuestion q;
+    q.toSend = false;
+    q.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
+    q.otherPlace = true;
+    q.master = UnsentQuestion::Master::OffHere;
+    return QuestionShot(g, q);
 });
 
 // The start's word on a note it could not use: a lock file that is a link,
