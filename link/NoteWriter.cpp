@@ -13,7 +13,10 @@ struct CNoteWriter::Core {
         std::optional<std::string> bytes; // nullopt: no note
     };
 
-    explicit Core(NotePlace at) : place(std::move(at)) {}
+    // The calls are set before any thread shares the core: no lock to take
+    // (the keeper may make its writer while the window holds the device's lock).
+    Core(NotePlace at, SettledCall settled, FailedCall failed)
+        : place(std::move(at)), settledCall(std::move(settled)), failedCall(std::move(failed)) {}
     const NotePlace place;
 
     CMutex mutex;
@@ -36,11 +39,7 @@ struct CNoteWriter::Core {
 };
 
 CNoteWriter::CNoteWriter(NotePlace place, SettledCall settled, FailedCall failed)
-    : core_(std::make_shared<Core>(std::move(place))) {
-    MutexGuard lock(core_->calls);
-    core_->settledCall = std::move(settled);
-    core_->failedCall = std::move(failed);
-}
+    : core_(std::make_shared<Core>(std::move(place), std::move(settled), std::move(failed))) {}
 
 CNoteWriter::~CNoteWriter() {
     Stop(-1);

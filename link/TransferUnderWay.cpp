@@ -220,7 +220,8 @@ void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base,
         // the two end together, and the master is the first one's.
         MergeWrites(what_, what);
     }
-    if (mute_) mute_->marks = static_cast<uint8_t>(mute_->marks | MarkedPresets(what));
+    // A master left by an earlier step keeps what shows that step.
+    if (mute_ && !resumed_) mute_->marks = static_cast<uint8_t>(mute_->marks | MarkedPresets(what));
     open_ = true;
     goal_ = goal;
     // A step joined meanwhile leaves the writes still to come; the writes

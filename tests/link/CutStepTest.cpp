@@ -70,7 +70,7 @@ protected:
         DeviceBacklogTest::SetUp();
         // Quick exchanges (an idle link that still asks little), and a close
         // that cannot wait.
-        env.timings.pacing = getenv("PACE") ? atoi(getenv("PACE")) : 1;
+        env.timings.pacing = 1;
         env.timings.closeWaitLimit = 20;
         PlugUsb();
         // Stored presets unlike each other, an ended marker of an earlier
@@ -237,9 +237,7 @@ TEST_P(CutStepTest, CutAfterEachFrameTheNextConnectionEndsItAsTheAnswerSays) {
     ASSERT_NO_FATAL_FAILURE(RunWhole(step));
     ASSERT_GT(frames, 1u);
     const Cut cuts[] = {Cut::LostLink, Cut::ProgramEnd, Cut::Kill};
-    const char* only = getenv("CUT_ONLY");
     for (size_t taken = 0; taken < frames; ++taken) {
-        if (only && std::to_string(taken) != only) continue;
         const Cut cut = cuts[taken % 3];
         for (bool yes : {true, false}) {
             SCOPED_TRACE(std::string(step.name) + " cut after " + std::to_string(taken) +

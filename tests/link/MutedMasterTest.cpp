@@ -22,9 +22,9 @@
 
 namespace {
 
-std::string FileBytes(const std::string& path) {
+std::vector<uint8_t> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 class MutedMasterTest : public DeviceBacklogTest {
@@ -196,17 +196,31 @@ TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevic
 }
 
 // The link drops as YES is answered, before a frame of the answer has gone
-// out: the note on disk stays byte for byte, and the next connection asks
-// again; NO then gives the master back as the cut left nothing else to do.
-TEST_F(MutedMasterTest, AnAnswerWhoseFramesNeverReachedTheDeviceChangesNothingInTheNote) {
+// out: the note on disk stays byte for byte (whether the answer would have
+// sent the cut step as it was, or the current preset for the step's own
+// writes, renamed), and the next connection asks again; NO then gives the
+// master back and ends the step's mark as a finished step leaves it.
+struct CutStepAnswered {
+    const char* name;
+    size_t taken; // the step's frames the device took before the kill
+    std::function<void(MutedMasterTest&)> step;
+};
+
+class UnreachedAnswerTest : public MutedMasterTest,
+                            public ::testing::WithParamInterface<CutStepAnswered> {
+public:
+    CDeviceSession& Session() { return *session; }
+    CPresetModel& Data() { return *data; }
+};
+
+TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNote) {
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
-    WithDeviceLock([] { std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6); });
-    device.CutAfterFrames(4, true);
-    session->Transfers().SendPresetToDevice(0, false);
+    device.CutAfterFrames(static_cast<int>(GetParam().taken), true);
+    GetParam().step(*this);
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     const sim::DeviceMemory cut = device.Memory();
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
-    const std::string before = FileBytes(NotePath(NoteFolder(), 1));
+    const std::vector<uint8_t> before = FileBytes(NotePath(NoteFolder(), 1));
     ASSERT_FALSE(before.empty());
 
     host.answer = [&] {
@@ -216,8 +230,8 @@ TEST_F(MutedMasterTest, AnAnswerWhoseFramesNeverReachedTheDeviceChangesNothingIn
     session->Link().ConnectUsb();
     ASSERT_TRUE(PumpUntil([&] { return !host.questions.empty() && !session->IsConnected(); }));
     Backlog().FlushNote();
-    EXPECT_EQ(FileBytes(NotePath(NoteFolder(), 1)), before);
-    EXPECT_EQ(device.Memory(), cut);
+    EXPECT_EQ(ByteDifference("the note", FileBytes(NotePath(NoteFolder(), 1)), before), "");
+    EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
 
     device.CutAfterFrames(-1);
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
@@ -225,11 +239,41 @@ TEST_F(MutedMasterTest, AnAnswerWhoseFramesNeverReachedTheDeviceChangesNothingIn
     EXPECT_EQ(host.questions[1].master, UnsentQuestion::Master::GivenBack);
     sim::DeviceMemory ended = cut;
     ended.records[kRecordMaster][kMasterOnByte] = 1;
-    ended.records[kRecordTransferMarker] = {0, 0, 0, 0, 0, 0, 0, 0};
-    ended.records[kRecordPresetSelect] = {0};
+    if (cut.records.at(kRecordTransferMarker)[0] == 1) {
+        ended.records[kRecordTransferMarker] = {0, 0, 0, 0, 0, 0, 0, 0};
+        ended.records[kRecordPresetSelect] = {0};
+    }
     EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
     EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EitherResend, UnreachedAnswerTest,
+    ::testing::Values(CutStepAnswered{"PresetLoad", 4,
+                                      [](MutedMasterTest& t) {
+                                          auto& u = static_cast<UnreachedAnswerTest&>(t);
+                                          WithDeviceLock([] {
+                                              std::memset(ParamImage() + kOutputBlockOffset + 2,
+                                                          0x33, 6);
+                                          });
+                                          u.Session().Transfers().SendPresetToDevice(0, false);
+                                      }},
+                      CutStepAnswered{
+                          "ResetOfAnOutputsEqualiser", 2,
+                          [](MutedMasterTest& t) {
+                              auto& u = static_cast<UnreachedAnswerTest&>(t);
+                              u.Session().Transfers().SendMuted([&]() REQUIRES(g_DeviceLock) {
+                                  COutputChannel* out = u.Data().GetOut(2);
+                                  for (int i = 0; i < 31; ++i)
+                                      out->GetFilter(i)->ResetBand(g_ThirdOctaveFreqs[i]);
+                                  out->WriteAllItems();
+                                  u.Session().Send(BuildBlockPacket(0, kGroupOutput, 2, 1, 1,
+                                                                    u.Data().LockPassword()));
+                              });
+                          }}),
+    [](const ::testing::TestParamInfo<CutStepAnswered>& info) {
+        return std::string(info.param.name);
+    });
 
 // An edit the device had not taken when the program ends, with a second
 // signal (the close's wait ended at once) or a close that ran out its bound:
