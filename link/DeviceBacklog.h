@@ -16,8 +16,8 @@
 //
 // A link's end is one call, OnLinkClosed: it takes what the link left (the
 // queue's writes, the poller's change marks with their values, asked
-// records, the transfer under way) and clears those places itself, so no
-// caller can order the end's steps wrong; once per link.
+// records, the transfer under way) and clears those places itself, the
+// queue emptied, so no caller can order the end's steps wrong; once per link.
 //
 // UI thread.
 #pragma once
@@ -73,8 +73,9 @@ public:
     // The link closed (lost, removed, closed by the user or the program's
     // end): what it had not delivered stays for the next, the transfer under
     // way with it, and the poller's marks with their values (the model goes
-    // into the image, a stepping frequency at its value); an answer of this
-    // link none of whose frames may have reached the device is taken back.
+    // into the image, a stepping frequency at its value), and the queue is
+    // emptied; an answer of this link none of whose frames may have reached
+    // the device is taken back.
     void OnLinkClosed();
     // The window holds the device's data: nothing is left to send (masters
     // left muted stay with the transfer under way).

@@ -206,7 +206,6 @@ void CLinkLife::OnVersionReceived(TextFieldErrors* refused) {
     if (!variant) {
         // Not a device of ours: let it go without a word.
         Disconnect();
-        backlog_.DropQueue();
         g_DeviceRecords.BlankVersion();
         return;
     }
@@ -421,7 +420,6 @@ void CLinkLife::OnLinkLost() {
     const bool restart = IsRestartingAfterReset();
     if (!restart) e_.ShowConnectionFailure();
     CloseCurrentLink();
-    backlog_.DropQueue();
     if (restart) ReconnectAfterRestart(kind);
 }
 

@@ -243,6 +243,32 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
     }
 }
 
+// The user's Disconnect with writes still queued: the link's end empties the
+// queue, the close has nothing left to wait for, and the writes are what
+// the next connection asks about and, answered YES, delivers.
+TEST_F(DeviceBacklogTest, ALinksEndEmptiesTheQueueAndKeepsItsWritesForTheNext) {
+    ConnectIdle();
+    Park();
+    WithDeviceLock([] {
+        g_DeviceRecords.SetMasterVolume(33);
+        g_DeviceRecords.SetPowerOnSource(2);
+    });
+    session->SendCommand(kRecordMaster, 0);
+    session->SendCommand(kRecordSourceSetup, 0);
+    session->SendCommand(kRecordSources, 0);
+    ASSERT_EQ(session->QueuedCount(), 3);
+    session->Link().Disconnect();
+    EXPECT_EQ(session->QueuedCount(), 0);
+    EXPECT_TRUE(CloseWait().IsEmpty());
+
+    host.ask = [] { return true; };
+    session->Link().FirstConnect();
+    ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2 && Settled(); }));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(GetS16(device.Record(kRecordMaster).data()), 33);
+    EXPECT_EQ(device.Record(kRecordSourceSetup)[kPowerOnSourceByte], 2);
+}
+
 // An edit made without the device renames the data "Custom" when YES sends
 // it, as the same edit on a link does: the device does not keep the stored
 // preset's name on data that is no longer that preset.
