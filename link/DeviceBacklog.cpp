@@ -213,7 +213,10 @@ void CDeviceBacklog::OnLinkClosed() {
     entry_.Close();
     e_.model.ClearChangeFlags();
     underWay_.End();
-    if (answer_ && !e_.command.MayHaveReached(answer_->from)) {
+    const bool answerReached = !answer_ || e_.command.MayHaveReached(answer_->from);
+    // What the queue held is kept above: it goes with the link.
+    e_.command.Clear();
+    if (!answerReached) {
         // Nothing of the answer reached the device: all is as before it, the
         // note on disk included; a master its frames muted elsewhere is kept.
         std::vector<MutedMaster> muted = answer_->muted;

@@ -26,6 +26,44 @@ PacketPtr TransferMarker(int begin, int preset) REQUIRES(g_DeviceLock) {
     return BuildSystemPacket(kRecordTransferMarker, 0);
 }
 
+// One write of a whole-device transfer.
+struct PresetWrite {
+    enum Kind { Mute, Begin, Name, Number, MapA, MapB, Music, Output, End, Sources, Unmute } kind;
+    int preset = 0; // 0 the current data, n stored preset n
+    int index = 0;  // the music input or the output
+};
+
+// Every write of a whole-device transfer of these presets, in its order: the
+// outputs muted; the current preset's marker, name and number (so that a
+// close right after the load still ends it named); the output map; the
+// current preset's blocks and end marker; each stored preset's between its
+// markers, with its name; the sources, and the master back.
+std::vector<PresetWrite> WholeDeviceWrites(uint8_t presets) {
+    using W = PresetWrite;
+    std::vector<W> w{{W::Mute}};
+    const bool current = (presets & kCurrentPresetBit) != 0;
+    if (current) w.insert(w.end(), {{W::Begin, 0}, {W::Name, 0}, {W::Number, 0}});
+    w.insert(w.end(), {{W::MapA}, {W::MapB}});
+    const auto blocks = [&w](int n) {
+        for (int i = 0; i < kMusicInputCount; ++i)
+            w.push_back({W::Music, n, i});
+        for (int o = 0; o < kOutputCount; ++o)
+            w.push_back({W::Output, n, o});
+    };
+    if (current) {
+        blocks(0);
+        w.push_back({W::End, 0});
+    }
+    for (int n = 1; n <= kStoredPresetCount; ++n) {
+        if (!(presets & (1u << n))) continue;
+        w.insert(w.end(), {{W::Begin, n}, {W::Name, n}});
+        blocks(n);
+        w.push_back({W::End, n});
+    }
+    w.insert(w.end(), {{W::Sources}, {W::Unmute}});
+    return w;
+}
+
 } // namespace
 
 PacketPtr CPresetTransfers::BlockPacket(int slot, int group, int index, int fromCurrent,
@@ -123,6 +161,7 @@ void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
         TailReads read;
         read.presets = presets;
         read.reading = unknown;
+        read.writes = static_cast<int>(WholeDeviceWrites(presets).size());
         transferCount_ = 0;
         for (int n = 1; n <= kStoredPresetCount; ++n) {
             if (!(unknown & (1u << n))) continue;
@@ -178,44 +217,53 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
         DeviceLockGuard lock(g_DeviceLock);
         const uint64_t base = NextFrameNumber();
         transferCount_ = 0;
-        underWay_.Mute();
-        if (current) {
-            // The current preset's name and number go with it, so that a
-            // close right after the load still ends it named.
-            e_.command.AddPacket(TransferMarker(1, 0));
-            e_.command.AddPacket(BuildSystemPacket(kRecordPresetName, 0));
-            QueueNoStoredPreset();
-        }
-        e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));
-        e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapB, 0));
         int lastPreset = current ? 0 : -1;
         for (int n = 1; n <= kStoredPresetCount; ++n)
             if (presets & (1u << n)) lastPreset = n;
-        // The last block of the last preset ends the transfer window (a file
-        // without a preset shows none: its few records go out at once).
-        const auto notifyIfLast = [&](int preset, int output) {
-            return preset == lastPreset && output == kOutputCount - 1 ? kNotifySent : kNotifyNone;
-        };
-        if (current) {
-            for (int i = 0; i < kMusicInputCount; ++i)
-                QueueWithProgress(BlockPacket(0, kGroupMusic, i, 1, 1));
-            for (int o = 0; o < kOutputCount; ++o)
-                QueueWithProgress(BlockPacket(0, kGroupOutput, o, 1, 1, refused),
-                                  notifyIfLast(0, o));
-            e_.command.AddPacket(TransferMarker(0, 0));
+        for (const PresetWrite& w : WholeDeviceWrites(presets)) {
+            const int n = w.preset;
+            switch (w.kind) {
+            case PresetWrite::Mute:
+                underWay_.Mute();
+                break;
+            case PresetWrite::Begin:
+            case PresetWrite::End:
+                e_.command.AddPacket(TransferMarker(w.kind == PresetWrite::Begin ? 1 : 0, n));
+                break;
+            case PresetWrite::Name:
+                if (n == 0)
+                    e_.command.AddPacket(BuildSystemPacket(kRecordPresetName, 0));
+                else
+                    QueueWithProgress(BuildSystemPacket(kRecordPresetName, n));
+                break;
+            case PresetWrite::Number:
+                QueueNoStoredPreset();
+                break;
+            case PresetWrite::MapA:
+            case PresetWrite::MapB:
+                e_.command.AddPacket(BuildSystemPacket(
+                    w.kind == PresetWrite::MapA ? kRecordOutputMapA : kRecordOutputMapB, 0));
+                break;
+            case PresetWrite::Music:
+                QueueWithProgress(BlockPacket(n, kGroupMusic, w.index, n == 0 ? 1 : 0, 1));
+                break;
+            case PresetWrite::Output:
+                // The last block of the last preset ends the transfer window
+                // (a file without a preset shows none: its few records go out
+                // at once).
+                QueueWithProgress(BlockPacket(n, kGroupOutput, w.index, n == 0 ? 1 : 0, 1,
+                                              n == 0 ? refused : nullptr),
+                                  n == lastPreset && w.index == kOutputCount - 1 ? kNotifySent
+                                                                                 : kNotifyNone);
+                break;
+            case PresetWrite::Sources:
+                e_.command.AddPacket(BuildSystemPacket(kRecordSources, 0));
+                break;
+            case PresetWrite::Unmute:
+                underWay_.Unmute();
+                break;
+            }
         }
-        for (int n = 1; n <= kStoredPresetCount; ++n) {
-            if (!(presets & (1u << n))) continue;
-            e_.command.AddPacket(TransferMarker(1, n));
-            QueueWithProgress(BuildSystemPacket(kRecordPresetName, n));
-            for (int i = 0; i < kMusicInputCount; ++i)
-                QueueWithProgress(BlockPacket(n, kGroupMusic, i, 0, 1));
-            for (int o = 0; o < kOutputCount; ++o)
-                QueueWithProgress(BlockPacket(n, kGroupOutput, o, 0, 1), notifyIfLast(n, o));
-            e_.command.AddPacket(TransferMarker(0, n));
-        }
-        e_.command.AddPacket(BuildSystemPacket(kRecordSources, 0));
-        underWay_.Unmute();
         underWay_.Begin(what, base);
         g_ParamSentFlag = 0;
         if (lastPreset >= 0) StartTransferWindow(true);

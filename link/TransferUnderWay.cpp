@@ -30,16 +30,6 @@ int Rank(TransferKind kind) {
     return 0;
 }
 
-// The frames a whole-device transfer still queues once its reads are in:
-// the muting, the maps, the sources and the master; the current preset with
-// its markers, name and number, each stored one with its markers.
-int WholeDeviceFrames(uint8_t presets) {
-    int frames = 5;
-    for (int n = 0; n <= kStoredPresetCount; ++n)
-        if (presets & (1u << n)) frames += n == 0 ? 20 : 19;
-    return frames;
-}
-
 // Music blocks read only in part get the file's bytes back.
 void PutHeadsBack(const TailReads& read) REQUIRES(g_DeviceLock) {
     for (int n = 1; n <= kStoredPresetCount; ++n) {
@@ -228,7 +218,7 @@ void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base,
     // after the reads (taken with TakeTailReads) are here.
     if (tails) {
         writesToCome_ = true;
-        presetsToCome_ = tails->presets;
+        framesToCome_ = tails->writes;
         tails_ = std::move(tails);
     } else if (fresh || writesQueuing_) {
         writesToCome_ = false;
@@ -280,7 +270,7 @@ std::optional<TailReads> CTransferUnderWay::TakeTailReads() {
 }
 
 int CTransferUnderWay::FramesToCome() const {
-    return IsOpen() && writesToCome_ ? WholeDeviceFrames(presetsToCome_) : 0;
+    return IsOpen() && writesToCome_ ? framesToCome_ : 0;
 }
 
 void CTransferUnderWay::OnDelivered() {

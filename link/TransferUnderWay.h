@@ -66,10 +66,12 @@ struct TransferProgress {
 };
 
 // The music blocks a whole-device transfer reads before it writes (a file
-// holds only their first bytes): the presets it writes, those whose blocks
-// are read, and the file's bytes of each that the reads overwrite.
+// holds only their first bytes): the presets it writes and how many frames
+// its writes are, those whose blocks are read, and the file's bytes of each
+// that the reads overwrite.
 struct TailReads {
     uint8_t presets = 0;
+    int writes = 0;
     uint8_t reading = 0;
     std::vector<uint8_t> heads[kStoredPresetCount + 1];
 };
@@ -186,8 +188,8 @@ private:
     std::optional<TailReads> tails_;
     bool writesToCome_ = false;
     bool writesQueuing_ = false; // its reads are taken: the next Begin is its writes
-    uint8_t presetsToCome_ = 0;
-    BacklogNote data_; // what it sends, for the note
+    int framesToCome_ = 0;       // those writes' frames
+    BacklogNote data_;           // what it sends, for the note
     // The master the step under way muted (or is to give back), the number
     // of its muting frame, whether it was left muted before (resumed), and
     // whether its giving back is queued.
