@@ -1,4 +1,5 @@
 #include "link/DeviceBacklog.h"
+#include "model/RenameMarks.h"
 
 #include "link/ChangeEntry.h"
 #include "link/CloseWait.h"
@@ -250,7 +251,7 @@ void CDeviceBacklog::ForgetAllForFactoryState() {
     g_DeviceSynced = 0;
     e_.model.ClearChangeFlags();
     e_.model.Requests().Ask(SendRequest::Name, false);
-    g_ParamSentFlag = 0;
+    g_RenameMarks.DataAsLoaded();
     left_ = Leftovers{};
     masterLeft_ = false;
     switchOn_ = -1;
@@ -306,7 +307,7 @@ void CDeviceBacklog::BeginLink(const LinkPlace& place) {
     // own: not its name, and no rename of the data to "Custom".
     if (left_.ToSend()) {
         e_.model.Requests().Ask(SendRequest::Name, false);
-        g_ParamSentFlag = 0;
+        g_RenameMarks.DataAsLoaded();
     }
 }
 
@@ -399,7 +400,7 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
         // name it was sending.
         if (edits && (send.kind == TransferKind::None || send.kind == TransferKind::Recall)) {
             (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize, g_CustomName);
-            g_AnnouncedName = g_CustomName;
+            g_RenameMarks.Announce(g_CustomName);
         }
     }
     left_ = Leftovers{};

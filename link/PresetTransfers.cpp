@@ -1,4 +1,5 @@
 #include "link/PresetTransfers.h"
+#include "model/RenameMarks.h"
 
 #include "link/ChangeEntry.h"
 #include "link/LinkEngine.h"
@@ -142,7 +143,7 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
         e_.command.AddPacket(TransferMarker(0, preset));
         if (!fromModel) underWay_.Unmute();
         underWay_.Begin(what, base);
-        g_ParamSentFlag = 0;
+        g_RenameMarks.DataAsLoaded();
         StartTransferWindow(true);
     }
 }
@@ -265,7 +266,7 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
             }
         }
         underWay_.Begin(what, base);
-        g_ParamSentFlag = 0;
+        g_RenameMarks.DataAsLoaded();
         if (lastPreset >= 0) StartTransferWindow(true);
     }
 }
@@ -283,7 +284,7 @@ void CPresetTransfers::LoadDevicePreset(int preset) {
         // the counter goes on from the initial reads.
         DeviceLockGuard lock(g_DeviceLock);
         const uint64_t base = NextFrameNumber();
-        g_ParamSentFlag = 0;
+        g_RenameMarks.DataAsLoaded();
         g_DeviceRecords.SetCurrentStoredPreset(preset);
         if (preset != 0) {
             transferCount_ = 0;
@@ -307,7 +308,7 @@ void CPresetTransfers::LoadDevicePreset(int preset) {
         } else if (e_.host) {
             e_.host->ShowTransfer(0);
         }
-        g_ParamSentFlag = 0;
+        g_RenameMarks.DataAsLoaded();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "model/DeviceRules.h"
+#include "model/RenameMarks.h"
 
 #include "model/DataDefine.h"
 #include "model/DeviceRecords.h"
@@ -25,7 +26,7 @@ void TakeDeviceData(CPresetModel& data, int preset, const std::function<void()>&
         g_StateFlags[kFlagLastDeliveredSlot] = preset;
         FixTweeterCrossovers(data.SpeakerTypes());
         data.LoadFromImage(ParamImage(), preset);
-        g_ParamSentFlag = 0;
+        g_RenameMarks.DataAsLoaded();
     }
     if (show) show();
     g_DeviceSynced = 1;

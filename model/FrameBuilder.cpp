@@ -1,4 +1,5 @@
 #include "model/FrameBuilder.h"
+#include "model/RenameMarks.h"
 
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
@@ -162,7 +163,7 @@ PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int 
     Frame f(size);
     f.Header(kCmdWrite, slot, group, index, 0, link);
     std::memcpy(f.Payload(), src, static_cast<size_t>(size));
-    if (fromCurrent && (group == kGroupMusic || group == kGroupOutput)) g_ParamSentFlag = 1;
+    if (fromCurrent && (group == kGroupMusic || group == kGroupOutput)) g_RenameMarks.ItemWentOut();
     if (fromCurrent && group == kGroupOutput && index == 0) {
         if (g_StateFlags[kFlagDataLocked].load()) {
             uint8_t password[16] = {};

@@ -15,7 +15,6 @@ std::atomic<int> g_UsbLinkUp{0};
 std::atomic<int> g_NetLinkUp{0};
 std::atomic<int> g_DeviceAbnormal{0};
 std::atomic<int> g_TransferRunning{0};
-std::atomic<int> g_ParamSentFlag{0};
 
 int ChangeMark() {
     const int synced = g_DeviceSynced.load();
@@ -102,7 +101,6 @@ const char* const g_NullPresetName = "NULL";
 // module itself answers on the first address.
 const char* const g_DefaultDeviceAddress = "10.10.100.254";
 
-std::string g_AnnouncedName;
 std::string g_DeviceIpAddress = g_DefaultDeviceAddress;
 std::string g_UsbDevicePath;
 

@@ -105,12 +105,6 @@ extern std::atomic<int> g_DeviceAbnormal;
 // transfer under way (link/TransferUnderWay.h) is what the link knows of a
 // transfer, which goes on after the bar (its last marker and master).
 extern std::atomic<int> g_TransferRunning;
-// A parameter of the current data went out since the last preset load: set
-// where its frame is built (the poller on the worker, a block frame of the
-// current data on either thread), read by the poller for the rename of
-// edited data, cleared on the UI thread.
-extern std::atomic<int> g_ParamSentFlag;
-
 constexpr int g_DeviceId = 1;
 
 // A marking setter's change flag: g_DeviceSynced, so that the poller sends
@@ -177,11 +171,6 @@ extern const char* const g_NullPresetName; // "NULL"
 extern const char* const g_DefaultDeviceAddress;
 
 // Texts that change at run time, under g_DeviceLock.
-// The preset name last announced: the presets feature (UI thread) writes the
-// name the view shows; the poller (worker) compares it with "Custom" and,
-// when it announces "Custom", writes that; the backlog writes "Custom" when it
-// sends edits made without a link.
-extern std::string g_AnnouncedName GUARDED_BY(g_DeviceLock);
 // The network module's address: written by the UI thread, read by the probe
 // and the worker; copy it with DeviceAddress().
 extern std::string g_DeviceIpAddress GUARDED_BY(g_DeviceLock);

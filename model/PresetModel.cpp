@@ -1,4 +1,5 @@
 #include "model/PresetModel.h"
+#include "model/RenameMarks.h"
 
 #include "model/Archive.h"
 #include "model/DataDefine.h"
@@ -171,12 +172,12 @@ std::vector<PendingChange> CPresetModel::PendingChanges() const {
 }
 
 bool CPresetModel::IsRenamePending() const {
-    if (!g_ParamSentFlag.load()) return false;
+    if (!g_RenameMarks.ItemWentOutSinceLoad()) return false;
     // The passes that only announce "Custom" again, until the window has
     // answered, change nothing the device holds.
     DeviceLockGuard lock(g_DeviceLock);
     return FieldToString(ParamImage() + kPresetNameOffset, kPresetNameSize) != g_CustomName ||
-           g_AnnouncedName != g_CustomName;
+           g_RenameMarks.Announced() != g_CustomName;
 }
 
 std::uint64_t CPresetModel::GetChangeCount() const {
@@ -233,8 +234,8 @@ PacketPtr CPresetModel::NextNamePacket() {
     name_ = FieldToString(ParamImage() + kPresetNameOffset, kPresetNameSize);
     if (name_ != g_CustomName) return AnnounceCustomName(true, view_);
     if (g_DeviceRecords.CurrentStoredPreset() != 0) return AnnounceCustomName(false, view_);
-    if (g_AnnouncedName != g_CustomName) {
-        g_AnnouncedName = g_CustomName;
+    if (g_RenameMarks.Announced() != g_CustomName) {
+        g_RenameMarks.Announce(g_CustomName);
         return AnnounceCustomName(true, view_);
     }
     return nullptr;
@@ -311,17 +312,17 @@ PacketPtr CPresetModel::TakeNextPacket() {
             return BuildSystemPacket(kRecordPresetName, 0);
         }
     }
-    if (g_ParamSentFlag.load())
+    if (g_RenameMarks.ItemWentOutSinceLoad())
         if (PacketPtr p = NextNamePacket()) return p;
     for (int i = 0; i < music_.GetCount(); ++i) {
         if (PacketPtr p = NextMusicPacket(*music_.GetAt(i))) {
-            g_ParamSentFlag = 1;
+            g_RenameMarks.ItemWentOut();
             return p;
         }
     }
     for (int i = 0; i < out_.GetCount(); ++i) {
         if (PacketPtr p = NextOutputPacket(*out_.GetAt(i))) {
-            g_ParamSentFlag = 1;
+            g_RenameMarks.ItemWentOut();
             return p;
         }
     }

@@ -2,6 +2,7 @@
 // (".jsah") saved to and loaded from the computer, and the output map
 // through the document's archive.
 #include "features/presets/PresetsFeature.h"
+#include "model/RenameMarks.h"
 
 #include "controls/MessageBox.h"
 #include "controls/SaveFileChooser.h"
@@ -155,7 +156,7 @@ bool CPresetsFeature::SavePresetFile() {
         return false;
     }
     SetCurrentPresetName(TitleOf(*path));
-    g_ParamSentFlag = 0;
+    g_RenameMarks.DataAsLoaded();
     return true;
 }
 
@@ -169,7 +170,7 @@ bool CPresetsFeature::LoadPresetFile() {
         loaded = m_PresetJson.LoadPresetFile(FileSystemName(*path));
         // The edits made before are gone with the data they changed: the
         // poller must not rename the loaded data "Custom" meanwhile.
-        if (loaded) g_ParamSentFlag = 0;
+        if (loaded) g_RenameMarks.DataAsLoaded();
     }
     if (!loaded) {
         // The codec stored nothing: the image, the model and the device are as they were.
@@ -232,7 +233,7 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     {
         DeviceLockGuard lock(g_DeviceLock);
         loaded = m_PresetJson.LoadAllPresetsFile(FileSystemName(*path));
-        if (loaded) g_ParamSentFlag = 0; // as for one preset
+        if (loaded) g_RenameMarks.DataAsLoaded(); // as for one preset
     }
     if (!loaded) {
         SayFileError(kReadAllErrorText, m_PresetJson.ErrorText());

@@ -3,6 +3,7 @@
 // picker's operations (recall a stored preset, store the current settings
 // under a new name, delete a stored preset's name) with the naming rules.
 #include "features/presets/PresetsFeature.h"
+#include "model/RenameMarks.h"
 
 #include "controls/StateButton.h"
 #include "controls/MessageBox.h"
@@ -81,7 +82,7 @@ void CPresetsFeature::SetCurrentPresetName(const std::string& title) {
         // Single-byte characters only, at most 13: the field always takes them.
         (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize,
                             name.stored.empty() ? std::string(g_CustomName) : name.stored);
-        g_AnnouncedName = name.shown;
+        g_RenameMarks.Announce(name.shown);
     }
     m_Data.Requests().Ask(SendRequest::Name);
 }

@@ -1,6 +1,7 @@
 // The master's level and switch as the user sets them, and the device's data
 // taken into the model, as tables over a model loaded from the default image.
 #include "tests/model/ModelFixture.h"
+#include "model/RenameMarks.h"
 
 #include "model/DeviceRules.h"
 #include "model/EffectUnit.h"
@@ -83,7 +84,7 @@ TEST_F(DeviceRulesTest, TakingTheDeviceDataLoadsItAndPutsTheModelInStep) {
         model->SpeakerTypes().SetOutputByte(5, 7); // a tweeter
         PutU16(OutputBlock(5) + kOutCrossoverOffset, 10);
         g_TransferRunning = 1;
-        g_ParamSentFlag = 1;
+        g_RenameMarks.ItemWentOut();
 
         bool shown = false;
         TakeDeviceData(*model, c.preset, [&] {
@@ -92,7 +93,7 @@ TEST_F(DeviceRulesTest, TakingTheDeviceDataLoadsItAndPutsTheModelInStep) {
             // step: what it sets on the way is not sent.
             EXPECT_EQ(g_DeviceSynced.load(), 0);
             EXPECT_EQ(Out(3).GetGain(), imageGain);
-            EXPECT_EQ(g_ParamSentFlag.load(), 0);
+            EXPECT_FALSE(g_RenameMarks.ItemWentOutSinceLoad());
             Out(7).SetDelay(3);
         });
         EXPECT_TRUE(shown);

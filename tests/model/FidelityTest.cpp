@@ -3,6 +3,7 @@
 // image is the identity, also for values outside the usual ranges and for
 // names that are not GBK text, and it never shows a message.
 #include "tests/model/ModelFixture.h"
+#include "model/RenameMarks.h"
 
 #include "model/Archive.h"
 #include "model/PresetModel.h"
@@ -366,7 +367,7 @@ TEST_F(FidelityTest, PresetNameThatIsNotGbk) {
     std::memcpy(ParamImage(), Hex("41 FF 42 80 00 00 00 00 00 00 00 00 00 00 00 00").data(),
                 kPresetNameSize);
     model->LoadFromImage(ParamImage(), 0);
-    g_ParamSentFlag = 1;
+    g_RenameMarks.ItemWentOut();
     model->TakeNextPacket();
     EXPECT_EQ(FieldToString(ParamImage(), kPresetNameSize), "Custom");
     WriteAll(*model);

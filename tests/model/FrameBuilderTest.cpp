@@ -1,4 +1,5 @@
 #include "tests/model/ModelFixture.h"
+#include "model/RenameMarks.h"
 
 #include "model/FrameBuilder.h"
 
@@ -194,9 +195,9 @@ TEST_F(FrameBuilderTest, BlockSourcesAndSentFlag) {
     auto f = FrameOf(BuildBlockPacket(3, 3, 2, 0, 1, kNoPassword));
     EXPECT_EQ(f[6], 3);
     EXPECT_EQ(f[14 + 5], 0x5A);
-    EXPECT_EQ(g_ParamSentFlag.load(), 0);
+    EXPECT_FALSE(g_RenameMarks.ItemWentOutSinceLoad());
     f = FrameOf(BuildBlockPacket(0, 3, 2, 1, 0, kNoPassword));
-    EXPECT_EQ(g_ParamSentFlag.load(), 1);
+    EXPECT_TRUE(g_RenameMarks.ItemWentOutSinceLoad());
 
     // Effect block from a device preset record: slot 21 + record, bytes 16 on.
     DevicePresetMemory(5)[16] = 0x77;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/DataDefine.h"
+#include "model/RenameMarks.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/LinkGroups.h"
@@ -33,7 +34,7 @@ inline void ResetModelState() {
     g_DeviceSynced = 0;
     g_UnsentEdits = 0;
     g_ConnectionKind = 0;
-    g_ParamSentFlag = 0;
+    g_RenameMarks.DataAsLoaded();
     InitParamModel();
 }
 

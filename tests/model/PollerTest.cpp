@@ -1,4 +1,5 @@
 #include "tests/model/ModelFixture.h"
+#include "model/RenameMarks.h"
 
 #include "model/Archive.h"
 #include "model/PresetModel.h"
@@ -56,7 +57,7 @@ protected:
     void Fresh() {
         model.reset();
         ResetModelState();
-        g_AnnouncedName.clear();
+        g_RenameMarks.Announce("");
         view.posted.clear();
         model = std::make_unique<CPresetModel>();
         model->AttachViewNotify(&view);
@@ -71,16 +72,16 @@ protected:
     // The preset name check has run: the image and the device know "Custom".
     void SettleNameCheck() {
         StringToField(ParamImage(), kPresetNameSize, "Custom");
-        g_AnnouncedName = "Custom";
+        g_RenameMarks.Announce("Custom");
         g_DeviceRecords.Bytes().presetSelect[0] = 0;
-        g_ParamSentFlag = 1;
+        g_RenameMarks.ItemWentOut();
     }
 
     // A fresh model with the name check settled and nothing sent, then the scenario's changes.
     void SetUpScenario(const Scenario& s) {
         Fresh();
         SettleNameCheck();
-        g_ParamSentFlag = 0;
+        g_RenameMarks.DataAsLoaded();
         s.setup(*this);
     }
 
@@ -113,7 +114,7 @@ TEST_F(PollerTest, IdlePollIsTheStatusRequest) {
     const auto f = Frame(model->TakeNextPacket());
     ASSERT_EQ(f.size(), 24u);
     EXPECT_EQ(Bytes(f.data(), 10), Hex("6B 6B 6B EE A2 01 00 09 03 00"));
-    EXPECT_EQ(g_ParamSentFlag.load(), 0);
+    EXPECT_FALSE(g_RenameMarks.ItemWentOutSinceLoad());
     EXPECT_TRUE(view.posted.empty());
 }
 
@@ -330,10 +331,10 @@ TEST_F(PollerTest, ARequestAskedWhileThePollerRunsIsSentOnce) {
 TEST_F(PollerTest, ItemRulesSetTheSentFlagSystemRulesDoNot) {
     model->Requests().Ask(SendRequest::MasterRecord);
     model->TakeNextPacket();
-    EXPECT_EQ(g_ParamSentFlag.load(), 0);
+    EXPECT_FALSE(g_RenameMarks.ItemWentOutSinceLoad());
     Out(0).SetDelay(1);
     model->TakeNextPacket();
-    EXPECT_EQ(g_ParamSentFlag.load(), 1);
+    EXPECT_TRUE(g_RenameMarks.ItemWentOutSinceLoad());
 }
 
 TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
@@ -356,7 +357,7 @@ TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
     EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
     g_DeviceRecords.Bytes().presetSelect[0] = 0;
     EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
-    EXPECT_EQ(g_AnnouncedName, "Custom");
+    EXPECT_EQ(WithDeviceLock([] { return g_RenameMarks.Announced(); }), "Custom");
     EXPECT_EQ(view.posted.size(), 3u);
     EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "status");
 
@@ -378,7 +379,7 @@ TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
 TEST_F(PollerTest, TheNameAnnouncementReachesOnlyTheAttachedEndpoint) {
     RecordingView other;
     model->DetachViewNotify(&other);
-    g_ParamSentFlag = 1;
+    g_RenameMarks.ItemWentOut();
     StringToField(ParamImage(), kPresetNameSize, "Rock");
     EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
     EXPECT_EQ(view.posted, std::vector<unsigned>{WM_PRESET_NAME_CUSTOM});

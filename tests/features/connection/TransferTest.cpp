@@ -3,6 +3,7 @@
 // the device takes exactly those frames, and the transfer ends with the
 // device (or the program) holding the data.
 #include "tests/app/DeviceTestSupport.h"
+#include "model/RenameMarks.h"
 
 #include "app/TopBar.h"
 #include "features/presets/PresetsFeature.h"
@@ -182,7 +183,7 @@ TEST_F(TransferTest, StoringAPresetWithoutTheModelMutesTheMasterAround16Blocks) 
     EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 16);
     EXPECT_EQ(g_TransferRunning.load(), 1);
     EXPECT_TRUE(Transfer()->IsShown());
-    EXPECT_EQ(g_ParamSentFlag.load(), 0);
+    EXPECT_FALSE(g_RenameMarks.ItemWentOutSinceLoad());
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 3);
     RunTransfer(queued);
     // The device holds the current data as its stored preset 3.

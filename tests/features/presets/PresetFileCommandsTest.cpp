@@ -4,6 +4,7 @@
 // completed name and the question before replacing, a folder that cannot be
 // written, and the folders kept in the settings.
 #include "tests/app/PresetTestSupport.h"
+#include "model/RenameMarks.h"
 
 #include "files/PresetJson.h"
 #include "controls/NumEdit.h"
@@ -96,7 +97,7 @@ protected:
         ASSERT_TRUE(PumpUntil(
             [&] {
                 DeviceLockGuard lock(g_DeviceLock);
-                return g_AnnouncedName == g_CustomName &&
+                return WithDeviceLock([] { return g_RenameMarks.Announced(); }) == g_CustomName &&
                        FieldToString(device.Image().data(), 16) == g_CustomName;
             },
             15000));

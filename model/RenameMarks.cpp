@@ -1,0 +1,3 @@
+#include "model/RenameMarks.h"
+
+CRenameMarks g_RenameMarks;
