@@ -83,7 +83,6 @@ void CLumaraView::OnInitialUpdate() {
     m_Menus.SetHelpFolder(programFolder);
     // The update folder and file, and the stored language (which wins
     // over the system's).
-    m_Session.Link().SetConnected(false);
     m_ViewSettings.StartUpLanguage();
     m_Data->LoadFromCurrentImage(0); // every channel, the effect unit too
     LayoutControls();

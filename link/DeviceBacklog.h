@@ -64,8 +64,6 @@ public:
     // A record the poller sends (the master, the sources): asked for on an
     // open link, kept without one; wanted false withdraws the request.
     void AskRecord(SendRequest record, bool wanted = true);
-    // A system record changed while no link was open to take it.
-    void NoteRecord(int record);
     // Empties the send queue, keeping first what it held for the device.
     void DropQueue();
 
@@ -147,11 +145,13 @@ public:
     // time, is said once the call under way is through; the latter once a run.
     void SayNoteFailure(bool late = false);
 
-    // For the tests' seam (tests/link/BacklogProbe.h): until the note on
-    // disk is what this run asked for last, within the timings' bound.
+private:
+    // The tests' seam (tests/link/SessionSeam.h) flushes the note.
+    friend class SessionSeam;
+    // Until the note on disk is what this run asked for last, within the
+    // timings' bound.
     bool FlushNote();
 
-private:
     // What a link or the lack of one left for the next connection.
     struct Leftovers {
         TransferWrites cut;       // the transfer that did not complete
@@ -187,6 +187,8 @@ private:
         bool toSwitchOn = false;
     };
 
+    // A system record changed while no link was open to take it.
+    void NoteRecord(int record);
     // A frame that found no link: what it writes of the window's data is
     // kept (a system record as that record, anything else of the current
     // data as an edit); and what the queue holds of it, with the transfer

@@ -11,9 +11,11 @@ CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IV
       underWay_(engine_, identity_), transfers_(engine_, underWay_, entry_),
       closeWait_(engine_, underWay_),
       backlog_(engine_, identity_, entry_, underWay_, transfers_, closeWait_),
-      senders_(engine_, entry_, backlog_), firmwareStart_(engine_, life_, backlog_),
-      life_(engine_, entry_, transfers_, backlog_, closeWait_),
-      router_(engine_, life_, transfers_, backlog_, firmwareStart_) {
+      senders_(engine_, entry_, backlog_), closer_(engine_, transfers_, backlog_),
+      opener_(engine_, transfers_, backlog_, closer_), finder_(engine_),
+      life_(engine_, opener_, closer_, backlog_, closeWait_),
+      firmwareStart_(engine_, closer_, backlog_),
+      router_(engine_, opener_, life_, transfers_, backlog_, firmwareStart_) {
     // Hot-plug arrivals and removals act on this session from now on.
     engine_.usb.SetHost(&life_);
     backlog_.SetNoteFolder(env.noteFolder, env.noStateHome);
@@ -21,7 +23,10 @@ CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IV
 }
 
 CDeviceSession::~CDeviceSession() {
-    life_.Shutdown();
+    // No hot-plug, no worker, no connection held from here on.
+    finder_.StopWatchingHotplug();
+    closer_.StopExchanges();
+    closer_.CloseHeldLink();
     Detach();
 }
 
@@ -41,20 +46,4 @@ void CDeviceSession::Detach() {
 
 void CDeviceSession::AskForStatus() {
     engine_.command.AskForStatus();
-}
-
-int CDeviceSession::QueuedCount() const {
-    return engine_.command.GetCount();
-}
-
-void CDeviceSession::ForEachQueued(const std::function<void(const CSendData&)>& f) const {
-    engine_.command.ForEachPacket(f);
-}
-
-bool CDeviceSession::TakeQueuedHead(const std::function<void(const CSendData&)>& f) {
-    const CSendData* head = engine_.command.GetHead();
-    if (!head) return false;
-    f(*head);
-    engine_.command.RemoveHead();
-    return true;
 }

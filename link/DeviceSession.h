@@ -1,8 +1,14 @@
 // The program's session with the device, without a window. It owns the link
 // engine (command engine, USB and network links, link worker, network probe,
 // their time limits) and builds the parts that run it, wired to each other:
-//   CLinkLife         connecting, hot-plug, the version check, closing, the
-//                     reconnect after the device's factory restart
+//   CLinkOpener       connecting, the reads of a new connection, the version
+//                     check, what is read before the backlog settles, and
+//                     opening again while the device restarts
+//   CLinkCloser       closing on the user's word, a lost link's and the
+//                     program's end
+//   CDeviceFinder     the USB devices present and free, hot-plug, this copy's
+//                     mark, the network module's address, port and probe
+//   CLinkLife         what the link does when the device goes or restarts
 //   CLinkIdentity     which device the link reaches: how, and its version
 //   CChangeEntry      the one entry of a change, and whether a link takes it
 //   CTransferUnderWay the transfer under way: what it writes, how far it has
@@ -32,9 +38,12 @@
 #include "link/CloseWait.h"
 #include "link/DeviceBacklog.h"
 #include "link/FirmwareStart.h"
+#include "link/DeviceFinder.h"
+#include "link/LinkCloser.h"
 #include "link/LinkEngine.h"
 #include "link/LinkIdentity.h"
 #include "link/LinkLife.h"
+#include "link/LinkOpener.h"
 #include "link/PresetTransfers.h"
 #include "link/RecordSenders.h"
 #include "link/SessionHost.h"
@@ -71,31 +80,26 @@ public:
     void Attach();
     void AttachReplies();
     void Detach();
-    // The engine's endpoint reaches the relay.
-    bool IsAttached() const { return engine_.mainView.IsAttached(); }
     // The transfer window's bar, which the replies' progress steps move
     // (null: none).
     void SetTransferProgress(ITransferProgress* bar) { engine_.command.SetTransferProgress(bar); }
 
     // ---- the parts -----------------------------------------------------------
-    CLinkLife& Link() { return life_; }
-    const CLinkLife& Link() const { return life_; }
+    CLinkOpener& Opener() { return opener_; }
+    CLinkCloser& Closer() { return closer_; }
+    CDeviceFinder& Finder() { return finder_; }
     CPresetTransfers& Transfers() { return transfers_; }
     CFirmwareStart& FirmwareStart() { return firmwareStart_; }
     CDeviceBacklog& Backlog() { return backlog_; }
     CCloseWait& CloseWait() { return closeWait_; }
-    const CTransferUnderWay& UnderWay() const { return underWay_; }
     // The update's images, steps and exchanges, and what its dialog shows.
     CFirmwareUpdate& Firmware() { return engine_.firmware; }
     const LinkTimings& Timings() const { return engine_.timings; }
-    CPresetModel& Model() { return engine_.model; }
 
     // The worker's connected flag (CLinkWorker::IsConnected).
     bool IsConnected() const { return engine_.IsConnected(); }
     // Delivers what the worker waits to hand to the owner (UI thread).
     void DrainRelay() { engine_.relay.Drain(); }
-    // How many of the worker's synchronous messages wait for that.
-    size_t RelayWaiting() { return engine_.relay.Waiting(); }
     // The router's answer: false for a message that is none of the engine's.
     bool OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
         return router_.OnMessage(msg, wParam, lParam);
@@ -113,14 +117,8 @@ public:
     // ---- the send queue ------------------------------------------------------
     // The next status the device reports reaches the window even when unchanged.
     void AskForStatus();
-    // What is queued: how many packets, each one head first (under the
-    // queue's lock), every packet dropped (what it held for the device is
-    // kept), and the head handed to f and removed as if answered (false
-    // when the queue is empty).
-    int QueuedCount() const;
-    void ForEachQueued(const std::function<void(const CSendData&)>& f) const;
-    void DropQueue() { backlog_.DropQueue(); }
-    bool TakeQueuedHead(const std::function<void(const CSendData&)>& f);
+    // What a link that cannot be made or has failed says (of its kind).
+    void ShowConnectionFailure() { engine_.ShowConnectionFailure(); }
 
     // ---- single records and frames -------------------------------------------
     // One system record (the record's sub-type and a preset slot) when connected.
@@ -130,6 +128,9 @@ public:
     void RequestDataResync() { senders_.RequestDataResync(); }
 
 private:
+    // The tests' seam (tests/link/SessionSeam.h).
+    friend class SessionSeam;
+
     CLinkEngine engine_;
     CLinkIdentity identity_;
     CChangeEntry entry_;
@@ -138,7 +139,10 @@ private:
     CCloseWait closeWait_;
     CDeviceBacklog backlog_;
     CRecordSenders senders_;
-    CFirmwareStart firmwareStart_;
+    CLinkCloser closer_;
+    CLinkOpener opener_;
+    CDeviceFinder finder_;
     CLinkLife life_;
+    CFirmwareStart firmwareStart_;
     CSessionRouter router_;
 };

@@ -1,7 +1,7 @@
 #include "link/FirmwareStart.h"
 
 #include "link/LinkGlobals.h"
-#include "link/LinkLife.h"
+#include "link/LinkCloser.h"
 #include "link/DeviceBacklog.h"
 #include "model/Globals.h"
 
@@ -57,7 +57,7 @@ void CFirmwareStart::BeginFirmwareMode() {
 }
 
 bool CFirmwareStart::ConnectFirmwareUsb(const std::string& path) {
-    life_.CloseHeldLink();
+    closer_.CloseHeldLink();
     if (!e_.usb.IsUsbPathFree(path)) return false;
     SetChosenUsbPath(path);
     if (!e_.usb.OpenHidDevice()) return false;
@@ -66,7 +66,7 @@ bool CFirmwareStart::ConnectFirmwareUsb(const std::string& path) {
 }
 
 bool CFirmwareStart::ConnectFirmwareNetwork() {
-    life_.CloseHeldLink();
+    closer_.CloseHeldLink();
     if (!e_.net.IsReachable() || !e_.net.Connect()) return false;
     g_NetLinkUp = 1;
     BeginFirmwareMode();
@@ -78,7 +78,7 @@ bool CFirmwareStart::FirmwareModuleAnswers(const CancelCheck& cancelled) {
 }
 
 bool CFirmwareStart::RetryFirmwareConnect(bool quiet, bool moduleAnswers) {
-    life_.CloseHeldLink();
+    closer_.CloseHeldLink();
     CUpdateDisplayPort& display = e_.firmware.Display();
     switch (g_ConnectionKind.load()) {
     case kLinkUsb:
@@ -131,7 +131,7 @@ void CFirmwareStart::OnFirmwareUpdateDone(LPARAM step) {
     if (step != kStepEnd || !g_StateFlags[kFlagFirmwareMode].load()) return;
     e_.StopIo(true);
     e_.firmware.EndMode();
-    life_.CloseCurrentLink();
+    closer_.CloseCurrentLink();
     e_.Say(g_UpdateDoneText.Pick());
 }
 
@@ -139,7 +139,7 @@ void CFirmwareStart::CancelFirmwareUpdate() {
     e_.firmware.SetCancelling(true);
     if (e_.IsConnected()) {
         e_.StopIo(true);
-        life_.CloseCurrentLink();
+        closer_.CloseCurrentLink();
     }
     e_.firmware.EndMode();
     e_.Say(g_UpdateFailedBangText.Pick(), SayCaption::Warning);

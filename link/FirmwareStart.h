@@ -10,13 +10,13 @@
 
 #include <string>
 
-class CLinkLife;
+class CLinkCloser;
 class CDeviceBacklog;
 
 class CFirmwareStart {
 public:
-    CFirmwareStart(CLinkEngine& engine, CLinkLife& life, CDeviceBacklog& backlog)
-        : e_(engine), life_(life), backlog_(backlog) {}
+    CFirmwareStart(CLinkEngine& engine, CLinkCloser& closer, CDeviceBacklog& backlog)
+        : e_(engine), closer_(closer), backlog_(backlog) {}
     CFirmwareStart(const CFirmwareStart&) = delete;
     CFirmwareStart& operator=(const CFirmwareStart&) = delete;
 
@@ -49,6 +49,6 @@ private:
     void BeginFirmwareMode();
 
     CLinkEngine& e_;
-    CLinkLife& life_;
+    CLinkCloser& closer_;
     CDeviceBacklog& backlog_;
 };

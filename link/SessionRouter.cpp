@@ -4,6 +4,7 @@
 #include "link/FirmwareStart.h"
 #include "link/LinkEvents.h"
 #include "link/LinkLife.h"
+#include "link/LinkOpener.h"
 #include "link/PresetTransfers.h"
 
 bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
@@ -13,15 +14,15 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
     if (link != 0 && link != e_.worker.Link()) return true;
     switch (msg) {
     case WM_NET_REACHABLE:
-        life_.OnDeviceReachable();
+        opener_.OnDeviceReachable();
         return true;
     case WM_DEVICE_VERSION:
     case WM_TRANSFER_MARK_READ: {
         TextFieldErrors refused;
         if (msg == WM_DEVICE_VERSION)
-            life_.OnVersionReceived(&refused);
+            opener_.OnVersionReceived(&refused);
         else
-            life_.OnTransferMarkRead(&refused);
+            opener_.OnDeviceStateRead(&refused);
         if (e_.host && !refused.empty()) e_.host->SayRefusedTexts(refused);
         return true;
     }

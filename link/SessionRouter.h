@@ -1,5 +1,5 @@
-// The one router of the engine's messages: those of the link's life, the
-// transfers and the firmware update go to their part, the device's data to
+// The one router of the engine's messages: those of the link's opening and
+// life, the transfers and the firmware update go to their part, the device's data to
 // the host, and the six stored presets read for a file to whoever asked for
 // them. UI thread.
 #pragma once
@@ -10,13 +10,15 @@
 class CDeviceBacklog;
 class CFirmwareStart;
 class CLinkLife;
+class CLinkOpener;
 class CPresetTransfers;
 
 class CSessionRouter {
 public:
-    CSessionRouter(CLinkEngine& engine, CLinkLife& life, CPresetTransfers& transfers,
-                   CDeviceBacklog& backlog, CFirmwareStart& firmware)
-        : e_(engine), life_(life), transfers_(transfers), backlog_(backlog), firmware_(firmware) {}
+    CSessionRouter(CLinkEngine& engine, CLinkOpener& opener, CLinkLife& life,
+                   CPresetTransfers& transfers, CDeviceBacklog& backlog, CFirmwareStart& firmware)
+        : e_(engine), opener_(opener), life_(life), transfers_(transfers), backlog_(backlog),
+          firmware_(firmware) {}
     CSessionRouter(const CSessionRouter&) = delete;
     CSessionRouter& operator=(const CSessionRouter&) = delete;
 
@@ -28,6 +30,7 @@ public:
 
 private:
     CLinkEngine& e_;
+    CLinkOpener& opener_;
     CLinkLife& life_;
     CPresetTransfers& transfers_;
     CDeviceBacklog& backlog_;

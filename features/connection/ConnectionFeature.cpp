@@ -100,7 +100,7 @@ CConnectionFeature::CConnectionFeature(IConnectionHost& host, CDeviceSession& se
 // ---------------------------------------------------------------------------
 
 void CConnectionFeature::WatchHotplug(QObject* window) {
-    m_Session.Link().WatchHotplug([window](std::function<void()> deliver) {
+    m_Session.Finder().WatchHotplug([window](std::function<void()> deliver) {
         QMetaObject::invokeMethod(window, std::move(deliver), Qt::QueuedConnection);
     });
 }
@@ -108,7 +108,7 @@ void CConnectionFeature::WatchHotplug(QObject* window) {
 void CConnectionFeature::StartFirstConnectTimer() {
     m_Timers.Start(kFirstConnectTimer, kFirstConnectMs, [this] {
         m_Timers.Kill(kFirstConnectTimer);
-        m_Session.Link().FirstConnect();
+        m_Session.Opener().FirstConnect();
     });
 }
 
@@ -132,7 +132,7 @@ void CConnectionFeature::ShutDown(bool drawMeanwhile) {
     m_ShutDown = true;
     // A hot-plug event or the first attempt still to come must not connect a
     // window that is going.
-    m_Session.Link().StopWatchingHotplug();
+    m_Session.Finder().StopWatchingHotplug();
     m_Timers.Kill(kFirstConnectTimer);
     // What the device has not had (a transfer's rest, a stepping change, the
     // name a transfer ends with) goes out first, within a bound; the window,
@@ -141,13 +141,13 @@ void CConnectionFeature::ShutDown(bool drawMeanwhile) {
     m_Session.CloseWait().DeliverBeforeClose(drawMeanwhile ? std::function<void()>(draw) : nullptr,
                                              [this] { return m_EndWaitNow; });
     Step(ShutdownStep::StopIo, false);
-    m_Session.Link().StopIo(false);
+    m_Session.Closer().StopExchanges();
     // What it could not deliver is kept for the next start.
     m_Session.Backlog().KeepForNextStart();
     Step(ShutdownStep::UnmarkUsbDevice, false);
-    m_Session.Link().UnmarkUsbDevice();
+    m_Session.Finder().UnmarkUsbDevice();
     Step(ShutdownStep::StopProbe, false);
-    m_Session.Link().StopWatchingModule(false);
+    m_Session.Finder().StopWatchingModule(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -157,23 +157,23 @@ void CConnectionFeature::ShutDown(bool drawMeanwhile) {
 void CConnectionFeature::OnConnectButton() {
     g_StateFlags[kFlagInitialRead] = 0;
     if (m_Session.IsConnected()) {
-        m_Session.Link().Disconnect();
+        m_Session.Closer().Disconnect();
         return;
     }
-    const std::vector<std::string> free = m_Session.Link().FreeUsbDevices();
+    const std::vector<std::string> free = m_Session.Finder().FreeUsbDevices();
     const size_t devices = free.size();
-    const bool network = m_Session.Link().IsModuleReachable();
+    const bool network = m_Session.Finder().IsModuleReachable();
 
     if (devices == 0) {
         if (network)
-            m_Session.Link().NetConnect();
+            m_Session.Opener().NetConnect();
         else
             Say(kNothingToOpenText.Pick(), SayCaption::Prompt, SayClose::ByItself);
         return;
     }
     if (devices == 1 && !network) {
-        if (!m_Session.Link().ConnectUsbPath(free[0]))
-            Say(m_Session.Link().UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
+        if (!m_Session.Opener().ConnectUsbPath(free[0]))
+            Say(m_Session.Finder().UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
         return;
     }
     // Just below the connect button, at its left edge.
@@ -210,10 +210,10 @@ bool CConnectionFeature::OnConnectCommand(int command) {
     }
     switch (command) {
     case ID_CONNECT_USB:
-        m_Session.Link().ConnectUsb();
+        m_Session.Opener().ConnectUsb();
         return true;
     case ID_CONNECT_NETWORK:
-        m_Session.Link().NetConnect();
+        m_Session.Opener().NetConnect();
         return true;
     default:
         return false;
@@ -221,10 +221,10 @@ bool CConnectionFeature::OnConnectCommand(int command) {
 }
 
 void CConnectionFeature::ConnectUsbDevice(size_t index) {
-    const std::vector<std::string>& listed = m_Session.Link().ListedUsbDevices();
+    const std::vector<std::string>& listed = m_Session.Finder().ListedUsbDevices();
     if (index >= listed.size()) return;
-    if (!m_Session.Link().ConnectUsbPath(listed[index]))
-        Say(m_Session.Link().UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
+    if (!m_Session.Opener().ConnectUsbPath(listed[index]))
+        Say(m_Session.Finder().UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
 }
 
 bool CConnectionFeature::ToggleConnection() {

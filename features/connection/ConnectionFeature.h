@@ -130,7 +130,7 @@ public:
     // ---- the connect button ------------------------------------------------
     // Reconnects with the current connection kind (the start page's commands
     // open a new view and ask for it).
-    void ConnectDevice() { m_Session.Link().ConnectDevice(); }
+    void ConnectDevice() { m_Session.Opener().ConnectDevice(); }
     // Disconnects, or offers or makes a connection.
     void OnConnectButton();
     // Runs the connect button's action; the connected flag afterwards.

@@ -233,9 +233,9 @@ void CFirmwareUpdateDialog::Start() {
         return;
     // The file first: one that is refused leaves the link to the device as it was.
     if (!LoadUpdateFile()) return;
-    m_Session.Link().DisconnectDevice();
-    const std::vector<std::string> devices = m_Session.Link().DetectUsbDevices();
-    const bool network = m_Session.Link().IsModuleReachable();
+    m_Session.Closer().DisconnectDevice();
+    const std::vector<std::string> devices = m_Session.Finder().DetectUsbDevices();
+    const bool network = m_Session.Finder().IsModuleReachable();
     auto popup = [&](bool withNetwork) {
         CColorMenu menu(this);
         auto add = [&menu](const QString& text, int command) {
@@ -272,11 +272,11 @@ void CFirmwareUpdateDialog::Start() {
 
 void CFirmwareUpdateDialog::OnMenuCommand(int command) {
     if (command >= ID_USB_DEVICE_FIRST && command <= ID_USB_DEVICE_LAST) {
-        const std::vector<std::string>& listed = m_Session.Link().ListedUsbDevices();
+        const std::vector<std::string>& listed = m_Session.Finder().ListedUsbDevices();
         const size_t i = static_cast<size_t>(command - ID_USB_DEVICE_FIRST);
         if (i < listed.size()) StartOverUsb(listed[i]);
     } else if (command == ID_CONNECT_USB) {
-        const std::vector<std::string>& listed = m_Session.Link().ListedUsbDevices();
+        const std::vector<std::string>& listed = m_Session.Finder().ListedUsbDevices();
         if (!listed.empty()) StartOverUsb(listed[0]);
     } else if (command == ID_CONNECT_NETWORK) {
         StartOverNetwork();
@@ -304,7 +304,7 @@ bool CFirmwareUpdateDialog::LoadUpdateFile() {
 void CFirmwareUpdateDialog::StartOver(int kind, const std::string& path) {
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
     if (!LoadUpdateFile()) return;
-    m_Session.Link().DisconnectDevice();
+    m_Session.Closer().DisconnectDevice();
     g_ConnectionKind = kind;
     // Connected: the session has set the bar to this file's steps.
     m_ConnectResult = kind == kLinkUsb ? m_Session.FirmwareStart().ConnectFirmwareUsb(path)

@@ -196,7 +196,7 @@ bool CPresetsFeature::LoadPresetFile() {
 
 bool CPresetsFeature::SaveAllDevicePresetsToFile() {
     if (!IsConnected()) {
-        m_Session.Link().ShowConnectionFailure();
+        m_Session.ShowConnectionFailure();
         return false;
     }
     if (!ChooseAllPresetsFile()) return false;

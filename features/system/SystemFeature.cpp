@@ -241,9 +241,9 @@ void CSystemFeature::AdvancedDialogShown(QWidget* dialog) {
 }
 
 int CSystemFeature::ModulePort() {
-    return m_Links.session.Link().ModulePort();
+    return m_Links.session.Finder().ModulePort();
 }
 
 void CSystemFeature::SetModulePort(int port) {
-    m_Links.session.Link().SetModulePort(port);
+    m_Links.session.Finder().SetModulePort(port);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tests/app/ShellTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include "features/connection/TransferWindow.h"
 #include "link/ViewRelay.h"
@@ -46,7 +47,7 @@ public:
         Connection().SetPopupRunner(
             [this](QMenu& menu, const QPoint& at) { return TrackConnectPopup(menu, at); });
         Outputs().SetMixPresetObserver([this](int output, int type) {
-            mixPresets.push_back({output, type, Session().QueuedCount()});
+            mixPresets.push_back({output, type, SessionSeam(Session()).QueuedCount()});
         });
     }
 
@@ -223,10 +224,10 @@ protected:
     }
     // Parks the link worker between exchanges so that the queue stands still.
     void SuspendWorker() {
-        view->Session().Link().SuspendWorker();
-        ASSERT_TRUE(PumpUntil([this] { return !view->Session().Link().IsWorkerAwake(); }));
+        SessionSeam(view->Session()).SuspendWorker();
+        ASSERT_TRUE(PumpUntil([this] { return !SessionSeam(view->Session()).IsWorkerAwake(); }));
     }
-    void ResumeWorker() { view->Session().Link().ResumeWorker(); }
+    void ResumeWorker() { SessionSeam(view->Session()).ResumeWorker(); }
     // The view's transfer window (the connection's).
     CTransferWindow* Transfer() const { return view->Connection().TransferWindow(); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/app/DeviceTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include "features/presets/ScenePickerDialog.h"
 #include "features/presets/PresetNamePrompt.h"
@@ -205,7 +206,8 @@ protected:
     bool Settled(int ms = 20000) {
         return PumpUntil(
             [this] {
-                return !g_TransferRunning.load() && view->Session().QueuedCount() == 0 &&
+                return !g_TransferRunning.load() &&
+                       SessionSeam(view->Session()).QueuedCount() == 0 &&
                        !view->Data()->Requests().AnyAsked() && !view->Data()->HasPendingChanges() &&
                        Ready();
             },

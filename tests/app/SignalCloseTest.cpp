@@ -4,6 +4,7 @@
 // object in this process (a marked USB device), once with the program itself
 // against the simulated device on 127.0.0.1.
 #include "tests/app/ShellTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include "link/HidTransport.h"
 
@@ -104,16 +105,17 @@ TEST_P(SignalCloseTest, ASignalClosesTheProgramAsItsCloseButtonDoes) {
     QTimer::singleShot(0, [&] {
         linked = PumpUntil(
             [&] {
-                return view && view->Session().Link().HasWorker() && Marked() &&
-                       view->Session().Link().IsProbeTicking() && watched.whileMarked > 2;
+                return view && SessionSeam(view->Session()).HasWorker() && Marked() &&
+                       SessionSeam(view->Session()).IsProbeTicking() && watched.whileMarked > 2;
             },
             10000);
         kill(getpid(), GetParam());
     });
     const auto quitting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&] {
         if (!view) return;
-        atQuit = {view->Session().Link().HasWorker(), view->Session().Link().IsProbeTicking(),
-                  Marked(), app.MainFrame()->isVisible()};
+        atQuit = {SessionSeam(view->Session()).HasWorker(),
+                  SessionSeam(view->Session()).IsProbeTicking(), Marked(),
+                  app.MainFrame()->isVisible()};
     });
     char name[] = "lumara";
     char* argv[] = {name, nullptr};

@@ -3,6 +3,7 @@
 // chosen on a strip, pasted equalisers, the mix-source warning, the L/R link
 // with its question, and the top bar's texts.
 #include "tests/app/ShellTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include "app/ShellMessages.h"
 #include "controls/ButtonRadio.h"
@@ -375,7 +376,7 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
             g_DeviceRecords.Bytes().sources[kSourceActiveByte] = static_cast<uint8_t>(c.input);
             g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = static_cast<uint8_t>(c.mix);
         }
-        view->Session().Link().SetConnected(c.linked);
+        SessionSeam(view->Session()).SetConnected(c.linked);
         g_DeviceSynced = c.synced ? 1 : 0;
         view->Sources().UpdateMixSourceWarning();
         EXPECT_EQ(CSourcesFeature::MixSourceUnavailable(c.input, c.mix), c.unavailable ? 1 : 0);
@@ -384,7 +385,7 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
         EXPECT_EQ(look.font == CDropListButton::FontKind::StruckOut, c.struck);
         EXPECT_EQ(look.textColor == QColor(255, 0, 0), c.red);
     }
-    view->Session().Link().SetConnected(false);
+    SessionSeam(view->Session()).SetConnected(false);
 }
 
 // The warning shows whole and leaves every other control of the window,
@@ -396,7 +397,7 @@ TEST_F(StripsViewTest, TheMixSourceWarningCoversNoOtherControl) {
         g_DeviceRecords.Bytes().sources[kSourceActiveByte] = 0;
         g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = 0;
     }
-    view->Session().Link().SetConnected(true); // as with the device's data
+    SessionSeam(view->Session()).SetConnected(true); // as with the device's data
     view->Sources().UpdateMixSourceWarning();
     QWidget* badge = view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING);
     ASSERT_TRUE(badge->isVisibleTo(view));
@@ -408,7 +409,7 @@ TEST_F(StripsViewTest, TheMixSourceWarningCoversNoOtherControl) {
         EXPECT_FALSE(badge->geometry().intersects(w->geometry())) << w->objectName().toStdString();
     }
     EXPECT_GT(others, 20);
-    view->Session().Link().SetConnected(false);
+    SessionSeam(view->Session()).SetConnected(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // master strip, a speaker type chosen on a strip, and an equaliser reset of a
 // link group.
 #include "tests/app/DeviceTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include "tools/screenshot/snapshots/TopBarSnapshots.h"
 #include "controls/ButtonRadio.h"
@@ -135,8 +136,8 @@ TEST_F(TopBarDeviceTest, TheMixSourceWarningGoesWithALostLink) {
     EXPECT_EQ(list->text(), QStringLiteral("AUX")) << "the entry stays";
 
     device.SetSilent(false);
-    view->Session().Link().SetModuleReachable(true);
-    ASSERT_TRUE(view->Session().Link().NetConnect());
+    view->Session().Finder().SetModuleReachable(true);
+    ASSERT_TRUE(view->Session().Opener().NetConnect());
     ASSERT_TRUE(PumpUntil(
         [this] { return view->IsConnected() && DataShown(view, 2) && view->isEnabled(); }, 10000));
     EXPECT_TRUE(warning->isVisibleTo(view));
@@ -290,7 +291,7 @@ TEST_F(TopBarDeviceTest, ASpeakerTypeChoiceArrivesAsTheMapCommandsAndTheCrossove
     ASSERT_NE(strip, nullptr);
     COutputStrip::SetPopupChooser([](QMenu&, const QPoint&) { return 4100 + 19; }); // C-Tweeter
     SuspendWorker();
-    view->Session().DropQueue();
+    SessionSeam(view->Session()).DropQueue();
     const size_t first = device.FrameCount();
     strip->SpeakerTypeButton()->click();
     ASSERT_TRUE(PumpUntil([this] { return !view->mixPresets.empty(); }));
@@ -326,12 +327,12 @@ TEST_F(TopBarDeviceTest, AResetOfAGroupOfThreeSendsThreeBlocksBetweenMasterOffAn
             view->Data()->GetOut(o)->GetFilter(4)->SetGainCode(280);
     }
     SuspendWorker();
-    view->Session().DropQueue();
+    SessionSeam(view->Session()).DropQueue();
     view->Data()->Requests().Ask(SendRequest::MasterRecord, false);
     const size_t first = device.FrameCount();
     view->Outputs().ResetOutputEq();
     std::vector<std::pair<int, int>> queued; // group, channel
-    view->Session().ForEachQueued([&](const CSendData& p) {
+    SessionSeam(view->Session()).ForEachQueued([&](const CSendData& p) {
         queued.push_back({p.GetData()[7], p.GetData()[8]});
     });
     EXPECT_EQ(queued, (std::vector<std::pair<int, int>>{{9, 5}, {4, 0}, {4, 3}, {4, 7}, {9, 5}}));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/link/NoteFiles.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/link/SessionFixture.h"
 
 #include <cstring>
@@ -20,10 +21,10 @@ protected:
     std::string NoteFolder() const { return dir.Path() + "/state"; }
     CDeviceBacklog& Backlog() { return session->Backlog(); }
     CCloseWait& CloseWait() { return session->CloseWait(); }
-    const CTransferUnderWay& UnderWay() { return session->UnderWay(); }
+    const CTransferUnderWay& UnderWay() { return SessionSeam(*session).UnderWay(); }
     // Once the note's writer has done what the session asked of it.
     bool NoteKept() {
-        if (session) Backlog().FlushNote();
+        if (session) SessionSeam(*session).FlushNote();
         return NoteFileExists(NoteFolder());
     }
     // Connected over USB, the device's data loaded, nothing left to send, the
@@ -39,7 +40,7 @@ protected:
         NewProcess();
         RemoveNoteFile(NoteFolder());
         MakeSession();
-        session->Link().FirstConnect();
+        session->Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
         Backlog().TakeNoteOfLastRun();
         ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
@@ -49,21 +50,21 @@ protected:
     bool Settled() {
         int looks = 0;
         return PumpUntil([&] {
-            const bool empty = session->QueuedCount() == 0 && !UnderWay().InFlight() &&
+            const bool empty = SessionSeam(*session).QueuedCount() == 0 && !UnderWay().InFlight() &&
                                CloseWait().IsEmpty() && !Backlog().DeviceReportsMustWait();
             looks = empty ? looks + 1 : 0;
             return looks >= 2;
         });
     }
     void Park() {
-        session->Link().SuspendWorker();
-        ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsWorkerAwake(); }));
+        SessionSeam(*session).SuspendWorker();
+        ASSERT_TRUE(PumpUntil([&] { return !SessionSeam(*session).IsWorkerAwake(); }));
     }
     // The session goes as a process ends; the next one starts with nothing
     // of it but its files.
     void NewProcess() {
         // Its mark on the USB device goes with it (a killed copy's is a dead one's).
-        if (session) session->Link().UnmarkUsbDevice();
+        if (session) session->Finder().UnmarkUsbDevice();
         session.reset();
         Message m;
         while (notify.Take(m)) {

@@ -5,6 +5,7 @@
 // with the master the user had and the step's mark ended as a finished step
 // ends it (NO). Nothing is asked again afterwards, and no note is left.
 #include "tests/link/BacklogFixture.h"
+#include "tests/link/SessionSeam.h"
 
 #include "link/PresetTransfers.h"
 #include "model/FrameBuilder.h"
@@ -126,17 +127,17 @@ protected:
             device.CutAfterFrames(-1);
             host.answer = [yes] { return yes ? QuestionAnswer::Yes : QuestionAnswer::No; };
             host.questions.clear();
-            session->Link().FirstConnect();
+            session->Opener().FirstConnect();
             ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
             break;
         case Cut::ProgramEnd:
         case Cut::Kill:
             if (cut == Cut::ProgramEnd) {
                 CloseWait().DeliverBeforeClose([&] { Pump(); }, [] { return false; });
-                session->Link().StopIo(false);
+                SessionSeam(*session).StopIo(false);
                 Backlog().KeepForNextStart();
             } else {
-                Backlog().FlushNote();
+                SessionSeam(*session).FlushNote();
             }
             cutMemory = device.Memory();
             NewProcess();
@@ -144,7 +145,7 @@ protected:
             MakeSession();
             Backlog().TakeNoteOfLastRun([&] { data->LoadFromCurrentImage(-1); });
             host.answer = [yes] { return yes ? QuestionAnswer::Yes : QuestionAnswer::No; };
-            session->Link().FirstConnect();
+            session->Opener().FirstConnect();
             ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
             break;
         }

@@ -4,6 +4,7 @@
 // disk, what a closing link leaves (either kind of link), and the note's file
 // with its broken forms.
 #include "tests/link/BacklogFixture.h"
+#include "tests/link/SessionSeam.h"
 
 #include "link/BacklogNote.h"
 #include "link/PresetTransfers.h"
@@ -48,9 +49,9 @@ TEST_F(DeviceBacklogTest, TheQueuedWritesAndTheRecordsAskedForAreOwed) {
     data->Requests().Ask(SendRequest::SourcesRecord);
     data->Requests().Ask(SendRequest::MasterRecord);
     EXPECT_EQ(CloseWait().FramesLeft(), writes + 2);
-    session->Link().ResumeWorker();
+    SessionSeam(*session).ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
-    EXPECT_EQ(session->QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     EXPECT_FALSE(data->Requests().AnyAsked());
 }
 
@@ -68,7 +69,7 @@ TEST_F(DeviceBacklogTest, AChangeStillSteppingIsOwedUntilTheDeviceHoldsItsValue)
     EXPECT_EQ(data->PendingChanges()[0], (PendingChange{kGroupOutput, 1, 0, 20000, 20, 11}));
     EXPECT_FALSE(CloseWait().IsEmpty());
     EXPECT_GE(CloseWait().FramesLeft(), 11);
-    session->Link().ResumeWorker();
+    SessionSeam(*session).ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
     EXPECT_EQ(GetU16(device.Image().data() + kOutputBlockOffset + kOutputBlockSize), 20000);
 }
@@ -138,16 +139,18 @@ TEST_P(PendingRecordTest, AMasterChangeNotYetSentSurvivesTheClose) {
     Park();
     WithDeviceLock([] { PutU16(g_DeviceRecords.Bytes().master, 42); });
     data->Requests().Ask(SendRequest::MasterRecord);
-    session->Link().Disconnect();
+    session->Closer().Disconnect();
     EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
 
     host.ask = [] { return true; };
     if (GetParam() == NextLink::Usb)
-        session->Link().FirstConnect();
+        session->Opener().FirstConnect();
     else
-        session->Link().NetConnect();
-    ASSERT_TRUE(PumpUntil(
-        [&] { return session->IsConnected() && host.loads >= 2 && session->QueuedCount() == 0; }));
+        session->Opener().NetConnect();
+    ASSERT_TRUE(PumpUntil([&] {
+        return session->IsConnected() && host.loads >= 2 &&
+               SessionSeam(*session).QueuedCount() == 0;
+    }));
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "ask"), 1);
     EXPECT_EQ(GetS16(device.Record(kRecordMaster).data()), 42);
     EXPECT_FALSE(Backlog().DeviceReportsMustWait());
@@ -194,7 +197,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
             [] { return std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize); });
         PutU16(image.data() + kEditedGain, 650);
         for (int i = 0; i < 5; ++i)
-            ASSERT_TRUE(session->TakeQueuedHead([](const CSendData&) {}));
+            ASSERT_TRUE(SessionSeam(*session).TakeQueuedHead([](const CSendData&) {}));
         WithDeviceLock([&] {
             data->GetOut(3)->GetFilter(2)->SetGainCode(250);
             PutU16(g_DeviceRecords.Bytes().master, 42);
@@ -204,7 +207,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         for (EndStep s : order) {
             switch (s) {
             case E::StopWorker:
-                session->Link().StopIo(true);
+                SessionSeam(*session).StopIo(true);
                 break;
             case E::BacklogEnd:
                 Backlog().OnLinkClosed();
@@ -219,9 +222,9 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         }
         EXPECT_FALSE(data->HasPendingChanges());
         EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
-        EXPECT_EQ(session->QueuedCount(), 0);
+        EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
         // The link's own close ends it once more: nothing changes.
-        session->Link().Disconnect();
+        session->Closer().Disconnect();
 
         BacklogNote note;
         ASSERT_TRUE(NoteKept());
@@ -256,13 +259,13 @@ TEST_F(DeviceBacklogTest, ALinksEndEmptiesTheQueueAndKeepsItsWritesForTheNext) {
     session->SendCommand(kRecordMaster, 0);
     session->SendCommand(kRecordSourceSetup, 0);
     session->SendCommand(kRecordSources, 0);
-    ASSERT_EQ(session->QueuedCount(), 3);
-    session->Link().Disconnect();
-    EXPECT_EQ(session->QueuedCount(), 0);
+    ASSERT_EQ(SessionSeam(*session).QueuedCount(), 3);
+    session->Closer().Disconnect();
+    EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     EXPECT_TRUE(CloseWait().IsEmpty());
 
     host.ask = [] { return true; };
-    session->Link().FirstConnect();
+    session->Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2 && Settled(); }));
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(GetS16(device.Record(kRecordMaster).data()), 33);
@@ -277,11 +280,12 @@ TEST_F(DeviceBacklogTest, EditsSentAfterTheQuestionNameTheDataCustomAsOnALink) {
     device.SetRecord(kRecordPresetSelect, {2});
     ConnectIdle();
     ASSERT_EQ(FieldToString(ParamImage(), kPresetNameSize), "Preset 2");
-    session->Link().Disconnect();
+    session->Closer().Disconnect();
     WithDeviceLock([&] { data->GetOut(3)->GetFilter(2)->SetGainCode(250); });
     host.ask = [] { return true; };
-    session->Link().FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2 && session->QueuedCount() == 0; }));
+    session->Opener().FirstConnect();
+    ASSERT_TRUE(
+        PumpUntil([&] { return host.loads >= 2 && SessionSeam(*session).QueuedCount() == 0; }));
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(host.questions[0].cut, TransferKind::None);
     EXPECT_EQ(FieldToString(device.Image().data(), kPresetNameSize), "Custom");
@@ -310,7 +314,7 @@ TEST_F(DeviceBacklogTest, TheCloseWaitsUntilEverythingIsDeliveredOrKeepsItForThe
             ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
         }
         EXPECT_EQ(CloseWait().DeliverBeforeClose([this] { Pump(); }, {}), delivered);
-        session->Link().StopIo(false);
+        SessionSeam(*session).StopIo(false);
         Backlog().KeepForNextStart();
         if (delivered) {
             EXPECT_TRUE(CloseWait().IsEmpty());
@@ -366,24 +370,26 @@ protected:
         switch (step) {
         case Step::AnswerReads:
             for (int i = 0; i < kReads; ++i)
-                ASSERT_TRUE(session->TakeQueuedHead([](const CSendData&) {})) << o.name;
+                ASSERT_TRUE(SessionSeam(*session).TakeQueuedHead([](const CSendData&) {}))
+                    << o.name;
             break;
         case Step::ReadsInHandled:
             session->OnMessage(WM_MUSIC_TAILS_READ, w, 0);
             break;
         case Step::AnswerSomeWrites:
             for (int i = 0; i < 10; ++i)
-                ASSERT_TRUE(session->TakeQueuedHead([](const CSendData&) {})) << o.name;
+                ASSERT_TRUE(SessionSeam(*session).TakeQueuedHead([](const CSendData&) {}))
+                    << o.name;
             break;
         case Step::AnswerAllWrites:
-            while (session->TakeQueuedHead([](const CSendData&) {})) {
+            while (SessionSeam(*session).TakeQueuedHead([](const CSendData&) {})) {
             }
             break;
         case Step::DeliveredHandled:
             session->OnMessage(WM_TRANSFER_DELIVERED, w, 0);
             break;
         case Step::LinkClosed:
-            session->Link().Disconnect();
+            session->Closer().Disconnect();
             break;
         }
     }
@@ -471,7 +477,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
         Park();
         FileData();
         session->Transfers().SendAllPresetsToDevice();
-        ASSERT_EQ(session->QueuedCount(), kReads);
+        ASSERT_EQ(SessionSeam(*session).QueuedCount(), kReads);
         ASSERT_TRUE(NoteKept()); // from the transfer's start
         for (Step step : o.before)
             ASSERT_NO_FATAL_FAILURE(Take(o, step));
@@ -486,7 +492,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
             if (o.left) {
                 EXPECT_FALSE(delivered);
             }
-            session->Link().StopIo(false);
+            SessionSeam(*session).StopIo(false);
             Backlog().KeepForNextStart();
         }
         // What a kill (or the close) leaves on disk is all the next start has.
@@ -569,7 +575,7 @@ TEST_F(DeviceBacklogTest, AHungDiskHoldsTheEndAndATransferEachOneBoundInAll) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
 
     const auto end = std::chrono::steady_clock::now();
-    session->Link().StopIo(false);
+    SessionSeam(*session).StopIo(false);
     Backlog().KeepForNextStart();
     session.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - end, std::chrono::milliseconds(2500));
@@ -595,7 +601,7 @@ TEST_F(DeviceBacklogTest, TheNextRunTakesTheNoteWithItsData) {
     session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2 | 1u << 5);
     // The end of the program, as the window ends it: the close cannot wait long enough.
     EXPECT_FALSE(CloseWait().DeliverBeforeClose([this] { Pump(); }, {}));
-    session->Link().StopIo(false);
+    SessionSeam(*session).StopIo(false);
     Backlog().KeepForNextStart();
     ASSERT_TRUE(NoteKept());
 
@@ -608,7 +614,7 @@ TEST_F(DeviceBacklogTest, TheNextRunTakesTheNoteWithItsData) {
         EXPECT_EQ(StoredPreset(1)[kOutputBlockOffset], 0); // not written by the transfer
     });
     device.SetReplyDelay(0);
-    session->Link().FirstConnect();
+    session->Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return !host.questions.empty(); }));
     EXPECT_EQ(host.questions[0].cut, TransferKind::WholeDevice);
 }
@@ -626,7 +632,7 @@ TEST_F(DeviceBacklogTest, ANoteKeepsTheDevicesRecordsAsTheWindowReadsThem) {
     });
     Park();
     session->AskRecord(SendRequest::SourcesRecord);
-    session->Link().Disconnect();
+    session->Closer().Disconnect();
     ASSERT_TRUE(NoteKept());
     BacklogNote note;
     ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
@@ -813,7 +819,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
         Park();
         session->AskRecord(SendRequest::MasterRecord);
-        session->Link().Disconnect();
+        session->Closer().Disconnect();
         ASSERT_TRUE(NoteKept());
     }
     void StartOver() {
@@ -823,12 +829,12 @@ protected:
     }
     void ConnectNetwork() {
         MakeSession();
-        session->Link().FirstConnect();
+        session->Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     }
     void ConnectUsbDevice() {
         MakeSession();
-        session->Link().FirstConnect();
+        session->Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     }
 };
@@ -854,24 +860,24 @@ TEST_F(NoteOriginTest, TheQuestionNamesTheNotesOriginAndAnotherDevice) {
     sim::SimTcpServer elsewhere{device};
     ASSERT_TRUE(elsewhere.Start(0));
     const Case cases[] = {
-        {"the same module, the same version", [&] { session->Link().FirstConnect(); }, false,
+        {"the same module, the same version", [&] { session->Opener().FirstConnect(); }, false,
          false},
         {"another version",
          [&] {
              device.SetVersion("VELK-FV2.00");
-             session->Link().FirstConnect();
+             session->Opener().FirstConnect();
          },
          false, true},
         {"a module at another address",
          [&] {
-             session->Link().SetModulePort(elsewhere.Port());
-             session->Link().FirstConnect();
+             session->Finder().SetModulePort(elsewhere.Port());
+             session->Opener().FirstConnect();
          },
          true, false},
         {"over USB",
          [&] {
              PlugUsb();
-             session->Link().FirstConnect();
+             session->Opener().FirstConnect();
          },
          true, false},
     };
@@ -888,7 +894,7 @@ TEST_F(NoteOriginTest, TheQuestionNamesTheNotesOriginAndAnotherDevice) {
         EXPECT_EQ(q.otherVersion, c.otherVersion);
         // NO takes the device's data: the note stays for the next case.
         ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
-        session->Link().Disconnect();
+        session->Closer().Disconnect();
         hid.Unplug("/dev/hidraw3");
     }
 }
@@ -920,13 +926,13 @@ TEST_F(NoteOriginTest, AUsbDeviceIsKnownByItsSerialNumberWhereItHasOne) {
         hid.Plug(c.path, &device);
         hid.SetSerial(c.path, c.serial);
         StartOver();
-        session->Link().FirstConnect();
+        session->Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
         ASSERT_EQ(host.questions.size(), 1u);
         EXPECT_EQ(host.questions[0].otherPlace, c.otherPlace);
         EXPECT_FALSE(host.questions[0].otherVersion);
         ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
-        session->Link().Disconnect();
+        session->Closer().Disconnect();
         hid.Unplug(c.path);
     }
 }

@@ -4,6 +4,7 @@
 // message and leaving a link on which a second update succeeds, cancels
 // that end every wait at once, and the connection retries.
 #include "link/FirmwareUpdate.h"
+#include "tests/link/SessionSeam.h"
 
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/link/SessionFixture.h"
@@ -98,7 +99,7 @@ protected:
             OfferNetwork();
         }
         MakeSession();
-        if (t == Transport::Net) session->Link().SetModuleReachable(true);
+        if (t == Transport::Net) session->Finder().SetModuleReachable(true);
         session->Firmware().Display().Attach(&display);
     }
     std::string UpdateFile(const std::vector<uint8_t>& bytes) {
@@ -113,7 +114,7 @@ protected:
     bool StartUpdate(const std::string& path) {
         loaded = session->FirmwareStart().LoadUpdateFile(path);
         if (loaded != UpdateFileResult::Ok) return false;
-        session->Link().DisconnectDevice();
+        session->Closer().DisconnectDevice();
         g_ConnectionKind = transport == Transport::Usb ? kLinkUsb : kLinkNetwork;
         return transport == Transport::Usb
                    ? session->FirmwareStart().ConnectFirmwareUsb("/dev/hidraw3")
@@ -121,7 +122,7 @@ protected:
     }
     bool Ended() const {
         return !g_StateFlags[kFlagFirmwareMode].load() && !session->IsConnected() &&
-               !session->Link().HasWorker();
+               !SessionSeam(*session).HasWorker();
     }
     // Runs an update to its end; the messages said meanwhile.
     std::vector<std::string> RunUpdate(const std::vector<uint8_t>& file, int ms = 60000) {
@@ -156,10 +157,10 @@ Walk WalkSteps(CDeviceSession& session) {
     Walk w;
     for (;;) {
         session.Firmware().QueueNextFirmwareStep();
-        const int n = session.QueuedCount();
+        const int n = SessionSeam(session).QueuedCount();
         if (n == 0) return w;
         w.perCall.push_back(n);
-        while (session.TakeQueuedHead([&](const CSendData& head) {
+        while (SessionSeam(session).TakeQueuedHead([&](const CSendData& head) {
             w.codes.push_back(head.GetCommand());
             w.frames.emplace_back(head.GetData(), head.GetData() + head.GetLength());
             EXPECT_NE(head.GetProgressValue(), 0);
@@ -511,9 +512,9 @@ TEST_P(FaultTest, EndsTheUpdateWithItsMessageAndASecondUpdateSucceeds) {
         EXPECT_THAT(said, ElementsAre("Update successfully"));
     }
     // Nothing of the update is left on the link or in the worker.
-    EXPECT_FALSE(session->Link().HasWorker());
+    EXPECT_FALSE(SessionSeam(*session).HasWorker());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
-    EXPECT_EQ(session->QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     EXPECT_EQ(session->Firmware().LastStepWritten(), 0);
 
     device.ClearFirmwareFaults();
@@ -609,7 +610,7 @@ TEST_P(CancelTest, ACancelEndsTheWaitAtOnceAndASecondUpdateSucceeds) {
     Pump();
     session.reset();
     MakeSession();
-    if (c.transport == Transport::Net) session->Link().SetModuleReachable(true);
+    if (c.transport == Transport::Net) session->Finder().SetModuleReachable(true);
     session->Firmware().Display().Attach(&display);
     EXPECT_THAT(RunUpdate(smallFile), ElementsAre("Update successfully"));
 }
@@ -644,7 +645,7 @@ TEST_F(FirmwareTest, AQuietRetryOnlyShowsItsTextAndTheLastOneSaysTheFailure) {
         transport = c.transport;
         MakeSession();
         session->Firmware().Display().Attach(&display);
-        session->Link().SetModuleReachable(false); // no module, no device
+        session->Finder().SetModuleReachable(false); // no module, no device
         g_ConnectionKind = c.transport == Transport::Usb ? kLinkUsb : kLinkNetwork;
         host.said.clear();
         EXPECT_FALSE(session->FirmwareStart().RetryFirmwareConnect(true));
@@ -684,9 +685,9 @@ TEST_F(FirmwareTest, ASessionClosedWhileTheProbeWaitsForTheRestartEndsAtOnce) {
     MakeDevice(Transport::Net);
     RunUpdate(smallFile);
     ASSERT_TRUE(session->Firmware().UpdateEnded());
-    session->Link().SetModuleReachable(false);
+    session->Finder().SetModuleReachable(false);
     const int pings = pinger.calls.load();
-    session->Link().FirstConnect(); // no USB device: the probe watches the module
+    session->Opener().FirstConnect(); // no USB device: the probe watches the module
     ASSERT_TRUE(Eventually([&] { return pinger.calls.load() > pings; }));
     const auto start = std::chrono::steady_clock::now();
     session.reset();

@@ -5,6 +5,7 @@
 // answer whose frames never reached the device changes nothing in the note,
 // and the note holds the values the user chose however the program ended.
 #include "tests/link/BacklogFixture.h"
+#include "tests/link/SessionSeam.h"
 
 #include "link/PresetTransfers.h"
 #include "model/FrameBuilder.h"
@@ -56,24 +57,24 @@ protected:
             setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
             adapters.Set({{"127.0.0.1", "255.0.0.0"}});
             pinger.answers = true;
-            session->Link().ResetModuleAddress();
-            session->Link().SetModuleReachable(true);
-            ASSERT_TRUE(session->Link().NetConnect());
+            session->Finder().ResetModuleAddress();
+            session->Finder().SetModuleReachable(true);
+            ASSERT_TRUE(session->Opener().NetConnect());
         } else {
             adapters.Set({});
             pinger.answers = false;
-            ASSERT_TRUE(session->Link().ConnectUsb());
+            ASSERT_TRUE(session->Opener().ConnectUsb());
         }
         ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
         ASSERT_TRUE(Settled());
     }
     void Disconnect() {
-        session->Link().Disconnect();
+        session->Closer().Disconnect();
         ASSERT_FALSE(session->IsConnected());
     }
     // A new process after a kill: nothing but the note.
     void StartAfterAKill() {
-        Backlog().FlushNote();
+        SessionSeam(*session).FlushNote();
         NewProcess();
         device.CutAfterFrames(-1);
         MakeSession();
@@ -227,9 +228,9 @@ TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNo
         device.CutAfterFrames(0);
         return QuestionAnswer::Yes;
     };
-    session->Link().ConnectUsb();
+    session->Opener().ConnectUsb();
     ASSERT_TRUE(PumpUntil([&] { return !host.questions.empty() && !session->IsConnected(); }));
-    Backlog().FlushNote();
+    SessionSeam(*session).FlushNote();
     EXPECT_EQ(ByteDifference("the note", FileBytes(NotePath(NoteFolder(), 1)), before), "");
     EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
 
@@ -303,7 +304,7 @@ TEST_P(ValuesAtTheEndTest, TheNoteHoldsTheValuesTheUserChose) {
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     const bool endNow = GetParam().endNow;
     EXPECT_FALSE(CloseWait().DeliverBeforeClose([&] { Pump(); }, [endNow] { return endNow; }));
-    session->Link().StopIo(false);
+    SessionSeam(*session).StopIo(false);
     Backlog().KeepForNextStart();
     const BacklogNote note = Note();
     EXPECT_TRUE(note.current);

@@ -3,6 +3,7 @@
 // once, the end's wait within its bound; and a session whose transfer waits
 // for its note while the thread that started it goes on.
 #include "tests/link/SessionFixture.h"
+#include "tests/link/SessionSeam.h"
 
 #include "link/NoteWriter.h"
 #include "link/PresetTransfers.h"
@@ -189,16 +190,16 @@ TEST_F(NoteOnDiskTest, AStoreWaitsForItsNoteWhileItsCallerGoesOn) {
     // the store has left.
     EXPECT_FALSE(NoteOnDisk());
     EXPECT_THAT(Taken(mark), ::testing::IsEmpty()) << "frames left before the note was on disk";
-    const std::optional<TransferProgress> held = session->UnderWay().InFlight();
+    const std::optional<TransferProgress> held = SessionSeam(*session).UnderWay().InFlight();
     ASSERT_TRUE(held);
     EXPECT_EQ(held->answered, 0);
 
     hold.reset();
-    ASSERT_TRUE(session->Backlog().FlushNote());
+    ASSERT_TRUE(SessionSeam(*session).FlushNote());
     EXPECT_TRUE(NoteOnDisk());
-    ASSERT_TRUE(PumpUntil([&] { return !session->UnderWay().InFlight(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !SessionSeam(*session).UnderWay().InFlight(); }));
     EXPECT_EQ(Taken(mark).size(), 23u);
-    EXPECT_TRUE(session->Backlog().FlushNote());
+    EXPECT_TRUE(SessionSeam(*session).FlushNote());
     EXPECT_FALSE(NoteOnDisk());
 }
 

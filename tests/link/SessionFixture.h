@@ -189,7 +189,7 @@ protected:
     void ConnectUsb() {
         PlugUsb();
         MakeSession();
-        session->Link().FirstConnect();
+        session->Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     }
     // Connected by the kind of link given, the device's data loaded.
@@ -200,7 +200,7 @@ protected:
         }
         OfferNetwork();
         MakeSession();
-        session->Link().FirstConnect();
+        session->Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     }
     std::vector<sim::SeenFrame> Taken(size_t since = 0) const {

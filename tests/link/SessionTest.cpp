@@ -4,6 +4,7 @@
 // polling, a lost link, an abnormal device and the preset transfers, with
 // what the session asks its host to show.
 #include "tests/link/SessionFixture.h"
+#include "tests/link/SessionSeam.h"
 
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
@@ -94,12 +95,12 @@ TEST_F(SessionTest, OverUsbItReadsInOrderAcceptsTheVersionAndLoadsThePreset) {
 TEST_F(SessionTest, OverTheNetworkTheProbeConnectsWhenTheModuleAnswers) {
     OfferNetwork();
     MakeSession();
-    session->Link().FirstConnect(); // no USB device: the probe watches the module
+    session->Opener().FirstConnect(); // no USB device: the probe watches the module
     ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNetwork);
     ExpectStartsWith(Taken(), ConnectReads());
     // Once the link is up the probe's ticks stop.
-    EXPECT_FALSE(session->Link().IsProbeTicking());
+    EXPECT_FALSE(SessionSeam(*session).IsProbeTicking());
     EXPECT_TRUE(host.said.empty());
 }
 
@@ -107,7 +108,7 @@ TEST_F(SessionTest, AForeignVersionIsLetGoWithoutAWord) {
     device.SetVersion("ACME-X2.00");
     PlugUsb();
     MakeSession();
-    session->Link().FirstConnect();
+    session->Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_DeviceRecords.Bytes().versionText), 12),
@@ -121,11 +122,11 @@ TEST_F(SessionTest, AForeignVersionIsLetGoWithoutAWord) {
 
 TEST_F(SessionTest, WithNothingToOpenTheFirstAttemptLeavesTheLinkClosed) {
     MakeSession();
-    session->Link().FirstConnect();
+    session->Opener().FirstConnect();
     Pump();
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
-    EXPECT_TRUE(session->Link().FreeUsbDevices().empty());
+    EXPECT_TRUE(session->Finder().FreeUsbDevices().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -158,9 +159,9 @@ TEST_F(SessionTest, ASilentDeviceIsALostLinkThatIsSaidAndClosed) {
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(g_DeviceSynced.load(), 0);
     ASSERT_EQ(host.said.size(), 1u);
-    EXPECT_EQ(host.said[0], std::string(session->Link().UsbFailureText()));
+    EXPECT_EQ(host.said[0], std::string(session->Finder().UsbFailureText()));
     EXPECT_THAT(host.calls, Contains("clear 1"));
-    EXPECT_EQ(session->QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     EXPECT_TRUE(marks.Keys().empty());
 }
 
@@ -175,9 +176,9 @@ TEST_F(SessionTest, AnEmptyDataReplyIsAnAbnormalDevice) {
 TEST_F(SessionTest, ClosingTheNetworkLinkKeepsNothingOfIt) {
     OfferNetwork();
     MakeSession();
-    session->Link().FirstConnect();
+    session->Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
-    session->Link().Disconnect();
+    session->Closer().Disconnect();
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(g_NetLinkUp.load(), 0);
@@ -193,8 +194,9 @@ TEST_F(SessionTest, ANetworkLinkReachedAgainByASecondRetryGoesOnAsByTheFirst) {
     env.timings.netReconnectSleep = 20;
     OfferNetwork();
     MakeSession();
-    session->Link().FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->QueuedCount() == 0; }));
+    session->Opener().FirstConnect();
+    ASSERT_TRUE(
+        PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     for (int unanswered : {1, 2}) {
         SCOPED_TRACE(unanswered);
         const size_t first = device.FrameCount();
@@ -229,17 +231,17 @@ TEST_F(SessionTest, NothingIsQueuedWhileNotConnected) {
     session->Transfers().SendPresetToDevice(0, true);
     session->Transfers().SendAllPresetsToDevice();
     session->Transfers().SendOutputBlock(3);
-    EXPECT_EQ(session->QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     EXPECT_TRUE(host.said.empty());
     // A stored preset asked for without a link is said.
     session->Transfers().LoadDevicePreset(2);
     EXPECT_EQ(host.said.size(), 1u);
-    EXPECT_EQ(session->QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
 }
 
 TEST_F(SessionTest, StoringAPresetOnTheDeviceSendsItsBlocksBetweenMarkers) {
     ConnectUsb();
-    ASSERT_TRUE(PumpUntil([&] { return session->QueuedCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return SessionSeam(*session).QueuedCount() == 0; }));
     const size_t before = device.Seen().size();
     host.calls.clear();
     g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
@@ -271,7 +273,7 @@ TEST_F(SessionTest, LoadingAStoredPresetReadsItBackAsTheCurrentData) {
     // Band 0 of output 7 in stored preset 4: 4 dB below 0 dB.
     device.SetStoredPresetBytes(4, kOutputBlockOffset + 7 * kOutputBlockSize + 2, {0x30, 0x02});
     ConnectUsb();
-    ASSERT_TRUE(PumpUntil([&] { return session->QueuedCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return SessionSeam(*session).QueuedCount() == 0; }));
     host.calls.clear();
     session->Transfers().LoadDevicePreset(4);
     ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2 && !g_TransferRunning.load(); }));
@@ -304,7 +306,7 @@ TEST_F(SessionTest, DisconnectingClosesTheLinkAtOnceAndTheDevicesHandleAfterTheP
         [&](int ms, std::function<void()> task) { later.emplace_back(ms, std::move(task)); });
     const std::string path = "/dev/hidraw3";
     std::shared_ptr<sim::SimHidDevice> first = hid.LastOpened(path);
-    session->Link().Disconnect();
+    session->Closer().Disconnect();
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(host.calls.back(), "link down");
@@ -318,17 +320,17 @@ TEST_F(SessionTest, DisconnectingClosesTheLinkAtOnceAndTheDevicesHandleAfterTheP
 
     // A connection within a pause closes the held handle first; that pause
     // then ends without touching the new link.
-    ASSERT_TRUE(session->Link().ConnectUsbPath(path));
+    ASSERT_TRUE(session->Opener().ConnectUsbPath(path));
     ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2; }));
     std::shared_ptr<sim::SimHidDevice> second = hid.LastOpened(path);
-    session->Link().Disconnect();
+    session->Closer().Disconnect();
     ASSERT_EQ(later.size(), 2u);
-    ASSERT_TRUE(session->Link().ConnectUsbPath(path));
+    ASSERT_TRUE(session->Opener().ConnectUsbPath(path));
     EXPECT_EQ(second.use_count(), 1); // only this test holds the old handle
     EXPECT_NE(hid.LastOpened(path), second);
     later[1].second();
     EXPECT_TRUE(session->IsConnected());
-    EXPECT_TRUE(session->Link().IsUsbOpen());
+    EXPECT_TRUE(SessionSeam(*session).IsUsbOpen());
     ASSERT_TRUE(PumpUntil([&] { return host.loads >= 3; }));
 }
 
@@ -345,18 +347,18 @@ TEST_P(StaleMessagesTest, ALostLinkPostedByAnEndedLinkLeavesTheNextOneUp) {
     if (GetParam() == NextLink::Network) OfferNetwork();
     ConnectUsb();
     if (GetParam() == NextLink::Network) {
-        ASSERT_TRUE(PumpUntil([&] { return session->Link().IsModuleReachable(); }));
+        ASSERT_TRUE(PumpUntil([&] { return session->Finder().IsModuleReachable(); }));
     }
     const int loads = host.loads;
     hid.Unplug("/dev/hidraw3");
     ASSERT_TRUE(Eventually([&] { return notify.Waits(WM_LINK_LOST); }));
-    session->Link().Disconnect();
+    session->Closer().Disconnect();
     host.said.clear();
     if (GetParam() == NextLink::Usb) {
         PlugUsb();
-        ASSERT_TRUE(session->Link().ConnectUsb());
+        ASSERT_TRUE(session->Opener().ConnectUsb());
     } else {
-        ASSERT_TRUE(session->Link().NetConnect());
+        ASSERT_TRUE(session->Opener().NetConnect());
     }
     ASSERT_TRUE(notify.Waits(WM_LINK_LOST));
 
@@ -380,7 +382,7 @@ protected:
     // Linked by the kind under test, nothing queued, the master on.
     void ConnectIdle() {
         ASSERT_NO_FATAL_FAILURE(ConnectBy(GetParam()));
-        ASSERT_TRUE(PumpUntil([&] { return session->QueuedCount() == 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return SessionSeam(*session).QueuedCount() == 0; }));
         ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
     }
@@ -404,7 +406,7 @@ TEST_P(CloseWaitTest, TheDeviceAnswersEveryWriteOfATransferBeforeTheClose) {
     ASSERT_TRUE(Eventually([&] { return Taken(before).size() >= 3; }));
     bool answered = false;
     TimedWait(&answered);
-    session->Link().StopIo(false);
+    SessionSeam(*session).StopIo(false);
     EXPECT_TRUE(answered);
     const auto taken = Taken(before);
     ASSERT_EQ(taken.size(), 23u);
@@ -445,7 +447,7 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     EXPECT_LT(many, 2500);
     // Nothing of the link's own long wait holds the stop either.
     const auto start = std::chrono::steady_clock::now();
-    session->Link().StopIo(false);
+    SessionSeam(*session).StopIo(false);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
@@ -477,18 +479,20 @@ INSTANTIATE_TEST_SUITE_P(EitherKind, CloseWaitTest,
 TEST_F(SessionTest, AVersionPostedByAnEndedLinkLeavesTheNextOneItsOwnReads) {
     PlugUsb();
     MakeSession();
-    session->Link().FirstConnect();
+    session->Opener().FirstConnect();
     ASSERT_TRUE(Eventually([&] {
         session->DrainRelay();
         return notify.Waits(WM_DEVICE_VERSION);
     }));
-    session->Link().Disconnect();
+    session->Closer().Disconnect();
     const size_t reconnectedAt = device.Seen().size();
-    ASSERT_TRUE(session->Link().ConnectUsb());
+    ASSERT_TRUE(session->Opener().ConnectUsb());
     ASSERT_TRUE(notify.Waits(WM_DEVICE_VERSION));
 
-    ASSERT_TRUE(PumpUntil(
-        [&] { return DataLoaded() && !g_TransferRunning.load() && session->QueuedCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return DataLoaded() && !g_TransferRunning.load() &&
+               SessionSeam(*session).QueuedCount() == 0;
+    }));
     const auto taken = Taken(reconnectedAt);
     const auto reads = ConnectReads();
     ASSERT_EQ(taken.size(), reads.size());
@@ -517,7 +521,7 @@ protected:
     int Opened() { return OverUsb() ? hid.Opens(kPath) : server.Connections(); }
     bool Idle(int loads) {
         return host.loads >= loads && g_DeviceSynced.load() && !g_TransferRunning.load() &&
-               session->QueuedCount() == 0;
+               SessionSeam(*session).QueuedCount() == 0;
     }
     int StatusReads() {
         int n = 0;
@@ -541,7 +545,7 @@ TEST_P(DamagedReplyTest, CostsAtMostOneNewConnectionAndTheNextEditArrives) {
     else
         OfferNetwork();
     MakeSession();
-    session->Link().FirstConnect();
+    session->Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return Idle(1); }));
     const int opened = Opened();
     host.calls.clear();
@@ -551,8 +555,8 @@ TEST_P(DamagedReplyTest, CostsAtMostOneNewConnectionAndTheNextEditArrives) {
     const bool endsTheLink = OverUsb() && damage != sim::ReplyDamage::Garbage;
     if (endsTheLink) {
         ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
-        EXPECT_EQ(host.said, std::vector<std::string>{session->Link().UsbFailureText()});
-        ASSERT_TRUE(session->Link().ConnectUsb());
+        EXPECT_EQ(host.said, std::vector<std::string>{session->Finder().UsbFailureText()});
+        ASSERT_TRUE(session->Opener().ConnectUsb());
         ASSERT_TRUE(PumpUntil([&] { return Idle(2); }));
     }
 
@@ -601,7 +605,7 @@ protected:
     static constexpr size_t kBand = kOutputBlockOffset + 2 * kOutputBlockSize + 5 * kItemSize;
 
     // Made while no link is open: a band of output 2, the master volume (the
-    // view notes its record), and a byte of record 8, which no preset
+    // view asks for its record), and a byte of record 8, which no preset
     // transfer carries (sent by its command, as the pages do).
     void ChangeWithoutALink() {
         WithDeviceLock([&] {
@@ -609,10 +613,10 @@ protected:
             PutU16(g_DeviceRecords.Bytes().master, 42);
             g_DeviceRecords.Bytes().sourceSetup[5] = 0x33;
         });
-        session->Backlog().NoteRecord(kRecordMaster);
+        session->AskRecord(SendRequest::MasterRecord);
         session->SendCommand(kRecordSourceSetup, 0);
         // Kept for the next connection, which asks about them.
-        EXPECT_EQ(session->QueuedCount(), 0);
+        EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     }
     int Questions() const {
         return static_cast<int>(std::count(host.calls.begin(), host.calls.end(), "ask"));
@@ -643,8 +647,9 @@ TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevi
         EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
         return true;
     };
-    session->Link().FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->QueuedCount() == 0; }));
+    session->Opener().FirstConnect();
+    ASSERT_TRUE(
+        PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 1);
 
     // The quick reads; the current preset, named and numbered as no stored
@@ -688,8 +693,9 @@ TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem
     MakeSession();
     const int onDevice = BandOnDevice();
     ChangeWithoutALink();
-    session->Link().FirstConnect(); // the host answers: the device's data
-    ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->QueuedCount() == 0; }));
+    session->Opener().FirstConnect(); // the host answers: the device's data
+    ASSERT_TRUE(
+        PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 1);
     const std::vector<std::vector<uint8_t>> reads = ConnectReads();
     const auto taken = Taken();
@@ -707,7 +713,7 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
     ChangeWithoutALink();
     // A device of another family is let go without a question.
     device.SetVersion("ACME-X2.00");
-    session->Link().FirstConnect();
+    session->Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
     EXPECT_EQ(Questions(), 0);
 
@@ -718,9 +724,9 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
         EXPECT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
         return true;
     };
-    session->Link().FirstConnect();
+    session->Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return Questions() == 1 && !session->IsConnected(); }));
-    EXPECT_EQ(session->QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     for (const auto& f : Taken())
         EXPECT_EQ(f.command, kRead);
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
@@ -728,8 +734,9 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
     // The next connection asks again, and they reach the device.
     device.SetSilent(false);
     host.ask = [] { return true; };
-    session->Link().FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return DataLoaded() && session->QueuedCount() == 0; }));
+    session->Opener().FirstConnect();
+    ASSERT_TRUE(
+        PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 2);
     EXPECT_EQ(BandOnDevice(), 345);
     EXPECT_FALSE(session->Backlog().DeviceReportsMustWait());
@@ -773,14 +780,14 @@ protected:
             ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
             break;
         case LinkEnd::Abnormal:
-            session->Link().OnDeviceAbnormal();
+            SessionSeam(*session).Life().OnDeviceAbnormal();
             break;
         case LinkEnd::Removed:
             hid.Unplug(kPath);
-            session->Link().OnUsbDeviceChange({HotplugEvent::Removal, kPath});
+            SessionSeam(*session).OnUsbDeviceChange({HotplugEvent::Removal, kPath});
             break;
         case LinkEnd::Disconnected:
-            session->Link().Disconnect();
+            session->Closer().Disconnect();
             break;
         }
         ASSERT_FALSE(session->IsConnected());
@@ -793,7 +800,7 @@ protected:
         if (how == LinkEnd::Removed) PlugUsb();
         reconnectedAt = device.Seen().size();
         const int loads = host.loads;
-        session->Link().FirstConnect();
+        session->Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] {
             return host.loads > loads && g_DeviceSynced.load() && !g_TransferRunning.load();
         }));

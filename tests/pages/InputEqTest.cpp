@@ -3,6 +3,7 @@
 // reload after each, the keyboard rings, the sources without a music input,
 // and the page's edits arriving at the simulated device byte for byte.
 #include "tests/pages/InputPageTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"
@@ -329,7 +330,7 @@ TEST_F(InputPageTest, SourcesWithoutAMusicInputNeverReachOne) {
         Command(CInputPage::IDC_EQ_MODE);
         EXPECT_TRUE(host.calls.empty());
         EXPECT_TRUE(boxes.shown.empty());
-        EXPECT_EQ(session->QueuedCount(), 0);
+        EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
         for (int n = 0; n < 4; ++n) {
             EXPECT_EQ(Music(n).GetEqMode(), modes[n]) << n;
             for (int b = 0; b < 31; ++b)

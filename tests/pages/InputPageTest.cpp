@@ -3,6 +3,7 @@
 // 1-way / 2-way option, the source strip, and the messages from elsewhere
 // with indexes out of range.
 #include "tests/pages/InputPageTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include "controls/PngButton.h"
 
@@ -326,7 +327,7 @@ TEST_F(InputPageTest, ASourceAndModeFromTheDeviceOutOfRangeReachNothing) {
         page->OnSourceChanged(0, 3);
     }
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(link.session->QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(*link.session).QueuedCount(), 0);
     // A choice on the page puts things right again.
     Editor().inputMode = 0;
     page->OnSourceButton(3);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tests/pages/OutputPageTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include "controls/StateButton.h"
 #include "model/MusicInput.h"
@@ -102,7 +103,7 @@ protected:
     // Hands every queued frame and then every marked item to the device, as
     // the link worker does.
     void DeliverToDevice(sim::SimDevice& device) {
-        while (link.session->TakeQueuedHead([&](const CSendData& p) {
+        while (SessionSeam(*link.session).TakeQueuedHead([&](const CSendData& p) {
             device.Receive(p.GetData(), static_cast<size_t>(p.GetLength()));
         })) {
         }

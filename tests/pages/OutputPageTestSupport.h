@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/pages/PageHostStub.h"
+#include "tests/link/SessionSeam.h"
 
 #include "controls/BitmapSlider.h"
 #include "controls/DropListButton.h"
@@ -69,9 +70,9 @@ struct Frame {
     std::vector<uint8_t> payload;
 };
 
-inline std::vector<Frame> Queued(const CDeviceSession& session) {
+inline std::vector<Frame> Queued(CDeviceSession& session) {
     std::vector<Frame> out;
-    session.ForEachQueued([&](const CSendData& p) {
+    SessionSeam(session).ForEachQueued([&](const CSendData& p) {
         const uint8_t* d = p.GetData();
         const int n = p.GetLength();
         if (!d || n < 16) return;
@@ -217,7 +218,7 @@ struct ConnectedSession {
         env.watchHotplug = false;
         session = std::make_unique<CDeviceSession>(
             data, marks, notify, [] {}, env);
-        session->Link().SetConnected(true);
+        SessionSeam(*session).SetConnected(true);
         host.session = session.get();
         g_DeviceSynced = 1;
     }

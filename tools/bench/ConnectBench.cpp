@@ -27,10 +27,10 @@ void BM_ConnectToDeviceDataComplete(benchmark::State& state) {
     double seconds = 0, floor = 0, exchanges = 0;
     for (auto _ : state) {
         view->done = false;
-        view->Session().Link().SetModuleReachable(true);
+        view->Session().Finder().SetModuleReachable(true);
         const size_t framesBefore = program.device.FrameCount();
         const auto start = ProgramOnSim<>::Clock::now();
-        if (!view->Session().Link().NetConnect()) {
+        if (!view->Session().Opener().NetConnect()) {
             state.SkipWithError("no connection");
             break;
         }

@@ -173,7 +173,7 @@ void BM_FirmwareUpdate(benchmark::State& state) {
         data, marks, notify, [] {}, env);
     session.SetHost(&host);
     session.Attach();
-    if (network) session.Link().SetModuleReachable(true);
+    if (network) session.Finder().SetModuleReachable(true);
 
     double seconds = 0, exchanges = 0;
     for (auto _ : state) {
@@ -182,7 +182,7 @@ void BM_FirmwareUpdate(benchmark::State& state) {
             state.SkipWithError("the update file was refused");
             break;
         }
-        session.Link().DisconnectDevice();
+        session.Closer().DisconnectDevice();
         g_ConnectionKind = network ? kLinkNetwork : kLinkUsb;
         const auto start = Clock::now();
         if (!(network ? session.FirmwareStart().ConnectFirmwareNetwork()

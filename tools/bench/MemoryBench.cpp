@@ -58,8 +58,8 @@ public:
 
     bool GoOnline() override {
         const int before = view_->loads;
-        view_->Session().Link().SetModuleReachable(true);
-        if (!view_->Session().Link().NetConnect()) return false;
+        view_->Session().Finder().SetModuleReachable(true);
+        if (!view_->Session().Opener().NetConnect()) return false;
         return WaitForData(before);
     }
     // The device is linked over the network already.

@@ -82,8 +82,8 @@ public:
     // and the transfer window has gone (at most ms).
     bool Connect(int ms = 10000) {
         view->done = false;
-        view->Session().Link().SetModuleReachable(true);
-        if (!view->Session().Link().NetConnect()) return Fail("no connection");
+        view->Session().Finder().SetModuleReachable(true);
+        if (!view->Session().Opener().NetConnect()) return Fail("no connection");
         QElapsedTimer t;
         t.start();
         while (!view->done && t.elapsed() < ms)

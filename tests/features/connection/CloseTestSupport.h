@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/app/PresetTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include "features/presets/PresetsFeature.h"
 #include "link/BacklogNote.h"
@@ -119,7 +120,7 @@ protected:
     QString File() { return Folder() + QStringLiteral("/car.jsah"); }
     // Once the note's writer has done what the running program asked of it.
     bool NoteKept() const {
-        if (view) view->Session().Backlog().FlushNote();
+        if (view) SessionSeam(view->Session()).FlushNote();
         return QFileInfo::exists(QString::fromStdString(NoteFolder()) +
                                  QStringLiteral("/unfinished-transfer"));
     }

@@ -4,6 +4,7 @@
 // device, the connect button with its popups, USB arrival and removal, and
 // the command senders.
 #include "tests/app/DeviceTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include "app/ShellMessages.h"
 #include "controls/StateButton.h"
@@ -157,7 +158,7 @@ TEST_F(DeviceTest, TheVersionDecidesWhetherTheDeviceIsKept) {
                 std::string(12, ' '));
             EXPECT_EQ(g_DeviceSynced.load(), 0);
             EXPECT_EQ(g_DeviceVariant.load(), 2);
-            EXPECT_EQ(view->Session().QueuedCount(), 0);
+            EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
             EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
             // Nothing of the full reads reached the device.
             const auto seen = device.Seen();
@@ -335,7 +336,8 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
         {"silent", [this] { device.SetSilent(true); }, [this] { device.SetSilent(false); }},
         {"connection dropped for good", [this] { server.Stop(); },
          [this] {
-             ASSERT_TRUE(server.Start(static_cast<uint16_t>(view->Session().Link().ModulePort())));
+             ASSERT_TRUE(
+                 server.Start(static_cast<uint16_t>(view->Session().Finder().ModulePort())));
          }},
     };
     for (const Case& c : cases) {
@@ -351,7 +353,7 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
         EXPECT_EQ(g_ConnectionKind.load(), 0);
         EXPECT_EQ(g_NetLinkUp.load(), 0);
         EXPECT_EQ(g_DeviceSynced.load(), 0);
-        EXPECT_EQ(view->Session().QueuedCount(), 0);
+        EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
         EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
         EXPECT_TRUE(view->TopBar().LinkStatus()->IsBlinking());
         EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), 8753u);
@@ -359,7 +361,7 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
 
         // The module's network goes (the probe forgets it) and comes back with the device.
         adapters.Set({});
-        ASSERT_TRUE(PumpUntil([this] { return !view->Session().Link().IsModuleReachable(); }));
+        ASSERT_TRUE(PumpUntil([this] { return !view->Session().Finder().IsModuleReachable(); }));
         c.restore();
         adapters.Set({{"127.0.0.1", "255.0.0.0"}});
         ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 10000));
@@ -403,15 +405,15 @@ TEST_F(DeviceTest, ClosingTheProgramWhileTheLinkWaitsForTheOutputMapHandlerEndsC
     // Without the event loop the worker reads on and then waits in its send
     // of the first output-map half, which only this thread can take.
     CDeviceSession& session = view->Session();
-    ASSERT_TRUE(Eventually([&session] { return session.RelayWaiting() > 0; }));
+    ASSERT_TRUE(Eventually([&session] { return SessionSeam(session).RelayWaiting() > 0; }));
     EXPECT_EQ(view->Count(WM_OUTPUT_MAP), 0);
     view->OnCloseButton();
-    EXPECT_FALSE(session.Link().HasWorker());
+    EXPECT_FALSE(SessionSeam(session).HasWorker());
     // The half the worker was sending was handled before it ended (and the
     // close let the device take the name its handler sends back, which may
     // bring the second half too).
     EXPECT_GE(view->Count(WM_OUTPUT_MAP), 1);
-    EXPECT_EQ(session.RelayWaiting(), 0u);
+    EXPECT_EQ(SessionSeam(session).RelayWaiting(), 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -431,7 +433,7 @@ TEST_F(DeviceTest, TheConnectButtonClosesAnOpenLink) {
         g_LanguageFlag = c.language;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         EXPECT_FALSE(view->IsConnected());
-        EXPECT_FALSE(view->Session().Link().HasWorker());
+        EXPECT_FALSE(SessionSeam(view->Session()).HasWorker());
         EXPECT_EQ(g_ConnectionKind.load(), 0);
         EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), c.picture);
         EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), c.text);
@@ -490,11 +492,11 @@ TEST_F(DeviceTest, TheConnectButtonOffersWhatCanBeOpened) {
         Start();
         ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
         // The probe stands still; the module counts as reachable or not.
-        view->Session().Link().StopWatchingModule(true);
+        view->Session().Finder().StopWatchingModule(true);
         for (int d = 0; d < c.devices; ++d)
             hid.Plug("/dev/hidraw" + std::to_string(d), &device);
         pinger.answers = c.network;
-        view->Session().Link().SetModuleReachable(c.network);
+        view->Session().Finder().SetModuleReachable(c.network);
         view->popupChoice = c.choice;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         if (c.popup.empty()) {
@@ -525,12 +527,12 @@ TEST_F(DeviceTest, UsbArrivalConnectsAndRemovalClosesTheLink) {
     ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
     EXPECT_FALSE(view->IsConnected());
     hid.Plug("/dev/hidraw3", &device);
-    view->Session().Link().OnUsbDeviceChange({HotplugEvent::Arrival, "/dev/hidraw3"});
+    SessionSeam(view->Session()).OnUsbDeviceChange({HotplugEvent::Arrival, "/dev/hidraw3"});
     EXPECT_EQ(g_ConnectionKind.load(), 1);
     ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
 
     hid.Unplug("/dev/hidraw3");
-    view->Session().Link().OnUsbDeviceChange({HotplugEvent::Removal, "/dev/hidraw3"});
+    SessionSeam(view->Session()).OnUsbDeviceChange({HotplugEvent::Removal, "/dev/hidraw3"});
     EXPECT_FALSE(view->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), 0);
     EXPECT_TRUE(g_UsbDevicePath.empty());
@@ -595,26 +597,26 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnected) {
     view->SendCommand(2, 0);
     view->Session().SendPresetSelect(3);
     view->Session().SendOutputMap(0, 1);
-    EXPECT_EQ(view->Session().QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
     // Mode 0 still gives output 4 the type held for it, with that type's crossover.
     view->Data()->SpeakerTypes().SetOutputByte(4, 3); // FL-Woofer
     view->Session().SendOutputMap(4, 0);
     EXPECT_EQ(view->Data()->GetOut(4)->GetSpeakerType(), 3);
-    EXPECT_EQ(view->Session().QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
     // A frame that changes nothing the window keeps (the resynchronisation
     // request) is not kept either.
     view->RequestDataResync();
-    EXPECT_EQ(view->Session().QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
     // The map changed without a link: the connection asks about it; the
     // device's data is taken here.
     CMessageBox::SetResponder([this](const CMessageBox::Shown& shown) {
         boxes.push_back(shown);
         return shown.buttons.size() > 1 ? CMessageBox::Action::Cancel : CMessageBox::Action::Ok;
     });
-    ASSERT_TRUE(server.Start(static_cast<uint16_t>(view->Session().Link().ModulePort())));
+    ASSERT_TRUE(server.Start(static_cast<uint16_t>(view->Session().Finder().ModulePort())));
     pinger.answers = true;
-    view->Session().Link().SetModuleReachable(true);
-    EXPECT_TRUE(view->Session().Link().NetConnect());
+    view->Session().Finder().SetModuleReachable(true);
+    EXPECT_TRUE(view->Session().Opener().NetConnect());
     ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
     EXPECT_EQ(boxes.size(), 1u);
     for (const auto& f : device.Seen())
@@ -624,7 +626,7 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnected) {
 TEST_F(DeviceTest, ConnectedSendersQueueTheirFramesTogether) {
     StartConnected();
     SuspendWorker();
-    ASSERT_EQ(view->Session().QueuedCount(), 0);
+    ASSERT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
     g_DeviceRecords.Bytes().master[6] = 1;
     view->Session().Transfers().SendMuted([&] { EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0); });
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
@@ -633,7 +635,7 @@ TEST_F(DeviceTest, ConnectedSendersQueueTheirFramesTogether) {
     view->SendCommand(8, 0);
     view->SendCommand(999, 0);                                      // no such record: nothing
     std::vector<std::tuple<int, int, std::vector<uint8_t>>> queued; // channel, item, payload
-    view->Session().ForEachQueued([&](const CSendData& p) {
+    SessionSeam(view->Session()).ForEachQueued([&](const CSendData& p) {
         const uint8_t* d = p.GetData();
         queued.emplace_back(d[8], d[9], std::vector<uint8_t>(d + 14, d + p.GetLength() - 2));
     });
@@ -669,12 +671,14 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapB[0], 0);
     EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 1); // kept when asked to
     std::vector<int> queued;
-    view->Session().ForEachQueued([&](const CSendData& p) { queued.push_back(p.GetData()[8]); });
+    SessionSeam(view->Session()).ForEachQueued([&](const CSendData& p) {
+        queued.push_back(p.GetData()[8]);
+    });
     EXPECT_EQ(queued, (std::vector<int>{6, 7}));
     // A clean map sends nothing; without keep the L/R link goes off.
-    view->Session().DropQueue();
+    SessionSeam(view->Session()).DropQueue();
     view->Outputs().ApplyMapFromDevice(0);
-    EXPECT_EQ(view->Session().QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
     EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 0);
     ResumeWorker();
 }
@@ -701,8 +705,9 @@ TEST_F(DeviceTest, TheLongCommandOverTheNetworkEndsTheLinkAtTheFactoryAddress) {
     EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 110);
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_LONG_COMMAND_DONE) > 0; }, 10000));
     EXPECT_FALSE(view->IsConnected());
-    EXPECT_FALSE(view->Session().Link().IsModuleReachable());
-    EXPECT_EQ(DeviceAddress() + ":" + std::to_string(view->Session().Link().ModulePort()), address);
+    EXPECT_FALSE(view->Session().Finder().IsModuleReachable());
+    EXPECT_EQ(DeviceAddress() + ":" + std::to_string(view->Session().Finder().ModulePort()),
+              address);
     EXPECT_THAT(BoxTexts(), ElementsAreArray({"Connection failure!"}));
     // The device took the command once.
     int taken = 0;
@@ -729,8 +734,8 @@ protected:
         pinger.answers = false;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_FALSE(view->IsConnected());
-        view->Session().Link().StopWatchingModule(true);
-        view->Session().Link().SetModuleReachable(false);
+        view->Session().Finder().StopWatchingModule(true);
+        view->Session().Finder().SetModuleReachable(false);
     }
     // A gain typed into band 5 of output 2 (the field then gives up the focus).
     void EditBand() {
@@ -758,7 +763,7 @@ protected:
     // the window's preset went first).
     void Reconnect(int names = 2) {
         pinger.answers = true;
-        view->Session().Link().SetModuleReachable(true);
+        view->Session().Finder().SetModuleReachable(true);
         mark = device.FrameCount();
         const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
@@ -875,8 +880,8 @@ TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndSentByteForBy
     EditBand(); // while the window is still connected
     EXPECT_EQ(g_UnsentEdits.load(), 0);
     ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 20000));
-    view->Session().Link().StopWatchingModule(true);
-    view->Session().Link().SetModuleReachable(false);
+    view->Session().Finder().StopWatchingModule(true);
+    view->Session().Finder().SetModuleReachable(false);
     ASSERT_NE(BandOnDevice(), 245);
     // What the window packs for the band, as the device must hold it.
     const ItemRecord band = view->Data()->GetOut(2)->GetEq().PackBand(5);
@@ -947,19 +952,19 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
         return CMessageBox::Action::Ok;
     });
     pinger.answers = true;
-    view->Session().Link().SetModuleReachable(true);
+    view->Session().Finder().SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil([&] { return questions == 1 && !view->IsConnected(); }, 20000));
-    EXPECT_EQ(view->Session().QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
     EXPECT_EQ(BandOnDevice(), deviceGain);
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
     EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 59);
 
     // The device is back: the next connection asks again, and YES sends them.
     pinger.answers = false;
-    view->Session().Link().StopWatchingModule(true);
-    view->Session().Link().SetModuleReachable(false);
-    ASSERT_TRUE(server.Start(static_cast<uint16_t>(view->Session().Link().ModulePort())));
+    view->Session().Finder().StopWatchingModule(true);
+    view->Session().Finder().SetModuleReachable(false);
+    ASSERT_TRUE(server.Start(static_cast<uint16_t>(view->Session().Finder().ModulePort())));
     Answer(true);
     Reconnect(3);
     EXPECT_EQ(questions, 1);
@@ -974,7 +979,7 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     EditOffline();
     device.SetVersion("VELK-XV1.00");
     pinger.answers = true;
-    view->Session().Link().SetModuleReachable(true);
+    view->Session().Finder().SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil(
         [this] { return view->Count(WM_DEVICE_VERSION) >= 2 && !view->IsConnected(); }, 20000));
@@ -982,8 +987,8 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
 
     pinger.answers = false;
-    view->Session().Link().StopWatchingModule(true);
-    view->Session().Link().SetModuleReachable(false);
+    view->Session().Finder().StopWatchingModule(true);
+    view->Session().Finder().SetModuleReachable(false);
     device.SetVersion("VELK-FV1.00");
     Answer(true);
     Reconnect(3);

@@ -7,6 +7,7 @@
 //
 //   lumara-program-driver NOTE_FOLDER FILE.jsah
 #include "app/LumaraApp.h"
+#include "tests/link/SessionSeam.h"
 #include "app/LumaraView.h"
 #include "controls/MessageBox.h"
 #include "features/presets/PresetsFeature.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         auto* poll = new QTimer(view);
         QObject::connect(poll, &QTimer::timeout, view, [view, poll] {
             if (!g_DeviceSynced.load() || g_TransferRunning.load() || !view->isEnabled() ||
-                view->Session().QueuedCount() != 0)
+                SessionSeam(view->Session()).QueuedCount() != 0)
                 return;
             poll->stop();
             view->Presets().OnFileCommand(CPresetsFeature::ID_FILE_LOAD_ALL_PRESETS);

@@ -3,6 +3,7 @@
 // the device takes exactly those frames, and the transfer ends with the
 // device (or the program) holding the data.
 #include "tests/app/DeviceTestSupport.h"
+#include "tests/link/SessionSeam.h"
 #include "model/RenameMarks.h"
 
 #include "app/TopBar.h"
@@ -45,9 +46,9 @@ struct Queued {
     int longWait = 0;
 };
 
-std::vector<Queued> Snapshot(const CDeviceSession& session) {
+std::vector<Queued> Snapshot(CDeviceSession& session) {
     std::vector<Queued> out;
-    session.ForEachQueued([&](const CSendData& p) {
+    SessionSeam(session).ForEachQueued([&](const CSendData& p) {
         out.push_back({std::vector<uint8_t>(p.GetData(), p.GetData() + p.GetLength()),
                        p.GetProgressValue(), p.GetBlockFlag(), p.IsNotifySent(), p.IsNotifyDone(),
                        p.GetLongWait()});
@@ -131,11 +132,13 @@ protected:
         // writes of a whole-device transfer go out without reads first.
         view->Session().Transfers().ReadAllPresetsForFile({});
         ASSERT_TRUE(PumpUntil(
-            [this] { return !g_TransferRunning.load() && view->Session().QueuedCount() == 0; },
+            [this] {
+                return !g_TransferRunning.load() && SessionSeam(view->Session()).QueuedCount() == 0;
+            },
             20000));
         ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown(); }));
         SuspendWorker();
-        ASSERT_EQ(view->Session().QueuedCount(), 0);
+        ASSERT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
         seenBefore = device.Seen().size();
         g_DeviceRecords.Bytes().master[6] = 1;
     }
@@ -312,11 +315,14 @@ TEST_F(TransferTest, AfterARecallTheNextConnectionKeepsTheRecalledName) {
     ResumeWorker();
     ASSERT_TRUE(view->Presets().LoadOrSaveScene(true, 2).empty());
     ASSERT_TRUE(PumpUntil(
-        [this] { return !g_TransferRunning.load() && view->Session().QueuedCount() == 0; }, 20000));
+        [this] {
+            return !g_TransferRunning.load() && SessionSeam(view->Session()).QueuedCount() == 0;
+        },
+        20000));
     ASSERT_TRUE(view->Connection().ToggleConnection() == false);
     const int loads = view->Count(WM_DEVICE_DATA_DONE);
     const size_t first = device.FrameCount();
-    view->Session().Link().SetModuleReachable(true);
+    view->Session().Finder().SetModuleReachable(true);
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     ASSERT_TRUE(view->Connection().ToggleConnection());
     ASSERT_TRUE(
@@ -375,7 +381,7 @@ TEST_P(ShortWholeDeviceFileTest, WritesOnlyThePresetsItHolds) {
     ASSERT_TRUE(view->Presets().LoadAllPresetsFile());
     ASSERT_TRUE(PumpUntil(
         [this] {
-            return !g_TransferRunning.load() && view->Session().QueuedCount() == 0 &&
+            return !g_TransferRunning.load() && SessionSeam(view->Session()).QueuedCount() == 0 &&
                    view->Session().CloseWait().IsEmpty();
         },
         20000));
@@ -566,7 +572,7 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
         SCOPED_TRACE(c.what);
         boxes.clear();
         lockFree.clear();
-        view->Session().DropQueue();
+        SessionSeam(view->Session()).DropQueue();
         c.act();
         queued = Snapshot(view->Session());
         EXPECT_EQ(BoxTexts(), c.texts);
@@ -605,7 +611,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     for (int n = 1; n <= 6; ++n)
         StoredPreset(n)[kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
     view->Connection().SendAllPresetsToDevice();
-    ASSERT_EQ(view->Session().QueuedCount(), 139);
+    ASSERT_EQ(SessionSeam(view->Session()).QueuedCount(), 139);
     ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return TakenSince().size() >= 40; }, 20000));
     device.SetSilent(true);
@@ -619,11 +625,12 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     // The device comes back; the probe reconnects and asks.
     answer = AnswerQuestion(yes);
     adapters.Set({});
-    ASSERT_TRUE(PumpUntil([this] { return !view->Session().Link().IsModuleReachable(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !view->Session().Finder().IsModuleReachable(); }));
     device.SetSilent(false);
     adapters.Set({{"127.0.0.1", "255.0.0.0"}});
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 20000));
-    ASSERT_TRUE(PumpUntil([this] { return view->Session().QueuedCount() == 0; }, 20000));
+    ASSERT_TRUE(
+        PumpUntil([this] { return SessionSeam(view->Session()).QueuedCount() == 0; }, 20000));
     ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }, 10000));
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
@@ -654,9 +661,12 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     // A transfer that completes leaves nothing for the next connection.
     view->Connection().SendPresetToDevice(0, false);
     ASSERT_TRUE(PumpUntil(
-        [this] { return !g_TransferRunning.load() && view->Session().QueuedCount() == 0; }, 20000));
+        [this] {
+            return !g_TransferRunning.load() && SessionSeam(view->Session()).QueuedCount() == 0;
+        },
+        20000));
     EXPECT_FALSE(view->Session().Backlog().DeviceReportsMustWait());
-    view->Session().Link().Disconnect();
+    view->Session().Closer().Disconnect();
     const size_t asked = boxes.size();
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 3); }, 20000));
@@ -692,7 +702,7 @@ TEST_F(TransferTest, TransfersWhileNotConnected) {
         SCOPED_TRACE(c.what);
         boxes.clear();
         c.act();
-        EXPECT_EQ(view->Session().QueuedCount(), 0);
+        EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
         EXPECT_EQ(g_TransferRunning.load(), 0);
         EXPECT_EQ(BoxTexts(), c.message ? std::vector<std::string>{"Connection failure!"}
                                         : std::vector<std::string>{});
@@ -741,7 +751,7 @@ TEST_F(TransferTest, AChannelBlockGoesOutWithTheChannelSwitchedOffAroundIt) {
         if (c.want.size() > 1) {
             EXPECT_NE(queued.front().raw, queued.back().raw);
         }
-        view->Session().DropQueue();
+        SessionSeam(view->Session()).DropQueue();
     }
     EXPECT_FALSE(Transfer()->IsShown());
     ResumeWorker();

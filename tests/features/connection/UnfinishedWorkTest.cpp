@@ -163,7 +163,7 @@ TEST_F(UnfinishedWorkTest, DataNoLongerAStoredPresetIsNumberedZeroOnTheDevice) {
     const auto reconnect = [&](bool yes) {
         const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
         answer = AnswerQuestion(yes);
-        view->Session().Link().SetModuleReachable(true);
+        view->Session().Finder().SetModuleReachable(true);
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads); }, 20000));
         ASSERT_TRUE(Settled());

@@ -3,6 +3,7 @@
 // start and its popups, the update shown as it runs, the retries, the
 // cancel and the ways the dialog ends; and the retry thread alone.
 #include "features/firmware/FirmwareUpdateDialog.h"
+#include "tests/link/SessionSeam.h"
 
 #include "controls/GradientProgressCtrl.h"
 #include "controls/GroupBox.h"
@@ -205,8 +206,8 @@ TEST_F(FirmwareUpdateDialogTest, TheInterfaceRadiosShowTheKindOfTheLink) {
         if (c.link == Link::Network) {
             OfferNetwork();
             MakeSession();
-            session->Link().SetModuleReachable(true);
-            ASSERT_TRUE(session->Link().NetConnect());
+            session->Finder().SetModuleReachable(true);
+            ASSERT_TRUE(session->Opener().NetConnect());
             ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
         }
         Open();
@@ -317,7 +318,7 @@ TEST_F(FirmwareUpdateDialogTest, ADeviceAndTheNetworkModuleAreOfferedInAPopup) {
     PlugUsb();
     OfferNetwork();
     MakeSession();
-    session->Link().SetModuleReachable(true);
+    session->Finder().SetModuleReachable(true);
     Open();
     dialog->choice = CFirmwareUpdateDialog::ID_CONNECT_NETWORK;
     dialog->UpdateButton()->click();
@@ -336,7 +337,7 @@ TEST_F(FirmwareUpdateDialogTest, TwoDevicesArePickedByNumber) {
     hid.Plug("/dev/hidraw4", &second);
     OfferNetwork();
     MakeSession();
-    session->Link().SetModuleReachable(true);
+    session->Finder().SetModuleReachable(true);
     Open();
     dialog->choice = CFirmwareUpdateDialog::ID_USB_DEVICE_FIRST + 1;
     dialog->UpdateButton()->click();
@@ -347,9 +348,9 @@ TEST_F(FirmwareUpdateDialogTest, TwoDevicesArePickedByNumber) {
     EXPECT_EQ(second.Firmware().restarts, 1);
     EXPECT_EQ(device.Firmware().restarts, 0);
     // Without the module the popup holds the devices only; no choice starts nothing.
-    session->Link().StopWatchingModule(true);
+    session->Finder().StopWatchingModule(true);
     pinger.answers = false;
-    session->Link().SetModuleReachable(false);
+    session->Finder().SetModuleReachable(false);
     dialog->choice = 0;
     host.said.clear();
     dialog->UpdateButton()->click();
@@ -364,7 +365,7 @@ TEST_F(FirmwareUpdateDialogTest, TheStartDoesNothingWhileAnUpdateOrARetryRuns) {
     for (int flag : {kFlagFirmwareMode, kFlagUpdateRetryRunning}) {
         g_StateFlags[flag] = 1;
         dialog->UpdateButton()->click();
-        EXPECT_TRUE(session->Link().ListedUsbDevices().empty()) << "no device was looked for";
+        EXPECT_TRUE(session->Finder().ListedUsbDevices().empty()) << "no device was looked for";
         EXPECT_EQ(device.FrameCount(), 0u);
         EXPECT_THAT(BoxTexts(), IsEmpty());
         g_StateFlags[flag] = 0;
@@ -468,7 +469,7 @@ TEST_F(FirmwareUpdateDialogTest, ARefusedFileSaysWhyAndLeavesTheLinkToTheDeviceA
         EXPECT_THAT(host.calls, ::testing::Not(Contains("link down")));
         EXPECT_TRUE(session->IsConnected());
         EXPECT_EQ(g_ConnectionKind.load(), kLinkUsb);
-        EXPECT_TRUE(session->Link().HasWorker());
+        EXPECT_TRUE(SessionSeam(*session).HasWorker());
         EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
         EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
         // The device still hears from the program: its status is asked for.
@@ -511,7 +512,7 @@ TEST_F(FirmwareUpdateDialogTest, AStepWhoseConnectionIsClosedOrResetGoesOutAgain
         ASSERT_TRUE(WriteFileBytes(filePath, c.dsp ? FullUpdateFile(dsp, &part)
                                                    : ControllerUpdateFile(part)));
         MakeSession();
-        session->Link().SetModuleReachable(true);
+        session->Finder().SetModuleReachable(true);
         Open();
         device.ClearFirmwareFaults();
         device.SetFirmwareFault(c.step, c.fault, c.from, c.frames);
@@ -592,7 +593,7 @@ TEST_F(FirmwareUpdateDialogTest, WhenEveryRetryFailsTheLastOneSaysSo) {
             pinger.answers = false; // the module never answers
         }
         MakeSession();
-        if (c.network) session->Link().SetModuleReachable(true);
+        if (c.network) session->Finder().SetModuleReachable(true);
         Open();
         host.said.clear();
         if (c.network)
@@ -645,7 +646,7 @@ TEST_F(FirmwareUpdateDialogTest, ACancelAsksFirstThenEndsTheUpdateAndTheDialog) 
     EXPECT_TRUE(Said("The firmware update failed!"));
     EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
     EXPECT_FALSE(session->Firmware().Cancelling());
-    EXPECT_FALSE(session->Link().HasWorker());
+    EXPECT_FALSE(SessionSeam(*session).HasWorker());
     // A step that would come now reaches no dialog. What the worker queued
     // for it before the cancel may still land; that is drained first.
     EXPECT_FALSE(session->Firmware().Display().HasDisplay());

@@ -4,6 +4,7 @@
 // the name checks of a save, a preset stored under a new name, and deleting
 // with the Delete key (a No puts the name back).
 #include "tests/app/PresetTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include "features/presets/MachinePresetDialog.h"
 #include "controls/grid/GridCtrl.h"
@@ -94,8 +95,9 @@ protected:
     bool TransferDone(CMachinePresetDialog& d) {
         return PumpUntil(
             [&] {
-                return !g_TransferRunning.load() && view->Session().QueuedCount() == 0 &&
-                       !Transfer()->IsShown() && d.isEnabled();
+                return !g_TransferRunning.load() &&
+                       SessionSeam(view->Session()).QueuedCount() == 0 && !Transfer()->IsShown() &&
+                       d.isEnabled();
             },
             20000);
     }

@@ -4,6 +4,7 @@
 // completed name and the question before replacing, a folder that cannot be
 // written, and the folders kept in the settings.
 #include "tests/app/PresetTestSupport.h"
+#include "tests/link/SessionSeam.h"
 #include "model/RenameMarks.h"
 
 #include "files/PresetJson.h"
@@ -240,7 +241,7 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileLoadedWhileNotConnectedStillReloads
     WaitForLockState();
     EXPECT_EQ(view->Data()->GetOut(3)->GetFilter(5)->GetGainCode(), gain);
     EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Base");
-    EXPECT_EQ(view->Session().QueuedCount(), 0);
+    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -47,7 +47,7 @@ protected:
     void Reconnect() {
         const int loads = view->Count(WM_DEVICE_DATA_DONE);
         ASSERT_FALSE(view->Connection().ToggleConnection());
-        view->Session().Link().SetModuleReachable(true);
+        view->Session().Finder().SetModuleReachable(true);
         view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
         ASSERT_TRUE(view->Connection().ToggleConnection());
         ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1); }, 10000));

@@ -96,7 +96,7 @@ TEST_F(SettingsDialogDeviceTest, TheUsbButtonDisconnectsAndConnectsAgain) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.toStdString(), "Connection failure!");
     // The next click connects: the button goes on.
-    view->Session().Link().SetModuleReachable(true);
+    view->Session().Finder().SetModuleReachable(true);
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     usb->click();
     EXPECT_TRUE(view->IsConnected());
@@ -146,10 +146,10 @@ TEST_F(SettingsDialogDeviceTest, TheAdvancedSettingsShowAndSetThePortTheLinkConn
     ASSERT_NO_FATAL_FAILURE(StartSettled());
     CAdvancedSettingsDialog dlg(&view->System(), view);
     OpenOnView(dlg);
-    EXPECT_EQ(dlg.PortEdit()->text().toInt(), view->Session().Link().ModulePort());
+    EXPECT_EQ(dlg.PortEdit()->text().toInt(), view->Session().Finder().ModulePort());
     dlg.PortEdit()->setText(QStringLiteral("9000"));
     ASSERT_TRUE(dlg.OnApply());
-    EXPECT_EQ(view->Session().Link().ModulePort(), 9000);
+    EXPECT_EQ(view->Session().Finder().ModulePort(), 9000);
 }
 
 TEST_F(SettingsDialogDeviceTest, AnOpenAdvancedSettingsDialogFollowsTheLinkAndTheDeviceData) {
@@ -166,7 +166,7 @@ TEST_F(SettingsDialogDeviceTest, AnOpenAdvancedSettingsDialogFollowsTheLinkAndTh
     EXPECT_EQ(dlg.AddressEdit()->text().toStdString(), DeviceAddress());
     EXPECT_FALSE(dlg.ApplyButton()->isEnabled());
     // Data loaded from the device reloads the values it shows.
-    view->Session().Link().SetModuleReachable(true);
+    view->Session().Finder().SetModuleReachable(true);
     view->Connection().OnConnectButton();
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected(); }));
     ASSERT_TRUE(Settled());

@@ -1,0 +1,62 @@
+// Where the device is: the USB devices present and which of them no running
+// copy holds (the connect popup's and the update dialog's lists, this
+// copy's mark on the one it holds, the arrival and removal of devices), and
+// the network module (its address and port, whether it answers, the probe
+// that watches it). UI thread.
+#pragma once
+
+#include "link/UsbLink.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CLinkEngine;
+
+class CDeviceFinder {
+public:
+    explicit CDeviceFinder(CLinkEngine& engine);
+    ~CDeviceFinder();
+    CDeviceFinder(const CDeviceFinder&) = delete;
+    CDeviceFinder& operator=(const CDeviceFinder&) = delete;
+
+    // ---- USB -----------------------------------------------------------------
+    // The devices no running copy holds, in enumeration order (also kept as
+    // the listed devices, for the popup's commands).
+    std::vector<std::string> FreeUsbDevices();
+    // Every matching USB device present, held or free, in enumeration order
+    // (also kept as the listed devices, for the update dialog's popup).
+    std::vector<std::string> DetectUsbDevices();
+    // What FreeUsbDevices or DetectUsbDevices found last: the devices of the
+    // popup whose commands name them by their place.
+    const std::vector<std::string>& ListedUsbDevices() const { return listedUsb_; }
+    // What a failed USB connection says.
+    const char* UsbFailureText() const;
+    // This copy's mark on the USB device it held goes.
+    void UnmarkUsbDevice();
+    // Watches USB arrival and removal; runOnUi carries each event to the UI
+    // thread, where the USB link tells its host. Nothing when the
+    // environment says not to or libudev cannot.
+    void WatchHotplug(std::function<void(std::function<void()>)> runOnUi);
+    // No more: a hot-plug event still queued connects nothing.
+    void StopWatchingHotplug();
+
+    // ---- the network module ---------------------------------------------------
+    // The probe's view of the module: reachable or not (tests and tools set it).
+    bool IsModuleReachable() const;
+    void SetModuleReachable(bool reachable);
+    // The module's port (its address is g_DeviceIpAddress): what the advanced
+    // settings show and set; reset, both are the default address again
+    // (LUMARA_DEVICE_ADDRESS or the factory one).
+    int ModulePort() const;
+    void SetModulePort(int port);
+    void ResetModuleAddress();
+    // The probe stops its ticks (keepThread) or ends.
+    void StopWatchingModule(bool keepThread);
+
+private:
+    CLinkEngine& e_;
+    std::unique_ptr<CUdevMonitor> hotplug_;
+    std::vector<std::string> listedUsb_;
+};

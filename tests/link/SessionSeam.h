@@ -1,0 +1,70 @@
+// What the tests reach of a session beyond its face: the send queue, the
+// worker, the relay, the note's flush and the insides of its parts. The
+// session and its backlog name this seam their friend; nothing but tests
+// includes it.
+#pragma once
+
+#include "link/DeviceSession.h"
+#include "link/SendData.h"
+
+#include <functional>
+
+class SessionSeam {
+public:
+    explicit SessionSeam(CDeviceSession& session) : s_(session) {}
+
+    // ---- the send queue -------------------------------------------------------
+    int QueuedCount() const { return s_.engine_.command.GetCount(); }
+    // Each packet, head first (under the queue's lock).
+    void ForEachQueued(const std::function<void(const CSendData&)>& f) const {
+        s_.engine_.command.ForEachPacket(f);
+    }
+    // The head handed to f and removed as if answered (false when the queue is empty).
+    bool TakeQueuedHead(const std::function<void(const CSendData&)>& f) {
+        const CSendData* head = s_.engine_.command.GetHead();
+        if (!head) return false;
+        f(*head);
+        s_.engine_.command.RemoveHead();
+        return true;
+    }
+    // Every packet dropped; what it held for the device is kept.
+    void DropQueue() { s_.backlog_.DropQueue(); }
+
+    // ---- the worker and the relay ----------------------------------------------
+    bool HasWorker() const { return s_.engine_.worker.HasWorker(); }
+    // Holds the worker at its next pass until ResumeWorker; IsWorkerAwake
+    // says whether it still runs a pass.
+    void SuspendWorker() { s_.engine_.worker.Events().Set(CLinkEvents::kSuspend); }
+    bool IsWorkerAwake() const { return s_.engine_.worker.IsAwake(); }
+    void ResumeWorker() {
+        s_.engine_.worker.Events().Reset(CLinkEvents::kSuspend);
+        s_.engine_.worker.ResumeWorker();
+    }
+    void StopIo(bool release) { s_.engine_.StopIo(release); }
+    // The link counts as open (or not) without a connect: for tests that
+    // queue for a device they feed themselves.
+    void SetConnected(bool connected) {
+        s_.engine_.worker.SetConnected(connected);
+        if (connected)
+            s_.entry_.Open();
+        else
+            s_.entry_.Close();
+    }
+    // How many of the worker's synchronous messages wait for the UI thread.
+    size_t RelayWaiting() { return s_.engine_.relay.Waiting(); }
+    bool IsAttached() const { return s_.engine_.mainView.IsAttached(); }
+
+    // ---- the parts' insides ----------------------------------------------------
+    const CTransferUnderWay& UnderWay() const { return s_.underWay_; }
+    CLinkLife& Life() { return s_.life_; }
+    bool IsProbeTicking() const { return s_.engine_.net.IsProbeTicking(); }
+    bool IsUsbOpen() const { return s_.engine_.usb.IsOpen(); }
+    // A USB device arrives or goes, as a hot-plug event hands it on.
+    void OnUsbDeviceChange(const HotplugEvent& event) { s_.engine_.usb.OnDeviceChange(event); }
+    // Until the note on disk is what the session asked for last, within the
+    // timings' bound.
+    bool FlushNote() { return s_.backlog_.FlushNote(); }
+
+private:
+    CDeviceSession& s_;
+};
