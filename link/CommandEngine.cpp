@@ -42,137 +42,9 @@ void CopyToRecord(int record, const uint8_t* payload, int n) {
 
 } // namespace
 
-CCommandEngine::~CCommandEngine() {
-    DeviceLockGuard lock(g_DeviceLock);
-    queue_.clear();
-    ahead_.reset();
-}
-
-// ---------------------------------------------------------------------------
-// Queue
-// ---------------------------------------------------------------------------
-
-void CCommandEngine::AddPacket(PacketPtr packet) {
-    SendDataPtr queued = ToSendData(std::move(packet));
-    if (!queued) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    queue_.push_back(std::move(queued));
-}
-
-int CCommandEngine::GetCount() const {
-    DeviceLockGuard lock(g_DeviceLock);
-    return static_cast<int>(queue_.size());
-}
-
-CSendData* CCommandEngine::HeadLocked() const {
-    if (ahead_) return ahead_.get();
-    return queue_.empty() ? nullptr : queue_.front().get();
-}
-
-CSendData* CCommandEngine::GetHead() const {
-    DeviceLockGuard lock(g_DeviceLock);
-    return HeadLocked();
-}
-
-void CCommandEngine::RemoveHead() {
-    DeviceLockGuard lock(g_DeviceLock);
-    if (ahead_) {
-        ahead_.reset();
-    } else {
-        if (queue_.empty()) return;
-        queue_.pop_front();
-        ++removed_;
-    }
-    frameRejected_ = false;
-}
-
-bool CCommandEngine::MayHaveReached(uint64_t at) const {
-    DeviceLockGuard lock(g_DeviceLock);
-    if (at < removed_.load()) return true;
-    return at == removed_.load() && !queue_.empty() && queue_.front()->WentOut();
-}
-
-void CCommandEngine::HeadWentOut() {
-    DeviceLockGuard lock(g_DeviceLock);
-    if (CSendData* head = HeadLocked()) head->SetWentOut();
-}
-
-void CCommandEngine::SendAhead(PacketPtr packet) {
-    SendDataPtr ahead = ToSendData(std::move(packet));
-    DeviceLockGuard lock(g_DeviceLock);
-    if (ahead && !ahead_) ahead_ = std::move(ahead);
-}
-
-void CCommandEngine::Clear() {
-    DeviceLockGuard lock(g_DeviceLock);
-    queue_.clear();
-    ahead_.reset();
-    // The numbers of the frames to come start again where the cleared ones began.
-    holdUntil_ = passed_;
+void CCommandEngine::OnCleared() {
     ResetReceive();
     statusWanted_ = true;
-}
-
-void CCommandEngine::HoldFrom(uint64_t from, uint64_t until, int limitMs) {
-    DeviceLockGuard lock(g_DeviceLock);
-    if (until <= passed_) return;
-    const bool held = holdUntil_ > passed_;
-    holdFrom_ = held ? std::min(holdFrom_, from) : from;
-    holdUntil_ = std::max(holdUntil_, until);
-    if (!held) holdEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-}
-
-void CCommandEngine::Pass(uint64_t reached) {
-    DeviceLockGuard lock(g_DeviceLock);
-    passed_ = std::max(passed_, reached);
-}
-
-bool CCommandEngine::HeadHeld() {
-    if (ahead_ || holdUntil_ <= passed_ || queue_.empty() || removed_.load() < holdFrom_)
-        return false;
-    if (std::chrono::steady_clock::now() < holdEnd_) return true;
-    // The note did not reach the disk in time: the frames go without it.
-    passed_ = holdUntil_;
-    lateGate_ = true;
-    return false;
-}
-
-void CCommandEngine::RestartHead() {
-    DeviceLockGuard lock(g_DeviceLock);
-    if (CSendData* head = HeadLocked()) {
-        head->RewindChunks();
-        head->SetRetry(0);
-    }
-}
-
-void CCommandEngine::RewindHead() {
-    DeviceLockGuard lock(g_DeviceLock);
-    if (CSendData* head = HeadLocked()) head->RewindChunks();
-}
-
-void CCommandEngine::ForEachPacket(const std::function<void(const CSendData&)>& f) const {
-    DeviceLockGuard lock(g_DeviceLock);
-    for (const auto& p : queue_)
-        f(*p);
-}
-
-uint64_t
-CCommandEngine::RemovedCountAfterLast(const std::function<bool(const CSendData&)>& match) const {
-    DeviceLockGuard lock(g_DeviceLock);
-    uint64_t end = removed_.load();
-    for (size_t i = 0; i < queue_.size(); ++i)
-        if (match(*queue_[i])) end = removed_.load() + i + 1;
-    return end;
-}
-
-void CCommandEngine::SetAnsweredMessageOfLast(unsigned msg) {
-    DeviceLockGuard lock(g_DeviceLock);
-    if (!queue_.empty()) queue_.back()->SetAnsweredMessage(msg);
-}
-
-void CCommandEngine::MarkHeadResend() {
-    DeviceLockGuard lock(g_DeviceLock);
-    if (CSendData* head = HeadLocked()) head->SetResend(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -256,7 +128,7 @@ int CCommandEngine::AssembleLocked(int count) {
                 frameLength_ = GetU16(assembly_ + kPosLength) + kReplyOverhead;
                 if (frameLength_ > kAssemblyBufferSize) {
                     // A corrupt length field: no such frame fits; hunt again.
-                    frameRejected_ = true;
+                    rejectedAt_ = RemovedCount() + 1;
                     syncFound_ = 0;
                     collected_ = 0;
                     frameLength_ = 0;
@@ -280,7 +152,7 @@ int CCommandEngine::CheckAndDispatch() {
     frameLength_ = 0;
     if (assembly_[len - 1] != kFrameTrailer ||
         FrameChecksum(assembly_ + kPosCode, len - 3) != assembly_[len - 2]) {
-        frameRejected_ = true;
+        rejectedAt_ = RemovedCount() + 1;
         return kFeedMore;
     }
     code_ = assembly_[kPosCode];

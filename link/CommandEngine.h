@@ -1,16 +1,16 @@
-// The command engine: the one send queue of the program (only its head is
-// on the wire), the assembler that collects the device's reply frames from
-// whatever pieces the transports hand in, and the dispatcher that acts on
-// each reply. Every queue operation takes g_DeviceLock itself.
+// The command engine: the reply side of the program's one send queue
+// (SendQueue.h, which it is): the assembler that collects the device's
+// reply frames from whatever pieces the transports hand in, and the
+// dispatcher that acts on each reply, taking the head it answers.
 //
 // Reply frame, from the 0xEE on (the three 0x6B before it are not kept):
 //   EE | code | id | slot | group | channel | item | - | - | len(LE16)
 //   | payload | XOR(code..payload) | AA
 #pragma once
 
+#include "link/SendQueue.h"
 #include "model/DeviceLock.h"
 #include "model/Notify.h"
-#include "link/SendData.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,67 +30,13 @@ constexpr int kAssemblyBufferSize = 400;
 
 class ITransferProgress;
 
-class CCommandEngine {
+class CCommandEngine : public CSendQueue {
 public:
     // mainView: where the results of long commands go (the link engine's
     // endpoint); null drops them.
     explicit CCommandEngine(IViewNotify* mainView = nullptr) : mainView_(mainView) {}
-    virtual ~CCommandEngine();
     CCommandEngine(const CCommandEngine&) = delete;
     CCommandEngine& operator=(const CCommandEngine&) = delete;
-
-    // ---- the send queue ----------------------------------------------------
-    // The queue owns the packet from now on; a null packet is ignored. A
-    // plain built frame is queued with the default send policy.
-    void AddPacket(PacketPtr packet);
-    int GetCount() const;
-    // The head, or null. Valid until the head is removed or the queue cleared.
-    CSendData* GetHead() const;
-    void RemoveHead();
-    // Deletes every packet and resets the reply assembler; the next status
-    // reaches the view whatever it says.
-    void Clear();
-    void RewindHead();
-    // The head goes out on a new connection as on its first: its bytes from
-    // the start, its sends counted afresh.
-    void RestartHead();
-    void MarkHeadResend();
-    // Runs f on every queued packet, head first, under the lock.
-    void ForEachPacket(const std::function<void(const CSendData&)>& f) const;
-    // The packet queued last tells the view msg once its reply has taken it
-    // (nothing when the queue is empty).
-    void SetAnsweredMessageOfLast(unsigned msg);
-    // How many packets have left the queue at its head (answered, or gone
-    // out for good), not counting those Clear deleted.
-    uint64_t RemovedCount() const { return removed_.load(); }
-    // The packet numbered at (RemovedCount() numbering) may be on the device:
-    // it was answered, or it is the head and bytes of it were written.
-    bool MayHaveReached(uint64_t at) const;
-    // Bytes of the head were written to the device (the worker).
-    void HeadWentOut();
-    // The RemovedCount() at which every packet queued now, up to the last one
-    // that matches, has left the queue; RemovedCount() when none matches.
-    uint64_t RemovedCountAfterLast(const std::function<bool(const CSendData&)>& match) const;
-
-    // ---- the gate ----------------------------------------------------------
-    // Frames wait in the queue until a mark is passed (a transfer's until its
-    // note is on disk): from frame number from on (the head's number is
-    // RemovedCount()), nothing leaves until Pass has reached until, or for
-    // limitMs at most; then the gate opens by itself, which TakeLateGate
-    // tells once. A second hold before the first is passed holds from the
-    // earlier frame to the later mark, within the first one's time. Pass may
-    // come from any thread; Clear opens the gate.
-    void HoldFrom(uint64_t from, uint64_t until, int limitMs);
-    void Pass(uint64_t reached);
-    // The head waits at the gate: nothing of the queue leaves meanwhile.
-    // Opens a gate whose time is up. Under g_DeviceLock (the worker).
-    bool HeadHeld() REQUIRES(g_DeviceLock);
-    // The gate opened by itself since the last call.
-    bool TakeLateGate() { return lateGate_.exchange(false); }
-    // A frame that goes before the queue while its head waits at the gate
-    // (the status request): it is the head until answered, and counts for
-    // none of the queue's numbers. Nothing when one is there already.
-    void SendAhead(PacketPtr packet);
 
     // ---- the reply side ----------------------------------------------------
     // Receives the reply notifications (the main view). Long-command results
@@ -132,7 +78,10 @@ public:
     int LastPayloadLength() const { return payloadLength_; }
     // Since the head request last left the queue, a frame failed its trailer
     // or checksum test or announced a length that no frame can have.
-    bool FrameRejected() const { return frameRejected_.load(); }
+    bool FrameRejected() const { return rejectedAt_.load() == RemovedCount() + 1; }
+
+protected:
+    void OnCleared() override REQUIRES(g_DeviceLock);
 
 private:
     // Runs the assembler over count bytes of chunk_; see the feed operations.
@@ -158,25 +107,13 @@ private:
     void AddNote(NoteKind kind, unsigned msg, WPARAM w = 0, LPARAM l = 0);
     void DeliverNotes();
 
-    std::deque<std::unique_ptr<CSendData>> queue_ GUARDED_BY(g_DeviceLock);
-    std::atomic<uint64_t> removed_{0}; // changes under the lock with queue_
-    // The gate: held while holdUntil_ > passed_, from frame holdFrom_ on,
-    // until holdEnd_ at the latest.
-    uint64_t holdFrom_ GUARDED_BY(g_DeviceLock) = 0;
-    uint64_t holdUntil_ GUARDED_BY(g_DeviceLock) = 0;
-    uint64_t passed_ GUARDED_BY(g_DeviceLock) = 0;
-    std::chrono::steady_clock::time_point holdEnd_ GUARDED_BY(g_DeviceLock);
-    std::atomic<bool> lateGate_{false};
-    // The frame sent ahead of the queue, until answered.
-    std::unique_ptr<CSendData> ahead_ GUARDED_BY(g_DeviceLock);
-    // The head: the frame ahead, else the queue's first.
-    CSendData* HeadLocked() const REQUIRES(g_DeviceLock);
-
     IViewNotify* const mainView_;
     std::atomic<IViewNotify*> notifyWnd_{nullptr};
     std::atomic<ITransferProgress*> progress_{nullptr};
-    std::atomic<bool> frameRejected_{false}; // set by the worker's feeds, read by tests
-    int frameLength_ = 0;                    // n + 13, once the length field is in
+    // RemovedCount() + 1 when a frame was rejected (0: none): the worker's
+    // feeds set it, tests read it.
+    std::atomic<uint64_t> rejectedAt_{0};
+    int frameLength_ = 0; // n + 13, once the length field is in
     uint8_t assembly_[kAssemblyBufferSize] = {};
     uint8_t chunk_[kAssemblyBufferSize] = {};
     int syncCount_ = 0;

@@ -29,14 +29,6 @@ public:
     int IsNotifyDone() const;
     void SetNotifyWhenSent(int flag) { notifySent_ = flag; }
     int IsNotifySent() const;
-    void SetReserved1(int v) { reserved1_ = v; }
-    int GetReserved1() const { return reserved1_; }
-    void SetReserved2(int v) { reserved2_ = v; }
-    int GetReserved2() const { return reserved2_; }
-    void SetDrainA(int v) { drainA_ = v; }
-    int GetDrainA() const { return drainA_; }
-    void SetDrainB(int v) { drainB_ = v; }
-    int GetDrainB() const { return drainB_; }
     void SetCommand(int code) { command_ = code; }
     int GetCommand() const { return command_; }
     void SetSkipProgress(int flag) { skipProgress_ = flag; }
@@ -76,11 +68,7 @@ private:
     int progress_ = 0;
     int notifyDone_ = 0;
     int notifySent_ = 0;
-    int reserved1_ = 0;
-    int reserved2_ = 0;
     int chunk_ = 0;
-    int drainA_ = 0;
-    int drainB_ = 0;
     int command_ = 0;
     int skipProgress_ = 0;
     int longWait_ = 0;
