@@ -479,7 +479,9 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     }
     if (answer == QuestionAnswer::Yes) {
         // Until a frame of the answer may have reached the device, a link's
-        // end takes it back, and the note on disk stays as it is.
+        // end takes it back, and the note on disk stays as it is. Its frames
+        // follow one another in the queue: the worker polls nothing between.
+        DeviceLockGuard lock(g_DeviceLock);
         AnswerUnderWay before;
         before.left = left_;
         before.left.edits = left_.Edits();
@@ -490,11 +492,8 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         keeper_.LetTakenNoteGo();
         if (master.Shown()) underWay_.Resume(static_cast<size_t>(master.shown));
         SendLeftovers(refused); // the reads that follow bring them back
-        {
-            // A master the resend does not give back itself goes as a step of its own.
-            DeviceLockGuard lock(g_DeviceLock);
-            underWay_.GiveBackResumed();
-        }
+        // A master the resend does not give back itself goes as a step of its own.
+        underWay_.GiveBackResumed();
         SaveNote();
         return Settled::Go;
     }
