@@ -79,6 +79,19 @@ bool SameDeviceAs(const NoteOrigin& a, const NoteOrigin& b) {
     return a.link == b.link && a.place == b.place && a.serial == b.serial && a.version == b.version;
 }
 
+// Among the devices already asked about a master left muted that was not theirs.
+bool IsAnswered(const std::vector<NoteOrigin>& answered, const NoteOrigin& device) {
+    return std::any_of(answered.begin(), answered.end(),
+                       [&](const NoteOrigin& d) { return SameDeviceAs(d, device); });
+}
+
+// What a cut left of the master is said until the user closes it, and on
+// stderr, where an installer's log keeps it.
+void SayOfTheMaster(CLinkEngine& e, const BiText& text) {
+    std::fprintf(stderr, "lumara: %s\n", text.Pick());
+    e.Say(text.Pick(), SayCaption::Warning, SayClose::ByUser);
+}
+
 } // namespace
 
 bool CDeviceBacklog::Leftovers::Edits() const {
@@ -260,16 +273,9 @@ void CDeviceBacklog::ForgetAllForFactoryState() {
     SaveNote();
 }
 
-// What a cut left of the master is said until the user closes it, and on
-// stderr, where an installer's log keeps it.
-void CDeviceBacklog::SayOfTheMaster(const BiText& text) {
-    std::fprintf(stderr, "lumara: %s\n", text.Pick());
-    e_.Say(text.Pick(), SayCaption::Warning, SayClose::ByUser);
-}
-
 bool CDeviceBacklog::GiveBackMasterAfterData() {
     if (!entry_.IsOpen()) return false;
-    if (std::exchange(masterLeft_, false)) SayOfTheMaster(kMasterLeftText);
+    if (std::exchange(masterLeft_, false)) SayOfTheMaster(e_, kMasterLeftText);
     if (const int on = std::exchange(switchOn_, -1); on >= 0) {
         // The user's word, on a device that may be another one: its master
         // goes on; what was left muted elsewhere stays for its own device.
@@ -282,7 +288,7 @@ bool CDeviceBacklog::GiveBackMasterAfterData() {
         DeviceLockGuard lock(g_DeviceLock);
         underWay_.GiveBackResumed();
     }
-    SayOfTheMaster(kTransferIncompleteText);
+    SayOfTheMaster(e_, kTransferIncompleteText);
     return true;
 }
 
@@ -340,25 +346,11 @@ CDeviceBacklog::MasterHere CDeviceBacklog::MasterOnThisDevice() const {
     if (muted.empty() || !stateRead_) return here;
     here.shown = underWay_.LeftOnThisDevice();
     here.offHere = g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
-    if (here.Shown() || Answered()) return here;
+    if (here.Shown() || IsAnswered(answered_, identity_.Now())) return here;
     const bool toGoOn = std::any_of(muted.begin(), muted.end(),
                                     [](const MutedMaster& m) { return m.masterOn == 1; });
     here.toSwitchOn = toGoOn && here.offHere;
     return here;
-}
-
-bool CDeviceBacklog::Answered() const {
-    const NoteOrigin now = identity_.Now();
-    return std::any_of(answered_.begin(), answered_.end(),
-                       [&](const NoteOrigin& d) { return SameDeviceAs(d, now); });
-}
-
-void CDeviceBacklog::RememberAnswered() {
-    if (Answered()) return;
-    NoteOrigin d = identity_.Now();
-    d.madeAt = 0;
-    answered_.push_back(std::move(d));
-    if (answered_.size() > kMostAnsweredDevices) answered_.erase(answered_.begin());
 }
 
 UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {
@@ -469,7 +461,11 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     settling_ = false;
     // A master of another device: this one has its answer; its own stays.
     if (master.toSwitchOn) {
-        RememberAnswered();
+        // Not asked again (the oldest answer goes past the note's room).
+        NoteOrigin device = identity_.Now();
+        device.madeAt = 0;
+        answered_.push_back(std::move(device));
+        if (answered_.size() > kMostAnsweredDevices) answered_.erase(answered_.begin());
         if (answer == QuestionAnswer::Yes) switchOn_ = 1;
     }
     if (!toSend) {

@@ -37,7 +37,6 @@
 #include <string>
 #include <vector>
 
-struct BiText;
 class CChangeEntry;
 class CCloseWait;
 class CLinkEngine;
@@ -196,9 +195,6 @@ private:
     void KeepUndelivered(const CSendData& frame);
     void KeepQueued();
     MasterHere MasterOnThisDevice() const;
-    void SayOfTheMaster(const BiText& text);
-    bool Answered() const;
-    void RememberAnswered();
     // What the question names.
     UnsentQuestion Question(const MasterHere& master) const;
     void SendLeftovers(TextFieldErrors* refused);

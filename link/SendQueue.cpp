@@ -132,4 +132,3 @@ void CSendQueue::MarkHeadResend() {
     DeviceLockGuard lock(g_DeviceLock);
     if (CSendData* head = HeadLocked()) head->SetResend(1);
 }
-
