@@ -10,11 +10,13 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
 
 #include <atomic>
+#include <bitset>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -158,32 +160,70 @@ TEST_F(ShellTest, ASignalEndsTheProgramWhileAModalWindowIsOpen) {
 }
 
 // The program and the simulated device's network module: a logout's SIGTERM
-// (SIGINT takes the same way, above).
+// (SIGINT takes the same way, above), at a first start in either language.
+// The settings the program leaves keep the language it started in (the
+// locale's) and the documents folder it found as the folder of every kind of
+// file.
 TEST_F(ShellTest, TheProgramEndsOnSigtermWithExitCodeZeroAndItsSettingsWritten) {
-    Watchdog watchdog(60);
-    sim::SimDevice device;
-    sim::SimTcpServer server(device);
-    ASSERT_TRUE(server.Start(0));
-    QProcessEnvironment env = OwnProcessEnvironment();
-    env.insert(QStringLiteral("LUMARA_DEVICE_ADDRESS"),
-               QStringLiteral("127.0.0.1:%1").arg(server.Port()));
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(LUMARA_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted());
-    // Linked once the device has answered the reads of a new connection.
-    const bool linked = PumpUntil([&] { return device.FrameCount() > 12; }, 30000);
-    kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_TRUE(linked);
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    QSettings written(dir.filePath(QStringLiteral("lumara/lumara.ini")), QSettings::IniFormat);
-    EXPECT_FALSE(written.value(QStringLiteral("DspMcu/Language")).toString().isEmpty());
-    EXPECT_FALSE(written.value(QStringLiteral("PC_File/File_Path")).toString().isEmpty());
-    // Its note's place is in the state folder it was given.
-    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("xdg-state/lumara"))).exists());
+    Watchdog watchdog(120);
+    const struct {
+        const char* locale;
+        const char* language;
+    } cases[] = {{"C.UTF-8", "English"}, {"zh_CN.UTF-8", "Chinese"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        sim::SimDevice device;
+        sim::SimTcpServer server(device);
+        ASSERT_TRUE(server.Start(0));
+        // Folders of its own, with a documents folder that is not the home
+        // folder's usual one, named as the desktop names it.
+        const QString config = dir.filePath(QString::fromLatin1(c.language));
+        const QString documents = config + QStringLiteral("/Own documents");
+        ASSERT_TRUE(QDir().mkpath(documents));
+        QFile userDirs(config + QStringLiteral("/user-dirs.dirs"));
+        ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
+        userDirs.write(("XDG_DOCUMENTS_DIR=\"" + documents + "\"\n").toUtf8());
+        userDirs.close();
+        QProcessEnvironment env = OwnProcessEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_STATE_HOME"), config + QStringLiteral("/xdg-state"));
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+            env.insert(QString::fromLatin1(name), QString::fromLatin1(c.locale));
+        env.remove(QStringLiteral("LANGUAGE"));
+        env.insert(QStringLiteral("LUMARA_DEVICE_ADDRESS"),
+                   QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(LUMARA_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted());
+        // Linked once the device has taken the reads of the current preset's
+        // twelve output blocks, the last a new connection makes.
+        const auto outputBlocksRead = [&] {
+            std::bitset<12> read;
+            for (const sim::SeenFrame& f : device.Seen())
+                if (f.command == 0xA2 && f.slot == 0 && f.group == 4 && f.channel < 12)
+                    read.set(f.channel);
+            return read.all();
+        };
+        const bool linked = PumpUntil(outputBlocksRead, 30000);
+        kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_TRUE(linked);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        // The settings as the next start reads them.
+        QSettings settings(config + QStringLiteral("/lumara/lumara.ini"), QSettings::IniFormat);
+        const auto written = [&](const char* name) {
+            return settings.value(QString::fromLatin1(name)).toString().toStdString();
+        };
+        EXPECT_EQ(written("DspMcu/Language"), c.language);
+        for (const char* folder :
+             {"PC_File/File_Path", "PC_File/AllFile_Path", "PC_File/Map_Path", "PC_File/Hex"})
+            EXPECT_EQ(written(folder), documents.toStdString()) << folder;
+        // Its note's place is in the state folder it was given.
+        EXPECT_TRUE(QDir(config + QStringLiteral("/xdg-state/lumara")).exists());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndInt, SignalCloseTest, ::testing::Values(SIGTERM, SIGINT),

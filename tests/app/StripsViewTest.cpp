@@ -8,6 +8,8 @@
 #include "app/ShellMessages.h"
 #include "controls/ButtonRadio.h"
 #include "controls/LinkIndicator.h"
+#include "model/LinkKeys.h"
+#include "model/ModelLock.h"
 #include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 #include "features/outputs/LeftRightLinkDialog.h"
@@ -72,7 +74,7 @@ protected:
 
 TEST_F(StripsViewTest, SelectingAnOutputMovesTheMarksAndKeepsItsGroupSelected) {
     Start();
-    g_LinkKey[5] = 0; // outputs 0 and 5 are linked
+    SetLinkKey(5, 0); // outputs 0 and 5 are linked
     auto selected = [this] {
         std::vector<int> on;
         for (int i = 0; i < 12; ++i)
@@ -132,7 +134,8 @@ TEST_F(StripsViewTest, ALevelSpreadsOverTheLinkGroupWithinItsRange) {
             Out(outputs[k])->SetOutputOn(0);
         }
         ASSERT_TRUE(view->ShownPages().RefreshAllPages()); // the page shows the levels
-        g_LinkKey[5] = g_LinkKey[7] = 2;
+        SetLinkKey(5, 2);
+        SetLinkKey(7, 2);
         view->Outputs().OnOutputLevel(2, c.level);
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(Out(outputs[k])->GetGain(), c.want[k]) << outputs[k];
@@ -169,13 +172,13 @@ TEST_F(StripsViewTest, TheMasterStripsMinusAndPlusStopAtTheirBounds) {
         ASSERT_FALSE(view->Connection().StatusWaits());
         (c.plus ? strip->PlusButton() : strip->MinusButton())->click();
         QCoreApplication::sendPostedEvents(); // the strip's report reaches the view
-        EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), c.word);
+        EXPECT_EQ(g_DeviceRecords.MasterVolume(), c.word);
         EXPECT_EQ(strip->GetValue(), c.word);
         EXPECT_TRUE(view->Connection().StatusWaits());
         // Not connected: nothing waits to be sent.
         EXPECT_FALSE(view->Data()->Requests().IsAsked(SendRequest::MasterRecord));
         if (c.word != c.from) {
-            EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], 1);
+            EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
             EXPECT_FALSE(strip->IsMuteChecked());
         }
     }
@@ -198,7 +201,7 @@ TEST_F(StripsViewTest, TheMasterRecordTakesTheVolumeTheStripReported) {
     view->StripRow().RefreshMasterControls(); // the device's 30, before the report
     EXPECT_EQ(strip->GetValue(), 30);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 31);
+    EXPECT_EQ(g_DeviceRecords.MasterVolume(), 31);
 }
 
 TEST_F(StripsViewTest, AMasterWordOutsideItsRangeShowsAsZeroDecibels) {
@@ -211,7 +214,7 @@ TEST_F(StripsViewTest, AMasterWordOutsideItsRangeShowsAsZeroDecibels) {
         }
         boxes.clear();
         ASSERT_TRUE(view->ShownPages().RefreshAllPages());
-        EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 60);
+        EXPECT_EQ(g_DeviceRecords.MasterVolume(), 60);
         EXPECT_EQ(view->StripRow().LevelBar()->GetValue(), 60);
         // Shown straight away: the strip asks nothing.
         EXPECT_TRUE(boxes.empty());
@@ -235,23 +238,21 @@ TEST_F(StripsViewTest, AChosenTypeChangesTheTablesTheMapTheStripAndTheCrossover)
     struct Case {
         int output;
         int type;
-        uint8_t* mapByte;
         const char* caption;
         int highPass, lowPass;
         int mixFirst;
     };
     const Case cases[] = {
-        {4, 20, &g_DeviceRecords.Bytes().outputMapA[4], "C-Woofer", 70, 320, 0},
-        {9, 0, &g_DeviceRecords.Bytes().outputMapB[1], "NULL", 20, 20000,
-         1}, // the right subwoofer goes
-        {5, 19, &g_DeviceRecords.Bytes().outputMapA[5], "C-Tweeter", 3400, 20000, 0},
-        {4, 0, &g_DeviceRecords.Bytes().outputMapA[4], "NULL", 20, 20000, 1},
+        {4, 20, "C-Woofer", 70, 320, 0},
+        {9, 0, "NULL", 20, 20000, 1}, // the right subwoofer goes
+        {5, 19, "C-Tweeter", 3400, 20000, 0},
+        {4, 0, "NULL", 20, 20000, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         ChooseType(c.output, c.type);
         EXPECT_EQ(TypeTable().OutputByte(c.output), c.type);
-        EXPECT_EQ(*c.mapByte, c.type);
+        EXPECT_EQ(g_DeviceRecords.OutputType(c.output), c.type); // the map the device is sent
         EXPECT_EQ(g_MixItemsFirst.load(), c.mixFirst);
         EXPECT_EQ(StripOf(c.output)->SpeakerTypeText().toStdString(), c.caption);
         EXPECT_EQ(Out(c.output)->GetSpeakerType(), c.type);
@@ -284,9 +285,9 @@ TEST_F(StripsViewTest, TypeBytesAbove24FromTheDeviceCountAsNoTypeButStayInTheMap
     }
     view->Outputs().ApplyMapFromDevice(0);
     // Two equal bytes above 24 are no duplicates: nothing is cleared or sent.
-    EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[0], 40);
-    EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[2], 40);
-    EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[4], 255);
+    EXPECT_EQ(g_DeviceRecords.OutputType(0), 40);
+    EXPECT_EQ(g_DeviceRecords.OutputType(2), 40);
+    EXPECT_EQ(g_DeviceRecords.OutputType(4), 255);
     EXPECT_EQ(TypeTable().OutputByte(0), 40);
     EXPECT_EQ(TypeTable().OutputType(0), 0);
     EXPECT_EQ(TypeTable().State(0), kTypeHeld); // some output has no type
@@ -303,7 +304,7 @@ TEST_F(StripsViewTest, TypeBytesAbove24FromTheDeviceCountAsNoTypeButStayInTheMap
             view->Outputs().PositionButtons()));
     // The user's choice replaces the byte.
     ChooseType(0, 2);
-    EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[0], 2);
+    EXPECT_EQ(g_DeviceRecords.OutputType(0), 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -464,11 +465,11 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         Press(CTopBar::IDC_LR_LINK);
         EXPECT_EQ(Out(c.target)->GetFilter(0)->GetGainCode(), sourceGain);
         EXPECT_EQ(Out(c.source)->GetFilter(0)->GetGainCode(), sourceGain);
-        EXPECT_EQ(g_LinkKey[c.target], c.source);
-        EXPECT_EQ(g_LinkKey[c.source], c.source);
+        EXPECT_EQ(LinkKeyOf(c.target), c.source);
+        EXPECT_EQ(LinkKeyOf(c.source), c.source);
         // The other pairs too.
-        EXPECT_EQ(g_LinkKey[c.direction ? 2 : 3], c.direction ? 3 : 2);
-        EXPECT_EQ(g_LinkKey[c.direction ? 8 : 9], c.direction ? 9 : 8);
+        EXPECT_EQ(LinkKeyOf(c.direction ? 2 : 3), c.direction ? 3 : 2);
+        EXPECT_EQ(LinkKeyOf(c.direction ? 8 : 9), c.direction ? 9 : 8);
         EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 1);
         EXPECT_EQ(view->Data()->LinkSwitches().active, 1);
         EXPECT_EQ(ParamImage()[kOutputBlockOffset + kOutLockMarkByte], 1);
@@ -481,7 +482,7 @@ TEST_F(StripsViewTest, TheLeftRightLinkCopiesEachPairInTheChosenDirection) {
         // Off again: every key its own, the type buttons back, the byte 0.
         Press(CTopBar::IDC_LR_LINK);
         for (int i = 0; i < 12; ++i) {
-            EXPECT_EQ(g_LinkKey[i], i);
+            EXPECT_EQ(LinkKeyOf(i), i);
             EXPECT_TRUE(view->StripRow().Strip(i)->IsSpeakerTypeEnabled()) << i;
             EXPECT_EQ(view->StripRow().Strip(i)->IsSelected(), i == CurrentOutput()) << i;
         }
@@ -583,10 +584,10 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
         {"a mode page", &g_DeviceRecords.Bytes().pageTable[kModeCurrentPageByte],
          [this] { view->TopBar().OnModePageButton(2); }},
     };
-    PutU16(g_DeviceRecords.Bytes().master, 200); // as a load may leave it
+    g_DeviceRecords.SetMasterVolume(200); // as a load may leave it
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const uint8_t before = *c.byte;
+        const uint8_t before = WithDeviceLock([&] { return *c.byte; });
         std::atomic<bool> locked{false};
         uint8_t seenWhileLocked = 0;
         // The link worker's part: it holds the lock a while and reads the byte
@@ -602,7 +603,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
         c.act();
         worker.join();
         EXPECT_EQ(seenWhileLocked, before);
-        EXPECT_NE(*c.byte, before);
+        EXPECT_NE(WithDeviceLock([&] { return *c.byte; }), before);
     }
 }
 

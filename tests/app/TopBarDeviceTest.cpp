@@ -267,12 +267,16 @@ TEST_F(TopBarDeviceTest, TheMuteButtonTogglesTheMasterOnByteAndThePendingRecord)
     StartForClicks();
     for (uint8_t on : {0, 1}) {
         SCOPED_TRACE(int(on));
+        view->Timers().Fire(CConnectionFeature::kEditGuardTimer); // the last click's guard
+        ASSERT_FALSE(view->Connection().StatusWaits());
         SuspendWorker();
         const size_t first = device.FrameCount();
         Master()->MuteButton()->click();
         EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], on);
         EXPECT_TRUE(view->Data()->Requests().IsAsked(SendRequest::MasterRecord));
         EXPECT_EQ(Master()->IsMuteChecked(), on == 0);
+        // The device's status, which still says otherwise, waits.
+        EXPECT_TRUE(view->Connection().StatusWaits());
         ResumeWorker();
         ASSERT_TRUE(PumpUntil([&] { return !RecordWrites(first, 5).empty(); }));
         EXPECT_EQ(RecordWrites(first, 5)[0].payload[kMasterOnByte], on);

@@ -6,6 +6,8 @@
 #include "tests/controls/ControlPage.h"
 #include "controls/ControlTimer.h"
 #include "platform/Message.h"
+#include "platform/Skin.h"
+#include "platform/SkinCatalogue.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -13,6 +15,8 @@
 #include <QWidget>
 
 #include <ostream>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace skintest {
@@ -43,10 +47,11 @@ inline std::vector<Message> Take(RecordingPage& page, unsigned msg) {
     return out;
 }
 
-// Whether the control shows the picture: every opaque pixel of the picture
-// is on screen as it is (transparent parts show what lies under the control).
-inline bool ShowsPicture(QWidget* control, const QImage& picture) {
-    const QImage shown = control->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+// Whether an image of a control shows the picture: every opaque pixel of the
+// picture is there as it is (transparent parts show what lies under the
+// control).
+inline bool ImageShowsPicture(const QImage& image, const QImage& picture) {
+    const QImage shown = image.convertToFormat(QImage::Format_ARGB32);
     const QImage want = picture.convertToFormat(QImage::Format_ARGB32);
     if (shown.size() != want.size() || want.isNull()) return false;
     int opaque = 0;
@@ -58,6 +63,40 @@ inline bool ShowsPicture(QWidget* control, const QImage& picture) {
             if (shown.pixel(x, y) != w) return false;
         }
     return opaque > 0;
+}
+
+// Whether the control shows the picture on screen.
+inline bool ShowsPicture(QWidget* control, const QImage& picture) {
+    return ImageShowsPicture(control->grab().toImage(), picture);
+}
+
+// The skin's pictures an image of a control shows, among those of its size:
+// what the user sees there, by the pictures' captions, icons and looks
+// rather than by their ids. More than one when pictures look alike.
+inline std::vector<const skin::Picture*> PicturesShown(const QImage& image) {
+    std::vector<const skin::Picture*> shown;
+    for (const skin::Picture& p : skin::Catalogue::Program().Pictures())
+        if (skin::Size(p.id) == image.size() && ImageShowsPicture(image, skin::Image(p.id)))
+            shown.push_back(&p);
+    return shown;
+}
+
+// The captions of the pictures a control shows (each picture's joined by
+// ";"), and their icons.
+inline std::set<std::string> CaptionsShown(const QImage& image) {
+    std::set<std::string> captions;
+    for (const skin::Picture* p : PicturesShown(image))
+        captions.insert(p->texts.join(QLatin1Char(';')).toStdString());
+    return captions;
+}
+inline std::set<std::string> CaptionsShown(QWidget* control) {
+    return CaptionsShown(control->grab().toImage());
+}
+inline std::set<std::string> IconsShown(QWidget* control) {
+    std::set<std::string> icons;
+    for (const skin::Picture* p : PicturesShown(control->grab().toImage()))
+        icons.insert(p->icon.toStdString());
+    return icons;
 }
 
 // The columns of an image that hold pixels of the colour.

@@ -13,15 +13,22 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,28 +140,130 @@ TEST_F(UserFilesTest, ARegularFileIsReadWholeUpToItsLimit) {
     EXPECT_TRUE(CheckRegularFile(Path("link")).Ok());
 }
 
-// The system's reason for any errno: in English strerror's words, byte for
-// byte; in Chinese the program's own words for those a file of the user's
-// meets, each its own, and for any other "系统错误" with strerror's words,
-// never English alone.
-TEST_F(UserFilesTest, TheSystemsReasonIsWordedInEitherLanguage) {
+// Runs words as a user other than root, who may open anything: in a child
+// process that has become nobody (65534) when this one is root. nullopt when
+// it cannot become another user.
+std::optional<std::string> AsAnotherUser(const std::function<std::string()>& words) {
+    if (geteuid() != 0) return words();
+    int ends[2];
+    if (pipe(ends) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+        const std::string said = words();
+        _exit(write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0
+                                                                                            : 1);
+    }
+    close(ends[1]);
+    std::string said;
+    char chunk[256];
+    for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) != 0;)
+        if (n > 0)
+            said.append(chunk, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            break;
+    close(ends[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return said;
+}
+
+// A file the system will not let be read or written: the refusal gives the
+// system's reason, in English as the system words it, in Chinese in the
+// program's own words.
+TEST_F(UserFilesTest, AFailureOfTheSystemsIsRefusedWithItsReasonInEitherLanguage) {
+    WriteText(Path("file"), "x");
+    ASSERT_EQ(symlink("loop2", Path("loop1").c_str()), 0);
+    ASSERT_EQ(symlink("loop1", Path("loop2").c_str()), 0);
+    ASSERT_EQ(mkdir(Path("shut").c_str(), 0755), 0);
+    WriteText(Path("shut/file"), "x");
+    const auto readWhy = [](const std::string& path) {
+        std::string bytes;
+        return ReadRegularFile(path, 1 << 20, bytes).Why();
+    };
+    // A write held before its sync while a folder is made where the file
+    // goes: the rename meets the folder, and no temporary file is left.
+    const auto writeMeetingAFolder = [&] {
+        const std::string path = Path("taken");
+        std::string why;
+        bool written = true;
+        {
+            FileSyncHold hold;
+            std::thread writer([&] { written = ReplaceFileWhole(path, "new", why); });
+            for (int ms = 0; hold.Waiting() == 0 && ms < 10000; ++ms)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+            hold.Release();
+            writer.join();
+        }
+        EXPECT_FALSE(written);
+        for (const std::string& name : Names(unusual.Root()))
+            EXPECT_EQ(name.find(".~"), std::string::npos) << name;
+        rmdir(path.c_str());
+        return why;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::optional<std::string>()> refusal; // nullopt: cannot be made here
+        std::string en;
+        std::string cn;
+    };
+    const Case cases[] = {
+        {"a file that is not there", [&] { return readWhy(Path("none")); },
+         "No such file or directory", "文件或文件夹不存在"},
+        {"a path through a file", [&] { return readWhy(Path("file/inside")); }, "Not a directory",
+         "路径中有一项不是文件夹"},
+        {"links in a loop", [&] { return readWhy(Path("loop1")); },
+         "Too many levels of symbolic links", "符号链接层数过多"},
+        {"a name longer than a folder takes",
+         [&] { return readWhy(Path(std::string(NAME_MAX + 1, 'n'))); }, "File name too long",
+         "文件名太长"},
+        {"a file in a folder the user may not enter",
+         [&] {
+             EXPECT_EQ(chmod(Path("shut").c_str(), 0), 0);
+             const std::optional<std::string> said =
+                 AsAnotherUser([&] { return readWhy(Path("shut/file")); });
+             chmod(Path("shut").c_str(), 0755);
+             return said;
+         },
+         "Permission denied", "没有权限"},
+        {"a folder made where a file is being written", writeMeetingAFolder,
+         Path("taken") + ": Is a directory", Path("taken") + ": 是文件夹"},
+    };
+    for (const Case& c : cases)
+        for (const int chinese : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (chinese ? ", in Chinese" : ""));
+            g_LanguageFlag = chinese;
+            const std::optional<std::string> said = c.refusal();
+            if (!said) {
+                std::printf("left out: %s (this process cannot become another user)\n", c.what);
+                continue;
+            }
+            EXPECT_EQ(*said, chinese ? c.cn : c.en);
+        }
+    g_LanguageFlag = 0;
+}
+
+// In Chinese, the errnos a file of the user's meets each have words of their
+// own, no two alike; any other errno is "系统错误" with the system's English
+// words, never English alone.
+TEST_F(UserFilesTest, InChineseTheErrorsAFileMeetsHaveWordsOfTheirOwn) {
     const int met[] = {ENOENT, EACCES, EPERM, EISDIR,  ENOTDIR,      ENOSPC, EDQUOT,
                        EIO,    ELOOP,  EROFS, ETXTBSY, ENAMETOOLONG, EEXIST, ESTALE};
     std::vector<std::string> own;
     for (int error = 1; error < 134; ++error) {
         SCOPED_TRACE(error);
-        FileReason reason;
-        reason.kind = FileReason::Kind::System;
-        reason.error = error;
-        const std::string en = std::strerror(error);
-        EXPECT_EQ(reason.Words(false), en);
-        const std::string cn = reason.Words(true);
+        const std::string cn = FileReason::OfErrno(error).Words(true);
+        EXPECT_FALSE(cn.empty());
         const bool chinese =
             std::none_of(cn.begin(), cn.end(), [](unsigned char ch) { return std::isalpha(ch); });
         if (chinese) {
             own.push_back(cn);
         } else {
-            EXPECT_EQ(cn, "系统错误 (" + en + ")");
+            EXPECT_EQ(cn, "系统错误 (" + std::string(std::strerror(error)) + ")");
         }
         if (std::find(std::begin(met), std::end(met), error) != std::end(met)) {
             EXPECT_TRUE(chinese) << cn;

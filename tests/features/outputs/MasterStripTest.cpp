@@ -88,18 +88,20 @@ TEST_F(MasterStripTest, MinusAndPlusStepWithinTheRangeAndAlwaysReport) {
     EXPECT_TRUE(host.calls.empty()); // nothing refused, nothing asked of the view
 }
 
-TEST_F(MasterStripTest, TheMuteButtonTogglesTheMastersOnByteAndMarksTheRecord) {
+// Each click turns the master's sound off or on in the record the device is
+// sent, and the button shows it: a crossed-out loudspeaker while muted.
+TEST_F(MasterStripTest, TheMuteButtonTogglesTheMastersOnByteAndShowsIt) {
     strip->SetMuteCheck(false);
+    ASSERT_EQ(skintest::IconsShown(strip->MuteButton()), std::set<std::string>{"speaker"});
     const uint8_t expected[] = {0, 1, 0};
     for (uint8_t on : expected) {
-        host.calls.clear();
+        SCOPED_TRACE(on ? "sound on" : "muted");
         strip->MuteButton()->click();
         EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], on);
         EXPECT_EQ(strip->IsMuteChecked(), on == 0);
         EXPECT_EQ(strip->MuteButton()->GetCheck(), on == 0 ? 1 : 0);
-        EXPECT_EQ(strip->MuteButton()->Current().bitmap, on == 0 ? 1008u : 1007u);
-        EXPECT_EQ(host.calls,
-                  (std::vector<std::string>{"StartEditGuardTimer", "MarkMasterChanged 1"}));
+        EXPECT_EQ(skintest::IconsShown(strip->MuteButton()),
+                  std::set<std::string>{on ? "speaker" : "speaker-off"});
     }
     // The mute reports no volume.
     EXPECT_TRUE(TakeVolumes().empty());

@@ -19,6 +19,7 @@
 #include "model/PresetModel.h"
 #include "model/SourceTable.h"
 #include "platform/Skin.h"
+#include "tests/controls/SkinTestSupport.h"
 #include "tests/pages/PageHostStub.h"
 
 #include <gmock/gmock.h>
@@ -298,13 +299,20 @@ TEST_F(PanelPasswordTest, EnterInTheFieldConfirmsEscapeKeepsItOpenAndCloseCancel
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
         EXPECT_EQ(dlg.Accepted(), 0);
     }
-    // Both languages' OK pictures.
+    // The OK button reads the prompt's language; under its controls the
+    // window shows its whole background, the word "password" in both
+    // languages, and nothing beside it.
     for (int language : {0, 1}) {
+        SCOPED_TRACE(language ? "in Chinese" : "in English");
         g_LanguageFlag = language;
         CPanelPasswordPrompt dlg;
-        dlg.OnInitDialog();
-        EXPECT_EQ(dlg.OkButton()->Current().bitmap, language ? 940u : 942u);
-        EXPECT_EQ(dlg.size(), skin::Size(939));
+        dlg.show();
+        EXPECT_EQ(skintest::CaptionsShown(dlg.OkButton()),
+                  std::set<std::string>{language ? "确定" : "OK"});
+        QImage window(dlg.size(), QImage::Format_ARGB32);
+        window.fill(Qt::transparent);
+        dlg.render(&window, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        EXPECT_EQ(skintest::CaptionsShown(window), std::set<std::string>{"密码 Password"});
     }
 }
 
