@@ -51,7 +51,7 @@ void CFirmwareStart::BeginFirmwareMode() {
     backlog_.DropQueue();
     backlog_.BeginFirmwareLink();
     // The bar of this file, before the first step can be acknowledged.
-    e_.firmware.Display().SetRange(e_.firmware.StepTotal());
+    e_.firmware.Display().SetRange(e_.firmware.Steps().StepTotal());
     g_StateFlags[kFlagFirmwareMode] = 1;
     e_.StartIo();
 }

@@ -22,11 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStepPayload = 16; // enter and erase: 16 zero bytes
-constexpr int kDspAddressBytes = 4;
-constexpr int kBurstPairs = 24; // the burst packet's payload (never sent)
 constexpr uint8_t kBurstPair[2] = {0x43, 0x11};
-constexpr uint8_t kControllerFill = 0xFF;
 constexpr int kMaxEraseWrites = 4; // the erase may be asked for again
 constexpr int kMaxWrites = 2;
 
@@ -37,11 +33,6 @@ void FillBurstReport(uint8_t (&report)[kHidReportSize]) {
         report[i] = kBurstPair[0];
         report[i + 1] = kBurstPair[1];
     }
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 } // namespace
@@ -96,7 +87,7 @@ void CUpdateDisplayPort::ShowProgressLocked() {
 CFirmwareUpdate::CFirmwareUpdate(CCommandEngine& command, CUsbLink& usb, CNetworkTransport& net,
                                  CLinkWorker& worker, IViewNotify& view, const LinkTimings& timings)
     : command_(command), usb_(usb), net_(net), worker_(worker), view_(view),
-      timings_(timings.firmware), waitSlice_(timings.waitSlice) {
+      timings_(timings.firmware), waitSlice_(timings.waitSlice), steps_(command) {
     command_.SetFirmwareProgressHook([this](int code) { UpdateProgress(code); });
     worker_.SetFirmwareExchange(this);
     net_.SetFirmwareEnd(this);
@@ -110,19 +101,7 @@ CFirmwareUpdate::~CFirmwareUpdate() {
 }
 
 void CFirmwareUpdate::Reset() {
-    DeviceLockGuard lock(g_DeviceLock);
-    dsp_.clear();
-    dspAt_ = 0;
-    controller_.clear();
-    controllerAt_ = 0;
-    checkByte_ = kCheckByteSeed;
-    burstPending_ = true;
-    dspStep_ = 0;
-    controllerStep_ = 0;
-    dspAddress_ = 0;
-    stepTotal_ = 6;
-    progressRange_ = 0;
-    hasController_ = false;
+    steps_.Reset();
     ended_ = false;
     lastWritten_ = 0;
     currentCode_ = 0;
@@ -132,158 +111,12 @@ void CFirmwareUpdate::Reset() {
 
 void CFirmwareUpdate::Load(UpdateImage image) {
     Reset();
-    DeviceLockGuard lock(g_DeviceLock);
-    dsp_ = std::move(image.dsp);
-    controller_ = std::move(image.controller);
-    checkByte_ = image.checkByte;
-    // After a DSP part the controller sequence skips its own enter step.
-    controllerStep_ = image.hasDsp ? 1 : 0;
-    stepTotal_ = image.StepTotal();
-    progressRange_ = image.progressRange;
-    hasController_ = image.hasController;
-}
-
-int CFirmwareUpdate::StepTotal() const {
-    return stepTotal_.load();
-}
-unsigned CFirmwareUpdate::ProgressRange() const {
-    return progressRange_.load();
-}
-
-uint8_t CFirmwareUpdate::CheckByte() const {
-    DeviceLockGuard lock(g_DeviceLock);
-    return checkByte_;
-}
-
-size_t CFirmwareUpdate::DspLeft() const {
-    DeviceLockGuard lock(g_DeviceLock);
-    return dsp_.size() - dspAt_;
-}
-
-size_t CFirmwareUpdate::ControllerLeft() const {
-    DeviceLockGuard lock(g_DeviceLock);
-    return controller_.size() - controllerAt_;
+    steps_.Load(std::move(image));
 }
 
 // ---------------------------------------------------------------------------
 // Frames and sequences
 // ---------------------------------------------------------------------------
-
-SendDataPtr CFirmwareUpdate::BuildFirmwarePacket(int code, const uint8_t* payload, int length) {
-    DeviceLockGuard lock(g_DeviceLock);
-    std::vector<uint8_t> frame(static_cast<size_t>(length + kFrameOverhead), 0);
-    std::copy(std::begin(kFrameSync), std::end(kFrameSync), frame.begin());
-    frame[4] = kCmdWrite;
-    frame[5] = static_cast<uint8_t>(g_DeviceId);
-    frame[6] = 0;
-    frame[7] = kGroupSystem;
-    frame[8] = static_cast<uint8_t>(code);
-    frame[9] = 0;
-    frame[10] = 0; // the link byte: no output is linked in a firmware step
-    frame[11] = 0;
-    frame[12] = static_cast<uint8_t>(length & 0xFF);
-    frame[13] = static_cast<uint8_t>(length >> 8);
-    if (length > 0)
-        std::memcpy(frame.data() + kFrameHeaderSize, payload, static_cast<size_t>(length));
-    auto packet = std::make_unique<CSendData>();
-    FinishFrame(frame.data(), static_cast<int>(frame.size()));
-    packet->SetLength(static_cast<int>(frame.size()));
-    packet->SetData(std::move(frame));
-    packet->SetCommand(code);
-    // Only its being non-zero counts: the reply goes to the firmware progress step.
-    packet->SetProgressValue(1);
-    packet->SetRetry(0);
-    return packet;
-}
-
-void CFirmwareUpdate::Queue(int code, const uint8_t* payload, int length) {
-    command_.AddPacket(BuildFirmwarePacket(code, payload, length));
-}
-
-void CFirmwareUpdate::QueueNextFirmwareStep() {
-    DeviceLockGuard lock(g_DeviceLock);
-    if (burstPending_) {
-        QueueBootBurst();
-        burstPending_ = false;
-    } else if (dspAt_ < dsp_.size()) {
-        QueueDspStep();
-    } else if (controllerAt_ < controller_.size()) {
-        QueueControllerStep();
-    }
-}
-
-void CFirmwareUpdate::QueueBootBurst() {
-    DeviceLockGuard lock(g_DeviceLock);
-    uint8_t payload[2 * kBurstPairs];
-    for (int i = 0; i < kBurstPairs; ++i) {
-        payload[2 * i] = kBurstPair[0];
-        payload[2 * i + 1] = kBurstPair[1];
-    }
-    Queue(kStepBurst, payload, sizeof payload);
-}
-
-void CFirmwareUpdate::QueueDspStep() {
-    DeviceLockGuard lock(g_DeviceLock);
-    const uint8_t zeros[kStepPayload] = {};
-    if (dspStep_ == 0) {
-        Queue(kStepEnter, zeros, kStepPayload);
-        Queue(kStepErase, zeros, kStepPayload);
-        dspStep_ = 1;
-    }
-    if (dspStep_ == 1) {
-        const size_t left = dsp_.size() - dspAt_;
-        if (left == 0) return;
-        uint8_t payload[kDspAddressBytes + kDspBytesPerStep] = {};
-        PutU32(payload, dspAddress_);
-        const size_t n = std::min<size_t>(left, kDspBytesPerStep);
-        std::memcpy(payload + kDspAddressBytes, dsp_.data() + dspAt_, n);
-        dspAt_ += n;
-        Queue(kStepDspData, payload, sizeof payload);
-        if (left > static_cast<size_t>(kDspBytesPerStep)) {
-            dspAddress_ += kDspBytesPerStep;
-            return;
-        }
-        // The last DSP step: the controller sequence follows, or the end.
-        dspStep_ = controllerAt_ < controller_.size() ? 3 : 2;
-    }
-    if (dspStep_ == 2) {
-        Queue(kStepEnd, &checkByte_, 1);
-        dspStep_ = 4;
-    }
-}
-
-void CFirmwareUpdate::QueueControllerStep() {
-    DeviceLockGuard lock(g_DeviceLock);
-    if (controllerStep_ == 0) {
-        const uint8_t zeros[kStepPayload] = {};
-        Queue(kStepEnter, zeros, kStepPayload);
-        controllerStep_ = 1;
-    }
-    if (controllerStep_ == 1) {
-        // The load refuses a controller part without its start parameters.
-        const size_t n = std::min(kControllerStartSize, controller_.size() - controllerAt_);
-        uint8_t start[kControllerStartSize] = {};
-        std::memcpy(start, controller_.data() + controllerAt_, n);
-        controllerAt_ += n;
-        Queue(kStepStart, start, sizeof start);
-        controllerStep_ = 2;
-    }
-    if (controllerStep_ == 2) {
-        const size_t left = controller_.size() - controllerAt_;
-        uint8_t payload[kControllerBytesPerStep];
-        std::memset(payload, kControllerFill, sizeof payload);
-        const size_t n = std::min<size_t>(left, kControllerBytesPerStep);
-        if (n) std::memcpy(payload, controller_.data() + controllerAt_, n);
-        controllerAt_ += n;
-        Queue(kStepData, payload, sizeof payload);
-        if (left > static_cast<size_t>(kControllerBytesPerStep)) return;
-        controllerStep_ = 3;
-    }
-    if (controllerStep_ == 3) {
-        Queue(kStepEnd, &checkByte_, 1);
-        controllerStep_ = 4;
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Shared helpers of the exchanges
@@ -309,7 +142,7 @@ void CFirmwareUpdate::ReportLost() {
 
 CSendData* CFirmwareUpdate::TakeHeadForWrite(int& code, int& writes) {
     DeviceLockGuard lock(g_DeviceLock);
-    if (!command_.GetHead()) QueueNextFirmwareStep();
+    if (!command_.GetHead()) steps_.QueueNextFirmwareStep();
     CSendData* head = command_.GetHead();
     if (!head) return nullptr;
     code = head->GetCommand();
@@ -606,7 +439,7 @@ void CFirmwareUpdate::UpdateProgress(int code) {
     const bool quiet = cancelling_.load();
     const int upper = display_.Upper();
     const int p = display_.Pos() + 1;
-    const bool hasController = hasController_.load();
+    const bool hasController = steps_.HasController();
     auto tip = [&](const BiText& text) {
         if (!quiet) display_.SetTip(text.Pick());
     };

@@ -1,13 +1,9 @@
-// The firmware update on the link: the update file's two images and the
-// step state, the firmware steps and their frames, and the exchanges the
-// link worker runs instead of its own while firmware mode is on.
-//
-// Order on the wire: the enter-boot burst; for a DSP part enter, erase and
-// the DSP data steps; for a controller part (enter when there was no DSP
-// part) start and the controller data steps; then end with the check byte.
-// Each step is one frame of group 9 whose channel byte names the step; the
-// device acknowledges it with 'Q' naming the same step, and only then does
-// the next step go out.
+// The firmware update on the link: the exchanges the link worker runs
+// instead of its own while firmware mode is on, each step's reply and the
+// progress it makes, and what the update dialog shows. The steps themselves
+// (the images and their frames) are FirmwareSteps.h's. The device
+// acknowledges a step with 'Q' naming the same step, and only then does the
+// next step go out.
 //
 // What the update dialog shows (its status text and bar) goes through the
 // display port; the port hands every change to the dialog as a queued call,
@@ -15,6 +11,7 @@
 #pragma once
 
 #include "link/CommandEngine.h"
+#include "link/FirmwareSteps.h"
 #include "link/LinkTimings.h"
 #include "link/LinkWorker.h"
 #include "link/NetworkTransport.h"
@@ -29,21 +26,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-// Step codes: the channel byte of a step's frame and of its reply.
-enum FirmwareStep : int {
-    kStepEnter = 54,   // '6': the device restarts as its boot loader
-    kStepStart = 55,   // '7': the controller's 4 start parameters
-    kStepData = 56,    // '8': 48 controller image bytes
-    kStepEnd = 57,     // '9': the check byte; the device restarts
-    kStepErase = 58,   // ':'
-    kStepDspData = 59, // ';': DSP address and 44 image bytes
-    kStepDspEnd = 60,  // '<': never queued
-    kStepBurst = 255,  // the enter-boot burst: 32 pairs 43 11 per report, no frame on the wire
-};
-
-constexpr int kDspBytesPerStep = 44;
-constexpr int kControllerBytesPerStep = 48;
 
 // Texts of the update (Chinese / English).
 extern const BiText g_UpdateBeginsText;     // "Firmware update begins Do not interrupt"
@@ -103,26 +85,14 @@ public:
     CFirmwareUpdate(const CFirmwareUpdate&) = delete;
     CFirmwareUpdate& operator=(const CFirmwareUpdate&) = delete;
 
-    // ---- the update file's images and the step state ----------------------
-    // Empties both images and resets the step state (burst pending, both
-    // sequences at their start, DSP address 0, the update not ended, no step
-    // written).
+    // ---- the update's start --------------------------------------------------
+    // The update starts afresh: both images empty, the steps at their start,
+    // the update not ended, no step written.
     void Reset();
     // Reset, then takes a loaded file's images.
     void Load(UpdateImage image);
-    int StepTotal() const;
-    unsigned ProgressRange() const;
-    uint8_t CheckByte() const;
-    size_t DspLeft() const;
-    size_t ControllerLeft() const;
-
-    // ---- the sequences (each takes g_DeviceLock) ---------------------------
-    // The next step(s) into the queue: the burst, else the DSP sequence,
-    // else the controller sequence, else nothing.
-    void QueueNextFirmwareStep();
-    void QueueBootBurst();
-    void QueueDspStep();
-    void QueueControllerStep();
+    CFirmwareSteps& Steps() { return steps_; }
+    const CFirmwareSteps& Steps() const { return steps_; }
 
     // ---- the exchanges (link worker) ---------------------------------------
     void UsbFirmwareExchange() override;
@@ -161,12 +131,7 @@ public:
     int ReplyCount() const { return replyCount_.load(); }
     bool DataPhase() const { return dataPhase_.load(); }
 
-    // The frame of a step (its payload as given); built in its own buffer
-    // under g_DeviceLock, link byte 0.
-    static SendDataPtr BuildFirmwarePacket(int code, const uint8_t* payload, int length);
-
 private:
-    void Queue(int code, const uint8_t* payload, int length) REQUIRES(g_DeviceLock);
     // The head to write (asking the sequences for the next step when the
     // queue is empty), counting this write; null when there is none.
     CSendData* TakeHeadForWrite(int& code, int& writes);
@@ -197,21 +162,7 @@ private:
     const int waitSlice_;
     CUpdateDisplayPort display_;
 
-    // The images, consumed from the front as the steps go out.
-    std::vector<uint8_t> dsp_ GUARDED_BY(g_DeviceLock);
-    size_t dspAt_ GUARDED_BY(g_DeviceLock) = 0;
-    std::vector<uint8_t> controller_ GUARDED_BY(g_DeviceLock);
-    size_t controllerAt_ GUARDED_BY(g_DeviceLock) = 0;
-    uint8_t checkByte_ GUARDED_BY(g_DeviceLock) = kCheckByteSeed;
-    bool burstPending_ GUARDED_BY(g_DeviceLock) = false;
-    int dspStep_ GUARDED_BY(g_DeviceLock) = 0;
-    int controllerStep_ GUARDED_BY(g_DeviceLock) = 0;
-    uint32_t dspAddress_ GUARDED_BY(g_DeviceLock) = 0;
-    std::atomic<int> stepTotal_{6};
-    std::atomic<unsigned> progressRange_{0};
-    // The file has a controller part: set by the load (UI thread), read by the
-    // progress of each reply (worker).
-    std::atomic<bool> hasController_{false};
+    CFirmwareSteps steps_;
 
     std::atomic<int> currentCode_{0};
     std::atomic<int> lastWritten_{0};

@@ -156,7 +156,7 @@ struct Walk {
 Walk WalkSteps(CDeviceSession& session) {
     Walk w;
     for (;;) {
-        session.Firmware().QueueNextFirmwareStep();
+        session.Firmware().Steps().QueueNextFirmwareStep();
         const int n = SessionSeam(session).QueuedCount();
         if (n == 0) return w;
         w.perCall.push_back(n);
@@ -289,7 +289,9 @@ TEST_F(FirmwareTest, AFileThatIsNoUpdateIsSaidBeforeAnythingIsSent) {
         EXPECT_EQ(host.calls.back(), "say prompt, until closed");
         // A missing file's path is to be forgotten; a refused one's is kept.
         EXPECT_EQ(loaded, c.missing ? UpdateFileResult::CannotOpen : UpdateFileResult::Refused);
-        EXPECT_EQ(session->Firmware().DspLeft() + session->Firmware().ControllerLeft(), 0u);
+        EXPECT_EQ(session->Firmware().Steps().DspLeft() +
+                      session->Firmware().Steps().ControllerLeft(),
+                  0u);
     }
     EXPECT_EQ(device.FrameCount(), 0u);
     EXPECT_FALSE(session->IsConnected());
@@ -323,7 +325,7 @@ TEST_P(WholeUpdateTest, TheImagesArriveWholeAndTheBarEndsFull) {
     EXPECT_EQ(std::count(r.steps.begin(), r.steps.end(), kStepEnter), 1);
 
     // The bar: one step per acknowledged step, full at the end; the range is the file's.
-    const int total = session->Firmware().StepTotal();
+    const int total = session->Firmware().Steps().StepTotal();
     EXPECT_EQ(total,
               static_cast<int>((kDspImageSize + 9 + 1004 - 5 - kDspImageSize) / 48 + 5957 + 6));
     const auto positions = display.Positions();
@@ -507,7 +509,7 @@ TEST_P(FaultTest, EndsTheUpdateWithItsMessageAndASecondUpdateSucceeds) {
         EXPECT_EQ(display.Tips().back(), "The firmware update failed");
         EXPECT_THAT(said, ::testing::Not(Contains("Update successfully")));
         EXPECT_LT(display.Positions().empty() ? 0 : display.Positions().back(),
-                  session->Firmware().StepTotal());
+                  session->Firmware().Steps().StepTotal());
     } else {
         EXPECT_THAT(said, ElementsAre("Update successfully"));
     }
@@ -666,7 +668,7 @@ TEST_F(FirmwareTest, ARetryThatFindsTheDeviceRunsTheUpdate) {
     ASSERT_EQ(session->FirmwareStart().LoadUpdateFile(UpdateFile(smallFile)), UpdateFileResult::Ok);
     g_ConnectionKind = kLinkUsb;
     ASSERT_TRUE(session->FirmwareStart().RetryFirmwareConnect(true));
-    EXPECT_EQ(display.Upper(), session->Firmware().StepTotal());
+    EXPECT_EQ(display.Upper(), session->Firmware().Steps().StepTotal());
     ASSERT_TRUE(PumpUntil([&] { return Ended(); }, 20000));
     EXPECT_THAT(host.said, ElementsAre("Update successfully"));
     // A network retry whose ping found no module does not try.
@@ -722,9 +724,9 @@ protected:
         ASSERT_EQ(ParseUpdateFile(file.data(), file.size(), image), UpdateFileResult::Ok);
         fw->Load(image);
         // Past the burst and the enter: the start step is the head.
-        fw->QueueNextFirmwareStep();
+        fw->Steps().QueueNextFirmwareStep();
         cmd.RemoveHead();
-        fw->QueueNextFirmwareStep();
+        fw->Steps().QueueNextFirmwareStep();
         cmd.RemoveHead();
         ASSERT_EQ(cmd.GetHead()->GetCommand(), kStepStart);
     }

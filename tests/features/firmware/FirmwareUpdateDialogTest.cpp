@@ -297,7 +297,7 @@ TEST_F(FirmwareUpdateDialogTest, OneDeviceIsUpdatedAndTheDialogShowsItToTheEnd) 
     dialog->UpdateButton()->click();
     ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
     ASSERT_TRUE(PumpAll([&] { return TipText() == "Update successfully"; }));
-    const int total = session->Firmware().StepTotal();
+    const int total = session->Firmware().Steps().StepTotal();
     ASSERT_TRUE(PumpAll([&] { return dialog->Progress()->GetPos() == total; }));
     EXPECT_EQ(dialog->Progress()->GetUpperRange(), total);
     EXPECT_EQ(dialog->Progress()->PercentText(), QStringLiteral("100 %"));

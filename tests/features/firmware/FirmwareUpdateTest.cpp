@@ -86,7 +86,7 @@ TEST_F(FirmwareUpdateTest, TheUserPicksTheFileStartsOverUsbAndQuitsWhenItIsDone)
         ASSERT_TRUE(PumpUntil([&] { return BoxSaid("Update successfully"); }, 60000));
         ASSERT_TRUE(PumpUntil(
             [&] { return dialog.Tip()->text() == QStringLiteral("Update successfully"); }));
-        total = view->Session().Firmware().StepTotal();
+        total = view->Session().Firmware().Steps().StepTotal();
         ASSERT_TRUE(PumpUntil([&] { return dialog.Progress()->GetPos() == total; }));
         EXPECT_EQ(dialog.Progress()->PercentText(), QStringLiteral("100 %"));
         dialog.CancelButton()->click(); // "Quit"

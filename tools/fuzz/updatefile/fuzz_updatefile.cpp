@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine->firmware.Load(std::move(image));
     size_t steps = 0, ends = 0;
     for (;;) {
-        engine->firmware.QueueNextFirmwareStep();
+        engine->firmware.Steps().QueueNextFirmwareStep();
         if (engine->command.GetCount() == 0) break;
         while (CSendData* head = engine->command.GetHead()) {
             Check(head->GetLength() >= 16 && head->GetLength() <= 80);
@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(steps < 2 + controllerBytes / 40 + dspBytes / 40 + 8);
     }
     Check(ends == 1);
-    Check(engine->firmware.DspLeft() == 0 && engine->firmware.ControllerLeft() == 0);
+    Check(engine->firmware.Steps().DspLeft() == 0 &&
+          engine->firmware.Steps().ControllerLeft() == 0);
     // The images go back now: a run that keeps nothing lets libFuzzer's leak
     // check pass without running the input a second time.
     engine->firmware.Load(UpdateImage());
