@@ -51,14 +51,14 @@ bool CCloseWait::DeliverBeforeClose(const std::function<void()>& pump,
                                     const std::function<bool()>& endNow) {
     closing_ = true;
     // A link that fails meanwhile ends the wait: it is not connected again.
-    e_.worker.StopReconnecting();
+    e_.worker.Exchange().StopReconnecting();
     // A firmware update cannot finish within a close; without a link nothing goes out.
     if (!e_.IsConnected() || !e_.worker.HasWorker() || g_StateFlags[kFlagFirmwareMode].load())
         return false;
     const auto start = std::chrono::steady_clock::now();
-    const long long bound =
-        std::min<long long>(e_.timings.closeWaitLimit,
-                            2LL * FramesLeft() * e_.worker.PaceMs() + e_.timings.closeWaitMargin);
+    const long long bound = std::min<long long>(e_.timings.closeWaitLimit,
+                                                2LL * FramesLeft() * e_.worker.Exchange().PaceMs() +
+                                                    e_.timings.closeWaitMargin);
     const auto deadline = start + std::chrono::milliseconds(bound);
     // Between the poller's taking a change and queueing its frame the
     // backlog looks empty for a moment: it must look so twice.
@@ -67,8 +67,9 @@ bool CCloseWait::DeliverBeforeClose(const std::function<void()>& pump,
         emptyLooks = IsEmpty() ? emptyLooks + 1 : 0;
         if (emptyLooks >= 2) return true;
         // A lost link ends as it always has; so does a device that stopped answering.
-        if (e_.worker.LinkLostReports() != 0 || g_DeviceAbnormal.load() || !e_.IsConnected() ||
-            (endNow && endNow()) || std::chrono::steady_clock::now() >= deadline)
+        if (e_.worker.Exchange().LinkLostReports() != 0 || g_DeviceAbnormal.load() ||
+            !e_.IsConnected() || (endNow && endNow()) ||
+            std::chrono::steady_clock::now() >= deadline)
             return false;
         // The worker may wait for this thread to take a message it sends.
         e_.relay.Drain();

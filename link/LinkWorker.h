@@ -1,12 +1,13 @@
 // The link worker: one thread per main view that, each time its normal-step
-// event is set, runs one exchange with the device (write the queue's head,
-// or ask the poller for the next change, then read until the reply is in),
-// over USB HID or TCP. With nothing to send it asks for the device's status
-// on every other step. Failures reach the view only as WM_LINK_LOST.
+// event is set, runs one exchange with the device (CLinkExchange), or a
+// firmware step while the update runs. The worker owns the thread's life:
+// start, suspend and resume, the end that waits for it, and the view's
+// connected flag.
 #pragma once
 
 #include "link/CommandEngine.h"
 #include "link/LinkEvents.h"
+#include "link/LinkExchange.h"
 #include "link/LinkTimings.h"
 #include "link/NetworkTransport.h"
 #include "model/PacketPoller.h"
@@ -32,9 +33,6 @@ public:
 
 class CLinkWorker {
 public:
-    // A packet goes out this many times at most before the link counts as lost.
-    static constexpr int kMaxSends = 2;
-
     // view: where the worker reports a lost link and long commands done.
     CLinkWorker(CCommandEngine& command, CUsbLink& usb, CNetworkTransport& net,
                 IPacketPoller& poller, IViewNotify& view,
@@ -70,79 +68,29 @@ public:
     void SetConnected(bool on) { connected_ = on ? 1 : 0; }
 
     CLinkEvents& Events() { return events_; }
-
-    // The program is closing: from now on a failed connection is not opened
-    // again (a reconnect's pause under way ends too) but reported lost at
-    // once, so that the close's wait ends. Any thread.
-    void StopReconnecting();
-
-    // How often the worker started last has told the view that its link is
-    // lost: once it has, the link is going.
-    unsigned LinkLostReports() const { return lostReports_.load(); }
-    // The device's pace: what one exchange that took a queued packet has
-    // lately cost, the pause after it included (ms; the pause before any).
-    int PaceMs() const;
-
-    // One exchange of each kind (run by the worker; public for the firmware
-    // update and for tests).
-    void UsbExchange();
-    int UsbWritePacket();
-    int UsbReadReply();
-    void NetExchange();
-    int NetSendPacket();
-    int NetReceiveReply();
+    // The exchanges the worker runs, and what they count.
+    CLinkExchange& Exchange() { return exchange_; }
+    const CLinkExchange& Exchange() const { return exchange_; }
 
 private:
     void LinkWorker();
     void WaitForResume();
-    // The head to write, polling the model for one when the queue is empty;
-    // null on an idle step that asks nothing.
-    CSendData* TakeHead();
-    // Tells the view once when the gate opened without its note.
-    void ReportLateGate();
-    // Reads one report within ms, looking at the end event in between:
-    // 64 a report, 0 time-out, -1 failure, -2 the worker is ending or the link went down.
-    int ReadReportWithin(int ms);
-    // Closes the connection and opens it again after a pause; while the
-    // program closes, reports the link lost instead. A connection opened
-    // again takes the head as a first one does; the head's sends bound the
-    // attempts that fail, and kMaxSends new connections for one head that
-    // none answers end the link.
-    void NetReconnect();
-    bool Reconnects() const { return !noReconnect_.load(); }
-    // WM_LINK_LOST to the view (lParam reason), counted.
-    void ReportLinkLost(LPARAM reason = 0);
-    // One normal step: an exchange of the current link kind and the pause after it.
-    void NormalStep();
-    long long MsSinceExchangeStart() const;
-    bool Ending() const { return events_.EndRequested(); }
+    // A firmware step: the update's exchange while its link is up.
+    void FirmwareStep();
 
-    CCommandEngine& command_;
-    CUsbLink& usb_;
-    CNetworkTransport& net_;
-    IPacketPoller& poller_;
-    IViewNotify& view_;
-    const LinkTimings timings_;
     IFirmwareExchange* firmware_ = nullptr;
     std::function<void()> pump_;
+    const LinkTimings timings_;
+    CNetworkTransport& net_;
 
     CLinkEvents events_;
+    std::atomic<int> connected_{0};
+    CLinkExchange exchange_;
     std::thread thread_;
     unsigned link_ = 0;
     std::atomic<int> alive_{0};
     std::atomic<int> awake_{1};
-    std::atomic<int> connected_{0};
-    std::atomic<unsigned> lostReports_{0};
-    std::atomic<bool> noReconnect_{false};
-    std::atomic<int> paceUs_{0}; // 0: not measured yet
     std::mutex resumeMutex_;
     std::condition_variable resumed_;
     bool resumeRequested_ = false;
-    std::chrono::steady_clock::time_point exchangeStart_;
-    // New connections opened for the head numbered reconnectHead_ (the
-    // worker's own).
-    int reconnects_ = 0;
-    uint64_t reconnectHead_ = 0;
-    // The last step sent a status request the poller gave.
-    bool statusAskedLast_ GUARDED_BY(g_DeviceLock) = false;
 };

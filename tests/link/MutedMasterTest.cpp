@@ -80,7 +80,12 @@ protected:
         MakeSession();
         Backlog().TakeNoteOfLastRun([&] { data->LoadFromCurrentImage(-1); });
     }
+    // The note on disk once the session's last word has reached it: the
+    // writer runs on its own thread.
     BacklogNote Note() {
+        if (session) {
+            EXPECT_TRUE(SessionSeam(*session).FlushNote());
+        }
         BacklogNote note;
         EXPECT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
         return note;

@@ -67,7 +67,10 @@ protected:
         }
     }
     // One normal step as the worker's loop runs it (without the pause after it).
-    void Step() { GetParam() == Transport::Usb ? worker->UsbExchange() : worker->NetExchange(); }
+    void Step() {
+        GetParam() == Transport::Usb ? worker->Exchange().UsbExchange()
+                                     : worker->Exchange().NetExchange();
+    }
 
     // Frames of one kind the device has seen.
     size_t SeenCount(const std::function<bool(const sim::SeenFrame&)>& pred) {
@@ -310,7 +313,7 @@ TEST_P(WorkerTest, RepeatRequestsWithoutEndAreReportedLost) {
     Connect();
     ASSERT_TRUE(view.WaitFor(WM_LINK_LOST));
     EXPECT_EQ(SeenCount([](const sim::SeenFrame& f) { return f.group == kGroupOutput; }),
-              static_cast<size_t>(CLinkWorker::kMaxSends));
+              static_cast<size_t>(CLinkExchange::kMaxSends));
 }
 
 TEST_P(WorkerTest, AnEmptyDataReplyStopsTheExchanges) {
@@ -508,12 +511,12 @@ TEST_P(NetWorkerTest, WhileTheProgramClosesAFailedConnectionIsLostNotOpenedAgain
         Connect(t);
         ASSERT_TRUE(Eventually([&] { return SeenCount(IsStatusRequest) > asked; }));
         const int connections = server.Connections();
-        if (closingFirst) worker->StopReconnecting();
+        if (closingFirst) worker->Exchange().StopReconnecting();
         device.DropConnectionNext();
         if (!closingFirst) {
             // The worker has closed the failed connection: it pauses now.
             ASSERT_TRUE(Eventually([&] { return !net.IsOpen(); }));
-            worker->StopReconnecting();
+            worker->Exchange().StopReconnecting();
         }
         EXPECT_TRUE(view.WaitFor(WM_LINK_LOST, 1, 5000));
         EXPECT_EQ(g_NetLinkUp.load(), 0);

@@ -92,7 +92,7 @@ struct Rig {
         g_UsbLinkUp = 0;
         g_NetLinkUp = 0;
     }
-    void Exchange() { usbLink ? worker.UsbExchange() : worker.NetExchange(); }
+    void Exchange() { usbLink ? worker.Exchange().UsbExchange() : worker.Exchange().NetExchange(); }
     void WaitForFrames(size_t n) {
         while (device.FrameCount() < n)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
