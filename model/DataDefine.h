@@ -52,22 +52,23 @@ constexpr int kOutPasswordOffset = 290;  // output 0 only: 6-character lock pass
 // the UI thread reads and edits. Their bytes are DataDefine.cpp's own: the
 // thread-safety analysis does not follow a pointer out of a guarded array, so
 // every way in is a function that REQUIRES(g_DeviceLock), these and the views
-// below.
+// below, each declared REQUIRES_DEVICE_LOCK so that a declaration made
+// without this header does not link.
 
 // The current preset's image.
-uint8_t* ParamImage() REQUIRES(g_DeviceLock);
+uint8_t* ParamImage() REQUIRES_DEVICE_LOCK;
 
 // The program's copy of stored preset n (1..6), a parameter block; null for
 // another n.
-uint8_t* StoredPreset(int n) REQUIRES(g_DeviceLock);
+uint8_t* StoredPreset(int n) REQUIRES_DEVICE_LOCK;
 // The six stored presets as one run of bytes, preset 1 first, for what takes
 // or gives them whole (a whole-device document, a snapshot).
 constexpr size_t kStoredPresetsSize = size_t{kStoredPresetCount} * kParamBlockSize;
-uint8_t* StoredPresets() REQUIRES(g_DeviceLock);
+uint8_t* StoredPresets() REQUIRES_DEVICE_LOCK;
 
 // The device's preset memory n (1..20, its slots 21..40), kDevicePresetSize
 // bytes with its name first; null for another n.
-uint8_t* DevicePresetMemory(int n) REQUIRES(g_DeviceLock);
+uint8_t* DevicePresetMemory(int n) REQUIRES_DEVICE_LOCK;
 
 // Views into a given parameter block (the image or a stored preset).
 inline uint8_t* EffectBlock(uint8_t* block) {
@@ -84,20 +85,26 @@ inline uint8_t* OutputBlock(int ch, uint8_t* block) {
 }
 
 // The same views into the current image.
-inline uint8_t* EffectBlock() REQUIRES(g_DeviceLock) {
+inline uint8_t* EffectBlock() REQUIRES_DEVICE_LOCK;
+inline uint8_t* MicBlock() REQUIRES_DEVICE_LOCK;
+inline uint8_t* MusicInBlock(int ch) REQUIRES_DEVICE_LOCK;
+inline uint8_t* OutputBlock(int ch) REQUIRES_DEVICE_LOCK;
+// Output ch's block of the current image; null for an index outside 0..11.
+inline uint8_t* CurrentOutputBlock(int ch) REQUIRES_DEVICE_LOCK;
+
+inline uint8_t* EffectBlock() {
     return EffectBlock(ParamImage());
 }
-inline uint8_t* MicBlock() REQUIRES(g_DeviceLock) {
+inline uint8_t* MicBlock() {
     return MicBlock(ParamImage());
 }
-inline uint8_t* MusicInBlock(int ch) REQUIRES(g_DeviceLock) {
+inline uint8_t* MusicInBlock(int ch) {
     return MusicInBlock(ch, ParamImage());
 }
-inline uint8_t* OutputBlock(int ch) REQUIRES(g_DeviceLock) {
+inline uint8_t* OutputBlock(int ch) {
     return OutputBlock(ch, ParamImage());
 }
-// Output ch's block of the current image; null for an index outside 0..11.
-inline uint8_t* CurrentOutputBlock(int ch) REQUIRES(g_DeviceLock) {
+inline uint8_t* CurrentOutputBlock(int ch) {
     return ch < 0 || ch >= kOutputCount ? nullptr : OutputBlock(ch);
 }
 
@@ -138,7 +145,7 @@ void InitParamModel();
 
 // Puts the crossovers of the image's tweeter outputs (by the types given, the
 // model's) back into a usable range after a load.
-void FixTweeterCrossovers(const CSpeakerTypes& types) REQUIRES(g_DeviceLock);
+void FixTweeterCrossovers(const CSpeakerTypes& types) REQUIRES_DEVICE_LOCK;
 // The same for one crossover record (item 32: high-pass frequency, family,
 // slope; low-pass frequency, family, slope): a high-pass below 20 Hz becomes
 // 20 Hz (and then a low-pass below it 20 kHz), a high-pass slope off becomes 1.
@@ -173,11 +180,11 @@ std::string FieldText(const uint8_t* field, size_t max);
 // 1 when another preset has this name (compared as text up to the first zero
 // byte within the length): stored presets 0..5 with stored set, else device
 // preset records 0..19.
-int IsPresetNameUsed(int index, const uint8_t* name, int stored, int length) REQUIRES(g_DeviceLock);
+int IsPresetNameUsed(int index, const uint8_t* name, int stored, int length) REQUIRES_DEVICE_LOCK;
 int IsBlankString(const std::string& text);
 
-int IsAnyOutputLocked() REQUIRES(g_DeviceLock);
-void SetOutputLockMarks(int flag) REQUIRES(g_DeviceLock);
+int IsAnyOutputLocked() REQUIRES_DEVICE_LOCK;
+void SetOutputLockMarks(int flag) REQUIRES_DEVICE_LOCK;
 
 // What a closed network link leaves of the process-wide state: its flag goes
 // down. (A USB link keeps nothing here: g_UsbLinkUp is the worker's loop to clear.)

@@ -28,6 +28,14 @@
 #define TRY_ACQUIRE(...) LUMARA_TSA(try_acquire_capability(__VA_ARGS__))
 #define NO_THREAD_SAFETY_ANALYSIS LUMARA_TSA(no_thread_safety_analysis)
 
+// REQUIRES(g_DeviceLock) for a free function through which guarded bytes are
+// reached, which also tags the function's link name (with either compiler). A
+// file may declare a function itself instead of including its header, and so
+// without the annotation; such a declaration names an untagged function that
+// nothing defines, and a call through it does not link. GCC takes no attribute
+// after the declarator of a definition: declare an inline one first.
+#define REQUIRES_DEVICE_LOCK REQUIRES(g_DeviceLock) __attribute__((abi_tag("DeviceLock")))
+
 class CAPABILITY("mutex") CDeviceLock {
 public:
     void lock() ACQUIRE() { mutex_.lock(); }

@@ -75,6 +75,17 @@ class CheckCodeTest(unittest.TestCase):
                              "extern uint8_t g_C[8] GUARDED_BY(g_DeviceLock);\nextern const char* const g_D;\n"}
         self.expect("globals", good, {"link/H.h": "extern int g_Count;\n"}, "link/H.h:1: global without a thread role")
 
+    def test_a_way_to_the_guarded_bytes_without_the_link_tag_fails(self):
+        good = {"model/DataDefine.h": "// every way in is a function that REQUIRES(g_DeviceLock)\n"
+                                      "uint8_t* ParamImage() REQUIRES_DEVICE_LOCK;\n",
+                "model/Poller.h": "void Poll() REQUIRES(g_DeviceLock);\n"}
+        bad = {"model/DataDefine.h": good["model/DataDefine.h"] + "uint8_t* DevicePresetMemory(int n)\n"
+                                                                  "    REQUIRES( g_DeviceLock );\n"}
+        self.expect("lock-tags", good, bad, "model/DataDefine.h:4: REQUIRES(g_DeviceLock) lets a declaration")
+        code, out = run(self.tree({"model/Poller.h": ""}), "lock-tags")
+        self.assertEqual(code, 1, out)
+        self.assertIn("model/DataDefine.h: not found", out)
+
     def test_a_folder_compiling_another_folders_source_fails(self):
         good = {"tools/fuzz/x/CMakeLists.txt": "lumara_add_fuzzer(x SOURCES x.cpp LIBS lumara_model)\n"}
         self.expect("sources", good, {"tools/fuzz/y/CMakeLists.txt": "add_executable(y ${PROJECT_SOURCE_DIR}/app/P.cpp)\n"},
