@@ -36,6 +36,8 @@ public:
     // says whether it still runs a pass.
     void SuspendWorker() { s_.engine_.worker.Events().Set(CLinkEvents::kSuspend); }
     bool IsWorkerAwake() const { return s_.engine_.worker.IsAwake(); }
+    // The device's pace as the close's bound takes it (ms).
+    int PaceMs() const { return s_.engine_.worker.Exchange().PaceMs(); }
     void ResumeWorker() {
         s_.engine_.worker.Events().Reset(CLinkEvents::kSuspend);
         s_.engine_.worker.ResumeWorker();

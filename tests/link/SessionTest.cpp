@@ -418,33 +418,46 @@ TEST_P(CloseWaitTest, TheDeviceAnswersEveryWriteOfATransferBeforeTheClose) {
 
 // The device stops answering: however long the link itself would wait for a
 // reply, the close waits twice the writes left at the device's pace plus the
-// margin, and never longer than the limit.
+// margin, and never longer than the limit. The pace stands still while the
+// device is silent (no step takes a packet), so the bound each wait takes is
+// known before it begins; only the end's lateness depends on the machine.
 TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     env.timings.usbRead = 30000;
     env.timings.replyLimit = 30000;
     env.timings.netReceiveTimeout = 30000;
     env.timings.netReplyLimit = 30000;
     env.timings.closeWaitMargin = 300;
-    env.timings.closeWaitLimit = 1000;
+    env.timings.closeWaitLimit = 1500;
     ConnectIdle();
     // A slow device's pace: some 25 ms an exchange.
     device.SetReplyDelay(20);
     const size_t before = device.FrameCount();
     ASSERT_TRUE(Eventually([&] { return device.FrameCount() >= before + 12; }));
     device.SetSilent(true);
+    const auto bound = [&] {
+        return std::min<long long>(env.timings.closeWaitLimit,
+                                   2LL * session->CloseWait().FramesLeft() *
+                                           SessionSeam(*session).PaceMs() +
+                                       env.timings.closeWaitMargin);
+    };
+    // Ends at its bound, not before, and not much after (a look every
+    // stopPoll; what a loaded machine adds).
+    const auto expectEndsAt = [&](long long ms, long long at) {
+        EXPECT_GE(ms, at);
+        EXPECT_LT(ms, at + 1000);
+    };
     bool answered = true;
-    // Three writes left: about the margin.
+    // Three writes left: about the margin, below the limit.
     session->Transfers().SendOutputBlock(3);
-    const long long few = TimedWait(&answered);
+    const long long few = bound();
+    EXPECT_LT(few, env.timings.closeWaitLimit);
+    expectEndsAt(TimedWait(&answered), few);
     EXPECT_FALSE(answered);
-    EXPECT_GE(few, 300);
-    EXPECT_LT(few, 900);
     // A whole device left (some 7 s at that pace): the limit.
     session->Transfers().SendAllPresetsToDevice();
-    const long long many = TimedWait(&answered);
+    EXPECT_EQ(bound(), env.timings.closeWaitLimit);
+    expectEndsAt(TimedWait(&answered), env.timings.closeWaitLimit);
     EXPECT_FALSE(answered);
-    EXPECT_GE(many, 1000);
-    EXPECT_LT(many, 2500);
     // Nothing of the link's own long wait holds the stop either.
     const auto start = std::chrono::steady_clock::now();
     SessionSeam(*session).StopIo(false);
