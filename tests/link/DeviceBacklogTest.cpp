@@ -81,6 +81,9 @@ TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     ConnectIdle();
     device.SetReplyDelay(10);
     EXPECT_FALSE(UnderWay().InFlight());
+    // Halfway, on cue: the worker stops after the exchange of the tenth
+    // frame, whatever the machine's speed.
+    device.WhenFramesTaken(10, [&] { SessionSeam(*session).SuspendWorker(); });
     session->Transfers().SendPresetToDevice(3, false);
     const std::optional<TransferProgress> start = UnderWay().InFlight();
     ASSERT_TRUE(start);
@@ -88,12 +91,12 @@ TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     EXPECT_EQ(start->what.scene, 3);
     EXPECT_EQ(start->frames, 23);
     EXPECT_TRUE(NoteKept());
-    ASSERT_TRUE(PumpUntil([&] {
-        const auto now = UnderWay().InFlight();
-        return now && now->answered >= 10;
-    }));
-    EXPECT_LT(UnderWay().InFlight()->answered, 23);
+    ASSERT_TRUE(PumpUntil([&] { return !SessionSeam(*session).IsWorkerAwake(); }));
+    const std::optional<TransferProgress> halfway = UnderWay().InFlight();
+    ASSERT_TRUE(halfway);
+    EXPECT_EQ(halfway->answered, 10);
     EXPECT_TRUE(NoteKept());
+    SessionSeam(*session).ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
     EXPECT_TRUE(CloseWait().IsEmpty());
     EXPECT_FALSE(NoteKept());

@@ -173,8 +173,22 @@ void SimDevice::FactoryState() {
 // ---------------------------------------------------------------------------
 
 std::vector<uint8_t> SimDevice::Receive(const uint8_t* data, size_t n) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::function<void()> due;
     std::vector<uint8_t> out;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        TakeFrames(data, n, out);
+        if (framesToHook_ == 0) {
+            framesToHook_ = -1;
+            due = std::move(hook_);
+        }
+    }
+    // Outside the device's lock: the hook may ask the device again.
+    if (due) due();
+    return out;
+}
+
+void SimDevice::TakeFrames(const uint8_t* data, size_t n, std::vector<uint8_t>& out) {
     pending_.insert(pending_.end(), data, data + n);
     for (;;) {
         // Find the sync; everything before it is line noise (report padding).
@@ -192,17 +206,17 @@ std::vector<uint8_t> SimDevice::Receive(const uint8_t* data, size_t n) {
             const size_t keep = std::min<size_t>(3, pending_.size());
             TakeGarbage(pending_.data(), pending_.size() - keep);
             pending_.erase(pending_.begin(), pending_.end() - static_cast<long>(keep));
-            return out;
+            return;
         }
         TakeGarbage(pending_.data(), start);
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(start));
-        if (pending_.size() < 14) return out;
+        if (pending_.size() < 14) return;
         const size_t len = pending_[12] | (pending_[13] << 8);
         if (len > kMaxPayload) { // not a frame of ours: look for the next sync
             pending_.erase(pending_.begin());
             continue;
         }
-        if (pending_.size() < len + 16) return out;
+        if (pending_.size() < len + 16) return;
         SeenFrame f;
         f.command = pending_[4];
         f.slot = pending_[6];
@@ -227,6 +241,7 @@ std::vector<uint8_t> SimDevice::Receive(const uint8_t* data, size_t n) {
             continue;
         }
         if (framesToCut_ > 0 && !statusRequest) --framesToCut_;
+        if (framesToHook_ > 0 && !statusRequest) --framesToHook_;
         if (f.command == kWrite && f.group == 9 && f.channel >= kStepEnter &&
             f.channel <= kStepDspEnd) {
             if (!intact) {
@@ -682,6 +697,12 @@ void SimDevice::CutAfterFrames(int frames, bool silent) {
     framesToCut_ = frames;
     cutSilent_ = silent;
     cut_ = false;
+}
+
+void SimDevice::WhenFramesTaken(int frames, std::function<void()> then) {
+    std::lock_guard<std::mutex> l(mutex_);
+    framesToHook_ = frames;
+    hook_ = std::move(then);
 }
 
 bool SimDevice::CutReached() const {

@@ -28,6 +28,7 @@
 #include <deque>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -149,6 +150,10 @@ public:
     void CutAfterFrames(int frames, bool silent = false);
     // The cut has come.
     bool CutReached() const;
+    // Once the device has taken so many more frames (status requests not
+    // counted, as for a cut), then() runs on the device's side before the
+    // last one's answer leaves: a test stops the program there on cue.
+    void WhenFramesTaken(int frames, std::function<void()> then);
     // After answering its factory reset the device restarts (on, the default):
     // its network module ends the connection and takes the next one only
     // restartMs later, its USB handle fails. Off: it keeps the link.
@@ -195,6 +200,8 @@ public:
     void SetRecord(int number, const std::vector<uint8_t>& bytes);
 
 private:
+    // Receive's work under the device's lock.
+    void TakeFrames(const uint8_t* data, size_t n, std::vector<uint8_t>& out);
     void Handle(const SeenFrame& f, std::vector<uint8_t>& out);
     void Reply(std::vector<uint8_t>& out, uint8_t code, const SeenFrame& f,
                const std::vector<uint8_t>& payload);
@@ -231,6 +238,8 @@ private:
     int framesToCut_ = -1; // frames the device takes before the cut (-1: no cut armed)
     bool cutSilent_ = false;
     bool cut_ = false;
+    int framesToHook_ = -1; // frames before hook_ runs (-1: none armed)
+    std::function<void()> hook_;
     bool closeAfterAnswer_ = false;
     bool restartOnReset_ = true;
     int restartMs_ = 1000;
