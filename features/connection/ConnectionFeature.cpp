@@ -138,6 +138,9 @@ void CConnectionFeature::ShutDown(bool drawMeanwhile) {
     // name a transfer ends with) goes out first, within a bound; the window,
     // the transfer window's progress included, goes on drawing meanwhile.
     const auto draw = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    // A transfer's window shown meanwhile says why the program does not end yet.
+    if (drawMeanwhile && m_TransferWindow && m_TransferWindow->IsShown())
+        m_TransferWindow->ShowClosing();
     m_Session.CloseWait().DeliverBeforeClose(drawMeanwhile ? std::function<void()>(draw) : nullptr,
                                              [this] { return m_EndWaitNow; });
     Step(ShutdownStep::StopIo, false);

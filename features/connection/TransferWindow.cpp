@@ -3,6 +3,7 @@
 #include "controls/FontStatic.h"
 #include "controls/GradientProgressCtrl.h"
 #include "model/Globals.h"
+#include "platform/Fonts.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -45,6 +46,10 @@ const QColor kTextRed(255, 0, 0);
 // The template's size (caption "Data transmission", a line of text over the bar).
 constexpr int kWidth = 300;
 constexpr int kHeight = 86;
+// The closing look's line below the bar, two lines of 13 px at most.
+constexpr int kClosingTextHeight = 36;
+constexpr int kClosingFontHeight = 13;
+constexpr int kClosingHeight = kHeight + kClosingTextHeight + 4;
 
 } // namespace
 
@@ -82,6 +87,24 @@ QString CTransferWindow::EndText() {
 QString CTransferWindow::FactoryDoneText() {
     return g_LanguageFlag.load() ? QStringLiteral("恢复出厂设置成功")
                                  : QStringLiteral("Load factory default success");
+}
+
+QString CTransferWindow::ClosingText() {
+    return g_LanguageFlag.load()
+               ? QStringLiteral("设备收到它还缺少的数据后，程序即关闭。")
+               : QStringLiteral("The program ends once the device\nhas what it still lacks.");
+}
+
+QRect CTransferWindow::ClosingTextRect() {
+    return {10, kHeight - 6, kWidth - 20, kClosingTextHeight};
+}
+
+void CTransferWindow::ShowClosing() {
+    m_Closing = true;
+    setWindowTitle(g_LanguageFlag.load() ? QStringLiteral("正在关闭") : QStringLiteral("Closing"));
+    // Grown downwards: the line and the bar stay where the user saw them.
+    setFixedSize(kWidth, kClosingHeight);
+    update();
 }
 
 void CTransferWindow::SetLine(const QString& text) {
@@ -136,6 +159,10 @@ void CTransferWindow::HideTransfer() {
     m_Blink = 0;
     m_EndSeen = false;
     hide();
+    if (m_Closing) {
+        m_Closing = false;
+        setFixedSize(kWidth, kHeight);
+    }
 }
 
 void CTransferWindow::SetFactoryMode() {
@@ -206,4 +233,8 @@ void CTransferWindow::keyPressEvent(QKeyEvent* event) {
 void CTransferWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), m_Background);
+    if (!m_Closing) return;
+    p.setFont(platform::ArialFont(kClosingFontHeight, 400));
+    p.setPen(kTextBlue);
+    p.drawText(ClosingTextRect(), Qt::AlignCenter | Qt::TextWordWrap, ClosingText());
 }

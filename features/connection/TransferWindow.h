@@ -2,7 +2,9 @@
 // packets runs, shows its progress and blinks its line of text, and keeps the
 // window that started the transfer disabled meanwhile. A second look counts
 // up while the device works on a long command (factory defaults). The user
-// cannot close it: it hides itself when the transfer has ended.
+// cannot close it: it hides itself when the transfer has ended. When the
+// program is closed meanwhile it says that the program ends once the device
+// has the rest, since the close waits for it.
 #pragma once
 
 #include "link/LinkGlobals.h"
@@ -10,6 +12,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -40,6 +43,10 @@ public:
     void HideTransfer();
     // The long-command look: the bar counts from 0 to 110.
     void SetFactoryMode();
+    // The program is closing and waits for the transfer shown: the window
+    // grows a line below the bar that says so, until it hides.
+    void ShowClosing();
+    bool IsClosing() const { return m_Closing; }
     // Stops the timer and destroys the window's contents; the object stays.
     void Close();
 
@@ -54,6 +61,9 @@ public:
     // Texts of the two looks.
     static QString EndText();
     static QString FactoryDoneText();
+    static QString ClosingText();
+    // Where the closing line is drawn.
+    static QRect ClosingTextRect();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -78,6 +88,7 @@ private:
     int m_LongCommand = 0;
     int m_Creep = 0;
     bool m_EndSeen = false; // the long command has ended: the bar stands at its end
+    bool m_Closing = false;
     int m_TimerId = 0;
     QPointer<QWidget> m_Disabled;
     QPointer<QWidget> m_PresetDialog;

@@ -249,6 +249,11 @@ protected:
 TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeTheProgramEnds) {
     Watchdog watchdog(60);
     constexpr size_t kBand1Freq = kOutputBlockOffset;
+    bool transferWindowShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        transferWindowShown = transferWindowShown || (view && Transfer() && Transfer()->IsShown());
+    });
     const int exitCode = RunAndEnd(
         30, [] {},
         [&] {
@@ -261,11 +266,17 @@ TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeT
             QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
             QApplication::sendEvent(field, &out);
         },
-        [] { QThread::msleep(50); }, [this] { End(); });
+        [&] {
+            QThread::msleep(50);
+            watch.start(20);
+        },
+        [this] { End(); });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(GetU16(device.Image().data() + kBand1Freq), 20000);
+    // No transfer ran: the close waited without showing the transfer window.
+    EXPECT_FALSE(transferWindowShown);
 }
 
 std::string EndingParamName(const ::testing::TestParamInfo<Ending>& info) {
@@ -283,18 +294,26 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, EndingDuringTransferTest,
 
 // The close lets the device take the whole load, the current preset's name
 // it ends with included: the same memory as the load run to its end. The
-// transfer window stays up meanwhile, its bar moving.
+// transfer window stays up meanwhile, its bar moving, and says that the
+// program ends once the device has the rest (which it did not say before).
 TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadDoes) {
     Watchdog watchdog(120);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     std::vector<int> positions; // the bar while the close waits
+    int closingLooks = 0;       // of those, how many said the program is closing
+    bool closingBeforeSignal = true;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (view && Transfer() && Transfer()->IsShown())
-            positions.push_back(Transfer()->Progress()->GetPos());
+        if (!view || !Transfer() || !Transfer()->IsShown()) return;
+        positions.push_back(Transfer()->Progress()->GetPos());
+        closingLooks += Transfer()->IsClosing() ? 1 : 0;
     });
     const int exitCode = RunAndTerminate(
-        8, [] {}, [&] { Load(); }, [&] { watch.start(100); });
+        8, [] {}, [&] { Load(); },
+        [&] {
+            closingBeforeSignal = !Transfer()->IsShown() || Transfer()->IsClosing();
+            watch.start(100);
+        });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
     EXPECT_EQ(exitCode, 0);
@@ -302,6 +321,8 @@ TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadD
     EXPECT_TRUE(NoteGone());
     ASSERT_GE(positions.size(), 3u);
     EXPECT_LT(positions.front(), positions.back());
+    EXPECT_FALSE(closingBeforeSignal);
+    EXPECT_EQ(closingLooks, static_cast<int>(positions.size()));
 }
 
 // A second signal while the close waits ends the program at once: the

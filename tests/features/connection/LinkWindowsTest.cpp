@@ -9,6 +9,7 @@
 #include "controls/StaticControls.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
+#include "platform/Fonts.h"
 #include "platform/UiGlobals.h"
 #include "tests/platform/GuiTestSupport.h"
 
@@ -66,6 +67,52 @@ TEST_F(TransferWindowTest, ShowsDisablesItsOwnerAndBlinksWhileTheTransferRuns) {
         EXPECT_EQ(dlg->Text()->TextColor(), QColor(0, 0, 128));
         dlg->HideTransfer();
         EXPECT_TRUE(owner.isEnabled());
+    }
+}
+
+// Closed during a transfer, the program waits for the device: the window
+// says so below its bar, in both languages and within its line, until the
+// transfer ends; the next transfer shows the plain window again.
+TEST_F(TransferWindowTest, ClosingSaysTheProgramEndsOnceTheDeviceHasTheRest) {
+    struct Case {
+        int language;
+        const char* caption;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{0, "Closing", "The program ends once the device\nhas what it still lacks."},
+          Case{1, "正在关闭", "设备收到它还缺少的数据后，程序即关闭。"}}) {
+        SCOPED_TRACE(c.language);
+        g_LanguageFlag = c.language;
+        g_TransferRunning = 1;
+        dlg->ShowTransfer(0);
+        const QSize plain = dlg->size();
+        const QString shownLine = dlg->Text()->Text();
+        EXPECT_FALSE(dlg->IsClosing());
+        dlg->ShowClosing();
+        EXPECT_TRUE(dlg->IsClosing());
+        EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(CTransferWindow::ClosingText(), QString::fromUtf8(c.text));
+        // The line lies below the bar, inside the grown window, and holds the text.
+        const QRect line = CTransferWindow::ClosingTextRect();
+        EXPECT_EQ(dlg->width(), plain.width());
+        EXPECT_GT(dlg->height(), plain.height());
+        EXPECT_TRUE(dlg->rect().contains(line));
+        EXPECT_GE(line.top(), dlg->Progress()->geometry().bottom());
+        const QRect needs = QFontMetrics(platform::ArialFont(13, 400))
+                                .boundingRect(line, Qt::AlignCenter | Qt::TextWordWrap,
+                                              CTransferWindow::ClosingText());
+        EXPECT_TRUE(line.contains(needs)) << needs.width() << "x" << needs.height();
+        // The blinking line goes on as before.
+        EXPECT_EQ(dlg->Text()->Text(), shownLine);
+        g_TransferRunning = 0;
+        dlg->OnTimerTick();
+        EXPECT_FALSE(dlg->isVisible());
+        g_TransferRunning = 1;
+        dlg->ShowTransfer(0);
+        EXPECT_FALSE(dlg->IsClosing());
+        EXPECT_EQ(dlg->size(), plain);
+        dlg->HideTransfer();
     }
 }
 

@@ -27,20 +27,29 @@
 
 namespace {
 
-// The transfer window over the main view, part of the way through.
-Pose Transfer(Gallery& g, bool factory) {
+// The transfer window over the main view, part of the way through: a
+// transfer, the long command of the factory defaults, or a transfer the
+// program's close waits for.
+enum class TransferLook { Plain, Factory, Closing };
+
+Pose Transfer(Gallery& g, TransferLook look) {
+    const bool factory = look == TransferLook::Factory;
     CTransferWindow* dlg = g.View().Connection().TransferWindow();
     if (factory) dlg->SetFactoryMode();
     dlg->ShowTransfer(0);
+    if (look == TransferLook::Closing) dlg->ShowClosing();
     dlg->Progress()->SetRange(0, factory ? 110 : 100);
     dlg->Progress()->SetPos(factory ? 40 : 60);
     // Grabbed before its first tick, which ends a transfer that is not running.
     return {dlg, {}, {}, [dlg] { dlg->HideTransfer(); }};
 }
 
-const ShotRegistration kTransfer("transfer", [](Gallery& g) { return Transfer(g, false); });
+const ShotRegistration kTransfer("transfer",
+                                 [](Gallery& g) { return Transfer(g, TransferLook::Plain); });
 const ShotRegistration kFactory("transfer-factory-defaults",
-                                [](Gallery& g) { return Transfer(g, true); });
+                                [](Gallery& g) { return Transfer(g, TransferLook::Factory); });
+const ShotRegistration kClosing("transfer-closing",
+                                [](Gallery& g) { return Transfer(g, TransferLook::Closing); });
 
 const ShotRegistration kVersion("version", [](Gallery& g) {
     auto* dlg = new CVersionWindow(&g.View());
