@@ -21,8 +21,12 @@
 #include <QDir>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -156,12 +160,20 @@ const ShotRegistration kMasterAlone("message-master-alone", [](Gallery& g) {
 const ShotRegistration kNoteRefused("message-note-refused", [](Gallery& g) {
     const QString base = QStringLiteral("/tmp/lumara-gallery-notes");
     const std::string folder = base.toStdString() + "/lumara";
+    // The folder is shared by every gallery process (both languages of a run
+    // at once, and runs side by side): one at a time makes and removes it.
+    const int turn = open("/tmp/lumara-gallery-notes.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (turn >= 0) flock(turn, LOCK_EX);
     QDir(base).removeRecursively();
     std::string why;
     if (MakeNoteFolders(folder)) {
         std::ofstream(NotePath(folder, 1)) << "an ended copy's note";
         const std::string lock = NotePath(folder, 1) + ".lock";
         if (symlink((base.toStdString() + "/elsewhere").c_str(), lock.c_str()) == 0) {
+            // A test holds the folder a while, so that galleries side by side
+            // overlap here on cue.
+            if (const char* hold = getenv("LUMARA_GALLERY_NOTES_HOLD_MS"))
+                usleep(static_cast<useconds_t>(std::clamp(atoi(hold), 0, 5000)) * 1000);
             CNoteKeeper keeper({}, {});
             keeper.SetFolder(folder);
             why = keeper.Start().said;
@@ -169,6 +181,7 @@ const ShotRegistration kNoteRefused("message-note-refused", [](Gallery& g) {
         }
     }
     QDir(base).removeRecursively();
+    if (turn >= 0) close(turn);
     if (why.empty()) return Pose{};
     QImage picture = g.WhileModal([&why] {
         const bool cn = g_LanguageFlag.load() != 0;
