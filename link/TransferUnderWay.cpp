@@ -205,10 +205,14 @@ void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base,
         what_ = what;
         base_ = base;
         tails_.reset();
+        foreign_.clear();
     } else {
         // A second step behind the first, or the writes behind their reads:
-        // the two end together, and the master is the first one's.
+        // the two end together, and the master is the first one's. What went
+        // out between them (the status request of an idle step, a polled
+        // edit) is not theirs.
         MergeWrites(what_, what);
+        if (base > goal_) foreign_.push_back({goal_, base});
     }
     // A master left by an earlier step keeps what shows that step.
     if (mute_ && !resumed_) mute_->marks = static_cast<uint8_t>(mute_->marks | MarkedPresets(what));
@@ -245,13 +249,23 @@ std::optional<TransferProgress> CTransferUnderWay::InFlight() const {
     const uint64_t removed = e_.command.RemovedCount();
     TransferProgress p;
     p.what = what_;
-    p.frames = static_cast<int>(goal_ - base_);
-    p.answered = static_cast<int>(std::min(goal_, std::max(removed, base_)) - base_);
+    const uint64_t reached = std::min(goal_, std::max(removed, base_));
+    p.frames = static_cast<int>(goal_ - base_ - ForeignBefore(goal_));
+    p.answered = static_cast<int>(reached - base_ - ForeignBefore(reached));
     return p;
 }
 
 bool CTransferUnderWay::Owns(uint64_t at) const {
-    return IsOpen() && at >= base_ && at < goal_;
+    if (!IsOpen() || at < base_ || at >= goal_) return false;
+    return std::none_of(foreign_.begin(), foreign_.end(),
+                        [at](const auto& r) { return at >= r.first && at < r.second; });
+}
+
+uint64_t CTransferUnderWay::ForeignBefore(uint64_t end) const {
+    uint64_t n = 0;
+    for (const auto& [from, to] : foreign_)
+        if (from < end) n += std::min(to, end) - from;
+    return n;
 }
 
 // ---------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CLinkEngine;
@@ -175,6 +176,8 @@ public:
 
 private:
     bool IsOpen() const;
+    // How many of the frames numbered below end are not its own.
+    uint64_t ForeignBefore(uint64_t end) const;
     void QueueMasterFrame(int flag) REQUIRES(g_DeviceLock);
 
     CLinkEngine& e_;
@@ -185,6 +188,9 @@ private:
     TransferWrites what_;
     uint64_t base_ = 0;
     uint64_t goal_ = 0; // while its writes are to come, the end of its reads
+    // Frames in [base_, goal_) that are not its own, [from, to) each: what
+    // went out between its reads and its writes, or before a step joined.
+    std::vector<std::pair<uint64_t, uint64_t>> foreign_;
     std::optional<TailReads> tails_;
     bool writesToCome_ = false;
     bool writesQueuing_ = false; // its reads are taken: the next Begin is its writes

@@ -5,6 +5,7 @@
 // with its broken forms.
 #include "tests/link/BacklogFixture.h"
 #include "tests/link/SessionSeam.h"
+#include "tests/link/SimFrames.h"
 
 #include "link/BacklogNote.h"
 #include "link/PresetTransfers.h"
@@ -100,6 +101,35 @@ TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
     EXPECT_TRUE(CloseWait().IsEmpty());
     EXPECT_FALSE(NoteKept());
+}
+
+// A whole-device transfer reads the music blocks of a stored preset it has
+// not read, then writes. While the window has still to queue the writes
+// (here held on cue: nothing is pumped), the idle worker asks for the
+// device's status: that frame is not the transfer's, which counts its reads
+// and writes only and ends with every one of them answered.
+TEST_F(DeviceBacklogTest, AStatusRequestBetweenATransfersReadsAndWritesIsNotTheTransfers) {
+    ConnectIdle();
+    const size_t before = device.FrameCount();
+    session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+    const std::optional<TransferProgress> reads = UnderWay().InFlight();
+    ASSERT_TRUE(reads);
+    ASSERT_EQ(reads->frames, kMusicInputCount);
+    const int writes = UnderWay().FramesToCome();
+    ASSERT_GT(writes, 0);
+    // The reads answered, then a status request, before the writes are queued.
+    ASSERT_TRUE(Eventually([&] {
+        const std::vector<sim::SeenFrame> seen = device.SeenSince(before);
+        return seen.size() > static_cast<size_t>(kMusicInputCount) && IsStatusRead(seen.back());
+    }));
+    std::optional<TransferProgress> last;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (const std::optional<TransferProgress> t = UnderWay().InFlight()) last = t;
+        return !UnderWay().InFlight();
+    }));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->frames, kMusicInputCount + writes);
+    EXPECT_LE(last->answered, last->frames);
 }
 
 // The device falls silent mid-way through a whole-device transfer: the link
