@@ -13,9 +13,7 @@
 #include "model/Notify.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 

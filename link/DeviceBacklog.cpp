@@ -483,7 +483,7 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         before.left.edits = left_.Edits();
         before.muted = underWay_.LeftMuted();
         before.noteBytes = keeper_.OnDisk();
-        before.from = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
+        before.from = e_.command.NextNumber();
         answer_ = std::move(before);
         keeper_.LetTakenNoteGo();
         if (master.Shown()) underWay_.Resume(static_cast<size_t>(master.shown));

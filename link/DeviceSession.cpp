@@ -1,8 +1,5 @@
 #include "link/DeviceSession.h"
 
-#include "link/SendData.h"
-#include "model/Globals.h"
-
 #include <utility>
 
 CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IViewNotify& notify,

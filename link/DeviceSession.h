@@ -17,9 +17,9 @@
 //   CPresetTransfers  preset loads and stores, whole-device files, single blocks
 //   CCloseWait        what the open link has still to deliver, and the close's
 //                     wait for it
-//   CDeviceBacklog    the one entry of a change for the device, what a closed
-//                     link or a change without one left, the question the next
-//                     connection asks about it, and the note of it between runs
+//   CDeviceBacklog    what a closed link or a change without one left, the
+//                     question the next connection asks about it, and the
+//                     note of it between runs
 //   CFirmwareStart    the start and end of a firmware update
 //   CRecordSenders    single records and frames
 //   CSessionRouter    the engine's messages to the parts and the host
@@ -56,7 +56,6 @@
 #include <functional>
 
 class CPresetModel;
-class CSendData;
 
 class CDeviceSession {
 public:
@@ -121,7 +120,7 @@ public:
     void ShowConnectionFailure() { engine_.ShowConnectionFailure(); }
 
     // ---- single records and frames -------------------------------------------
-    // One system record (the record's sub-type and a preset slot) when connected.
+    // One system record (the record's sub-type and a preset slot).
     void SendCommand(int record, int index) { senders_.SendCommand(record, index); }
     void SendOutputMap(int output, int mode) { senders_.SendOutputMap(output, mode); }
     void SendPresetSelect(int preset) { senders_.SendPresetSelect(preset); }

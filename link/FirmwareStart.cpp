@@ -137,10 +137,7 @@ void CFirmwareStart::OnFirmwareUpdateDone(LPARAM step) {
 
 void CFirmwareStart::CancelFirmwareUpdate() {
     e_.firmware.SetCancelling(true);
-    if (e_.IsConnected()) {
-        e_.StopIo(true);
-        closer_.CloseCurrentLink();
-    }
+    if (e_.IsConnected()) closer_.CloseAfterStop();
     e_.firmware.EndMode();
     e_.Say(g_UpdateFailedBangText.Pick(), SayCaption::Warning);
     e_.firmware.SetCancelling(false);

@@ -12,7 +12,6 @@ namespace {
 constexpr int kStepPayload = 16; // enter and erase: 16 zero bytes
 constexpr int kDspAddressBytes = 4;
 constexpr int kBurstPairs = 24; // the burst packet's payload (never sent)
-constexpr uint8_t kBurstPair[2] = {0x43, 0x11};
 constexpr uint8_t kControllerFill = 0xFF;
 
 void PutU32(uint8_t* p, uint32_t v) {
@@ -34,7 +33,6 @@ void CFirmwareSteps::Reset() {
     controllerStep_ = 0;
     dspAddress_ = 0;
     stepTotal_ = 6;
-    progressRange_ = 0;
     hasController_ = false;
 }
 
@@ -47,16 +45,11 @@ void CFirmwareSteps::Load(UpdateImage image) {
     // After a DSP part the controller sequence skips its own enter step.
     controllerStep_ = image.hasDsp ? 1 : 0;
     stepTotal_ = image.StepTotal();
-    progressRange_ = image.progressRange;
     hasController_ = image.hasController;
 }
 
 int CFirmwareSteps::StepTotal() const {
     return stepTotal_.load();
-}
-
-unsigned CFirmwareSteps::ProgressRange() const {
-    return progressRange_.load();
 }
 
 uint8_t CFirmwareSteps::CheckByte() const {

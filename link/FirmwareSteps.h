@@ -29,6 +29,8 @@ enum FirmwareStep : int {
     kStepDspEnd = 60,  // '<': never queued
     kStepBurst = 255,  // the enter-boot burst: 32 pairs 43 11 per report, no frame on the wire
 };
+// The pair the enter-boot burst repeats.
+constexpr uint8_t kBurstPair[2] = {0x43, 0x11};
 
 constexpr int kDspBytesPerStep = 44;
 constexpr int kControllerBytesPerStep = 48;
@@ -45,7 +47,6 @@ public:
     // Reset, then takes a loaded file's images.
     void Load(UpdateImage image);
     int StepTotal() const;
-    unsigned ProgressRange() const;
     // The file has a controller part (read by each reply's progress, on the worker).
     bool HasController() const { return hasController_.load(); }
     uint8_t CheckByte() const;
@@ -56,15 +57,14 @@ public:
     // The next step(s) into the queue: the burst, else the DSP sequence,
     // else the controller sequence, else nothing.
     void QueueNextFirmwareStep();
+
+private:
     void QueueBootBurst();
     void QueueDspStep();
     void QueueControllerStep();
-
     // The frame of a step (its payload as given); built in its own buffer
     // under g_DeviceLock, link byte 0.
     static SendDataPtr BuildFirmwarePacket(int code, const uint8_t* payload, int length);
-
-private:
     void Queue(int code, const uint8_t* payload, int length) REQUIRES(g_DeviceLock);
 
     CSendQueue& queue_;
@@ -79,6 +79,5 @@ private:
     int controllerStep_ GUARDED_BY(g_DeviceLock) = 0;
     uint32_t dspAddress_ GUARDED_BY(g_DeviceLock) = 0;
     std::atomic<int> stepTotal_{6};
-    std::atomic<unsigned> progressRange_{0};
     std::atomic<bool> hasController_{false};
 };

@@ -1,11 +1,9 @@
 #include "link/FirmwareUpdate.h"
 
 #include "link/LinkGlobals.h"
-#include "model/FrameBuilder.h"
 #include "model/Notify.h"
 
 #include <algorithm>
-#include <cstring>
 #include <thread>
 
 const BiText g_UpdateBeginsText{"固件更新开始 请勿中断", "Firmware update begins Do not interrupt"};
@@ -22,7 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint8_t kBurstPair[2] = {0x43, 0x11};
 constexpr int kMaxEraseWrites = 4; // the erase may be asked for again
 constexpr int kMaxWrites = 2;
 
@@ -113,10 +110,6 @@ void CFirmwareUpdate::Load(UpdateImage image) {
     Reset();
     steps_.Load(std::move(image));
 }
-
-// ---------------------------------------------------------------------------
-// Frames and sequences
-// ---------------------------------------------------------------------------
 
 // ---------------------------------------------------------------------------
 // Shared helpers of the exchanges

@@ -29,11 +29,6 @@ void CLinkCloser::CloseHeldLink() {
     heldSocket_ = -1;
 }
 
-int CLinkCloser::DisconnectDevice() {
-    CloseAfterStop();
-    return 0;
-}
-
 void CLinkCloser::CloseAfterStop() {
     e_.StopIo(true);
     CloseCurrentLink();

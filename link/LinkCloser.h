@@ -29,9 +29,8 @@ public:
     // link closes at once; the device's connection itself goes closePause
     // later, without the UI thread waiting for it.
     void Disconnect();
-    // Stops the worker and closes the link (the firmware update asks for it); 0.
-    int DisconnectDevice();
-    // The worker stops, the link closes as a lost link does (no word).
+    // The worker stops, the link closes as a lost link does (no word); the
+    // firmware update asks for it too.
     void CloseAfterStop();
     // Closes the link of the current kind; the worker has stopped.
     void CloseCurrentLink();

@@ -34,7 +34,7 @@ public:
     // One normal step: an exchange of the current link kind and the pause after it.
     void NormalStep();
 
-    // One exchange of each kind (public for the firmware update's start and for tests).
+    // One exchange of each kind (public for tests and the link bench).
     void UsbExchange();
     void NetExchange();
 

@@ -29,7 +29,6 @@ public:
         version_.clear();
     }
     void SetVersion(std::string version) { version_ = std::move(version); }
-    const LinkPlace& Place() const { return place_; }
 
     // Now, over the current or last link.
     NoteOrigin Now() const;

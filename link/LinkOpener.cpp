@@ -179,7 +179,7 @@ void CLinkOpener::OnVersionReceived(TextFieldErrors* refused) {
         DeviceLockGuard lock(g_DeviceLock);
         if (read.marker) transfers_.ReadTransferMarker();
         if (read.status) e_.command.AddPacket(e_.model.StatusRequest());
-        e_.command.SetAnsweredMessageOfLast(WM_TRANSFER_MARK_READ);
+        e_.command.SetAnsweredMessageOfLast(WM_DEVICE_STATE_READ);
         return;
     }
     SettleAndRead(refused);

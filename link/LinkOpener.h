@@ -42,7 +42,7 @@ public:
 
     // WM_DEVICE_VERSION: a device not of ours is let go without a word; with
     // ours, what the backlog must know of it is read (then
-    // WM_TRANSFER_MARK_READ), or it settles at once, and the device's data is
+    // WM_DEVICE_STATE_READ), or it settles at once, and the device's data is
     // read. Texts the window's settings could not pack go to *refused.
     void OnVersionReceived(TextFieldErrors* refused = nullptr);
     void OnDeviceStateRead(TextFieldErrors* refused = nullptr);

@@ -142,6 +142,7 @@ std::string CNoteKeeper::Path() const {
 void CNoteKeeper::Hold(int place, int lock) {
     place_ = place;
     lock_ = lock;
+    RemoveHalfWritten(folder_, NotePath(folder_, place));
     writer_ = std::make_unique<CNoteWriter>(NotePlace{folder_, NotePath(folder_, place)}, settled_,
                                             failed_);
 }
@@ -210,9 +211,7 @@ bool CNoteKeeper::ClaimLate() {
     if (writer_) return true;
     if (!started_ || stopped_ || folder_.empty()) return false;
     std::string said;
-    if (!Claim(&said, true)) return false;
-    RemoveHalfWritten(folder_, NotePath(folder_, place_));
-    return true;
+    return Claim(&said, true);
 }
 
 CNoteKeeper::Found CNoteKeeper::Start() {
@@ -224,7 +223,6 @@ CNoteKeeper::Found CNoteKeeper::Start() {
         return found;
     }
     if (!Claim(&found.said)) return found;
-    RemoveHalfWritten(folder_, NotePath(folder_, place_));
     BacklogNote note;
     std::string why;
     switch (ReadNote(NotePath(folder_, place_), &note, &why)) {
@@ -236,10 +234,9 @@ CNoteKeeper::Found CNoteKeeper::Start() {
         break;
     case NoteRead::Taken:
         // On disk as it is: the same note is not written again.
-        lastAsked_ = EncodeBacklogNote(note);
-        writer_->Known(lastAsked_);
+        asked_ = EncodeBacklogNote(note);
+        writer_->Known(*asked_);
         holdsTaken_ = true;
-        noneAsked_ = false;
         found.note = std::move(note);
         break;
     }
@@ -248,20 +245,14 @@ CNoteKeeper::Found CNoteKeeper::Start() {
 
 uint64_t CNoteKeeper::Keep(std::optional<std::string> bytes) {
     if (!Writes()) return 0;
-    if (!bytes) {
-        if (noneAsked_) return 0;
-        noneAsked_ = true;
-        lastAsked_.clear();
-    } else {
-        noneAsked_ = false;
-        lastAsked_ = *bytes;
-    }
+    if (!bytes && !asked_) return 0;
+    asked_ = bytes;
     return writer_->Ask(std::move(bytes));
 }
 
 std::optional<std::string> CNoteKeeper::OnDisk() const {
-    if (!writer_ || noneAsked_) return std::nullopt;
-    return lastAsked_;
+    if (!writer_) return std::nullopt;
+    return asked_;
 }
 
 void CNoteKeeper::HoldAsTaken(const std::string& bytes) {

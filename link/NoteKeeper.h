@@ -98,7 +98,8 @@ private:
     int place_ = 0;
     int lock_ = -1; // the claimed place's lock, held while this copy runs
     bool holdsTaken_ = false;
-    bool noneAsked_ = true; // no note on disk, or its removal asked last
-    std::string lastAsked_; // the bytes asked last (or taken), while !noneAsked_
+    // The bytes asked last (or taken); none: no note on disk, or its removal
+    // asked last.
+    std::optional<std::string> asked_;
     std::unique_ptr<CNoteWriter> writer_;
 };

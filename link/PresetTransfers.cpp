@@ -73,10 +73,6 @@ PacketPtr CPresetTransfers::BlockPacket(int slot, int group, int index, int from
                             refused);
 }
 
-uint64_t CPresetTransfers::NextFrameNumber() const {
-    return e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
-}
-
 void CPresetTransfers::QueueWithProgress(PacketPtr frame, int notify, bool advance) {
     SendDataPtr packet = ToSendData(std::move(frame));
     if (!packet) return;
@@ -114,7 +110,7 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
     }
     {
         DeviceLockGuard lock(g_DeviceLock);
-        const uint64_t base = NextFrameNumber();
+        const uint64_t base = e_.command.NextNumber();
         transferCount_ = 0;
         if (fromModel && writeModel) {
             const TextFieldErrors errors = e_.model.WriteAllToImage();
@@ -158,7 +154,7 @@ void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
                               static_cast<uint8_t>(presets & ~kCurrentPresetBit)};
     {
         DeviceLockGuard lock(g_DeviceLock);
-        const uint64_t base = NextFrameNumber();
+        const uint64_t base = e_.command.NextNumber();
         TailReads read;
         read.presets = presets;
         read.reading = unknown;
@@ -216,7 +212,7 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
     }
     {
         DeviceLockGuard lock(g_DeviceLock);
-        const uint64_t base = NextFrameNumber();
+        const uint64_t base = e_.command.NextNumber();
         transferCount_ = 0;
         int lastPreset = current ? 0 : -1;
         for (int n = 1; n <= kStoredPresetCount; ++n)
@@ -283,7 +279,7 @@ void CPresetTransfers::LoadDevicePreset(int preset) {
         // Preset 0 is the connect sequence's read: its caller holds the lock and
         // the counter goes on from the initial reads.
         DeviceLockGuard lock(g_DeviceLock);
-        const uint64_t base = NextFrameNumber();
+        const uint64_t base = e_.command.NextNumber();
         g_RenameMarks.DataAsLoaded();
         g_DeviceRecords.SetCurrentStoredPreset(preset);
         if (preset != 0) {
@@ -335,7 +331,7 @@ void CPresetTransfers::SendMuted(const std::function<void()>& writes) {
         writes();
         return;
     }
-    const uint64_t base = NextFrameNumber();
+    const uint64_t base = e_.command.NextNumber();
     underWay_.Mute();
     writes();
     underWay_.Unmute();
@@ -406,7 +402,7 @@ void CPresetTransfers::CopyOutputEq(int from, int to, TextFieldErrors* refused) 
 }
 
 void CPresetTransfers::ReadTransferMarker() {
-    underWay_.MarkerReadQueued(NextFrameNumber());
+    underWay_.MarkerReadQueued(e_.command.NextNumber());
     e_.command.AddPacket(BuildSystemReadPacket(kRecordTransferMarker, 0));
 }
 

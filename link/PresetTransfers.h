@@ -109,8 +109,6 @@ private:
     PacketPtr BlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,
                           TextFieldErrors* refused = nullptr) const;
 
-    uint64_t NextFrameNumber() const REQUIRES(g_DeviceLock);
-
     // The stored presets of presets whose music blocks must be read first.
     uint8_t PresetsWithUnknownTails(uint8_t presets) const;
     void ReadMusicTailsFirst(uint8_t presets, uint8_t unknown);

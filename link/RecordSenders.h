@@ -18,8 +18,6 @@ public:
     CRecordSenders(const CRecordSenders&) = delete;
     CRecordSenders& operator=(const CRecordSenders&) = delete;
 
-    // Queues a built frame under g_DeviceLock; a null frame is ignored.
-    void Queue(PacketPtr frame);
     // One system record (the record's sub-type and a preset slot).
     void SendCommand(int record, int index);
     void SendOutputMap(int output, int mode);
@@ -29,6 +27,9 @@ public:
     void RequestDataResync();
 
 private:
+    // Queues a built frame under g_DeviceLock; a null frame is ignored.
+    void Queue(PacketPtr frame);
+
     CLinkEngine& e_;
     CChangeEntry& entry_;
     CDeviceBacklog& backlog_;

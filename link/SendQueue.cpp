@@ -24,6 +24,11 @@ int CSendQueue::GetCount() const {
     return static_cast<int>(queue_.size());
 }
 
+uint64_t CSendQueue::NextNumber() const {
+    DeviceLockGuard lock(g_DeviceLock);
+    return removed_.load() + queue_.size();
+}
+
 CSendData* CSendQueue::HeadLocked() const {
     if (ahead_) return ahead_.get();
     return queue_.empty() ? nullptr : queue_.front().get();

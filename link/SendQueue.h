@@ -47,6 +47,8 @@ public:
     // How many packets have left the queue at its head (answered, or gone
     // out for good), not counting those Clear deleted.
     uint64_t RemovedCount() const { return removed_.load(); }
+    // The number the next packet queued takes.
+    uint64_t NextNumber() const;
     // The packet numbered at (RemovedCount() numbering) may be on the device:
     // it was answered, or it is the head and bytes of it were written.
     bool MayHaveReached(uint64_t at) const;

@@ -17,7 +17,7 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
         opener_.OnDeviceReachable();
         return true;
     case WM_DEVICE_VERSION:
-    case WM_TRANSFER_MARK_READ: {
+    case WM_DEVICE_STATE_READ: {
         TextFieldErrors refused;
         if (msg == WM_DEVICE_VERSION)
             opener_.OnVersionReceived(&refused);

@@ -57,10 +57,6 @@ uint8_t MarkedPresets(const TransferWrites& what) {
     return MarkedPresets(what.kind, what.scene, what.current, what.storedSlots);
 }
 
-bool MarksUnderWay(const TransferWrites& what, int n) {
-    return n >= 0 && n <= kStoredPresetCount && (MarkedPresets(what) & (1u << n)) != 0;
-}
-
 void TakeWindowData(BacklogNote& note, const TransferWrites& what) {
     note.image.assign(ParamImage(), ParamImage() + kParamBlockSize);
     for (int n = 1; n <= kStoredPresetCount; ++n)
@@ -132,7 +128,7 @@ void CTransferUnderWay::Mute() {
         mute_ = std::move(m);
         resumed_ = false;
         unmuteQueued_ = false;
-        muteAt_ = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
+        muteAt_ = e_.command.NextNumber();
     }
     g_DeviceRecords.SetMasterOn(0);
     QueueMasterFrame(1);
@@ -143,10 +139,6 @@ void CTransferUnderWay::Unmute() {
     g_DeviceRecords.SetMasterOn(mute_->masterOn);
     QueueMasterFrame(-1);
     unmuteQueued_ = true;
-}
-
-int CTransferUnderWay::MasterOnToRestore() const {
-    return mute_ ? mute_->masterOn : g_DeviceRecords.MasterOn();
 }
 
 std::vector<MutedMaster> CTransferUnderWay::NotGivenBack() const {
@@ -174,18 +166,13 @@ void CTransferUnderWay::Resume(size_t index) {
     left_.erase(left_.begin() + static_cast<long>(index));
     resumed_ = true;
     unmuteQueued_ = false;
-    muteAt_ = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
-}
-
-void CTransferUnderWay::GiveBack(size_t index) {
-    Resume(index);
-    GiveBackResumed();
+    muteAt_ = e_.command.NextNumber();
 }
 
 void CTransferUnderWay::GiveBackResumed() {
     // Writes still to come mute and give it back themselves.
     if (!mute_ || !resumed_ || unmuteQueued_ || (IsOpen() && writesToCome_)) return;
-    const uint64_t base = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
+    const uint64_t base = e_.command.NextNumber();
     Unmute();
     Begin({}, base);
 }
@@ -196,7 +183,7 @@ void CTransferUnderWay::GiveBackResumed() {
 
 void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base,
                               std::optional<TailReads> tails) {
-    const uint64_t goal = e_.command.RemovedCount() + static_cast<uint64_t>(e_.command.GetCount());
+    const uint64_t goal = e_.command.NextNumber();
     if (goal <= base) return; // nothing was queued
     e_.command.SetAnsweredMessageOfLast(tails ? WM_MUSIC_TAILS_READ : WM_TRANSFER_DELIVERED);
     // One answered whole, whose message is still on its way, is over.

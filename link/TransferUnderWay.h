@@ -56,7 +56,6 @@ struct TransferWrites {
 void MergeWrites(TransferWrites& into, const TransferWrites& add);
 // Whether a transfer marks preset n (0 the current one) under way while it
 // writes it (record 97).
-bool MarksUnderWay(const TransferWrites& what, int n);
 uint8_t MarkedPresets(const TransferWrites& what);
 
 // How far the transfer under way has come.
@@ -112,11 +111,6 @@ public:
     void Mute() REQUIRES(g_DeviceLock);
     // The frame that gives that master back, among the step's last.
     void Unmute() REQUIRES(g_DeviceLock);
-    // The master's on state the muted step gives back (-1: it mutes none).
-    int MasterToGiveBack() const { return mute_ ? mute_->masterOn : -1; }
-    // The master's on state a muting step gives back: the step's, else the
-    // window's.
-    int MasterOnToRestore() const REQUIRES(g_DeviceLock);
 
     // ---- registering a step --------------------------------------------------
     // A step's frames are queued (the caller holds g_DeviceLock): from base,
@@ -153,10 +147,9 @@ public:
     // A left master goes back under way: the next step that mutes gives it
     // back (a resend to the device it muted), and a cut leaves it again.
     void Resume(size_t index);
-    // A master left, or one resumed that no step muted, goes back to the
-    // device now as a step of its own: the master record as the window holds
-    // it, with its on state. A link's end before its answer leaves it again.
-    void GiveBack(size_t index) REQUIRES(g_DeviceLock);
+    // A master resumed that no step muted goes back to the device now as a
+    // step of its own: the master record as the window holds it, with its on
+    // state. A link's end before its answer leaves it again.
     void GiveBackResumed() REQUIRES(g_DeviceLock);
 
     // ---- reads, the end -------------------------------------------------------

@@ -104,7 +104,8 @@ public:
     void ResetBand(int freq);
     void SetAppliedFreq(int freq) { applied_ = freq; }
     // The applied frequency is the frequency at once: no step is left (a
-    // link's end, whose next link sends the channel whole).
+    // link's end, whose next link sends the channel whole; a crossover
+    // written whole).
     void SettleAppliedFreq() { applied_ = freq_; }
     // Moves the applied frequency one octave towards the frequency (or onto
     // it within an octave) and keeps the filter changed; when the two are

@@ -49,9 +49,10 @@ enum : unsigned {
     // gone without their note, which did not reach the disk in time
     // (kNoteLate, 0).
     WM_NOTE_NOT_KEPT = WM_USER + 166,
-    // The command engine (worker), a new link's read of the device's transfer
-    // marker answered (asked when a cut transfer is to be asked about).
-    WM_TRANSFER_MARK_READ = WM_USER + 167,
+    // The command engine (worker), a new link's reads of the device's state
+    // answered: its transfer marker, its status, or both (asked when what a
+    // cut step left depends on them).
+    WM_DEVICE_STATE_READ = WM_USER + 167,
     // The command engine or the worker, a long command done (0, kept).
     WM_LONG_COMMAND_DONE = WM_USER + 300,
     // The network probe's thread, the module answers.

@@ -158,8 +158,8 @@ PacketPtr COutputChannel::WriteCrossoverFromFilters() {
     CFilter* hp = eq_.GetHighPass();
     CFilter* lp = eq_.GetLowPass();
     if (!hp || !lp) return nullptr;
-    hp->SetAppliedFreq(hp->GetFreq());
-    lp->SetAppliedFreq(lp->GetFreq());
+    hp->SettleAppliedFreq();
+    lp->SettleAppliedFreq();
     PacketPtr p = WriteCrossoverItem(1);
     hp->StepAppliedFreq(0);
     lp->StepAppliedFreq(0);

@@ -233,7 +233,7 @@ void CFirmwareUpdateDialog::Start() {
         return;
     // The file first: one that is refused leaves the link to the device as it was.
     if (!LoadUpdateFile()) return;
-    m_Session.Closer().DisconnectDevice();
+    m_Session.Closer().CloseAfterStop();
     const std::vector<std::string> devices = m_Session.Finder().DetectUsbDevices();
     const bool network = m_Session.Finder().IsModuleReachable();
     auto popup = [&](bool withNetwork) {
@@ -304,7 +304,7 @@ bool CFirmwareUpdateDialog::LoadUpdateFile() {
 void CFirmwareUpdateDialog::StartOver(int kind, const std::string& path) {
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
     if (!LoadUpdateFile()) return;
-    m_Session.Closer().DisconnectDevice();
+    m_Session.Closer().CloseAfterStop();
     g_ConnectionKind = kind;
     // Connected: the session has set the bar to this file's steps.
     m_ConnectResult = kind == kLinkUsb ? m_Session.FirmwareStart().ConnectFirmwareUsb(path)

@@ -8,6 +8,10 @@
 #include "tests/link/SessionSeam.h"
 #include "tests/link/SessionFixture.h"
 
+#include "link/PresetTransfers.h"
+#include "model/FrameBuilder.h"
+#include "model/OutputChannel.h"
+
 #include <cstring>
 #include <string>
 
@@ -54,6 +58,32 @@ protected:
                                CloseWait().IsEmpty() && !Backlog().DeviceReportsMustWait();
             looks = empty ? looks + 1 : 0;
             return looks >= 2;
+        });
+    }
+    // Quick exchanges (an idle link that still asks little), a close that
+    // cannot wait, and the device plugged in.
+    void QuickLinkThatCannotWait() {
+        env.timings.pacing = 1;
+        env.timings.closeWaitLimit = 20;
+        PlugUsb();
+    }
+    // A new process after the last one ended or was killed, the device
+    // answering again: nothing of the last but the note, which it takes.
+    void StartFromTheNote() {
+        NewProcess();
+        device.CutAfterFrames(-1);
+        MakeSession();
+        Backlog().TakeNoteOfLastRun([&] { data->LoadFromCurrentImage(-1); });
+    }
+    // Output n's equaliser reset as the window resets it: every band flat,
+    // the block sent with the outputs muted.
+    void SendOutputEqReset(int n) {
+        session->Transfers().SendMuted([&]() REQUIRES(g_DeviceLock) {
+            COutputChannel* out = data->GetOut(n);
+            for (int i = 0; i < 31; ++i)
+                out->GetFilter(i)->ResetBand(g_ThirdOctaveFreqs[i]);
+            out->WriteAllItems();
+            session->Send(BuildBlockPacket(0, kGroupOutput, n, 1, 1, data->LockPassword()));
         });
     }
     void Park() {

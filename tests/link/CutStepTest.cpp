@@ -54,26 +54,16 @@ void PrintTo(const Step& s, std::ostream* os) {
     *os << s.name;
 }
 
-std::vector<uint8_t> Record8(std::initializer_list<uint8_t> bytes) {
-    std::vector<uint8_t> r(bytes);
-    r.resize(8, 0);
-    return r;
-}
-
 class CutStepTest : public DeviceBacklogTest, public ::testing::WithParamInterface<Step> {
 public:
     CDeviceSession& Session() { return *session; }
     CPresetModel& Data() { return *data; }
-    sim::SimDevice& Device() { return device; }
+    using DeviceBacklogTest::SendOutputEqReset;
 
 protected:
     void SetUp() override {
         DeviceBacklogTest::SetUp();
-        // Quick exchanges (an idle link that still asks little), and a close
-        // that cannot wait.
-        env.timings.pacing = 1;
-        env.timings.closeWaitLimit = 20;
-        PlugUsb();
+        QuickLinkThatCannotWait();
         // Stored presets unlike each other, an ended marker of an earlier
         // store, the master on.
         for (int n = 1; n <= kStoredPresetCount; ++n)
@@ -140,10 +130,7 @@ protected:
                 SessionSeam(*session).FlushNote();
             }
             cutMemory = device.Memory();
-            NewProcess();
-            device.CutAfterFrames(-1);
-            MakeSession();
-            Backlog().TakeNoteOfLastRun([&] { data->LoadFromCurrentImage(-1); });
+            StartFromTheNote();
             host.answer = [yes] { return yes ? QuestionAnswer::Yes : QuestionAnswer::No; };
             session->Opener().FirstConnect();
             ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
@@ -216,13 +203,7 @@ const Step kSteps[] = {
     {"ResetOfAnOutputsEqualiser",
      [](CutStepTest& t) {
          WithDeviceLock([&] { t.Data().GetOut(2)->GetFilter(5)->SetGainCode(260); });
-         t.Session().Transfers().SendMuted([&]() REQUIRES(g_DeviceLock) {
-             COutputChannel* out = t.Data().GetOut(2);
-             for (int i = 0; i < 31; ++i)
-                 out->GetFilter(i)->ResetBand(g_ThirdOctaveFreqs[i]);
-             out->WriteAllItems();
-             t.Session().Send(BuildBlockPacket(0, kGroupOutput, 2, 1, 1, t.Data().LockPassword()));
-         });
+         t.SendOutputEqReset(2);
      },
      0x00, false, Resend::AsPresetLoad},
     {"BypassOfAnInput",

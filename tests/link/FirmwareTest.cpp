@@ -114,7 +114,7 @@ protected:
     bool StartUpdate(const std::string& path) {
         loaded = session->FirmwareStart().LoadUpdateFile(path);
         if (loaded != UpdateFileResult::Ok) return false;
-        session->Closer().DisconnectDevice();
+        session->Closer().CloseAfterStop();
         g_ConnectionKind = transport == Transport::Usb ? kLinkUsb : kLinkNetwork;
         return transport == Transport::Usb
                    ? session->FirmwareStart().ConnectFirmwareUsb("/dev/hidraw3")

@@ -6,6 +6,7 @@
 // and the note holds the values the user chose however the program ended.
 #include "tests/link/BacklogFixture.h"
 #include "tests/link/SessionSeam.h"
+#include "tests/link/UpdateFiles.h"
 
 #include "link/PresetTransfers.h"
 #include "model/FrameBuilder.h"
@@ -16,26 +17,16 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 class MutedMasterTest : public DeviceBacklogTest {
 protected:
     void SetUp() override {
         DeviceBacklogTest::SetUp();
-        // Quick exchanges, and an idle link that still asks little.
-        env.timings.pacing = 1;
-        env.timings.closeWaitLimit = 20;
-        PlugUsb();
+        QuickLinkThatCannotWait();
         // Another device of this kind behind a network module: another
         // version, its master switched off by its own user.
         other.SetVersion("VELK-FV2.00");
@@ -75,10 +66,7 @@ protected:
     // A new process after a kill: nothing but the note.
     void StartAfterAKill() {
         SessionSeam(*session).FlushNote();
-        NewProcess();
-        device.CutAfterFrames(-1);
-        MakeSession();
-        Backlog().TakeNoteOfLastRun([&] { data->LoadFromCurrentImage(-1); });
+        StartFromTheNote();
     }
     // The note on disk once the session's last word has reached it: the
     // writer runs on its own thread.
@@ -165,13 +153,7 @@ INSTANTIATE_TEST_SUITE_P(YesAndNo, RecallCutTest, ::testing::Bool(),
 TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevice) {
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
     device.CutAfterFrames(2, true);
-    session->Transfers().SendMuted([&]() REQUIRES(g_DeviceLock) {
-        COutputChannel* out = data->GetOut(2);
-        for (int i = 0; i < 31; ++i)
-            out->GetFilter(i)->ResetBand(g_ThirdOctaveFreqs[i]);
-        out->WriteAllItems();
-        session->Send(BuildBlockPacket(0, kGroupOutput, 2, 1, 1, data->LockPassword()));
-    });
+    SendOutputEqReset(2);
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     ASSERT_EQ(MasterOn(device), 0);
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
@@ -216,7 +198,7 @@ class UnreachedAnswerTest : public MutedMasterTest,
                             public ::testing::WithParamInterface<CutStepAnswered> {
 public:
     CDeviceSession& Session() { return *session; }
-    CPresetModel& Data() { return *data; }
+    using MutedMasterTest::SendOutputEqReset;
 };
 
 TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNote) {
@@ -226,7 +208,7 @@ TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNo
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     const sim::DeviceMemory cut = device.Memory();
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
-    const std::vector<uint8_t> before = FileBytes(NotePath(NoteFolder(), 1));
+    const std::vector<uint8_t> before = ReadFileBytes(NotePath(NoteFolder(), 1));
     ASSERT_FALSE(before.empty());
 
     host.answer = [&] {
@@ -236,7 +218,7 @@ TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNo
     session->Opener().ConnectUsb();
     ASSERT_TRUE(PumpUntil([&] { return !host.questions.empty() && !session->IsConnected(); }));
     SessionSeam(*session).FlushNote();
-    EXPECT_EQ(ByteDifference("the note", FileBytes(NotePath(NoteFolder(), 1)), before), "");
+    EXPECT_EQ(ByteDifference("the note", ReadFileBytes(NotePath(NoteFolder(), 1)), before), "");
     EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
 
     device.CutAfterFrames(-1);
@@ -246,7 +228,7 @@ TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNo
     sim::DeviceMemory ended = cut;
     ended.records[kRecordMaster][kMasterOnByte] = 1;
     if (cut.records.at(kRecordTransferMarker)[0] == 1) {
-        ended.records[kRecordTransferMarker] = {0, 0, 0, 0, 0, 0, 0, 0};
+        ended.records[kRecordTransferMarker] = Record8({0, 0});
         ended.records[kRecordPresetSelect] = {0};
     }
     EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
@@ -264,19 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
                                           });
                                           u.Session().Transfers().SendPresetToDevice(0, false);
                                       }},
-                      CutStepAnswered{
-                          "ResetOfAnOutputsEqualiser", 2,
-                          [](MutedMasterTest& t) {
-                              auto& u = static_cast<UnreachedAnswerTest&>(t);
-                              u.Session().Transfers().SendMuted([&]() REQUIRES(g_DeviceLock) {
-                                  COutputChannel* out = u.Data().GetOut(2);
-                                  for (int i = 0; i < 31; ++i)
-                                      out->GetFilter(i)->ResetBand(g_ThirdOctaveFreqs[i]);
-                                  out->WriteAllItems();
-                                  u.Session().Send(BuildBlockPacket(0, kGroupOutput, 2, 1, 1,
-                                                                    u.Data().LockPassword()));
-                              });
-                          }}),
+                      CutStepAnswered{"ResetOfAnOutputsEqualiser", 2,
+                                      [](MutedMasterTest& t) {
+                                          static_cast<UnreachedAnswerTest&>(t).SendOutputEqReset(2);
+                                      }}),
     [](const ::testing::TestParamInfo<CutStepAnswered>& info) {
         return std::string(info.param.name);
     });
@@ -317,10 +290,7 @@ TEST_P(ValuesAtTheEndTest, TheNoteHoldsTheValuesTheUserChose) {
     EXPECT_EQ(GetU16(note.image.data() + kGain), 650);
     EXPECT_EQ(GetU16(note.image.data() + kFreq), 20000);
 
-    NewProcess();
-    device.CutAfterFrames(-1);
-    MakeSession();
-    Backlog().TakeNoteOfLastRun([&] { data->LoadFromCurrentImage(-1); });
+    StartFromTheNote();
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
     EXPECT_EQ(GetU16(device.Image().data() + kGain), 650);
     EXPECT_EQ(GetU16(device.Image().data() + kFreq), 20000);

@@ -7,8 +7,16 @@
 #include "tools/sim/SimDevice.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+// A record as the device keeps it: its bytes, the rest of its eight zero.
+inline std::vector<uint8_t> Record8(std::initializer_list<uint8_t> bytes) {
+    std::vector<uint8_t> r(bytes);
+    r.resize(8, 0);
+    return r;
+}
 
 // A frame as the program writes it, from the layout: sync, command, id 1,
 // slot, group, channel, item, link 0, 0, length, payload, XOR, 0xAA.

@@ -195,6 +195,7 @@ TEST_F(UserFilesTest, AFailureOfTheSystemsIsRefusedWithItsReasonInEitherLanguage
             std::thread writer([&] { written = ReplaceFileWhole(path, "new", why); });
             for (int ms = 0; hold.Waiting() == 0 && ms < 10000; ++ms)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_GT(hold.Waiting(), 0) << "the write never reached its sync";
             EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
             hold.Release();
             writer.join();

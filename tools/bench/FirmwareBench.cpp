@@ -182,7 +182,7 @@ void BM_FirmwareUpdate(benchmark::State& state) {
             state.SkipWithError("the update file was refused");
             break;
         }
-        session.Closer().DisconnectDevice();
+        session.Closer().CloseAfterStop();
         g_ConnectionKind = network ? kLinkNetwork : kLinkUsb;
         const auto start = Clock::now();
         if (!(network ? session.FirmwareStart().ConnectFirmwareNetwork()

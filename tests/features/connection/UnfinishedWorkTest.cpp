@@ -23,13 +23,6 @@
 
 namespace {
 
-// A record as the device keeps it: its bytes, the rest of its eight zero.
-std::vector<uint8_t> Record8(std::initializer_list<uint8_t> bytes) {
-    std::vector<uint8_t> r(bytes);
-    r.resize(8, 0);
-    return r;
-}
-
 class UnfinishedWorkTest : public WholeDeviceLoadTest {
 protected:
     std::vector<uint8_t> NoteBytes() const {

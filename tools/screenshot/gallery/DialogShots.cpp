@@ -154,6 +154,34 @@ const ShotRegistration kMasterAlone("message-master-alone", [](Gallery& g) {
     return QuestionShot(g, q);
 });
 
+// A test's cue for galleries side by side: LUMARA_GALLERY_NOTES_CUE names a
+// folder where each process says it has come, before it waits for its turn
+// at the notes' folder; the one that has the folder goes on only once
+// LUMARA_GALLERY_NOTES_CUE_COUNT have come, so that all of them meet there.
+struct NotesCue {
+    QString folder;
+    int count = 0;
+};
+
+NotesCue NotesCueOfTest() {
+    const char* folder = getenv("LUMARA_GALLERY_NOTES_CUE");
+    const char* count = getenv("LUMARA_GALLERY_NOTES_CUE_COUNT");
+    if (!folder || !count) return {};
+    return {QString::fromLocal8Bit(folder), std::clamp(atoi(count), 0, 64)};
+}
+
+void SayComeTo(const NotesCue& cue) {
+    if (cue.count > 0)
+        std::ofstream((cue.folder + QStringLiteral("/%1").arg(getpid())).toStdString());
+}
+
+void WaitUntilAllHaveCome(const NotesCue& cue) {
+    for (int ms = 0; cue.count > 0 && ms < 10000; ms += 10) {
+        if (QDir(cue.folder).entryList(QDir::Files).size() >= cue.count) return;
+        usleep(10000);
+    }
+}
+
 // The start's word on a note it could not use: a lock file that is a link,
 // beside an ended copy's note, in a folder of a fixed name so that the
 // picture stays the same.
@@ -162,6 +190,8 @@ const ShotRegistration kNoteRefused("message-note-refused", [](Gallery& g) {
     const std::string folder = base.toStdString() + "/lumara";
     // The folder is shared by every gallery process (both languages of a run
     // at once, and runs side by side): one at a time makes and removes it.
+    const NotesCue cue = NotesCueOfTest();
+    SayComeTo(cue);
     const int turn = open("/tmp/lumara-gallery-notes.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (turn >= 0) flock(turn, LOCK_EX);
     QDir(base).removeRecursively();
@@ -170,10 +200,7 @@ const ShotRegistration kNoteRefused("message-note-refused", [](Gallery& g) {
         std::ofstream(NotePath(folder, 1)) << "an ended copy's note";
         const std::string lock = NotePath(folder, 1) + ".lock";
         if (symlink((base.toStdString() + "/elsewhere").c_str(), lock.c_str()) == 0) {
-            // A test holds the folder a while, so that galleries side by side
-            // overlap here on cue.
-            if (const char* hold = getenv("LUMARA_GALLERY_NOTES_HOLD_MS"))
-                usleep(static_cast<useconds_t>(std::clamp(atoi(hold), 0, 5000)) * 1000);
+            WaitUntilAllHaveCome(cue);
             CNoteKeeper keeper({}, {});
             keeper.SetFolder(folder);
             why = keeper.Start().said;
