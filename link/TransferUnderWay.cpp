@@ -120,10 +120,13 @@ void CTransferUnderWay::Mute() {
         // of it is answered (this link's steps write it in the records too).
         m.markerKnown = markerReadAt_ != 0 && e_.command.RemovedCount() >= markerReadAt_;
         if (m.markerKnown) {
+            // A marker no transfer writes is not known: it shows no step.
             const TransferMark mark = g_DeviceRecords.Marker();
-            m.markerBegun = mark.begun > 1 ? 1 : mark.begun;
-            m.markerPreset = mark.preset > kStoredPresetCount ? 0 : mark.preset;
             m.markerKnown = mark.begun <= 1 && mark.preset <= kStoredPresetCount;
+            if (m.markerKnown) {
+                m.markerBegun = mark.begun;
+                m.markerPreset = mark.preset;
+            }
         }
         mute_ = std::move(m);
         resumed_ = false;

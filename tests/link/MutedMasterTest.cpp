@@ -183,6 +183,27 @@ TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevic
     EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
 }
 
+// A device whose transfer marker holds what no transfer writes (begun 2,
+// preset 9): a step that mutes it notes its marker as not known, and the
+// note stays one the next start takes, which gives the master back there.
+TEST_F(MutedMasterTest, AMarkerOutOfRangeLeavesANoteTheNextStartTakes) {
+    device.SetRecord(kRecordTransferMarker, Record8({2, 9}));
+    ASSERT_NO_FATAL_FAILURE(ConnectIdle());
+    device.CutAfterFrames(2, true);
+    SendOutputEqReset(2);
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    ASSERT_EQ(MasterOn(device), 0);
+    ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
+    {
+        const BacklogNote note = Note();
+        ASSERT_EQ(note.muted.size(), 1u);
+        EXPECT_FALSE(note.muted[0].markerKnown);
+        EXPECT_EQ(note.muted[0].masterOn, 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    EXPECT_EQ(MasterOn(device), 1);
+}
+
 // The link drops as YES is answered, before a frame of the answer has gone
 // out: the note on disk stays byte for byte (whether the answer would have
 // sent the cut step as it was, or the current preset for the step's own
