@@ -43,8 +43,13 @@ public:
     // once, so that the close's wait ends. Any thread.
     void StopReconnecting();
 
-    // A new worker starts: it has told the view nothing yet.
-    void StartCounting() { lostReports_ = 0; }
+    // A new worker starts: it has told the view nothing yet, and no new
+    // connection was opened for its head (the last link's count is not its
+    // own, though its first head may take the number the last one's had).
+    void StartCounting() {
+        lostReports_ = 0;
+        reconnects_ = 0;
+    }
     // How often the worker started last has told the view that its link is
     // lost: once it has, the link is going.
     unsigned LinkLostReports() const { return lostReports_.load(); }

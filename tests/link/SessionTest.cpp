@@ -6,6 +6,7 @@
 #include "tests/link/SessionFixture.h"
 #include "tests/link/SessionSeam.h"
 
+#include "link/LinkExchange.h"
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
 #include "model/PresetModel.h"
@@ -218,6 +219,33 @@ TEST_F(SessionTest, ANetworkLinkReachedAgainByASecondRetryGoesOnAsByTheFirst) {
             EXPECT_EQ(host.said, std::vector<std::string>{"Connection failure!"});
         }
     }
+}
+
+// The module drops the connection at a frame every time the worker sends it
+// again: after its new connections for that frame the link is lost. The
+// next link's first frame (numbered as that one, which never left the
+// queue) dropped once is sent again on a new connection as any frame is: the
+// count of the last link's new connections is not the next link's.
+TEST_F(SessionTest, ANewLinkGetsItsOwnNewConnectionsAfterALinkLostToThem) {
+    env.timings.netReconnectSleep = 20;
+    OfferNetwork();
+    MakeSession();
+    session->Opener().FirstConnect();
+    ASSERT_TRUE(
+        PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
+    device.DropConnectionNext(1 + CLinkExchange::kMaxSends);
+    session->AskRecord(SendRequest::MasterRecord);
+    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+    EXPECT_EQ(host.said, std::vector<std::string>{"Connection failure!"});
+
+    host.said.clear();
+    device.DropConnectionNext(1);
+    const int loads = host.loads;
+    ASSERT_TRUE(session->Opener().NetConnect());
+    ASSERT_TRUE(PumpUntil([&] { return host.loads > loads || !session->IsConnected(); }));
+    EXPECT_TRUE(session->IsConnected());
+    EXPECT_GT(host.loads, loads);
+    EXPECT_TRUE(host.said.empty());
 }
 
 // ---------------------------------------------------------------------------

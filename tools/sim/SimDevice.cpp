@@ -256,8 +256,8 @@ void SimDevice::TakeFrames(const uint8_t* data, size_t n, std::vector<uint8_t>& 
             --ignoreNext_;
             continue;
         }
-        if (dropNext_) { // the connection goes down instead of an answer
-            dropNext_ = false;
+        if (dropNext_ > 0) { // the connection goes down instead of an answer
+            --dropNext_;
             dropNow_ = true;
             continue;
         }
@@ -687,9 +687,9 @@ void SimDevice::SetVersion(const std::string& text) {
     std::lock_guard<std::mutex> l(mutex_);
     version_ = text;
 }
-void SimDevice::DropConnectionNext() {
+void SimDevice::DropConnectionNext(int frames) {
     std::lock_guard<std::mutex> l(mutex_);
-    dropNext_ = true;
+    dropNext_ = frames;
 }
 
 void SimDevice::CutAfterFrames(int frames, bool silent) {

@@ -139,8 +139,9 @@ public:
     // HID double hold it back; the device's own state changes at once.
     void SetReplyDelay(int ms);
     int ReplyDelay() const;
-    // The network module closes the connection at the next frame.
-    void DropConnectionNext();
+    // The network module closes the connection at the next frame (at each of
+    // the next `frames` frames), which it does not take.
+    void DropConnectionNext(int frames = 1);
     bool TakeDropRequest();
     // A link cut after so many frames: the device takes that many more frames
     // (status requests not counted: the program sends them when it pleases),
@@ -233,7 +234,7 @@ private:
     int corruptNext_ = 0;
     bool corruptAll_ = false;
     int emptyNext_ = 0;
-    bool dropNext_ = false;
+    int dropNext_ = 0;
     bool dropNow_ = false;
     int framesToCut_ = -1; // frames the device takes before the cut (-1: no cut armed)
     bool cutSilent_ = false;
