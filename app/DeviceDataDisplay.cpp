@@ -41,6 +41,13 @@ void CDeviceDataDisplay::ShowMapLinksAndSource() {
     m_Features.sources.ShowDeviceSource();
 }
 
+void CDeviceDataDisplay::ShowDeviceMasterOff(bool off) {
+    if (off)
+        m_StripRow.ShowMasterMuted();
+    else
+        m_StripRow.RefreshMasterControls();
+}
+
 void CDeviceDataDisplay::ShowDeviceStatus(bool source, bool volumes, bool mixSource) {
     if (source) m_Features.sources.SelectSource(g_DeviceRecords.ActiveSource(), 0);
     if (volumes) m_StripRow.RefreshMasterControls();

@@ -39,6 +39,7 @@ public:
     void ShowMapCaptions(int first, int last) override;
     void ShowMapLinksAndSource() override;
     void ShowDeviceStatus(bool source, bool volumes, bool mixSource) override;
+    void ShowDeviceMasterOff(bool off) override;
 
 private:
     CStripRow& m_StripRow;

@@ -63,6 +63,10 @@ void CStripRow::ApplyLanguage(bool chinese) {
     }
 }
 
+void CStripRow::ShowMasterMuted() {
+    if (m_LevelBar) m_LevelBar->SetMuteCheck(true);
+}
+
 void CStripRow::RefreshMasterControls() {
     if (!m_LevelBar) return;
     int word = 0;

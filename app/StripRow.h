@@ -43,6 +43,9 @@ public:
     void ApplyLanguage(bool chinese);
     // The level bar shows the master volume (a word outside 0..66 as 60).
     void RefreshMasterControls();
+    // The level bar's mute button checked, whatever the window's data says
+    // (until RefreshMasterControls).
+    void ShowMasterMuted();
 
     CLevelBarBase* LevelBar() const { return m_LevelBar; }
     CStripBase* Strip(int i) const { return i >= 0 && i < kStripCount ? m_Strips[i] : nullptr; }

@@ -28,16 +28,22 @@ namespace {
 // "LUMARA-UNFINISHED", the layout's version, a newline. Layout 2 adds the
 // stored presets' names and the note's origin to layout 1; layout 3 the
 // muted masters, each with its device, and the devices answered (its byte
-// of one master is always 0xFF).
+// of one master is always 0xFF); layout 4 the cut step of the window's own,
+// each muted master's own end, step and whether its data went elsewhere,
+// and the sets held for other devices (each a whole note of layout 4).
 constexpr char kMagic1[] = "LUMARA-UNFINISHED 1\n";
 constexpr char kMagic2[] = "LUMARA-UNFINISHED 2\n";
 constexpr char kMagic3[] = "LUMARA-UNFINISHED 3\n";
-constexpr size_t kMagicSize = sizeof kMagic3 - 1;
-static_assert(sizeof kMagic1 == sizeof kMagic3 && sizeof kMagic2 == sizeof kMagic3);
+constexpr char kMagic4[] = "LUMARA-UNFINISHED 4\n";
+constexpr size_t kMagicSize = sizeof kMagic4 - 1;
+static_assert(sizeof kMagic1 == sizeof kMagic4 && sizeof kMagic2 == sizeof kMagic4 &&
+              sizeof kMagic3 == sizeof kMagic4);
 // No record a note keeps is longer than the page table.
 constexpr size_t kLongestRecord = 98;
-// A whole note is far below this: the image, six presets and the records.
-constexpr size_t kLongestNote = 64 * 1024;
+// One set of data is far below this: the image, six presets and the records.
+constexpr size_t kLongestSet = 64 * 1024;
+// A whole note: its own set and those it holds for other devices.
+constexpr size_t kLongestNote = kLongestSet * (kMostHeldSets + 1);
 
 class Writer {
 public:
@@ -97,6 +103,12 @@ public:
         at_ += n;
         return true;
     }
+    bool Text(std::string& t, size_t n) {
+        if (n > end_ - at_) return false;
+        t.assign(in_, at_, n);
+        at_ += n;
+        return true;
+    }
     bool AtEnd() const { return at_ == end_; }
 
 private:
@@ -111,6 +123,37 @@ template <size_t N> bool IsOneOf(const int (&records)[N], int record) {
 
 bool IsStoredSlot(int slot) {
     return slot >= 1 && slot <= kStoredPresetCount;
+}
+
+// A step of the window's own names a channel it has; none names channel 0.
+bool StepChannelInRange(WindowStep step, int channel) {
+    switch (step) {
+    case WindowStep::OutputEqReset:
+    case WindowStep::OutputEqMode:
+        return channel >= 0 && channel < kOutputCount;
+    case WindowStep::InputEqReset:
+    case WindowStep::InputEqMode:
+    case WindowStep::InputBypass:
+        return channel >= 0 && channel < kMusicInputCount;
+    case WindowStep::None:
+    case WindowStep::LockReset:
+        break;
+    }
+    return channel == 0;
+}
+
+// A step's name as the program gives one: its stored preset where its kind
+// has one, a window step's channel, and a window step only with the kind
+// its frames go as (the lock's reset a preset load, the others none).
+bool StepNameAsWritten(const StepName& s) {
+    if (s.kind > TransferKind::Recall || s.window > WindowStep::LockReset) return false;
+    const bool ofScene = s.kind == TransferKind::SceneStore || s.kind == TransferKind::Recall;
+    if (ofScene ? !IsStoredSlot(s.scene) : s.scene != 0) return false;
+    if (s.window == WindowStep::LockReset && s.kind != TransferKind::PresetLoad) return false;
+    if (s.window != WindowStep::None && s.window != WindowStep::LockReset &&
+        s.kind != TransferKind::None)
+        return false;
+    return StepChannelInRange(s.window, s.channel);
 }
 
 // How and with which device: what the program writes of one.
@@ -176,17 +219,26 @@ bool HoldsWhatTheProgramWrites(const BacklogNote& n) {
     if (!n.storedNames.empty() && (n.cut != TransferKind::SceneStore || n.storedNames.size() != 1 ||
                                    n.storedNames.begin()->first != n.scene))
         return false;
+    // The cut step of the window's own goes with the transfer its frames are.
+    if (!StepNameAsWritten({n.cut, n.scene, n.step, n.channel})) return false;
     // A step gives back 0 or 1 (its device: below, by layout).
-    if (n.muted.size() > kMostMutedMasters || n.answered.size() > kMostAnsweredDevices)
+    if (n.muted.size() > kMostMutedMasters || n.answered.size() > kMostAnsweredDevices ||
+        n.held.size() > kMostHeldSets)
         return false;
     for (const MutedMaster& m : n.muted)
-        if ((m.masterOn != 0 && m.masterOn != 1) || m.marks >= 1u << (kStoredPresetCount + 1) ||
-            !OriginAsWritten(m.origin) || m.markerBegun > 1 ||
-            m.markerPreset > kStoredPresetCount ||
-            (!m.markerKnown && (m.markerBegun | m.markerPreset)))
+        if ((m.masterOn != 0 && m.masterOn != 1) || (m.stepOn != 0 && m.stepOn != 1) ||
+            m.marks >= 1u << (kStoredPresetCount + 1) || !OriginAsWritten(m.origin) ||
+            m.markerBegun > 1 || m.markerPreset > kStoredPresetCount ||
+            (!m.markerKnown && (m.markerBegun | m.markerPreset)) || !StepNameAsWritten(m.step))
             return false;
     for (const NoteOrigin& d : n.answered)
         if (d.link == NoteLink::None || d.madeAt != 0 || !OriginAsWritten(d)) return false;
+    // A set held for another device is one that device's connection was
+    // asked about: something to send, from a device the link knew.
+    for (const BacklogNote& h : n.held)
+        if (!h.held.empty() || !h.muted.empty() || !h.answered.empty() ||
+            h.origin.link == NoteLink::None || !HoldsWhatTheProgramWrites(h))
+            return false;
     return OriginAsWritten(n.origin);
 }
 
@@ -221,8 +273,88 @@ uint32_t BacklogNoteChecksum(const std::string& bytes, size_t n) {
     return h;
 }
 
+bool MutedMaster::operator==(const MutedMaster& o) const {
+    return masterOn == o.masterOn && stepOn == o.stepOn && origin == o.origin && marks == o.marks &&
+           markerKnown == o.markerKnown && markerBegun == o.markerBegun &&
+           markerPreset == o.markerPreset && step == o.step && sentElsewhere == o.sentElsewhere;
+}
+
+bool BacklogNote::operator==(const BacklogNote& o) const {
+    return NoteDifference(*this, o).empty();
+}
+
+namespace {
+
+std::string BytesDifference(const char* what, const std::vector<uint8_t>& got,
+                            const std::vector<uint8_t>& want) {
+    if (got == want) return {};
+    if (got.size() != want.size())
+        return std::string(what) + ": " + std::to_string(got.size()) + " bytes, not " +
+               std::to_string(want.size());
+    size_t i = 0;
+    while (got[i] == want[i])
+        ++i;
+    return std::string(what) + " at byte " + std::to_string(i) + ": " + std::to_string(got[i]) +
+           ", not " + std::to_string(want[i]);
+}
+
+} // namespace
+
+std::string NoteDifference(const BacklogNote& got, const BacklogNote& want) {
+    if (got.cut != want.cut) return "the cut transfer's kind";
+    if (got.scene != want.scene || got.fromModel != want.fromModel) return "the scene";
+    if (got.step != want.step || got.channel != want.channel) return "the cut step of the window";
+    if (got.current != want.current) return "whether the current preset goes whole";
+    if (got.storedSlots != want.storedSlots) return "the stored presets";
+    if (got.records != want.records) return "the records the device lacks";
+    if (got.muted.size() != want.muted.size()) return "the number of muted masters";
+    for (size_t i = 0; i < want.muted.size(); ++i)
+        if (!(got.muted[i] == want.muted[i])) return "muted master " + std::to_string(i);
+    if (got.answered != want.answered) return "the devices answered";
+    if (std::string d = BytesDifference("the image", got.image, want.image); !d.empty()) return d;
+    for (size_t n = 0; n < want.presets.size(); ++n)
+        if (std::string d = BytesDifference("a stored preset", got.presets[n], want.presets[n]);
+            !d.empty())
+            return d + " (" + std::to_string(n + 1) + ")";
+    if (got.storedNames != want.storedNames) return "the stored presets' names";
+    for (const auto& [record, b] : want.recordBytes) {
+        const auto at = got.recordBytes.find(record);
+        if (at == got.recordBytes.end()) return "record " + std::to_string(record) + " missing";
+        if (std::string d = BytesDifference("record", at->second, b); !d.empty())
+            return d + " (" + std::to_string(record) + ")";
+    }
+    if (got.recordBytes.size() != want.recordBytes.size()) return "another number of records";
+    if (!(got.origin == want.origin)) return "the origin";
+    if (got.held.size() != want.held.size()) return "the number of sets held";
+    for (size_t i = 0; i < want.held.size(); ++i)
+        if (std::string d = NoteDifference(got.held[i], want.held[i]); !d.empty())
+            return "held set " + std::to_string(i) + ": " + d;
+    return {};
+}
+
+namespace {
+
+void WriteStepName(Writer& w, const StepName& s) {
+    w.U8(static_cast<unsigned>(s.kind));
+    w.U8(static_cast<unsigned>(s.scene));
+    w.U8(static_cast<unsigned>(s.window));
+    w.U8(static_cast<unsigned>(s.channel));
+}
+
+bool ReadStepName(Reader& r, StepName& s) {
+    unsigned kind = 0, scene = 0, window = 0, channel = 0;
+    if (!r.U8(kind) || !r.U8(scene) || !r.U8(window) || !r.U8(channel)) return false;
+    s.kind = static_cast<TransferKind>(kind);
+    s.scene = static_cast<int>(scene);
+    s.window = static_cast<WindowStep>(window);
+    s.channel = static_cast<int>(channel);
+    return true;
+}
+
+} // namespace
+
 std::string EncodeBacklogNote(const BacklogNote& note) {
-    std::string out(kMagic3, kMagicSize);
+    std::string out(kMagic4, kMagicSize);
     Writer w(out);
     w.U8(static_cast<unsigned>(note.cut));
     w.U8(static_cast<unsigned>(note.scene));
@@ -266,6 +398,22 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
     w.U8(static_cast<unsigned>(answered));
     for (size_t i = 0; i < answered; ++i)
         WriteDevice(w, note.answered[i]);
+    // Layout 4.
+    w.U8(static_cast<unsigned>(note.step));
+    w.U8(static_cast<unsigned>(note.channel));
+    for (size_t i = 0; i < muted; ++i) {
+        const MutedMaster& m = note.muted[i];
+        w.U8(static_cast<unsigned>(m.stepOn));
+        WriteStepName(w, m.step);
+        w.U8(m.sentElsewhere ? 1 : 0);
+    }
+    const size_t held = std::min(note.held.size(), kMostHeldSets);
+    w.U8(static_cast<unsigned>(held));
+    for (size_t i = 0; i < held; ++i) {
+        const std::string set = EncodeBacklogNote(note.held[i]);
+        w.U32(static_cast<uint32_t>(set.size()));
+        out += set;
+    }
     w.U32(BacklogNoteChecksum(out, out.size()));
     return out;
 }
@@ -276,6 +424,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
     if (bytes.compare(0, kMagicSize, kMagic1) == 0) layout = 1;
     if (bytes.compare(0, kMagicSize, kMagic2) == 0) layout = 2;
     if (bytes.compare(0, kMagicSize, kMagic3) == 0) layout = 3;
+    if (bytes.compare(0, kMagicSize, kMagic4) == 0) layout = 4;
     if (layout == 0) return false;
     const size_t end = bytes.size() - 4;
     uint32_t stored = 0;
@@ -292,7 +441,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
     if (cut > static_cast<unsigned>(TransferKind::Recall) || scene > kStoredPresetCount ||
         fromModel > 1 || current > 1 || (slots & 1u) != 0 ||
         slots >= 1u << (kStoredPresetCount + 1) || (master > 1 && master != 0xFF) ||
-        (layout == 3 && master != 0xFF))
+        (layout >= 3 && master != 0xFF))
         return false;
     n.cut = static_cast<TransferKind>(cut);
     n.scene = static_cast<int>(scene);
@@ -336,7 +485,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
         }
         if (!ReadOrigin(r, n.origin)) return false;
     }
-    if (layout == 3) {
+    if (layout >= 3) {
         unsigned muted = 0, answered = 0;
         if (!r.U8(muted) || muted > kMostMutedMasters) return false;
         for (unsigned i = 0; i < muted; ++i) {
@@ -348,6 +497,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
                 !r.U8(preset) || !ReadOrigin(r, m.origin))
                 return false;
             m.masterOn = static_cast<int>(on);
+            m.stepOn = m.masterOn;
             m.marks = static_cast<uint8_t>(marks);
             m.markerKnown = known != 0;
             m.markerBegun = static_cast<uint8_t>(begun);
@@ -364,9 +514,35 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
         // The earlier layouts' one master, muted on the note's own device.
         MutedMaster m;
         m.masterOn = static_cast<int>(master);
+        m.stepOn = m.masterOn;
         m.origin = n.origin;
         m.marks = MarkedPresets(n.cut, n.scene, n.current, n.storedSlots);
         n.muted.push_back(std::move(m));
+    }
+    if (layout >= 4) {
+        unsigned step = 0, channel = 0, held = 0;
+        if (!r.U8(step) || !r.U8(channel)) return false;
+        n.step = static_cast<WindowStep>(step);
+        n.channel = static_cast<int>(channel);
+        for (MutedMaster& m : n.muted) {
+            unsigned stepOn = 0, elsewhere = 0;
+            if (!r.U8(stepOn) || !ReadStepName(r, m.step) || !r.U8(elsewhere) || elsewhere > 1)
+                return false;
+            m.stepOn = static_cast<int>(stepOn);
+            m.sentElsewhere = elsewhere != 0;
+        }
+        if (!r.U8(held) || held > kMostHeldSets) return false;
+        for (unsigned i = 0; i < held; ++i) {
+            uint32_t size = 0;
+            std::string set;
+            // Each a whole note of this layout, within the bound of one set.
+            if (!r.U32(size) || size > kLongestSet || !r.Text(set, size) ||
+                set.compare(0, kMagicSize, kMagic4) != 0)
+                return false;
+            BacklogNote h;
+            if (!DecodeBacklogNote(set, &h)) return false;
+            n.held.push_back(std::move(h));
+        }
     }
     if (!r.AtEnd() || !HoldsWhatTheProgramWrites(n)) return false;
     *note = std::move(n);

@@ -35,6 +35,32 @@ enum class TransferKind : uint8_t {
     Recall,      // a stored preset made current and read back
 };
 
+// A step of the window's own that writes the current data with the outputs
+// muted, as the question and the words of a master given back name it (its
+// transfer is a preset load for the lock's reset, none for the others).
+enum class WindowStep : uint8_t {
+    None,
+    OutputEqReset, // Reset EQ of an output
+    OutputEqMode,  // an output's equaliser switched between PEQ and GEQ
+    InputEqReset,  // Reset EQ of a music input
+    InputEqMode,   // a music input's equaliser switched between PEQ and GEQ
+    InputBypass,   // Bypass All of a music input
+    LockReset,     // the preset lock's reset of the outputs
+};
+
+// What a step was, as words name it: its transfer's kind, its stored preset
+// (a store, a recall) and, for a step of the window's own, which one and on
+// which channel (0-based output or music input).
+struct StepName {
+    TransferKind kind = TransferKind::None;
+    int scene = 0;
+    WindowStep window = WindowStep::None;
+    int channel = 0;
+    bool operator==(const StepName& o) const {
+        return kind == o.kind && scene == o.scene && window == o.window && channel == o.channel;
+    }
+};
+
 // How the device of a note was reached.
 enum class NoteLink : uint8_t { None, Usb, Network };
 
@@ -66,27 +92,37 @@ uint8_t MarkedPresets(TransferKind kind, int scene, bool current, uint8_t stored
 // give back, the device it muted (how it was reached, its version, when),
 // and what shows that step's own state there: the presets it marks under
 // way, and the device's marker as it stood when the step began.
+//
+// The on state given back is the device's own as the step began; the step's
+// own end gives the window's (stepOn: a file's master, which reaches the
+// device only as part of the file). A step whose data the user sent to
+// another device instead (sentElsewhere) is ended on its own device, where
+// the words given with its master say so.
 struct MutedMaster {
-    int masterOn = 1;  // 0 or 1
+    int masterOn = 1;  // 0 or 1: the device's, as the step began
+    int stepOn = 1;    // 0 or 1: what the step's own end switches it to
     NoteOrigin origin; // the device it muted
     uint8_t marks = 0; // MarkedPresets of the step
     bool markerKnown = false;
     uint8_t markerBegun = 0; // the marker when the step began, where known
     uint8_t markerPreset = 0;
-    bool operator==(const MutedMaster& o) const {
-        return masterOn == o.masterOn && origin == o.origin && marks == o.marks &&
-               markerKnown == o.markerKnown && markerBegun == o.markerBegun &&
-               markerPreset == o.markerPreset;
-    }
+    StepName step;              // the step that muted it
+    bool sentElsewhere = false; // its data went to another device at the user's word
+    bool operator==(const MutedMaster& o) const;
 };
 // At most so many muted masters, and devices answered, in one note.
 constexpr size_t kMostMutedMasters = 8;
 constexpr size_t kMostAnsweredDevices = 16;
+// At most so many sets of data held for other devices in one note.
+constexpr size_t kMostHeldSets = 4;
 
 struct BacklogNote {
     TransferKind cut = TransferKind::None; // the transfer that did not complete
     int scene = 0;                         // its stored preset (scene store, recall)
     bool fromModel = false;                // a scene store: from the window's settings
+    // A step of the window's own that was cut, and its channel (for words).
+    WindowStep step = WindowStep::None;
+    int channel = 0;
     // The current preset must go to the device whole: because the cut
     // transfer writes it (a preset load, a whole-device file) or because it
     // has edits the device lacks; the kind tells which.
@@ -107,20 +143,25 @@ struct BacklogNote {
     std::map<int, PresetNameBytes> storedNames;
     std::map<int, std::vector<uint8_t>> recordBytes;
     NoteOrigin origin;
+    // What was left for other devices (each its own origin's), kept whole
+    // while a device that may be another one was answered NO: each goes
+    // back to the window, and is asked about, at its own device's next
+    // connection. None holds sets or masters of its own.
+    std::vector<BacklogNote> held;
 
-    bool operator==(const BacklogNote& o) const {
-        return cut == o.cut && scene == o.scene && fromModel == o.fromModel &&
-               current == o.current && storedSlots == o.storedSlots && records == o.records &&
-               muted == o.muted && answered == o.answered && image == o.image &&
-               presets == o.presets && storedNames == o.storedNames &&
-               recordBytes == o.recordBytes && origin == o.origin;
-    }
-    // Nothing to send and no master to give back.
+    // Equal in every field (NoteDifference names the first that is not).
+    bool operator==(const BacklogNote& o) const;
+    // Nothing to send, no master to give back, nothing held.
     bool IsEmpty() const {
         return cut == TransferKind::None && !current && storedSlots == 0 && records.empty() &&
-               muted.empty();
+               muted.empty() && held.empty();
     }
 };
+
+// The first field in which two notes differ, named (with the first byte
+// that differs in the data), or "" when they are equal: the one list of a
+// note's fields that equality and the tests compare.
+std::string NoteDifference(const BacklogNote& got, const BacklogNote& want);
 
 // The records a note names as ones the device lacks: the settings besides
 // the presets that the user changes and a closing link may leave undelivered.
@@ -137,7 +178,9 @@ extern const int kNoteRecords[8];
 // whose fields say what the program never writes (a transfer without the
 // data it sends, a stored preset out of range, a record twice or out of its
 // range). Notes of the earlier layouts are read too: without names and
-// origin (1), with one muted master, of the note's own device (1 and 2).
+// origin (1), with one muted master, of the note's own device (1 and 2),
+// without the steps' names, the masters' own ends and held sets (1 to 3:
+// a master's step ends it as it gives it back).
 std::string EncodeBacklogNote(const BacklogNote& note);
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note);
 // The checksum a note's last four bytes hold (little-endian): of its first n

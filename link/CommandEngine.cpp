@@ -174,6 +174,7 @@ int CCommandEngine::CheckAndDispatch() {
         // request must not move a transfer or a firmware step on.
         UpdateProgress();
         NotifyLongCommand(1);
+        TakeMasterWritten();
         RemoveHead();
         return kFeedDone;
     case kReplyRepeat:
@@ -251,6 +252,17 @@ void CCommandEngine::UpdateProgress() {
     if (head->IsNotifyDone()) AddNote(NoteKind::Post, WM_TRANSFER_STEP, 0, 0);
 }
 
+void CCommandEngine::TakeMasterWritten() {
+    const CSendData* head = HeadLocked();
+    // A step's muting is not the device's own master: what it gives back is.
+    if (!head || !IsDataWrite(*head) || head->MutesMaster()) return;
+    const uint8_t* frame = head->GetData();
+    if (frame[6] != 0 || frame[7] != kGroupSystem || frame[8] != kRecordMaster ||
+        head->GetLength() <= kFrameHeaderSize + kMasterOnByte)
+        return;
+    deviceMasterOn_ = frame[kFrameHeaderSize + kMasterOnByte] != 0 ? 1 : 0;
+}
+
 int CCommandEngine::NotifyLongCommand(int keep) {
     CSendData* head = HeadLocked();
     if (!head || !head->GetLongWait()) return 0;
@@ -315,6 +327,7 @@ void CCommandEngine::StoreDeviceRecord(const uint8_t* payload, int n) {
             changed = changed || words[static_cast<size_t>(i)] != payload[i];
         g_DeviceRecords.StoreStatus(payload, k);
         statusLength_ = n;
+        if (k > kStatusMasterOnWord) deviceMasterOn_ = payload[kStatusMasterOnWord] != 0 ? 1 : 0;
         // A status that says again what the view has costs its thread nothing.
         if (statusWanted_.exchange(false) || changed)
             AddNote(NoteKind::Post, WM_DEVICE_STATUS, 0, n);
@@ -327,6 +340,7 @@ void CCommandEngine::StoreDeviceRecord(const uint8_t* payload, int n) {
     }
     case kRecordMaster:
         CopyToRecord(kRecordMaster, payload, n);
+        if (n > kMasterOnByte) deviceMasterOn_ = payload[kMasterOnByte] != 0 ? 1 : 0;
         break;
     case kRecordOutputMapA:
         CopyToRecord(kRecordOutputMapA, payload, n);

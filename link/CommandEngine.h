@@ -71,6 +71,13 @@ public:
     // head's step code when a reply takes a firmware packet.
     void SetFirmwareProgressHook(std::function<void(int code)> hook);
 
+    // The master's on state as the device last showed or took it on this
+    // link: its record or status read, or a write of its record answered
+    // that was no step's muting. 0 or 1; -1 not known (ForgetDeviceMaster:
+    // a new link). Either thread.
+    int DeviceMasterOn() const { return deviceMasterOn_.load(); }
+    void ForgetDeviceMaster() { deviceMasterOn_ = -1; }
+
     // Fields of the last frame accepted (for the firmware exchange and tests).
     int LastCode() const { return code_; }
     int LastPayloadLength() const { return payloadLength_; }
@@ -90,6 +97,8 @@ private:
     // Takes the head for the current reply: progress step, then removal by the caller.
     void UpdateProgress() REQUIRES(g_DeviceLock);
     int NotifyLongCommand(int keep) REQUIRES(g_DeviceLock);
+    // The head, answered, wrote the device's master record.
+    void TakeMasterWritten() REQUIRES(g_DeviceLock);
     void StoreMusicBlock(const uint8_t* payload, int n) REQUIRES(g_DeviceLock);
     void StoreOutputBlock(const uint8_t* payload, int n) REQUIRES(g_DeviceLock);
     void StoreDeviceRecord(const uint8_t* payload, int n) REQUIRES(g_DeviceLock);
@@ -111,6 +120,7 @@ private:
     // RemovedCount() + 1 when a frame was rejected (0: none): the worker's
     // feeds set it, tests read it.
     std::atomic<uint64_t> rejectedAt_{0};
+    std::atomic<int> deviceMasterOn_{-1};
     int frameLength_ = 0; // n + 13, once the length field is in
     uint8_t assembly_[kAssemblyBufferSize] = {};
     uint8_t chunk_[kAssemblyBufferSize] = {};

@@ -6,6 +6,7 @@
 #include "link/LinkEngine.h"
 #include "link/LinkGlobals.h"
 #include "link/PresetTransfers.h"
+#include "link/StepWords.h"
 #include "model/DeviceRecords.h"
 #include "model/DeviceRules.h"
 #include "model/FrameBuilder.h"
@@ -20,9 +21,6 @@
 
 namespace {
 
-const BiText kTransferIncompleteText{
-    "上次的数据传输未完成, 已恢复主音量开关!",
-    "The last data transfer did not complete; the master is switched back as it was."};
 const BiText kNoteLateText{
     "未完成传输的记录在 %d 秒内没有写入磁盘，传输不等它继续进行。",
     "The note of unfinished work did not reach the disk within %d s: the transfer goes on "
@@ -31,6 +29,8 @@ const BiText kMasterLeftText{
     "上次的数据传输未完成，此设备没有显示该传输，主音量开关保持设备现有的状态。",
     "The last data transfer did not complete. This device does not show it under way: its master "
     "is left as the device has it."};
+const BiText kHeldDroppedText{"为其他设备保留的数据过多，最早的一份已丢弃。",
+                              "Too much is held for other devices: the oldest set is dropped."};
 
 int RecordOf(SendRequest request) {
     switch (request) {
@@ -87,9 +87,9 @@ bool IsAnswered(const std::vector<NoteOrigin>& answered, const NoteOrigin& devic
 
 // What a cut left of the master is said until the user closes it, and on
 // stderr, where an installer's log keeps it.
-void SayOfTheMaster(CLinkEngine& e, const BiText& text) {
-    std::fprintf(stderr, "lumara: %s\n", text.Pick());
-    e.Say(text.Pick(), SayCaption::Warning, SayClose::ByUser);
+void SayOfTheMaster(CLinkEngine& e, const std::string& text) {
+    std::fprintf(stderr, "lumara: %s\n", text.c_str());
+    e.Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
 }
 
 } // namespace
@@ -112,7 +112,8 @@ CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CCh
       // disk (or could not be written); a failure is said on the UI thread.
       keeper_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },
               [&engine] { engine.mainView.Post(WM_NOTE_NOT_KEPT, 0, 0); }) {
-    underWay_.Listen([this](uint64_t base, bool fresh) { OnTransferBegun(base, fresh); },
+    underWay_.Listen([this](uint64_t base, bool fresh,
+                            bool readsOnly) { OnTransferBegun(base, fresh, readsOnly); },
                      [this](const TransferWrites& what) {
                          left_.Stamp(identity_.Now());
                          ownSinceTaken_ = true;
@@ -184,17 +185,22 @@ void CDeviceBacklog::DropQueue() {
 // What is left
 // ---------------------------------------------------------------------------
 
-void CDeviceBacklog::OnTransferBegun(uint64_t base, bool fresh) {
+void CDeviceBacklog::OnTransferBegun(uint64_t base, bool fresh, bool readsOnly) {
     // A resend keeps the time and device of what it resends.
-    if (fresh)
+    if (fresh) {
         transferOrigin_ = answer_ && base == answer_->from ? answer_->left.origin : identity_.Now();
-    // The note goes to the disk before the first of these frames leaves; a
-    // transfer waits for its notes at most one bound in all.
+        gateBegun_ = false;
+    }
+    SaveNote();
+    // Reads change nothing on the device: they go at once. What writes goes
+    // once its note is on disk, the mute first; a transfer waits for its
+    // notes at most one bound in all, from its first step that writes.
+    if (readsOnly) return;
     const auto now = std::chrono::steady_clock::now();
-    if (fresh) gateEnd_ = now + std::chrono::milliseconds(e_.timings.noteGateLimit);
+    if (!std::exchange(gateBegun_, true))
+        gateEnd_ = now + std::chrono::milliseconds(e_.timings.noteGateLimit);
     const long long left = std::max<long long>(
         0, std::chrono::duration_cast<std::chrono::milliseconds>(gateEnd_ - now).count());
-    SaveNote();
     e_.command.HoldFrom(base, keeper_.Asked(), static_cast<int>(left));
 }
 
@@ -275,7 +281,7 @@ void CDeviceBacklog::ForgetAllForFactoryState() {
 
 bool CDeviceBacklog::GiveBackMasterAfterData() {
     if (!entry_.IsOpen()) return false;
-    if (std::exchange(masterLeft_, false)) SayOfTheMaster(e_, kMasterLeftText);
+    if (std::exchange(masterLeft_, false)) SayOfTheMaster(e_, kMasterLeftText.Pick());
     if (const int on = std::exchange(switchOn_, -1); on >= 0) {
         // The user's word, on a device that may be another one: its master
         // goes on; what was left muted elsewhere stays for its own device.
@@ -286,9 +292,10 @@ bool CDeviceBacklog::GiveBackMasterAfterData() {
     if (!std::exchange(giveBack_, false)) return false;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        underWay_.GiveBackResumed();
+        underWay_.GiveBackResumed(CTransferUnderWay::Ending::DevicesOwn);
     }
-    SayOfTheMaster(e_, kTransferIncompleteText);
+    if (const std::optional<MutedMaster> m = std::exchange(givenBack_, std::nullopt))
+        SayOfTheMaster(e_, MasterGivenBackText(*m));
     return true;
 }
 
@@ -305,6 +312,7 @@ void CDeviceBacklog::BeginLink(const LinkPlace& place) {
     underWay_.OnLinkBegun();
     stateRead_ = false;
     giveBack_ = false;
+    givenBack_.reset();
     switchOn_ = -1;
     masterLeft_ = false;
     settling_ = left_.ToSend() || !underWay_.LeftMuted().empty();
@@ -315,6 +323,58 @@ void CDeviceBacklog::BeginLink(const LinkPlace& place) {
         e_.model.Requests().Ask(SendRequest::Name, false);
         g_RenameMarks.DataAsLoaded();
     }
+}
+
+void CDeviceBacklog::SetLinkVersion(const std::string& version) {
+    identity_.SetVersion(version);
+    if (!editsOnLink_) return;
+    const auto it = std::find_if(held_.begin(), held_.end(), [&](const BacklogNote& set) {
+        return identity_.SameDevice(set.origin);
+    });
+    // What is left of this device's own stays the one asked about.
+    if (it == held_.end() ||
+        (left_.ToSend() && left_.stamped && identity_.SameDevice(left_.origin)))
+        return;
+    BacklogNote set = std::move(*it);
+    held_.erase(it);
+    // What is left of another device's goes aside for it, with its data.
+    if (left_.ToSend()) HoldForItsDevice();
+    left_ = LeftoversOf(set);
+    PutInWindow(set);
+    e_.model.LoadFromCurrentImage(-1);
+    if (show_) show_();
+    g_UnsentEdits = 0;
+    settling_ = true;
+    // Until the user has answered, the poller sends nothing of the window's own.
+    e_.model.Requests().Ask(SendRequest::Name, false);
+    g_RenameMarks.DataAsLoaded();
+    SaveNote();
+}
+
+void CDeviceBacklog::HoldForItsDevice() {
+    // Edits made without a link since the data came live in the model only:
+    // into the image first. Otherwise the image is the set's as it was
+    // kept, byte for byte.
+    if (g_UnsentEdits.load() != 0) (void)e_.model.WriteAllToImage();
+    BacklogNote set = NoteOfState();
+    set.muted.clear();
+    set.answered.clear();
+    set.held.clear();
+    left_ = Leftovers{};
+    g_UnsentEdits = 0;
+    if (set.IsEmpty()) return;
+    held_.push_back(std::move(set));
+    if (held_.size() > kMostHeldSets) {
+        std::fprintf(stderr, "lumara: %s\n", kHeldDroppedText.Pick());
+        held_.erase(held_.begin());
+    }
+}
+
+void CDeviceBacklog::MarkSentElsewhere() {
+    std::vector<MutedMaster> muted = underWay_.LeftMuted();
+    for (MutedMaster& m : muted)
+        if (SameDeviceAs(m.origin, left_.origin)) m.sentElsewhere = true;
+    underWay_.SetLeftMuted(std::move(muted));
 }
 
 void CDeviceBacklog::BeginFirmwareLink() {
@@ -336,7 +396,8 @@ CDeviceBacklog::StateToRead CDeviceBacklog::DeviceStateToRead() const {
         (left_.ToSend() && (cut == TransferKind::SceneStore || cut == TransferKind::PresetLoad ||
                             cut == TransferKind::WholeDevice)) ||
         std::any_of(muted.begin(), muted.end(), [](const MutedMaster& m) { return m.marks != 0; });
-    read.status = !muted.empty();
+    // The device's master as the resend begins is what its cut gives back.
+    read.status = !muted.empty() || left_.ToSend();
     return read;
 }
 
@@ -360,12 +421,19 @@ UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {
     if (cut.kind != TransferKind::Recall) {
         q.cut = cut.kind;
         q.scene = cut.scene;
+        q.step = cut.step;
+        q.channel = cut.channel;
     }
     if (q.toSend) {
         q.origin = left_.stamped ? left_.origin : identity_.Now();
     } else if (!underWay_.LeftMuted().empty()) {
         // The latest step that left a master muted.
-        q.origin = underWay_.LeftMuted().back().origin;
+        const MutedMaster& m = underWay_.LeftMuted().back();
+        q.origin = m.origin;
+        q.cut = m.step.kind;
+        q.scene = m.step.scene;
+        q.step = m.step.window;
+        q.channel = m.step.channel;
     }
     q.otherPlace = identity_.OtherPlace(q.origin);
     q.otherVersion = identity_.OtherVersion(q.origin);
@@ -388,9 +456,9 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
             if (refused) refused->insert(refused->end(), errors.begin(), errors.end());
         }
         // Edited data is "Custom", as the poller names it when the same edit
-        // reaches the device on a link; a transfer that was cut keeps the
-        // name it was sending.
-        if (edits && (send.kind == TransferKind::None || send.kind == TransferKind::Recall)) {
+        // reaches the device on a link, also after a cut transfer (whose
+        // stored presets keep the names it was sending).
+        if (edits) {
             (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize, g_CustomName);
             g_RenameMarks.Announce(g_CustomName);
         }
@@ -443,16 +511,21 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     if (!toSend && !master.toSwitchOn) {
         // A master alone, on the device that shows its step: the step ends
         // as a finished one ends and its master goes back once the device's
-        // data is in; on any other device nothing is switched.
-        if (master.Shown()) EndCutStepHere(static_cast<size_t>(master.shown));
+        // data is in, with words that name it; on any other device nothing
+        // is switched.
+        if (master.Shown()) EndCutStepHere(static_cast<size_t>(master.shown), true);
         settling_ = false;
         return Settled::Go;
     }
     // The user decides before the device's data replaces the window's.
+    const UnsentQuestion question = Question(master);
+    // What is left is another device's, as far as the link tells: an answer
+    // here acts on this device alone.
+    const bool elsewhere = toSend && (question.otherPlace || question.otherVersion);
     const unsigned link = linkNumber_;
     asking_ = true;
     const QuestionAnswer answer =
-        e_.host ? e_.host->AskToSendUnsentChanges(Question(master)) : QuestionAnswer::No;
+        e_.host ? e_.host->AskToSendUnsentChanges(question) : QuestionAnswer::No;
     asking_ = false;
     // The link went while the user decided (another may have come).
     if (!entry_.IsOpen() || link != linkNumber_ || closeWait_.IsClosing()) return Settled::Wait;
@@ -486,35 +559,48 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         before.from = e_.command.NextNumber();
         answer_ = std::move(before);
         keeper_.LetTakenNoteGo();
+        // Sent here at the user's word: the device the step cut keeps what
+        // the cut left, and is told so with its master.
+        if (elsewhere) MarkSentElsewhere();
         if (master.Shown()) underWay_.Resume(static_cast<size_t>(master.shown));
         SendLeftovers(refused); // the reads that follow bring them back
-        // A master the resend does not give back itself goes as a step of its own.
-        underWay_.GiveBackResumed();
+        // A master the resend does not give back itself goes as a step of
+        // its own, as the step's end leaves it.
+        underWay_.GiveBackResumed(CTransferUnderWay::Ending::StepsOwn);
         SaveNote();
         return Settled::Go;
     }
     keeper_.LetTakenNoteGo();
-    // NO on the device the cut transfer marked ends what it left as a
-    // finished one ends it (and the step that muted this device's master
-    // gives it back); on any other device it writes nothing.
-    const TransferWrites& cut = left_.cut;
-    EndMarkUnderWay(MarkedPresets(cut),
-                    cut.current || (cut.kind == TransferKind::SceneStore && cut.fromModel));
-    // Perhaps another device (they share a factory address): its master is
-    // its own, which is said unless the question said so already.
+    if (elsewhere) {
+        // NO on a device that may be another one writes nothing there: what
+        // is left stays whole for its own device, whose next connection asks
+        // again.
+        HoldForItsDevice();
+    } else {
+        // NO on the device the cut transfer marked ends what it left as a
+        // finished one ends it.
+        const TransferWrites& cut = left_.cut;
+        EndMarkUnderWay(MarkedPresets(cut),
+                        cut.current || (cut.kind == TransferKind::SceneStore && cut.fromModel));
+    }
+    // The step that muted this device's master gives it back (the question
+    // said so); on a device that may be another one its master is its own,
+    // which is said unless the question said so already.
     if (master.Shown())
-        EndCutStepHere(static_cast<size_t>(master.shown));
+        EndCutStepHere(static_cast<size_t>(master.shown),
+                       question.master != UnsentQuestion::Master::GivenBack);
     else if (!underWay_.LeftMuted().empty() && !master.toSwitchOn)
         masterLeft_ = true;
     ForgetWhatWasLeft();
     return Settled::Go;
 }
 
-void CDeviceBacklog::EndCutStepHere(size_t index) {
-    const MutedMaster& m = underWay_.LeftMuted()[index];
+void CDeviceBacklog::EndCutStepHere(size_t index, bool say) {
+    const MutedMaster m = underWay_.LeftMuted()[index];
     EndMarkUnderWay(m.marks, (m.marks & 1u) != 0);
     underWay_.Resume(index);
     giveBack_ = true;
+    if (say) givenBack_ = m;
 }
 
 // ---------------------------------------------------------------------------
@@ -547,10 +633,13 @@ BacklogNote CDeviceBacklog::NoteOfState() const {
     note.cut = cut.kind;
     note.scene = cut.scene;
     note.fromModel = cut.fromModel;
+    note.step = cut.step;
+    note.channel = cut.channel;
     note.current = cut.current || left_.Edits();
     note.storedSlots = cut.storedSlots;
     note.records = left_.records;
     note.muted = underWay_.NotGivenBack();
+    note.held = held_;
     if (note.IsEmpty()) return note;
     note.answered = answered_;
     if (t && !left_.ToSend()) {
@@ -604,8 +693,39 @@ void CDeviceBacklog::SayNoteFailure(bool late) {
         host->Say(why.c_str(), SayCaption::Warning, SayClose::ByUser);
 }
 
+CDeviceBacklog::Leftovers CDeviceBacklog::LeftoversOf(const BacklogNote& note) {
+    Leftovers left;
+    left.cut = {note.cut,         note.scene, note.fromModel, false,
+                note.storedSlots, note.step,  note.channel};
+    // What the transfer writes of the current preset is in its kind.
+    left.cut.current = note.current && note.cut != TransferKind::None &&
+                       note.cut != TransferKind::Recall && note.cut != TransferKind::SceneStore;
+    left.edits = note.current && !left.cut.current;
+    left.records = note.records;
+    left.origin = note.origin;
+    left.stamped = true;
+    return left;
+}
+
+void CDeviceBacklog::PutInWindow(const BacklogNote& note) {
+    DeviceLockGuard lock(g_DeviceLock);
+    if (note.image.size() == kParamBlockSize)
+        std::memcpy(ParamImage(), note.image.data(), kParamBlockSize);
+    for (int n = 1; n <= kStoredPresetCount; ++n) {
+        const std::vector<uint8_t>& p = note.presets[static_cast<size_t>(n - 1)];
+        if ((note.storedSlots & (1u << n)) && p.size() == kParamBlockSize)
+            std::memcpy(StoredPreset(n), p.data(), kParamBlockSize);
+    }
+    for (const auto& [slot, name] : note.storedNames)
+        std::copy(name.begin(), name.end(), StoredPreset(slot) + kPresetNameOffset);
+    for (const auto& [record, bytes] : note.recordBytes)
+        g_DeviceRecords.StoreRecord(record, bytes.data(), bytes.size());
+    g_StateFlags[kFlagDataLocked] = IsAnyOutputLocked();
+}
+
 CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::function<void()>& show) {
     NoteOfLastRun out;
+    show_ = show;
     // What the window starts with is nothing the device has missed.
     g_UnsentEdits = 0;
     CNoteKeeper::Found found = keeper_.Start();
@@ -615,30 +735,10 @@ CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::funct
     ownSinceTaken_ = false;
     underWay_.SetLeftMuted(note.muted);
     answered_ = note.answered;
-    left_.cut = {note.cut, note.scene, note.fromModel, false, note.storedSlots};
-    // What the transfer writes of the current preset is in its kind.
-    left_.cut.current = note.current && note.cut != TransferKind::None &&
-                        note.cut != TransferKind::Recall && note.cut != TransferKind::SceneStore;
-    left_.edits = note.current && !left_.cut.current;
-    left_.records = note.records;
-    left_.origin = note.origin;
-    left_.stamped = true;
+    held_ = note.held;
+    left_ = LeftoversOf(note);
     if (!left_.ToSend()) return out;
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        if (note.image.size() == kParamBlockSize)
-            std::memcpy(ParamImage(), note.image.data(), kParamBlockSize);
-        for (int n = 1; n <= kStoredPresetCount; ++n) {
-            const std::vector<uint8_t>& p = note.presets[static_cast<size_t>(n - 1)];
-            if ((note.storedSlots & (1u << n)) && p.size() == kParamBlockSize)
-                std::memcpy(StoredPreset(n), p.data(), kParamBlockSize);
-        }
-        for (const auto& [slot, name] : note.storedNames)
-            std::copy(name.begin(), name.end(), StoredPreset(slot) + kPresetNameOffset);
-        for (const auto& [record, bytes] : note.recordBytes)
-            g_DeviceRecords.StoreRecord(record, bytes.data(), bytes.size());
-        g_StateFlags[kFlagDataLocked] = IsAnyOutputLocked();
-    }
+    PutInWindow(note);
     if (show) show();
     // What the window's taking of the data marked is no edit of this run.
     g_UnsentEdits = 0;

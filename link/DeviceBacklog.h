@@ -78,8 +78,9 @@ public:
     // left muted stay with the transfer under way).
     void ForgetWhatWasLeft();
     // The device's data is in the window: a master the settling of this link
-    // is to give back goes back now (and the host says so), or the host says
-    // that NO left the master as the device has it. True when it gave one.
+    // is to give back goes back now, as the device had it (and the host says
+    // so, naming the cut step, unless the question said it), or the host
+    // says that NO left the master as the device has it. True when it gave one.
     bool GiveBackMasterAfterData();
     // The device goes back to its factory state: nothing the window holds is
     // owed to it any more (marks, requests, the rename of edited data, what
@@ -94,8 +95,10 @@ public:
     void BeginLink(const LinkPlace& place);
     // A firmware link carries no edits of the device's data.
     void BeginFirmwareLink();
-    // The device's version text, once the link has read it.
-    void SetLinkVersion(const std::string& version) { identity_.SetVersion(version); }
+    // The device's version text, once the link has read it: what was held
+    // for this device (answered NO on another one) comes back to the window,
+    // and what is left of another device's goes aside for it.
+    void SetLinkVersion(const std::string& version);
     // What the link must read of the device before it settles: its transfer
     // marker (a cut transfer or a master left muted by a step that marks
     // it) and its status (a master left muted: is this device's master off?).
@@ -136,8 +139,9 @@ public:
     // ended copy left becomes what is left, its data the window's (the image,
     // the stored presets and names it writes, the records) and its muted
     // masters the transfer under way's. Until it has run, this run writes no
-    // note. show runs once the data is in (the window takes it); what it
-    // changes is not this run's edit.
+    // note. show runs once the data is in (the window takes it), here and
+    // whenever a set held for another device comes back; what it changes is
+    // not this run's edit.
     NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show = {});
     // WM_NOTE_NOT_KEPT: a note that could not be written, or (late) a
     // transfer that went without its note, which did not reach the disk in
@@ -177,6 +181,15 @@ private:
         std::optional<std::string> noteBytes; // the note on disk then
         uint64_t from = 0;
     };
+    // What is left, from a note's fields, and its data into the window.
+    static Leftovers LeftoversOf(const BacklogNote& note);
+    void PutInWindow(const BacklogNote& note);
+    // What is left goes aside for its own device, whole with its data (the
+    // window's now), and nothing is left for this link's.
+    void HoldForItsDevice();
+    // The masters the device of what is left muted: their steps went to
+    // another device at the user's word.
+    void MarkSentElsewhere();
     // How a master left muted stands with the device of this link.
     struct MasterHere {
         int shown = -1;       // the one whose step this device shows
@@ -204,10 +217,10 @@ private:
     void EndMarkUnderWay(uint8_t marks, bool numbersCurrent);
     // The step that left a master muted on this link's device ends here as
     // a finished one ends: its mark, and its master given back once the
-    // device's data is in.
-    void EndCutStepHere(size_t index);
+    // device's data is in (said, naming the step, unless a question did).
+    void EndCutStepHere(size_t index, bool say);
     // The transfer under way's frames are queued from base.
-    void OnTransferBegun(uint64_t base, bool fresh);
+    void OnTransferBegun(uint64_t base, bool fresh, bool readsOnly);
     // The note of what is left and under way is asked of the keeper (or its
     // removal, when nothing is); unchanged state writes nothing.
     void SaveNote();
@@ -220,6 +233,11 @@ private:
     CPresetTransfers& transfers_;
     CCloseWait& closeWait_;
     Leftovers left_;
+    // What was left for other devices, each whole with its data, until its
+    // own device connects (oldest first).
+    std::vector<BacklogNote> held_;
+    // Puts data into the window (the note's start, a held set come back).
+    std::function<void()> show_;
     // Devices already asked about a master left muted that was not theirs.
     std::vector<NoteOrigin> answered_;
     NoteOrigin transferOrigin_; // the transfer under way's
@@ -235,11 +253,14 @@ private:
     // on as the user said on a device that may be another one (its on
     // state), and NO that left a muted master as the device has it.
     bool giveBack_ = false;
+    std::optional<MutedMaster> givenBack_; // what it is, to be said unless the question said it
     int switchOn_ = -1;
     bool masterLeft_ = false;
     std::optional<AnswerUnderWay> answer_;
-    // The transfer under way waits for its note until then, at most.
+    // The transfer under way waits for its notes until then, at most, from
+    // its first step that writes (its reads wait for none).
     std::chrono::steady_clock::time_point gateEnd_{};
+    bool gateBegun_ = false;
     // This copy's note: its place, the note taken at the start, its writer.
     CNoteKeeper keeper_;
 };

@@ -96,11 +96,11 @@ void CPresetTransfers::QueueNoStoredPreset() {
 }
 
 void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused,
-                                          bool writeModel) {
+                                          bool writeModel, WindowStep step) {
     if (!ValidPreset(preset)) return;
-    const TransferWrites what = preset == 0
-                                    ? TransferWrites{TransferKind::PresetLoad, 0, fromModel, true}
-                                    : TransferWrites{TransferKind::SceneStore, preset, fromModel};
+    const TransferWrites what =
+        preset == 0 ? TransferWrites{TransferKind::PresetLoad, 0, fromModel, true, 0, step, 0}
+                    : TransferWrites{TransferKind::SceneStore, preset, fromModel};
     if (!entry_.IsOpen()) {
         if (preset != 0)
             e_.ShowConnectionFailure();
@@ -324,7 +324,8 @@ void CPresetTransfers::ReadAllPresetsForFile(std::function<void()> whenRead) {
     StartTransferWindow(true);
 }
 
-void CPresetTransfers::SendMuted(const std::function<void()>& writes) {
+void CPresetTransfers::SendMuted(WindowStep step, int channel,
+                                 const std::function<void()>& writes) {
     DeviceLockGuard lock(g_DeviceLock);
     if (!entry_.IsOpen()) {
         // Without a link there is no device to mute: the writes are kept.
@@ -336,7 +337,7 @@ void CPresetTransfers::SendMuted(const std::function<void()>& writes) {
     writes();
     underWay_.Unmute();
     // The current data's own writes: a cut leaves the current preset to send whole.
-    underWay_.Begin({TransferKind::None, 0, false, true}, base);
+    underWay_.Begin({TransferKind::None, 0, false, true, 0, step, channel}, base);
 }
 
 // The channel goes off before its block and back on after it, through its own
@@ -345,7 +346,7 @@ void CPresetTransfers::SendInputChannelBlock(int input, TextFieldErrors* refused
     DeviceLockGuard lock(g_DeviceLock);
     CMusicInput* in = e_.model.GetMusic(input);
     if (!in) return;
-    SendMuted([&]() REQUIRES(g_DeviceLock) {
+    SendMuted(WindowStep::InputBypass, input, [&]() REQUIRES(g_DeviceLock) {
         savedOnOff_ = in->GetOn();
         in->SetOn(0);
         in->SetBasicDirty(0);

@@ -36,9 +36,10 @@ public:
     // Preset 0 (a preset load) writes the current preset whole, named and
     // numbered as no stored preset; preset n stores it as stored preset n,
     // fromModel from the window's settings (writeModel: written into the
-    // image first; a resend sends the image as it was kept).
+    // image first; a resend sends the image as it was kept). A preset load
+    // of the window's own step (the lock's reset) is named so.
     void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused = nullptr,
-                            bool writeModel = true);
+                            bool writeModel = true, WindowStep step = WindowStep::None);
     // The current image (with its name, numbered as no stored preset) and
     // the stored presets of presets (kCurrentPresetBit, bit n for stored
     // preset n) between their markers, the output map, the sources and the
@@ -68,12 +69,12 @@ public:
     // whenRead runs once the last block is in, before the transfer ends.
     void ReadAllPresetsForFile(std::function<void()> whenRead);
     // The window's own writes of its current data with the outputs muted (an
-    // equaliser reset, a change of its mode, an input's bypass): writes
-    // sends them through the change entry. On a link they go between the
-    // master's mute and its return, as a step of the current preset's data
-    // registered in the transfer under way; without one they are kept for
-    // the next connection, and nothing is muted.
-    void SendMuted(const std::function<void()>& writes);
+    // equaliser reset, a change of its mode, an input's bypass: step, on
+    // channel): writes sends them through the change entry. On a link they
+    // go between the master's mute and its return, as a step of the current
+    // preset's data registered in the transfer under way; without one they
+    // are kept for the next connection, and nothing is muted.
+    void SendMuted(WindowStep step, int channel, const std::function<void()>& writes);
     // An input's block with the input switched off meanwhile, muted.
     void SendInputChannelBlock(int input, TextFieldErrors* refused = nullptr);
     void SendOutputBlock(int output, TextFieldErrors* refused = nullptr);

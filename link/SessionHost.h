@@ -41,7 +41,8 @@ using SessionDeferrer = std::function<void(int ms, std::function<void()> task)>;
 // and a master a cut step left muted: given back on this device, which shows
 // that step, whatever the answer, or, on a device that may be another one,
 // whose master is off, switched on only by YES. A question of that master
-// alone sends nothing else.
+// alone sends nothing else. Whenever it speaks of the master, the device's
+// master is off (its status says so).
 struct UnsentQuestion {
     TransferKind cut = TransferKind::None; // None: settings changed without the device
     int scene = 0;                         // a scene store's stored preset
@@ -50,6 +51,10 @@ struct UnsentQuestion {
     bool otherVersion = false;
     enum class Master { None, GivenBack, OffHere } master = Master::None;
     bool toSend = true; // false: the master alone
+    // A step of the window's own that was cut (its transfer None, or a
+    // preset load for the lock's reset), and its channel.
+    WindowStep step = WindowStep::None;
+    int channel = 0;
 };
 
 // The answer to that question: YES sends, NO takes the device's data, and a

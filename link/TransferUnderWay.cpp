@@ -44,10 +44,15 @@ void PutHeadsBack(const TailReads& read) REQUIRES(g_DeviceLock) {
 } // namespace
 
 void MergeWrites(TransferWrites& into, const TransferWrites& add) {
-    if (Rank(add.kind) >= Rank(into.kind)) {
+    // Of two alike, the later names them, unless it names nothing (the
+    // master given back alone).
+    const bool named = add.kind != TransferKind::None || add.step != WindowStep::None;
+    if (Rank(add.kind) > Rank(into.kind) || (Rank(add.kind) == Rank(into.kind) && named)) {
         into.kind = add.kind;
         into.scene = add.scene;
         into.fromModel = add.fromModel;
+        into.step = add.step;
+        into.channel = add.channel;
     }
     into.current = into.current || add.current;
     into.storedSlots = static_cast<uint8_t>(into.storedSlots | add.storedSlots);
@@ -85,6 +90,11 @@ void TakeWindowData(BacklogNote& note, const TransferWrites& what) {
 
 // ---------------------------------------------------------------------------
 
+void CTransferUnderWay::OnLinkBegun() {
+    markerReadAt_ = 0;
+    e_.command.ForgetDeviceMaster();
+}
+
 void CTransferUnderWay::Listen(BegunCall begun, WithoutLinkCall withoutLink) {
     begun_ = std::move(begun);
     withoutLink_ = std::move(withoutLink);
@@ -114,7 +124,13 @@ void CTransferUnderWay::Mute() {
     if (mute_ && !resumed_ && !IsOpen()) mute_.reset();
     if (!mute_) {
         MutedMaster m;
-        m.masterOn = g_DeviceRecords.MasterOn() ? 1 : 0;
+        // What the step's own end switches the master to is the window's (a
+        // file's, loaded before the step); what a cut gives back is the
+        // device's own as the step begins, as this link has seen it (before
+        // any sight of it, the window's).
+        m.stepOn = g_DeviceRecords.MasterOn() ? 1 : 0;
+        const int device = e_.command.DeviceMasterOn();
+        m.masterOn = device >= 0 ? device : m.stepOn;
         m.origin = identity_.Now();
         // The marker as the step begins: the device's, once this link's read
         // of it is answered (this link's steps write it in the records too).
@@ -137,9 +153,9 @@ void CTransferUnderWay::Mute() {
     QueueMasterFrame(1);
 }
 
-void CTransferUnderWay::Unmute() {
+void CTransferUnderWay::Unmute(Ending ending) {
     if (!mute_) return;
-    g_DeviceRecords.SetMasterOn(mute_->masterOn);
+    g_DeviceRecords.SetMasterOn(ending == Ending::StepsOwn ? mute_->stepOn : mute_->masterOn);
     QueueMasterFrame(-1);
     unmuteQueued_ = true;
 }
@@ -172,11 +188,11 @@ void CTransferUnderWay::Resume(size_t index) {
     muteAt_ = e_.command.NextNumber();
 }
 
-void CTransferUnderWay::GiveBackResumed() {
+void CTransferUnderWay::GiveBackResumed(Ending ending) {
     // Writes still to come mute and give it back themselves.
     if (!mute_ || !resumed_ || unmuteQueued_ || (IsOpen() && writesToCome_)) return;
     const uint64_t base = e_.command.NextNumber();
-    Unmute();
+    Unmute(ending);
     Begin({}, base);
 }
 
@@ -204,8 +220,11 @@ void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base,
         MergeWrites(what_, what);
         if (base > goal_) foreign_.push_back({goal_, base});
     }
-    // A master left by an earlier step keeps what shows that step.
-    if (mute_ && !resumed_) mute_->marks = static_cast<uint8_t>(mute_->marks | MarkedPresets(what));
+    // A master left by an earlier step keeps what shows that step, and its name.
+    if (mute_ && !resumed_) {
+        mute_->marks = static_cast<uint8_t>(mute_->marks | MarkedPresets(what));
+        if (mute_->step == StepName{}) mute_->step = NameOf(what);
+    }
     open_ = true;
     goal_ = goal;
     // A step joined meanwhile leaves the writes still to come; the writes
@@ -222,12 +241,13 @@ void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base,
     data_.storedSlots = what_.storedSlots;
     TakeWindowData(data_, what_);
     if (mute_) {
-        // The master's own state, not the step's muting.
+        // The window's master as the step ends it, not the step's muting.
         const auto at = data_.recordBytes.find(kRecordMaster);
         if (at != data_.recordBytes.end() && at->second.size() > kMasterOnByte)
-            at->second[kMasterOnByte] = static_cast<uint8_t>(mute_->masterOn);
+            at->second[kMasterOnByte] = static_cast<uint8_t>(mute_->stepOn);
     }
-    if (begun_) begun_(base, fresh);
+    // Reads change nothing on the device: they need not wait for a note.
+    if (begun_) begun_(base, fresh, tails.has_value());
 }
 
 void CTransferUnderWay::WithoutLink(const TransferWrites& what) {

@@ -50,7 +50,15 @@ struct TransferWrites {
     bool fromModel = false;  // a scene store: from the window's settings
     bool current = false;    // writes the current preset whole
     uint8_t storedSlots = 0; // bit n: writes stored preset n (1..6) whole
+    // A step of the window's own, and its channel: what words name it.
+    WindowStep step = WindowStep::None;
+    int channel = 0;
 };
+
+// How words name a transfer's writes.
+inline StepName NameOf(const TransferWrites& w) {
+    return {w.kind, w.scene, w.step, w.channel};
+}
 
 // Two transfers' writes as one: the kind that writes more, and all they write.
 void MergeWrites(TransferWrites& into, const TransferWrites& add);
@@ -89,15 +97,16 @@ public:
     CTransferUnderWay& operator=(const CTransferUnderWay&) = delete;
 
     // Who keeps what the device lacks hears of a step begun (its frames
-    // from base, queued now; fresh: not joined to one under way) and of a
+    // from base, queued now; fresh: not joined to one under way; readsOnly:
+    // the reads a whole-device transfer makes before its writes) and of a
     // transfer that found no link.
-    using BegunCall = std::function<void(uint64_t base, bool fresh)>;
+    using BegunCall = std::function<void(uint64_t base, bool fresh, bool readsOnly)>;
     using WithoutLinkCall = std::function<void(const TransferWrites& what)>;
     void Listen(BegunCall begun, WithoutLinkCall withoutLink);
 
     // ---- a new link ----------------------------------------------------------
-    // The device's transfer marker is not known on it until read.
-    void OnLinkBegun() { markerReadAt_ = 0; }
+    // The device's transfer marker and its master are not known on it until read.
+    void OnLinkBegun();
     // Its read is queued as frame at: once answered, the device's marker is
     // the records' (until a step of this link writes it).
     void MarkerReadQueued(uint64_t at) { markerReadAt_ = at + 1; }
@@ -105,12 +114,17 @@ public:
     // ---- the master a step mutes ---------------------------------------------
     // The outputs go muted for the step about to be queued (on an open link,
     // the caller holding g_DeviceLock): the master frame that mutes them is
-    // queued, and, unless the step under way muted them already, the
-    // master's on state the window shows is what the step gives back, with
-    // this link's device and its marker as the step begins.
+    // queued, and, unless the step under way muted them already, the step
+    // keeps the device's own on state (what a cut gives back) and the
+    // window's (what its own end switches to), with this link's device and
+    // its marker as the step begins.
     void Mute() REQUIRES(g_DeviceLock);
+    // How a muted master goes back: as the step's own end leaves it (the
+    // window's, a file's), or as the device had it before the step (a cut
+    // step ended on the user's NO or without a question).
+    enum class Ending { StepsOwn, DevicesOwn };
     // The frame that gives that master back, among the step's last.
-    void Unmute() REQUIRES(g_DeviceLock);
+    void Unmute(Ending ending = Ending::StepsOwn) REQUIRES(g_DeviceLock);
 
     // ---- registering a step --------------------------------------------------
     // A step's frames are queued (the caller holds g_DeviceLock): from base,
@@ -148,9 +162,9 @@ public:
     // back (a resend to the device it muted), and a cut leaves it again.
     void Resume(size_t index);
     // A master resumed that no step muted goes back to the device now as a
-    // step of its own: the master record as the window holds it, with its on
-    // state. A link's end before its answer leaves it again.
-    void GiveBackResumed() REQUIRES(g_DeviceLock);
+    // step of its own: the master record as the window holds it, with the
+    // on state the ending says. A link's end before its answer leaves it again.
+    void GiveBackResumed(Ending ending) REQUIRES(g_DeviceLock);
 
     // ---- reads, the end -------------------------------------------------------
     // The reads of the transfer under way are in (on an open link): they

@@ -73,6 +73,10 @@ public:
     virtual void SyncLinkGroupStrips(int output, int key) = 0;
 };
 
+// Why an equaliser goes back to flat: its Reset EQ, or its mode switched
+// between PEQ and GEQ (a cut one is named so when the device is asked about it).
+enum class EqReset { Reset, ModeChange };
+
 // The output page's edits that reach beyond it (the outputs).
 class IOutputEdits {
 public:
@@ -80,7 +84,7 @@ public:
     // The output was edited on the output page (the panels' link button reads it).
     virtual void SetChannelModified(int output) = 0;
     // The current output's equaliser and its link group back to flat, sent.
-    virtual void ResetOutputEq() = 0;
+    virtual void ResetOutputEq(EqReset why) = 0;
     // Output `to` takes the equaliser, crossover and EQ mode of `from`, a
     // tweeter's crossover kept usable; when connected its block is queued.
     virtual void PasteOutputEq(int from, int to) = 0;
@@ -124,7 +128,7 @@ public:
     virtual ~IInputTransfers() = default;
     // Music input n's 31 bands back to flat and, when connected, its block sent
     // between a master off and on.
-    virtual void ResetInputEq(int input) = 0;
+    virtual void ResetInputEq(int input, EqReset why) = 0;
     // Music input n's whole block, with the input off around it (when connected).
     virtual void SendInputChannelBlock(int input) = 0;
 };

@@ -21,6 +21,7 @@
 #include "link/LinkLife.h"
 #include "link/PresetTransfers.h"
 #include "link/SessionHost.h"
+#include "link/StepWords.h"
 #include "model/DeviceRecords.h"
 #include "model/Filter.h"
 #include "model/OutputChannel.h"
@@ -40,17 +41,9 @@
 namespace {
 
 const BiText kNothingToOpenText{"没有连接可以打开", "No connection can be opened"};
-const BiText kUnsentChangesText{"未连接设备时修改的数据还没有发送到设备。",
-                                "Settings were changed while offline."};
 const BiText kSendUnsentText{"\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）",
                              "\nSend them to the device?\n(NO: the device's data replaces them)"};
-// A transfer the device did not get whole: what it was, then the question.
-const BiText kCutPresetLoadText{"上次发送到设备的场景文件没有完成。",
-                                "A preset load was cut short."};
-const BiText kCutWholeDeviceText{"上次发送到设备的整机场景没有完成。",
-                                 "A whole-device file load was cut short."};
-const BiText kCutSceneStoreText{"上次存储到设备第%d组机器预置场景没有完成。",
-                                "Storing memory %d was cut short."};
+// A step the device did not get whole (named as StepWords.h names it), then the question.
 const BiText kSendAgainText{"\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）",
                             "\nSend it to the device again?\n(NO: keep the device's data as it "
                             "is)"};
@@ -77,8 +70,6 @@ const BiText kMasterOffHereText{
     "\n此设备的主音量开关处于关闭状态：选择“是”会同时打开它，选择“否”则保持关闭。",
     "\nThis device's master is off: YES switches it on too, NO "
     "leaves it off."};
-const BiText kCutMutingStepText{"上次关闭主音量的操作没有完成。",
-                                "A step that muted the master was cut short."};
 const BiText kSwitchMasterOnText{
     "\n此设备的主音量开关处于关闭状态。是否打开？\n（否：保持关闭）",
     "\nThis device's master is off. Switch it on?\n(NO: leave it off)"};
@@ -328,30 +319,15 @@ std::string OriginText(const UnsentQuestion& q) {
 } // namespace
 
 std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& question) {
+    const StepName step{question.cut, question.scene, question.step, question.channel};
     if (!question.toSend)
-        return kCutMutingStepText.Pick() + OriginText(question) + kSwitchMasterOnText.Pick();
+        return MutingStepText(step) + OriginText(question) + kSwitchMasterOnText.Pick();
     std::string master;
     if (question.master == UnsentQuestion::Master::GivenBack) master = kMasterGivenBackText.Pick();
     if (question.master == UnsentQuestion::Master::OffHere) master = kMasterOffHereText.Pick();
-    std::string what;
-    switch (question.cut) {
-    case TransferKind::None:
-    case TransferKind::Recall:
-        return kUnsentChangesText.Pick() + OriginText(question) + master + kSendUnsentText.Pick();
-    case TransferKind::PresetLoad:
-        what = kCutPresetLoadText.Pick();
-        break;
-    case TransferKind::WholeDevice:
-        what = kCutWholeDeviceText.Pick();
-        break;
-    case TransferKind::SceneStore: {
-        char text[160];
-        std::snprintf(text, sizeof text, kCutSceneStoreText.Pick(), question.scene);
-        what = text;
-        break;
-    }
-    }
-    return what + OriginText(question) + master + kSendAgainText.Pick();
+    // Edits made without a link are sent; a cut step is sent again.
+    const BiText& ask = step == StepName{} ? kSendUnsentText : kSendAgainText;
+    return CutStepText(step) + OriginText(question) + master + ask.Pick();
 }
 
 std::string CConnectionFeature::NoteRefusedText(const std::string& why) {
@@ -368,9 +344,15 @@ void CConnectionFeature::SayNoteRefused(const std::string& why) {
 
 QuestionAnswer CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& question) {
     const int chinese = g_LanguageFlag.load() ? 1 : 0;
+    // The window behind the question shows the device's master as the
+    // question speaks of it: off.
+    const bool masterOff = !question.toSend || question.master != UnsentQuestion::Master::None;
+    if (masterOff) m_Host.ShowDeviceMasterOff(true);
     // Either answer writes to the device: Esc and the close box are neither.
-    switch (ShowMessageBox(nullptr, UnsentQuestionText(question), g_ProductTitle,
-                           MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3)) {
+    const int answer = ShowMessageBox(nullptr, UnsentQuestionText(question), g_ProductTitle,
+                                      MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3);
+    if (masterOff) m_Host.ShowDeviceMasterOff(false);
+    switch (answer) {
     case IDYES:
         return QuestionAnswer::Yes;
     case IDNO:
@@ -476,7 +458,7 @@ constexpr int kInputResetFreqs[15] = {20,   32,   53,   87,   143,  235,   386, 
 
 } // namespace
 
-void CConnectionFeature::ResetInputEq(int n) {
+void CConnectionFeature::ResetInputEq(int n, EqReset why) {
     CMusicInput* in = m_Data.GetMusic(n);
     if (!in) return;
     DeviceLockGuard lock(g_DeviceLock);
@@ -485,7 +467,9 @@ void CConnectionFeature::ResetInputEq(int n) {
             band->ResetBand(i < 15 ? kInputResetFreqs[i] : g_ThirdOctaveFreqs[i]);
     // The outputs are muted while the reset block goes (without a link it is
     // kept for the next one, and nothing is muted).
-    m_Session.Transfers().SendMuted([&]() REQUIRES(g_DeviceLock) {
+    const WindowStep step =
+        why == EqReset::ModeChange ? WindowStep::InputEqMode : WindowStep::InputEqReset;
+    m_Session.Transfers().SendMuted(step, n, [&]() REQUIRES(g_DeviceLock) {
         in->WriteAllItems();
         m_Session.Send(BuildBlockPacket(0, kGroupMusic, n, 1, 1, m_Data.LockPassword()));
     });

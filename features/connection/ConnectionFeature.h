@@ -59,6 +59,9 @@ public:
     // The device's status records changed the input source, the volumes or
     // the mix source.
     virtual void ShowDeviceStatus(bool source, bool volumes, bool mixSource) = 0;
+    // While a question speaks of the connected device's master as off, the
+    // level bar shows it muted (off); then as the window's data has it again.
+    virtual void ShowDeviceMasterOff(bool off) = 0;
 };
 
 class CConnectionFeature : public ISessionHost, public IOutputTransfers, public IInputTransfers {
@@ -160,7 +163,7 @@ public:
     }
     void Send(PacketPtr packet) override { m_Session.Send(std::move(packet)); }
     // A music input's equaliser back to its reset bands.
-    void ResetInputEq(int input) override;
+    void ResetInputEq(int input, EqReset why) override;
 
     // ---- the device's data, from the session's router ----------------------
     // A whole preset (0 current, 1..6 stored) is in the image.

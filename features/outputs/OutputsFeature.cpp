@@ -235,9 +235,11 @@ void COutputsFeature::ApplyMixPresetForType(int output, int type) {
 // The output equaliser
 // ---------------------------------------------------------------------------
 
-void COutputsFeature::ResetOutputEq() {
+void COutputsFeature::ResetOutputEq(EqReset why) {
     // The outputs are muted while the reset blocks go, as one step.
-    m_Session.Transfers().SendMuted([this] {
+    const WindowStep step =
+        why == EqReset::ModeChange ? WindowStep::OutputEqMode : WindowStep::OutputEqReset;
+    m_Session.Transfers().SendMuted(step, CurrentOutput(), [this] {
         ResetOutputEqChannel(CurrentOutput());
         for (int i : LinkedOutputIndexes(CurrentOutput()))
             ResetOutputEqChannel(i);

@@ -136,7 +136,8 @@ void CLockFeature::ResetLockedData() {
     {
         // What a text field could not hold is said once the session has released the lock.
         CTextFieldMessages refused;
-        m_Session.Transfers().SendPresetToDevice(0, false, refused.Errors());
+        m_Session.Transfers().SendPresetToDevice(0, false, refused.Errors(), true,
+                                                 WindowStep::LockReset);
     }
     m_Shown.RefreshAllPages();
     m_Host.ShowPagesForLockState();

@@ -509,7 +509,7 @@ void CInputEqPanel::OnBypassAll() {
 
 void CInputEqPanel::OnResetEq() {
     if (!m_Input || !AskYesNo(nullptr, g_ResetEqText)) return;
-    if (m_Page.m_Transfers) m_Page.m_Transfers->ResetInputEq(ActiveMusicInput());
+    if (m_Page.m_Transfers) m_Page.m_Transfers->ResetInputEq(ActiveMusicInput(), EqReset::Reset);
     // The fields show what the model now holds.
     m_Page.Refresh();
 }
@@ -522,7 +522,8 @@ void CInputEqPanel::OnEqMode() {
     button->SetCheck(mode);
     LayoutForEqMode(mode);
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) { m_Input->SetEqMode(mode); });
-    if (m_Page.m_Transfers) m_Page.m_Transfers->ResetInputEq(ActiveMusicInput());
+    if (m_Page.m_Transfers)
+        m_Page.m_Transfers->ResetInputEq(ActiveMusicInput(), EqReset::ModeChange);
     m_Page.Graph()->Redraw(-1);
     m_Page.Refresh();
 }

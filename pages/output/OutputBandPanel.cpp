@@ -375,13 +375,13 @@ void COutputBandPanel::OnEqModeButton() {
         out->SetEqMode(static_cast<uint8_t>(mode));
     }
     MarkOutsideCrossover();
-    if (m_Page.Edits()) m_Page.Edits()->ResetOutputEq();
+    if (m_Page.Edits()) m_Page.Edits()->ResetOutputEq(EqReset::ModeChange);
     m_Page.Graph()->Redraw(-1);
 }
 
 void COutputBandPanel::OnEqResetButton() {
     if (!AskYesNo(&m_Page.PageWidget(), g_ResetEqText)) return;
-    if (m_Page.Edits()) m_Page.Edits()->ResetOutputEq();
+    if (m_Page.Edits()) m_Page.Edits()->ResetOutputEq(EqReset::Reset);
     m_Page.Graph()->Redraw(-1);
 }
 

@@ -334,7 +334,7 @@ TEST_F(TopBarDeviceTest, AResetOfAGroupOfThreeSendsThreeBlocksBetweenMasterOffAn
     SessionSeam(view->Session()).DropQueue();
     view->Data()->Requests().Ask(SendRequest::MasterRecord, false);
     const size_t first = device.FrameCount();
-    view->Outputs().ResetOutputEq();
+    view->Outputs().ResetOutputEq(EqReset::Reset);
     std::vector<std::pair<int, int>> queued; // group, channel
     SessionSeam(view->Session()).ForEachQueued([&](const CSendData& p) {
         queued.push_back({p.GetData()[7], p.GetData()[8]});

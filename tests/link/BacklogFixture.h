@@ -11,7 +11,9 @@
 #include "link/PresetTransfers.h"
 #include "model/FrameBuilder.h"
 #include "model/OutputChannel.h"
+#include "tools/sim/SimServer.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,7 +24,44 @@ protected:
         ASSERT_FALSE(dir.Path().empty());
         env.noteFolder = NoteFolder();
     }
+    void TearDown() override {
+        otherServer.Stop();
+        SessionTest::TearDown();
+    }
     std::string NoteFolder() const { return dir.Path() + "/state"; }
+    // Another device of this kind behind a network module: another version,
+    // its master switched off by its own user; its memory as it starts.
+    void OfferAnotherDevice() {
+        other.SetVersion("VELK-FV2.00");
+        other.SetRecord(kRecordMaster, {60, 0, 0, 55, 0, 0, 0, 0});
+        otherStart = other.Memory();
+        ASSERT_TRUE(otherServer.Start(0));
+        otherAddress = "127.0.0.1:" + std::to_string(otherServer.Port());
+    }
+    // The device over USB, or the other one over the network, connected
+    // and its data loaded, the question (if any) answered so.
+    void ConnectTo(bool theOther, QuestionAnswer answer) {
+        host.answer = [answer] { return answer; };
+        const int loads = host.loads;
+        if (theOther) {
+            setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
+            adapters.Set({{"127.0.0.1", "255.0.0.0"}});
+            pinger.answers = true;
+            session->Finder().ResetModuleAddress();
+            session->Finder().SetModuleReachable(true);
+            ASSERT_TRUE(session->Opener().NetConnect());
+        } else {
+            adapters.Set({});
+            pinger.answers = false;
+            ASSERT_TRUE(session->Opener().ConnectUsb());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
+        ASSERT_TRUE(Settled());
+    }
+    void Disconnect() {
+        session->Closer().Disconnect();
+        ASSERT_FALSE(session->IsConnected());
+    }
     CDeviceBacklog& Backlog() { return session->Backlog(); }
     CCloseWait& CloseWait() { return session->CloseWait(); }
     const CTransferUnderWay& UnderWay() { return SessionSeam(*session).UnderWay(); }
@@ -78,7 +117,7 @@ protected:
     // Output n's equaliser reset as the window resets it: every band flat,
     // the block sent with the outputs muted.
     void SendOutputEqReset(int n) {
-        session->Transfers().SendMuted([&]() REQUIRES(g_DeviceLock) {
+        session->Transfers().SendMuted(WindowStep::OutputEqReset, n, [&]() REQUIRES(g_DeviceLock) {
             COutputChannel* out = data->GetOut(n);
             for (int i = 0; i < 31; ++i)
                 out->GetFilter(i)->ResetBand(g_ThirdOctaveFreqs[i]);
@@ -110,4 +149,8 @@ protected:
     }
 
     TempFolder dir;
+    sim::SimDevice other;
+    sim::DeviceMemory otherStart;
+    sim::SimTcpServer otherServer{other};
+    std::string otherAddress;
 };

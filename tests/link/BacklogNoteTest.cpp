@@ -110,6 +110,19 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
     BacklogNote edits = WrittenNote(TransferKind::None);
     edits.current = true;
     edits.records = {kRecordMaster};
+    // A reset of output 3's equaliser cut after a file put the window's
+    // master on (the device's was off); a whole-device load held for
+    // another device.
+    BacklogNote reset = edits;
+    reset.step = WindowStep::OutputEqReset;
+    reset.channel = 2;
+    reset.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
+    MuteOnItsDevice(reset, 0);
+    reset.muted[0].stepOn = 1;
+    reset.muted[0].step = {TransferKind::None, 0, WindowStep::OutputEqReset, 2};
+    BacklogNote held = whole;
+    held.origin = {1797067700, NoteLink::Network, "127.0.0.1:8899", "", "VELK-WV2.00"};
+    reset.held = {held};
     const auto setRecord = [](int record, size_t at, uint8_t value) -> Change {
         return [=](BacklogNote& n) { n.recordBytes[record][at] = value; };
     };
@@ -165,8 +178,38 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
          [](BacklogNote& n) {
              n.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "0483A1", ""};
          }},
+        {"a step of the window on output 13", reset, [](BacklogNote& n) { n.channel = 12; }},
+        {"a step of the window on input 5", reset,
+         [](BacklogNote& n) {
+             n.step = WindowStep::InputBypass;
+             n.channel = 4;
+         }},
+        {"a reset of an equaliser written as a preset load", reset,
+         [](BacklogNote& n) { n.cut = TransferKind::PresetLoad; }},
+        {"the lock's reset written as no transfer", reset,
+         [](BacklogNote& n) {
+             n.step = WindowStep::LockReset;
+             n.channel = 0;
+         }},
+        {"a step's own end of 2", reset, [](BacklogNote& n) { n.muted[0].stepOn = 2; }},
+        {"a muted master's recall of preset 0", reset,
+         [](BacklogNote& n) {
+             n.muted[0].step = {TransferKind::Recall, 0, WindowStep::None, 0};
+         }},
+        {"a set held with a master of its own", reset,
+         [](BacklogNote& n) { MuteOnItsDevice(n.held[0]); }},
+        {"a set held within a set held", reset,
+         [](BacklogNote& n) { n.held[0].held = {n.held[0]}; }},
+        {"a set held from no device", reset, [](BacklogNote& n) { n.held[0].origin = {}; }},
+        {"a set held with nothing to send", reset,
+         [](BacklogNote& n) {
+             n.held[0].cut = TransferKind::None;
+             n.held[0].current = false;
+             n.held[0].storedSlots = 0;
+             n.held[0].presets = {};
+         }},
     };
-    for (const BacklogNote& written : {load, whole, store, recall, edits}) {
+    for (const BacklogNote& written : {load, whole, store, recall, edits, reset}) {
         TempFolder folder;
         Write(NotePath(folder.Path(), 1), EncodeBacklogNote(written));
         BacklogNote taken;
@@ -186,6 +229,27 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
         EXPECT_EQ(why, path + ": not a note of this program; set aside as " + path + ".bad");
         EXPECT_TRUE(taken.IsEmpty());
     }
+}
+
+// A note of the layout before steps had names: its masters' own ends are
+// what they give back, and it holds nothing for other devices.
+TEST(BacklogNoteRead, ANoteOfTheLayoutBeforeStepNamesIsTaken) {
+    const std::string corpus = std::string(LUMARA_SOURCE_DIR) + "/tools/fuzz/backlognote/corpus";
+    std::ifstream in(corpus + "/valid-layout-3-two-muted", std::ios::binary);
+    const std::string input((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes =
+        notefuzz::NoteOfInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    ASSERT_EQ(bytes.compare(0, 20, "LUMARA-UNFINISHED 3\n"), 0);
+    BacklogNote note;
+    ASSERT_TRUE(DecodeBacklogNote(bytes, &note));
+    ASSERT_EQ(note.muted.size(), 2u);
+    for (const MutedMaster& m : note.muted) {
+        EXPECT_EQ(m.stepOn, m.masterOn);
+        EXPECT_EQ(m.step, StepName{});
+        EXPECT_FALSE(m.sentElsewhere);
+    }
+    EXPECT_TRUE(note.held.empty());
+    EXPECT_EQ(note.step, WindowStep::None);
 }
 
 // Whole notes of every kind of transfer (and of edits alone), with stored

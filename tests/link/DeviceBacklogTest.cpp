@@ -132,6 +132,45 @@ TEST_F(DeviceBacklogTest, AStatusRequestBetweenATransfersReadsAndWritesIsNotTheT
     EXPECT_LE(last->answered, last->frames);
 }
 
+// A slow disk: a whole-device transfer's reads of the music blocks it has
+// not read change nothing on the device and go at once, without waiting for
+// a note; its writes, the master's mute first, wait for the note that holds
+// what the reads brought, and nothing is said of a note too late.
+TEST_F(DeviceBacklogTest, ASlowDiskHoldsTheWritesForTheirNoteAndNotTheReads) {
+    env.timings.noteGateLimit = 60000;
+    ConnectIdle();
+    device.SetStoredPresetBytes(2, kMusicBlockOffset + kFileMusicBytes, {0x5C, 0x5D});
+    FileSyncHold disk;
+    const size_t first = device.FrameCount();
+    session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+    // Every read taken while the disk holds the note.
+    ASSERT_TRUE(PumpUntil([&] {
+        int reads = 0;
+        for (const sim::SeenFrame& f : device.SeenSince(first))
+            reads += f.command == 0xA2 && f.group == kGroupMusic;
+        return reads == kMusicInputCount;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return UnderWay().FramesToCome() == 0 && disk.Waiting() > 0; }));
+    for (const sim::SeenFrame& f : device.SeenSince(first))
+        EXPECT_NE(f.command, 0xA1) << "a write before its note reached the disk";
+    // The mute goes once the note is on disk, and that note holds the
+    // stored preset with the rest of each music block as the device has it.
+    std::optional<BacklogNote> atTheMute;
+    device.WhenFramesTaken(1, [&] {
+        BacklogNote note;
+        if (LoadNote(NoteFolder(), &note) == NoteRead::Taken) atTheMute = note;
+    });
+    disk.Release();
+    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+    ASSERT_TRUE(atTheMute);
+    EXPECT_EQ(atTheMute->cut, TransferKind::WholeDevice);
+    EXPECT_EQ(atTheMute->storedSlots, 1u << 2);
+    EXPECT_EQ(atTheMute->presets[1][kMusicBlockOffset + kFileMusicBytes], 0x5C);
+    EXPECT_EQ(atTheMute->presets[1][kMusicBlockOffset + kFileMusicBytes + 1], 0x5D);
+    EXPECT_THAT(host.said, ::testing::Not(::testing::Contains(
+                               ::testing::HasSubstr("did not reach the disk"))));
+}
+
 // The device falls silent mid-way through a whole-device transfer: the link
 // leaves the transfer to the next connection, whole, with the master it
 // muted; the window's master is the user's again, the note keeps it all.
@@ -305,26 +344,68 @@ TEST_F(DeviceBacklogTest, ALinksEndEmptiesTheQueueAndKeepsItsWritesForTheNext) {
     EXPECT_EQ(device.Record(kRecordSourceSetup)[kPowerOnSourceByte], 2);
 }
 
-// An edit made without the device renames the data "Custom" when YES sends
-// it, as the same edit on a link does: the device does not keep the stored
-// preset's name on data that is no longer that preset.
-TEST_F(DeviceBacklogTest, EditsSentAfterTheQuestionNameTheDataCustomAsOnALink) {
+// An edit made without the device renames the current data "Custom" when
+// YES sends it, as the same edit on a link does: the device does not keep a
+// stored preset's name, or a file's, on data that is no longer that preset.
+// So it is when the edit follows a load that a kill cut: the load goes
+// again whole, its stored presets keeping the file's names, and the edit
+// with it.
+struct EditAfter {
+    const char* name;
+    // The load a kill cuts before the edit (none: the link is closed).
+    std::function<void(CDeviceSession&)> load;
+};
+
+class EditsSentAfterTheQuestionTest : public DeviceBacklogTest,
+                                      public ::testing::WithParamInterface<EditAfter> {};
+
+TEST_P(EditsSentAfterTheQuestionTest, NameTheCurrentDataCustomAsOnALink) {
     device.SetImageBytes(0, device.StoredPreset(2));
     device.SetRecord(kRecordPresetSelect, {2});
     ConnectIdle();
     ASSERT_EQ(FieldToString(ParamImage(), kPresetNameSize), "Preset 2");
-    session->Closer().Disconnect();
+    if (GetParam().load) {
+        WithDeviceLock([] {
+            (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize, "AllP 0");
+            (void)StringToField(StoredPreset(2) + kPresetNameOffset, kPresetNameSize, "AllP 2");
+        });
+        device.CutAfterFrames(5, true);
+        GetParam().load(*session);
+        ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+        SessionSeam(*session).FlushNote();
+        StartFromTheNote();
+    } else {
+        session->Closer().Disconnect();
+    }
     WithDeviceLock([&] { data->GetOut(3)->GetFilter(2)->SetGainCode(250); });
     host.ask = [] { return true; };
+    const int loads = host.loads;
     session->Opener().FirstConnect();
-    ASSERT_TRUE(
-        PumpUntil([&] { return host.loads >= 2 && SessionSeam(*session).QueuedCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return host.loads > loads && Settled(); }));
     ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(host.questions[0].cut, TransferKind::None);
     EXPECT_EQ(FieldToString(device.Image().data(), kPresetNameSize), "Custom");
     EXPECT_EQ(GetU16(device.Image().data() + kOutputBlockOffset + 3 * kOutputBlockSize + 2 * 8 + 2),
               650);
+    if (GetParam().load) {
+        EXPECT_EQ(FieldToString(device.StoredPreset(2).data(), kPresetNameSize),
+                  host.questions[0].cut == TransferKind::WholeDevice ? "AllP 2" : "Preset 2");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Offline, EditsSentAfterTheQuestionTest,
+                         ::testing::Values(EditAfter{"WithoutALoad", {}},
+                                           EditAfter{"AfterACutPresetLoad",
+                                                     [](CDeviceSession& s) {
+                                                         s.Transfers().SendPresetToDevice(0, false);
+                                                     }},
+                                           EditAfter{"AfterACutWholeDeviceLoad",
+                                                     [](CDeviceSession& s) {
+                                                         s.Transfers().SendPresetsToDevice(
+                                                             kCurrentPresetBit | 1u << 2);
+                                                     }}),
+                         [](const ::testing::TestParamInfo<EditAfter>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The close's wait lets a stepping change and a transfer's last frames in;
 // a bound it cannot meet leaves them to the note: the transfer, and the
@@ -925,7 +1006,9 @@ TEST_F(NoteOriginTest, TheQuestionNamesTheNotesOriginAndAnotherDevice) {
         EXPECT_EQ(q.origin, note.origin);
         EXPECT_EQ(q.otherPlace, c.otherPlace);
         EXPECT_EQ(q.otherVersion, c.otherVersion);
-        // NO takes the device's data: the note stays for the next case.
+        // NO takes the device's data: the note stays for the next case, put
+        // back once what the answer wrote is on disk.
+        ASSERT_TRUE(SessionSeam(*session).FlushNote());
         ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
         session->Closer().Disconnect();
         hid.Unplug("/dev/hidraw3");
@@ -964,6 +1047,8 @@ TEST_F(NoteOriginTest, AUsbDeviceIsKnownByItsSerialNumberWhereItHasOne) {
         ASSERT_EQ(host.questions.size(), 1u);
         EXPECT_EQ(host.questions[0].otherPlace, c.otherPlace);
         EXPECT_FALSE(host.questions[0].otherVersion);
+        // What the answer wrote is on disk before the note is put back.
+        ASSERT_TRUE(SessionSeam(*session).FlushNote());
         ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
         session->Closer().Disconnect();
         hid.Unplug(c.path);

@@ -27,41 +27,7 @@ protected:
     void SetUp() override {
         DeviceBacklogTest::SetUp();
         QuickLinkThatCannotWait();
-        // Another device of this kind behind a network module: another
-        // version, its master switched off by its own user.
-        other.SetVersion("VELK-FV2.00");
-        other.SetRecord(kRecordMaster, {60, 0, 0, 55, 0, 0, 0, 0});
-        otherStart = other.Memory();
-        ASSERT_TRUE(otherServer.Start(0));
-        otherAddress = "127.0.0.1:" + std::to_string(otherServer.Port());
-    }
-    void TearDown() override {
-        otherServer.Stop();
-        DeviceBacklogTest::TearDown();
-    }
-    // The device over USB, or the other one over the network, connected
-    // and its data loaded, the question (if any) answered so.
-    void ConnectTo(bool theOther, QuestionAnswer answer) {
-        host.answer = [answer] { return answer; };
-        const int loads = host.loads;
-        if (theOther) {
-            setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
-            adapters.Set({{"127.0.0.1", "255.0.0.0"}});
-            pinger.answers = true;
-            session->Finder().ResetModuleAddress();
-            session->Finder().SetModuleReachable(true);
-            ASSERT_TRUE(session->Opener().NetConnect());
-        } else {
-            adapters.Set({});
-            pinger.answers = false;
-            ASSERT_TRUE(session->Opener().ConnectUsb());
-        }
-        ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
-        ASSERT_TRUE(Settled());
-    }
-    void Disconnect() {
-        session->Closer().Disconnect();
-        ASSERT_FALSE(session->IsConnected());
+        ASSERT_NO_FATAL_FAILURE(OfferAnotherDevice());
     }
     // A new process after a kill: nothing but the note.
     void StartAfterAKill() {
@@ -79,11 +45,6 @@ protected:
         return note;
     }
     int MasterOn(const sim::SimDevice& d) const { return d.Record(kRecordMaster)[kMasterOnByte]; }
-
-    sim::SimDevice other;
-    sim::DeviceMemory otherStart;
-    sim::SimTcpServer otherServer{other};
-    std::string otherAddress;
 };
 
 // A recall cut by a lost link right after its mute. On another device whose
@@ -133,8 +94,10 @@ TEST_P(RecallCutTest, ItsMasterGoesBackOnItsDeviceAndOnAnotherOnlyByTheUsersWord
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
     EXPECT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(MasterOn(device), 1);
-    EXPECT_EQ(host.said, std::vector<std::string>{"The last data transfer did not complete; the "
-                                                  "master is switched back as it was."});
+    EXPECT_EQ(host.said, std::vector<std::string>{
+                             "Recalling memory 4 was cut short. Memory 4 was not recalled: the "
+                             "device keeps the data it has, which the window shows. Its master is "
+                             "switched back as it was."});
     EXPECT_THAT(host.calls, ::testing::Contains("say warning, until closed"));
     EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
 }
@@ -146,10 +109,11 @@ INSTANTIATE_TEST_SUITE_P(YesAndNo, RecallCutTest, ::testing::Bool(),
 
 // A reset of an output's equaliser killed between its mute and its return:
 // its note keeps the reset and the master. At a start that reaches another
-// device whose master is off, the question about the settings says that
+// device whose master is off, the question names the reset and says that
 // this device's master is off and that NO leaves it so; NO writes nothing
-// there. The device the reset muted gets its master back at the next start
-// that reaches it, unasked.
+// there and holds the reset, whole, for the device it cut. That device's
+// next connection is asked again; NO there gives its master back, which the
+// question said, so no second box says it again.
 TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevice) {
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
     device.CutAfterFrames(2, true);
@@ -164,22 +128,35 @@ TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevic
         EXPECT_EQ(note.muted[0].masterOn, 1);
     }
 
+    const BacklogNote killed = Note();
     ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::No));
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_TRUE(host.questions[0].toSend);
     EXPECT_EQ(host.questions[0].cut, TransferKind::None);
+    EXPECT_EQ(host.questions[0].step, WindowStep::OutputEqReset);
+    EXPECT_EQ(host.questions[0].channel, 2);
     EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::OffHere);
     EXPECT_EQ(MemoryDifference(other.Memory(), otherStart), "");
     {
         const BacklogNote note = Note();
         EXPECT_FALSE(note.current);
         ASSERT_EQ(note.muted.size(), 1u);
+        // The reset's own set, as the kill left it.
+        ASSERT_EQ(note.held.size(), 1u);
+        BacklogNote set = killed;
+        set.muted.clear();
+        EXPECT_EQ(NoteDifference(note.held[0], set), "");
     }
 
     ASSERT_NO_FATAL_FAILURE(Disconnect());
+    host.said.clear();
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
-    EXPECT_EQ(host.questions.size(), 1u);
+    ASSERT_EQ(host.questions.size(), 2u);
+    EXPECT_EQ(host.questions[1].step, WindowStep::OutputEqReset);
+    EXPECT_FALSE(host.questions[1].otherPlace || host.questions[1].otherVersion);
+    EXPECT_EQ(host.questions[1].master, UnsentQuestion::Master::GivenBack);
     EXPECT_EQ(MasterOn(device), 1);
+    EXPECT_TRUE(host.said.empty());
     EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
 }
 

@@ -104,33 +104,3 @@ inline std::vector<std::unique_ptr<CNoteKeeper>> HoldEveryPlace(const std::strin
     }
     return running;
 }
-
-// Where a note differs from what it should say: the first differing field
-// (for the image, the data and the records, the first differing byte), or
-// "" when the two agree.
-inline std::string NoteDifference(const BacklogNote& got, const BacklogNote& want) {
-    if (got.cut != want.cut) return "the cut transfer's kind";
-    if (got.scene != want.scene || got.fromModel != want.fromModel) return "the scene";
-    if (got.current != want.current) return "whether the current preset goes whole";
-    if (got.storedSlots != want.storedSlots) return "the stored presets";
-    if (got.records != want.records) return "the records the device lacks";
-    if (got.muted.size() != want.muted.size()) return "the number of muted masters";
-    for (size_t i = 0; i < want.muted.size(); ++i)
-        if (!(got.muted[i] == want.muted[i])) return "muted master " + std::to_string(i);
-    if (got.answered != want.answered) return "the devices answered";
-    if (std::string d = ByteDifference("the image", got.image, want.image); !d.empty()) return d;
-    for (size_t n = 0; n < want.presets.size(); ++n)
-        if (std::string d = ByteDifference("a stored preset", got.presets[n], want.presets[n]);
-            !d.empty())
-            return d + " (" + std::to_string(n + 1) + ")";
-    if (got.storedNames != want.storedNames) return "the stored presets' names";
-    for (const auto& [record, b] : want.recordBytes) {
-        const auto at = got.recordBytes.find(record);
-        if (at == got.recordBytes.end()) return "record " + std::to_string(record) + " missing";
-        if (std::string d = ByteDifference("record", at->second, b); !d.empty())
-            return d + " (" + std::to_string(record) + ")";
-    }
-    if (got.recordBytes.size() != want.recordBytes.size()) return "another number of records";
-    if (!(got.origin == want.origin)) return "the origin";
-    return {};
-}

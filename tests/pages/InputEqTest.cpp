@@ -224,6 +224,7 @@ TEST_F(InputPageTest, ResetEqAndEqModeReloadThePageFromTheModel) {
     EXPECT_EQ(Button(CInputPage::IDC_EQ_MODE)->GetCheck(), 1);
     EXPECT_EQ(Music(1).GetEqMode(), 1);
     EXPECT_EQ(host.Count("reset input 1"), 2);
+    EXPECT_EQ(host.Count("reset input 1 for its mode"), 1);
     EXPECT_FALSE(page->Field(kFreq + 5)->isVisibleTo(page.get()));
     EXPECT_NE(page->Field(kGain + 5)->pos(), gainAt);
     EXPECT_TRUE(page->Control(CInputPage::IDC_DB_SCALE)->isVisibleTo(page.get()));

@@ -38,8 +38,9 @@ public:
     ViewQueue queue;
     CPresetModel* model = nullptr;
 
-    void ResetInputEq(int input) override {
-        Record("reset input " + std::to_string(input));
+    void ResetInputEq(int input, EqReset why) override {
+        Record("reset input " + std::to_string(input) +
+               (why == EqReset::ModeChange ? " for its mode" : ""));
         // As the view: every band back to its default.
         if (CMusicInput* in = model ? model->GetMusic(input) : nullptr)
             WithDeviceLock([&] {

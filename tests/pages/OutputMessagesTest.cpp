@@ -132,7 +132,7 @@ TEST_F(OutputPageTest, TheEqModeQuestionAnsweredBothWays) {
     EXPECT_EQ(page->Controls().PictureButton(COutputPage::IDC_EQ_MODE)->GetCheck(), 1);
     EXPECT_EQ(Out(0).GetEqMode(), 1);
     EXPECT_FALSE(page->Controls().Field(COutputPage::kBandFreq + 3)->isEnabled());
-    EXPECT_EQ(host.Count("reset eq"), 1);
+    EXPECT_EQ(host.Count("reset eq for its mode"), 1);
 
     g_LanguageFlag = 1;
     boxes.AnswerNo();
@@ -144,7 +144,7 @@ TEST_F(OutputPageTest, TheEqModeQuestionAnsweredBothWays) {
     Command(COutputPage::IDC_EQ_MODE);
     EXPECT_EQ(Out(0).GetEqMode(), 0);
     EXPECT_TRUE(page->Controls().Field(COutputPage::kBandFreq + 3)->isEnabled());
-    EXPECT_EQ(host.Count("reset eq"), 2);
+    EXPECT_EQ(host.Count("reset eq for its mode"), 2);
 }
 
 TEST_F(OutputPageTest, TheEqResetQuestionAnsweredBothWays) {
@@ -156,6 +156,7 @@ TEST_F(OutputPageTest, TheEqResetQuestionAnsweredBothWays) {
     boxes.AnswerYes();
     Command(COutputPage::IDC_EQ_RESET);
     EXPECT_EQ(host.Count("reset eq"), 1);
+    EXPECT_EQ(host.Count("reset eq for its mode"), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -137,7 +137,9 @@ public:
     void PasteOutputEq(int from, int to) override {
         Record("paste " + std::to_string(from) + " " + std::to_string(to));
     }
-    void ResetOutputEq() override { Record("reset eq"); }
+    void ResetOutputEq(EqReset why) override {
+        Record(why == EqReset::ModeChange ? "reset eq for its mode" : "reset eq");
+    }
     void SelectOutput(int output) override {
         Record("select " + std::to_string(output));
         if (page) page->SelectOutput(output);

@@ -30,7 +30,7 @@ public:
     void RepaintStrips() override {}
     void SyncLinkGroupStrips(int, int) override {}
     void SetChannelModified(int) override {}
-    void ResetOutputEq() override {}
+    void ResetOutputEq(EqReset) override {}
     void PasteOutputEq(int, int) override {}
     void FocusMasterVolumeField() override {}
     void SendOutputBlock(int) override {}
@@ -39,7 +39,7 @@ public:
     void CopyOutputEq(int, int) override {}
     void OnMixSourceSwitch(int, int, int) override {}
     void RequestOutput(int) override {}
-    void ResetInputEq(int) override {}
+    void ResetInputEq(int, EqReset) override {}
     void SendInputChannelBlock(int) override {}
     void ShowSourceSetup() override {}
     void MarkSourceChanged(int) override {}

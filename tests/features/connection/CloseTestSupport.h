@@ -214,12 +214,11 @@ protected:
         if (yes) {
             EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
             EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
-        } else if (mutedByCut) {
-            EXPECT_NE(MemoryDifference(device.Memory(), reference), "");
-            EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                                      question, "The last data transfer did not complete; "
-                                                "the master is switched back as it was."}));
         } else {
+            // The question said whether the master goes back: no second box says it again.
+            if (mutedByCut) {
+                EXPECT_NE(MemoryDifference(device.Memory(), reference), "");
+            }
             EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
         }
         EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);

@@ -628,7 +628,8 @@ TEST_F(DeviceTest, ConnectedSendersQueueTheirFramesTogether) {
     SuspendWorker();
     ASSERT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
     g_DeviceRecords.Bytes().master[6] = 1;
-    view->Session().Transfers().SendMuted([&] { EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0); });
+    view->Session().Transfers().SendMuted(WindowStep::OutputEqReset, 0,
+                                          [&] { EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0); });
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     view->Session().SendPresetSelect(3);
     view->Session().SendOutputMap(2, 0);

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -602,7 +603,9 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
 // written. Once the link is back, the program says which transfer did not
 // arrive whole and asks: YES sends the whole of it again (every stored
 // preset, the master back on with its last frame); NO takes the device's
-// data as it is, and gives the master its on state back, saying so.
+// data as it is, and gives the master its on state back, as the question
+// said. While the question says that the device's master is off, the level
+// bar behind it shows it off too.
 class CutTransferTest : public TransferTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConnection) {
@@ -623,7 +626,13 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
 
     // The device comes back; the probe reconnects and asks.
-    answer = AnswerQuestion(yes);
+    std::optional<bool> mutedBehindTheQuestion;
+    answer = [this, yes, inner = AnswerQuestion(yes),
+              &mutedBehindTheQuestion](const CMessageBox::Shown& box) {
+        if (box.buttons.size() == 2)
+            mutedBehindTheQuestion = view->StripRow().LevelBar()->IsMuteChecked();
+        return inner(box);
+    };
     adapters.Set({});
     ASSERT_TRUE(PumpUntil([this] { return !view->Session().Finder().IsModuleReachable(); }));
     device.SetSilent(false);
@@ -633,6 +642,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
         PumpUntil([this] { return SessionSeam(view->Session()).QueuedCount() == 0; }, 20000));
     ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }, 10000));
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
+    EXPECT_EQ(mutedBehindTheQuestion, std::optional<bool>(true));
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
     EXPECT_FALSE(view->Session().Backlog().DeviceReportsMustWait());
     const std::string question = "A whole-device file load was cut short.\n" + KeptFrom() +
@@ -649,11 +659,8 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
             EXPECT_EQ(stored[kOutputBlockOffset + 4], 0x40 + n);
         }
     } else {
-        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Connection failure!", question,
-                                                        "The last data transfer did not complete; "
-                                                        "the master is switched back as it was."}));
-        // What a cut left is said until the user closes it.
-        EXPECT_EQ(boxes[2].autoCloseMs, 0);
+        // The question said the master goes back: no second box says it again.
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Connection failure!", question}));
         // The device's presets stay as the cut transfer left them.
         EXPECT_NE(device.StoredPreset(6)[kOutputBlockOffset + 4], 0x46);
     }

@@ -378,9 +378,10 @@ TEST_F(UnfinishedWorkTest, ADismissedQuestionWritesNothingAndIsAskedAgain) {
 // (another version, at another address, its master muted by its user): it
 // shows no transfer under way; the question says that its master is off and
 // that NO leaves it so, and NO writes nothing of the cut transfer to it (no
-// master, no marker, no preset number). The note keeps the master the load muted on the first
-// device: the next start that reaches that device gives it back, ends the
-// load's mark as a finished load ends it, asks nothing and says so.
+// master, no marker, no preset number). The note keeps the load, whole, and
+// the master it muted for the first device: the next start that reaches
+// that device asks again, and NO there gives the master back and ends the
+// load's mark as a finished load ends it, the question having said so.
 TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
@@ -421,6 +422,9 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     EXPECT_EQ(note.muted[0].origin.place, address);
     ASSERT_EQ(note.answered.size(), 1u);
     EXPECT_EQ(note.answered[0].place, otherAddress);
+    ASSERT_EQ(note.held.size(), 1u);
+    EXPECT_EQ(note.held[0].cut, TransferKind::WholeDevice);
+    EXPECT_EQ(note.held[0].origin.place, address);
 
     Restart();
     setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
@@ -428,9 +432,11 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     ASSERT_EQ(device.Record(kRecordTransferMarker), Record8({1, 3}));
     ASSERT_NO_FATAL_FAILURE(StartAgain(false));
     ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The last data transfer did not complete; the "
-                                                   "master is switched back as it was."});
-    EXPECT_EQ(boxes[0].autoCloseMs, 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "A whole-device file load was cut short.\n" + KeptFrom() +
+                              "\nThe cut left this device's master off: YES and NO both switch it "
+                              "back as it was.\nSend it to the device again?\n(NO: keep the "
+                              "device's data as it is)"});
     sim::DeviceMemory ended = cut;
     ended.records[kRecordTransferMarker] = Record8({0, 6});
     ended.records[kRecordPresetSelect] = {0};
@@ -613,6 +619,92 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          {TransferKind::None, 0, none, false, false},
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 "
          "09:30，未连接设备。\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
+        // Each step of the window's own that mutes the master, by its name.
+        {0,
+         {TransferKind::None, 0, usb, false, false, UnsentQuestion::Master::GivenBack, true,
+          WindowStep::OutputEqReset, 2},
+         "The Reset EQ of output 3 was cut short.\nKept since 2026-12-12 09:30, from USB "
+         "/dev/hidraw3 (serial 0483A1), VELK-FV1.00.\nThe cut left this device's master off: YES "
+         "and NO both switch it back as it was.\nSend it to the device again?\n(NO: keep the "
+         "device's data as it is)"},
+        {1,
+         {TransferKind::None, 0, usb, false, false, UnsentQuestion::Master::None, true,
+          WindowStep::OutputEqReset, 2},
+         "上次输出 3 的均衡复位没有完成。\n记录于 2026-12-12 09:30，来自 USB "
+         "/dev/hidraw3（序列号 "
+         "0483A1），VELK-FV1.00。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
+        {0,
+         {TransferKind::None,
+          0,
+          {},
+          false,
+          false,
+          UnsentQuestion::Master::None,
+          true,
+          WindowStep::OutputEqMode,
+          0},
+         "Switching output 1's equaliser between PEQ and GEQ was cut short.\nSend it to the "
+         "device again?\n(NO: keep the device's data as it is)"},
+        {0,
+         {TransferKind::None,
+          0,
+          {},
+          false,
+          false,
+          UnsentQuestion::Master::None,
+          true,
+          WindowStep::InputEqReset,
+          1},
+         "The Reset EQ of input 2 was cut short.\nSend it to the device again?\n(NO: keep the "
+         "device's data as it is)"},
+        {1,
+         {TransferKind::None,
+          0,
+          {},
+          false,
+          false,
+          UnsentQuestion::Master::None,
+          true,
+          WindowStep::InputEqMode,
+          1},
+         "上次输入 2 的均衡模式转换（参量/图示）没有完成。\n是否重新把这些数据发送到设备？\n（否："
+         "保留设备现有的数据）"},
+        {0,
+         {TransferKind::None,
+          0,
+          {},
+          false,
+          false,
+          UnsentQuestion::Master::None,
+          true,
+          WindowStep::InputBypass,
+          3},
+         "Bypass All of input 4 was cut short.\nSend it to the device again?\n(NO: keep the "
+         "device's data as it is)"},
+        {0,
+         {TransferKind::PresetLoad,
+          0,
+          {},
+          false,
+          false,
+          UnsentQuestion::Master::None,
+          true,
+          WindowStep::LockReset,
+          0},
+         "The preset lock's reset of the outputs was cut short.\nSend it to the device "
+         "again?\n(NO: keep the device's data as it is)"},
+        // A master alone, of a recall cut on a device that may be this one.
+        {0,
+         {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::None, false},
+         "Recalling memory 4 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
+         "(network), VELK-FV1.00.\nThis device is reached another way: it may be another "
+         "device.\nThis device's master is off. Switch it on?\n(NO: leave it off)"},
+        {1,
+         {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::None, false},
+         "上次调用第4组机器预置场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1."
+         "00。\n此设备的连接方式不同，可能是另一台设备！\n此设备的主音量开关"
+         "处于关闭状态。是否打开？\n（否：保持关闭）"},
         // A note of the earlier layout: nothing known of its origin.
         {0,
          {TransferKind::WholeDevice, 0, {}, false, false},

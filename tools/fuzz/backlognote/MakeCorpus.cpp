@@ -1,8 +1,8 @@
 // Writes the note fuzzer's seed corpus, in its input form (NoteInput.h):
 // notes the program's own encoder writes, of every kind of transfer, with
 // and without stored names and origin, with masters left muted on several
-// devices and devices answered, one of the first layout, and broken ones,
-// each past the checksum but one.
+// devices and devices answered, steps named, a set held for another device,
+// one of the first layout, and broken ones, each past the checksum but one.
 //   make_backlognote_corpus FOLDER
 #include "link/BacklogNote.h"
 #include "model/DataDefine.h"
@@ -17,11 +17,12 @@
 
 namespace {
 
-constexpr size_t kMagicSize = 20; // "LUMARA-UNFINISHED 3\n"
-// The first layout's tail that later layouts add: the names' count, the
-// origin's time, link and three empty texts; the muted masters' and the
-// devices' counts.
-constexpr size_t kLaterTail = 1 + 8 + 1 + 3 + 1 + 1;
+constexpr size_t kMagicSize = 20; // "LUMARA-UNFINISHED 4\n"
+// The first layout's tail that later layouts add to a note without muted
+// masters: the names' count, the origin's time, link and three empty texts;
+// the muted masters' and the devices' counts; the cut step of the window and
+// its channel, and the held sets' count.
+constexpr size_t kLaterTail = 1 + 8 + 1 + 3 + 1 + 1 + 2 + 1;
 constexpr size_t kMasterByte = kMagicSize + 5;
 
 MutedMaster Muted(int on, NoteOrigin origin, uint8_t marks) {
@@ -121,7 +122,31 @@ BacklogNote TwoMuted() {
     BacklogNote n = WithTheWindowsData();
     n.muted = {Muted(1, {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"}, 0),
                Muted(1, {1797067900, NoteLink::Network, "127.0.0.1:8899", "", "VELK-WV2.00"}, 0)};
-    n.answered = {{0, NoteLink::Network, "192.168.1.20:8899", "", "VELK-FV1.00"}};
+    n.answered = {{0, NoteLink::Network, "192.0.2.20:8899", "", "VELK-FV1.00"}};
+    return n;
+}
+
+// A reset of an output's equaliser cut on one device after a file had put
+// its master on (the device's own was off), and a whole-device load cut on
+// another, held for it while a third device was answered NO; the first
+// step's data went to a further device at the user's word.
+BacklogNote StepsNamedAndHeld() {
+    BacklogNote n = WithTheWindowsData();
+    n.current = true;
+    n.step = WindowStep::OutputEqReset;
+    n.channel = 3;
+    n.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
+    MutedMaster m = Muted(0, n.origin, 0);
+    m.stepOn = 1;
+    m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 3};
+    m.sentElsewhere = true;
+    MutedMaster recall = Muted(1, n.origin, 0);
+    recall.step = {TransferKind::Recall, 4, WindowStep::None, 0};
+    n.muted = {m, recall};
+    BacklogNote held = WholeDevice();
+    held.muted.clear();
+    held.origin = {1797067700, NoteLink::Network, "127.0.0.1:8899", "", "VELK-WV2.00"};
+    n.held = {held};
     return n;
 }
 
@@ -181,6 +206,10 @@ int main(int argc, char** argv) {
     mutedTwo.muted[0].masterOn = 2;
     BacklogNote twice = PresetLoad();
     twice.records = {kRecordMaster, kRecordMaster};
+    BacklogNote heldMuted = StepsNamedAndHeld();
+    heldMuted.held[0].muted = {Muted(1, heldMuted.held[0].origin, 0)};
+    BacklogNote stepOfNoChannel = StepsNamedAndHeld();
+    stepOfNoChannel.channel = kOutputCount;
     std::string changed = AsIs(EncodeBacklogNote(SceneStore()));
     changed[changed.size() / 2] ^= 0x40;
 
@@ -191,6 +220,7 @@ int main(int argc, char** argv) {
         {"valid-recall", Sealed(Body(recall))},
         {"valid-edits-only", Sealed(Body(EncodeBacklogNote(EditsOnly())))},
         {"valid-two-muted", Sealed(Body(EncodeBacklogNote(TwoMuted())))},
+        {"valid-steps-named-and-held", Sealed(Body(EncodeBacklogNote(StepsNamedAndHeld())))},
         {"valid-earlier-layout", Sealed(EarlierLayout(Recall(), 1))},
         {"valid-as-written", AsIs(recall)},
         {"broken-cut-short", Sealed(load.substr(0, load.size() / 2))},
@@ -202,6 +232,8 @@ int main(int argc, char** argv) {
         {"broken-muted-origin", Sealed(Body(EncodeBacklogNote(mutedNowhere)))},
         {"broken-muted-master-two", Sealed(Body(EncodeBacklogNote(mutedTwo)))},
         {"broken-record-twice", Sealed(Body(EncodeBacklogNote(twice)))},
+        {"broken-held-with-master", Sealed(Body(EncodeBacklogNote(heldMuted)))},
+        {"broken-step-channel", Sealed(Body(EncodeBacklogNote(stepOfNoChannel)))},
         {"broken-trailing-byte", Sealed(Body(recall) + '\0')},
         {"broken-checksum", changed},
         {"broken-other-file", AsIs("[General]\nx=1\n")},

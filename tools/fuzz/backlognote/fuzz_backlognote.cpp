@@ -42,14 +42,40 @@ bool RecordInRange(int record, const std::vector<uint8_t>& bytes) {
     }
 }
 
+// A step's name as words read it: a kind and a window step they name, the
+// stored preset of a store or a recall, a channel the step's own has.
+void CheckStep(TransferKind kind, int scene, WindowStep step, int channel) {
+    Check(kind <= TransferKind::Recall && step <= WindowStep::LockReset);
+    const bool ofScene = kind == TransferKind::SceneStore || kind == TransferKind::Recall;
+    Check(ofScene ? scene >= 1 && scene <= kStoredPresetCount : scene == 0);
+    const int channels = step == WindowStep::OutputEqReset || step == WindowStep::OutputEqMode
+                             ? kOutputCount
+                         : step == WindowStep::InputEqReset || step == WindowStep::InputEqMode ||
+                                 step == WindowStep::InputBypass
+                             ? kMusicInputCount
+                             : 1;
+    Check(channel >= 0 && channel < channels);
+}
+
 // What TakeNoteOfLastRun copies into the image, the stored presets and the
 // records without looking again, and what a resend or NO then writes.
 void CheckTaken(const BacklogNote& n) {
     Check(!n.IsEmpty());
     Check(n.muted.size() <= kMostMutedMasters && n.answered.size() <= kMostAnsweredDevices);
-    for (const MutedMaster& m : n.muted)
-        Check((m.masterOn == 0 || m.masterOn == 1) && m.marks < 1u << (kStoredPresetCount + 1) &&
-              m.markerBegun <= 1 && m.markerPreset <= kStoredPresetCount);
+    for (const MutedMaster& m : n.muted) {
+        Check((m.masterOn == 0 || m.masterOn == 1) && (m.stepOn == 0 || m.stepOn == 1) &&
+              m.marks < 1u << (kStoredPresetCount + 1) && m.markerBegun <= 1 &&
+              m.markerPreset <= kStoredPresetCount);
+        CheckStep(m.step.kind, m.step.scene, m.step.window, m.step.channel);
+    }
+    CheckStep(n.cut, n.scene, n.step, n.channel);
+    // A set held for another device comes back into the window as a note's data does.
+    Check(n.held.size() <= kMostHeldSets);
+    for (const BacklogNote& h : n.held) {
+        Check(h.held.empty() && h.muted.empty() && h.answered.empty() &&
+              h.origin.link != NoteLink::None);
+        CheckTaken(h);
+    }
     for (const NoteOrigin& d : n.answered)
         Check(d.link != NoteLink::None && d.madeAt == 0);
     Check((n.storedSlots & 1u) == 0 && n.storedSlots < 1u << (kStoredPresetCount + 1));

@@ -1,0 +1,101 @@
+#include "link/StepWords.h"
+
+#include "model/Globals.h"
+
+#include <cstdio>
+
+namespace {
+
+const BiText kOfflineText{"未连接设备时修改的数据还没有发送到设备。",
+                          "Settings were changed while offline."};
+const BiText kMutingStepText{"上次关闭主音量的操作没有完成。",
+                             "A step that muted the master was cut short."};
+const BiText kPresetLoadText{"上次发送到设备的场景文件没有完成。", "A preset load was cut short."};
+const BiText kWholeDeviceText{"上次发送到设备的整机场景没有完成。",
+                              "A whole-device file load was cut short."};
+const BiText kSceneStoreText{"上次存储到设备第%d组机器预置场景没有完成。",
+                             "Storing memory %d was cut short."};
+const BiText kRecallText{"上次调用第%d组机器预置场景没有完成。",
+                         "Recalling memory %d was cut short."};
+const BiText kLockResetText{"上次预置锁定的输出复位没有完成。",
+                            "The preset lock's reset of the outputs was cut short."};
+const BiText kOutputEqResetText{"上次输出 %d 的均衡复位没有完成。",
+                                "The Reset EQ of output %d was cut short."};
+const BiText kOutputEqModeText{
+    "上次输出 %d 的均衡模式转换（参量/图示）没有完成。",
+    "Switching output %d's equaliser between PEQ and GEQ was cut short."};
+const BiText kInputEqResetText{"上次输入 %d 的均衡复位没有完成。",
+                               "The Reset EQ of input %d was cut short."};
+const BiText kInputEqModeText{"上次输入 %d 的均衡模式转换（参量/图示）没有完成。",
+                              "Switching input %d's equaliser between PEQ and GEQ was cut short."};
+const BiText kInputBypassText{"上次输入 %d 的全部直通没有完成。",
+                              "Bypass All of input %d was cut short."};
+
+const BiText kMasterBackText{"主音量开关已恢复原来的状态。",
+                             "Its master is switched back as it was."};
+const BiText kNotRecalledText{
+    "第%d组预置场景没有被调用：设备保留它现有的数据，即窗口显示的数据。",
+    "Memory %d was not recalled: the device keeps the data it has, which the window shows."};
+const BiText kSentElsewhereText{
+    "按您的选择，它已发送到另一台设备：此设备保留中断时的数据。",
+    "At your word it was sent to another device instead: this device keeps what the cut left."};
+
+std::string WithNumber(const BiText& text, int n) {
+    char out[256];
+    std::snprintf(out, sizeof out, text.Pick(), n);
+    return out;
+}
+
+// Two sentences: a space between them in English, none in Chinese.
+std::string Then(const std::string& a, const std::string& b) {
+    return a + (g_LanguageFlag.load() ? "" : " ") + b;
+}
+
+} // namespace
+
+std::string CutStepText(const StepName& step) {
+    switch (step.window) {
+    case WindowStep::OutputEqReset:
+        return WithNumber(kOutputEqResetText, step.channel + 1);
+    case WindowStep::OutputEqMode:
+        return WithNumber(kOutputEqModeText, step.channel + 1);
+    case WindowStep::InputEqReset:
+        return WithNumber(kInputEqResetText, step.channel + 1);
+    case WindowStep::InputEqMode:
+        return WithNumber(kInputEqModeText, step.channel + 1);
+    case WindowStep::InputBypass:
+        return WithNumber(kInputBypassText, step.channel + 1);
+    case WindowStep::LockReset:
+        return kLockResetText.Pick();
+    case WindowStep::None:
+        break;
+    }
+    switch (step.kind) {
+    case TransferKind::PresetLoad:
+        return kPresetLoadText.Pick();
+    case TransferKind::WholeDevice:
+        return kWholeDeviceText.Pick();
+    case TransferKind::SceneStore:
+        return WithNumber(kSceneStoreText, step.scene);
+    case TransferKind::Recall:
+        return WithNumber(kRecallText, step.scene);
+    case TransferKind::None:
+        break;
+    }
+    return kOfflineText.Pick();
+}
+
+std::string MutingStepText(const StepName& step) {
+    // A note of an earlier layout does not name its step.
+    return step == StepName{} ? kMutingStepText.Pick() : CutStepText(step);
+}
+
+std::string MasterGivenBackText(const MutedMaster& master) {
+    const std::string cut = MutingStepText(master.step);
+    if (master.sentElsewhere)
+        return Then(Then(cut, kSentElsewhereText.Pick()), kMasterBackText.Pick());
+    if (master.step.kind == TransferKind::Recall)
+        return Then(Then(cut, WithNumber(kNotRecalledText, master.step.scene)),
+                    kMasterBackText.Pick());
+    return Then(cut, kMasterBackText.Pick());
+}

@@ -1,0 +1,25 @@
+// The words that name a step the device did not get whole, in the shown
+// language: the question of the next connection begins with them, and so
+// does the message of a master given back without one.
+#pragma once
+
+#include "link/BacklogNote.h"
+
+#include <string>
+
+// "A preset load was cut short.", "The Reset EQ of output 3 was cut short."
+// and the like; the window's data changed without a step of its own (an
+// edit made without a link) is "Settings were changed while offline.".
+std::string CutStepText(const StepName& step);
+
+// The step that muted a master: as CutStepText names it, or, for one
+// without a name (a note of an earlier version), "A step that muted the
+// master was cut short.".
+std::string MutingStepText(const StepName& step);
+
+// What the device a step muted is told once its master is back without a
+// question about it: which step was cut; for a recall, that its memory was
+// not recalled and the device keeps the data it has; for a step whose data
+// the user sent to another device, that it went there at the user's word
+// and this device keeps what the cut left.
+std::string MasterGivenBackText(const MutedMaster& master);
