@@ -21,7 +21,7 @@
 namespace {
 
 const BiText kTransferIncompleteText{
-    "上次的数据传输未完成, 已恢复主音量开关!",
+    "上次的数据传输未完成，已恢复主音量开关!",
     "The last data transfer did not complete; the master is switched back as it was."};
 const BiText kNoteLateText{
     "未完成传输的记录在 %d 秒内没有写入磁盘，传输不等它继续进行。",
