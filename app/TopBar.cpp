@@ -150,6 +150,9 @@ void CTopBar::Create() {
     m_PresetNameButton->setGeometry(kPresetNamePlace);
     bit(m_MinimiseButton, IDC_MINIMISE);
     bit(m_CloseButton, IDC_CLOSE);
+    // The window has no frame: this is its only close button, and a transfer
+    // that disables the view leaves it working (the close waits for the device).
+    m_CloseButton->WorkInDisabledWindow(true);
     m_LinkStatus = new CLinkStateText(owner);
     SetControlId(m_LinkStatus, IDC_LINK_STATUS);
     place(m_LinkStatus, IDC_LINK_STATUS);

@@ -1,10 +1,12 @@
 #include "controls/MessageBox.h"
 
 #include "controls/ModalDialog.h"
+#include "controls/core/TextWrap.h"
 #include "model/Globals.h"
 #include "platform/DialogUnits.h"
 #include "platform/UiGlobals.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -34,6 +36,22 @@ const QRect kTextPlace(8, 25, 167, 27);
 
 QString Utf8(const char* s) {
     return QString::fromUtf8(s);
+}
+
+// The text in lines of width as the font draws them, broken where the text
+// allows it most readily: Qt's own wrapping breaks Chinese between any two
+// characters and a path after its '/'.
+QString WrappedText(const QString& text, const QFontMetrics& metrics, int width) {
+    const auto measure = [&metrics](std::u32string_view line) {
+        const QString s = QString::fromUcs4(line.data(), static_cast<qsizetype>(line.size()));
+        if (s.isEmpty()) return 0;
+        // A last glyph that reaches past its advance needs the room, as Qt's wrapping counts it.
+        return metrics.horizontalAdvance(s) + std::max(0, -metrics.rightBearing(s.back()));
+    };
+    QStringList lines;
+    for (const std::u32string& line : textwrap::WrapLines(text.toStdU32String(), width, measure))
+        lines << QString::fromStdU32String(line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -73,7 +91,8 @@ void CMessageBox::Build() {
     label_ = new QLabel(this);
     label_->setGeometry(DluToPixels(kTextPlace, font));
     label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label_->setWordWrap(true);
+    // The lines are the box's own (FitText): a text is never taken for rich text.
+    label_->setTextFormat(Qt::PlainText);
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
 
@@ -85,7 +104,6 @@ void CMessageBox::Build() {
 void CMessageBox::InitDialog() {
     finished_ = withdrawn_ = false;
     result_ = 0;
-    label_->setText(text_);
     FitText();
     QString caption = caption_;
     // Only a positive time closes the box; caption codes never arm the timer.
@@ -148,6 +166,7 @@ void CMessageBox::FitText() {
     using platform::DluToPixels;
     const platform::TemplateFont font = platform::kArial9;
     const QRect place = DluToPixels(kTextPlace, font);
+    label_->setText(WrappedText(text_, label_->fontMetrics(), place.width()));
     const int extra = std::max(0, label_->heightForWidth(place.width()) - place.height());
     label_->setGeometry(place.adjusted(0, 0, 0, extra));
     for (auto [button, at] : {std::pair{ok_, kOkPlace}, std::pair{cancel_, kCancelPlace}})
@@ -158,7 +177,7 @@ void CMessageBox::FitText() {
 CMessageBox::Shown CMessageBox::Describe() const {
     Shown s;
     s.caption = windowTitle();
-    s.text = label_->text();
+    s.text = text_;
     for (const QPushButton* b : {ok_, cancel_})
         if (!b->isHidden()) s.buttons << b->text();
     s.autoCloseMs = timer_->isActive() ? timer_->interval() : 0;

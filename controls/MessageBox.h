@@ -63,6 +63,8 @@ public:
     // when it was withdrawn.
     int DoModal();
     int Result() const { return result_; }
+    // The message, as given (the box shows it in lines of its own).
+    const QString& Text() const { return text_; }
     // What the box asks no longer applies (the running box's owner learnt it
     // meanwhile): it closes unanswered, and an answer that comes after it
     // (a test's responder) is not taken.

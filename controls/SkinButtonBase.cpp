@@ -11,8 +11,30 @@ SkinButtonBase::SkinButtonBase(QWidget* parent, int id) : MessageTarget(parent) 
     connect(this, &QAbstractButton::clicked, this, [this] { SendCommand(this, BN_CLICKED); });
 }
 
+bool SkinButtonBase::event(QEvent* e) {
+    if (!isEnabled() && TakesInput()) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            mousePressEvent(static_cast<QMouseEvent*>(e));
+            return true;
+        case QEvent::MouseButtonRelease:
+            mouseReleaseEvent(static_cast<QMouseEvent*>(e));
+            return true;
+        case QEvent::MouseButtonDblClick:
+            mouseDoubleClickEvent(static_cast<QMouseEvent*>(e));
+            return true;
+        case QEvent::MouseMove:
+            mouseMoveEvent(static_cast<QMouseEvent*>(e));
+            return true;
+        default:
+            break;
+        }
+    }
+    return MessageTarget<QAbstractButton>::event(e);
+}
+
 void SkinButtonBase::SetHoverLook(bool hover) {
-    hover_ = hover && isEnabled();
+    hover_ = hover && TakesInput();
     Refresh();
 }
 
@@ -32,7 +54,7 @@ void SkinButtonBase::LendHover(bool hover) {
 }
 
 void SkinButtonBase::SetHover(bool hover) {
-    hover = hover && isEnabled();
+    hover = hover && TakesInput();
     if (hover == hover_) return;
     hover_ = hover;
     LendHover(hover);
@@ -40,7 +62,7 @@ void SkinButtonBase::SetHover(bool hover) {
 }
 
 void SkinButtonBase::SetPressed(bool pressed) {
-    pressed_ = pressed && isEnabled();
+    pressed_ = pressed && TakesInput();
     Refresh();
 }
 

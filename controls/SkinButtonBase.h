@@ -3,7 +3,8 @@
 // over the button, or a partner lends it its hover), the pressed look (the
 // left button went down on it and is not yet up) and the report of mouse
 // moves to the parent. A disabled button has neither look, whatever the
-// pointer or a partner does.
+// pointer or a partner does (but a button that takes input in its disabled
+// window, below).
 #pragma once
 
 #include "controls/SkinControl.h"
@@ -27,6 +28,12 @@ public:
     bool IsPressed() const { return pressed_; }
 
 protected:
+    // Whether the button takes the pointer now: enabled, or (a button that
+    // takes it in its disabled window) disabled only with its window.
+    virtual bool TakesInput() const { return isEnabled(); }
+    // Qt gives a disabled widget no mouse input: a button that takes it
+    // while disabled handles it itself.
+    bool event(QEvent* event) override;
     // The look changed: repaint.
     virtual void Refresh() { update(); }
     // Whether the button lends its hover look to its partners now.

@@ -94,9 +94,19 @@ void CStateButton::ShowWindow(int command) {
     setVisible(command != 0);
 }
 
+void CStateButton::WorkInDisabledWindow(bool work) {
+    worksInDisabledWindow_ = work;
+    Refresh();
+}
+
+bool CStateButton::TakesInput() const {
+    // Disabled itself, not only with its window.
+    return isEnabled() || (worksInDisabledWindow_ && !testAttribute(Qt::WA_ForceDisabled));
+}
+
 CStateButton::Shown CStateButton::Current() const {
     Look look;
-    if (!isEnabled())
+    if (!TakesInput())
         look = on_ ? DisabledOn : DisabledOff;
     else if (hover_) // a press whose pointer has left the button shows the normal look
         look = Look((on_ ? OnNormal : OffNormal) + (pressed_ ? 2 : 1));
@@ -142,7 +152,7 @@ void CStateButton::paintEvent(QPaintEvent*) {
     const QString caption = text();
     p.setFont(shown.font ? *shown.font : font());
     p.setPen(shown.textColor);
-    if (!isEnabled()) {
+    if (!TakesInput()) {
         // Drawn even when empty, as the disabled caption always is.
         const int h = disabledFormat_ & kDtRight    ? Qt::AlignRight
                       : disabledFormat_ & kDtCenter ? Qt::AlignHCenter

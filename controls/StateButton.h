@@ -12,6 +12,9 @@
 // - the scene picker's slot buttons (ids 2819..2824) post WM_USER+221 (0x204,
 //   id) when the right button is released over them while the picker is
 //   open: the picker asks for it (ReportSlotRightClicks) until it ends.
+// A button may take input in its disabled window (WorkInDisabledWindow): while
+// its window, not the button itself, is disabled, it looks and works as an
+// enabled one.
 #pragma once
 
 #include "controls/ControlTimer.h"
@@ -80,6 +83,10 @@ public:
     void ReportSlotRightClicks(bool on) { reportSlotRightClicks_ = on; }
     bool ReportsSlotRightClicks() const { return reportSlotRightClicks_; }
 
+    // Whether the button goes on working while its window is disabled (the
+    // frameless main window's close button, while a transfer holds the rest).
+    void WorkInDisabledWindow(bool work);
+
     // Buttons that take this button's hover look while it is off.
     void SetPartners(CStateButton* first, CStateButton* second) {
         SetPartnerButtons(first, second);
@@ -102,6 +109,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool TakesInput() const override;
     void Refresh() override;
     bool LendsHover() const override { return on_ == 0; } // an on button leaves its partners alone
     void paintEvent(QPaintEvent* event) override;
@@ -125,6 +133,7 @@ private:
     bool multiLine_ = false;
     int multiLineValue_ = 4;
 
+    bool worksInDisabledWindow_ = false;
     int on_ = 0;
     int userData_ = -1;
     bool reportSlotRightClicks_ = false;

@@ -487,7 +487,7 @@ std::string CPresetJson::ErrorText() const {
     static const Text texts[] = {
         {PresetFileError::CannotOpen, g_CannotOpenFileText},
         {PresetFileError::TooLarge,
-         {"文件太大, 不是场景文件。", "The file is too large to be a preset file."}},
+         {"文件太大，不是场景文件。", "The file is too large to be a preset file."}},
         {PresetFileError::CannotWrite, {"无法写入文件。", "The file cannot be written."}},
         {PresetFileError::NotJson, {"文件已损坏。", "The file is damaged."}},
         {PresetFileError::MissingMember, {"文件缺少项目:", "The file lacks an entry:"}},

@@ -563,13 +563,13 @@ void Say(std::string* why, const std::string& text) {
 }
 
 // Why a note is not taken, in the language the program shows.
-const BiText kLinkNotNoteText{"是链接, 不是本程序的记录", "a link, not a note of this program"};
+const BiText kLinkNotNoteText{"是链接，不是本程序的记录", "a link, not a note of this program"};
 const BiText kCannotReadText{"无法读取: ", "cannot be read: "};
 const BiText kNotRegularText{"不是普通文件", "not a regular file"};
 const BiText kNotNoteText{"不是本程序的记录", "not a note of this program"};
-const BiText kSetAsideText{"; 已移到 ", "; set aside as "};
-const BiText kRemovedText{"; 已删除", "; removed"};
-const BiText kNotSetAsideText{"; 无法移开 (", "; it could not be set aside ("};
+const BiText kSetAsideText{"；已移到 ", "; set aside as "};
+const BiText kRemovedText{"；已删除", "; removed"};
+const BiText kNotSetAsideText{"；无法移开 (", "; it could not be set aside ("};
 
 // Renames a note that is not taken out of the way, so that the next start
 // does not meet it again; someone may want to look at it.

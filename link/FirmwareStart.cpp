@@ -9,7 +9,7 @@
 
 namespace {
 
-const BiText kTooLargeText{"文件太大, 不是更新文件。",
+const BiText kTooLargeText{"文件太大，不是更新文件。",
                            "The file is too large to be an update file."};
 const BiText kNoUpdateFileText{"文件已损坏或不是更新文件。",
                                "The file is damaged or is not an update file."};

@@ -8,7 +8,7 @@
 #include <cstring>
 
 const BiText g_UsbPermissionText{
-    "连接失败  设备已找到, 但没有打开它的权限!\n请安装udev规则 (见README) 后重新插入设备。",
+    "连接失败  设备已找到，但没有打开它的权限!\n请安装udev规则 (见README) 后重新插入设备。",
     "Connection failure: the device is there, but you have no permission to open it.\n"
     "Install the udev rule (see the README) and plug the device in again."};
 

@@ -24,13 +24,13 @@ const BiText kNoStateHomeText{
 const BiText kALinkText{"是链接", "a link"};
 const BiText kAFolderText{"是文件夹", "a folder"};
 const BiText kNotRegularText{"不是普通文件", "not a regular file"};
-const BiText kNoNoteKeptText{"; 不保存未完成传输的记录", "; no note of unfinished work is kept"};
-const BiText kNotLockText{", 不是本程序的锁文件; ", ", not a lock file of this program; "};
+const BiText kNoNoteKeptText{"；不保存未完成传输的记录", "; no note of unfinished work is kept"};
+const BiText kNotLockText{"，不是本程序的锁文件；", ", not a lock file of this program; "};
 const BiText kTheNoteText{"记录 ", "the note "};
-const BiText kLeftThereText{" 留在原处, 未被采用", " is left there, not taken"};
+const BiText kLeftThereText{" 留在原处，未被采用", " is left there, not taken"};
 const BiText kPlaceUnusedText{"该位置不使用", "its place is not used"};
 const BiText kEveryPlaceHeldText{
-    ": 记录的每个位置都被正在运行的副本占用; 本副本不保存未完成传输的记录",
+    ": 记录的每个位置都被正在运行的副本占用；本副本不保存未完成传输的记录",
     ": every place for a note is held by a running copy; this copy keeps no note of unfinished "
     "work"};
 

@@ -129,23 +129,23 @@ std::string FileReason::Words(bool chinese) const {
     case Kind::System:
         return SystemWords(error, chinese);
     case Kind::Folder:
-        return pick({"是文件夹, 不是文件", "A folder, not a file"});
+        return pick({"是文件夹，不是文件", "A folder, not a file"});
     case Kind::Fifo:
-        return pick({"是命名管道 (FIFO), 不是文件", "A named pipe (FIFO), not a file"});
+        return pick({"是命名管道 (FIFO)，不是文件", "A named pipe (FIFO), not a file"});
     case Kind::Device:
-        return pick({"是设备, 不是文件", "A device, not a file"});
+        return pick({"是设备，不是文件", "A device, not a file"});
     case Kind::Socket:
-        return pick({"是套接字, 不是文件", "A socket, not a file"});
+        return pick({"是套接字，不是文件", "A socket, not a file"});
     case Kind::OtherKind:
         return pick({"不是普通文件", "Not a regular file"});
     case Kind::TooLarge:
-        return chinese ? "超过 " + std::to_string(limit) + " 字节, 文件太大"
+        return chinese ? "超过 " + std::to_string(limit) + " 字节，文件太大"
                        : "Larger than " + std::to_string(limit) + " bytes, too large for this file";
     case Kind::NoFolder:
         return chinese ? "文件夹 " + folder + " 不存在"
                        : "The folder " + folder + " does not exist";
     case Kind::FolderNotSynced:
-        return pick({"文件已替换, 但其文件夹未能写入磁盘: ",
+        return pick({"文件已替换，但其文件夹未能写入磁盘: ",
                      "replaced, but its folder did not reach the disk: "}) +
                SystemWords(error, chinese);
     }

@@ -89,6 +89,10 @@ QString CTransferWindow::FactoryDoneText() {
                                  : QStringLiteral("Load factory default success");
 }
 
+QString CTransferWindow::ClosingHeading() {
+    return g_LanguageFlag.load() ? QStringLiteral("正在关闭") : QStringLiteral("Closing");
+}
+
 QString CTransferWindow::ClosingText() {
     return g_LanguageFlag.load()
                ? QStringLiteral("设备收到它还缺少的数据后，程序即关闭。")
@@ -101,7 +105,9 @@ QRect CTransferWindow::ClosingTextRect() {
 
 void CTransferWindow::ShowClosing() {
     m_Closing = true;
-    setWindowTitle(g_LanguageFlag.load() ? QStringLiteral("正在关闭") : QStringLiteral("Closing"));
+    // The heading over the bar said what the transfer does; now it is the close's.
+    SetLine(ClosingHeading());
+    setWindowTitle(ClosingHeading());
     // Grown downwards: the line and the bar stay where the user saw them.
     setFixedSize(kWidth, kClosingHeight);
     update();

@@ -1,10 +1,11 @@
 // The transfer window: floats over the main view while a transfer of many
 // packets runs, shows its progress and blinks its line of text, and keeps the
-// window that started the transfer disabled meanwhile. A second look counts
-// up while the device works on a long command (factory defaults). The user
-// cannot close it: it hides itself when the transfer has ended. When the
-// program is closed meanwhile it says that the program ends once the device
-// has the rest, since the close waits for it.
+// window that started the transfer disabled meanwhile (but for the main
+// window's close button). A second look counts up while the device works on
+// a long command (factory defaults). The user cannot close it: it hides
+// itself when the transfer has ended. When the program is closed meanwhile
+// its heading says so, and a line below the bar that the program ends once
+// the device has the rest, since the close waits for it.
 #pragma once
 
 #include "link/LinkGlobals.h"
@@ -43,8 +44,10 @@ public:
     void HideTransfer();
     // The long-command look: the bar counts from 0 to 110.
     void SetFactoryMode();
-    // The program is closing and waits for the transfer shown: the window
-    // grows a line below the bar that says so, until it hides.
+    // The program is closing and waits for the transfer shown: the heading
+    // and the caption say "Closing", and the window grows a line below the
+    // bar that says why, until it hides; the next transfer shows the plain
+    // window again.
     void ShowClosing();
     bool IsClosing() const { return m_Closing; }
     // Stops the timer and destroys the window's contents; the object stays.
@@ -61,6 +64,7 @@ public:
     // Texts of the two looks.
     static QString EndText();
     static QString FactoryDoneText();
+    static QString ClosingHeading();
     static QString ClosingText();
     // Where the closing line is drawn.
     static QRect ClosingTextRect();

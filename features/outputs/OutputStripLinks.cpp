@@ -34,7 +34,7 @@ namespace {
 constexpr int kMaskOutputs = kJointDebugOutputs;
 
 const BiText kAllGroupsTakenText = {
-    "12个联调组都已在使用,请先撤销一个组。",
+    "12个联调组都已在使用，请先撤销一个组。",
     "All 12 link groups are in use. Please release a group first.",
 };
 

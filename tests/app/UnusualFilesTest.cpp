@@ -33,11 +33,11 @@ protected:
 // What each path is, in the words the readers add to their messages.
 std::string Why(const UnusualPath& p, bool chinese) {
     if (p.what == "a FIFO")
-        return chinese ? "是命名管道 (FIFO), 不是文件" : "A named pipe (FIFO), not a file";
-    if (p.what == "a folder") return chinese ? "是文件夹, 不是文件" : "A folder, not a file";
+        return chinese ? "是命名管道 (FIFO)，不是文件" : "A named pipe (FIFO), not a file";
+    if (p.what == "a folder") return chinese ? "是文件夹，不是文件" : "A folder, not a file";
     if (p.what == "a missing file")
         return chinese ? "文件或文件夹不存在" : "No such file or directory";
-    return chinese ? "是设备, 不是文件" : "A device, not a file";
+    return chinese ? "是设备，不是文件" : "A device, not a file";
 }
 
 TEST_F(UnusualFilesTest, EveryReaderRefusesWhatIsNoFileAtOnceAndSaysWhy) {

@@ -10,6 +10,7 @@
 #include "tests/controls/SkinTestSupport.h"
 
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,59 @@ TEST_F(DisabledButtonsTest, DisablingDropsTheHoverAndPressedLooks) {
         QCoreApplication::processEvents();
         EXPECT_FALSE(b->IsHover()) << "enabled again away from the pointer";
         EXPECT_FALSE(b->IsPressed());
+    }
+}
+
+// The frameless main window's close button goes on working while a transfer
+// disables the rest of the window (the view that holds it): with only its
+// window disabled it shows its enabled looks and the pointer, through the
+// window, clicks it; disabled itself, or not asked to work there, it is a
+// disabled button like any other.
+TEST_F(DisabledButtonsTest, AButtonThatWorksInItsDisabledWindowTakesThePointerThere) {
+    struct Case {
+        const char* name;
+        bool works, windowDisabled, buttonDisabled;
+        bool takes;
+    };
+    const Case cases[] = {
+        {"working there, its window disabled", true, true, false, true},
+        {"working there, its window enabled", true, false, false, true},
+        {"working there, disabled itself", true, false, true, false},
+        {"working there, disabled with its window", true, true, true, false},
+        {"a plain button, its window disabled", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parent view; // the part of the window a transfer disables
+        view.setParent(&parent);
+        view.setGeometry(0, 0, 300, 200);
+        auto* b = new CStateButton(&view, 2773);
+        b->SetBitmaps(4948, 4949, 4949, 0, 0, 0);
+        b->move(40, 40);
+        b->WorkInDisabledWindow(c.works);
+        view.show();
+        QCoreApplication::processEvents();
+        view.setEnabled(!c.windowDisabled);
+        b->setEnabled(!c.buttonDisabled);
+        QWindow* window = parent.windowHandle();
+        ASSERT_NE(window, nullptr);
+        const QPoint centre = b->geometry().center();
+        const CStateButton::Look normal =
+            c.takes ? CStateButton::OffNormal : CStateButton::DisabledOff;
+        const CStateButton::Look hover =
+            c.takes ? CStateButton::OffHover : CStateButton::DisabledOff;
+        const CStateButton::Look pressed =
+            c.takes ? CStateButton::OffPressed : CStateButton::DisabledOff;
+        EXPECT_EQ(b->Current().look, normal);
+        QTest::mouseMove(window, QPoint(5, 5));
+        QTest::mouseMove(window, centre);
+        EXPECT_EQ(b->Current().look, hover) << "pointer over it";
+        QTest::mousePress(window, Qt::LeftButton, {}, centre);
+        EXPECT_EQ(b->Current().look, pressed) << "pressed";
+        QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
+        EXPECT_EQ(view.Count(WM_COMMAND), c.takes ? 1u : 0u);
+        QTest::mouseMove(window, QPoint(5, 5));
+        EXPECT_EQ(b->Current().look, normal) << "pointer gone";
     }
 }
 

@@ -9,13 +9,33 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 using Action = CMessageBox::Action;
+
+// The lines a label draws, as Qt lays its text out.
+QStringList DrawnLines(const QLabel& label) {
+    QStringList lines;
+    for (const QString& paragraph : label.text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, label.font());
+        QTextOption option;
+        option.setWrapMode(label.wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label.contentsRect().width());
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
 
 // Answers every box with one action and keeps what the boxes showed.
 class MessageBoxTest : public ::testing::Test {
@@ -171,8 +191,10 @@ TEST_F(MessageBoxTest, TheTextFitsInsideTheBoxWithMargins) {
                 const QRect r = label->geometry();
                 EXPECT_GE(r.left(), kMargin) << s.text.toStdString();
                 EXPECT_LE(r.right(), box->width() - 1 - kMargin) << s.text.toStdString();
+                // The text as the label draws it.
+                const int wrap = label->wordWrap() ? Qt::TextWordWrap : 0;
                 const QRect need = label->fontMetrics().boundingRect(
-                    QRect(0, 0, r.width(), 1000), Qt::AlignHCenter | Qt::TextWordWrap, s.text);
+                    QRect(0, 0, r.width(), 1000), Qt::AlignHCenter | wrap, label->text());
                 EXPECT_LE(need.width(), r.width()) << s.text.toStdString();
                 EXPECT_LE(need.height(), r.height()) << s.text.toStdString();
                 for (QPushButton* b : box->findChildren<QPushButton*>()) {
@@ -192,6 +214,68 @@ TEST_F(MessageBoxTest, TheTextFitsInsideTheBoxWithMargins) {
             CMessageBox::Show(QString::fromUtf8(text), 0, 2000);
     }
     EXPECT_EQ(looked, 12);
+}
+
+// Chinese lines break after a clause's mark, not inside its words, and a
+// path stays whole, in the box as the user sees it; nothing of the text is
+// lost or moved but at the breaks.
+TEST_F(MessageBoxTest, LinesBreakAtClausesAndKeepPathsWhole) {
+    struct Case {
+        int language;
+        const char* text;
+        std::vector<const char*> whole; // each on one line
+    };
+    const Case cases[] = {
+        {1,
+         "上次发送到设备的场景文件没有完成。\n记录于 2026-12-12 09:30，来自 USB "
+         "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式不同，可能是另一台设备！"
+         "\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）",
+         {"/dev/hidraw3", "可能是另一台设备！", "是否重新把这些数据发送到设备？"}},
+        {1,
+         "上次发送到设备的场景文件没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备的主音量开关处于关闭状态。是否打开？\n（否：保持关"
+         "闭）",
+         {"127.0.0.1:8899，", "此设备的主音量开关处于关闭状态。", "是否打开？"}},
+        {1,
+         "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
+         "是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）",
+         {"此设备的连接方式和版本都不同，", "可能是另一台设备！"}},
+        {1,
+         "/home/someone/.local/state/lumara: 没有权限；不保存未完成传输的记录",
+         {"/home/someone/.local/state/lumara:", "没有权限；", "不保存未完成传输的记录"}},
+        {0,
+         "A preset load was cut short.\nKept since 2026-12-12 09:30, from USB /dev/hidraw3 "
+         "(serial 0483A1), VELK-FV1.00.\nThis device is reached another way: it may be another "
+         "device.",
+         {"/dev/hidraw3", "VELK-FV1.00."}},
+    };
+    const auto squeezed = [](QString t) {
+        return t.remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_LanguageFlag = c.language;
+        QStringList lines;
+        CMessageBox::SetResponder([&](const CMessageBox::Shown& s) {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->Text() == s.text)
+                    for (const QLabel* label : box->findChildren<QLabel*>())
+                        lines = DrawnLines(*label);
+            return Action::Ok;
+        });
+        CMessageBox::Show(QString::fromUtf8(c.text), MB_YESNO, -2);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_GT(lines.size(), QString::fromUtf8(c.text).count(QLatin1Char('\n')) + 1)
+            << "no line broke";
+        for (const char* whole : c.whole) {
+            const QString phrase = QString::fromUtf8(whole);
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const QString& l) { return l.contains(phrase); }))
+                << whole << " in " << lines.join(QStringLiteral(" / ")).toStdString();
+        }
+        EXPECT_EQ(squeezed(lines.join(QLatin1Char('\n'))), squeezed(QString::fromUtf8(c.text)));
+    }
 }
 
 TEST_F(MessageBoxTest, TheInputPageWayReadsTheResultMember) {

@@ -67,7 +67,7 @@ TEST(BacklogNoteRead, AReadErrorIsToldApartFromANoteOfAnotherProgram) {
              ASSERT_EQ(symlink(noteElsewhere.c_str(), path.c_str()), 0);
          },
          std::nullopt, 0, NoteRead::SetAside, "a link, not a note of this program",
-         "是链接, 不是本程序的记录"},
+         "是链接，不是本程序的记录"},
     };
     for (const Case& c : cases)
         for (const int chinese : {0, 1}) {
@@ -82,7 +82,7 @@ TEST(BacklogNoteRead, AReadErrorIsToldApartFromANoteOfAnotherProgram) {
             std::string why;
             EXPECT_EQ(ReadNote(path, &taken, &why), c.read);
             g_LanguageFlag = 0;
-            EXPECT_EQ(why, chinese ? path + ": " + c.reasonCn + "; 已移到 " + path + ".bad"
+            EXPECT_EQ(why, chinese ? path + ": " + c.reasonCn + "；已移到 " + path + ".bad"
                                    : path + ": " + c.reason + "; set aside as " + path + ".bad");
             EXPECT_TRUE(taken.IsEmpty());
             EXPECT_NE(access(path.c_str(), F_OK), 0);

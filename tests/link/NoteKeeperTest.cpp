@@ -172,8 +172,8 @@ TEST_F(NoteKeeperTest, ALockFileThatIsNoneIsLeftAndSaid) {
             g_LanguageFlag = chinese;
             CNoteKeeper& copy = Copy(&found);
             g_LanguageFlag = 0;
-            EXPECT_EQ(found.said, chinese ? lock + ": " + c.isCn + ", 不是本程序的锁文件; 记录 " +
-                                                NotePath(folder, 1) + " 留在原处, 未被采用"
+            EXPECT_EQ(found.said, chinese ? lock + ": " + c.isCn + "，不是本程序的锁文件；记录 " +
+                                                NotePath(folder, 1) + " 留在原处，未被采用"
                                           : lock + ": " + c.is +
                                                 ", not a lock file of this program; the note " +
                                                 NotePath(folder, 1) + " is left there, not taken");

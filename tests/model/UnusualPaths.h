@@ -133,8 +133,8 @@ inline std::vector<WriteName> MakeWriteNames(const std::string& root, const std:
          "The folder " + root + "/gone" + id + " does not exist",
          "文件夹 " + root + "/gone" + id + " 不存在"},
         {"a FIFO", name("fifo"), "", "A named pipe (FIFO), not a file",
-         "是命名管道 (FIFO), 不是文件"},
-        {"a folder", name("folder"), "", "A folder, not a file", "是文件夹, 不是文件"},
+         "是命名管道 (FIFO)，不是文件"},
+        {"a folder", name("folder"), "", "A folder, not a file", "是文件夹，不是文件"},
     };
     FILE* old = std::fopen(names[0].target.c_str(), "w");
     EXPECT_NE(old, nullptr);

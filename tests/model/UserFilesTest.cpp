@@ -86,11 +86,11 @@ TEST_F(UserFilesTest, AnythingButARegularFileIsRefusedAtOnceWithWhatItIs) {
         const char* en;
         const char* cn;
     } kinds[] = {
-        {FileReadError::NotAFile, "A named pipe (FIFO), not a file", "是命名管道 (FIFO), 不是文件"},
-        {FileReadError::NotAFile, "A folder, not a file", "是文件夹, 不是文件"},
-        {FileReadError::NotAFile, "A device, not a file", "是设备, 不是文件"},
+        {FileReadError::NotAFile, "A named pipe (FIFO), not a file", "是命名管道 (FIFO)，不是文件"},
+        {FileReadError::NotAFile, "A folder, not a file", "是文件夹，不是文件"},
+        {FileReadError::NotAFile, "A device, not a file", "是设备，不是文件"},
         {FileReadError::CannotOpen, "No such file or directory", "文件或文件夹不存在"},
-        {FileReadError::NotAFile, "A device, not a file", "是设备, 不是文件"},
+        {FileReadError::NotAFile, "A device, not a file", "是设备，不是文件"},
     };
     ASSERT_EQ(unusual.All().size(), std::size(kinds));
     for (size_t i = 0; i < unusual.All().size(); ++i) {
@@ -136,7 +136,7 @@ TEST_F(UserFilesTest, ARegularFileIsReadWholeUpToItsLimit) {
     std::string bytes;
     const FileReason tooLarge = ReadRegularFile(Path("four"), 3, bytes).reason;
     EXPECT_EQ(tooLarge.Words(false), "Larger than 3 bytes, too large for this file");
-    EXPECT_EQ(tooLarge.Words(true), "超过 3 字节, 文件太大");
+    EXPECT_EQ(tooLarge.Words(true), "超过 3 字节，文件太大");
     EXPECT_TRUE(CheckRegularFile(Path("link")).Ok());
 }
 
@@ -327,10 +327,10 @@ TEST_F(UserFilesTest, AWriteGoesThroughLinksToTheFileTheyNameThereOrNot) {
              "文件夹 " + root + "/gone 不存在"},
             {Path("gone/new"), std::nullopt, "The folder " + root + "/gone does not exist",
              "文件夹 " + root + "/gone 不存在"},
-            {Path("sub"), std::nullopt, "A folder, not a file", "是文件夹, 不是文件"},
-            {Path("zero"), std::nullopt, "A device, not a file", "是设备, 不是文件"},
+            {Path("sub"), std::nullopt, "A folder, not a file", "是文件夹，不是文件"},
+            {Path("zero"), std::nullopt, "A device, not a file", "是设备，不是文件"},
             {Path("pipe"), std::nullopt, "A named pipe (FIFO), not a file",
-             "是命名管道 (FIFO), 不是文件"},
+             "是命名管道 (FIFO)，不是文件"},
             {Path("loop1"), std::nullopt, "Too many levels of symbolic links", "符号链接层数过多"},
         },
         WritableTarget);
@@ -387,7 +387,7 @@ TEST_F(UserFilesTest, WhicheverStepFailsTheOldFileStaysWholeAndWhyNamesIt) {
             } else {
                 EXPECT_EQ(written, c.error == EINVAL);
                 const std::string replaced =
-                    chinese ? "文件已替换, 但其文件夹未能写入磁盘: "
+                    chinese ? "文件已替换，但其文件夹未能写入磁盘: "
                             : "replaced, but its folder did not reach the disk: ";
                 EXPECT_EQ(why, c.error == EINVAL ? "" : path + ": " + replaced + reason);
                 EXPECT_TRUE(ReadText(path) == after);
@@ -423,7 +423,7 @@ TEST_F(UserFilesTest, ALinkIsFollowedOrReplacedAsAsked) {
          Path("place"), "", ""},
         {"a link to a link, not followed", Path("chain"), false, Path("place"), "", ""},
         {"a folder, not followed", "", false, "", Path("place") + ": A folder, not a file",
-         Path("place") + ": 是文件夹, 不是文件"},
+         Path("place") + ": 是文件夹，不是文件"},
     };
     ASSERT_EQ(symlink(Path("theirs").c_str(), Path("chain").c_str()), 0);
     for (const Case& c : cases)

@@ -1,31 +1,55 @@
-// A logout (SIGTERM), Ctrl+C or the window manager's close while a transfer
-// goes to a slow device: the program, as it runs, lets the device answer the
-// whole transfer before the link closes, so the device is left with every
-// block and its master on, and ends with exit code 0; a device that stops
-// answering meanwhile holds the end only until the wait's bound.
+// A logout (SIGTERM), Ctrl+C, the window manager's close or a click on the
+// window's own close button while a transfer goes to a slow device: the
+// program, as it runs, lets the device answer the whole transfer before the
+// link closes, so the device is left with every block and its master on, and
+// ends with exit code 0; a device that stops answering meanwhile holds the
+// end only until the wait's bound.
 #include "tests/features/connection/CloseTestSupport.h"
 
+#include "controls/FontStatic.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/NumEdit.h"
+#include "controls/StateButton.h"
 #include "model/FrameBuilder.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 
 #include <QFocusEvent>
+#include <QTest>
 #include <QThread>
+#include <QWindow>
 
 namespace {
 
-// How the program is ended: from outside, or by the window manager's close.
-enum class Ending { Sigterm, Sigint, WindowClose };
+// How the program is ended: from outside, by the window manager's close, or
+// by a click on the top bar's close button (the frameless window's own).
+enum class Ending { Sigterm, Sigint, WindowClose, CloseButton };
 
 const char* EndingName(Ending e) {
-    const char* const names[] = {"SIGTERM", "SIGINT", "WindowClose"};
+    const char* const names[] = {"SIGTERM", "SIGINT", "WindowClose", "CloseButton"};
     return names[static_cast<int>(e)];
 }
 
 void PrintTo(Ending e, std::ostream* out) {
     *out << EndingName(e);
+}
+
+// A left click on the close button, given to the main window where the
+// button lies as the pointer's would be. The close it starts runs before the
+// click returns; a click the button does not take leaves the program
+// running, and the window manager's close then ends the test's run.
+void ClickCloseButton(CLumaraApp& app) {
+    const QPointer<CLumaraView> view = app.MainFrame()->ActiveView();
+    ASSERT_TRUE(view);
+    CStateButton* button = view->TopBar().StateButton(CTopBar::IDC_CLOSE);
+    ASSERT_NE(button, nullptr);
+    QWindow* window = app.MainFrame()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = window->mapFromGlobal(button->mapToGlobal(button->rect().center()));
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    const bool closed = !view || view->IsClosing();
+    EXPECT_TRUE(closed) << "the close button took no click";
+    if (!closed) app.MainFrame()->close();
 }
 
 void EndProgram(Ending e, CLumaraApp& app) {
@@ -38,6 +62,9 @@ void EndProgram(Ending e, CLumaraApp& app) {
         break;
     case Ending::WindowClose:
         app.MainFrame()->close();
+        break;
+    case Ending::CloseButton:
+        ClickCloseButton(app);
         break;
     }
 }
@@ -184,7 +211,11 @@ std::vector<TransferCase> WholeTransferTest::Cases() {
          presetFileOnDevice},
         {"PresetFile", Ending::WindowClose, 30, savePresetFile, loadPresetFile, StoreCurrentFrames,
          presetFileOnDevice},
+        {"PresetFile", Ending::CloseButton, 30, savePresetFile, loadPresetFile, StoreCurrentFrames,
+         presetFileOnDevice},
         {"WholeDeviceFile", Ending::Sigterm, 8, saveWholeDeviceFile, loadWholeDeviceFile,
+         StoreAllFrames, wholeDeviceFileOnDevice},
+        {"WholeDeviceFile", Ending::CloseButton, 8, saveWholeDeviceFile, loadWholeDeviceFile,
          StoreAllFrames, wholeDeviceFileOnDevice},
         {"StoredScene", Ending::Sigterm, 30, changeScene3, storeScene3, storeScene3Frames,
          scene3OnDevice},
@@ -192,16 +223,29 @@ std::vector<TransferCase> WholeTransferTest::Cases() {
 }
 
 // The device takes every frame of the transfer, in order, its master ends on,
-// and it holds the transfer's data; the program ends with exit code 0.
+// and it holds the transfer's data; the program ends with exit code 0. While
+// the close waits, the transfer window's heading says "Closing".
 TEST_P(WholeTransferTest, ReachesTheDeviceWholeBeforeTheProgramEnds) {
     Watchdog watchdog(90);
     const TransferCase& c = GetParam();
+    int closingLooks = 0; // turns of the close's wait with the transfer window shown
+    QStringList headings; // what its heading said then, other than "Closing"
+    QTimer watch;         // at every turn of the event loop
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!view || !Transfer() || !Transfer()->IsShown() || !Transfer()->IsClosing()) return;
+        ++closingLooks;
+        const QString heading = Transfer()->Text()->Text();
+        if (heading != CTransferWindow::ClosingHeading() && !headings.contains(heading))
+            headings << heading;
+    });
     const int exitCode = RunAndEnd(
-        c.replyDelayMs, [&] { c.prepare(*this); }, [&] { c.start(*this); }, {},
+        c.replyDelayMs, [&] { c.prepare(*this); }, [&] { c.start(*this); }, [&] { watch.start(0); },
         [&] { EndProgram(c.ending, app); });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
     EXPECT_EQ(exitCode, 0);
+    EXPECT_GT(closingLooks, 0);
+    EXPECT_EQ(headings.join(QLatin1Char('|')).toStdString(), "");
     ExpectWholeTransfer(c.frames());
     c.expectOnDevice(*this);
 }
@@ -284,7 +328,8 @@ std::string EndingParamName(const ::testing::TestParamInfo<Ending>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnding, EndingDuringTransferTest,
-                         ::testing::Values(Ending::Sigterm, Ending::Sigint, Ending::WindowClose),
+                         ::testing::Values(Ending::Sigterm, Ending::Sigint, Ending::WindowClose,
+                                           Ending::CloseButton),
                          EndingParamName);
 
 // ---------------------------------------------------------------------------

@@ -70,28 +70,34 @@ TEST_F(TransferWindowTest, ShowsDisablesItsOwnerAndBlinksWhileTheTransferRuns) {
     }
 }
 
-// Closed during a transfer, the program waits for the device: the window
-// says so below its bar, in both languages and within its line, until the
-// transfer ends; the next transfer shows the plain window again.
+// Closed during a transfer, the program waits for the device: the window's
+// caption and heading say so, and a line below its bar why, in both
+// languages and within its line, until the transfer ends; the next transfer
+// shows the plain window again.
 TEST_F(TransferWindowTest, ClosingSaysTheProgramEndsOnceTheDeviceHasTheRest) {
     struct Case {
         int language;
-        const char* caption;
+        const char* closing;
         const char* text;
+        const char* plainHeading;
+        const char* plainCaption;
     };
     for (const Case& c :
-         {Case{0, "Closing", "The program ends once the device\nhas what it still lacks."},
-          Case{1, "正在关闭", "设备收到它还缺少的数据后，程序即关闭。"}}) {
+         {Case{0, "Closing", "The program ends once the device\nhas what it still lacks.",
+               "Data transmission", "Data transmission"},
+          Case{1, "正在关闭", "设备收到它还缺少的数据后，程序即关闭。", "数据正在传输中",
+               "数据传输"}}) {
         SCOPED_TRACE(c.language);
         g_LanguageFlag = c.language;
         g_TransferRunning = 1;
         dlg->ShowTransfer(0);
         const QSize plain = dlg->size();
-        const QString shownLine = dlg->Text()->Text();
         EXPECT_FALSE(dlg->IsClosing());
         dlg->ShowClosing();
         EXPECT_TRUE(dlg->IsClosing());
-        EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8(c.closing));
+        EXPECT_EQ(dlg->Text()->Text(), QString::fromUtf8(c.closing));
+        EXPECT_EQ(CTransferWindow::ClosingHeading(), QString::fromUtf8(c.closing));
         EXPECT_EQ(CTransferWindow::ClosingText(), QString::fromUtf8(c.text));
         // The line lies below the bar, inside the grown window, and holds the text.
         const QRect line = CTransferWindow::ClosingTextRect();
@@ -103,8 +109,10 @@ TEST_F(TransferWindowTest, ClosingSaysTheProgramEndsOnceTheDeviceHasTheRest) {
                                 .boundingRect(line, Qt::AlignCenter | Qt::TextWordWrap,
                                               CTransferWindow::ClosingText());
         EXPECT_TRUE(line.contains(needs)) << needs.width() << "x" << needs.height();
-        // The blinking line goes on as before.
-        EXPECT_EQ(dlg->Text()->Text(), shownLine);
+        // The heading goes on blinking.
+        dlg->OnTimerTick();
+        EXPECT_EQ(dlg->Text()->TextColor(), QColor(255, 0, 0));
+        EXPECT_EQ(dlg->Text()->Text(), QString::fromUtf8(c.closing));
         g_TransferRunning = 0;
         dlg->OnTimerTick();
         EXPECT_FALSE(dlg->isVisible());
@@ -112,6 +120,8 @@ TEST_F(TransferWindowTest, ClosingSaysTheProgramEndsOnceTheDeviceHasTheRest) {
         dlg->ShowTransfer(0);
         EXPECT_FALSE(dlg->IsClosing());
         EXPECT_EQ(dlg->size(), plain);
+        EXPECT_EQ(dlg->Text()->Text(), QString::fromUtf8(c.plainHeading));
+        EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8(c.plainCaption));
         dlg->HideTransfer();
     }
 }

@@ -426,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(Held, ShortWholeDeviceFileTest, ::testing::Values(0, 1,
 // (the scene, map, lock, link and mixer buttons, the menu buttons, the
 // strips' captions, the curve bar, the faders, ...) wears a disabled look
 // drawn from its pictures: neither a blank box of the plain button face nor
-// its enabled look.
+// its enabled look. The window's close button alone keeps working, and
+// keeps its enabled look.
 TEST_F(TransferTest, DuringATransferEverySkinnedControlLooksDisabled) {
     SetUpTransfer();
     auto skinned = [this] {
@@ -443,6 +444,8 @@ TEST_F(TransferTest, DuringATransferEverySkinnedControlLooksDisabled) {
     view->Connection().SendPresetToDevice(3, false);
     ASSERT_FALSE(view->isEnabled());
     std::vector<std::string> blank, unchanged;
+    QWidget* const closeButton = view->TopBar().StateButton(CTopBar::IDC_CLOSE);
+    ASSERT_EQ(enabled.count(closeButton), 1u);
     for (const auto& [w, before] : enabled) {
         const std::string name =
             typeid(*w).name() + std::string(" ") + std::to_string(ControlId(w));
@@ -452,7 +455,11 @@ TEST_F(TransferTest, DuringATransferEverySkinnedControlLooksDisabled) {
             for (int x = 0; x < face.width(); ++x)
                 plain += face.pixelColor(x, y) == ctl::kButtonFace;
         if (plain * 2 > face.width() * face.height()) blank.push_back(name);
-        if (face == before) unchanged.push_back(name);
+        if (w == closeButton) {
+            EXPECT_TRUE(face == before) << "the close button looks disabled";
+        } else if (face == before) {
+            unchanged.push_back(name);
+        }
     }
     EXPECT_GT(enabled.size(), 30u);
     EXPECT_THAT(blank, ::testing::IsEmpty());

@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -390,7 +389,7 @@ TEST_F(FirmwareUpdateDialogTest, ARefusedFileSaysWhyAndLeavesTheLinkToTheDeviceA
                                        "更新文件错误!\n无法打开文件。 "};
     const std::string tooLarge[2] = {
         "Update file error!\nThe file is too large to be an update file.",
-        "更新文件错误!\n文件太大, 不是更新文件。"};
+        "更新文件错误!\n文件太大，不是更新文件。"};
     const std::string damaged[2] = {
         "Update file error!\nThe file is damaged or is not an update file.",
         "更新文件错误!\n文件已损坏或不是更新文件。"};
@@ -412,25 +411,25 @@ TEST_F(FirmwareUpdateDialogTest, ARefusedFileSaysWhyAndLeavesTheLinkToTheDeviceA
          at("a folder"),
          {},
          cannotOpen[0] + "A folder, not a file",
-         cannotOpen[1] + "是文件夹, 不是文件",
+         cannotOpen[1] + "是文件夹，不是文件",
          true},
         {"a FIFO",
          at("a FIFO"),
          {},
          cannotOpen[0] + "A named pipe (FIFO), not a file",
-         cannotOpen[1] + "是命名管道 (FIFO), 不是文件",
+         cannotOpen[1] + "是命名管道 (FIFO)，不是文件",
          true},
         {"/dev/zero",
          "/dev/zero",
          {},
          cannotOpen[0] + "A device, not a file",
-         cannotOpen[1] + "是设备, 不是文件",
+         cannotOpen[1] + "是设备，不是文件",
          true},
         {"a link to /dev/zero",
          at("a link to /dev/zero"),
          {},
          cannotOpen[0] + "A device, not a file",
-         cannotOpen[1] + "是设备, 不是文件",
+         cannotOpen[1] + "是设备，不是文件",
          true},
         // A regular file whose every read fails, even for root.
         {"a file that cannot be read",
@@ -675,9 +674,7 @@ TEST_F(FirmwareUpdateDialogTest, TheQuitQuestionGoesWhenTheUpdateEndsFirst) {
     QObject::connect(&windowLoop, &QTimer::timeout, [&] {
         Pump();
         auto* box = dynamic_cast<CMessageBox*>(QApplication::activeModalWidget());
-        if (box && asked.empty())
-            for (const QLabel* label : box->findChildren<QLabel*>())
-                asked += label->text().toStdString();
+        if (box && asked.empty()) asked = box->Text().toStdString();
         if (!Said("Update successfully")) return;
         if (!sinceEnd.isValid()) sinceEnd.start();
         // Still asking well after the end: the user's No ends the wait.
