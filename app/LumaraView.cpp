@@ -112,8 +112,8 @@ void CLumaraView::OnInitialUpdate() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            const CDeviceBacklog::NoteOfLastRun last = m_Session.Backlog().TakeNoteOfLastRun(
-                [this] { m_Presets.ShowLoadedWholeDevice(); });
+            const CDeviceBacklog::NoteOfLastRun last =
+                m_Session.TakeNoteOfLastRun([this] { m_Presets.ShowLoadedWholeDevice(); });
             if (!last.said.empty()) m_Connection.SayNoteRefused(last.said);
         },
         Qt::QueuedConnection);

@@ -14,7 +14,7 @@
 #include "features/sources/SourcesFeature.h"
 #include "features/system/ProgramMenus.h"
 #include "features/system/SystemFeature.h"
-#include "link/DeviceSession.h"
+#include "link/DeviceCommands.h"
 #include "model/DeviceLock.h"
 #include "model/Globals.h"
 #include "model/DeviceRecords.h"

@@ -14,7 +14,7 @@
 #include <map>
 
 class CConnectionFeature;
-class CDeviceSession;
+class IDeviceCommands;
 class CDropListButton;
 class CGradientProgressCtrl;
 class CLinkStateText;
@@ -90,7 +90,7 @@ public:
         CProgramMenus& menus;
         CSourcesFeature& sources;
         COutputsFeature& outputs;
-        CDeviceSession& session;
+        IDeviceCommands& session;
     };
 
     // owner: the view, the controls' parent and the receiver of their clicks.

@@ -81,6 +81,11 @@ struct NoteOrigin {
 
 using PresetNameBytes = std::array<uint8_t, kPresetNameSize>;
 
+// The presets of a whole-device transfer: bit 0 the current preset, bit n
+// stored preset n (1..6).
+constexpr uint8_t kCurrentPresetBit = 1;
+constexpr uint8_t kAllPresetBits = 0x7F;
+
 // The presets a transfer of this kind marks under way while it writes them
 // (record 97): bit n for preset n, 0 the current data. A preset load marks
 // the current data, a scene store its stored preset, a whole-device file
@@ -162,6 +167,12 @@ struct BacklogNote {
 // that differs in the data), or "" when they are equal: the one list of a
 // note's fields that equality and the tests compare.
 std::string NoteDifference(const BacklogNote& got, const BacklogNote& want);
+
+// What the start found of an earlier run's note.
+struct NoteOfLastRun {
+    bool shown = false; // its data is the window's: show it
+    std::string said;   // a note set aside, no place for one: lines to say once
+};
 
 // The records a note names as ones the device lacks: the settings besides
 // the presets that the user changes and a closing link may leave undelivered.

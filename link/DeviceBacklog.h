@@ -130,11 +130,8 @@ public:
     // with the window's data, or the note goes when nothing is; the end
     // waits for the note's write and the keeper's stop within one bound.
     void KeepForNextStart();
-    // What the start found of an earlier run's note.
-    struct NoteOfLastRun {
-        bool shown = false; // its data is the window's: show it
-        std::string said;   // a note set aside, no place for one: lines to say once
-    };
+    // What the start found of an earlier run's note (BacklogNote.h).
+    using NoteOfLastRun = ::NoteOfLastRun;
     // The program starts: this copy takes its note's place, and a note an
     // ended copy left becomes what is left, its data the window's (the image,
     // the stored presets and names it writes, the records) and its muted

@@ -23,10 +23,12 @@
 //   CFirmwareStart    the start and end of a firmware update
 //   CRecordSenders    single records and frames
 //   CSessionRouter    the engine's messages to the parts and the host
-// The main view owns one session and hands each feature the part it needs;
-// what the user should see of the session reaches the view through
-// ISessionHost. Nothing outside hands frames to the engine but through the
-// session's operations.
+// The main view owns one session and hands the features its face
+// (IDeviceCommands, DeviceCommands.h), the steps they take and nothing of
+// the parts; what the user should see of the session reaches the view
+// through ISessionHost. Nothing outside hands frames to the engine but
+// through the face's operations; the tests reach the parts through their
+// seam (tests/link/SessionSeam.h).
 //
 // Threads: every operation runs on the UI thread (the thread that built the
 // session). The link worker reports through the relay to the notify endpoint
@@ -36,6 +38,7 @@
 
 #include "link/ChangeEntry.h"
 #include "link/CloseWait.h"
+#include "link/DeviceCommands.h"
 #include "link/DeviceBacklog.h"
 #include "link/FirmwareStart.h"
 #include "link/DeviceFinder.h"
@@ -57,17 +60,18 @@
 
 class CPresetModel;
 
-class CDeviceSession {
+class CDeviceSession : public IDeviceCommands {
 public:
     // notify: the owner's endpoint for the engine's messages; wake: asks the
     // UI thread to call DrainRelay soon. usbMarks: the settings group where
     // running copies mark the USB devices they hold.
     CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IViewNotify& notify,
                    std::function<void()> wake, const LinkEnvironment& env);
-    ~CDeviceSession();
+    ~CDeviceSession() override;
     CDeviceSession(const CDeviceSession&) = delete;
     CDeviceSession& operator=(const CDeviceSession&) = delete;
 
+    // ---- the owner's wiring ----------------------------------------------------
     void SetHost(ISessionHost* host) { engine_.host = host; }
     // Runs a task on the UI thread after ms (the owner's timer). Without
     // one, a task that would wait runs at once.
@@ -82,21 +86,6 @@ public:
     // The transfer window's bar, which the replies' progress steps move
     // (null: none).
     void SetTransferProgress(ITransferProgress* bar) { engine_.command.SetTransferProgress(bar); }
-
-    // ---- the parts -----------------------------------------------------------
-    CLinkOpener& Opener() { return opener_; }
-    CLinkCloser& Closer() { return closer_; }
-    CDeviceFinder& Finder() { return finder_; }
-    CPresetTransfers& Transfers() { return transfers_; }
-    CFirmwareStart& FirmwareStart() { return firmwareStart_; }
-    CDeviceBacklog& Backlog() { return backlog_; }
-    CCloseWait& CloseWait() { return closeWait_; }
-    // The update's images, steps and exchanges, and what its dialog shows.
-    CFirmwareUpdate& Firmware() { return engine_.firmware; }
-    const LinkTimings& Timings() const { return engine_.timings; }
-
-    // The worker's connected flag (CLinkWorker::IsConnected).
-    bool IsConnected() const { return engine_.IsConnected(); }
     // Delivers what the worker waits to hand to the owner (UI thread).
     void DrainRelay() { engine_.relay.Drain(); }
     // The router's answer: false for a message that is none of the engine's.
@@ -104,27 +93,99 @@ public:
         return router_.OnMessage(msg, wParam, lParam);
     }
 
-    // ---- changes for the device ---------------------------------------------
-    // The one entry for a built frame (the caller takes g_DeviceLock if it
-    // must): queued on an open link; without one, what it writes of the
-    // window's data is kept for the next connection. A null frame is ignored.
-    void Send(PacketPtr frame) { entry_.Send(std::move(frame)); }
-    // A record the poller sends (the master, the sources): asked for on an
-    // open link, kept without one; wanted false withdraws the request.
-    void AskRecord(SendRequest record, bool wanted = true) { backlog_.AskRecord(record, wanted); }
+    // ---- the face (DeviceCommands.h) ----------------------------------------------
+    bool IsConnected() const override { return engine_.IsConnected(); }
+    void FirstConnect() override { opener_.FirstConnect(); }
+    bool ConnectUsb() override { return opener_.ConnectUsb(); }
+    bool ConnectUsbPath(const std::string& path) override { return opener_.ConnectUsbPath(path); }
+    bool ConnectNetwork(bool quiet) override { return opener_.NetConnect(quiet); }
+    void ConnectChosenKind() override { opener_.ConnectDevice(); }
+    void Disconnect() override { closer_.Disconnect(); }
+    void ShowConnectionFailure() override { engine_.ShowConnectionFailure(); }
 
-    // ---- the send queue ------------------------------------------------------
-    // The next status the device reports reaches the window even when unchanged.
-    void AskForStatus();
-    // What a link that cannot be made or has failed says (of its kind).
-    void ShowConnectionFailure() { engine_.ShowConnectionFailure(); }
+    std::vector<std::string> FreeUsbDevices() override { return finder_.FreeUsbDevices(); }
+    std::vector<std::string> DetectUsbDevices() override { return finder_.DetectUsbDevices(); }
+    const std::vector<std::string>& ListedUsbDevices() const override {
+        return finder_.ListedUsbDevices();
+    }
+    const char* UsbFailureText() const override { return finder_.UsbFailureText(); }
+    bool IsModuleReachable() const override { return finder_.IsModuleReachable(); }
+    int ModulePort() const override { return finder_.ModulePort(); }
+    void SetModulePort(int port) override { finder_.SetModulePort(port); }
+    void WatchHotplug(std::function<void(std::function<void()>)> runOnUi) override {
+        finder_.WatchHotplug(std::move(runOnUi));
+    }
+    void StopWatchingHotplug() override { finder_.StopWatchingHotplug(); }
+    void UnmarkUsbDevice() override { finder_.UnmarkUsbDevice(); }
+    void StopWatchingModule(bool keepThread) override { finder_.StopWatchingModule(keepThread); }
 
-    // ---- single records and frames -------------------------------------------
-    // One system record (the record's sub-type and a preset slot).
-    void SendCommand(int record, int index) { senders_.SendCommand(record, index); }
-    void SendOutputMap(int output, int mode) { senders_.SendOutputMap(output, mode); }
-    void SendPresetSelect(int preset) { senders_.SendPresetSelect(preset); }
-    void RequestDataResync() { senders_.RequestDataResync(); }
+    void Send(PacketPtr frame) override { entry_.Send(std::move(frame)); }
+    using IDeviceCommands::AskRecord;
+    void AskRecord(SendRequest record, bool wanted) override { backlog_.AskRecord(record, wanted); }
+    void SendCommand(int record, int index) override { senders_.SendCommand(record, index); }
+    void SendOutputMap(int output, int mode) override { senders_.SendOutputMap(output, mode); }
+    void SendPresetSelect(int preset) override { senders_.SendPresetSelect(preset); }
+    void RequestDataResync() override { senders_.RequestDataResync(); }
+    void AskForStatus() override;
+
+    void SendMuted(WindowStep step, int channel, const std::function<void()>& writes) override {
+        transfers_.SendMuted(step, channel, writes);
+    }
+    void SendInputChannelBlock(int input, TextFieldErrors* refused) override {
+        transfers_.SendInputChannelBlock(input, refused);
+    }
+    void SendOutputBlock(int output, TextFieldErrors* refused) override {
+        transfers_.SendOutputBlock(output, refused);
+    }
+    void SendOutputOffFrame(int output) override { transfers_.SendOutputOffFrame(output); }
+    void CopyOutputEq(int from, int to, TextFieldErrors* refused) override {
+        transfers_.CopyOutputEq(from, to, refused);
+    }
+
+    void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused,
+                            WindowStep step) override {
+        transfers_.SendPresetToDevice(preset, fromModel, refused, true, step);
+    }
+    void SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) override {
+        transfers_.SendPresetsToDevice(presets, refused);
+    }
+    void LoadDevicePreset(int preset) override { transfers_.LoadDevicePreset(preset); }
+    void ReadAllPresetsForFile(std::function<void()> whenRead) override {
+        transfers_.ReadAllPresetsForFile(std::move(whenRead));
+    }
+
+    NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show) override {
+        return backlog_.TakeNoteOfLastRun(show);
+    }
+    bool GiveBackMasterAfterData() override { return backlog_.GiveBackMasterAfterData(); }
+    void ForgetWhatWasLeft() override { backlog_.ForgetWhatWasLeft(); }
+    bool DeviceReportsMustWait() const override { return backlog_.DeviceReportsMustWait(); }
+
+    bool DeliverBeforeClose(const std::function<void()>& pump,
+                            const std::function<bool()>& endNow) override {
+        return closeWait_.DeliverBeforeClose(pump, endNow);
+    }
+    void StopExchanges() override { closer_.StopExchanges(); }
+    void KeepForNextStart() override { backlog_.KeepForNextStart(); }
+
+    void CloseForFirmware() override { closer_.CloseAfterStop(); }
+    UpdateFileResult LoadUpdateFile(const std::string& path) override {
+        return firmwareStart_.LoadUpdateFile(path);
+    }
+    bool ConnectFirmwareUsb(const std::string& path) override {
+        return firmwareStart_.ConnectFirmwareUsb(path);
+    }
+    bool ConnectFirmwareNetwork() override { return firmwareStart_.ConnectFirmwareNetwork(); }
+    bool FirmwareModuleAnswers(const std::function<bool()>& cancelled) override {
+        return firmwareStart_.FirmwareModuleAnswers(cancelled);
+    }
+    bool RetryFirmwareConnect(bool quiet, bool moduleAnswers) override {
+        return firmwareStart_.RetryFirmwareConnect(quiet, moduleAnswers);
+    }
+    void CancelFirmwareUpdate() override { firmwareStart_.CancelFirmwareUpdate(); }
+    CUpdateDisplayPort& FirmwareDisplay() override { return engine_.firmware.Display(); }
+    bool FirmwareUpdateEnded() const override { return engine_.firmware.UpdateEnded(); }
+    const FirmwareTimings& FirmwareTimes() const override { return engine_.timings.firmware; }
 
 private:
     // The tests' seam (tests/link/SessionSeam.h).

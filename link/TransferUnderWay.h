@@ -36,10 +36,6 @@
 class CLinkEngine;
 class CLinkIdentity;
 
-// The presets of a whole-device transfer: bit 0 the current preset, bit n
-// stored preset n (1..6).
-constexpr uint8_t kCurrentPresetBit = 1;
-constexpr uint8_t kAllPresetBits = 0x7F;
 // What a preset file holds of each music input block: its first bytes.
 constexpr int kFileMusicBytes = 112;
 

@@ -162,14 +162,15 @@ private:
 
 } // namespace
 
-std::vector<std::u32string> WrapLines(std::u32string_view text, int width,
-                                      const Measure& measure) {
+std::vector<std::u32string> WrapLines(std::u32string_view text, int width, const Measure& measure) {
     std::vector<std::u32string> lines;
     size_t start = 0;
     for (;;) {
         const size_t end = text.find(U'\n', start);
         Paragraph p{text.substr(start, end == std::u32string_view::npos ? end : end - start),
-                    width, measure, {}};
+                    width,
+                    measure,
+                    {}};
         p.rank.assign(p.text.size(), kNever);
         for (size_t i = 1; i < p.text.size(); ++i)
             p.rank[i] = RankBetween(p.text[i - 1], p.text[i]);

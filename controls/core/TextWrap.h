@@ -26,7 +26,6 @@ using Measure = std::function<int(std::u32string_view line)>;
 
 // The lines of text at width: spaces at a break are dropped; a piece of one
 // character wider than width stands alone on its line.
-std::vector<std::u32string> WrapLines(std::u32string_view text, int width,
-                                      const Measure& measure);
+std::vector<std::u32string> WrapLines(std::u32string_view text, int width, const Measure& measure);
 
 } // namespace textwrap

@@ -17,9 +17,7 @@
 #include "model/SourceTable.h"
 #include "model/SpeakerTypes.h"
 #include "link/BacklogNote.h"
-#include "link/DeviceBacklog.h"
-#include "link/LinkLife.h"
-#include "link/PresetTransfers.h"
+#include "link/DeviceCommands.h"
 #include "link/SessionHost.h"
 #include "link/StepWords.h"
 #include "model/DeviceRecords.h"
@@ -82,7 +80,7 @@ constexpr int kStatusMixSource = 36;
 
 } // namespace
 
-CConnectionFeature::CConnectionFeature(IConnectionHost& host, CDeviceSession& session,
+CConnectionFeature::CConnectionFeature(IConnectionHost& host, IDeviceCommands& session,
                                        CPresetModel& data, platform::TimerMap& timers)
     : m_Host(host), m_Session(session), m_Data(data), m_Timers(timers) {}
 
@@ -91,7 +89,7 @@ CConnectionFeature::CConnectionFeature(IConnectionHost& host, CDeviceSession& se
 // ---------------------------------------------------------------------------
 
 void CConnectionFeature::WatchHotplug(QObject* window) {
-    m_Session.Finder().WatchHotplug([window](std::function<void()> deliver) {
+    m_Session.WatchHotplug([window](std::function<void()> deliver) {
         QMetaObject::invokeMethod(window, std::move(deliver), Qt::QueuedConnection);
     });
 }
@@ -99,7 +97,7 @@ void CConnectionFeature::WatchHotplug(QObject* window) {
 void CConnectionFeature::StartFirstConnectTimer() {
     m_Timers.Start(kFirstConnectTimer, kFirstConnectMs, [this] {
         m_Timers.Kill(kFirstConnectTimer);
-        m_Session.Opener().FirstConnect();
+        m_Session.FirstConnect();
     });
 }
 
@@ -123,7 +121,7 @@ void CConnectionFeature::ShutDown(bool drawMeanwhile) {
     m_ShutDown = true;
     // A hot-plug event or the first attempt still to come must not connect a
     // window that is going.
-    m_Session.Finder().StopWatchingHotplug();
+    m_Session.StopWatchingHotplug();
     m_Timers.Kill(kFirstConnectTimer);
     // What the device has not had (a transfer's rest, a stepping change, the
     // name a transfer ends with) goes out first, within a bound; the window,
@@ -132,16 +130,16 @@ void CConnectionFeature::ShutDown(bool drawMeanwhile) {
     // A transfer's window shown meanwhile says why the program does not end yet.
     if (drawMeanwhile && m_TransferWindow && m_TransferWindow->IsShown())
         m_TransferWindow->ShowClosing();
-    m_Session.CloseWait().DeliverBeforeClose(drawMeanwhile ? std::function<void()>(draw) : nullptr,
-                                             [this] { return m_EndWaitNow; });
+    m_Session.DeliverBeforeClose(drawMeanwhile ? std::function<void()>(draw) : nullptr,
+                                 [this] { return m_EndWaitNow; });
     Step(ShutdownStep::StopIo, false);
-    m_Session.Closer().StopExchanges();
+    m_Session.StopExchanges();
     // What it could not deliver is kept for the next start.
-    m_Session.Backlog().KeepForNextStart();
+    m_Session.KeepForNextStart();
     Step(ShutdownStep::UnmarkUsbDevice, false);
-    m_Session.Finder().UnmarkUsbDevice();
+    m_Session.UnmarkUsbDevice();
     Step(ShutdownStep::StopProbe, false);
-    m_Session.Finder().StopWatchingModule(false);
+    m_Session.StopWatchingModule(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -151,23 +149,23 @@ void CConnectionFeature::ShutDown(bool drawMeanwhile) {
 void CConnectionFeature::OnConnectButton() {
     g_StateFlags[kFlagInitialRead] = 0;
     if (m_Session.IsConnected()) {
-        m_Session.Closer().Disconnect();
+        m_Session.Disconnect();
         return;
     }
-    const std::vector<std::string> free = m_Session.Finder().FreeUsbDevices();
+    const std::vector<std::string> free = m_Session.FreeUsbDevices();
     const size_t devices = free.size();
-    const bool network = m_Session.Finder().IsModuleReachable();
+    const bool network = m_Session.IsModuleReachable();
 
     if (devices == 0) {
         if (network)
-            m_Session.Opener().NetConnect();
+            m_Session.ConnectNetwork(false);
         else
             Say(kNothingToOpenText.Pick(), SayCaption::Prompt, SayClose::ByItself);
         return;
     }
     if (devices == 1 && !network) {
-        if (!m_Session.Opener().ConnectUsbPath(free[0]))
-            Say(m_Session.Finder().UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
+        if (!m_Session.ConnectUsbPath(free[0]))
+            Say(m_Session.UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
         return;
     }
     // Just below the connect button, at its left edge.
@@ -204,10 +202,10 @@ bool CConnectionFeature::OnConnectCommand(int command) {
     }
     switch (command) {
     case ID_CONNECT_USB:
-        m_Session.Opener().ConnectUsb();
+        m_Session.ConnectUsb();
         return true;
     case ID_CONNECT_NETWORK:
-        m_Session.Opener().NetConnect();
+        m_Session.ConnectNetwork(false);
         return true;
     default:
         return false;
@@ -215,10 +213,10 @@ bool CConnectionFeature::OnConnectCommand(int command) {
 }
 
 void CConnectionFeature::ConnectUsbDevice(size_t index) {
-    const std::vector<std::string>& listed = m_Session.Finder().ListedUsbDevices();
+    const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
     if (index >= listed.size()) return;
-    if (!m_Session.Opener().ConnectUsbPath(listed[index]))
-        Say(m_Session.Finder().UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
+    if (!m_Session.ConnectUsbPath(listed[index]))
+        Say(m_Session.UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
 }
 
 bool CConnectionFeature::ToggleConnection() {
@@ -426,27 +424,27 @@ void CConnectionFeature::ShowUpdateRange(int range) {
 
 void CConnectionFeature::SendPresetToDevice(int preset, bool fromModel) {
     CTextFieldMessages refused;
-    m_Session.Transfers().SendPresetToDevice(preset, fromModel, refused.Errors());
+    m_Session.SendPresetToDevice(preset, fromModel, refused.Errors(), WindowStep::None);
 }
 
 void CConnectionFeature::SendPresetsToDevice(uint8_t presets) {
     CTextFieldMessages refused;
-    m_Session.Transfers().SendPresetsToDevice(presets, refused.Errors());
+    m_Session.SendPresetsToDevice(presets, refused.Errors());
 }
 
 void CConnectionFeature::SendInputChannelBlock(int input) {
     CTextFieldMessages refused;
-    m_Session.Transfers().SendInputChannelBlock(input, refused.Errors());
+    m_Session.SendInputChannelBlock(input, refused.Errors());
 }
 
 void CConnectionFeature::SendOutputBlock(int output) {
     CTextFieldMessages refused;
-    m_Session.Transfers().SendOutputBlock(output, refused.Errors());
+    m_Session.SendOutputBlock(output, refused.Errors());
 }
 
 void CConnectionFeature::CopyOutputEq(int from, int to) {
     CTextFieldMessages refused;
-    m_Session.Transfers().CopyOutputEq(from, to, refused.Errors());
+    m_Session.CopyOutputEq(from, to, refused.Errors());
 }
 
 namespace {
@@ -469,7 +467,7 @@ void CConnectionFeature::ResetInputEq(int n, EqReset why) {
     // kept for the next one, and nothing is muted).
     const WindowStep step =
         why == EqReset::ModeChange ? WindowStep::InputEqMode : WindowStep::InputEqReset;
-    m_Session.Transfers().SendMuted(step, n, [&]() REQUIRES(g_DeviceLock) {
+    m_Session.SendMuted(step, n, [&]() REQUIRES(g_DeviceLock) {
         in->WriteAllItems();
         m_Session.Send(BuildBlockPacket(0, kGroupMusic, n, 1, 1, m_Data.LockPassword()));
     });
@@ -483,13 +481,13 @@ void CConnectionFeature::OnDeviceDataLoaded(int preset) {
     m_Host.ShowImageLockState();
     TakeDeviceData(m_Data, preset, [this] {
         // A step a cut ended left this device muted: its master goes back.
-        m_Session.Backlog().GiveBackMasterAfterData();
+        m_Session.GiveBackMasterAfterData();
         m_Host.RefreshAfterLoad();
         ShowLoadedPresetName();
     });
     m_Host.ShowLoadedSettings();
     // The window shows the device's data: nothing waits to be sent.
-    m_Session.Backlog().ForgetWhatWasLeft();
+    m_Session.ForgetWhatWasLeft();
 }
 
 void CConnectionFeature::ShowLoadedPresetName() {
@@ -565,7 +563,7 @@ void CConnectionFeature::OnDeviceStatus() {
     // While the user is changing these controls, or deciding about settings
     // the device has not had, or a transfer writes the window's data, the
     // device's report waits.
-    if (!m_Session.IsConnected() || m_StatusWaits || m_Session.Backlog().DeviceReportsMustWait()) {
+    if (!m_Session.IsConnected() || m_StatusWaits || m_Session.DeviceReportsMustWait()) {
         // The link tells only of changes: this one must come again.
         m_Session.AskForStatus();
         return;

@@ -12,10 +12,9 @@
 
 #include "features/connection/LinkMonitorWindow.h"
 #include "features/connection/TransferWindow.h"
-#include "link/DeviceSession.h"
+#include "link/DeviceCommands.h"
 #include "link/SessionHost.h"
-#include "link/PresetTransfers.h"
-#include "link/LinkLife.h"
+
 #include "model/DataDefine.h"
 #include "model/Packet.h"
 #include "pages/PageHost.h"
@@ -92,7 +91,7 @@ public:
     // Told of each step (with its argument) just before it runs.
     using StepObserver = std::function<void(ShutdownStep step, bool flag)>;
 
-    CConnectionFeature(IConnectionHost& host, CDeviceSession& session, CPresetModel& data,
+    CConnectionFeature(IConnectionHost& host, IDeviceCommands& session, CPresetModel& data,
                        platform::TimerMap& timers);
     CConnectionFeature(const CConnectionFeature&) = delete;
     CConnectionFeature& operator=(const CConnectionFeature&) = delete;
@@ -133,7 +132,7 @@ public:
     // ---- the connect button ------------------------------------------------
     // Reconnects with the current connection kind (the start page's commands
     // open a new view and ask for it).
-    void ConnectDevice() { m_Session.Opener().ConnectDevice(); }
+    void ConnectDevice() { m_Session.ConnectChosenKind(); }
     // Disconnects, or offers or makes a connection.
     void OnConnectButton();
     // Runs the connect button's action; the connected flag afterwards.
@@ -158,9 +157,7 @@ public:
     void SendOutputBlock(int output) override;
     void CopyOutputEq(int from, int to) override;
     // Frames the pages build, to the session's queue.
-    void SendOutputOffFrame(int output) override {
-        m_Session.Transfers().SendOutputOffFrame(output);
-    }
+    void SendOutputOffFrame(int output) override { m_Session.SendOutputOffFrame(output); }
     void Send(PacketPtr packet) override { m_Session.Send(std::move(packet)); }
     // A music input's equaliser back to its reset bands.
     void ResetInputEq(int input, EqReset why) override;
@@ -210,7 +207,7 @@ private:
     }
 
     IConnectionHost& m_Host;
-    CDeviceSession& m_Session;
+    IDeviceCommands& m_Session;
     CPresetModel& m_Data;
     platform::TimerMap& m_Timers;
     Controls m_Controls;

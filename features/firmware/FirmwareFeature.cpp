@@ -1,10 +1,9 @@
 #include "features/firmware/FirmwareFeature.h"
 
 #include "controls/ModalDialog.h"
-#include "link/DeviceSession.h"
+#include "link/DeviceCommands.h"
 #include "features/firmware/FirmwareUpdateDialog.h"
 #include "model/Globals.h"
-#include "link/FirmwareUpdate.h"
 
 #include <utility>
 
@@ -16,7 +15,7 @@ int RunModally(CFirmwareUpdateDialog& dialog) {
 
 } // namespace
 
-CFirmwareFeature::CFirmwareFeature(CDeviceSession& session, platform::ViewSettings& settings)
+CFirmwareFeature::CFirmwareFeature(IDeviceCommands& session, platform::ViewSettings& settings)
     : m_Session(session), m_Settings(settings), m_RunDialog(RunModally) {}
 
 void CFirmwareFeature::SetDialogRunner(DialogRunner run) {
@@ -31,6 +30,6 @@ void CFirmwareFeature::OnUpdateCommand() {
     }
     // However the dialog ended, nothing of it stays.
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
-    m_Session.Firmware().Display().Attach(nullptr);
+    m_Session.FirmwareDisplay().Attach(nullptr);
     g_StateFlags[kFlagFirmwareMode] = 0;
 }

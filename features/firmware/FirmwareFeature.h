@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class CDeviceSession;
+class IDeviceCommands;
 class CFirmwareUpdateDialog;
 
 namespace platform {
@@ -15,7 +15,7 @@ class ViewSettings;
 
 class CFirmwareFeature {
 public:
-    CFirmwareFeature(CDeviceSession& session, platform::ViewSettings& settings);
+    CFirmwareFeature(IDeviceCommands& session, platform::ViewSettings& settings);
 
     // The system menu's firmware-update command.
     void OnUpdateCommand();
@@ -25,7 +25,7 @@ public:
     void SetDialogRunner(DialogRunner run);
 
 private:
-    CDeviceSession& m_Session;
+    IDeviceCommands& m_Session;
     platform::ViewSettings& m_Settings;
     DialogRunner m_RunDialog;
 };

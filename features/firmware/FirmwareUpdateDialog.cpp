@@ -6,13 +6,12 @@
 #include "controls/GradientProgressCtrl.h"
 #include "controls/GroupBox.h"
 #include "controls/StaticControls.h"
-#include "link/DeviceSession.h"
+#include "link/DeviceCommands.h"
 #include "features/firmware/PortList.h"
 #include "model/Globals.h"
-#include "link/FirmwareStart.h"
-#include "link/LinkLife.h"
+
 #include "link/LinkTimings.h"
-#include "link/NetworkTransport.h"
+
 #include "link/UpdateFile.h"
 #include "controls/MessageBox.h"
 #include "platform/FileChooser.h"
@@ -75,7 +74,7 @@ bool ChooseUpdateFile(platform::ViewSettings& settings, QWidget* parent) {
 // Construction
 // ---------------------------------------------------------------------------
 
-CFirmwareUpdateDialog::CFirmwareUpdateDialog(CDeviceSession& session,
+CFirmwareUpdateDialog::CFirmwareUpdateDialog(IDeviceCommands& session,
                                              platform::ViewSettings& settings, QWidget* parent)
     : MessageTarget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowCloseButtonHint),
@@ -147,9 +146,9 @@ void CFirmwareUpdateDialog::OnInitDialog() {
     // The retry: its slow half (the module's ping) on its own thread, the
     // attempt itself here.
     m_Retry = std::make_unique<CUpdateRetryThread>(
-        [this](const CancelCheck& cancelled) {
+        [this](const std::function<bool()>& cancelled) {
             return g_ConnectionKind.load() != kLinkNetwork ||
-                   m_Session.FirmwareStart().FirmwareModuleAnswers(cancelled);
+                   m_Session.FirmwareModuleAnswers(cancelled);
         },
         [this](int run, int tick, bool ready) {
             QMetaObject::invokeMethod(
@@ -163,7 +162,7 @@ void CFirmwareUpdateDialog::OnInitDialog() {
     m_Tip->SetTextColor(QColor(255, 0, 0));
     m_Tip->setText(QString());
     // The port shows the link's state of the update from now on.
-    CUpdateDisplayPort& display = m_Session.Firmware().Display();
+    CUpdateDisplayPort& display = m_Session.FirmwareDisplay();
     display.SetTip(std::string());
     display.Attach(this);
     setFixedSize(kWidth, kHeight);
@@ -233,9 +232,9 @@ void CFirmwareUpdateDialog::Start() {
         return;
     // The file first: one that is refused leaves the link to the device as it was.
     if (!LoadUpdateFile()) return;
-    m_Session.Closer().CloseAfterStop();
-    const std::vector<std::string> devices = m_Session.Finder().DetectUsbDevices();
-    const bool network = m_Session.Finder().IsModuleReachable();
+    m_Session.CloseForFirmware();
+    const std::vector<std::string> devices = m_Session.DetectUsbDevices();
+    const bool network = m_Session.IsModuleReachable();
     auto popup = [&](bool withNetwork) {
         CColorMenu menu(this);
         auto add = [&menu](const QString& text, int command) {
@@ -272,11 +271,11 @@ void CFirmwareUpdateDialog::Start() {
 
 void CFirmwareUpdateDialog::OnMenuCommand(int command) {
     if (command >= ID_USB_DEVICE_FIRST && command <= ID_USB_DEVICE_LAST) {
-        const std::vector<std::string>& listed = m_Session.Finder().ListedUsbDevices();
+        const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
         const size_t i = static_cast<size_t>(command - ID_USB_DEVICE_FIRST);
         if (i < listed.size()) StartOverUsb(listed[i]);
     } else if (command == ID_CONNECT_USB) {
-        const std::vector<std::string>& listed = m_Session.Finder().ListedUsbDevices();
+        const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
         if (!listed.empty()) StartOverUsb(listed[0]);
     } else if (command == ID_CONNECT_NETWORK) {
         StartOverNetwork();
@@ -295,8 +294,7 @@ void CFirmwareUpdateDialog::StartOverNetwork() {
 
 bool CFirmwareUpdateDialog::LoadUpdateFile() {
     m_Settings.SetUpdateFile(m_Path->text().toStdString());
-    const UpdateFileResult loaded =
-        m_Session.FirmwareStart().LoadUpdateFile(m_Settings.UpdateFile());
+    const UpdateFileResult loaded = m_Session.LoadUpdateFile(m_Settings.UpdateFile());
     if (loaded == UpdateFileResult::CannotOpen) m_Settings.SetUpdateFile({});
     return loaded == UpdateFileResult::Ok;
 }
@@ -304,13 +302,13 @@ bool CFirmwareUpdateDialog::LoadUpdateFile() {
 void CFirmwareUpdateDialog::StartOver(int kind, const std::string& path) {
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
     if (!LoadUpdateFile()) return;
-    m_Session.Closer().CloseAfterStop();
+    m_Session.CloseForFirmware();
     g_ConnectionKind = kind;
     // Connected: the session has set the bar to this file's steps.
-    m_ConnectResult = kind == kLinkUsb ? m_Session.FirmwareStart().ConnectFirmwareUsb(path)
-                                       : m_Session.FirmwareStart().ConnectFirmwareNetwork();
+    m_ConnectResult =
+        kind == kLinkUsb ? m_Session.ConnectFirmwareUsb(path) : m_Session.ConnectFirmwareNetwork();
     if (!m_ConnectResult) {
-        m_Retry->StartTimer(m_Session.Timings().firmware.retryInterval);
+        m_Retry->StartTimer(m_Session.FirmwareTimes().retryInterval);
         g_StateFlags[kFlagUpdateRetryRunning] = 1;
     }
 }
@@ -325,7 +323,7 @@ void CFirmwareUpdateDialog::OnRetryTick(int run, int tick, bool ready) {
         g_StateFlags[kFlagFirmwareMode].load())
         return;
     const bool quiet = tick < CUpdateRetryThread::kLastTick;
-    const bool result = m_Session.FirmwareStart().RetryFirmwareConnect(quiet, ready);
+    const bool result = m_Session.RetryFirmwareConnect(quiet, ready);
     if (result || !quiet) {
         m_Retry->StopTimer();
         QMetaObject::invokeMethod(
@@ -337,7 +335,7 @@ void CFirmwareUpdateDialog::OnRetryResult(bool connected) {
     // Connected: the session has set the bar to the file's steps.
     if (connected) m_Retry->StopTimer();
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
-    if (!connected) m_Session.Firmware().Display().SetTip(g_UpdateFailedText.Pick());
+    if (!connected) m_Session.FirmwareDisplay().SetTip(g_UpdateFailedText.Pick());
     ShowLinkKind();
 }
 
@@ -347,8 +345,7 @@ void CFirmwareUpdateDialog::OnRetryResult(bool connected) {
 
 void CFirmwareUpdateDialog::FollowUpdateEnd() {
     // Its last step answered, or ended otherwise (a cancel, a lost link).
-    const bool ended =
-        m_Session.Firmware().UpdateEnded() || !g_StateFlags[kFlagFirmwareMode].load();
+    const bool ended = m_Session.FirmwareUpdateEnded() || !g_StateFlags[kFlagFirmwareMode].load();
     if (m_QuitQuestion && ended) m_QuitQuestion->Withdraw();
 }
 
@@ -365,8 +362,7 @@ void CFirmwareUpdateDialog::OnCancel() {
         m_QuitQuestion = nullptr;
         if (answer != IDYES) return;
         // The update may have ended since the answer.
-        if (g_StateFlags[kFlagFirmwareMode].load())
-            m_Session.FirmwareStart().CancelFirmwareUpdate();
+        if (g_StateFlags[kFlagFirmwareMode].load()) m_Session.CancelFirmwareUpdate();
     } else if (g_StateFlags[kFlagUpdateRetryRunning].load()) {
         m_Retry->StopTimer();
     }
@@ -379,7 +375,7 @@ void CFirmwareUpdateDialog::EndDialog() {
     m_Ended = true;
     if (m_Retry) m_Retry->Quit();
     // From now on no status text or bar position reaches this dialog.
-    CUpdateDisplayPort& display = m_Session.Firmware().Display();
+    CUpdateDisplayPort& display = m_Session.FirmwareDisplay();
     display.Attach(nullptr);
 }
 

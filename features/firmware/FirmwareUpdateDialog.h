@@ -14,7 +14,7 @@
 // step never reaches a closed dialog.
 #pragma once
 
-#include "link/FirmwareUpdate.h"
+#include "link/UpdateDisplay.h"
 #include "features/firmware/SerialPort.h"
 #include "features/firmware/UpdateRetryThread.h"
 #include "platform/Message.h"
@@ -28,7 +28,7 @@
 #include <vector>
 
 class CButtonRadio;
-class CDeviceSession;
+class IDeviceCommands;
 class CGradientProgressCtrl;
 class CGroupBox;
 class CMessageBox;
@@ -77,7 +77,7 @@ public:
     static constexpr int kLinkKindPollMs = 200;
 
     // No parent window, as the program opens it.
-    CFirmwareUpdateDialog(CDeviceSession& session, platform::ViewSettings& settings,
+    CFirmwareUpdateDialog(IDeviceCommands& session, platform::ViewSettings& settings,
                           QWidget* parent = nullptr);
     ~CFirmwareUpdateDialog() override;
 
@@ -149,7 +149,7 @@ private:
     // Once the update has ended, the open quit question no longer applies.
     void FollowUpdateEnd();
 
-    CDeviceSession& m_Session;
+    IDeviceCommands& m_Session;
     platform::ViewSettings& m_Settings;
 
     QLineEdit* m_Path = nullptr;

@@ -7,8 +7,6 @@
 // Nothing here waits for the dialog's thread.
 #pragma once
 
-#include "link/NetworkTransport.h"
-
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -21,7 +19,7 @@ public:
 
     // check: the slow half (any thread; cancelled when the timer stops).
     // deliver: hands tick, its check's result and the run it belongs to to the dialog.
-    using Check = std::function<bool(const CancelCheck& cancelled)>;
+    using Check = std::function<bool(const std::function<bool()>& cancelled)>;
     using Deliver = std::function<void(int run, int tick, bool ready)>;
 
     CUpdateRetryThread(Check check, Deliver deliver);

@@ -5,7 +5,7 @@
 #include "features/outputs/LeftRightLinkDialog.h"
 #include "features/outputs/MasterStrip.h"
 #include "features/outputs/OutputStrip.h"
-#include "link/DeviceSession.h"
+#include "link/DeviceCommands.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
 #include "model/DeviceRules.h"
@@ -17,8 +17,7 @@
 #include "model/LinkedEdits.h"
 #include "model/SpeakerTypeChoice.h"
 #include "model/SpeakerTypes.h"
-#include "link/DeviceBacklog.h"
-#include "link/PresetTransfers.h"
+
 #include "model/DeviceRecords.h"
 #include "model/EditorState.h"
 #include "model/Equaliser.h"
@@ -49,7 +48,7 @@ void WriteLinkByte(CPresetModel& model, uint8_t on) {
 
 } // namespace
 
-COutputsFeature::COutputsFeature(IPageSender& sender, IShownData& shown, CDeviceSession& session,
+COutputsFeature::COutputsFeature(IPageSender& sender, IShownData& shown, IDeviceCommands& session,
                                  CPresetModel& data)
     : m_Sender(sender), m_Shown(shown), m_Session(session), m_Data(data) {}
 
@@ -239,7 +238,7 @@ void COutputsFeature::ResetOutputEq(EqReset why) {
     // The outputs are muted while the reset blocks go, as one step.
     const WindowStep step =
         why == EqReset::ModeChange ? WindowStep::OutputEqMode : WindowStep::OutputEqReset;
-    m_Session.Transfers().SendMuted(step, CurrentOutput(), [this] {
+    m_Session.SendMuted(step, CurrentOutput(), [this] {
         ResetOutputEqChannel(CurrentOutput());
         for (int i : LinkedOutputIndexes(CurrentOutput()))
             ResetOutputEqChannel(i);
@@ -356,7 +355,7 @@ bool COutputsFeature::CopyLinkedPairs(int direction) {
         const int target = direction == 0 ? pair.right : pair.left;
         if (source < 0 || source >= kStripCount || target < 0 || target >= kStripCount) continue;
         SetLinkKey(target, OutputLinkKey(source));
-        m_Session.Transfers().CopyOutputEq(source, target, refused.Errors());
+        m_Session.CopyOutputEq(source, target, refused.Errors());
         copied = true;
     }
     return copied;

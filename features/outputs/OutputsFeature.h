@@ -11,7 +11,7 @@
 #include <functional>
 
 class CStateButton;
-class CDeviceSession;
+class IDeviceCommands;
 class CPresetModel;
 class CLevelBarBase;
 class CPositionButtons;
@@ -42,7 +42,7 @@ public:
     };
 
     // sender: the edit guard; shown: every page after the left/right link copied data.
-    COutputsFeature(IPageSender& sender, IShownData& shown, CDeviceSession& session,
+    COutputsFeature(IPageSender& sender, IShownData& shown, IDeviceCommands& session,
                     CPresetModel& data);
     // Also takes the strips', the level bar's and the output page's calls.
     void SetControls(const Controls& controls);
@@ -135,7 +135,7 @@ private:
 
     IPageSender& m_Sender;
     IShownData& m_Shown;
-    CDeviceSession& m_Session;
+    IDeviceCommands& m_Session;
     CPresetModel& m_Data;
     Controls m_Controls;
     MixPresetObserver m_ObserveMixPreset;

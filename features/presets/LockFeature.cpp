@@ -3,7 +3,7 @@
 #include "controls/StateButton.h"
 #include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockPasswordDialog.h"
-#include "link/DeviceSession.h"
+#include "link/DeviceCommands.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
 #include "model/DataDefine.h"
@@ -11,7 +11,6 @@
 #include "model/PresetModel.h"
 #include "model/OutputChannel.h"
 #include "model/TextCodec.h"
-#include "link/PresetTransfers.h"
 
 #include <QWidget>
 
@@ -51,7 +50,7 @@ std::string StoredLockPassword() REQUIRES(g_DeviceLock) {
 } // namespace
 
 CLockFeature::CLockFeature(ILockHost& host, QWidget& view, CPresetModel& data, IShownData& shown,
-                           COutputsFeature& outputs, CDeviceSession& session)
+                           COutputsFeature& outputs, IDeviceCommands& session)
     : m_Host(host), m_View(view), m_Data(data), m_Shown(shown), m_Outputs(outputs),
       m_Session(session) {}
 
@@ -136,8 +135,7 @@ void CLockFeature::ResetLockedData() {
     {
         // What a text field could not hold is said once the session has released the lock.
         CTextFieldMessages refused;
-        m_Session.Transfers().SendPresetToDevice(0, false, refused.Errors(), true,
-                                                 WindowStep::LockReset);
+        m_Session.SendPresetToDevice(0, false, refused.Errors(), WindowStep::LockReset);
     }
     m_Shown.RefreshAllPages();
     m_Host.ShowPagesForLockState();

@@ -8,7 +8,7 @@
 
 #include <string>
 
-class CDeviceSession;
+class IDeviceCommands;
 class COutputsFeature;
 class CStateButton;
 class CPresetModel;
@@ -29,7 +29,7 @@ public:
     // the outputs, the current preset goes out through the session.
     // view: drawn again once the pages have changed; its window parents the dialog.
     CLockFeature(ILockHost& host, QWidget& view, CPresetModel& data, IShownData& shown,
-                 COutputsFeature& outputs, CDeviceSession& session);
+                 COutputsFeature& outputs, IDeviceCommands& session);
     // The button is created with the other top-bar controls, after the feature.
     void SetButton(CStateButton* button) { m_Button = button; }
 
@@ -57,6 +57,6 @@ private:
     CPresetModel& m_Data;
     IShownData& m_Shown;
     COutputsFeature& m_Outputs;
-    CDeviceSession& m_Session;
+    IDeviceCommands& m_Session;
     CStateButton* m_Button = nullptr;
 };

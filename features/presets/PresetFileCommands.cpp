@@ -11,15 +11,14 @@
 #include "features/presets/LockFeature.h"
 #include "features/sources/SourcesFeature.h"
 #include "files/LumaraDoc.h"
-#include "link/DeviceSession.h"
+#include "link/DeviceCommands.h"
 #include "model/Archive.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/SourceTable.h"
 #include "model/UserFiles.h"
-#include "link/LinkLife.h"
-#include "link/PresetTransfers.h"
+
 #include "model/DeviceRecords.h"
 #include "model/EditorState.h"
 #include "platform/FileChooser.h"
@@ -200,7 +199,7 @@ bool CPresetsFeature::SaveAllDevicePresetsToFile() {
         return false;
     }
     if (!ChooseAllPresetsFile()) return false;
-    m_Session.Transfers().ReadAllPresetsForFile([this] { WriteAllPresetsFile(); });
+    m_Session.ReadAllPresetsForFile([this] { WriteAllPresetsFile(); });
     return true;
 }
 

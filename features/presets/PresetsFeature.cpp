@@ -14,11 +14,11 @@
 #include "features/presets/PresetNamePrompt.h"
 #include "features/presets/ScenePickerDialog.h"
 #include "files/PresetNames.h"
-#include "link/DeviceSession.h"
+#include "link/DeviceCommands.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
-#include "link/PresetTransfers.h"
+
 #include "model/DeviceRecords.h"
 #include "model/SendRequests.h"
 
@@ -45,7 +45,7 @@ std::string ImageName() {
 
 } // namespace
 
-CPresetsFeature::CPresetsFeature(IPresetsHost& host, QWidget& view, CDeviceSession& session,
+CPresetsFeature::CPresetsFeature(IPresetsHost& host, QWidget& view, IDeviceCommands& session,
                                  CPresetModel& data, CLumaraDoc& doc,
                                  platform::ViewSettings& settings, const Features& features)
     : m_Host(host), m_View(view), m_Session(session), m_Data(data), m_Doc(doc),
@@ -64,7 +64,7 @@ bool CPresetsFeature::IsConnected() const {
 }
 
 void CPresetsFeature::LoadDevicePreset(int preset) {
-    m_Session.Transfers().LoadDevicePreset(preset);
+    m_Session.LoadDevicePreset(preset);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,7 +15,7 @@
 
 class CConnectionFeature;
 class CStateButton;
-class CDeviceSession;
+class IDeviceCommands;
 class CPresetModel;
 class CLockFeature;
 class CLumaraDoc;
@@ -56,7 +56,7 @@ public:
     };
 
     // view: the parent of the file dialogs; its window parents the other dialogs.
-    CPresetsFeature(IPresetsHost& host, QWidget& view, CDeviceSession& session, CPresetModel& data,
+    CPresetsFeature(IPresetsHost& host, QWidget& view, IDeviceCommands& session, CPresetModel& data,
                     CLumaraDoc& doc, platform::ViewSettings& settings, const Features& features);
     // The name field and button are created with the other top-bar controls, after the feature.
     void SetNameControls(QLineEdit* edit, CStateButton* button) {
@@ -134,7 +134,7 @@ private:
 
     IPresetsHost& m_Host;
     QWidget& m_View;
-    CDeviceSession& m_Session;
+    IDeviceCommands& m_Session;
     CPresetModel& m_Data;
     CLumaraDoc& m_Doc;
     platform::ViewSettings& m_Settings;

@@ -23,9 +23,7 @@
 #include "model/LinkKeys.h"
 #include "model/SpeakerTypeChoice.h"
 #include "model/SpeakerTypes.h"
-#include "link/DeviceSession.h"
-#include "link/DeviceBacklog.h"
-#include "link/LinkLife.h"
+#include "link/DeviceCommands.h"
 #include "model/DeviceRecords.h"
 #include "model/EditorState.h"
 #include "model/SendRequests.h"
@@ -241,9 +239,9 @@ void CSystemFeature::AdvancedDialogShown(QWidget* dialog) {
 }
 
 int CSystemFeature::ModulePort() {
-    return m_Links.session.Finder().ModulePort();
+    return m_Links.session.ModulePort();
 }
 
 void CSystemFeature::SetModulePort(int port) {
-    m_Links.session.Finder().SetModulePort(port);
+    m_Links.session.SetModulePort(port);
 }

@@ -12,7 +12,7 @@
 #include <QPointer>
 
 class CStateButton;
-class CDeviceSession;
+class IDeviceCommands;
 class CPresetModel;
 class CMixParametersDialog;
 class COutputsFeature;
@@ -26,7 +26,7 @@ class ViewSettings;
 struct SystemLinks {
     IPageSender& sender;
     COutputsFeature& outputs; // also the master record, the position buttons and the mix page
-    CDeviceSession& session;
+    IDeviceCommands& session;
     platform::ViewSettings& settings;
 };
 

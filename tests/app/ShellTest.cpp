@@ -559,7 +559,7 @@ TEST_F(ShellTest, CloseButtonStopsTheLinkReleasesTheDeviceAndClosesTheWindow) {
     hid.Plug("/dev/hidraw-test", &device);
     Start();
     // A linked device: opened, marked as this copy's, the worker running.
-    ASSERT_TRUE(view->Session().Opener().ConnectUsb());
+    ASSERT_TRUE(Seam(view->Session()).Opener().ConnectUsb());
     ASSERT_TRUE(SessionSeam(view->Session()).HasWorker());
     ASSERT_TRUE(PumpUntil([&] { return hid.LastOpened("/dev/hidraw-test")->Writes() > 2; }));
     ASSERT_TRUE(app.Settings().Read("USB", "/dev/hidraw-test").has_value());
@@ -585,8 +585,9 @@ TEST_F(ShellTest, TheViewsSessionRunsTheLinkOperationsOnTheEngine) {
     sim::SimDevice device;
     hid.Plug("/dev/hidraw-a", &device);
     Start();
-    EXPECT_EQ(view->Session().Finder().FreeUsbDevices(), std::vector<std::string>{"/dev/hidraw-a"});
-    EXPECT_TRUE(view->Session().Opener().ConnectUsbPath("/dev/hidraw-a"));
+    EXPECT_EQ(Seam(view->Session()).Finder().FreeUsbDevices(),
+              std::vector<std::string>{"/dev/hidraw-a"});
+    EXPECT_TRUE(Seam(view->Session()).Opener().ConnectUsbPath("/dev/hidraw-a"));
     EXPECT_EQ(g_UsbDevicePath, "/dev/hidraw-a");
     EXPECT_TRUE(SessionSeam(view->Session()).IsUsbOpen());
     EXPECT_TRUE(view->IsConnected());
@@ -594,9 +595,9 @@ TEST_F(ShellTest, TheViewsSessionRunsTheLinkOperationsOnTheEngine) {
     SessionSeam(view->Session()).StopIo(true);
     EXPECT_FALSE(view->IsConnected());
     EXPECT_FALSE(SessionSeam(view->Session()).HasWorker());
-    view->Session().Finder().UnmarkUsbDevice();
+    Seam(view->Session()).Finder().UnmarkUsbDevice();
     EXPECT_TRUE(app.Settings().ValueNames("USB").empty());
-    view->Session().Closer().CloseCurrentLink();
+    Seam(view->Session()).Closer().CloseCurrentLink();
     EXPECT_FALSE(SessionSeam(view->Session()).IsUsbOpen());
 }
 
@@ -608,7 +609,7 @@ TEST_F(ShellTest, ClosingWhileTheWorkerWaitsForTheViewDoesNotHang) {
     // The reply to this read is the first half of the output map, which the
     // worker sends to the view and waits for; this thread does not take it
     // before the user closes.
-    ASSERT_TRUE(view->Session().Opener().ConnectUsb());
+    ASSERT_TRUE(Seam(view->Session()).Opener().ConnectUsb());
     view->Session().Send(BuildSystemReadPacket(6, 0));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CLOSE);

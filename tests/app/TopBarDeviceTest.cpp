@@ -136,8 +136,8 @@ TEST_F(TopBarDeviceTest, TheMixSourceWarningGoesWithALostLink) {
     EXPECT_EQ(list->text(), QStringLiteral("AUX")) << "the entry stays";
 
     device.SetSilent(false);
-    view->Session().Finder().SetModuleReachable(true);
-    ASSERT_TRUE(view->Session().Opener().NetConnect());
+    Seam(view->Session()).Finder().SetModuleReachable(true);
+    ASSERT_TRUE(Seam(view->Session()).Opener().NetConnect());
     ASSERT_TRUE(PumpUntil(
         [this] { return view->IsConnected() && DataShown(view, 2) && view->isEnabled(); }, 10000));
     EXPECT_TRUE(warning->isVisibleTo(view));

@@ -10,6 +10,7 @@
 #include "platform/DesktopOpener.h"
 #include "tests/model/ModelFixture.h"
 #include "tests/model/UnusualPaths.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QFile>
 
@@ -81,7 +82,7 @@ TEST_F(UnusualFilesTest, EveryReaderRefusesWhatIsNoFileAtOnceAndSaysWhy) {
          }},
         {"update file", "update.bin",
          [&](const UnusualPath& p) {
-             EXPECT_EQ(view->Session().FirmwareStart().LoadUpdateFile(p.path),
+             EXPECT_EQ(Seam(view->Session()).FirmwareStart().LoadUpdateFile(p.path),
                        UpdateFileResult::CannotOpen);
          },
          [](const UnusualPath& p, bool chinese) {

@@ -65,6 +65,40 @@ class CheckCodeTest(unittest.TestCase):
             with self.subTest(needle=needle):
                 self.expect("layers", good, bad, needle)
 
+    def test_a_product_file_including_from_tests_or_tools_fails(self):
+        good = {"app/View.cpp": '#include "features/presets/Prompt.h"\n',
+                "tests/app/ViewTest.cpp": '#include "tests/link/SessionSeam.h"\n#include "tools/sim/SimDevice.h"\n',
+                "tools/bench/Bench.cpp": '#include "tests/link/SessionSeam.h"\n'}
+        for path in ("link/DeviceSession.cpp", "features/presets/Prompt.cpp", "app/View.cpp"):
+            with self.subTest(path=path):
+                self.expect("layers", good, {path: '#include "tests/link/SessionSeam.h"\n'},
+                            f"{path}:1: {path.split('/')[0]}/ includes tests/link/SessionSeam.h from tests/")
+        self.expect("layers", good, {"model/M.cpp": '#include "tools/sim/SimDevice.h"\n'},
+                    "model/M.cpp:1: model/ includes tools/sim/SimDevice.h from tools/")
+
+    def test_the_features_reach_the_session_through_its_face_alone(self):
+        good = {"features/outputs/Feature.cpp": '#include "link/DeviceCommands.h"\n#include "link/BacklogNote.h"\n'
+                                                "void F(IDeviceCommands& s) { s.SendMuted(step, 0, w); }\n"
+                                                "// not CPresetTransfers, whose queue it cannot reach\n",
+                "features/firmware/SerialPort.cpp": '#include "link/CommandEngine.h"\nCCommandEngine* c;\n',
+                "app/View.cpp": '#include "link/DeviceSession.h"\nCDeviceSession session;\n',
+                "link/DeviceSession.h": '#include "link/PresetTransfers.h"\n'}
+        cases = [
+            ({"features/outputs/Mute.cpp": '#include "link/PresetTransfers.h"\n'},
+             "features/outputs/Mute.cpp:1: includes link/PresetTransfers.h, the session's insides"),
+            ({"features/presets/Lock.h": 'class CDeviceSession;\n'},
+             "features/presets/Lock.h:1: names CDeviceSession, the session's insides"),
+            ({"pages/output/Page.cpp": 'x(); CTransferUnderWay* u = nullptr;\n'},
+             "pages/output/Page.cpp:1: names CTransferUnderWay, the session's insides"),
+            ({"controls/Bar.cpp": '#include "link/DeviceSession.h"\n'},
+             "controls/Bar.cpp:1: includes link/DeviceSession.h, the session's insides"),
+            ({"features/firmware/SerialPort.h": 'CPresetTransfers* t;\n'},
+             "features/firmware/SerialPort.h:1: names CPresetTransfers, the session's insides"),
+        ]
+        for bad, needle in cases:
+            with self.subTest(needle=needle):
+                self.expect("session-face", good, bad, needle)
+
     def test_a_state_flag_indexed_by_a_number_fails(self):
         good = {"app/A.cpp": "g_StateFlags[kFlagFirmwareMode] = 1; // not g_StateFlags[4]\n"}
         self.expect("state-flags", good, {"tests/app/T.cpp": "EXPECT_EQ(g_StateFlags[ 29].load(), 1);\n"},

@@ -77,29 +77,31 @@ INSTANTIATE_TEST_SUITE_P(
     EnglishAndChinese, TextWrapTest,
     ::testing::Values(
         // Whole when it fits, the line's own breaks kept, empty lines too.
-        Case{"是否打开？", 10, {"是否打开？"}},
-        Case{"a\n\nb", 5, {"a", "", "b"}},
+        Case{"是否打开？", 10, {"是否打开？"}}, Case{"a\n\nb", 5, {"a", "", "b"}},
         // Spaces at a break go; words stay whole.
-        Case{"The file /tmp/x cannot be written.", 16,
-             {"The file /tmp/x", "cannot be", "written."}},
+        Case{
+            "The file /tmp/x cannot be written.", 16, {"The file /tmp/x", "cannot be", "written."}},
         Case{"aaa   bbb", 3, {"aaa", "bbb"}},
         // A clause that does not fit the rest of the line starts the next:
         // not "是否打 / 开？" nor "可能是另一 / 台设备！".
-        Case{"此设备的主音量开关处于关闭状态。是否打开？", 40,
+        Case{"此设备的主音量开关处于关闭状态。是否打开？",
+             40,
              {"此设备的主音量开关处于关闭状态。", "是否打开？"}},
-        Case{"此设备的连接方式不同，可能是另一台设备！", 30,
+        Case{"此设备的连接方式不同，可能是另一台设备！",
+             30,
              {"此设备的连接方式不同，", "可能是另一台设备！"}},
         Case{"没有权限；不保存未完成传输的记录", 24, {"没有权限；", "不保存未完成传输的记录"}},
         // A half-width mark between Chinese characters ends a clause too.
         Case{"验证失败,密码错误", 10, {"验证失败,", "密码错误"}},
-        Case{"输入密码格式不正确!请输入8位数密码!", 24,
-             {"输入密码格式不正确!", "请输入8位数密码!"}},
+        Case{
+            "输入密码格式不正确!请输入8位数密码!", 24, {"输入密码格式不正确!", "请输入8位数密码!"}},
         // Before an opening mark, never after it.
         Case{"保留设备（否）", 8, {"保留设备", "（否）"}},
         Case{"保留（设备现有的数据）", 12, {"保留（设备现", "有的数据）"}},
         Case{"（保留设备现有的数据）", 7, {"（保留", "设备现", "有的数", "据）"}},
         // A path stays whole: not "USB /dev/ / hidraw3".
-        Case{"记录于 2026-12-12 09:30，来自 USB /dev/hidraw3（序列号 0483A1），VELK-FV1.00。", 40,
+        Case{"记录于 2026-12-12 09:30，来自 USB /dev/hidraw3（序列号 0483A1），VELK-FV1.00。",
+             40,
              {"记录于 2026-12-12 09:30，来自 USB", "/dev/hidraw3（序列号 0483A1），",
               "VELK-FV1.00。"}},
         Case{"来自 USB /dev/hidraw3", 16, {"来自 USB", "/dev/hidraw3"}},
@@ -111,14 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
         // before a closing mark: from the next line, unless going on where the
         // line stands takes fewer lines.
         Case{"上次发送到设备的整机场景没有完成。", 20, {"上次发送到设备的整机", "场景没有完成。"}},
-        Case{"上次发送到设备的整机场景没有完成。", 32,
-             {"上次发送到设备的整机场景没有完", "成。"}},
-        Case{"前一句，上次发送到设备的整机场景没有完成。", 20,
+        Case{"上次发送到设备的整机场景没有完成。", 32, {"上次发送到设备的整机场景没有完", "成。"}},
+        Case{"前一句，上次发送到设备的整机场景没有完成。",
+             20,
              {"前一句，", "上次发送到设备的整机", "场景没有完成。"}},
         // Chinese beside a Latin run without a space: the run stays whole.
         Case{"请把设备USB2连接到电脑", 10, {"请把设备", "USB2连接到", "电脑"}},
         // A run longer than a line: after its '/' and '-', then anywhere.
-        Case{"/home/someone/.local/state/lumara/unfinished-transfer", 20,
+        Case{"/home/someone/.local/state/lumara/unfinished-transfer",
+             20,
              {"/home/someone/", ".local/state/lumara/", "unfinished-transfer"}},
         Case{"abcdefghij", 4, {"abcd", "efgh", "ij"}},
         Case{"记录 /aaaa/bbbbbb/cccccc/dd", 16, {"记录 /aaaa/", "bbbbbb/cccccc/dd"}},

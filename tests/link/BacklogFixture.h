@@ -47,23 +47,23 @@ protected:
             setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
             adapters.Set({{"127.0.0.1", "255.0.0.0"}});
             pinger.answers = true;
-            session->Finder().ResetModuleAddress();
-            session->Finder().SetModuleReachable(true);
-            ASSERT_TRUE(session->Opener().NetConnect());
+            Seam(*session).Finder().ResetModuleAddress();
+            Seam(*session).Finder().SetModuleReachable(true);
+            ASSERT_TRUE(Seam(*session).Opener().NetConnect());
         } else {
             adapters.Set({});
             pinger.answers = false;
-            ASSERT_TRUE(session->Opener().ConnectUsb());
+            ASSERT_TRUE(Seam(*session).Opener().ConnectUsb());
         }
         ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
         ASSERT_TRUE(Settled());
     }
     void Disconnect() {
-        session->Closer().Disconnect();
+        Seam(*session).Closer().Disconnect();
         ASSERT_FALSE(session->IsConnected());
     }
-    CDeviceBacklog& Backlog() { return session->Backlog(); }
-    CCloseWait& CloseWait() { return session->CloseWait(); }
+    CDeviceBacklog& Backlog() { return Seam(*session).Backlog(); }
+    CCloseWait& CloseWait() { return Seam(*session).CloseWait(); }
     const CTransferUnderWay& UnderWay() { return SessionSeam(*session).UnderWay(); }
     // Once the note's writer has done what the session asked of it.
     bool NoteKept() {
@@ -83,7 +83,7 @@ protected:
         NewProcess();
         RemoveNoteFile(NoteFolder());
         MakeSession();
-        session->Opener().FirstConnect();
+        Seam(*session).Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
         Backlog().TakeNoteOfLastRun();
         ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
@@ -117,13 +117,14 @@ protected:
     // Output n's equaliser reset as the window resets it: every band flat,
     // the block sent with the outputs muted.
     void SendOutputEqReset(int n) {
-        session->Transfers().SendMuted(WindowStep::OutputEqReset, n, [&]() REQUIRES(g_DeviceLock) {
-            COutputChannel* out = data->GetOut(n);
-            for (int i = 0; i < 31; ++i)
-                out->GetFilter(i)->ResetBand(g_ThirdOctaveFreqs[i]);
-            out->WriteAllItems();
-            session->Send(BuildBlockPacket(0, kGroupOutput, n, 1, 1, data->LockPassword()));
-        });
+        Seam(*session).Transfers().SendMuted(
+            WindowStep::OutputEqReset, n, [&]() REQUIRES(g_DeviceLock) {
+                COutputChannel* out = data->GetOut(n);
+                for (int i = 0; i < 31; ++i)
+                    out->GetFilter(i)->ResetBand(g_ThirdOctaveFreqs[i]);
+                out->WriteAllItems();
+                session->Send(BuildBlockPacket(0, kGroupOutput, n, 1, 1, data->LockPassword()));
+            });
     }
     void Park() {
         SessionSeam(*session).SuspendWorker();
@@ -133,7 +134,7 @@ protected:
     // of it but its files.
     void NewProcess() {
         // Its mark on the USB device goes with it (a killed copy's is a dead one's).
-        if (session) session->Finder().UnmarkUsbDevice();
+        if (session) Seam(*session).Finder().UnmarkUsbDevice();
         session.reset();
         Message m;
         while (notify.Take(m)) {

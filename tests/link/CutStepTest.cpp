@@ -260,7 +260,7 @@ const Step kSteps[] = {
      [](CutStepTest& t) {
          PatternInTheImage(0x40);
          FileMasterOn();
-         t.Session().Transfers().SendPresetToDevice(0, false);
+         Seam(t.Session()).Transfers().SendPresetToDevice(0, false);
      },
      0x01,
      true,
@@ -272,7 +272,7 @@ const Step kSteps[] = {
          PatternInTheImage(0x50);
          PatternInStoredPreset2();
          FileMasterOn();
-         t.Session().Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+         Seam(t.Session()).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
      },
      0x05,
      true,
@@ -281,14 +281,14 @@ const Step kSteps[] = {
      true,
      1u << 2},
     {"SceneStoreFromTheWindow",
-     [](CutStepTest& t) { t.Session().Transfers().SendPresetToDevice(3, true); }, 0x08, true,
+     [](CutStepTest& t) { Seam(t.Session()).Transfers().SendPresetToDevice(3, true); }, 0x08, true,
      Resend::Itself,
      [](CutStepTest& t) {
          WithDeviceLock([&] { t.Data().GetOut(4)->GetFilter(3)->SetGainCode(170); });
      },
      false, 1u << 3},
-    {"Recall", [](CutStepTest& t) { t.Session().Transfers().LoadDevicePreset(4); }, 0x00, false,
-     Resend::Nothing},
+    {"Recall", [](CutStepTest& t) { Seam(t.Session()).Transfers().LoadDevicePreset(4); }, 0x00,
+     false, Resend::Nothing},
     {"ResetOfAnOutputsEqualiser",
      [](CutStepTest& t) {
          WithDeviceLock([&] { t.Data().GetOut(2)->GetFilter(5)->SetGainCode(260); });
@@ -298,7 +298,7 @@ const Step kSteps[] = {
     {"BypassOfAnInput",
      [](CutStepTest& t) {
          WithDeviceLock([&] { t.Data().GetMusic(1)->GetFilter(4)->SetGainCode(150); });
-         t.Session().Transfers().SendInputChannelBlock(1);
+         Seam(t.Session()).Transfers().SendInputChannelBlock(1);
      },
      0x00, false, Resend::AsPresetLoad},
 };

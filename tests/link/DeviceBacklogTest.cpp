@@ -43,7 +43,7 @@ TEST_F(DeviceBacklogTest, TheQueuedWritesAndTheRecordsAskedForAreOwed) {
     Park();
     session->Send(BuildSystemReadPacket(kRecordSources, 0));
     EXPECT_TRUE(CloseWait().IsEmpty());
-    session->Transfers().SendOutputBlock(3); // off, the block, back on: three writes
+    Seam(*session).Transfers().SendOutputBlock(3); // off, the block, back on: three writes
     EXPECT_FALSE(CloseWait().IsEmpty());
     const int writes = CloseWait().FramesLeft();
     EXPECT_GE(writes, 4); // behind the read
@@ -85,7 +85,7 @@ TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     // Halfway, on cue: the worker stops after the exchange of the tenth
     // frame, whatever the machine's speed.
     device.WhenFramesTaken(10, [&] { SessionSeam(*session).SuspendWorker(); });
-    session->Transfers().SendPresetToDevice(3, false);
+    Seam(*session).Transfers().SendPresetToDevice(3, false);
     const std::optional<TransferProgress> start = UnderWay().InFlight();
     ASSERT_TRUE(start);
     EXPECT_EQ(start->what.kind, TransferKind::SceneStore);
@@ -111,7 +111,7 @@ TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
 TEST_F(DeviceBacklogTest, AStatusRequestBetweenATransfersReadsAndWritesIsNotTheTransfers) {
     ConnectIdle();
     const size_t before = device.FrameCount();
-    session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+    Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
     const std::optional<TransferProgress> reads = UnderWay().InFlight();
     ASSERT_TRUE(reads);
     ASSERT_EQ(reads->frames, kMusicInputCount);
@@ -142,7 +142,7 @@ TEST_F(DeviceBacklogTest, ASlowDiskHoldsTheWritesForTheirNoteAndNotTheReads) {
     device.SetStoredPresetBytes(2, kMusicBlockOffset + kFileMusicBytes, {0x5C, 0x5D});
     FileSyncHold disk;
     const size_t first = device.FrameCount();
-    session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+    Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
     // Every read taken while the disk holds the note.
     ASSERT_TRUE(PumpUntil([&] {
         int reads = 0;
@@ -179,7 +179,7 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
     WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
     device.SetReplyDelay(5);
     const size_t before = device.FrameCount();
-    session->Transfers().SendAllPresetsToDevice();
+    Seam(*session).Transfers().SendAllPresetsToDevice();
     ASSERT_TRUE(PumpUntil([&] { return device.FrameCount() >= before + 30; }));
     device.SetSilent(true);
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
@@ -211,14 +211,14 @@ TEST_P(PendingRecordTest, AMasterChangeNotYetSentSurvivesTheClose) {
     Park();
     WithDeviceLock([] { PutU16(g_DeviceRecords.Bytes().master, 42); });
     data->Requests().Ask(SendRequest::MasterRecord);
-    session->Closer().Disconnect();
+    Seam(*session).Closer().Disconnect();
     EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
 
     host.ask = [] { return true; };
     if (GetParam() == NextLink::Usb)
-        session->Opener().FirstConnect();
+        Seam(*session).Opener().FirstConnect();
     else
-        session->Opener().NetConnect();
+        Seam(*session).Opener().NetConnect();
     ASSERT_TRUE(PumpUntil([&] {
         return session->IsConnected() && host.loads >= 2 &&
                SessionSeam(*session).QueuedCount() == 0;
@@ -263,7 +263,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
         Park();
-        session->Transfers().SendPresetToDevice(0, false);
+        Seam(*session).Transfers().SendPresetToDevice(0, false);
         // What the load sends, and the user's edit of it.
         std::vector<uint8_t> image = WithDeviceLock(
             [] { return std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize); });
@@ -285,7 +285,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
                 Backlog().OnLinkClosed();
                 break;
             case E::TransfersEnd:
-                session->Transfers().OnLinkClosed();
+                Seam(*session).Transfers().OnLinkClosed();
                 break;
             case E::DropQueue:
                 Backlog().DropQueue();
@@ -296,7 +296,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
         EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
         // The link's own close ends it once more: nothing changes.
-        session->Closer().Disconnect();
+        Seam(*session).Closer().Disconnect();
 
         BacklogNote note;
         ASSERT_TRUE(NoteKept());
@@ -332,12 +332,12 @@ TEST_F(DeviceBacklogTest, ALinksEndEmptiesTheQueueAndKeepsItsWritesForTheNext) {
     session->SendCommand(kRecordSourceSetup, 0);
     session->SendCommand(kRecordSources, 0);
     ASSERT_EQ(SessionSeam(*session).QueuedCount(), 3);
-    session->Closer().Disconnect();
+    Seam(*session).Closer().Disconnect();
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     EXPECT_TRUE(CloseWait().IsEmpty());
 
     host.ask = [] { return true; };
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2 && Settled(); }));
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(GetS16(device.Record(kRecordMaster).data()), 33);
@@ -375,12 +375,12 @@ TEST_P(EditsSentAfterTheQuestionTest, NameTheCurrentDataCustomAsOnALink) {
         SessionSeam(*session).FlushNote();
         StartFromTheNote();
     } else {
-        session->Closer().Disconnect();
+        Seam(*session).Closer().Disconnect();
     }
     WithDeviceLock([&] { data->GetOut(3)->GetFilter(2)->SetGainCode(250); });
     host.ask = [] { return true; };
     const int loads = host.loads;
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return host.loads > loads && Settled(); }));
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(FieldToString(device.Image().data(), kPresetNameSize), "Custom");
@@ -392,20 +392,17 @@ TEST_P(EditsSentAfterTheQuestionTest, NameTheCurrentDataCustomAsOnALink) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Offline, EditsSentAfterTheQuestionTest,
-                         ::testing::Values(EditAfter{"WithoutALoad", {}},
-                                           EditAfter{"AfterACutPresetLoad",
-                                                     [](CDeviceSession& s) {
-                                                         s.Transfers().SendPresetToDevice(0, false);
-                                                     }},
-                                           EditAfter{"AfterACutWholeDeviceLoad",
-                                                     [](CDeviceSession& s) {
-                                                         s.Transfers().SendPresetsToDevice(
-                                                             kCurrentPresetBit | 1u << 2);
-                                                     }}),
-                         [](const ::testing::TestParamInfo<EditAfter>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Offline, EditsSentAfterTheQuestionTest,
+    ::testing::Values(
+        EditAfter{"WithoutALoad", {}},
+        EditAfter{"AfterACutPresetLoad",
+                  [](CDeviceSession& s) { Seam(s).Transfers().SendPresetToDevice(0, false); }},
+        EditAfter{"AfterACutWholeDeviceLoad",
+                  [](CDeviceSession& s) {
+                      Seam(s).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+                  }}),
+    [](const ::testing::TestParamInfo<EditAfter>& info) { return std::string(info.param.name); });
 
 // The close's wait lets a stepping change and a transfer's last frames in;
 // a bound it cannot meet leaves them to the note: the transfer, and the
@@ -422,7 +419,7 @@ TEST_F(DeviceBacklogTest, TheCloseWaitsUntilEverythingIsDeliveredOrKeepsItForThe
             band->SetFreq(20000, 1);
             band->SetAppliedFreq(20);
         });
-        session->Transfers().SendPresetToDevice(0, false);
+        Seam(*session).Transfers().SendPresetToDevice(0, false);
         if (!delivered) {
             device.CutAfterFrames(3, true);
             ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
@@ -503,7 +500,7 @@ protected:
             session->OnMessage(WM_TRANSFER_DELIVERED, w, 0);
             break;
         case Step::LinkClosed:
-            session->Closer().Disconnect();
+            Seam(*session).Closer().Disconnect();
             break;
         }
     }
@@ -590,7 +587,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
         Park();
         FileData();
-        session->Transfers().SendAllPresetsToDevice();
+        Seam(*session).Transfers().SendAllPresetsToDevice();
         ASSERT_EQ(SessionSeam(*session).QueuedCount(), kReads);
         ASSERT_TRUE(NoteKept()); // from the transfer's start
         for (Step step : o.before)
@@ -658,7 +655,7 @@ TEST_F(DeviceBacklogTest, ACopyStartedWithoutAPlaceKeepsItsNoteOnceOneIsFree) {
     running[4].reset(); // that copy ends with nothing left
     WithDeviceLock([] { std::memset(ParamImage() + kOutputBlockOffset + 2, 0x44, 6); });
     device.SetReplyDelay(5);
-    session->Transfers().SendPresetToDevice(0, false);
+    Seam(*session).Transfers().SendPresetToDevice(0, false);
     ASSERT_TRUE(
         PumpUntil([&] { return device.FrameCount() > 0 && NoteFileExists(NoteFolder(), 5); }));
     BacklogNote note;
@@ -680,7 +677,7 @@ TEST_F(DeviceBacklogTest, AHungDiskHoldsTheEndAndATransferEachOneBoundInAll) {
     const size_t first = device.FrameCount();
     const auto start = std::chrono::steady_clock::now();
     // A stored preset not read on this link: its music blocks are read first.
-    session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+    Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
     ASSERT_TRUE(PumpUntil([&] {
         for (const sim::SeenFrame& f : device.SeenSince(first))
             if (f.command == 0xA1) return true;
@@ -712,7 +709,7 @@ TEST_F(DeviceBacklogTest, TheNextRunTakesTheNoteWithItsData) {
     for (int n = 0; n < kStoredPresetCount; ++n)
         WithDeviceLock([&] { std::memset(StoredPreset(n + 1), 0x30 + n, kParamBlockSize); });
     device.SetReplyDelay(20);
-    session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2 | 1u << 5);
+    Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2 | 1u << 5);
     // The end of the program, as the window ends it: the close cannot wait long enough.
     EXPECT_FALSE(CloseWait().DeliverBeforeClose([this] { Pump(); }, {}));
     SessionSeam(*session).StopIo(false);
@@ -728,7 +725,7 @@ TEST_F(DeviceBacklogTest, TheNextRunTakesTheNoteWithItsData) {
         EXPECT_EQ(StoredPreset(1)[kOutputBlockOffset], 0); // not written by the transfer
     });
     device.SetReplyDelay(0);
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return !host.questions.empty(); }));
     EXPECT_EQ(host.questions[0].cut, TransferKind::WholeDevice);
 }
@@ -746,7 +743,7 @@ TEST_F(DeviceBacklogTest, ANoteKeepsTheDevicesRecordsAsTheWindowReadsThem) {
     });
     Park();
     session->AskRecord(SendRequest::SourcesRecord);
-    session->Closer().Disconnect();
+    Seam(*session).Closer().Disconnect();
     ASSERT_TRUE(NoteKept());
     BacklogNote note;
     ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
@@ -933,7 +930,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
         Park();
         session->AskRecord(SendRequest::MasterRecord);
-        session->Closer().Disconnect();
+        Seam(*session).Closer().Disconnect();
         ASSERT_TRUE(NoteKept());
     }
     void StartOver() {
@@ -943,12 +940,12 @@ protected:
     }
     void ConnectNetwork() {
         MakeSession();
-        session->Opener().FirstConnect();
+        Seam(*session).Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     }
     void ConnectUsbDevice() {
         MakeSession();
-        session->Opener().FirstConnect();
+        Seam(*session).Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     }
 };
@@ -974,24 +971,24 @@ TEST_F(NoteOriginTest, TheQuestionNamesTheNotesOriginAndAnotherDevice) {
     sim::SimTcpServer elsewhere{device};
     ASSERT_TRUE(elsewhere.Start(0));
     const Case cases[] = {
-        {"the same module, the same version", [&] { session->Opener().FirstConnect(); }, false,
-         false},
+        {"the same module, the same version", [&] { Seam(*session).Opener().FirstConnect(); },
+         false, false},
         {"another version",
          [&] {
              device.SetVersion("VELK-FV2.00");
-             session->Opener().FirstConnect();
+             Seam(*session).Opener().FirstConnect();
          },
          false, true},
         {"a module at another address",
          [&] {
-             session->Finder().SetModulePort(elsewhere.Port());
-             session->Opener().FirstConnect();
+             Seam(*session).Finder().SetModulePort(elsewhere.Port());
+             Seam(*session).Opener().FirstConnect();
          },
          true, false},
         {"over USB",
          [&] {
              PlugUsb();
-             session->Opener().FirstConnect();
+             Seam(*session).Opener().FirstConnect();
          },
          true, false},
     };
@@ -1010,7 +1007,7 @@ TEST_F(NoteOriginTest, TheQuestionNamesTheNotesOriginAndAnotherDevice) {
         // back once what the answer wrote is on disk.
         ASSERT_TRUE(SessionSeam(*session).FlushNote());
         ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
-        session->Closer().Disconnect();
+        Seam(*session).Closer().Disconnect();
         hid.Unplug("/dev/hidraw3");
     }
 }
@@ -1042,7 +1039,7 @@ TEST_F(NoteOriginTest, AUsbDeviceIsKnownByItsSerialNumberWhereItHasOne) {
         hid.Plug(c.path, &device);
         hid.SetSerial(c.path, c.serial);
         StartOver();
-        session->Opener().FirstConnect();
+        Seam(*session).Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
         ASSERT_EQ(host.questions.size(), 1u);
         EXPECT_EQ(host.questions[0].otherPlace, c.otherPlace);
@@ -1050,7 +1047,7 @@ TEST_F(NoteOriginTest, AUsbDeviceIsKnownByItsSerialNumberWhereItHasOne) {
         // What the answer wrote is on disk before the note is put back.
         ASSERT_TRUE(SessionSeam(*session).FlushNote());
         ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
-        session->Closer().Disconnect();
+        Seam(*session).Closer().Disconnect();
         hid.Unplug(c.path);
     }
 }

@@ -84,7 +84,7 @@ protected:
         g_LanguageFlag = 0;
     }
     void TearDown() override {
-        if (session) session->Firmware().Display().Attach(nullptr);
+        if (session) Seam(*session).Firmware().Display().Attach(nullptr);
         SessionTest::TearDown();
         for (const std::string& f : files)
             ::unlink(f.c_str());
@@ -99,8 +99,8 @@ protected:
             OfferNetwork();
         }
         MakeSession();
-        if (t == Transport::Net) session->Finder().SetModuleReachable(true);
-        session->Firmware().Display().Attach(&display);
+        if (t == Transport::Net) Seam(*session).Finder().SetModuleReachable(true);
+        Seam(*session).Firmware().Display().Attach(&display);
     }
     std::string UpdateFile(const std::vector<uint8_t>& bytes) {
         const std::string path = ::testing::TempDir() + "/fw-" + std::to_string(::getpid()) + "-" +
@@ -112,13 +112,13 @@ protected:
     // As the dialog starts an update: the file, the old link closed, the kind, the first
     // connection.
     bool StartUpdate(const std::string& path) {
-        loaded = session->FirmwareStart().LoadUpdateFile(path);
+        loaded = Seam(*session).FirmwareStart().LoadUpdateFile(path);
         if (loaded != UpdateFileResult::Ok) return false;
-        session->Closer().CloseAfterStop();
+        Seam(*session).Closer().CloseAfterStop();
         g_ConnectionKind = transport == Transport::Usb ? kLinkUsb : kLinkNetwork;
         return transport == Transport::Usb
-                   ? session->FirmwareStart().ConnectFirmwareUsb("/dev/hidraw3")
-                   : session->FirmwareStart().ConnectFirmwareNetwork();
+                   ? Seam(*session).FirmwareStart().ConnectFirmwareUsb("/dev/hidraw3")
+                   : Seam(*session).FirmwareStart().ConnectFirmwareNetwork();
     }
     bool Ended() const {
         return !g_StateFlags[kFlagFirmwareMode].load() && !session->IsConnected() &&
@@ -156,7 +156,7 @@ struct Walk {
 Walk WalkSteps(CDeviceSession& session) {
     Walk w;
     for (;;) {
-        session.Firmware().Steps().QueueNextFirmwareStep();
+        Seam(session).Firmware().Steps().QueueNextFirmwareStep();
         const int n = SessionSeam(session).QueuedCount();
         if (n == 0) return w;
         w.perCall.push_back(n);
@@ -190,7 +190,7 @@ TEST_F(FirmwareTest, AFullFileGoesOutAsBurstEnterEraseDspStartDataEnd) {
         g_LinkKey[0] = g_LinkKey[1] = 7;
         ASSERT_EQ(BuildItemPacket(kGroupOutput, 0, 5)->GetData()[10], 1);
     });
-    session->Firmware().Load(image);
+    Seam(*session).Firmware().Load(image);
     const Walk w = WalkSteps(*session);
     WithDeviceLock([] { g_LinkKey[1] = 8; });
 
@@ -248,7 +248,7 @@ TEST_F(FirmwareTest, DspOnlyAndShortControllerFilesEndInTheCallOfTheirLastStep) 
         SCOPED_TRACE(c.name);
         UpdateImage image;
         ASSERT_EQ(ParseUpdateFile(c.file.data(), c.file.size(), image), UpdateFileResult::Ok);
-        session->Firmware().Load(image);
+        Seam(*session).Firmware().Load(image);
         const Walk w = WalkSteps(*session);
         const std::vector<int> lastCall(w.codes.end() - w.perCall.back(), w.codes.end());
         EXPECT_EQ(lastCall, c.lastCall);
@@ -289,8 +289,8 @@ TEST_F(FirmwareTest, AFileThatIsNoUpdateIsSaidBeforeAnythingIsSent) {
         EXPECT_EQ(host.calls.back(), "say prompt, until closed");
         // A missing file's path is to be forgotten; a refused one's is kept.
         EXPECT_EQ(loaded, c.missing ? UpdateFileResult::CannotOpen : UpdateFileResult::Refused);
-        EXPECT_EQ(session->Firmware().Steps().DspLeft() +
-                      session->Firmware().Steps().ControllerLeft(),
+        EXPECT_EQ(Seam(*session).Firmware().Steps().DspLeft() +
+                      Seam(*session).Firmware().Steps().ControllerLeft(),
                   0u);
     }
     EXPECT_EQ(device.FrameCount(), 0u);
@@ -325,7 +325,7 @@ TEST_P(WholeUpdateTest, TheImagesArriveWholeAndTheBarEndsFull) {
     EXPECT_EQ(std::count(r.steps.begin(), r.steps.end(), kStepEnter), 1);
 
     // The bar: one step per acknowledged step, full at the end; the range is the file's.
-    const int total = session->Firmware().Steps().StepTotal();
+    const int total = Seam(*session).Firmware().Steps().StepTotal();
     EXPECT_EQ(total,
               static_cast<int>((kDspImageSize + 9 + 1004 - 5 - kDspImageSize) / 48 + 5957 + 6));
     const auto positions = display.Positions();
@@ -337,12 +337,12 @@ TEST_P(WholeUpdateTest, TheImagesArriveWholeAndTheBarEndsFull) {
                 Contains(GetParam() == Transport::Usb ? "Connected Usb" : "Connected NetWork"));
     EXPECT_EQ(display.Tips().back(), "Update successfully");
     // Over USB every step is acknowledged; over the network the end is not waited for.
-    EXPECT_EQ(session->Firmware().ReplyCount(),
+    EXPECT_EQ(Seam(*session).Firmware().ReplyCount(),
               1 + 1 + 5958 + 1 + 21 + (GetParam() == Transport::Usb ? 1 : 0));
     // The link is closed as after any update; the device's mark is gone.
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_TRUE(marks.Keys().empty());
-    EXPECT_EQ(session->Firmware().LastStepWritten(), 0);
+    EXPECT_EQ(Seam(*session).Firmware().LastStepWritten(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, WholeUpdateTest,
@@ -509,7 +509,7 @@ TEST_P(FaultTest, EndsTheUpdateWithItsMessageAndASecondUpdateSucceeds) {
         EXPECT_EQ(display.Tips().back(), "The firmware update failed");
         EXPECT_THAT(said, ::testing::Not(Contains("Update successfully")));
         EXPECT_LT(display.Positions().empty() ? 0 : display.Positions().back(),
-                  session->Firmware().Steps().StepTotal());
+                  Seam(*session).Firmware().Steps().StepTotal());
     } else {
         EXPECT_THAT(said, ElementsAre("Update successfully"));
     }
@@ -517,7 +517,7 @@ TEST_P(FaultTest, EndsTheUpdateWithItsMessageAndASecondUpdateSucceeds) {
     EXPECT_FALSE(SessionSeam(*session).HasWorker());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
-    EXPECT_EQ(session->Firmware().LastStepWritten(), 0);
+    EXPECT_EQ(Seam(*session).Firmware().LastStepWritten(), 0);
 
     device.ClearFirmwareFaults();
     // An update that went through has restarted the device (a faulty end never does).
@@ -601,7 +601,7 @@ TEST_P(CancelTest, ACancelEndsTheWaitAtOnceAndASecondUpdateSucceeds) {
     Pump();
     host.said.clear();
     const auto start = Clock::now();
-    session->FirmwareStart().CancelFirmwareUpdate();
+    Seam(*session).FirmwareStart().CancelFirmwareUpdate();
     EXPECT_LT(MsSince(start), 1500);
     EXPECT_THAT(host.said, ElementsAre("The firmware update failed!"));
     EXPECT_TRUE(Ended());
@@ -612,8 +612,8 @@ TEST_P(CancelTest, ACancelEndsTheWaitAtOnceAndASecondUpdateSucceeds) {
     Pump();
     session.reset();
     MakeSession();
-    if (c.transport == Transport::Net) session->Finder().SetModuleReachable(true);
-    session->Firmware().Display().Attach(&display);
+    if (c.transport == Transport::Net) Seam(*session).Finder().SetModuleReachable(true);
+    Seam(*session).Firmware().Display().Attach(&display);
     EXPECT_THAT(RunUpdate(smallFile), ElementsAre("Update successfully"));
 }
 
@@ -646,37 +646,38 @@ TEST_F(FirmwareTest, AQuietRetryOnlyShowsItsTextAndTheLastOneSaysTheFailure) {
         SCOPED_TRACE(c.quietTip);
         transport = c.transport;
         MakeSession();
-        session->Firmware().Display().Attach(&display);
-        session->Finder().SetModuleReachable(false); // no module, no device
+        Seam(*session).Firmware().Display().Attach(&display);
+        Seam(*session).Finder().SetModuleReachable(false); // no module, no device
         g_ConnectionKind = c.transport == Transport::Usb ? kLinkUsb : kLinkNetwork;
         host.said.clear();
-        EXPECT_FALSE(session->FirmwareStart().RetryFirmwareConnect(true));
+        EXPECT_FALSE(Seam(*session).FirmwareStart().RetryFirmwareConnect(true));
         EXPECT_EQ(display.Tips().back(), c.quietTip);
         EXPECT_THAT(host.said, IsEmpty());
         g_StateFlags[kFlagFirmwareMode] = 1;
-        EXPECT_FALSE(session->FirmwareStart().RetryFirmwareConnect(false));
+        EXPECT_FALSE(Seam(*session).FirmwareStart().RetryFirmwareConnect(false));
         Pump(); // the network's start failure comes as a message
         EXPECT_EQ(host.said, c.said);
         EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
-        session->Firmware().Display().Attach(nullptr);
+        Seam(*session).Firmware().Display().Attach(nullptr);
         session.reset();
     }
 }
 
 TEST_F(FirmwareTest, ARetryThatFindsTheDeviceRunsTheUpdate) {
     MakeDevice(Transport::Usb);
-    ASSERT_EQ(session->FirmwareStart().LoadUpdateFile(UpdateFile(smallFile)), UpdateFileResult::Ok);
+    ASSERT_EQ(Seam(*session).FirmwareStart().LoadUpdateFile(UpdateFile(smallFile)),
+              UpdateFileResult::Ok);
     g_ConnectionKind = kLinkUsb;
-    ASSERT_TRUE(session->FirmwareStart().RetryFirmwareConnect(true));
-    EXPECT_EQ(display.Upper(), session->Firmware().Steps().StepTotal());
+    ASSERT_TRUE(Seam(*session).FirmwareStart().RetryFirmwareConnect(true));
+    EXPECT_EQ(display.Upper(), Seam(*session).Firmware().Steps().StepTotal());
     ASSERT_TRUE(PumpUntil([&] { return Ended(); }, 20000));
     EXPECT_THAT(host.said, ElementsAre("Update successfully"));
     // A network retry whose ping found no module does not try.
     MakeDevice(Transport::Net);
     g_ConnectionKind = kLinkNetwork;
-    EXPECT_FALSE(session->FirmwareStart().RetryFirmwareConnect(true, false));
+    EXPECT_FALSE(Seam(*session).FirmwareStart().RetryFirmwareConnect(true, false));
     EXPECT_EQ(server.Connections(), 0);
-    EXPECT_TRUE(session->FirmwareStart().FirmwareModuleAnswers({}));
+    EXPECT_TRUE(Seam(*session).FirmwareStart().FirmwareModuleAnswers({}));
 }
 
 // After an update over the network the probe waits for the module's restart
@@ -686,10 +687,10 @@ TEST_F(FirmwareTest, ASessionClosedWhileTheProbeWaitsForTheRestartEndsAtOnce) {
     env.timings.firmwareRestart = 60000;
     MakeDevice(Transport::Net);
     RunUpdate(smallFile);
-    ASSERT_TRUE(session->Firmware().UpdateEnded());
-    session->Finder().SetModuleReachable(false);
+    ASSERT_TRUE(Seam(*session).Firmware().UpdateEnded());
+    Seam(*session).Finder().SetModuleReachable(false);
     const int pings = pinger.calls.load();
-    session->Opener().FirstConnect(); // no USB device: the probe watches the module
+    Seam(*session).Opener().FirstConnect(); // no USB device: the probe watches the module
     ASSERT_TRUE(Eventually([&] { return pinger.calls.load() > pings; }));
     const auto start = std::chrono::steady_clock::now();
     session.reset();

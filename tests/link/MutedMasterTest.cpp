@@ -58,7 +58,7 @@ TEST_P(RecallCutTest, ItsMasterGoesBackOnItsDeviceAndOnAnotherOnlyByTheUsersWord
     const bool yes = GetParam();
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
     device.CutAfterFrames(1);
-    session->Transfers().LoadDevicePreset(4);
+    Seam(*session).Transfers().LoadDevicePreset(4);
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
     ASSERT_EQ(MasterOn(device), 0);
     device.CutAfterFrames(-1);
@@ -213,7 +213,7 @@ TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNo
         device.CutAfterFrames(0);
         return QuestionAnswer::Yes;
     };
-    session->Opener().ConnectUsb();
+    Seam(*session).Opener().ConnectUsb();
     ASSERT_TRUE(PumpUntil([&] { return !host.questions.empty() && !session->IsConnected(); }));
     SessionSeam(*session).FlushNote();
     EXPECT_EQ(ByteDifference("the note", ReadFileBytes(NotePath(NoteFolder(), 1)), before), "");
@@ -235,19 +235,18 @@ TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNo
 
 INSTANTIATE_TEST_SUITE_P(
     EitherResend, UnreachedAnswerTest,
-    ::testing::Values(CutStepAnswered{"PresetLoad", 4,
-                                      [](MutedMasterTest& t) {
-                                          auto& u = static_cast<UnreachedAnswerTest&>(t);
-                                          WithDeviceLock([] {
-                                              std::memset(ParamImage() + kOutputBlockOffset + 2,
-                                                          0x33, 6);
-                                          });
-                                          u.Session().Transfers().SendPresetToDevice(0, false);
-                                      }},
-                      CutStepAnswered{"ResetOfAnOutputsEqualiser", 2,
-                                      [](MutedMasterTest& t) {
-                                          static_cast<UnreachedAnswerTest&>(t).SendOutputEqReset(2);
-                                      }}),
+    ::testing::Values(
+        CutStepAnswered{"PresetLoad", 4,
+                        [](MutedMasterTest& t) {
+                            auto& u = static_cast<UnreachedAnswerTest&>(t);
+                            WithDeviceLock([] {
+                                std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
+                            });
+                            Seam(u.Session()).Transfers().SendPresetToDevice(0, false);
+                        }},
+        CutStepAnswered{
+            "ResetOfAnOutputsEqualiser", 2,
+            [](MutedMasterTest& t) { static_cast<UnreachedAnswerTest&>(t).SendOutputEqReset(2); }}),
     [](const ::testing::TestParamInfo<CutStepAnswered>& info) {
         return std::string(info.param.name);
     });

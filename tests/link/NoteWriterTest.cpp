@@ -171,8 +171,8 @@ protected:
 // takes the frames; the note goes once the last one is answered.
 TEST_F(NoteOnDiskTest, AStoreWaitsForItsNoteWhileItsCallerGoesOn) {
     ConnectUsb();
-    session->Backlog().TakeNoteOfLastRun();
-    ASSERT_TRUE(PumpUntil([&] { return session->CloseWait().IsEmpty(); }));
+    Seam(*session).Backlog().TakeNoteOfLastRun();
+    ASSERT_TRUE(PumpUntil([&] { return Seam(*session).CloseWait().IsEmpty(); }));
     auto hold = std::make_unique<FileSyncHold>();
     // A store that waits inside the sync itself is let go after a while,
     // so that the case fails rather than hangs.
@@ -181,7 +181,7 @@ TEST_F(NoteOnDiskTest, AStoreWaitsForItsNoteWhileItsCallerGoesOn) {
         if (!Eventually([&] { return returned.load(); }, 5000)) hold->Release();
     });
     const size_t mark = device.FrameCount();
-    session->Transfers().SendPresetToDevice(3, false);
+    Seam(*session).Transfers().SendPresetToDevice(3, false);
     returned = true;
     rescue.join();
     EXPECT_TRUE(PumpUntil([&] { return hold->Waiting() == 1; }, 5000))

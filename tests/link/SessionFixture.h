@@ -14,6 +14,7 @@
 #include "tests/link/SimFrames.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
+#include "tests/link/SessionSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +146,9 @@ protected:
         // As the window takes the device's data: a master a cut step left
         // muted on it goes back, and nothing is left to send.
         host.load = [this](int preset) {
-            TakeDeviceData(*data, preset, [this] { session->Backlog().GiveBackMasterAfterData(); });
-            session->Backlog().ForgetWhatWasLeft();
+            TakeDeviceData(*data, preset,
+                           [this] { Seam(*session).Backlog().GiveBackMasterAfterData(); });
+            Seam(*session).Backlog().ForgetWhatWasLeft();
         };
         host.rename = [this] { data->Requests().Ask(SendRequest::Name); };
         session->Attach();
@@ -189,7 +191,7 @@ protected:
     void ConnectUsb() {
         PlugUsb();
         MakeSession();
-        session->Opener().FirstConnect();
+        Seam(*session).Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     }
     // Connected by the kind of link given, the device's data loaded.
@@ -200,7 +202,7 @@ protected:
         }
         OfferNetwork();
         MakeSession();
-        session->Opener().FirstConnect();
+        Seam(*session).Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     }
     std::vector<sim::SeenFrame> Taken(size_t since = 0) const {

@@ -1,7 +1,7 @@
-// What the tests reach of a session beyond its face: the send queue, the
-// worker, the relay, the note's flush and the insides of its parts. The
-// session and its backlog name this seam their friend; nothing but tests
-// includes it.
+// What the tests reach of a session beyond its face: its parts, the send
+// queue, the worker, the relay, the note's flush and the insides of its
+// parts. The session and its backlog name this seam their friend; nothing
+// but tests and tools includes it.
 #pragma once
 
 #include "link/DeviceSession.h"
@@ -56,6 +56,17 @@ public:
     size_t RelayWaiting() { return s_.engine_.relay.Waiting(); }
     bool IsAttached() const { return s_.engine_.mainView.IsAttached(); }
 
+    // ---- the parts ---------------------------------------------------------------
+    CLinkOpener& Opener() { return s_.opener_; }
+    CLinkCloser& Closer() { return s_.closer_; }
+    CDeviceFinder& Finder() { return s_.finder_; }
+    CPresetTransfers& Transfers() { return s_.transfers_; }
+    CFirmwareStart& FirmwareStart() { return s_.firmwareStart_; }
+    CDeviceBacklog& Backlog() { return s_.backlog_; }
+    CCloseWait& CloseWait() { return s_.closeWait_; }
+    CFirmwareUpdate& Firmware() { return s_.engine_.firmware; }
+    const LinkTimings& Timings() const { return s_.engine_.timings; }
+
     // ---- the parts' insides ----------------------------------------------------
     const CTransferUnderWay& UnderWay() const { return s_.underWay_; }
     CLinkLife& Life() { return s_.life_; }
@@ -70,3 +81,8 @@ public:
 private:
     CDeviceSession& s_;
 };
+
+// The seam of a session, as tests write it: Seam(*session).Opener().
+inline SessionSeam Seam(CDeviceSession& session) {
+    return SessionSeam(session);
+}

@@ -96,7 +96,7 @@ TEST_F(SessionTest, OverUsbItReadsInOrderAcceptsTheVersionAndLoadsThePreset) {
 TEST_F(SessionTest, OverTheNetworkTheProbeConnectsWhenTheModuleAnswers) {
     OfferNetwork();
     MakeSession();
-    session->Opener().FirstConnect(); // no USB device: the probe watches the module
+    Seam(*session).Opener().FirstConnect(); // no USB device: the probe watches the module
     ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNetwork);
     ExpectStartsWith(Taken(), ConnectReads());
@@ -109,7 +109,7 @@ TEST_F(SessionTest, AForeignVersionIsLetGoWithoutAWord) {
     device.SetVersion("ACME-X2.00");
     PlugUsb();
     MakeSession();
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_DeviceRecords.Bytes().versionText), 12),
@@ -123,11 +123,11 @@ TEST_F(SessionTest, AForeignVersionIsLetGoWithoutAWord) {
 
 TEST_F(SessionTest, WithNothingToOpenTheFirstAttemptLeavesTheLinkClosed) {
     MakeSession();
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     Pump();
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
-    EXPECT_TRUE(session->Finder().FreeUsbDevices().empty());
+    EXPECT_TRUE(Seam(*session).Finder().FreeUsbDevices().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -160,7 +160,7 @@ TEST_F(SessionTest, ASilentDeviceIsALostLinkThatIsSaidAndClosed) {
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(g_DeviceSynced.load(), 0);
     ASSERT_EQ(host.said.size(), 1u);
-    EXPECT_EQ(host.said[0], std::string(session->Finder().UsbFailureText()));
+    EXPECT_EQ(host.said[0], std::string(Seam(*session).Finder().UsbFailureText()));
     EXPECT_THAT(host.calls, Contains("clear 1"));
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     EXPECT_TRUE(marks.Keys().empty());
@@ -177,9 +177,9 @@ TEST_F(SessionTest, AnEmptyDataReplyIsAnAbnormalDevice) {
 TEST_F(SessionTest, ClosingTheNetworkLinkKeepsNothingOfIt) {
     OfferNetwork();
     MakeSession();
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
-    session->Closer().Disconnect();
+    Seam(*session).Closer().Disconnect();
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(g_NetLinkUp.load(), 0);
@@ -195,7 +195,7 @@ TEST_F(SessionTest, ANetworkLinkReachedAgainByASecondRetryGoesOnAsByTheFirst) {
     env.timings.netReconnectSleep = 20;
     OfferNetwork();
     MakeSession();
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(
         PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     for (int unanswered : {1, 2}) {
@@ -230,7 +230,7 @@ TEST_F(SessionTest, ANewLinkGetsItsOwnNewConnectionsAfterALinkLostToThem) {
     env.timings.netReconnectSleep = 20;
     OfferNetwork();
     MakeSession();
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(
         PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     device.DropConnectionNext(1 + CLinkExchange::kMaxSends);
@@ -241,7 +241,7 @@ TEST_F(SessionTest, ANewLinkGetsItsOwnNewConnectionsAfterALinkLostToThem) {
     host.said.clear();
     device.DropConnectionNext(1);
     const int loads = host.loads;
-    ASSERT_TRUE(session->Opener().NetConnect());
+    ASSERT_TRUE(Seam(*session).Opener().NetConnect());
     ASSERT_TRUE(PumpUntil([&] { return host.loads > loads || !session->IsConnected(); }));
     EXPECT_TRUE(session->IsConnected());
     EXPECT_GT(host.loads, loads);
@@ -256,13 +256,13 @@ TEST_F(SessionTest, NothingIsQueuedWhileNotConnected) {
     MakeSession();
     session->SendCommand(kRecordSources, 0);
     session->SendPresetSelect(2);
-    session->Transfers().SendPresetToDevice(0, true);
-    session->Transfers().SendAllPresetsToDevice();
-    session->Transfers().SendOutputBlock(3);
+    Seam(*session).Transfers().SendPresetToDevice(0, true);
+    Seam(*session).Transfers().SendAllPresetsToDevice();
+    Seam(*session).Transfers().SendOutputBlock(3);
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     EXPECT_TRUE(host.said.empty());
     // A stored preset asked for without a link is said.
-    session->Transfers().LoadDevicePreset(2);
+    Seam(*session).Transfers().LoadDevicePreset(2);
     EXPECT_EQ(host.said.size(), 1u);
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
 }
@@ -273,7 +273,7 @@ TEST_F(SessionTest, StoringAPresetOnTheDeviceSendsItsBlocksBetweenMarkers) {
     const size_t before = device.Seen().size();
     host.calls.clear();
     g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
-    session->Transfers().SendPresetToDevice(3, false);
+    Seam(*session).Transfers().SendPresetToDevice(3, false);
     // The master off, the marker, the name, the map, 4 + 12 blocks, the
     // marker, the master on again.
     ASSERT_TRUE(PumpUntil([&] { return Taken(before).size() >= 23 && !g_TransferRunning.load(); }));
@@ -303,7 +303,7 @@ TEST_F(SessionTest, LoadingAStoredPresetReadsItBackAsTheCurrentData) {
     ConnectUsb();
     ASSERT_TRUE(PumpUntil([&] { return SessionSeam(*session).QueuedCount() == 0; }));
     host.calls.clear();
-    session->Transfers().LoadDevicePreset(4);
+    Seam(*session).Transfers().LoadDevicePreset(4);
     ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2 && !g_TransferRunning.load(); }));
     EXPECT_EQ(data->GetOut(7)->GetFilter(0)->GetGainCode(), 160);
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 4);
@@ -334,7 +334,7 @@ TEST_F(SessionTest, DisconnectingClosesTheLinkAtOnceAndTheDevicesHandleAfterTheP
         [&](int ms, std::function<void()> task) { later.emplace_back(ms, std::move(task)); });
     const std::string path = "/dev/hidraw3";
     std::shared_ptr<sim::SimHidDevice> first = hid.LastOpened(path);
-    session->Closer().Disconnect();
+    Seam(*session).Closer().Disconnect();
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(host.calls.back(), "link down");
@@ -348,12 +348,12 @@ TEST_F(SessionTest, DisconnectingClosesTheLinkAtOnceAndTheDevicesHandleAfterTheP
 
     // A connection within a pause closes the held handle first; that pause
     // then ends without touching the new link.
-    ASSERT_TRUE(session->Opener().ConnectUsbPath(path));
+    ASSERT_TRUE(Seam(*session).Opener().ConnectUsbPath(path));
     ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2; }));
     std::shared_ptr<sim::SimHidDevice> second = hid.LastOpened(path);
-    session->Closer().Disconnect();
+    Seam(*session).Closer().Disconnect();
     ASSERT_EQ(later.size(), 2u);
-    ASSERT_TRUE(session->Opener().ConnectUsbPath(path));
+    ASSERT_TRUE(Seam(*session).Opener().ConnectUsbPath(path));
     EXPECT_EQ(second.use_count(), 1); // only this test holds the old handle
     EXPECT_NE(hid.LastOpened(path), second);
     later[1].second();
@@ -375,18 +375,18 @@ TEST_P(StaleMessagesTest, ALostLinkPostedByAnEndedLinkLeavesTheNextOneUp) {
     if (GetParam() == NextLink::Network) OfferNetwork();
     ConnectUsb();
     if (GetParam() == NextLink::Network) {
-        ASSERT_TRUE(PumpUntil([&] { return session->Finder().IsModuleReachable(); }));
+        ASSERT_TRUE(PumpUntil([&] { return Seam(*session).Finder().IsModuleReachable(); }));
     }
     const int loads = host.loads;
     hid.Unplug("/dev/hidraw3");
     ASSERT_TRUE(Eventually([&] { return notify.Waits(WM_LINK_LOST); }));
-    session->Closer().Disconnect();
+    Seam(*session).Closer().Disconnect();
     host.said.clear();
     if (GetParam() == NextLink::Usb) {
         PlugUsb();
-        ASSERT_TRUE(session->Opener().ConnectUsb());
+        ASSERT_TRUE(Seam(*session).Opener().ConnectUsb());
     } else {
-        ASSERT_TRUE(session->Opener().NetConnect());
+        ASSERT_TRUE(Seam(*session).Opener().NetConnect());
     }
     ASSERT_TRUE(notify.Waits(WM_LINK_LOST));
 
@@ -417,7 +417,7 @@ protected:
     // How long the close's wait took (ms); *answered: its result.
     long long TimedWait(bool* answered) {
         const auto start = std::chrono::steady_clock::now();
-        *answered = session->CloseWait().DeliverBeforeClose([this] { Pump(); }, {});
+        *answered = Seam(*session).CloseWait().DeliverBeforeClose([this] { Pump(); }, {});
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - start)
             .count();
@@ -430,7 +430,7 @@ TEST_P(CloseWaitTest, TheDeviceAnswersEveryWriteOfATransferBeforeTheClose) {
     ConnectIdle();
     device.SetReplyDelay(20);
     const size_t before = device.Seen().size();
-    session->Transfers().SendPresetToDevice(3, false);
+    Seam(*session).Transfers().SendPresetToDevice(3, false);
     ASSERT_TRUE(Eventually([&] { return Taken(before).size() >= 3; }));
     bool answered = false;
     TimedWait(&answered);
@@ -464,7 +464,7 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     device.SetSilent(true);
     const auto bound = [&] {
         return std::min<long long>(env.timings.closeWaitLimit,
-                                   2LL * session->CloseWait().FramesLeft() *
+                                   2LL * Seam(*session).CloseWait().FramesLeft() *
                                            SessionSeam(*session).PaceMs() +
                                        env.timings.closeWaitMargin);
     };
@@ -476,13 +476,13 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     };
     bool answered = true;
     // Three writes left: about the margin, below the limit.
-    session->Transfers().SendOutputBlock(3);
+    Seam(*session).Transfers().SendOutputBlock(3);
     const long long few = bound();
     EXPECT_LT(few, env.timings.closeWaitLimit);
     expectEndsAt(TimedWait(&answered), few);
     EXPECT_FALSE(answered);
     // A whole device left (some 7 s at that pace): the limit.
-    session->Transfers().SendAllPresetsToDevice();
+    Seam(*session).Transfers().SendAllPresetsToDevice();
     EXPECT_EQ(bound(), env.timings.closeWaitLimit);
     expectEndsAt(TimedWait(&answered), env.timings.closeWaitLimit);
     EXPECT_FALSE(answered);
@@ -500,7 +500,7 @@ TEST_P(CloseWaitTest, ALinkLostMeanwhileEndsTheWaitAtOnce) {
     ConnectIdle();
     device.SetReplyDelay(20);
     const size_t before = device.Seen().size();
-    session->Transfers().SendAllPresetsToDevice();
+    Seam(*session).Transfers().SendAllPresetsToDevice();
     ASSERT_TRUE(Eventually([&] { return Taken(before).size() >= 3; }));
     if (GetParam() == NextLink::Usb)
         hid.Unplug("/dev/hidraw3");
@@ -520,14 +520,14 @@ INSTANTIATE_TEST_SUITE_P(EitherKind, CloseWaitTest,
 TEST_F(SessionTest, AVersionPostedByAnEndedLinkLeavesTheNextOneItsOwnReads) {
     PlugUsb();
     MakeSession();
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(Eventually([&] {
         session->DrainRelay();
         return notify.Waits(WM_DEVICE_VERSION);
     }));
-    session->Closer().Disconnect();
+    Seam(*session).Closer().Disconnect();
     const size_t reconnectedAt = device.Seen().size();
-    ASSERT_TRUE(session->Opener().ConnectUsb());
+    ASSERT_TRUE(Seam(*session).Opener().ConnectUsb());
     ASSERT_TRUE(notify.Waits(WM_DEVICE_VERSION));
 
     ASSERT_TRUE(PumpUntil([&] {
@@ -586,7 +586,7 @@ TEST_P(DamagedReplyTest, CostsAtMostOneNewConnectionAndTheNextEditArrives) {
     else
         OfferNetwork();
     MakeSession();
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return Idle(1); }));
     const int opened = Opened();
     host.calls.clear();
@@ -596,8 +596,8 @@ TEST_P(DamagedReplyTest, CostsAtMostOneNewConnectionAndTheNextEditArrives) {
     const bool endsTheLink = OverUsb() && damage != sim::ReplyDamage::Garbage;
     if (endsTheLink) {
         ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
-        EXPECT_EQ(host.said, std::vector<std::string>{session->Finder().UsbFailureText()});
-        ASSERT_TRUE(session->Opener().ConnectUsb());
+        EXPECT_EQ(host.said, std::vector<std::string>{Seam(*session).Finder().UsbFailureText()});
+        ASSERT_TRUE(Seam(*session).Opener().ConnectUsb());
         ASSERT_TRUE(PumpUntil([&] { return Idle(2); }));
     }
 
@@ -688,7 +688,7 @@ TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevi
         EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
         return true;
     };
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(
         PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 1);
@@ -726,7 +726,7 @@ TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevi
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
     EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 42);
     // Nothing is owed any more: the device's reports reach the window again.
-    EXPECT_FALSE(session->Backlog().DeviceReportsMustWait());
+    EXPECT_FALSE(Seam(*session).Backlog().DeviceReportsMustWait());
 }
 
 TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem) {
@@ -734,7 +734,7 @@ TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem
     MakeSession();
     const int onDevice = BandOnDevice();
     ChangeWithoutALink();
-    session->Opener().FirstConnect(); // the host answers: the device's data
+    Seam(*session).Opener().FirstConnect(); // the host answers: the device's data
     ASSERT_TRUE(
         PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 1);
@@ -745,7 +745,7 @@ TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem
         EXPECT_EQ(taken[i].raw, reads[i]) << i;
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), onDevice);
     EXPECT_NE(GetS16(g_DeviceRecords.Bytes().master), 42);
-    EXPECT_FALSE(session->Backlog().DeviceReportsMustWait());
+    EXPECT_FALSE(Seam(*session).Backlog().DeviceReportsMustWait());
 }
 
 TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUserDecides) {
@@ -754,7 +754,7 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
     ChangeWithoutALink();
     // A device of another family is let go without a question.
     device.SetVersion("ACME-X2.00");
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
     EXPECT_EQ(Questions(), 0);
 
@@ -765,7 +765,7 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
         EXPECT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
         return true;
     };
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return Questions() == 1 && !session->IsConnected(); }));
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     for (const auto& f : Taken())
@@ -775,12 +775,12 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
     // The next connection asks again, and they reach the device.
     device.SetSilent(false);
     host.ask = [] { return true; };
-    session->Opener().FirstConnect();
+    Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(
         PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 2);
     EXPECT_EQ(BandOnDevice(), 345);
-    EXPECT_FALSE(session->Backlog().DeviceReportsMustWait());
+    EXPECT_FALSE(Seam(*session).Backlog().DeviceReportsMustWait());
 }
 
 // ---------------------------------------------------------------------------
@@ -828,7 +828,7 @@ protected:
             SessionSeam(*session).OnUsbDeviceChange({HotplugEvent::Removal, kPath});
             break;
         case LinkEnd::Disconnected:
-            session->Closer().Disconnect();
+            Seam(*session).Closer().Disconnect();
             break;
         }
         ASSERT_FALSE(session->IsConnected());
@@ -841,7 +841,7 @@ protected:
         if (how == LinkEnd::Removed) PlugUsb();
         reconnectedAt = device.Seen().size();
         const int loads = host.loads;
-        session->Opener().FirstConnect();
+        Seam(*session).Opener().FirstConnect();
         ASSERT_TRUE(PumpUntil([&] {
             return host.loads > loads && g_DeviceSynced.load() && !g_TransferRunning.load();
         }));
@@ -868,7 +868,7 @@ TEST_P(EditsLeftByAClosingLinkTest, AreAskedAboutAtTheNextConnectionAndYesDelive
     const auto image = device.Image();
     EXPECT_TRUE(std::equal(band.begin(), band.end(), image.begin() + static_cast<long>(kBand)));
     EXPECT_EQ(device.Record(8)[5], 0x33);
-    EXPECT_FALSE(session->Backlog().DeviceReportsMustWait());
+    EXPECT_FALSE(Seam(*session).Backlog().DeviceReportsMustWait());
 }
 
 // Reads, the status request and a stored preset's read (with the master
@@ -885,7 +885,7 @@ TEST_P(EditsLeftByAClosingLinkTest, WithNothingButReadsPendingTheNextConnectionA
     ASSERT_TRUE(PumpUntil([&] { return device.Seen().size() > named + 1; }));
     SilenceDevice();
     ASSERT_TRUE(PumpUntil([&] { return device.Seen().size() > silencedAt; })); // a status request
-    session->Transfers().LoadDevicePreset(2);
+    Seam(*session).Transfers().LoadDevicePreset(2);
     EndLink(GetParam());
 
     ConnectAgain(GetParam());
@@ -907,7 +907,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEnd, EditsLeftByAClosingLinkTest,
 TEST_F(ClosingLinkTest, AQueuedBlockCountsAsAnEdit) {
     ConnectUsb();
     SilenceDevice();
-    session->Transfers().SendOutputBlock(4);
+    Seam(*session).Transfers().SendOutputBlock(4);
     EXPECT_FALSE(data->HasPendingChanges());
     EndLink(LinkEnd::Disconnected);
     ConnectAgain(LinkEnd::Disconnected);

@@ -50,7 +50,7 @@ public:
     }
     void SendInputChannelBlock(int input) override {
         Record("input block " + std::to_string(input));
-        if (session) session->Transfers().SendInputChannelBlock(input);
+        if (session) Seam(*session).Transfers().SendInputChannelBlock(input);
     }
     void FlushViewMessages() override {
         Record("flush");

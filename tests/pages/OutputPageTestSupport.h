@@ -114,7 +114,7 @@ public:
     }
     void SendOutputBlock(int output) override {
         Record("block " + std::to_string(output));
-        if (session) session->Transfers().SendOutputBlock(output);
+        if (session) Seam(*session).Transfers().SendOutputBlock(output);
     }
     void StartEditGuardTimer() override { Record("edit guard"); }
     void RequestDataResync() override {
@@ -124,7 +124,7 @@ public:
     }
     void SendOutputOffFrame(int output) override {
         Record("off frame " + std::to_string(output));
-        if (session) session->Transfers().SendOutputOffFrame(output);
+        if (session) Seam(*session).Transfers().SendOutputOffFrame(output);
     }
     void Send(PacketPtr packet) override {
         Record("queue");
@@ -132,7 +132,7 @@ public:
     }
     void CopyOutputEq(int from, int to) override {
         Record("copy " + std::to_string(from) + " " + std::to_string(to));
-        if (session) session->Transfers().CopyOutputEq(from, to);
+        if (session) Seam(*session).Transfers().CopyOutputEq(from, to);
     }
     void PasteOutputEq(int from, int to) override {
         Record("paste " + std::to_string(from) + " " + std::to_string(to));

@@ -6,6 +6,7 @@
 // time over that floor.
 #include "tools/bench/ProgramOnSim.h"
 #include "tools/bench/QtBenchMain.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QElapsedTimer>
 
@@ -27,10 +28,10 @@ void BM_ConnectToDeviceDataComplete(benchmark::State& state) {
     double seconds = 0, floor = 0, exchanges = 0;
     for (auto _ : state) {
         view->done = false;
-        view->Session().Finder().SetModuleReachable(true);
+        Seam(view->Session()).Finder().SetModuleReachable(true);
         const size_t framesBefore = program.device.FrameCount();
         const auto start = ProgramOnSim<>::Clock::now();
-        if (!view->Session().Opener().NetConnect()) {
+        if (!Seam(view->Session()).Opener().NetConnect()) {
             state.SkipWithError("no connection");
             break;
         }

@@ -18,6 +18,7 @@
 #include "tools/sim/Offline.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
+#include "tests/link/SessionSeam.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -173,20 +174,20 @@ void BM_FirmwareUpdate(benchmark::State& state) {
         data, marks, notify, [] {}, env);
     session.SetHost(&host);
     session.Attach();
-    if (network) session.Finder().SetModuleReachable(true);
+    if (network) Seam(session).Finder().SetModuleReachable(true);
 
     double seconds = 0, exchanges = 0;
     for (auto _ : state) {
         const size_t stepsBefore = device.Firmware().steps.size();
-        if (session.FirmwareStart().LoadUpdateFile(file) != UpdateFileResult::Ok) {
+        if (Seam(session).FirmwareStart().LoadUpdateFile(file) != UpdateFileResult::Ok) {
             state.SkipWithError("the update file was refused");
             break;
         }
-        session.Closer().CloseAfterStop();
+        Seam(session).Closer().CloseAfterStop();
         g_ConnectionKind = network ? kLinkNetwork : kLinkUsb;
         const auto start = Clock::now();
-        if (!(network ? session.FirmwareStart().ConnectFirmwareNetwork()
-                      : session.FirmwareStart().ConnectFirmwareUsb(path))) {
+        if (!(network ? Seam(session).FirmwareStart().ConnectFirmwareNetwork()
+                      : Seam(session).FirmwareStart().ConnectFirmwareUsb(path))) {
             state.SkipWithError("no connection");
             break;
         }

@@ -11,6 +11,7 @@
 #include "tools/bench/LoopbackNet.h"
 #include "tools/bench/SelfProbe.h"
 #include "tools/screenshot/gallery/ProgramGallery.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QApplication>
 
@@ -58,8 +59,8 @@ public:
 
     bool GoOnline() override {
         const int before = view_->loads;
-        view_->Session().Finder().SetModuleReachable(true);
-        if (!view_->Session().Opener().NetConnect()) return false;
+        Seam(view_->Session()).Finder().SetModuleReachable(true);
+        if (!Seam(view_->Session()).Opener().NetConnect()) return false;
         return WaitForData(before);
     }
     // The device is linked over the network already.

@@ -13,6 +13,7 @@
 #include "link/HidTransport.h"
 #include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,8 +83,8 @@ public:
     // and the transfer window has gone (at most ms).
     bool Connect(int ms = 10000) {
         view->done = false;
-        view->Session().Finder().SetModuleReachable(true);
-        if (!view->Session().Opener().NetConnect()) return Fail("no connection");
+        Seam(view->Session()).Finder().SetModuleReachable(true);
+        if (!Seam(view->Session()).Opener().NetConnect()) return Fail("no connection");
         QElapsedTimer t;
         t.start();
         while (!view->done && t.elapsed() < ms)

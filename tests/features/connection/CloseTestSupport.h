@@ -223,7 +223,7 @@ protected:
         }
         EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
         EXPECT_TRUE(NoteGone());
-        EXPECT_FALSE(view->Session().Backlog().DeviceReportsMustWait());
+        EXPECT_FALSE(Seam(view->Session()).Backlog().DeviceReportsMustWait());
     }
 
     // The program in a process of its own, on this test's settings, note

@@ -337,7 +337,7 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
         {"connection dropped for good", [this] { server.Stop(); },
          [this] {
              ASSERT_TRUE(
-                 server.Start(static_cast<uint16_t>(view->Session().Finder().ModulePort())));
+                 server.Start(static_cast<uint16_t>(Seam(view->Session()).Finder().ModulePort())));
          }},
     };
     for (const Case& c : cases) {
@@ -361,7 +361,8 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
 
         // The module's network goes (the probe forgets it) and comes back with the device.
         adapters.Set({});
-        ASSERT_TRUE(PumpUntil([this] { return !view->Session().Finder().IsModuleReachable(); }));
+        ASSERT_TRUE(
+            PumpUntil([this] { return !Seam(view->Session()).Finder().IsModuleReachable(); }));
         c.restore();
         adapters.Set({{"127.0.0.1", "255.0.0.0"}});
         ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 10000));
@@ -492,11 +493,11 @@ TEST_F(DeviceTest, TheConnectButtonOffersWhatCanBeOpened) {
         Start();
         ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
         // The probe stands still; the module counts as reachable or not.
-        view->Session().Finder().StopWatchingModule(true);
+        Seam(view->Session()).Finder().StopWatchingModule(true);
         for (int d = 0; d < c.devices; ++d)
             hid.Plug("/dev/hidraw" + std::to_string(d), &device);
         pinger.answers = c.network;
-        view->Session().Finder().SetModuleReachable(c.network);
+        Seam(view->Session()).Finder().SetModuleReachable(c.network);
         view->popupChoice = c.choice;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         if (c.popup.empty()) {
@@ -613,10 +614,10 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnected) {
         boxes.push_back(shown);
         return shown.buttons.size() > 1 ? CMessageBox::Action::Cancel : CMessageBox::Action::Ok;
     });
-    ASSERT_TRUE(server.Start(static_cast<uint16_t>(view->Session().Finder().ModulePort())));
+    ASSERT_TRUE(server.Start(static_cast<uint16_t>(Seam(view->Session()).Finder().ModulePort())));
     pinger.answers = true;
-    view->Session().Finder().SetModuleReachable(true);
-    EXPECT_TRUE(view->Session().Opener().NetConnect());
+    Seam(view->Session()).Finder().SetModuleReachable(true);
+    EXPECT_TRUE(Seam(view->Session()).Opener().NetConnect());
     ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
     EXPECT_EQ(boxes.size(), 1u);
     for (const auto& f : device.Seen())
@@ -628,8 +629,9 @@ TEST_F(DeviceTest, ConnectedSendersQueueTheirFramesTogether) {
     SuspendWorker();
     ASSERT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
     g_DeviceRecords.Bytes().master[6] = 1;
-    view->Session().Transfers().SendMuted(WindowStep::OutputEqReset, 0,
-                                          [&] { EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0); });
+    Seam(view->Session()).Transfers().SendMuted(WindowStep::OutputEqReset, 0, [&] {
+        EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0);
+    });
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     view->Session().SendPresetSelect(3);
     view->Session().SendOutputMap(2, 0);
@@ -706,8 +708,8 @@ TEST_F(DeviceTest, TheLongCommandOverTheNetworkEndsTheLinkAtTheFactoryAddress) {
     EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 110);
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_LONG_COMMAND_DONE) > 0; }, 10000));
     EXPECT_FALSE(view->IsConnected());
-    EXPECT_FALSE(view->Session().Finder().IsModuleReachable());
-    EXPECT_EQ(DeviceAddress() + ":" + std::to_string(view->Session().Finder().ModulePort()),
+    EXPECT_FALSE(Seam(view->Session()).Finder().IsModuleReachable());
+    EXPECT_EQ(DeviceAddress() + ":" + std::to_string(Seam(view->Session()).Finder().ModulePort()),
               address);
     EXPECT_THAT(BoxTexts(), ElementsAreArray({"Connection failure!"}));
     // The device took the command once.
@@ -735,8 +737,8 @@ protected:
         pinger.answers = false;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_FALSE(view->IsConnected());
-        view->Session().Finder().StopWatchingModule(true);
-        view->Session().Finder().SetModuleReachable(false);
+        Seam(view->Session()).Finder().StopWatchingModule(true);
+        Seam(view->Session()).Finder().SetModuleReachable(false);
     }
     // A gain typed into band 5 of output 2 (the field then gives up the focus).
     void EditBand() {
@@ -764,7 +766,7 @@ protected:
     // the window's preset went first).
     void Reconnect(int names = 2) {
         pinger.answers = true;
-        view->Session().Finder().SetModuleReachable(true);
+        Seam(view->Session()).Finder().SetModuleReachable(true);
         mark = device.FrameCount();
         const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
@@ -881,8 +883,8 @@ TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndSentByteForBy
     EditBand(); // while the window is still connected
     EXPECT_EQ(g_UnsentEdits.load(), 0);
     ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 20000));
-    view->Session().Finder().StopWatchingModule(true);
-    view->Session().Finder().SetModuleReachable(false);
+    Seam(view->Session()).Finder().StopWatchingModule(true);
+    Seam(view->Session()).Finder().SetModuleReachable(false);
     ASSERT_NE(BandOnDevice(), 245);
     // What the window packs for the band, as the device must hold it.
     const ItemRecord band = view->Data()->GetOut(2)->GetEq().PackBand(5);
@@ -953,7 +955,7 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
         return CMessageBox::Action::Ok;
     });
     pinger.answers = true;
-    view->Session().Finder().SetModuleReachable(true);
+    Seam(view->Session()).Finder().SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil([&] { return questions == 1 && !view->IsConnected(); }, 20000));
     EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
@@ -963,9 +965,9 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
 
     // The device is back: the next connection asks again, and YES sends them.
     pinger.answers = false;
-    view->Session().Finder().StopWatchingModule(true);
-    view->Session().Finder().SetModuleReachable(false);
-    ASSERT_TRUE(server.Start(static_cast<uint16_t>(view->Session().Finder().ModulePort())));
+    Seam(view->Session()).Finder().StopWatchingModule(true);
+    Seam(view->Session()).Finder().SetModuleReachable(false);
+    ASSERT_TRUE(server.Start(static_cast<uint16_t>(Seam(view->Session()).Finder().ModulePort())));
     Answer(true);
     Reconnect(3);
     EXPECT_EQ(questions, 1);
@@ -980,7 +982,7 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     EditOffline();
     device.SetVersion("VELK-XV1.00");
     pinger.answers = true;
-    view->Session().Finder().SetModuleReachable(true);
+    Seam(view->Session()).Finder().SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil(
         [this] { return view->Count(WM_DEVICE_VERSION) >= 2 && !view->IsConnected(); }, 20000));
@@ -988,8 +990,8 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
 
     pinger.answers = false;
-    view->Session().Finder().StopWatchingModule(true);
-    view->Session().Finder().SetModuleReachable(false);
+    Seam(view->Session()).Finder().StopWatchingModule(true);
+    Seam(view->Session()).Finder().SetModuleReachable(false);
     device.SetVersion("VELK-FV1.00");
     Answer(true);
     Reconnect(3);

@@ -131,7 +131,7 @@ protected:
         StartConnected();
         // The stored presets read whole, as for a whole-device file: the
         // writes of a whole-device transfer go out without reads first.
-        view->Session().Transfers().ReadAllPresetsForFile({});
+        Seam(view->Session()).Transfers().ReadAllPresetsForFile({});
         ASSERT_TRUE(PumpUntil(
             [this] {
                 return !g_TransferRunning.load() && SessionSeam(view->Session()).QueuedCount() == 0;
@@ -274,7 +274,7 @@ TEST_F(TransferTest, StoringAllPresetsSends139PacketsAnd118ProgressSteps) {
 
 TEST_F(TransferTest, LoadingAStoredPresetMakesItCurrentAndReadsItBack) {
     SetUpTransfer();
-    view->Session().Transfers().LoadDevicePreset(4);
+    Seam(view->Session()).Transfers().LoadDevicePreset(4);
     EXPECT_EQ(g_DeviceSynced.load(), 0);
     std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0})};
     for (int i = 0; i < 4; ++i)
@@ -323,7 +323,7 @@ TEST_F(TransferTest, AfterARecallTheNextConnectionKeepsTheRecalledName) {
     ASSERT_TRUE(view->Connection().ToggleConnection() == false);
     const int loads = view->Count(WM_DEVICE_DATA_DONE);
     const size_t first = device.FrameCount();
-    view->Session().Finder().SetModuleReachable(true);
+    Seam(view->Session()).Finder().SetModuleReachable(true);
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     ASSERT_TRUE(view->Connection().ToggleConnection());
     ASSERT_TRUE(
@@ -383,7 +383,7 @@ TEST_P(ShortWholeDeviceFileTest, WritesOnlyThePresetsItHolds) {
     ASSERT_TRUE(PumpUntil(
         [this] {
             return !g_TransferRunning.load() && SessionSeam(view->Session()).QueuedCount() == 0 &&
-                   view->Session().CloseWait().IsEmpty();
+                   Seam(view->Session()).CloseWait().IsEmpty();
         },
         20000));
     const sim::DeviceMemory got = device.Memory();
@@ -641,7 +641,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
         return inner(box);
     };
     adapters.Set({});
-    ASSERT_TRUE(PumpUntil([this] { return !view->Session().Finder().IsModuleReachable(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !Seam(view->Session()).Finder().IsModuleReachable(); }));
     device.SetSilent(false);
     adapters.Set({{"127.0.0.1", "255.0.0.0"}});
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 20000));
@@ -651,7 +651,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     EXPECT_EQ(mutedBehindTheQuestion, std::optional<bool>(true));
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
-    EXPECT_FALSE(view->Session().Backlog().DeviceReportsMustWait());
+    EXPECT_FALSE(Seam(view->Session()).Backlog().DeviceReportsMustWait());
     const std::string question = "A whole-device file load was cut short.\n" + KeptFrom() +
                                  "\nThe cut left this device's master off: YES and NO both "
                                  "switch it back as it was.\nSend it to the device again?\n(NO: "
@@ -679,8 +679,8 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
             return !g_TransferRunning.load() && SessionSeam(view->Session()).QueuedCount() == 0;
         },
         20000));
-    EXPECT_FALSE(view->Session().Backlog().DeviceReportsMustWait());
-    view->Session().Closer().Disconnect();
+    EXPECT_FALSE(Seam(view->Session()).Backlog().DeviceReportsMustWait());
+    Seam(view->Session()).Closer().Disconnect();
     const size_t asked = boxes.size();
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 3); }, 20000));
@@ -704,7 +704,7 @@ TEST_F(TransferTest, TransfersWhileNotConnected) {
         {"store as preset 3", [this] { view->Connection().SendPresetToDevice(3, true); }, true},
         {"store as current", [this] { view->Connection().SendPresetToDevice(0, false); }, false},
         {"store all", [this] { view->Connection().SendAllPresetsToDevice(); }, false},
-        {"load preset 2", [this] { view->Session().Transfers().LoadDevicePreset(2); }, true},
+        {"load preset 2", [this] { Seam(view->Session()).Transfers().LoadDevicePreset(2); }, true},
         {"read all for a file", [this] { view->Presets().SaveAllDevicePresetsToFile(); }, true},
         {"output block", [this] { view->Connection().SendOutputBlock(3); }, false},
         {"input block", [this] { view->Connection().SendInputChannelBlock(1); }, false},

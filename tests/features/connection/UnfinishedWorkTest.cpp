@@ -13,6 +13,7 @@
 #include "model/ModelLock.h"
 #include "model/UserFiles.h"
 #include "tests/link/NoteFiles.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QFile>
 
@@ -156,7 +157,7 @@ TEST_F(UnfinishedWorkTest, DataNoLongerAStoredPresetIsNumberedZeroOnTheDevice) {
     const auto reconnect = [&](bool yes) {
         const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
         answer = AnswerQuestion(yes);
-        view->Session().Finder().SetModuleReachable(true);
+        Seam(view->Session()).Finder().SetModuleReachable(true);
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads); }, 20000));
         ASSERT_TRUE(Settled());
@@ -412,7 +413,7 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
                    (f.channel == kRecordMaster || f.channel == kRecordTransferMarker ||
                     f.channel == kRecordPresetSelect);
     EXPECT_EQ(written, 0);
-    EXPECT_FALSE(view->Session().Backlog().DeviceReportsMustWait());
+    EXPECT_FALSE(Seam(view->Session()).Backlog().DeviceReportsMustWait());
     ASSERT_TRUE(NoteKept());
     BacklogNote note;
     ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);

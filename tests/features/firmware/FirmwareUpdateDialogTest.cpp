@@ -177,10 +177,10 @@ TEST_F(FirmwareUpdateDialogTest, ItOpensWithTheTextsOfItsLanguage) {
         EXPECT_EQ(dialog->Tip()->TextColor(), QColor(255, 0, 0));
         EXPECT_TRUE(dialog->Progress()->ShowsText());
         EXPECT_GE(dialog->Ports()->count(), 1);
-        EXPECT_TRUE(session->Firmware().Display().HasDisplay());
+        EXPECT_TRUE(Seam(*session).Firmware().Display().HasDisplay());
         EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
         dialog.reset();
-        EXPECT_FALSE(session->Firmware().Display().HasDisplay())
+        EXPECT_FALSE(Seam(*session).Firmware().Display().HasDisplay())
             << "an ended dialog is no longer shown to";
     }
 }
@@ -205,8 +205,8 @@ TEST_F(FirmwareUpdateDialogTest, TheInterfaceRadiosShowTheKindOfTheLink) {
         if (c.link == Link::Network) {
             OfferNetwork();
             MakeSession();
-            session->Finder().SetModuleReachable(true);
-            ASSERT_TRUE(session->Opener().NetConnect());
+            Seam(*session).Finder().SetModuleReachable(true);
+            ASSERT_TRUE(Seam(*session).Opener().NetConnect());
             ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
         }
         Open();
@@ -296,7 +296,7 @@ TEST_F(FirmwareUpdateDialogTest, OneDeviceIsUpdatedAndTheDialogShowsItToTheEnd) 
     dialog->UpdateButton()->click();
     ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
     ASSERT_TRUE(PumpAll([&] { return TipText() == "Update successfully"; }));
-    const int total = session->Firmware().Steps().StepTotal();
+    const int total = Seam(*session).Firmware().Steps().StepTotal();
     ASSERT_TRUE(PumpAll([&] { return dialog->Progress()->GetPos() == total; }));
     EXPECT_EQ(dialog->Progress()->GetUpperRange(), total);
     EXPECT_EQ(dialog->Progress()->PercentText(), QStringLiteral("100 %"));
@@ -317,7 +317,7 @@ TEST_F(FirmwareUpdateDialogTest, ADeviceAndTheNetworkModuleAreOfferedInAPopup) {
     PlugUsb();
     OfferNetwork();
     MakeSession();
-    session->Finder().SetModuleReachable(true);
+    Seam(*session).Finder().SetModuleReachable(true);
     Open();
     dialog->choice = CFirmwareUpdateDialog::ID_CONNECT_NETWORK;
     dialog->UpdateButton()->click();
@@ -336,7 +336,7 @@ TEST_F(FirmwareUpdateDialogTest, TwoDevicesArePickedByNumber) {
     hid.Plug("/dev/hidraw4", &second);
     OfferNetwork();
     MakeSession();
-    session->Finder().SetModuleReachable(true);
+    Seam(*session).Finder().SetModuleReachable(true);
     Open();
     dialog->choice = CFirmwareUpdateDialog::ID_USB_DEVICE_FIRST + 1;
     dialog->UpdateButton()->click();
@@ -347,9 +347,9 @@ TEST_F(FirmwareUpdateDialogTest, TwoDevicesArePickedByNumber) {
     EXPECT_EQ(second.Firmware().restarts, 1);
     EXPECT_EQ(device.Firmware().restarts, 0);
     // Without the module the popup holds the devices only; no choice starts nothing.
-    session->Finder().StopWatchingModule(true);
+    Seam(*session).Finder().StopWatchingModule(true);
     pinger.answers = false;
-    session->Finder().SetModuleReachable(false);
+    Seam(*session).Finder().SetModuleReachable(false);
     dialog->choice = 0;
     host.said.clear();
     dialog->UpdateButton()->click();
@@ -364,7 +364,8 @@ TEST_F(FirmwareUpdateDialogTest, TheStartDoesNothingWhileAnUpdateOrARetryRuns) {
     for (int flag : {kFlagFirmwareMode, kFlagUpdateRetryRunning}) {
         g_StateFlags[flag] = 1;
         dialog->UpdateButton()->click();
-        EXPECT_TRUE(session->Finder().ListedUsbDevices().empty()) << "no device was looked for";
+        EXPECT_TRUE(Seam(*session).Finder().ListedUsbDevices().empty())
+            << "no device was looked for";
         EXPECT_EQ(device.FrameCount(), 0u);
         EXPECT_THAT(BoxTexts(), IsEmpty());
         g_StateFlags[flag] = 0;
@@ -511,7 +512,7 @@ TEST_F(FirmwareUpdateDialogTest, AStepWhoseConnectionIsClosedOrResetGoesOutAgain
         ASSERT_TRUE(WriteFileBytes(filePath, c.dsp ? FullUpdateFile(dsp, &part)
                                                    : ControllerUpdateFile(part)));
         MakeSession();
-        session->Finder().SetModuleReachable(true);
+        Seam(*session).Finder().SetModuleReachable(true);
         Open();
         device.ClearFirmwareFaults();
         device.SetFirmwareFault(c.step, c.fault, c.from, c.frames);
@@ -592,7 +593,7 @@ TEST_F(FirmwareUpdateDialogTest, WhenEveryRetryFailsTheLastOneSaysSo) {
             pinger.answers = false; // the module never answers
         }
         MakeSession();
-        if (c.network) session->Finder().SetModuleReachable(true);
+        if (c.network) Seam(*session).Finder().SetModuleReachable(true);
         Open();
         host.said.clear();
         if (c.network)
@@ -644,14 +645,14 @@ TEST_F(FirmwareUpdateDialogTest, ACancelAsksFirstThenEndsTheUpdateAndTheDialog) 
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(Said("The firmware update failed!"));
     EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
-    EXPECT_FALSE(session->Firmware().Cancelling());
+    EXPECT_FALSE(Seam(*session).Firmware().Cancelling());
     EXPECT_FALSE(SessionSeam(*session).HasWorker());
     // A step that would come now reaches no dialog. What the worker queued
     // for it before the cancel may still land; that is drained first.
-    EXPECT_FALSE(session->Firmware().Display().HasDisplay());
+    EXPECT_FALSE(Seam(*session).Firmware().Display().HasDisplay());
     QApplication::processEvents();
     const QString shown = dialog->Tip()->text();
-    session->Firmware().Display().SetTip("late");
+    Seam(*session).Firmware().Display().SetTip("late");
     QApplication::processEvents();
     EXPECT_EQ(dialog->Tip()->text(), shown);
 }
@@ -716,7 +717,7 @@ TEST_F(FirmwareUpdateDialogTest, EscapeKeepsItOpenAndTheCloseBoxIsTheCancel) {
     dialog->close();
     EXPECT_TRUE(dialog->isVisible()) << "the close box posts the cancel";
     ASSERT_TRUE(PumpAll([&] { return !dialog->isVisible(); }, 2000));
-    EXPECT_FALSE(session->Firmware().Display().HasDisplay());
+    EXPECT_FALSE(Seam(*session).Firmware().Display().HasDisplay());
 }
 
 TEST_F(FirmwareUpdateDialogTest, ADialogDestroyedMidUpdateIsNeverReachedAgain) {
@@ -729,7 +730,7 @@ TEST_F(FirmwareUpdateDialogTest, ADialogDestroyedMidUpdateIsNeverReachedAgain) {
     dialog.reset();
     // The worker goes on showing its steps: to no one.
     ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
-    EXPECT_EQ(session->Firmware().Display().Tip(), "Update successfully");
+    EXPECT_EQ(Seam(*session).Firmware().Display().Tip(), "Update successfully");
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/FileChooser.h"
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/link/UpdateFiles.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,7 +87,7 @@ TEST_F(FirmwareUpdateTest, TheUserPicksTheFileStartsOverUsbAndQuitsWhenItIsDone)
         ASSERT_TRUE(PumpUntil([&] { return BoxSaid("Update successfully"); }, 60000));
         ASSERT_TRUE(PumpUntil(
             [&] { return dialog.Tip()->text() == QStringLiteral("Update successfully"); }));
-        total = view->Session().Firmware().Steps().StepTotal();
+        total = Seam(view->Session()).Firmware().Steps().StepTotal();
         ASSERT_TRUE(PumpUntil([&] { return dialog.Progress()->GetPos() == total; }));
         EXPECT_EQ(dialog.Progress()->PercentText(), QStringLiteral("100 %"));
         dialog.CancelButton()->click(); // "Quit"
@@ -112,7 +113,7 @@ TEST_F(FirmwareUpdateTest, TheUserPicksTheFileStartsOverUsbAndQuitsWhenItIsDone)
     EXPECT_FALSE(view->IsConnected());
     EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
     EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
-    EXPECT_FALSE(view->Session().Firmware().Display().HasDisplay());
+    EXPECT_FALSE(Seam(view->Session()).Firmware().Display().HasDisplay());
     EXPECT_EQ(view->Settings().UpdateFile(), path);
 }
 

@@ -7,6 +7,7 @@
 #include "link/DeviceSession.h"
 #include "link/FirmwareStart.h"
 #include "tools/screenshot/upgrade/UpgradeShots.h"
+#include "tests/link/SessionSeam.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ const ShotRegistration kNetwork("upgrade-network", [](Gallery& g) {
 
 // A device chosen as the update file: refused, saying why.
 const ShotRegistration kRefused("message-update-file-refused", [](Gallery& g) {
-    QImage picture =
-        g.WhileModal([&g] { g.View().Session().FirmwareStart().LoadUpdateFile("/dev/zero"); });
+    QImage picture = g.WhileModal(
+        [&g] { Seam(g.View().Session()).FirmwareStart().LoadUpdateFile("/dev/zero"); });
     return Pose{nullptr, {}, picture, {}};
 });
 

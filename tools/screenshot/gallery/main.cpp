@@ -13,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "link/LinkGlobals.h"
 #include "platform/Display.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,7 +69,7 @@ public:
 
     bool GoOnline() override {
         const int before = view_->loads;
-        view_->Session().Opener().ConnectUsb();
+        Seam(view_->Session()).Opener().ConnectUsb();
         return WaitForData(before);
     }
     bool GoOnlineOverNetwork() override {
@@ -76,19 +77,19 @@ public:
         if (server_.Port() == 0 && !server_.Start(0)) return false;
         const std::string address = "127.0.0.1:" + std::to_string(server_.Port());
         setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
-        view_->Session().Finder().ResetModuleAddress();
+        Seam(view_->Session()).Finder().ResetModuleAddress();
         Offer(true);
         const int before = view_->loads;
-        view_->Session().Finder().SetModuleReachable(true);
-        return view_->Session().Opener().NetConnect() && WaitForData(before);
+        Seam(view_->Session()).Finder().SetModuleReachable(true);
+        return Seam(view_->Session()).Opener().NetConnect() && WaitForData(before);
     }
     // The network is taken away first, so that its probe links nothing again.
     bool GoOffline() override {
         if (adapters_->offered.load()) {
             Offer(false);
-            view_->Session().Finder().SetModuleReachable(false);
+            Seam(view_->Session()).Finder().SetModuleReachable(false);
             unsetenv("LUMARA_DEVICE_ADDRESS");
-            view_->Session().Finder().ResetModuleAddress();
+            Seam(view_->Session()).Finder().ResetModuleAddress();
         }
         return ProgramGallery::GoOffline();
     }

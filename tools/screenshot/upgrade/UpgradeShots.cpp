@@ -4,6 +4,7 @@
 #include "features/firmware/FirmwareUpdateDialog.h"
 #include "model/Globals.h"
 #include "platform/Settings.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +42,7 @@ QImage PoseUpgradeDialog(CDeviceSession& session, platform::ViewSettings& settin
     {
         CFirmwareUpdateDialog dialog(session, settings);
         dialog.show();
-        CUpdateDisplayPort& display = session.Firmware().Display();
+        CUpdateDisplayPort& display = Seam(session).Firmware().Display();
         // The bar of a full file: a DSP image and a 64 KB controller part.
         const int total = 7329;
         switch (shot) {

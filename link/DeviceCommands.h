@@ -1,0 +1,156 @@
+// The device session as the window's features reach it: the steps a feature
+// takes with the device, and nothing of the link's insides. An edit goes
+// through the change entry (queued on an open link, kept for the next one
+// without); a step that writes the current data with the outputs muted is
+// one call, which mutes and gives back the master itself; a transfer goes
+// whole; connecting, disconnecting, the answers about what the device has
+// not had, the close and the firmware update are the session's own
+// operations. No part of the session, no queue and no frame past the
+// change entry is reachable from here, so a feature cannot mute the master
+// or queue a frame around the rules the session keeps.
+//
+// The application's main view owns the session (CDeviceSession,
+// DeviceSession.h), which is this face; it hands the features this face
+// alone (tools/checks/check-code keeps the features and pages from including
+// the session's parts). UI thread.
+#pragma once
+
+#include "link/BacklogNote.h"
+#include "link/UpdateDisplay.h"
+#include "link/UpdateFile.h"
+#include "model/DataDefine.h"
+#include "model/Packet.h"
+#include "model/SendRequests.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct FirmwareTimings;
+
+class IDeviceCommands {
+public:
+    virtual ~IDeviceCommands() = default;
+
+    // ---- the link ------------------------------------------------------------
+    // The worker's connected flag: a link is up and exchanging.
+    virtual bool IsConnected() const = 0;
+    // The first attempt after the start: a free USB device, else the network
+    // module once it answers.
+    virtual void FirstConnect() = 0;
+    // Connects the only free USB device, the one at path, or the network
+    // module (quiet: no word when it cannot); false when it could not.
+    virtual bool ConnectUsb() = 0;
+    virtual bool ConnectUsbPath(const std::string& path) = 0;
+    virtual bool ConnectNetwork(bool quiet) = 0;
+    // Connects by the kind of link the user chose last (the start page).
+    virtual void ConnectChosenKind() = 0;
+    // The user's disconnect (the held connection stays a moment longer).
+    virtual void Disconnect() = 0;
+    // What a link that cannot be made or has failed says (of its kind).
+    virtual void ShowConnectionFailure() = 0;
+
+    // ---- where the device is -------------------------------------------------
+    // The USB devices no running copy holds; all present (listed again);
+    // those listed last; and why the last open failed.
+    virtual std::vector<std::string> FreeUsbDevices() = 0;
+    virtual std::vector<std::string> DetectUsbDevices() = 0;
+    virtual const std::vector<std::string>& ListedUsbDevices() const = 0;
+    virtual const char* UsbFailureText() const = 0;
+    // The network module answers its ping; its port, which the user may set.
+    virtual bool IsModuleReachable() const = 0;
+    virtual int ModulePort() const = 0;
+    virtual void SetModulePort(int port) = 0;
+    // USB arrival and removal, each event handed to runOnUi; no more of it.
+    virtual void WatchHotplug(std::function<void(std::function<void()>)> runOnUi) = 0;
+    virtual void StopWatchingHotplug() = 0;
+    // This copy's mark on the USB device it holds goes (its end).
+    virtual void UnmarkUsbDevice() = 0;
+    // The probe that watches the module stops (keepThread: only its ticks).
+    virtual void StopWatchingModule(bool keepThread) = 0;
+
+    // ---- edits ---------------------------------------------------------------
+    // A built frame of the window's data (the caller takes g_DeviceLock if it
+    // must): queued on an open link; without one, what it writes is kept for
+    // the next connection. A null frame is ignored.
+    virtual void Send(PacketPtr frame) = 0;
+    // A record the poller sends (the master, the sources): asked for on an
+    // open link, kept without one; wanted false withdraws the request.
+    virtual void AskRecord(SendRequest record, bool wanted) = 0;
+    void AskRecord(SendRequest record) { AskRecord(record, true); }
+    // One system record as the window holds it (its sub-type and a preset
+    // slot), an output's map entry, the current stored preset's number, and
+    // the device's current data asked for again: each through the entry.
+    virtual void SendCommand(int record, int index) = 0;
+    virtual void SendOutputMap(int output, int mode) = 0;
+    virtual void SendPresetSelect(int preset) = 0;
+    virtual void RequestDataResync() = 0;
+    // The next status the device reports reaches the window even when unchanged.
+    virtual void AskForStatus() = 0;
+
+    // ---- steps of the window's own data ---------------------------------------
+    // The window's writes of its current data with the outputs muted, as one
+    // step named step on channel: writes sends them (through Send). On a
+    // link the session mutes the master before them and gives it back
+    // after; without one they are kept for the next connection.
+    virtual void SendMuted(WindowStep step, int channel, const std::function<void()>& writes) = 0;
+    // An input's block with the input switched off meanwhile, muted (its
+    // Bypass All); an output's block with the output off around it; the
+    // output's moment off alone; output `to` taking `from`'s equaliser. What
+    // a text field could not hold goes to *refused (may be null).
+    virtual void SendInputChannelBlock(int input, TextFieldErrors* refused) = 0;
+    virtual void SendOutputBlock(int output, TextFieldErrors* refused) = 0;
+    virtual void SendOutputOffFrame(int output) = 0;
+    virtual void CopyOutputEq(int from, int to, TextFieldErrors* refused) = 0;
+
+    // ---- transfers -----------------------------------------------------------
+    // Preset 0: the current data whole, as a preset load (a file's, muted;
+    // step names the window's own step that sends it, the lock's reset);
+    // preset n: stored as stored preset n, fromModel from the window's settings.
+    virtual void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused,
+                                    WindowStep step) = 0;
+    // The current preset and the stored presets of presets (bit 0 the
+    // current one, bit n stored preset n), muted: a whole-device file.
+    virtual void SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) = 0;
+    // Stored preset n made current and read back (muted), or the current data read.
+    virtual void LoadDevicePreset(int preset) = 0;
+    // The six stored presets read for a whole-device file; whenRead runs
+    // once the last is in.
+    virtual void ReadAllPresetsForFile(std::function<void()> whenRead) = 0;
+
+    // ---- what the device has not had --------------------------------------------
+    // The start: this copy's note of an earlier run becomes what is left
+    // (show runs once its data is the window's, and whenever a set held for
+    // another device comes back); see CDeviceBacklog.
+    virtual NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show) = 0;
+    // The device's data is in the window: a master a cut step left muted on
+    // it goes back (true when one did), and nothing is left to send.
+    virtual bool GiveBackMasterAfterData() = 0;
+    virtual void ForgetWhatWasLeft() = 0;
+    // The device's reports of its state wait (a question open, a transfer).
+    virtual bool DeviceReportsMustWait() const = 0;
+
+    // ---- the program's end ------------------------------------------------------
+    // What the open link has still to deliver goes out first, within the
+    // close's bound (pump draws the window meanwhile, endNow ends the wait);
+    // then the exchanges stop and what is left goes into the note.
+    virtual bool DeliverBeforeClose(const std::function<void()>& pump,
+                                    const std::function<bool()>& endNow) = 0;
+    virtual void StopExchanges() = 0;
+    virtual void KeepForNextStart() = 0;
+
+    // ---- the firmware update -----------------------------------------------------
+    // The link is closed for the update (its exchanges stopped first).
+    virtual void CloseForFirmware() = 0;
+    virtual UpdateFileResult LoadUpdateFile(const std::string& path) = 0;
+    virtual bool ConnectFirmwareUsb(const std::string& path) = 0;
+    virtual bool ConnectFirmwareNetwork() = 0;
+    virtual bool FirmwareModuleAnswers(const std::function<bool()>& cancelled) = 0;
+    virtual bool RetryFirmwareConnect(bool quiet, bool moduleAnswers) = 0;
+    virtual void CancelFirmwareUpdate() = 0;
+    // What the update dialog shows, whether the update has ended, its timings.
+    virtual CUpdateDisplayPort& FirmwareDisplay() = 0;
+    virtual bool FirmwareUpdateEnded() const = 0;
+    virtual const FirmwareTimings& FirmwareTimes() const = 0;
+};
