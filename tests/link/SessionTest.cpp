@@ -829,6 +829,44 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
     EXPECT_FALSE(session->Backlog().DeviceReportsMustWait());
 }
 
+// While the user decides, the worker goes on asking the network device for
+// its status: the program never leaves the connection idle. A connection
+// the device closes meanwhile (for a reason of its own) is opened again
+// without a word and goes on where it stopped: the reads of a new link (the
+// version) are not made again, and the answer goes to the same link.
+TEST_F(UnsentChangesTest, WhileTheQuestionIsOpenAClosedConnectionIsOpenedAgainUnsaid) {
+    OfferNetwork();
+    MakeSession();
+    ChangeWithoutALink();
+    host.ask = [&] {
+        const size_t asked = device.FrameCount();
+        EXPECT_TRUE(PumpUntil([&] { return device.FrameCount() >= asked + 3; }));
+        for (const auto& f : device.SeenSince(asked))
+            EXPECT_TRUE(IsStatusRead(f));
+        const int taken = server.Connections();
+        const size_t dropped = device.FrameCount() + 1;
+        device.DropConnectionNext();
+        // A frame after the dropped one came over the new connection.
+        EXPECT_TRUE(PumpUntil(
+            [&] { return server.Connections() > taken && device.FrameCount() > dropped; }));
+        EXPECT_TRUE(session->IsConnected());
+        return true;
+    };
+    session->Opener().FirstConnect();
+    ASSERT_TRUE(
+        PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_TRUE(host.said.empty());
+    EXPECT_EQ(BandOnDevice(), 345);
+    const auto taken = Taken();
+    EXPECT_EQ(std::count_if(taken.begin(), taken.end(),
+                            [](const sim::SeenFrame& f) {
+                                return f.command == kRead && f.group == 9 &&
+                                       f.channel == kRecordVersion;
+                            }),
+              1);
+}
+
 // ---------------------------------------------------------------------------
 // Edits a closing link had not delivered
 // ---------------------------------------------------------------------------
