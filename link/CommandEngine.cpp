@@ -178,6 +178,7 @@ int CCommandEngine::CheckAndDispatch() {
         RemoveHead();
         return kFeedDone;
     case kReplyRepeat:
+        if (head && IsRecordRead(*head, kRecordTransferMarker)) return MarkerNotAnswered();
         ResetReceive();
         RewindHead();
         NotifyLongCommand(0);
@@ -205,6 +206,9 @@ int CCommandEngine::DispatchData() {
         }
         return kFeedMore;
     }
+    if (group_ == kGroupSystem && channel_ == kRecordTransferMarker &&
+        n < static_cast<int>(sizeof(SystemRecordBytes::transferMarker)))
+        return MarkerNotAnswered();
     if (n == 0) {
         AddNote(NoteKind::Post, WM_DEVICE_ABNORMAL);
         g_DeviceAbnormal = 1;
@@ -230,6 +234,16 @@ int CCommandEngine::DispatchData() {
     default:
         return kFeedMore;
     }
+    RemoveHead();
+    return kFeedDone;
+}
+
+int CCommandEngine::MarkerNotAnswered() {
+    // The marker's read is this program's own: a device that does not know
+    // it may answer it so. The read is over and the link goes on, the marker
+    // not known rather than what the records held before.
+    g_DeviceRecords.ForgetMarker();
+    UpdateProgress();
     RemoveHead();
     return kFeedDone;
 }

@@ -94,6 +94,9 @@ private:
     int AssembleLocked(int count) REQUIRES(g_DeviceLock);
     int CheckAndDispatch() REQUIRES(g_DeviceLock);
     int DispatchData() REQUIRES(g_DeviceLock);
+    // The transfer marker's read answered without a whole record (no data,
+    // a short one, a repeat request): taken, the marker not known.
+    int MarkerNotAnswered() REQUIRES(g_DeviceLock);
     // Takes the head for the current reply: progress step, then removal by the caller.
     void UpdateProgress() REQUIRES(g_DeviceLock);
     int NotifyLongCommand(int keep) REQUIRES(g_DeviceLock);

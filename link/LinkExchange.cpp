@@ -214,27 +214,32 @@ void CLinkExchange::StopReconnecting() {
 
 void CLinkExchange::NetReconnect() {
     net_.Close();
-    const auto closing = [this] { return !Reconnects(); };
-    if (events_.SleepUnlessEndedOr(timings_.netReconnectSleep, closing) &&
-        net_.Connect([this] { return Ending() || !Reconnects(); })) {
-        const uint64_t head = command_.RemovedCount();
-        reconnects_ = head == reconnectHead_ ? reconnects_ + 1 : 1;
+    // The frame that waits (numbered as the queue numbers its head) has its
+    // own new connections: those a frame answered since had are not its.
+    const uint64_t head = command_.RemovedCount();
+    if (head != reconnectHead_) {
         reconnectHead_ = head;
-        if (reconnects_ <= kMaxSends) {
+        reconnects_ = 0;
+    }
+    // Each new connection comes a pause after the last one failed, refused
+    // or not answered, or taken but broken again before the frame's answer;
+    // a connection the device takes gets the frame. Once kNewConnections
+    // have failed the link is lost at once: no connection is opened that
+    // could not take the frame.
+    const auto closing = [this] { return !Reconnects(); };
+    while (reconnects_ < kNewConnections) {
+        ++reconnects_;
+        if (!events_.SleepUnlessEndedOr(timings_.netReconnectSleep, closing)) break;
+        if (net_.Connect([this] { return Ending() || !Reconnects(); })) {
             command_.RestartHead();
             return;
         }
-        // The device takes connections but answers none of them.
-        g_NetLinkUp = 0;
-        ReportLinkLost();
-        return;
     }
     // The close waits for the device's answers only as long as the link
     // holds: a reconnect (seconds) would hold the program's end.
-    if (!Reconnects() && !Ending()) {
-        g_NetLinkUp = 0;
-        ReportLinkLost();
-    }
+    if (Ending()) return;
+    g_NetLinkUp = 0;
+    ReportLinkLost();
 }
 
 int CLinkExchange::NetSendPacket() {

@@ -19,8 +19,13 @@
 
 class CLinkExchange {
 public:
-    // A packet goes out this many times at most before the link counts as lost.
+    // A packet goes out this many times at most on one connection before the
+    // link counts as lost.
     static constexpr int kMaxSends = 2;
+    // A network connection that fails is opened again this many times at
+    // most for the frame that waits, each netReconnectSleep after the last
+    // failed (the README's promise).
+    static constexpr int kNewConnections = 2;
 
     // events: the worker's (its end and sleeps); connected: the view's
     // connected flag, which a late network reply looks at.
@@ -70,11 +75,11 @@ private:
     // Reads one report within ms, looking at the end event in between:
     // 64 a report, 0 time-out, -1 failure, -2 the worker is ending or the link went down.
     int ReadReportWithin(int ms);
-    // Closes the connection and opens it again after a pause; while the
-    // program closes, reports the link lost instead. A connection opened
-    // again takes the head as a first one does; the head's sends bound the
-    // attempts that fail, and kMaxSends new connections for one head that
-    // none answers end the link.
+    // Closes the connection and opens a new one after a pause, and once
+    // more after another if that fails, kNewConnections at most for one
+    // head, however they fail; then, or while the program closes, reports
+    // the link lost. A connection opened again takes the head as a first
+    // one does.
     void NetReconnect();
     bool Reconnects() const { return !noReconnect_.load(); }
     // WM_LINK_LOST to the view (lParam reason), counted.
@@ -95,7 +100,7 @@ private:
     std::atomic<bool> noReconnect_{false};
     std::atomic<int> paceUs_{0}; // 0: not measured yet
     std::chrono::steady_clock::time_point exchangeStart_;
-    // New connections opened for the head numbered reconnectHead_ (the
+    // New connections tried for the head numbered reconnectHead_ (the
     // worker's own).
     int reconnects_ = 0;
     uint64_t reconnectHead_ = 0;

@@ -299,6 +299,20 @@ TransferMark CDeviceRecords::Marker() const {
     return {bytes_.transferMarker[0], bytes_.transferMarker[1]};
 }
 
+void CDeviceRecords::ForgetMarker() {
+    DeviceLockGuard lock(g_DeviceLock);
+    // The bytes after it as the device's own record has them, should a step
+    // write the marker from here.
+    std::fill(std::begin(bytes_.transferMarker), std::end(bytes_.transferMarker), 0);
+    bytes_.transferMarker[0] = kMarkerNotKnown.begun;
+    bytes_.transferMarker[1] = kMarkerNotKnown.preset;
+}
+
+bool CDeviceRecords::MarkerKnown() const {
+    const TransferMark mark = Marker();
+    return mark.begun <= 1 && mark.preset <= kStoredPresetCount;
+}
+
 // ---------------------------------------------------------------------------
 // Version text, status words, stored presets' names
 // ---------------------------------------------------------------------------

@@ -79,6 +79,8 @@ struct TransferMark {
     uint8_t preset = 0;
     bool operator==(const TransferMark& o) const { return begun == o.begun && preset == o.preset; }
 };
+// What a marker not known holds.
+constexpr TransferMark kMarkerNotKnown{0xFF, 0xFF};
 
 using DeviceStatusWords = std::array<int32_t, kDeviceStatusWords>;
 using OutputMap = std::array<uint8_t, kOutputMapSize>;
@@ -159,6 +161,13 @@ public:
     // A preset's transfer is under way (begun, not ended) by the marker.
     bool TransferMarkedUnderWay(int preset) const;
     TransferMark Marker() const;
+    // The device did not answer the marker's read with a whole record: the
+    // marker is not known (kMarkerNotKnown, which no transfer writes and
+    // which shows no step), whatever the records held before, until a whole
+    // record or a write of the marker sets it.
+    void ForgetMarker();
+    // The marker holds what a transfer writes (begun 0 or 1, preset 0..6).
+    bool MarkerKnown() const;
 
     // The device's version text (record 4).
     std::array<uint8_t, kDeviceVersionSize> VersionBytes() const;

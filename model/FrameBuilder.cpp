@@ -126,9 +126,13 @@ PacketPtr BuildItemPacket(int group, int index, int item) {
 }
 
 bool IsStatusRequest(const CPacket& packet) {
+    return IsRecordRead(packet, kRecordStatus);
+}
+
+bool IsRecordRead(const CPacket& packet, int record) {
     const uint8_t* f = packet.GetData();
     return f && packet.GetLength() == kFrameOverhead + 8 && f[4] == kCmdRead &&
-           f[7] == kGroupSystem && f[8] == kRecordStatus;
+           f[7] == kGroupSystem && f[8] == record;
 }
 
 PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,

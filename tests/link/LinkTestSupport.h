@@ -141,8 +141,12 @@ public:
             --unanswered;
             return false;
         }
-        return answers.load();
+        if (!answers.load()) return false;
+        if (answered) answered();
+        return true;
     }
+    // The module got an answered ping (set before the pings begin).
+    std::function<void()> answered;
     std::atomic<bool> answers{true};
     std::atomic<int> unanswered{0}; // so many pings from now on go unanswered
     std::atomic<int> calls{0};

@@ -181,6 +181,66 @@ TEST_F(MutedMasterTest, AMarkerOutOfRangeLeavesANoteTheNextStartTakes) {
     EXPECT_EQ(MasterOn(device), 1);
 }
 
+// The transfer marker's read is this program's own, which a device may not
+// know. Answered without a whole record (no data, a short one, a repeat
+// request every time), it neither holds nor ends the connection, over
+// either link: the device's data comes in, and the marker is not known,
+// whatever the records held before (a marker of a transfer), so a step that
+// mutes notes its master without one. Answered whole, it is the device's.
+struct MarkerReply {
+    const char* name;
+    sim::MarkerAnswer answer;
+    NextLink link;
+};
+
+void PrintTo(const MarkerReply& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class MutedMasterMarkerReadTest : public MutedMasterTest,
+                                  public ::testing::WithParamInterface<MarkerReply> {};
+
+TEST_P(MutedMasterMarkerReadTest, AMarkerNotReadWholeNeitherHoldsTheLinkNorCountsAsKnown) {
+    const MarkerReply& r = GetParam();
+    const bool overNetwork = r.link == NextLink::Network;
+    sim::SimDevice& reached = overNetwork ? other : device;
+    reached.SetRecord(kRecordTransferMarker, Record8({0, 3}));
+    reached.AnswerMarkerReads(r.answer);
+    MakeSession();
+    Backlog().TakeNoteOfLastRun();
+    WithDeviceLock([] { g_DeviceRecords.SetTransferMarker(1, 2); });
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(overNetwork, QuestionAnswer::No));
+    EXPECT_TRUE(session->IsConnected());
+    EXPECT_EQ(g_DeviceSynced.load(), 1);
+    EXPECT_TRUE(host.said.empty());
+    EXPECT_TRUE(host.questions.empty());
+
+    reached.CutAfterFrames(2, true);
+    SendOutputEqReset(2);
+    ASSERT_TRUE(PumpUntil([&] { return reached.CutReached(); }));
+    ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
+    const BacklogNote note = Note();
+    ASSERT_EQ(note.muted.size(), 1u);
+    const bool whole = r.answer == sim::MarkerAnswer::Whole;
+    EXPECT_EQ(note.muted[0].markerKnown, whole);
+    if (whole) {
+        EXPECT_EQ(note.muted[0].markerBegun, 0);
+        EXPECT_EQ(note.muted[0].markerPreset, 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachAnswer, MutedMasterMarkerReadTest,
+    ::testing::Values(MarkerReply{"WholeUsb", sim::MarkerAnswer::Whole, NextLink::Usb},
+                      MarkerReply{"WholeNetwork", sim::MarkerAnswer::Whole, NextLink::Network},
+                      MarkerReply{"EmptyUsb", sim::MarkerAnswer::Empty, NextLink::Usb},
+                      MarkerReply{"EmptyNetwork", sim::MarkerAnswer::Empty, NextLink::Network},
+                      MarkerReply{"ShortUsb", sim::MarkerAnswer::Short, NextLink::Usb},
+                      MarkerReply{"ShortNetwork", sim::MarkerAnswer::Short, NextLink::Network},
+                      MarkerReply{"RepeatUsb", sim::MarkerAnswer::Repeat, NextLink::Usb},
+                      MarkerReply{"RepeatNetwork", sim::MarkerAnswer::Repeat, NextLink::Network}),
+    [](const ::testing::TestParamInfo<MarkerReply>& info) { return std::string(info.param.name); });
+
 // The link drops as YES is answered, before a frame of the answer has gone
 // out: the note on disk stays byte for byte (whether the answer would have
 // sent the cut step as it was, or the current preset for the step's own

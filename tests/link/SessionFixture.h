@@ -161,6 +161,9 @@ protected:
         const std::string address = "127.0.0.1:" + std::to_string(server.Port());
         setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
         adapters.Set({{"127.0.0.1", "255.0.0.0"}});
+        // Each new connection follows a ping, which is what the module
+        // sees of it (the server refuses connections by these).
+        pinger.answered = [this] { server.Pinged(); };
         pinger.answers = true;
     }
 

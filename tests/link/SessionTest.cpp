@@ -187,39 +187,85 @@ TEST_F(SessionTest, ClosingTheNetworkLinkKeepsNothingOfIt) {
     EXPECT_EQ(host.calls.back(), "link down");
 }
 
-// The network module's connection drops at a frame; the module answers
-// only the worker's second new connection, or none: reached, the link goes
-// on as on its first connection and the frame arrives, unsaid; never
-// reached, the link is lost and said after those two.
-TEST_F(SessionTest, ANetworkLinkReachedAgainByASecondRetryGoesOnAsByTheFirst) {
-    env.timings.netReconnectSleep = 20;
-    OfferNetwork();
-    MakeSession();
-    Seam(*session).Opener().FirstConnect();
-    ASSERT_TRUE(
-        PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
-    for (int unanswered : {1, 2}) {
-        SCOPED_TRACE(unanswered);
-        const size_t first = device.FrameCount();
-        const int pings = pinger.calls.load();
-        host.said.clear();
-        device.DropConnectionNext();
-        pinger.unanswered = unanswered;
-        WithDeviceLock([&] { g_DeviceRecords.SetMasterVolume(30 + unanswered); });
-        session->AskRecord(SendRequest::MasterRecord);
-        ASSERT_TRUE(PumpUntil([&] { return pinger.calls.load() >= pings + unanswered; }));
-        if (unanswered == 1) {
-            ASSERT_TRUE(
-                PumpUntil([&] { return GetS16(device.Record(kRecordMaster).data()) == 31; }));
-            EXPECT_TRUE(session->IsConnected());
-            EXPECT_TRUE(host.said.empty());
-            EXPECT_GT(FramesOf(device.SeenSince(first), kRecordMaster), 1);
-        } else {
-            ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
-            EXPECT_EQ(host.said, std::vector<std::string>{"Connection failure!"});
-        }
+// How the network module turns a new connection away.
+enum class TurnedAway {
+    Ping,  // it does not answer the ping before it: no connection is tried
+    Reset, // it does not listen: the connect meets a reset
+    Close, // it takes the connection and closes it at once
+};
+
+struct NewConnections {
+    const char* name;
+    TurnedAway how;
+    int refused; // new connections turned away before one is taken
+};
+
+void PrintTo(const NewConnections& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SessionReconnectTest : public SessionTest,
+                             public ::testing::WithParamInterface<NewConnections> {};
+
+// The network module's connection drops at a frame, then it turns away the
+// next new connections. Within the two new connections the README
+// promises, one it takes gets the frame that waits and the link goes on,
+// unsaid; past them the link is lost and said as the second fails, two
+// pauses after the drop at least, and no third connection is tried.
+TEST_P(SessionReconnectTest, ANewConnectionTheDeviceTakesGetsTheFrameThatWaits) {
+    const NewConnections& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(ConnectBy(NextLink::Network));
+    ASSERT_TRUE(PumpUntil([&] { return SessionSeam(*session).QueuedCount() == 0; }));
+    const size_t first = device.FrameCount();
+    const int pings = pinger.calls.load();
+    const int taken = server.Connections();
+    if (c.how == TurnedAway::Ping)
+        pinger.unanswered = c.refused;
+    else
+        server.RefuseConnections(c.refused, c.how == TurnedAway::Reset
+                                                ? sim::SimTcpServer::Refusal::Reset
+                                                : sim::SimTcpServer::Refusal::Close);
+    device.DropConnectionNext();
+    WithDeviceLock([&] { g_DeviceRecords.SetMasterVolume(31); });
+    const auto asked = std::chrono::steady_clock::now();
+    session->AskRecord(SendRequest::MasterRecord);
+    const auto masterOnDevice = [&] { return GetS16(device.Record(kRecordMaster).data()); };
+    // Every new connection tried comes after a ping.
+    const auto tried = [&] { return pinger.calls.load() - pings; };
+    if (c.refused < CLinkExchange::kNewConnections) {
+        ASSERT_TRUE(PumpUntil([&] { return masterOnDevice() == 31; }));
+        EXPECT_TRUE(session->IsConnected());
+        EXPECT_TRUE(host.said.empty());
+        EXPECT_EQ(tried(), c.refused + 1);
+        EXPECT_EQ(server.Connections(), taken + 1);
+        // At the drop, and on the connection the device took.
+        EXPECT_EQ(FramesOf(device.SeenSince(first), kRecordMaster), 2);
+    } else {
+        ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+        const auto lost = std::chrono::steady_clock::now();
+        EXPECT_EQ(host.said, std::vector<std::string>{"Connection failure!"});
+        EXPECT_EQ(tried(), CLinkExchange::kNewConnections);
+        EXPECT_EQ(server.Connections(), taken);
+        EXPECT_GE(lost - asked, std::chrono::milliseconds(CLinkExchange::kNewConnections *
+                                                          env.timings.netReconnectSleep));
+        EXPECT_NE(masterOnDevice(), 31);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TurnedAwayOnceTwiceThrice, SessionReconnectTest,
+    ::testing::Values(NewConnections{"PingUnansweredOnce", TurnedAway::Ping, 1},
+                      NewConnections{"PingUnansweredTwice", TurnedAway::Ping, 2},
+                      NewConnections{"PingUnansweredThrice", TurnedAway::Ping, 3},
+                      NewConnections{"RefusedOnce", TurnedAway::Reset, 1},
+                      NewConnections{"RefusedTwice", TurnedAway::Reset, 2},
+                      NewConnections{"RefusedThrice", TurnedAway::Reset, 3},
+                      NewConnections{"TakenAndClosedOnce", TurnedAway::Close, 1},
+                      NewConnections{"TakenAndClosedTwice", TurnedAway::Close, 2},
+                      NewConnections{"TakenAndClosedThrice", TurnedAway::Close, 3}),
+    [](const ::testing::TestParamInfo<NewConnections>& info) {
+        return std::string(info.param.name);
+    });
 
 // The module drops the connection at a frame every time the worker sends it
 // again: after its new connections for that frame the link is lost. The
@@ -233,7 +279,7 @@ TEST_F(SessionTest, ANewLinkGetsItsOwnNewConnectionsAfterALinkLostToThem) {
     Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(
         PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
-    device.DropConnectionNext(1 + CLinkExchange::kMaxSends);
+    device.DropConnectionNext(1 + CLinkExchange::kNewConnections);
     session->AskRecord(SendRequest::MasterRecord);
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
     EXPECT_EQ(host.said, std::vector<std::string>{"Connection failure!"});
@@ -781,6 +827,44 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
     EXPECT_EQ(Questions(), 2);
     EXPECT_EQ(BandOnDevice(), 345);
     EXPECT_FALSE(Seam(*session).Backlog().DeviceReportsMustWait());
+}
+
+// While the user decides, the worker goes on asking the network device for
+// its status: the program never leaves the connection idle. A connection
+// the device closes meanwhile (for a reason of its own) is opened again
+// without a word and goes on where it stopped: the reads of a new link (the
+// version) are not made again, and the answer goes to the same link.
+TEST_F(UnsentChangesTest, WhileTheQuestionIsOpenAClosedConnectionIsOpenedAgainUnsaid) {
+    OfferNetwork();
+    MakeSession();
+    ChangeWithoutALink();
+    host.ask = [&] {
+        const size_t asked = device.FrameCount();
+        EXPECT_TRUE(PumpUntil([&] { return device.FrameCount() >= asked + 3; }));
+        for (const auto& f : device.SeenSince(asked))
+            EXPECT_TRUE(IsStatusRead(f));
+        const int taken = server.Connections();
+        const size_t dropped = device.FrameCount() + 1;
+        device.DropConnectionNext();
+        // A frame after the dropped one came over the new connection.
+        EXPECT_TRUE(PumpUntil(
+            [&] { return server.Connections() > taken && device.FrameCount() > dropped; }));
+        EXPECT_TRUE(session->IsConnected());
+        return true;
+    };
+    Seam(*session).Opener().FirstConnect();
+    ASSERT_TRUE(
+        PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_TRUE(host.said.empty());
+    EXPECT_EQ(BandOnDevice(), 345);
+    const auto taken = Taken();
+    EXPECT_EQ(std::count_if(taken.begin(), taken.end(),
+                            [](const sim::SeenFrame& f) {
+                                return f.command == kRead && f.group == 9 &&
+                                       f.channel == kRecordVersion;
+                            }),
+              1);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,14 @@
 
 #include "tests/link/SimFrames.h"
 #include "tools/sim/SimDevice.h"
+#include "tools/sim/SimServer.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -202,6 +208,59 @@ TEST_F(SimDeviceTest, TheFramesSinceACountStartAtThatCountWhileFramesArrive) {
     // Only the frames still kept; none once the count is reached.
     EXPECT_EQ(device.SeenSince(0).size(), device.Seen().size());
     EXPECT_TRUE(device.SeenSince(device.FrameCount()).empty());
+}
+
+// A new connection to the module on 127.0.0.1:port, its status asked: the
+// status reply's length (16 + 37 bytes), 0 when the module closed the
+// connection first, -1 when the connect was refused.
+int AskStatusOnANewConnection(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -2;
+    timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    const PacketPtr status = BuildItemPacket(kGroupStatus, 0, 0);
+    int got = 0;
+    if (send(fd, status->GetData(), static_cast<size_t>(status->GetLength()), MSG_NOSIGNAL) ==
+        status->GetLength()) {
+        uint8_t buffer[256];
+        for (;;) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            got += static_cast<int>(n);
+            if (got >= 16 + 37) break;
+        }
+    }
+    close(fd);
+    return got;
+}
+
+// The module turns away as many new connections as asked, either way, then
+// takes them again on the same port.
+TEST_F(SimDeviceTest, TheModuleTurnsAwayAsManyNewConnectionsAsAskedThenTakesThem) {
+    using Refusal = sim::SimTcpServer::Refusal;
+    for (const Refusal how : {Refusal::Reset, Refusal::Close}) {
+        SCOPED_TRACE(how == Refusal::Reset ? "not listening" : "taken and closed");
+        sim::SimTcpServer server(device);
+        ASSERT_TRUE(server.Start(0));
+        server.RefuseConnections(2, how);
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            server.Pinged(); // as the program pings before each
+            EXPECT_EQ(AskStatusOnANewConnection(server.Port()), attempt == 3            ? 16 + 37
+                                                                : how == Refusal::Reset ? -1
+                                                                                        : 0);
+        }
+        EXPECT_EQ(server.Refused(), 2);
+        EXPECT_EQ(server.Connections(), 1);
+    }
 }
 
 // What a command printed on its standard output, and its exit status.

@@ -271,6 +271,25 @@ void SimDevice::TakeFrames(const uint8_t* data, size_t n, std::vector<uint8_t>& 
 }
 
 void SimDevice::Handle(const SeenFrame& f, std::vector<uint8_t>& out) {
+    if (f.command == kRead && f.group == 9 && f.channel == 97 &&
+        markerAnswer_ != MarkerAnswer::Whole) {
+        std::vector<uint8_t> data = ReadData(f);
+        switch (markerAnswer_) {
+        case MarkerAnswer::Repeat:
+            Reply(out, kRepeat, f, {});
+            return;
+        case MarkerAnswer::Empty:
+            data.clear();
+            break;
+        case MarkerAnswer::Short:
+            data.resize(std::min(data.size(), kShortMarkerBytes));
+            break;
+        case MarkerAnswer::Whole:
+            break;
+        }
+        Reply(out, kData, f, data);
+        return;
+    }
     if (f.command == kWrite) {
         Write(f);
         Reply(out, kAck, f, {});
@@ -663,6 +682,10 @@ void SimDevice::SetCorruptAll(bool on) {
 void SimDevice::EmptyDataNext(int replies) {
     std::lock_guard<std::mutex> l(mutex_);
     emptyNext_ = replies;
+}
+void SimDevice::AnswerMarkerReads(MarkerAnswer how) {
+    std::lock_guard<std::mutex> l(mutex_);
+    markerAnswer_ = how;
 }
 void SimDevice::DamageReplies(ReplyDamage how, int fromReply, int replies) {
     std::lock_guard<std::mutex> l(mutex_);

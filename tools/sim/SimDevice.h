@@ -86,6 +86,17 @@ constexpr size_t kWrongLengthExtra = 8;
 constexpr uint8_t kGarbage[] = {0x00, 0xFF, 0x6B, 0x6B, 0x6B, 0x6B, 0xEE, 0x51,
                                 0x6B, 0x6B, 0xEE, 0xEE, 0xAA, 0x55, 0x0D, 0x0A};
 
+// How the device answers every read of the transfer marker (record 97): the
+// software the device came with never reads it, so a device may not know
+// the read.
+enum class MarkerAnswer {
+    Whole,  // its eight bytes
+    Empty,  // a data reply without payload
+    Short,  // a data reply with its first kShortMarkerBytes bytes only
+    Repeat, // a repeat request ('R')
+};
+constexpr size_t kShortMarkerBytes = 2;
+
 // What the device made of an update.
 struct FirmwareRecord {
     size_t burstPairs = 0;  // 43 11 pairs taken in
@@ -128,6 +139,7 @@ public:
     void CorruptNext(int replies);   // the next replies carry a wrong checksum
     void SetCorruptAll(bool on);     // every reply fails its checksum
     void EmptyDataNext(int replies); // the next data replies carry no payload
+    void AnswerMarkerReads(MarkerAnswer how);
     // Replies from the fromReply-th on (counted from this call, 1: the next
     // one), so many of them, go out damaged so.
     void DamageReplies(ReplyDamage how, int fromReply = 1, int replies = 1);
@@ -234,6 +246,7 @@ private:
     int corruptNext_ = 0;
     bool corruptAll_ = false;
     int emptyNext_ = 0;
+    MarkerAnswer markerAnswer_ = MarkerAnswer::Whole;
     int dropNext_ = 0;
     bool dropNow_ = false;
     int framesToCut_ = -1; // frames the device takes before the cut (-1: no cut armed)

@@ -25,28 +25,57 @@ SimTcpServer::~SimTcpServer() {
     Stop();
 }
 
-bool SimTcpServer::Start(uint16_t port) {
-    if (listenFd_ >= 0) return true;
+namespace {
+
+// A port on 127.0.0.1 no one listens on now (0: none found).
+uint16_t FreePort() {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (fd < 0) return 0;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK); // loopback only, never a real network
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        close(fd);
-        return false;
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    close(fd);
+    return ok ? ntohs(addr.sin_port) : 0;
+}
+
+} // namespace
+
+bool SimTcpServer::Start(uint16_t port) {
+    if (listenFd_ >= 0) return true;
+    // Bound by its number even when any free port will do: a socket bound
+    // to port 0 gives its port up when it stops listening (a refusal).
+    const bool anyPort = port == 0;
+    int fd = -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK); // loopback only, never a real network
+    for (int attempt = 0; attempt < (anyPort ? 8 : 1) && fd < 0; ++attempt) {
+        addr.sin_port = htons(anyPort ? FreePort() : port);
+        if (addr.sin_port == 0) continue;
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        const int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0) {
+            close(fd);
+            fd = -1;
+        }
     }
+    if (fd < 0) return false;
     wakeFd_ = eventfd(0, EFD_CLOEXEC);
-    if (wakeFd_ < 0) {
+    listenChangedFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0 || listenChangedFd_ < 0) {
+        if (wakeFd_ >= 0) close(wakeFd_);
+        if (listenChangedFd_ >= 0) close(listenChangedFd_);
+        wakeFd_ = listenChangedFd_ = -1;
         close(fd);
         return false;
     }
     listenFd_ = fd;
+    listening_ = true;
     port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] { Run(); });
     return true;
@@ -58,21 +87,79 @@ void SimTcpServer::Stop() {
     if (write(wakeFd_, &one, sizeof one) < 0) {
     }
     if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(refuseMutex_);
     close(listenFd_);
     close(wakeFd_);
-    listenFd_ = wakeFd_ = -1;
+    close(listenChangedFd_);
+    listenFd_ = wakeFd_ = listenChangedFd_ = -1;
+}
+
+void SimTcpServer::RefuseConnections(int connections, Refusal how) {
+    std::lock_guard<std::mutex> lock(refuseMutex_);
+    refuseLeft_ = std::max(0, connections);
+    refuseHow_ = how;
+}
+
+void SimTcpServer::Pinged() {
+    std::lock_guard<std::mutex> lock(refuseMutex_);
+    if (listenFd_ < 0) return;
+    if (refuseLeft_ > 0 && refuseHow_ == Refusal::Reset) {
+        --refuseLeft_;
+        ++refused_;
+        Listen(false);
+    } else {
+        Listen(true);
+    }
+}
+
+bool SimTcpServer::TakeCloseRefusal() {
+    std::lock_guard<std::mutex> lock(refuseMutex_);
+    if (refuseLeft_ == 0 || refuseHow_ != Refusal::Close) return false;
+    --refuseLeft_;
+    ++refused_;
+    return true;
+}
+
+void SimTcpServer::Listen(bool on) {
+    if (listening_.load() == on) return;
+    if (on) {
+        if (listen(listenFd_, 4) != 0) return;
+        listening_ = true;
+        // Wakes the server's thread, which waits without the socket while
+        // it does not listen.
+        const uint64_t one = 1;
+        if (write(listenChangedFd_, &one, sizeof one) < 0) {
+        }
+    } else {
+        // On Linux a listening socket shut for reading stops listening and
+        // keeps its port; a connection then meets a reset, as at a closed port.
+        listening_ = false;
+        shutdown(listenFd_, SHUT_RD);
+    }
 }
 
 void SimTcpServer::Run() {
     // Named, so that a measurement of the program's own threads can leave it out.
     pthread_setname_np(pthread_self(), kThreadName);
     for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) continue;
+        // A socket that stopped listening is left out: it would wake the wait at once.
+        pollfd fds[3] = {{listening_.load() ? listenFd_ : -1, POLLIN, 0},
+                         {wakeFd_, POLLIN, 0},
+                         {listenChangedFd_, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0) continue;
         if (fds[1].revents) return;
+        if (fds[2].revents) {
+            uint64_t count = 0;
+            if (read(listenChangedFd_, &count, sizeof count) < 0) {
+            }
+        }
         if (!(fds[0].revents & POLLIN)) continue;
         const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
+        if (TakeCloseRefusal()) {
+            close(client);
+            continue;
+        }
         const int one = 1;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ++connections_;

@@ -30,12 +30,40 @@ public:
     bool Start(uint16_t port = 0);
     void Stop();
     uint16_t Port() const { return port_; }
+    // New connections taken since the server started (those closed at
+    // once as refused not counted).
     int Connections() const { return connections_.load(); }
     // Sends the device's answers in pieces of this many bytes (0: whole).
     void SetPieceSize(size_t bytes) { pieceSize_ = bytes; }
 
+    // How the module turns a new connection away.
+    enum class Refusal {
+        // It does not listen: the connect meets a reset. This happens in the
+        // network stack, unseen by the device; what the server sees of each
+        // such connection is the ping the program sends before it (Pinged),
+        // so it counts them there.
+        Reset,
+        // It takes the connection and closes it at once, before any frame
+        // (a module that serves one client and turns others away).
+        Close,
+    };
+    // The module turns the next `connections` new connections away, then
+    // takes them again.
+    void RefuseConnections(int connections, Refusal how = Refusal::Reset);
+    // The program pinged the module, as it does before every new connection
+    // (the tests' pinger stands for the network and tells the server): a
+    // connection that follows is refused or taken as RefuseConnections says.
+    void Pinged();
+    // New connections turned away since the server started.
+    int Refused() const { return refused_.load(); }
+
 private:
     void Run();
+    // Listens, or stops (a connection that comes meanwhile is refused); the
+    // port stays the server's.
+    void Listen(bool on);
+    // A connection just taken is to be closed at once (Refusal::Close), counted.
+    bool TakeCloseRefusal();
     void Serve(int client);
     // Waits ms, unless the server is stopped meanwhile: false then.
     bool WaitUnlessStopped(int ms);
@@ -43,8 +71,14 @@ private:
     SimDevice& device_;
     int listenFd_ = -1;
     int wakeFd_ = -1;
+    int listenChangedFd_ = -1; // wakes the server's thread when it listens again
     uint16_t port_ = 0;
     std::atomic<int> connections_{0};
+    std::mutex refuseMutex_;
+    int refuseLeft_ = 0; // under refuseMutex_, with refuseHow_
+    Refusal refuseHow_ = Refusal::Reset;
+    std::atomic<bool> listening_{false};
+    std::atomic<int> refused_{0};
     std::atomic<size_t> pieceSize_{0};
     std::thread thread_;
 };
