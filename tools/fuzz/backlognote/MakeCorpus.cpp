@@ -121,7 +121,7 @@ BacklogNote TwoMuted() {
     BacklogNote n = WithTheWindowsData();
     n.muted = {Muted(1, {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"}, 0),
                Muted(1, {1797067900, NoteLink::Network, "127.0.0.1:8899", "", "VELK-WV2.00"}, 0)};
-    n.answered = {{0, NoteLink::Network, "192.168.1.20:8899", "", "VELK-FV1.00"}};
+    n.answered = {{0, NoteLink::Network, "192.0.2.20:8899", "", "VELK-FV1.00"}};
     return n;
 }
 
