@@ -23,7 +23,7 @@ namespace {
 
 const QColor kLabelText(200, 200, 200);
 const QColor kFrame(0, 180, 0);
-const QColor kGrid(21, 100, 21);
+const QColor kDynamicsGraphGrid(21, 100, 21);
 const QColor kReference(195, 195, 195);
 const QColor kHandle(255, 255, 0);
 
@@ -170,7 +170,7 @@ void CDynamicsGraph::PaintTo(QPainter& painter) {
     p.setPen(QPen(kFrame, 0));
     p.setBrush(Qt::NoBrush);
     p.drawRect(g.adjusted(0, 0, -1, -1));
-    p.setPen(QPen(kGrid, 0));
+    p.setPen(QPen(kDynamicsGraphGrid, 0));
     for (int u : {120, 220, 320}) {
         const int y = g.top() + static_cast<int>(unitY_ * u);
         p.drawLine(g.left(), y, right - 1, y);

@@ -23,7 +23,7 @@ const BiText kNoStateHomeText{
 // What the start says of the places, in the language the program shows.
 const BiText kALinkText{"是链接", "a link"};
 const BiText kAFolderText{"是文件夹", "a folder"};
-const BiText kNotRegularText{"不是普通文件", "not a regular file"};
+const BiText kPlaceNotRegularText{"不是普通文件", "not a regular file"};
 const BiText kNoNoteKeptText{"；不保存未完成传输的记录", "; no note of unfinished work is kept"};
 const BiText kNotLockText{"，不是本程序的锁文件；", ", not a lock file of this program; "};
 const BiText kTheNoteText{"记录 ", "the note "};
@@ -55,7 +55,7 @@ std::string WhatIsThere(const std::string& path, int error) {
     if (lstat(path.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) return kALinkText.Pick();
         if (S_ISDIR(st.st_mode)) return kAFolderText.Pick();
-        if (!S_ISREG(st.st_mode)) return kNotRegularText.Pick();
+        if (!S_ISREG(st.st_mode)) return kPlaceNotRegularText.Pick();
     }
     return FileReason::OfErrno(error).Words();
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr int kParamOffsets[kEffectParamCount] = {128, 129, 130, 131, 134, 136,
                                                   137, 138, 139, 140, 143};
 constexpr int kCrossoverOffset = 120;
-constexpr int kNameOffset = 144;
+constexpr int kEffectNameOffset = 144;
 constexpr int kEffectBands = 3;
 
 std::string PercentText(int v) {
@@ -31,7 +31,7 @@ int CEffectUnit::GetParam(int n) const {
 
 void CEffectUnit::LoadFromBlock(const uint8_t* block) {
     if (!block) return;
-    name_.Load(block + kNameOffset);
+    name_.Load(block + kEffectNameOffset);
     for (int i = 0; i < kEffectParamCount; ++i)
         params_[i] = block[kParamOffsets[i]];
     LoadCrossoversFromBlock(block + kCrossoverOffset);
@@ -44,7 +44,7 @@ void CEffectUnit::LoadCrossoversFromBlock(const uint8_t* record) {
 
 TextFieldError CEffectUnit::WriteAllItems() {
     uint8_t* b = EffectBlock();
-    const TextFieldError refused = name_.Write(b + kNameOffset);
+    const TextFieldError refused = name_.Write(b + kEffectNameOffset);
     for (int i = 0; i < kEffectParamCount; ++i)
         b[kParamOffsets[i]] = static_cast<uint8_t>(params_[i]);
     eq_.WriteBands(b, kEffectBands);

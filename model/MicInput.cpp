@@ -20,7 +20,7 @@ const CInputChannel::Layout kMicLayout = {
 };
 constexpr int kLevelByte = 72;
 constexpr int kSwitchByte = 74;
-constexpr int kNameOffset = 104;
+constexpr int kMicNameOffset = 104;
 constexpr size_t kNameSize = 8;
 
 // At most n bytes of GBK text, never ending in half a character.
@@ -79,7 +79,7 @@ void CMicInput::WriteAllItems() {
 void CMicInput::LoadFromImageBlock(const uint8_t* block) {
     if (!block) return;
     LoadCommon(block);
-    std::copy(block + kNameOffset, block + kNameOffset + kNameSize, name_.begin());
+    std::copy(block + kMicNameOffset, block + kMicNameOffset + kNameSize, name_.begin());
     level_ = block[kLevelByte];
     switch_ = block[kSwitchByte];
 }

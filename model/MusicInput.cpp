@@ -17,7 +17,7 @@ const CInputChannel::Layout kMusicLayout = {
     34, // threshold
 };
 constexpr int kEqModeByte = 250;
-constexpr int kNameOffset = 280;
+constexpr int kMusicNameOffset = 280;
 
 } // namespace
 
@@ -83,7 +83,7 @@ TextFieldError CMusicInput::WriteAllItems() {
     uint8_t* b = ImageBlock();
     if (!b) return TextFieldError::None;
     eq_.WriteBands(b, eq_.GetBandCount());
-    const TextFieldError refused = name_.Write(b + kNameOffset);
+    const TextFieldError refused = name_.Write(b + kMusicNameOffset);
     WriteBasicItem(0);
     WriteCrossoverItem(0);
     WriteThresholdItem(0);
@@ -95,7 +95,7 @@ void CMusicInput::LoadFromImageBlock(const uint8_t* block) {
     if (!block) return;
     LoadCommon(block);
     // Whatever the device keeps as the name goes back to it unchanged.
-    name_.Load(block + kNameOffset, CNameField::NewName::Keep);
+    name_.Load(block + kMusicNameOffset, CNameField::NewName::Keep);
     eqMode_ = block[kEqModeByte];
     eq_.SetGraphicEq(eqMode_);
 }

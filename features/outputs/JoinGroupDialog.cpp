@@ -12,7 +12,7 @@
 namespace {
 
 // Template 964, dialog units of Arial 9.
-constexpr QSize kSize(160, 91);
+constexpr QSize kJoinGroupSize(160, 91);
 constexpr QRect kPrompt(12, 10, 140, 22); // room for the English prompt on two lines
 constexpr QRect kButtons[4] = {
     {12, 46, 28, 16}, {47, 46, 28, 16}, {82, 46, 28, 16}, {117, 46, 28, 16}};
@@ -22,7 +22,7 @@ constexpr int kButtonIds[4] = {CJoinGroupDialog::IDC_GROUP1, CJoinGroupDialog::I
 } // namespace
 
 CJoinGroupDialog::CJoinGroupDialog(QWidget* parent) : QDialog(parent) {
-    ctl::SetUpTemplateDialog(*this, platform::kArial9, kSize, false);
+    ctl::SetUpTemplateDialog(*this, platform::kArial9, kJoinGroupSize, false);
 
     m_Prompt = new CTransparentStatic(this);
     SetControlId(m_Prompt, IDC_PROMPT);

@@ -18,8 +18,8 @@
 namespace {
 
 // Template 963, dialog units of Arial 10.
-constexpr QSize kSize(274, 197);
-constexpr QRect kOk(226, 174, 29, 12);
+constexpr QSize kJointGroupsSize(274, 197);
+constexpr QRect kJointGroupsOk(226, 174, 29, 12);
 constexpr QRect kLeftList(21, 33, 90, 134);
 constexpr QRect kRightList(166, 33, 90, 134);
 constexpr QRect kAdd(129, 92, 21, 13);
@@ -36,28 +36,28 @@ constexpr int kIdColumnWidth = 40;
 constexpr int kNameColumnWidth = 110;
 const QColor kListBackground(247, 247, 255);
 
-QRect Dlu(const QRect& r) {
+QRect JointGroupsDlu(const QRect& r) {
     return platform::DluToPixels(r, platform::kArial10);
 }
 
-bool Chinese() {
+bool JointGroupsChinese() {
     return g_LanguageFlag.load() != 0;
 }
 
 } // namespace
 
 CJointGroupsDialog::CJointGroupsDialog(QWidget* parent) : QDialog(parent) {
-    ctl::SetUpTemplateDialog(*this, platform::kArial10, kSize);
+    ctl::SetUpTemplateDialog(*this, platform::kArial10, kJointGroupsSize);
 
     auto button = [this](int id, const QRect& at, const QString& text) {
         auto* b = new CStateButton(this, id);
-        b->setGeometry(Dlu(at));
+        b->setGeometry(JointGroupsDlu(at));
         b->setText(text);
         const QColor black(0, 0, 0);
         b->SetTextColors(black, black, black, black, black, black);
         return b;
     };
-    m_Ok = button(IDOK, kOk, QStringLiteral("OK"));
+    m_Ok = button(IDOK, kJointGroupsOk, QStringLiteral("OK"));
     m_Add = button(IDC_ADD, kAdd, QStringLiteral(">>"));
     m_Undo = button(IDC_UNDO, kUndo, QStringLiteral("<<"));
     for (int n = 0; n < kGroups; ++n)
@@ -70,10 +70,10 @@ CJointGroupsDialog::CJointGroupsDialog(QWidget* parent) : QDialog(parent) {
 
     m_Left = new QTableWidget(0, 2, this);
     SetControlId(m_Left, IDC_OPERABLE);
-    m_Left->setGeometry(Dlu(kLeftList));
+    m_Left->setGeometry(JointGroupsDlu(kLeftList));
     m_Right = new QTableWidget(0, 2, this);
     SetControlId(m_Right, IDC_RELATIONS);
-    m_Right->setGeometry(Dlu(kRightList));
+    m_Right->setGeometry(JointGroupsDlu(kRightList));
     for (QTableWidget* list : {m_Left, m_Right}) {
         StyleList(list);
         const bool right = list == m_Right;
@@ -83,10 +83,10 @@ CJointGroupsDialog::CJointGroupsDialog(QWidget* parent) : QDialog(parent) {
 
     m_LeftHeading = new CTransparentStatic(this);
     SetControlId(m_LeftHeading, IDC_LEFT_HEADING);
-    m_LeftHeading->setGeometry(Dlu(kLeftHeading));
+    m_LeftHeading->setGeometry(JointGroupsDlu(kLeftHeading));
     m_RightHeading = new CTransparentStatic(this);
     SetControlId(m_RightHeading, IDC_RIGHT_HEADING);
-    m_RightHeading->setGeometry(Dlu(kRightHeading));
+    m_RightHeading->setGeometry(JointGroupsDlu(kRightHeading));
 }
 
 CJointGroupsDialog::~CJointGroupsDialog() = default;
@@ -120,7 +120,8 @@ CStateButton* CJointGroupsDialog::Button(int id) const {
 }
 
 QString CJointGroupsDialog::ChannelName(int output) {
-    return (Chinese() ? QStringLiteral("通道%1") : QStringLiteral("Channel%1")).arg(output + 1);
+    return (JointGroupsChinese() ? QStringLiteral("通道%1") : QStringLiteral("Channel%1"))
+        .arg(output + 1);
 }
 
 int CJointGroupsDialog::DoModal() {
@@ -133,7 +134,7 @@ int CJointGroupsDialog::DoModal() {
 // ---------------------------------------------------------------------------
 
 void CJointGroupsDialog::InitDialog() {
-    const bool cn = Chinese();
+    const bool cn = JointGroupsChinese();
     setWindowTitle(cn ? QStringLiteral("联调设置") : QStringLiteral("Joint Debug Settings"));
     m_Ok->setText(cn ? QStringLiteral("确定") : QStringLiteral("OK"));
     m_LeftHeading->setText(cn ? QStringLiteral("可操作通道:")
@@ -261,7 +262,7 @@ std::vector<int> CJointGroupsDialog::OutputsToMove() {
     for (size_t r = 0; r < left.size() && r < static_cast<size_t>(kChannels); ++r)
         if (m_LeftSelected[r]) selected.push_back(left[r]);
     std::vector<int> moved = selected;
-    const bool cn = Chinese();
+    const bool cn = JointGroupsChinese();
     for (int k : selected) {
         const std::vector<int> partners = UnselectedPartners(m_Matrix, k, left, moved);
         if (partners.empty()) continue;

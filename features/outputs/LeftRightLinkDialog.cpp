@@ -26,7 +26,7 @@ CLeftRightLinkDialog::Responder& ResponderSlot() {
     return responder;
 }
 
-QRect Dlu(const QRect& r) {
+QRect LeftRightLinkDlu(const QRect& r) {
     return platform::DluToPixels(r, platform::kArial9);
 }
 
@@ -41,17 +41,17 @@ CLeftRightLinkDialog::CLeftRightLinkDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("L/R Link"));
 
     m_Ok = new QPushButton(QStringLiteral("OK"), this);
-    m_Ok->setGeometry(Dlu(kOk));
+    m_Ok->setGeometry(LeftRightLinkDlu(kOk));
     m_Ok->setDefault(true);
     m_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_Cancel->setGeometry(Dlu(kCancel));
+    m_Cancel->setGeometry(LeftRightLinkDlu(kCancel));
     m_Cancel->setAutoDefault(false);
     m_LeftToRight = new CButtonRadio(QStringLiteral("Copy from left to right"), this);
-    m_LeftToRight->setGeometry(Dlu(kLeftToRight));
+    m_LeftToRight->setGeometry(LeftRightLinkDlu(kLeftToRight));
     m_RightToLeft = new CButtonRadio(QStringLiteral("Copy from right to left "), this);
-    m_RightToLeft->setGeometry(Dlu(kRightToLeft));
+    m_RightToLeft->setGeometry(LeftRightLinkDlu(kRightToLeft));
     m_Note = new CTransparentStatic(this);
-    m_Note->setGeometry(Dlu(kNote));
+    m_Note->setGeometry(LeftRightLinkDlu(kNote));
     m_Note->setText(
         QStringLiteral("Need to synchronize the data transfer, \nplease select sync mode"));
     m_LeftToRight->setChecked(true);

@@ -12,14 +12,14 @@
 namespace {
 
 // Template 370, dialog units of Arial 9.
-constexpr QSize kSize(166, 96);
+constexpr QSize kPairLinkSize(166, 96);
 constexpr QRect kQuestion(12, 8, 146, 12);
 constexpr QRect kFirst(30, 28, 120, 11);
 constexpr QRect kSecond(30, 44, 120, 11);
-constexpr QRect kOk(22, 70, 50, 14);
-constexpr QRect kCancel(94, 70, 50, 14);
+constexpr QRect kPairLinkOk(22, 70, 50, 14);
+constexpr QRect kPairLinkCancel(94, 70, 50, 14);
 
-QRect Dlu(const QRect& r) {
+QRect PairLinkDlu(const QRect& r) {
     return platform::DluToPixels(r, platform::kArial9);
 }
 
@@ -39,21 +39,21 @@ constexpr PairTexts kPairs[3] = {
 } // namespace
 
 CPairLinkDialog::CPairLinkDialog(QWidget* parent) : QDialog(parent) {
-    ctl::SetUpTemplateDialog(*this, platform::kArial9, kSize);
+    ctl::SetUpTemplateDialog(*this, platform::kArial9, kPairLinkSize);
 
     m_Question = new CTransparentStatic(this);
-    m_Question->setGeometry(Dlu(kQuestion));
+    m_Question->setGeometry(PairLinkDlu(kQuestion));
     m_First = new CButtonRadio(this);
     SetControlId(m_First, IDC_FIRST);
-    m_First->setGeometry(Dlu(kFirst));
+    m_First->setGeometry(PairLinkDlu(kFirst));
     m_Second = new CButtonRadio(this);
     SetControlId(m_Second, IDC_SECOND);
-    m_Second->setGeometry(Dlu(kSecond));
+    m_Second->setGeometry(PairLinkDlu(kSecond));
     m_Ok = new QPushButton(this);
-    m_Ok->setGeometry(Dlu(kOk));
+    m_Ok->setGeometry(PairLinkDlu(kPairLinkOk));
     m_Ok->setDefault(true);
     m_Cancel = new QPushButton(this);
-    m_Cancel->setGeometry(Dlu(kCancel));
+    m_Cancel->setGeometry(PairLinkDlu(kPairLinkCancel));
     m_Cancel->setAutoDefault(false);
 
     connect(m_Ok, &QPushButton::clicked, this, [this] {

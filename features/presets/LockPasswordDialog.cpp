@@ -11,11 +11,11 @@
 namespace {
 
 // Template 1133 in dialog units of MS Sans Serif 8.
-constexpr platform::TemplateFont kFont = platform::kMsSansSerif8;
-const QSize kSize(150, 74);
+constexpr platform::TemplateFont kLockPasswordFont = platform::kMsSansSerif8;
+const QSize kLockPasswordSize(150, 74);
 const QRect kPromptPlace(10, 8, 130, 12);
 const QRect kEditPlace(35, 24, 80, 14);
-const QRect kOkPlace(14, 50, 50, 14);
+const QRect kLockPasswordOkPlace(14, 50, 50, 14);
 const QRect kSecondPlace(86, 50, 50, 14);
 
 const BiText kFormatText{"输入格式异常,请输入6位数密码!",
@@ -27,14 +27,14 @@ CLockPasswordDialog::CLockPasswordDialog(int mode, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_Mode(mode == kUnlock ? kUnlock : kLock) {
-    SetUpTemplateDialog(*this, kFont, kSize);
-    m_Prompt = PlaceControl<CTransparentStatic>(this, IDC_PROMPT, kPromptPlace, kFont);
-    m_Edit = PlaceControl<QLineEdit>(this, IDC_PASSWORD, kEditPlace, kFont);
+    SetUpTemplateDialog(*this, kLockPasswordFont, kLockPasswordSize);
+    m_Prompt = PlaceControl<CTransparentStatic>(this, IDC_PROMPT, kPromptPlace, kLockPasswordFont);
+    m_Edit = PlaceControl<QLineEdit>(this, IDC_PASSWORD, kEditPlace, kLockPasswordFont);
     m_Edit->setEchoMode(QLineEdit::Password);
     m_Edit->setAlignment(Qt::AlignCenter);
     m_Edit->setMaxLength(kPasswordLength);
-    m_Ok = PlaceButton(this, 1, kOkPlace, kFont, true);
-    m_Second = PlaceButton(this, IDC_SECOND, kSecondPlace, kFont, false);
+    m_Ok = PlaceButton(this, 1, kLockPasswordOkPlace, kLockPasswordFont, true);
+    m_Second = PlaceButton(this, IDC_SECOND, kSecondPlace, kLockPasswordFont, false);
     connect(m_Ok, &QPushButton::clicked, this, &CLockPasswordDialog::OnOK);
     connect(m_Second, &QPushButton::clicked, this, &CLockPasswordDialog::OnResetOrCancel);
 }

@@ -22,8 +22,8 @@
 namespace {
 
 // Template 170 in dialog units of MS Sans Serif 8.
-constexpr platform::TemplateFont kFont = platform::kMsSansSerif8;
-const QSize kSize(245, 120);
+constexpr platform::TemplateFont kMachinePresetFont = platform::kMsSansSerif8;
+const QSize kMachinePresetSize(245, 120);
 const QRect kGridPlace(21, 4, 201, 92);
 const QRect kActionPlace(52, 101, 50, 14);
 const QRect kQuitPlace(141, 101, 50, 14);
@@ -53,14 +53,14 @@ CMachinePresetDialog::CMachinePresetDialog(CPresetsFeature* presets, QWidget* pa
     : MessageTarget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowCloseButtonHint),
       m_Presets(presets) {
-    SetUpTemplateDialog(*this, kFont, kSize);
+    SetUpTemplateDialog(*this, kMachinePresetFont, kMachinePresetSize);
     m_Grid = new CComboGridCtrl(this);
     m_Grid->setObjectName(QString::number(IDC_GRID));
     SetControlId(m_Grid, IDC_GRID);
-    m_Grid->setGeometry(platform::DluToPixels(kGridPlace, kFont));
+    m_Grid->setGeometry(platform::DluToPixels(kGridPlace, kMachinePresetFont));
     // Neither button answers Enter: the keys reach the grid or the dialog.
-    m_Action = PlaceButton(this, IDC_ACTION, kActionPlace, kFont, false);
-    m_Quit = PlaceButton(this, IDC_QUIT, kQuitPlace, kFont, false);
+    m_Action = PlaceButton(this, IDC_ACTION, kActionPlace, kMachinePresetFont, false);
+    m_Quit = PlaceButton(this, IDC_QUIT, kQuitPlace, kMachinePresetFont, false);
     connect(m_Action, &QPushButton::clicked, this, &CMachinePresetDialog::OnAction);
     connect(m_Quit, &QPushButton::clicked, this, &QDialog::reject);
 }

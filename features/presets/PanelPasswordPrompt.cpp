@@ -16,12 +16,12 @@ const char* const g_PanelPassword = "kq3527";
 namespace {
 
 // Template 938 in dialog units of System 10.
-constexpr platform::TemplateFont kFont = platform::kSystem10;
-const QSize kSize(187, 194);
-const QRect kEditPlace(22, 38, 93, 12);
+constexpr platform::TemplateFont kPanelPasswordFont = platform::kSystem10;
+const QSize kPanelPasswordSize(187, 194);
+const QRect kPanelPasswordEditPlace(22, 38, 93, 12);
 const QRect kClosePlace(118, 7, 8, 10);
 const QRect kMinimisePlace(107, 9, 8, 10);
-const QRect kOkPlace(26, 59, 77, 10);
+const QRect kPanelPasswordOkPlace(26, 59, 77, 10);
 constexpr int kBackground = 939;
 
 const BiText kWrongText{"密码错误!", "Password error!"};
@@ -29,7 +29,7 @@ const BiText kWrongText{"密码错误!", "Password error!"};
 CStateButton* PlaceStateButton(QWidget* parent, int id, const QRect& dlu) {
     auto* b = new CStateButton(parent, id);
     b->setObjectName(QString::number(id));
-    b->setGeometry(platform::DluToPixels(dlu, kFont));
+    b->setGeometry(platform::DluToPixels(dlu, kPanelPasswordFont));
     return b;
 }
 
@@ -37,17 +37,17 @@ CStateButton* PlaceStateButton(QWidget* parent, int id, const QRect& dlu) {
 
 CPanelPasswordPrompt::CPanelPasswordPrompt(QWidget* parent)
     : MessageTarget(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint) {
-    setFixedSize(platform::DluToPixels(kSize, kFont));
+    setFixedSize(platform::DluToPixels(kPanelPasswordSize, kPanelPasswordFont));
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_Close = PlaceStateButton(this, IDC_CLOSE, kClosePlace);
     m_Minimise = PlaceStateButton(this, IDC_MINIMISE, kMinimisePlace);
     m_Edit = new CPasswordEdit(this);
     m_Edit->setObjectName(QString::number(IDC_PASSWORD));
-    m_Edit->setGeometry(platform::DluToPixels(kEditPlace, kFont));
+    m_Edit->setGeometry(platform::DluToPixels(kPanelPasswordEditPlace, kPanelPasswordFont));
     m_Edit->setEchoMode(QLineEdit::Password);
     m_Edit->setAlignment(Qt::AlignCenter);
     m_Edit->installEventFilter(this);
-    m_Ok = PlaceStateButton(this, IDC_OK, kOkPlace);
+    m_Ok = PlaceStateButton(this, IDC_OK, kPanelPasswordOkPlace);
 }
 
 void CPanelPasswordPrompt::showEvent(QShowEvent* event) {

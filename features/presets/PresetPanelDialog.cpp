@@ -18,8 +18,8 @@
 namespace {
 
 // Template 874 in dialog units of System 10.
-constexpr platform::TemplateFont kFont = platform::kSystem10;
-const QSize kSize(187, 316);
+constexpr platform::TemplateFont kPresetPanelFont = platform::kSystem10;
+const QSize kPresetPanelSize(187, 316);
 constexpr int kBackgroundCn = 875, kBackgroundEn = 876, kBackgroundFirst = 877;
 
 // Off normal, hover, pressed; on normal, hover, pressed (0: the off picture).
@@ -80,12 +80,12 @@ const BiText kConnectionFailure{"连接失败  请检查USB线缆是否插好或
 
 CPresetPanelDialog::CPresetPanelDialog(QWidget* parent)
     : MessageTarget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint) {
-    setFixedSize(platform::DluToPixels(kSize, kFont));
+    setFixedSize(platform::DluToPixels(kPresetPanelSize, kPresetPanelFont));
     setAttribute(Qt::WA_OpaquePaintEvent);
     for (const ButtonPlace& place : kPlaces) {
         auto* b = new CStateButton(this, place.id);
         b->setObjectName(QString::number(place.id));
-        b->setGeometry(platform::DluToPixels(place.dlu, kFont));
+        b->setGeometry(platform::DluToPixels(place.dlu, kPresetPanelFont));
         // Presets 7 to 10 have no pictures: they stay hidden, so that
         // nothing unseen sits over the buttons of the first page.
         if (!HasPictures(place)) b->hide();

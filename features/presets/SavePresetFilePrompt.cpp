@@ -9,11 +9,11 @@
 namespace {
 
 // Template 719 in dialog units of Arial 9.
-constexpr platform::TemplateFont kFont = platform::kArial9;
-const QSize kSize(183, 78);
+constexpr platform::TemplateFont kSavePresetFileFont = platform::kArial9;
+const QSize kSavePresetFileSize(183, 78);
 const QRect kYesPlace(9, 56, 50, 14);
 const QRect kNoPlace(67, 56, 50, 14);
-const QRect kCancelPlace(125, 56, 50, 14);
+const QRect kSavePresetFileCancelPlace(125, 56, 50, 14);
 const QRect kQuestionPlace(1, 30, 180, 16);
 
 } // namespace
@@ -22,11 +22,11 @@ CSavePresetFilePrompt::CSavePresetFilePrompt(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Lumara-Exiting Application"));
-    SetUpTemplateDialog(*this, kFont, kSize);
-    m_Yes = PlaceButton(this, 1, kYesPlace, kFont, true);
-    m_No = PlaceButton(this, IDC_NO, kNoPlace, kFont, false);
-    m_Cancel = PlaceButton(this, 2, kCancelPlace, kFont, false);
-    m_Question = PlaceControl<QLabel>(this, IDC_QUESTION, kQuestionPlace, kFont);
+    SetUpTemplateDialog(*this, kSavePresetFileFont, kSavePresetFileSize);
+    m_Yes = PlaceButton(this, 1, kYesPlace, kSavePresetFileFont, true);
+    m_No = PlaceButton(this, IDC_NO, kNoPlace, kSavePresetFileFont, false);
+    m_Cancel = PlaceButton(this, 2, kSavePresetFileCancelPlace, kSavePresetFileFont, false);
+    m_Question = PlaceControl<QLabel>(this, IDC_QUESTION, kQuestionPlace, kSavePresetFileFont);
     m_Question->setAlignment(Qt::AlignCenter);
     connect(m_Yes, &QPushButton::clicked, this, &CSavePresetFilePrompt::accept);
     connect(m_No, &QPushButton::clicked, this, &CSavePresetFilePrompt::OnNo);

@@ -14,26 +14,26 @@
 namespace {
 
 // Template 100 in dialog units of MS Sans Serif 8.
-constexpr platform::TemplateFont kFont = platform::kMsSansSerif8;
-const QSize kSize(235, 56);
+constexpr platform::TemplateFont kAboutFont = platform::kMsSansSerif8;
+const QSize kAboutSize(235, 56);
 const QRect kIconPlace(11, 17, 20, 20);
 const QRect kVersionPlace(40, 10, 130, 10);
 const QRect kSecondPlace(40, 25, 130, 20);
-const QRect kOkPlace(178, 7, 50, 16);
+const QRect kAboutOkPlace(178, 7, 50, 16);
 
 } // namespace
 
 CAboutDialog::CAboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
-    SetUpTemplateDialog(*this, kFont, kSize);
-    m_Icon = PlaceControl<QLabel>(this, IDC_ICON, kIconPlace, kFont);
+    SetUpTemplateDialog(*this, kAboutFont, kAboutSize);
+    m_Icon = PlaceControl<QLabel>(this, IDC_ICON, kIconPlace, kAboutFont);
     m_Icon->setPixmap(skin::Pixmap(IDC_ICON));
     m_Icon->setAlignment(Qt::AlignCenter);
-    m_Version = PlaceControl<QLabel>(this, IDC_VERSION, kVersionPlace, kFont);
-    m_Second = PlaceControl<QLabel>(this, IDC_COPYRIGHT, kSecondPlace, kFont);
+    m_Version = PlaceControl<QLabel>(this, IDC_VERSION, kVersionPlace, kAboutFont);
+    m_Second = PlaceControl<QLabel>(this, IDC_COPYRIGHT, kSecondPlace, kAboutFont);
     m_Second->setWordWrap(true);
-    m_Ok = PlaceButton(this, 1, kOkPlace, kFont, true);
+    m_Ok = PlaceButton(this, 1, kAboutOkPlace, kAboutFont, true);
     m_Ok->setText(QStringLiteral("OK"));
     connect(m_Ok, &QPushButton::clicked, this, &QDialog::accept);
 

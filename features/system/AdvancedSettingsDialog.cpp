@@ -38,7 +38,7 @@ const int CAdvancedSettingsDialog::kFocusOrder[kEditCount] = {2731, 2791, 2792, 
 namespace {
 
 constexpr int kBackgroundCn = 6750, kBackgroundEn = 6751;
-const QSize kSize(760, 486);
+const QSize kAdvancedSettingsSize(760, 486);
 
 // The source values are the volumes of S/PDIF, Hi.Level and Phone (source
 // codes 0 to 2); the master values are the master volume word and the master
@@ -50,7 +50,7 @@ constexpr int kAttackMax = 206; // 200 ms
 constexpr int kCompressorMax = 360;
 constexpr int kPortMax = 65535;
 
-struct FieldLayout {
+struct AdvancedSettingsFieldLayout {
     int id;
     int spinId;
     QRect place;
@@ -61,7 +61,7 @@ struct FieldLayout {
 };
 
 // clang-format off
-const FieldLayout kFieldLayouts[] = {
+const AdvancedSettingsFieldLayout kAdvancedFieldLayouts[] = {
     {CAdvancedSettingsDialog::IDC_SOURCE_A, 2732, {110, 128, 76, 24}, numfield::kGain, 0, kSourceMax, 1, 60, "dB"},
     {CAdvancedSettingsDialog::IDC_SOURCE_B, 2793, {216, 128, 76, 24}, numfield::kGain, 0, kSourceMax, 1, 60, "dB"},
     {CAdvancedSettingsDialog::IDC_SOURCE_C, 2794, {322, 128, 76, 24}, numfield::kGain, 0, kSourceMax, 1, 60, "dB"},
@@ -93,7 +93,7 @@ CAdvancedSettingsDialog::CAdvancedSettingsDialog(ISettingsDialogHost* view, QWid
     : MessageTarget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowCloseButtonHint),
       m_View(view) {
-    setFixedSize(kSize);
+    setFixedSize(kAdvancedSettingsSize);
     setFont(SharedFonts().dialog14);
     m_Address = Make<QLineEdit>(this, IDC_ADDRESS, {110, 40, 150, 24});
     m_Address->setValidator(new QRegularExpressionValidator(
@@ -131,7 +131,7 @@ CAdvancedSettingsDialog::CAdvancedSettingsDialog(ISettingsDialogHost* view, QWid
 CAdvancedSettingsDialog::~CAdvancedSettingsDialog() = default;
 
 void CAdvancedSettingsDialog::CreateFields() {
-    for (const FieldLayout& s : kFieldLayouts) {
+    for (const AdvancedSettingsFieldLayout& s : kAdvancedFieldLayouts) {
         Field f{s.id, s.spinId, Make<CNumEdit>(this, s.id, s.place), nullptr};
         f.spin = Make<CNumSpin>(this, s.spinId,
                                 QRect(s.place.right() + 1, s.place.top(), 16, s.place.height()));

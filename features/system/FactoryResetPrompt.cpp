@@ -9,21 +9,21 @@
 namespace {
 
 // Template 1276 in dialog units of Arial 8.
-constexpr platform::TemplateFont kFont = platform::kArial8;
-const QSize kSize(230, 92);
+constexpr platform::TemplateFont kFactoryResetFont = platform::kArial8;
+const QSize kFactoryResetSize(230, 92);
 const QRect kTitlePlace(10, 6, 210, 16);
 const QRect kTextPlace(10, 28, 210, 30);
-const QRect kOkPlace(45, 68, 60, 16);
-const QRect kCancelPlace(125, 68, 60, 16);
+const QRect kFactoryResetOkPlace(45, 68, 60, 16);
+const QRect kFactoryResetCancelPlace(125, 68, 60, 16);
 
 } // namespace
 
 CFactoryResetPrompt::CFactoryResetPrompt(QWidget* parent)
-    : CSkinDialog(parent, kFont, kSize, Keys::Dialog) {
+    : CSkinDialog(parent, kFactoryResetFont, kFactoryResetSize, Keys::Dialog) {
     m_Text = Place<QLabel>(IDC_TEXT, kTextPlace);
     m_Title = Place<QLabel>(IDC_TITLE, kTitlePlace);
-    m_Ok = PlaceButton(1, kOkPlace, true);
-    m_Cancel = PlaceButton(2, kCancelPlace, false);
+    m_Ok = PlaceButton(1, kFactoryResetOkPlace, true);
+    m_Cancel = PlaceButton(2, kFactoryResetCancelPlace, false);
     for (QLabel* label : {m_Text, m_Title}) {
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);

@@ -11,8 +11,8 @@
 namespace {
 
 // Template 1312 in dialog units of Arial 8.
-constexpr platform::TemplateFont kFont = platform::kArial8;
-const QSize kSize(150, 66);
+constexpr platform::TemplateFont kMixAccessCodeFont = platform::kArial8;
+const QSize kMixAccessCodeSize(150, 66);
 const QRect kPromptPlace(10, 8, 130, 12);
 const QRect kEditPlace(35, 24, 80, 13);
 const QRect kOkPlace(14, 45, 50, 14);
@@ -24,7 +24,7 @@ const BiText kLengthText{"输入密码格式不正确!请输入8位数密码!",
 } // namespace
 
 CMixAccessCodePrompt::CMixAccessCodePrompt(QWidget* parent)
-    : CSkinDialog(parent, kFont, kSize, Keys::Dialog) {
+    : CSkinDialog(parent, kMixAccessCodeFont, kMixAccessCodeSize, Keys::Dialog) {
     m_Prompt = Place<CTransparentStatic>(IDC_PROMPT, kPromptPlace);
     m_Edit = Place<QLineEdit>(IDC_CODE, kEditPlace);
     m_Edit->setEchoMode(QLineEdit::Password);

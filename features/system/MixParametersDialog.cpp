@@ -19,11 +19,11 @@
 namespace {
 
 // Template 1189 in dialog units of Arial 7.
-constexpr platform::TemplateFont kFont = platform::kArial7;
-const QSize kSize(196, 91);
+constexpr platform::TemplateFont kMixParametersFont = platform::kArial7;
+const QSize kMixParametersSize(196, 91);
 
-constexpr int kBackgroundCn = 1190;
-constexpr int kBackgroundEn = 1191;
+constexpr int kMixParametersBackgroundCn = 1190;
+constexpr int kMixParametersBackgroundEn = 1191;
 constexpr unsigned kSwitchOff = 1337;
 constexpr unsigned kSwitchOn = 1338;
 constexpr unsigned kListNormal = 1273;
@@ -31,7 +31,7 @@ constexpr unsigned kListHover = 1274;
 // The gate the hidden switch turns on: -75 dBu.
 constexpr uint8_t kSwitchGate = 45;
 
-struct FieldLayout {
+struct MixParametersFieldLayout {
     int editId;
     int spinId;
     QRect place; // dialog units
@@ -44,7 +44,7 @@ struct FieldLayout {
     int textLimit;
 };
 // In the order the set-up goes through them: level, attenuation, time, gate.
-const FieldLayout kFields[4] = {
+const MixParametersFieldLayout kFields[4] = {
     {CMixParametersDialog::IDC_LEVEL, CMixParametersDialog::IDC_LEVEL_SPIN, QRect(0, 0, 88, 12),
      false, 26, 120.0, "", 0, 120, 8},
     {CMixParametersDialog::IDC_ATTENUATION, CMixParametersDialog::IDC_ATTENUATION_SPIN,
@@ -58,11 +58,11 @@ const FieldLayout kFields[4] = {
 } // namespace
 
 CMixParametersDialog::CMixParametersDialog(ISettingsDialogHost* view, QWidget* parent)
-    : CSkinDialog(parent, kFont, kSize, Keys::StayOpen), m_View(view),
+    : CSkinDialog(parent, kMixParametersFont, kMixParametersSize, Keys::StayOpen), m_View(view),
       m_Timer([this] { OnTimer(); }) {
-    m_Background = skin::LanguagePixmap(kBackgroundEn, kBackgroundCn);
+    m_Background = skin::LanguagePixmap(kMixParametersBackgroundEn, kMixParametersBackgroundCn);
     for (int f = 0; f < kFieldCount; ++f) {
-        const FieldLayout& layout = kFields[f];
+        const MixParametersFieldLayout& layout = kFields[f];
         m_Edit[f] = Place<CNumEdit>(layout.editId, layout.place);
         m_Spin[f] = Place<CNumSpin>(layout.spinId, layout.place);
         m_Spin[f]->hide();
@@ -90,7 +90,7 @@ void CMixParametersDialog::OnInitDialog() {
     m_SourceList->CreateDropList(this, kSourceListId);
     m_SourceList->EnableMoveNotify(true);
     for (int f = 0; f < kFieldCount; ++f) {
-        const FieldLayout& layout = kFields[f];
+        const MixParametersFieldLayout& layout = kFields[f];
         m_Spin[f]->SetBuddy(m_Edit[f]);
         m_Spin[f]->SetRange32(layout.minimum, layout.maximum);
         m_Edit[f]->SetScale(1.0);

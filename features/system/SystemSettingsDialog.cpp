@@ -20,8 +20,8 @@
 namespace {
 
 // Template 108 in dialog units of Arial 8.
-constexpr platform::TemplateFont kFont = platform::kArial8;
-const QSize kSize(730, 271);
+constexpr platform::TemplateFont kSystemSettingsFont = platform::kArial8;
+const QSize kSystemSettingsSize(730, 271);
 
 // The groups: two lines of four.
 constexpr int kGroupLeft[4] = {39, 210, 382, 554};
@@ -116,7 +116,7 @@ int CSystemSettingsDialog::SpinId(Field field, int row) {
 }
 
 CSystemSettingsDialog::CSystemSettingsDialog(QWidget* parent)
-    : CSkinDialog(parent, kFont, kSize, Keys::StayOpen) {
+    : CSkinDialog(parent, kSystemSettingsFont, kSystemSettingsSize, Keys::StayOpen) {
     CreateControls();
 }
 

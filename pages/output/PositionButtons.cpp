@@ -13,7 +13,7 @@ namespace {
 // Button id, first picture (normal; +1 hover, +2 pressed and checked) and
 // place of each speaker type 1..24: the front of the car at the top, left
 // outputs on the left. Types that exclude each other share a place.
-struct PositionLayout {
+struct PositionButtonLayout {
     int id;
     unsigned picture;
     QPoint at;
@@ -21,7 +21,7 @@ struct PositionLayout {
 constexpr int kLeftX = 14, kRightX = 178;
 constexpr int kFrontTweeterY = 8, kFrontMidY = 46, kFrontWooferY = 84, kRearTweeterY = 122,
               kRearWooferY = 158;
-const PositionLayout kPositions[24] = {
+const PositionButtonLayout kButtonPositions[24] = {
     {4605, 7100, {kLeftX, kFrontTweeterY}},  // 1 front left tweeter
     {4604, 7103, {kLeftX, kFrontMidY}},      // 2 front left midrange
     {4603, 7106, {kLeftX, kFrontWooferY}},   // 3 front left woofer
@@ -55,12 +55,12 @@ constexpr int kCentreTweeter = 19, kCentreWoofer = 20;
 } // namespace
 
 int CPositionButtons::ButtonId(int type) {
-    return type >= 1 && type <= 24 ? kPositions[type - 1].id : 0;
+    return type >= 1 && type <= 24 ? kButtonPositions[type - 1].id : 0;
 }
 
 int CPositionButtons::TypeOfButton(int id) {
     for (int t = 1; t <= 24; ++t)
-        if (kPositions[t - 1].id == id) return t;
+        if (kButtonPositions[t - 1].id == id) return t;
     return 0;
 }
 
@@ -70,7 +70,7 @@ CPositionButtons::CPositionButtons(QWidget* page, IOutputWindows* outputs)
     // Only the buttons draw: the page shows through the layer.
     setAttribute(Qt::WA_NoSystemBackground);
     for (int t = 1; t <= 24; ++t) {
-        const PositionLayout& p = kPositions[t - 1];
+        const PositionButtonLayout& p = kButtonPositions[t - 1];
         CPngButton* b = m_Buttons[t - 1] = new CPngButton(this, p.id);
         b->SetImages(p.picture, p.picture + 1, p.picture + 2);
         b->SetCheckedImages(p.picture + 2, p.picture + 2, p.picture + 2);

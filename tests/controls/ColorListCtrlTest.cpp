@@ -9,10 +9,10 @@
 
 namespace {
 
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
+const QColor kColorListCtrlRed(255, 0, 0);
+const QColor kColorListCtrlBlue(0, 0, 255);
 const QColor kYellow(255, 255, 0);
-const QColor kGrey(128, 128, 128);
+const QColor kColorListCtrlGrey(128, 128, 128);
 
 class ColorListCtrlTest : public ::testing::Test {
 protected:
@@ -38,13 +38,13 @@ TEST_F(ColorListCtrlTest, TheLastRecordOfACellCounts) {
     const QPalette pal = QApplication::palette();
     EXPECT_EQ(list.ColoursOf(0, 0).text, pal.color(QPalette::Text));
     EXPECT_EQ(list.ColoursOf(0, 0).background, pal.color(QPalette::Base));
-    list.SetItemColor(1, 2, kRed, kYellow);
-    list.SetItemColor(1, 2, kBlue, kGrey);
+    list.SetItemColor(1, 2, kColorListCtrlRed, kYellow);
+    list.SetItemColor(1, 2, kColorListCtrlBlue, kColorListCtrlGrey);
     EXPECT_EQ(list.Records().size(), 2u); // earlier records stay
-    EXPECT_EQ(list.ColoursOf(1, 2).text, kBlue);
-    EXPECT_EQ(list.ColoursOf(1, 2).background, kGrey);
-    EXPECT_EQ(Background(1, 2), kGrey);
-    list.SetRowColor(3, kRed, kYellow);
+    EXPECT_EQ(list.ColoursOf(1, 2).text, kColorListCtrlBlue);
+    EXPECT_EQ(list.ColoursOf(1, 2).background, kColorListCtrlGrey);
+    EXPECT_EQ(Background(1, 2), kColorListCtrlGrey);
+    list.SetRowColor(3, kColorListCtrlRed, kYellow);
     EXPECT_EQ(list.Records().size(), 5u);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(list.ColoursOf(3, c).background, kYellow);
@@ -54,18 +54,18 @@ TEST_F(ColorListCtrlTest, TheLastRecordOfACellCounts) {
 }
 
 TEST_F(ColorListCtrlTest, DeletingARowKeepsTheOtherRowsColours) {
-    list.SetRowColor(1, kRed, kYellow);
-    list.SetRowColor(2, kBlue, kGrey);
-    list.SetRowColor(3, kRed, kBlue);
+    list.SetRowColor(1, kColorListCtrlRed, kYellow);
+    list.SetRowColor(2, kColorListCtrlBlue, kColorListCtrlGrey);
+    list.SetRowColor(3, kColorListCtrlRed, kColorListCtrlBlue);
     EXPECT_FALSE(list.DeleteItem(9));
     EXPECT_EQ(list.Records().size(), 9u);
     ASSERT_TRUE(list.DeleteItem(2));
     // Row 2's records are gone; the row below moved up with its colours.
     EXPECT_EQ(list.GetItemText(2, 0), QStringLiteral("row 3"));
-    EXPECT_EQ(list.ColoursOf(2, 0).background, kBlue);
+    EXPECT_EQ(list.ColoursOf(2, 0).background, kColorListCtrlBlue);
     EXPECT_EQ(list.ColoursOf(1, 0).background, kYellow);
     EXPECT_EQ(list.ColoursOf(3, 0).background, QApplication::palette().color(QPalette::Base));
-    EXPECT_EQ(Background(2, 0), kBlue);
+    EXPECT_EQ(Background(2, 0), kColorListCtrlBlue);
     list.DeleteAllItems();
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_TRUE(list.Records().empty());

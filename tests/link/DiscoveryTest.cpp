@@ -19,7 +19,7 @@ using ::testing::IsEmpty;
 namespace {
 
 // What the view does on hot-plug, recorded.
-class HostDouble : public IUsbHost {
+class UsbHostDouble : public IUsbHost {
 public:
     bool IsConnected() override { return connected; }
     bool ConnectUsbPath(const std::string& path) override {
@@ -64,7 +64,7 @@ protected:
     sim::SimHidBackend backend;
     CMemorySettingsGroup marks;
     CUsbLink usb{backend, marks};
-    HostDouble host;
+    UsbHostDouble host;
 };
 
 TEST_F(DiscoveryTest, OnlyTheDspsInterfacesAreListed) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr GraphRect kPlotArea{40, 10, 640, 250};
+constexpr GraphRect kCountPlotArea{40, 10, 640, 250};
 
 // The channel a case changes: output 0 or music input 0.
 enum class Channel { Output, Music };
@@ -50,8 +50,8 @@ std::vector<float> CurveOf(CPresetModel& m, Channel c) {
 // that switching or resetting them shows.
 std::unique_ptr<CPresetModel> PreparedModel() {
     auto m = std::make_unique<CPresetModel>();
-    m->SetOutputGraphRect(kPlotArea);
-    m->SetMusicGraphRect(kPlotArea);
+    m->SetOutputGraphRect(kCountPlotArea);
+    m->SetMusicGraphRect(kCountPlotArea);
     for (Channel c : {Channel::Output, Channel::Music}) {
         CEqualiser& eq = EqOf(*m, c);
         eq.GetAt(5)->SetGainCode(290);

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<uint8_t> Frame(const PacketPtr& p) {
+std::vector<uint8_t> ChannelFrame(const PacketPtr& p) {
     return p ? Bytes(p->GetData(), static_cast<size_t>(p->GetLength())) : std::vector<uint8_t>{};
 }
 
@@ -265,7 +265,7 @@ TEST_F(OutputChannelTest, ChannelIndexSwitchesItsInput) {
 TEST_F(OutputChannelTest, ItemWriters) {
     for (int s = 9; s <= 16; ++s)
         Out(3).MixDynamics().SetMixLevel(s, static_cast<uint8_t>(s));
-    const auto frame = Frame(Out(3).MixDynamics().WriteMixItemB(1));
+    const auto frame = ChannelFrame(Out(3).MixDynamics().WriteMixItemB(1));
     ASSERT_EQ(frame.size(), 24u);
     EXPECT_EQ(Bytes(frame.data() + 7, 3), Hex("04 03 22"));
     EXPECT_EQ(Bytes(frame.data() + 14, 8), Hex("09 0A 0B 0C 0D 0E 0F 10"));
@@ -278,7 +278,7 @@ TEST_F(OutputChannelTest, ItemWriters) {
 
     std::memcpy(OutputBlock(3) + 288, Hex("20 21 31 32 33 34 35 36").data(), 8);
     Out(3).SetName("ignored");
-    const auto name = Frame(Out(3).NameItemPacket());
+    const auto name = ChannelFrame(Out(3).NameItemPacket());
     EXPECT_EQ(Bytes(name.data() + 14, 8), Hex("20 21 31 32 33 34 35 36"));
 
     EXPECT_EQ(Out(3).WriteBandItem(31, 31), nullptr) << "only bands go through WriteBandItem";
@@ -296,7 +296,7 @@ TEST_F(OutputChannelTest, ItemWriters) {
 TEST_F(OutputChannelTest, CrossoverFromFiltersSendsTargetsAtOnce) {
     g_DeviceSynced = 1;
     Out(5).SetSpeakerType(3); // 70 / 320, high-pass lagging behind from 20 Hz
-    const auto frame = Frame(Out(5).WriteCrossoverFromFilters());
+    const auto frame = ChannelFrame(Out(5).WriteCrossoverFromFilters());
     ASSERT_EQ(frame.size(), 24u);
     EXPECT_EQ(Bytes(frame.data() + 14, 8), Hex("46 00 01 01 40 01 01 01"));
     EXPECT_FALSE(Out(5).GetHighPass()->IsChanged());

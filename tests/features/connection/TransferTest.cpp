@@ -33,8 +33,8 @@
 
 namespace {
 
-constexpr uint8_t kRead = 0xA2;
-constexpr uint8_t kWrite = 0xA1;
+constexpr uint8_t kTransferRead = 0xA2;
+constexpr uint8_t kTransferWrite = 0xA1;
 constexpr int kNone = -1; // no progress value: a packet outside the numbering
 
 // One queued packet as the test reads it.
@@ -68,19 +68,19 @@ struct Want {
 };
 
 Want Sys(int code, int slot = 0, std::vector<uint8_t> payload = {}) {
-    return {kWrite, slot, 9, code, 0, kNone, 0, std::move(payload)};
+    return {kTransferWrite, slot, 9, code, 0, kNone, 0, std::move(payload)};
 }
 Want SysP(int code, int slot, int progress) {
-    return {kWrite, slot, 9, code, 0, progress};
+    return {kTransferWrite, slot, 9, code, 0, progress};
 }
 Want Block(int slot, int group, int index, int progress, int notify = 0) {
-    return {kWrite, slot, group, index, 0, progress, notify};
+    return {kTransferWrite, slot, group, index, 0, progress, notify};
 }
 Want Read(int slot, int group, int index, int item, int progress, int notify = 0) {
-    return {kRead, slot, group, index, item, progress, notify};
+    return {kTransferRead, slot, group, index, item, progress, notify};
 }
 Want Item(int group, int channel, int item) {
-    return {kWrite, 0, group, channel, item};
+    return {kTransferWrite, 0, group, channel, item};
 }
 
 void ExpectQueued(const std::vector<Queued>& got, const std::vector<Want>& want) {

@@ -23,12 +23,12 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::string StoredName(int n) {
+std::string MachinePresetDialogStoredName(int n) {
     DeviceLockGuard lock(g_DeviceLock);
     return FieldToString(StoredPreset(n), 16);
 }
 
-std::string DeviceName(const std::vector<uint8_t>& block) {
+std::string MachinePresetDialogDeviceName(const std::vector<uint8_t>& block) {
     return FieldToString(block.data(), 16);
 }
 
@@ -258,7 +258,7 @@ TEST_F(MachinePresetDialogTest, TheMenusLoadInAnyModeAndTheActionButtonFollowsTh
     });
     ASSERT_TRUE(Settled());
     ExpectFramesStartWith(SinceMark(), LoadFrames(5));
-    EXPECT_EQ(StoredName(5), "Preset 5"); // a load deletes nothing
+    EXPECT_EQ(MachinePresetDialogStoredName(5), "Preset 5"); // a load deletes nothing
 }
 
 // ---------------------------------------------------------------------------
@@ -300,11 +300,11 @@ TEST_F(MachinePresetDialogTest, ARefusedNameChangesNothing) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(Text(boxes[0].text), c.said);
         EXPECT_EQ(Text(boxes[0].caption), "Prompting");
-        EXPECT_EQ(StoredName(2), "Preset 2");
+        EXPECT_EQ(MachinePresetDialogStoredName(2), "Preset 2");
         QApplication::processEvents();
         EXPECT_TRUE(WithoutStatus(SinceMark()).empty());
     }
-    EXPECT_EQ(DeviceName(device.StoredPreset(2)), "Preset 2");
+    EXPECT_EQ(MachinePresetDialogDeviceName(device.StoredPreset(2)), "Preset 2");
 }
 
 TEST_F(MachinePresetDialogTest, SavingAsStoresTheSettingsUnderTheNewName) {
@@ -320,8 +320,8 @@ TEST_F(MachinePresetDialogTest, SavingAsStoresTheSettingsUnderTheNewName) {
         d.QuitButton()->click();
     });
     ASSERT_TRUE(Settled());
-    EXPECT_EQ(StoredName(6), "Stage");
-    EXPECT_EQ(DeviceName(device.StoredPreset(6)), "Stage");
+    EXPECT_EQ(MachinePresetDialogStoredName(6), "Stage");
+    EXPECT_EQ(MachinePresetDialogDeviceName(device.StoredPreset(6)), "Stage");
     EXPECT_EQ(device.Record(52), std::vector<uint8_t>{6});
     EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Stage");
     EXPECT_TRUE(boxes.empty());
@@ -375,13 +375,13 @@ TEST_F(MachinePresetDialogTest, TheDeleteKeyAsksAndANoPutsTheNameBack) {
         EXPECT_EQ(boxes[0].buttons.size(), 2);
         ASSERT_TRUE(Settled());
         if (!c.yes) {
-            EXPECT_EQ(StoredName(3), "Preset 3");
+            EXPECT_EQ(MachinePresetDialogStoredName(3), "Preset 3");
             EXPECT_TRUE(WithoutStatus(SinceMark()).empty());
             continue;
         }
-        EXPECT_EQ(StoredName(3), "");
+        EXPECT_EQ(MachinePresetDialogStoredName(3), "");
         ExpectFramesStartWith(SinceMark(), c.frames);
-        EXPECT_EQ(DeviceName(device.StoredPreset(3)), "");
+        EXPECT_EQ(MachinePresetDialogDeviceName(device.StoredPreset(3)), "");
     }
 }
 

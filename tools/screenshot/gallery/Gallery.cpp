@@ -45,8 +45,13 @@ void Gallery::Settle(int ms) {
 bool Gallery::WaitFor(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
+    // The loop sleeps until an event comes, the tick at the latest: it looks
+    // at what it waits for as often as before without spinning between
+    // events, which took a core from the tests beside it.
+    QTimer tick;
+    tick.start(5);
     while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 

@@ -55,7 +55,7 @@ const ShotRegistration kSystemMenu("system-menu", [](Gallery& g) {
 });
 
 // A dialog shown as its command opens it, without its modal loop.
-template <class Dialog> Pose Shown(Dialog* dialog) {
+template <class Dialog> Pose MenuShown(Dialog* dialog) {
     dialog->show();
     return Pose{dialog, {}, {}, [dialog] { delete dialog; }};
 }
@@ -64,7 +64,7 @@ template <class Dialog> Pose Shown(Dialog* dialog) {
 const ShotRegistration kSystemDialog("system-dialog", [](Gallery& g) {
     auto* dialog = new CSystemSettingsDialog(&g.View());
     dialog->SetData(g.View().Data());
-    Pose pose = Shown(dialog);
+    Pose pose = MenuShown(dialog);
     const struct {
         CSystemSettingsDialog::Field field;
         int value;
@@ -82,11 +82,11 @@ const ShotRegistration kSystemDialog("system-dialog", [](Gallery& g) {
 const ShotRegistration kMixParameters("mix-parameters", [](Gallery& g) {
     auto* dialog = new CMixParametersDialog(&g.View().System(), &g.View());
     dialog->SetData(g.View().Data());
-    return Shown(dialog);
+    return MenuShown(dialog);
 });
 
 const ShotRegistration kSourceVolumes("source-volumes", [](Gallery& g) {
-    return Shown(new CSourceVolumesDialog(&g.View().System(), &g.View()));
+    return MenuShown(new CSourceVolumesDialog(&g.View().System(), &g.View()));
 });
 
 // The widest values with the sign and the narrowest: -59, -25, -10 and 0 dB,
@@ -103,7 +103,7 @@ const ShotRegistration kSourceVolumeLevels("source-volumes-levels", [](Gallery& 
         }
     }
     auto* dialog = new CSourceVolumesDialog(&g.View().System(), &g.View());
-    Pose pose = Shown(dialog);
+    Pose pose = MenuShown(dialog);
     dialog->setFocus(); // every field as it shows without the focus
     pose.undo = [dialog, kept] {
         delete dialog;
@@ -117,7 +117,7 @@ const ShotRegistration kSourceVolumeLevels("source-volumes-levels", [](Gallery& 
 const ShotRegistration kAccessCode("access-code", [](Gallery& g) {
     auto* dialog = new CMixAccessCodePrompt(&g.View());
     dialog->CodeEdit()->setText(QStringLiteral("6039"));
-    return Shown(dialog);
+    return MenuShown(dialog);
 });
 
 const ShotRegistration kAccessCodeShort("message-access-code-length", [](Gallery& g) {
@@ -157,19 +157,19 @@ const ShotRegistration kFactoryResetOffline("message-factory-reset-offline", [](
 });
 
 const ShotRegistration kSourcePresets("source-presets", [](Gallery& g) {
-    return Shown(new CSourcePresetsDialog(&g.View().System(), &g.View()));
+    return MenuShown(new CSourcePresetsDialog(&g.View().System(), &g.View()));
 });
 
 const ShotRegistration kDefaultSource("default-source", [](Gallery& g) {
-    return Shown(new CDefaultSourceDialog(&g.View().System(), &g.View()));
+    return MenuShown(new CDefaultSourceDialog(&g.View().System(), &g.View()));
 });
 
 const ShotRegistration kFactoryReset("factory-reset", [](Gallery& g) {
-    return Shown(new CFactoryResetPrompt(&g.View()));
+    return MenuShown(new CFactoryResetPrompt(&g.View()));
 });
 
 const ShotRegistration kMapReset("map-reset", [](Gallery& g) {
-    return Shown(new COutputMapResetPrompt(&g.View()));
+    return MenuShown(new COutputMapResetPrompt(&g.View()));
 });
 
 // The help file is not installed next to the gallery.

@@ -17,14 +17,14 @@
 
 namespace {
 
-class LanguageScope {
+class PresetLanguageScope {
 public:
-    explicit LanguageScope(int language) : kept_(g_LanguageFlag.load()) {
+    explicit PresetLanguageScope(int language) : kept_(g_LanguageFlag.load()) {
         g_LanguageFlag = language;
     }
-    ~LanguageScope() { g_LanguageFlag = kept_; }
-    LanguageScope(const LanguageScope&) = delete;
-    LanguageScope& operator=(const LanguageScope&) = delete;
+    ~PresetLanguageScope() { g_LanguageFlag = kept_; }
+    PresetLanguageScope(const PresetLanguageScope&) = delete;
+    PresetLanguageScope& operator=(const PresetLanguageScope&) = delete;
 
 private:
     int kept_;
@@ -51,7 +51,7 @@ QImage Framed(QDialog& dialog) {
 } // namespace
 
 QImage RenderNamePromptSnapshot(int language, int preset) {
-    LanguageScope scope(language);
+    PresetLanguageScope scope(language);
     CPresetNamePrompt dialog;
     dialog.SetPresetNumber(preset);
     dialog.OnInitDialog();
@@ -59,7 +59,7 @@ QImage RenderNamePromptSnapshot(int language, int preset) {
 }
 
 QImage RenderScenePickerSnapshot(int language, int mode) {
-    LanguageScope scope(language);
+    PresetLanguageScope scope(language);
     CScenePickerDialog dialog;
     dialog.SetMode(mode);
     dialog.OnInitDialog();
@@ -67,14 +67,14 @@ QImage RenderScenePickerSnapshot(int language, int mode) {
 }
 
 QImage RenderPasswordSnapshot(int language, int mode) {
-    LanguageScope scope(language);
+    PresetLanguageScope scope(language);
     CLockPasswordDialog dialog(mode);
     dialog.OnInitDialog();
     return Framed(dialog);
 }
 
 QImage RenderLockPanelSnapshot(int language) {
-    LanguageScope scope(language);
+    PresetLanguageScope scope(language);
     QWidget area;
     area.resize(1275, 607);
     CLockPanelPage panel(&area);
@@ -83,7 +83,7 @@ QImage RenderLockPanelSnapshot(int language) {
 }
 
 QImage RenderMachinePresetSnapshot(int language, int mode) {
-    LanguageScope scope(language);
+    PresetLanguageScope scope(language);
     CMachinePresetDialog dialog(nullptr);
     dialog.SetMode(mode);
     // Shown (off the screen) so that the grid lays out its scroll bars as
