@@ -73,7 +73,9 @@ public:
     // channel): writes sends them through the change entry. On a link they
     // go between the master's mute and its return, as a step of the current
     // preset's data registered in the transfer under way; without one they
-    // are kept for the next connection, and nothing is muted.
+    // are kept for the next connection, and nothing is muted. writes runs
+    // with g_DeviceLock held, taken here: the analysis does not see its
+    // annotation through the std::function.
     void SendMuted(WindowStep step, int channel, const std::function<void()>& writes);
     // An input's block with the input switched off meanwhile, muted.
     void SendInputChannelBlock(int input, TextFieldErrors* refused = nullptr);
