@@ -236,8 +236,12 @@ INSTANTIATE_TEST_SUITE_P(EitherKind, PendingRecordTest,
 // lost, and with any two of them swapped, as a caller might order them: the
 // link leaves the note of what the user had (a muting preset load half sent
 // with its muted master, an edit with its value in the image, a master
-// change the poller had still to send, with its level), the same in every
-// order, and leaves no mark behind that the next link would send again.
+// change the poller had still to send, with its level, and a record write
+// still queued behind the load), the same in every order, as the steps
+// leave it: read before the link's own close saves it again. The worker is
+// held before the steps, so no step races it; the step that stops it is
+// what leaves the link down with no worker, and the device takes nothing
+// more meanwhile. No mark is left behind that the next link would send again.
 enum class EndStep { StopWorker, BacklogEnd, TransfersEnd, DropQueue };
 
 TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
@@ -275,6 +279,9 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
             PutU16(g_DeviceRecords.Bytes().master, 42);
         });
         data->Requests().Ask(SendRequest::MasterRecord);
+        WithDeviceLock([] { g_DeviceRecords.SetPowerOnSource(2); });
+        session->SendCommand(kRecordSourceSetup, 0);
+        const size_t framesBefore = device.FrameCount();
 
         for (EndStep s : order) {
             switch (s) {
@@ -295,15 +302,25 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         EXPECT_FALSE(data->HasPendingChanges());
         EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
         EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
-        // The link's own close ends it once more: nothing changes.
-        Seam(*session).Closer().Disconnect();
+        EXPECT_FALSE(session->IsConnected());
+        EXPECT_FALSE(SessionSeam(*session).HasWorker());
+        EXPECT_EQ(WithoutStatus(device.SeenSince(framesBefore)).size(), 0u);
 
         BacklogNote note;
         ASSERT_TRUE(NoteKept());
         ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
+        // The link's own close ends it once more: nothing changes.
+        Seam(*session).Closer().Disconnect();
+        BacklogNote again;
+        ASSERT_TRUE(NoteKept());
+        ASSERT_EQ(LoadNote(NoteFolder(), &again), NoteRead::Taken);
+        EXPECT_EQ(NoteDifference(again, note), "");
+
         EXPECT_EQ(note.cut, TransferKind::PresetLoad);
         EXPECT_TRUE(note.current);
-        EXPECT_EQ(note.records, std::vector<int>{kRecordMaster});
+        // The records the device lacks, whichever step found each first.
+        std::sort(note.records.begin(), note.records.end());
+        EXPECT_EQ(note.records, (std::vector<int>{kRecordMaster, kRecordSourceSetup}));
         ASSERT_EQ(note.muted.size(), 1u);
         EXPECT_EQ(note.muted[0].masterOn, 1);
         EXPECT_EQ(note.muted[0].origin.place, "/dev/hidraw3");
@@ -313,6 +330,8 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         ASSERT_EQ(note.recordBytes.count(kRecordMaster), 1u);
         EXPECT_EQ(GetU16(note.recordBytes[kRecordMaster].data()), 42);
         EXPECT_EQ(note.recordBytes[kRecordMaster][kMasterOnByte], 1);
+        ASSERT_EQ(note.recordBytes.count(kRecordSourceSetup), 1u);
+        EXPECT_EQ(note.recordBytes[kRecordSourceSetup][kPowerOnSourceByte], 2);
         if (!first) first = note;
         EXPECT_EQ(NoteDifference(note, *first), "");
     }
