@@ -235,13 +235,14 @@ INSTANTIATE_TEST_SUITE_P(EitherKind, PendingRecordTest,
 // The steps of a link's end, as the link's life runs them when a link is
 // lost, and with any two of them swapped, as a caller might order them: the
 // link leaves the note of what the user had (a muting preset load half sent
-// with its muted master, an edit with its value in the image, a master
-// change the poller had still to send, with its level, and a record write
-// still queued behind the load), the same in every order, as the steps
-// leave it: read before the link's own close saves it again. The worker is
-// held before the steps, so no step races it; the step that stops it is
-// what leaves the link down with no worker, and the device takes nothing
-// more meanwhile. No mark is left behind that the next link would send again.
+// with its muted master, an edit with its value in the image, a frequency
+// still stepping at the value the user typed, a master change the poller
+// had still to send, with its level, and a record write still queued behind
+// the load), the same in every order, as the steps leave it: read before the
+// link's own close saves it again. The worker is held before the steps, so
+// no step races it; the step that stops it is what leaves the link down with
+// no worker, and the device takes nothing more meanwhile. No mark is left
+// behind that the next link would send again.
 enum class EndStep { StopWorker, BacklogEnd, TransfersEnd, DropQueue };
 
 TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
@@ -258,6 +259,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
     std::optional<BacklogNote> first;
     PlugUsb();
     constexpr size_t kEditedGain = kOutputBlockOffset + 3 * kOutputBlockSize + 2 * kItemSize + 2;
+    constexpr size_t kSteppingBand = kOutputBlockOffset + 2 * kOutputBlockSize;
     for (const std::vector<EndStep>& order : orders) {
         std::string name;
         for (EndStep s : order)
@@ -272,10 +274,14 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         std::vector<uint8_t> image = WithDeviceLock(
             [] { return std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize); });
         PutU16(image.data() + kEditedGain, 650);
+        PutU16(image.data() + kSteppingBand, 20000);
         for (int i = 0; i < 5; ++i)
             ASSERT_TRUE(SessionSeam(*session).TakeQueuedHead([](const CSendData&) {}));
         WithDeviceLock([&] {
             data->GetOut(3)->GetFilter(2)->SetGainCode(250);
+            CFilter* band = data->GetOut(2)->GetFilter(0);
+            band->SetFreq(20000, 1);
+            band->SetAppliedFreq(20);
             PutU16(g_DeviceRecords.Bytes().master, 42);
         });
         data->Requests().Ask(SendRequest::MasterRecord);
