@@ -9,7 +9,6 @@
 #include "tests/link/UpdateFiles.h"
 
 #include "link/FirmwareStart.h"
-#include "link/FirmwareUpdate.h"
 #include "link/LinkCloser.h"
 #include "link/LinkOpener.h"
 #include "model/ModelLock.h"
@@ -18,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,8 +34,8 @@ protected:
         if (!updateFile.empty()) ::unlink(updateFile.c_str());
         g_StateFlags[kFlagFirmwareMode] = 0;
     }
-    // A firmware update over USB, its link up and its worker held before its
-    // first step: the update is under way.
+    // A firmware update over USB, its link up and its worker held at its next
+    // pass, the update's steps still to come.
     void StartHeldUpdate() {
         updateFile = ::testing::TempDir() + "/entry-fw-" + std::to_string(::getpid()) + ".bin";
         ASSERT_TRUE(WriteFileBytes(updateFile, ControllerUpdateFile(ControllerPart(100))));
