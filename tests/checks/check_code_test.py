@@ -130,14 +130,15 @@ class CheckCodeTest(unittest.TestCase):
                                "    }\n};\n"
                                "inline void CPart::Mute() REQUIRES(g_DeviceLock) {}\n"
                                "void TakeData(Writes& w) REQUIRES_DEVICE_LOCK;\n} // namespace lumara\n"}
-        for folder in ("model", "link", "files", "controls", "controls/core", "pages", "features/presets",
-                       "platform", "app", "tools/sim", "tests/link"):
-            with self.subTest(folder):
-                bad = {f"{folder}/Names.h": "#include <string>\nnamespace {\n}\n"
-                                            "int StoreName(const std::string& name,\n"
-                                            "              int n) REQUIRES(g_DeviceLock);\n"}
-                self.expect("lock-tags", good, bad,
-                            f"{folder}/Names.h:5: REQUIRES(g_DeviceLock) lets a declaration")
+        folders = ("model", "link", "files", "controls", "controls/core", "pages", "features/presets", "platform",
+                   "app", "tools/sim", "tests/link")
+        bad = {f"{folder}/Names.h": "#include <string>\nnamespace {\n}\nint StoreName(const std::string& name,\n"
+                                    "              int n) REQUIRES(g_DeviceLock);\n" for folder in folders}
+        self.expect("lock-tags", good, bad, "REQUIRES(g_DeviceLock) lets a declaration")
+        code, out = run(self.tree({**good, **bad}), "lock-tags")
+        for folder in folders:
+            self.assertIn(f"{folder}/Names.h:5: REQUIRES(g_DeviceLock) lets a declaration", out)
+        self.assertEqual(len(out.splitlines()), len(folders), out)
 
     def test_a_folder_compiling_another_folders_source_fails(self):
         good = {"tools/fuzz/x/CMakeLists.txt": "lumara_add_fuzzer(x SOURCES x.cpp LIBS lumara_model)\n"}
