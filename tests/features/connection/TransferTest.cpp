@@ -634,7 +634,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
 
     // The device comes back; the probe reconnects and asks.
     std::optional<bool> mutedBehindTheQuestion;
-    answer = [this, yes, inner = AnswerQuestion(yes),
+    answer = [this, inner = AnswerQuestion(yes),
               &mutedBehindTheQuestion](const CMessageBox::Shown& box) {
         if (box.buttons.size() == 2)
             mutedBehindTheQuestion = view->StripRow().LevelBar()->IsMuteChecked();
