@@ -137,7 +137,6 @@ public:
     void SendOutputBlock(int output, TextFieldErrors* refused) override {
         transfers_.SendOutputBlock(output, refused);
     }
-    void SendOutputOffFrame(int output) override { transfers_.SendOutputOffFrame(output); }
     void CopyOutputEq(int from, int to, TextFieldErrors* refused) override {
         transfers_.CopyOutputEq(from, to, refused);
     }

@@ -380,18 +380,6 @@ void CPresetTransfers::SendOutputBlock(int output, TextFieldErrors* refused) {
     entry_.Send(out->WriteBasicItem(1));
 }
 
-void CPresetTransfers::SendOutputOffFrame(int output) {
-    // The output's moment off is the device's only: nothing to keep without it.
-    if (!entry_.IsOpen()) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    COutputChannel* out = e_.model.GetOut(output);
-    if (!out) return;
-    QueueOutputOff(*out);
-    // Back on in the model only: no packet, no mark.
-    out->SetOutputOn(static_cast<uint8_t>(savedOnOff_));
-    out->SetBasicDirty(0);
-}
-
 void CPresetTransfers::CopyOutputEq(int from, int to, TextFieldErrors* refused) {
     DeviceLockGuard lock(g_DeviceLock);
     COutputChannel* a = e_.model.GetOut(from);

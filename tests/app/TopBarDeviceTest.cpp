@@ -136,7 +136,7 @@ TEST_F(TopBarDeviceTest, TheMixSourceWarningGoesWithALostLink) {
     EXPECT_EQ(list->text(), QStringLiteral("AUX")) << "the entry stays";
 
     device.SetSilent(false);
-    Seam(view->Session()).Finder().SetModuleReachable(true);
+    Seam(view->Session()).SetModuleReachable(true);
     ASSERT_TRUE(Seam(view->Session()).Opener().NetConnect());
     ASSERT_TRUE(PumpUntil(
         [this] { return view->IsConnected() && DataShown(view, 2) && view->isEnabled(); }, 10000));

@@ -47,8 +47,8 @@ protected:
             setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
             adapters.Set({{"127.0.0.1", "255.0.0.0"}});
             pinger.answers = true;
-            Seam(*session).Finder().ResetModuleAddress();
-            Seam(*session).Finder().SetModuleReachable(true);
+            Seam(*session).ResetModuleAddress();
+            Seam(*session).SetModuleReachable(true);
             ASSERT_TRUE(Seam(*session).Opener().NetConnect());
         } else {
             adapters.Set({});

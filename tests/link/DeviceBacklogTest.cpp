@@ -179,7 +179,7 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
     WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
     device.SetReplyDelay(5);
     const size_t before = device.FrameCount();
-    Seam(*session).Transfers().SendAllPresetsToDevice();
+    session->SendPresetsToDevice(kAllPresetBits, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return device.FrameCount() >= before + 30; }));
     device.SetSilent(true);
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
@@ -355,6 +355,10 @@ struct EditAfter {
     // The load a kill cuts before the edit (none: the link is closed).
     std::function<void(CDeviceSession&)> load;
 };
+
+void PrintTo(const EditAfter& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EditsSentAfterTheQuestionTest : public DeviceBacklogTest,
                                       public ::testing::WithParamInterface<EditAfter> {};
@@ -587,7 +591,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
         Park();
         FileData();
-        Seam(*session).Transfers().SendAllPresetsToDevice();
+        session->SendPresetsToDevice(kAllPresetBits, nullptr);
         ASSERT_EQ(SessionSeam(*session).QueuedCount(), kReads);
         ASSERT_TRUE(NoteKept()); // from the transfer's start
         for (Step step : o.before)

@@ -99,7 +99,7 @@ protected:
             OfferNetwork();
         }
         MakeSession();
-        if (t == Transport::Net) Seam(*session).Finder().SetModuleReachable(true);
+        if (t == Transport::Net) Seam(*session).SetModuleReachable(true);
         Seam(*session).Firmware().Display().Attach(&display);
     }
     std::string UpdateFile(const std::vector<uint8_t>& bytes) {
@@ -612,7 +612,7 @@ TEST_P(CancelTest, ACancelEndsTheWaitAtOnceAndASecondUpdateSucceeds) {
     Pump();
     session.reset();
     MakeSession();
-    if (c.transport == Transport::Net) Seam(*session).Finder().SetModuleReachable(true);
+    if (c.transport == Transport::Net) Seam(*session).SetModuleReachable(true);
     Seam(*session).Firmware().Display().Attach(&display);
     EXPECT_THAT(RunUpdate(smallFile), ElementsAre("Update successfully"));
 }
@@ -647,7 +647,7 @@ TEST_F(FirmwareTest, AQuietRetryOnlyShowsItsTextAndTheLastOneSaysTheFailure) {
         transport = c.transport;
         MakeSession();
         Seam(*session).Firmware().Display().Attach(&display);
-        Seam(*session).Finder().SetModuleReachable(false); // no module, no device
+        Seam(*session).SetModuleReachable(false); // no module, no device
         g_ConnectionKind = c.transport == Transport::Usb ? kLinkUsb : kLinkNetwork;
         host.said.clear();
         EXPECT_FALSE(Seam(*session).FirmwareStart().RetryFirmwareConnect(true));
@@ -688,7 +688,7 @@ TEST_F(FirmwareTest, ASessionClosedWhileTheProbeWaitsForTheRestartEndsAtOnce) {
     MakeDevice(Transport::Net);
     RunUpdate(smallFile);
     ASSERT_TRUE(Seam(*session).Firmware().UpdateEnded());
-    Seam(*session).Finder().SetModuleReachable(false);
+    Seam(*session).SetModuleReachable(false);
     const int pings = pinger.calls.load();
     Seam(*session).Opener().FirstConnect(); // no USB device: the probe watches the module
     ASSERT_TRUE(Eventually([&] { return pinger.calls.load() > pings; }));

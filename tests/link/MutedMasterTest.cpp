@@ -252,6 +252,10 @@ struct CutStepAnswered {
     std::function<void(MutedMasterTest&)> step;
 };
 
+void PrintTo(const CutStepAnswered& c, std::ostream* os) {
+    *os << c.name << ", " << c.taken << " frames taken";
+}
+
 class UnreachedAnswerTest : public MutedMasterTest,
                             public ::testing::WithParamInterface<CutStepAnswered> {
 public:
@@ -319,6 +323,10 @@ struct ProgramEnd {
     const char* name;
     bool endNow; // a second signal; else the wait's bound
 };
+
+void PrintTo(const ProgramEnd& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ValuesAtTheEndTest : public MutedMasterTest,
                            public ::testing::WithParamInterface<ProgramEnd> {};

@@ -112,8 +112,12 @@ private:
 // The kind of link a test opens.
 enum class NextLink { Usb, Network };
 
+inline void PrintTo(NextLink link, std::ostream* os) {
+    *os << (link == NextLink::Usb ? "Usb" : "Network");
+}
+
 inline std::string NextLinkName(const ::testing::TestParamInfo<NextLink>& info) {
-    return info.param == NextLink::Usb ? "Usb" : "Network";
+    return ::testing::PrintToString(info.param);
 }
 
 class SessionTest : public ::testing::Test {

@@ -17,6 +17,10 @@ namespace {
 
 enum class Transport { Usb, Net };
 
+void PrintTo(Transport t, std::ostream* os) {
+    *os << (t == Transport::Usb ? "Usb" : "Net");
+}
+
 const char* const kDevicePath = "/dev/hidraw-sim0";
 
 // A status word the worker stores, read under the lock it writes under.

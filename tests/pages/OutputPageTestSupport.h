@@ -122,10 +122,6 @@ public:
         Record("resync");
         if (session) session->RequestDataResync();
     }
-    void SendOutputOffFrame(int output) override {
-        Record("off frame " + std::to_string(output));
-        if (session) Seam(*session).Transfers().SendOutputOffFrame(output);
-    }
     void Send(PacketPtr packet) override {
         Record("queue");
         if (session) session->Send(std::move(packet));

@@ -28,7 +28,7 @@ void BM_ConnectToDeviceDataComplete(benchmark::State& state) {
     double seconds = 0, floor = 0, exchanges = 0;
     for (auto _ : state) {
         view->done = false;
-        Seam(view->Session()).Finder().SetModuleReachable(true);
+        Seam(view->Session()).SetModuleReachable(true);
         const size_t framesBefore = program.device.FrameCount();
         const auto start = ProgramOnSim<>::Clock::now();
         if (!Seam(view->Session()).Opener().NetConnect()) {

@@ -174,7 +174,7 @@ void BM_FirmwareUpdate(benchmark::State& state) {
         data, marks, notify, [] {}, env);
     session.SetHost(&host);
     session.Attach();
-    if (network) Seam(session).Finder().SetModuleReachable(true);
+    if (network) Seam(session).SetModuleReachable(true);
 
     double seconds = 0, exchanges = 0;
     for (auto _ : state) {

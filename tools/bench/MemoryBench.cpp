@@ -59,7 +59,7 @@ public:
 
     bool GoOnline() override {
         const int before = view_->loads;
-        Seam(view_->Session()).Finder().SetModuleReachable(true);
+        Seam(view_->Session()).SetModuleReachable(true);
         if (!Seam(view_->Session()).Opener().NetConnect()) return false;
         return WaitForData(before);
     }

@@ -83,7 +83,7 @@ public:
     // and the transfer window has gone (at most ms).
     bool Connect(int ms = 10000) {
         view->done = false;
-        Seam(view->Session()).Finder().SetModuleReachable(true);
+        Seam(view->Session()).SetModuleReachable(true);
         if (!Seam(view->Session()).Opener().NetConnect()) return Fail("no connection");
         QElapsedTimer t;
         t.start();

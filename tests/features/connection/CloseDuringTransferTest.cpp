@@ -267,7 +267,7 @@ TEST_F(CloseDuringTransferTest, ADeviceThatStopsAnsweringHoldsTheEndOnlyUntilThe
     HoldTheCloseAMinute(t);
     t.closeWaitLimit = 1500;
     const int exitCode = RunAndTerminate(
-        8, [] {}, [&] { view->Connection().SendAllPresetsToDevice(); },
+        8, [] {}, [&] { view->Connection().SendPresetsToDevice(kAllPresetBits); },
         [&] { device.SetSilent(true); });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);

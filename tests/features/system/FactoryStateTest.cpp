@@ -48,7 +48,7 @@ protected:
     void Reconnect() {
         const int loads = view->Count(WM_DEVICE_DATA_DONE);
         ASSERT_FALSE(view->Connection().ToggleConnection());
-        Seam(view->Session()).Finder().SetModuleReachable(true);
+        Seam(view->Session()).SetModuleReachable(true);
         view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
         ASSERT_TRUE(view->Connection().ToggleConnection());
         ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1); }, 10000));
@@ -203,6 +203,12 @@ TEST_F(FactoryStateTest, AfterTheLockPanelsResetNothingAsks) {
 // link is lost before the device is back.
 enum class ResetRoad { NetworkKept, NetworkRestart, NetworkLongRestart, UsbRestart };
 
+void PrintTo(ResetRoad road, std::ostream* os) {
+    const char* const names[] = {"NetworkKept", "NetworkRestart", "NetworkLongRestart",
+                                 "UsbRestart"};
+    *os << names[static_cast<int>(road)];
+}
+
 class FactoryResetTest : public FactoryStateTest,
                          public ::testing::WithParamInterface<ResetRoad> {};
 
@@ -252,9 +258,7 @@ TEST_P(FactoryResetTest, TheWindowShowsTheDevicesFactoryDataOnceTheResetIsAnswer
 }
 
 std::string ResetRoadName(const ::testing::TestParamInfo<ResetRoad>& info) {
-    const char* const names[] = {"NetworkKept", "NetworkRestart", "NetworkLongRestart",
-                                 "UsbRestart"};
-    return names[static_cast<int>(info.param)];
+    return ::testing::PrintToString(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, FactoryResetTest,

@@ -97,7 +97,7 @@ TEST_F(SettingsDialogDeviceTest, TheUsbButtonDisconnectsAndConnectsAgain) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.toStdString(), "Connection failure!");
     // The next click connects: the button goes on.
-    Seam(view->Session()).Finder().SetModuleReachable(true);
+    Seam(view->Session()).SetModuleReachable(true);
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     usb->click();
     EXPECT_TRUE(view->IsConnected());
@@ -167,7 +167,7 @@ TEST_F(SettingsDialogDeviceTest, AnOpenAdvancedSettingsDialogFollowsTheLinkAndTh
     EXPECT_EQ(dlg.AddressEdit()->text().toStdString(), DeviceAddress());
     EXPECT_FALSE(dlg.ApplyButton()->isEnabled());
     // Data loaded from the device reloads the values it shows.
-    Seam(view->Session()).Finder().SetModuleReachable(true);
+    Seam(view->Session()).SetModuleReachable(true);
     view->Connection().OnConnectButton();
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected(); }));
     ASSERT_TRUE(Settled());
