@@ -1,5 +1,4 @@
 #include "link/DeviceBacklog.h"
-#include "model/RenameMarks.h"
 
 #include "link/ChangeEntry.h"
 #include "link/CloseWait.h"
@@ -13,6 +12,7 @@
 #include "model/Globals.h"
 #include "model/NameField.h"
 #include "model/PresetModel.h"
+#include "model/RenameMarks.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -38,10 +38,10 @@
 
 #include "link/ChangeEntry.h"
 #include "link/CloseWait.h"
-#include "link/DeviceCommands.h"
 #include "link/DeviceBacklog.h"
-#include "link/FirmwareStart.h"
+#include "link/DeviceCommands.h"
 #include "link/DeviceFinder.h"
+#include "link/FirmwareStart.h"
 #include "link/LinkCloser.h"
 #include "link/LinkEngine.h"
 #include "link/LinkIdentity.h"

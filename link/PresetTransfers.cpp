@@ -1,5 +1,4 @@
 #include "link/PresetTransfers.h"
-#include "model/RenameMarks.h"
 
 #include "link/ChangeEntry.h"
 #include "link/LinkEngine.h"
@@ -8,6 +7,7 @@
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
+#include "model/RenameMarks.h"
 
 #include <algorithm>
 #include <chrono>

@@ -14,7 +14,6 @@
 #include "features/connection/TransferWindow.h"
 #include "link/DeviceCommands.h"
 #include "link/SessionHost.h"
-
 #include "model/DataDefine.h"
 #include "model/Packet.h"
 #include "pages/PageHost.h"

@@ -1,8 +1,6 @@
 // The output page's band columns (see the header).
 #include "pages/output/OutputBandPanel.h"
 
-#include "pages/output/OutputControls.h"
-
 #include "controls/BitmapSlider.h"
 #include "controls/EqGraph.h"
 #include "controls/FontStatic.h"
@@ -12,10 +10,11 @@
 #include "controls/PictureButton.h"
 #include "controls/core/SliderCore.h"
 #include "model/Filter.h"
+#include "model/FilterResponse.h"
 #include "model/Globals.h"
 #include "model/LinkedEdits.h"
-#include "model/FilterResponse.h"
 #include "model/OutputChannel.h"
+#include "pages/output/OutputControls.h"
 #include "platform/DialogUnits.h"
 #include "platform/UiGlobals.h"
 

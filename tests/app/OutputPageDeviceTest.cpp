@@ -1,22 +1,21 @@
 // Edits on the output page carried to the simulated device: the field, the
 // model, the frame the device takes and its memory afterwards, byte for byte;
 // and the joint-editing groups the strips' link buttons make.
-#include "tests/app/DeviceTestSupport.h"
-
 #include "controls/ControlNotify.h"
-#include "controls/PictureButton.h"
-#include "controls/StateButton.h"
 #include "controls/EqGraph.h"
 #include "controls/NumEdit.h"
-#include "model/PresetModel.h"
+#include "controls/PictureButton.h"
+#include "controls/StateButton.h"
+#include "features/outputs/OutputStrip.h"
 #include "model/LinkGroups.h"
 #include "model/ModelLock.h"
+#include "model/PresetModel.h"
 #include "pages/output/DelayUnitStrip.h"
-#include "features/outputs/OutputStrip.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputLevelPanel.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PhaseSettingsDialog.h"
+#include "tests/app/DeviceTestSupport.h"
 
 #include <QFocusEvent>
 

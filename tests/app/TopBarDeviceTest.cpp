@@ -2,16 +2,15 @@
 // to the frame the device takes in: the source lists, the L/R link, the
 // master strip, a speaker type chosen on a strip, and an equaliser reset of a
 // link group.
-#include "tests/app/DeviceTestSupport.h"
-#include "tests/link/SessionSeam.h"
-
-#include "tools/screenshot/snapshots/TopBarSnapshots.h"
 #include "controls/ButtonRadio.h"
-#include "model/PresetModel.h"
-#include "model/SpeakerTypes.h"
 #include "features/outputs/LeftRightLinkDialog.h"
 #include "features/outputs/MasterStrip.h"
 #include "features/outputs/OutputStrip.h"
+#include "model/PresetModel.h"
+#include "model/SpeakerTypes.h"
+#include "tests/app/DeviceTestSupport.h"
+#include "tests/link/SessionSeam.h"
+#include "tools/screenshot/snapshots/TopBarSnapshots.h"
 
 #include <QDir>
 #include <QMenu>

@@ -4,13 +4,12 @@
 // note's files carried over).
 #pragma once
 
-#include "tests/link/NoteFiles.h"
-#include "tests/link/SessionSeam.h"
-#include "tests/link/SessionFixture.h"
-
 #include "link/PresetTransfers.h"
 #include "model/FrameBuilder.h"
 #include "model/OutputChannel.h"
+#include "tests/link/NoteFiles.h"
+#include "tests/link/SessionFixture.h"
+#include "tests/link/SessionSeam.h"
 #include "tools/sim/SimServer.h"
 
 #include <cstdlib>

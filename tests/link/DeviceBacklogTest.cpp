@@ -3,16 +3,15 @@
 // stepping, the records asked for, the transfer under way and its note on
 // disk, what a closing link leaves (either kind of link), and the note's file
 // with its broken forms.
-#include "tests/link/BacklogFixture.h"
-#include "tests/link/SessionSeam.h"
-#include "tests/link/SimFrames.h"
-
 #include "link/BacklogNote.h"
-#include "link/PresetTransfers.h"
-#include "tests/link/NoteFiles.h"
 #include "link/NoteKeeper.h"
+#include "link/PresetTransfers.h"
 #include "model/ModelLock.h"
 #include "model/UserFiles.h"
+#include "tests/link/BacklogFixture.h"
+#include "tests/link/NoteFiles.h"
+#include "tests/link/SessionSeam.h"
+#include "tests/link/SimFrames.h"
 
 #include <gmock/gmock.h>
 

@@ -4,20 +4,12 @@
 // message and leaving a link on which a second update succeeds, cancels
 // that end every wait at once, and the connection retries.
 #include "link/FirmwareUpdate.h"
-#include "tests/link/SessionSeam.h"
-
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/link/SessionFixture.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/link/UpdateFiles.h"
 
 #include <gmock/gmock.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +20,13 @@
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using sim::FirmwareFault;
 using ::testing::Contains;

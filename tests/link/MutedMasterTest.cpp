@@ -4,14 +4,13 @@
 // user's word, whose answer keeps the note of the device the step cut. An
 // answer whose frames never reached the device changes nothing in the note,
 // and the note holds the values the user chose however the program ended.
-#include "tests/link/BacklogFixture.h"
-#include "tests/link/SessionSeam.h"
-#include "tests/link/UpdateFiles.h"
-
 #include "link/PresetTransfers.h"
 #include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
 #include "model/OutputChannel.h"
+#include "tests/link/BacklogFixture.h"
+#include "tests/link/SessionSeam.h"
+#include "tests/link/UpdateFiles.h"
 #include "tools/sim/SimServer.h"
 
 #include <gmock/gmock.h>

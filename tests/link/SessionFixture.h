@@ -5,16 +5,15 @@
 #pragma once
 
 #include "link/DeviceSession.h"
-
 #include "link/LinkGlobals.h"
 #include "model/DeviceRules.h"
-#include "model/PresetModel.h"
 #include "model/ModelLock.h"
+#include "model/PresetModel.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/link/SimFrames.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
-#include "tests/link/SessionSeam.h"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,14 @@
 // 127.0.0.1), the version check, the reads of a new connection in order,
 // polling, a lost link, an abnormal device and the preset transfers, with
 // what the session asks its host to show.
-#include "tests/link/SessionFixture.h"
-#include "tests/link/SessionSeam.h"
-
 #include "link/LinkExchange.h"
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
-#include "model/PresetModel.h"
 #include "model/ModelLock.h"
+#include "model/PresetModel.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/link/SessionFixture.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/link/SimFrames.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"

@@ -1,12 +1,11 @@
 // The link worker end to end: over the HID double and over TCP on
 // 127.0.0.1, each against the simulated device.
-#include "tests/link/LinkTestSupport.h"
-
-#include "tools/sim/SimDevice.h"
-#include "tools/sim/SimServer.h"
 #include "link/LinkWorker.h"
 #include "link/UsbLink.h"
 #include "link/ViewRelay.h"
+#include "tests/link/LinkTestSupport.h"
+#include "tools/sim/SimDevice.h"
+#include "tools/sim/SimServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

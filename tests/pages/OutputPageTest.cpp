@@ -3,12 +3,11 @@
 // marks and copies to same-key outputs, bypass-all with its frames, the
 // focus rings, the curve bar, the graph's and the sliders' notices, and
 // stored values outside the fields' ranges.
-#include "tests/pages/OutputPageTestSupport.h"
-
 #include "controls/StateButton.h"
 #include "controls/core/NumValue.h"
 #include "model/ValueScale.h"
 #include "pages/output/CurveToggleStrip.h"
+#include "tests/pages/OutputPageTestSupport.h"
 
 #include <QKeyEvent>
 

@@ -4,9 +4,9 @@
 // platform. The pacing floor is the number of exchanges x 5 ms (the worker
 // pauses that long after every exchange); the counter "floor_ratio" is the
 // time over that floor.
+#include "tests/link/SessionSeam.h"
 #include "tools/bench/ProgramOnSim.h"
 #include "tools/bench/QtBenchMain.h"
-#include "tests/link/SessionSeam.h"
 
 #include <QElapsedTimer>
 

@@ -8,10 +8,10 @@
 // iteration is a new process started with --probe; the simulated device runs
 // inside it (its own memory is a few hundred kilobytes).
 #include "platform/Display.h"
+#include "tests/link/SessionSeam.h"
 #include "tools/bench/LoopbackNet.h"
 #include "tools/bench/SelfProbe.h"
 #include "tools/screenshot/gallery/ProgramGallery.h"
-#include "tests/link/SessionSeam.h"
 
 #include <QApplication>
 

@@ -5,15 +5,15 @@
 // moment the device's data is complete.
 #pragma once
 
-#include "tools/bench/LoopbackNet.h"
-#include "tools/sim/SimDevice.h"
-#include "tools/sim/SimServer.h"
 #include "app/LumaraApp.h"
 #include "app/LumaraView.h"
 #include "link/HidTransport.h"
 #include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
 #include "tests/link/SessionSeam.h"
+#include "tools/bench/LoopbackNet.h"
+#include "tools/sim/SimDevice.h"
+#include "tools/sim/SimServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,6 @@
 // link closes, so the device is left with every block and its master on, and
 // ends with exit code 0; a device that stops answering meanwhile holds the
 // end only until the wait's bound.
-#include "tests/features/connection/CloseTestSupport.h"
-
 #include "controls/FontStatic.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/NumEdit.h"
@@ -13,6 +11,7 @@
 #include "model/FrameBuilder.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
+#include "tests/features/connection/CloseTestSupport.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QFocusEvent>

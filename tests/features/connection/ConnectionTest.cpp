@@ -3,20 +3,19 @@
 // the device, the device's own changes taken over, a lost link, an abnormal
 // device, the connect button with its popups, USB arrival and removal, and
 // the command senders.
-#include "tests/app/DeviceTestSupport.h"
-#include "tests/link/SessionSeam.h"
-
 #include "app/ShellMessages.h"
-#include "controls/StateButton.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/NumEdit.h"
-#include "model/FrameBuilder.h"
-#include "model/PresetModel.h"
-#include "model/ModelLock.h"
-#include "model/SpeakerTypes.h"
+#include "controls/StateButton.h"
 #include "features/outputs/MasterStrip.h"
+#include "model/FrameBuilder.h"
+#include "model/ModelLock.h"
+#include "model/PresetModel.h"
+#include "model/SpeakerTypes.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
+#include "tests/app/DeviceTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QFocusEvent>
 

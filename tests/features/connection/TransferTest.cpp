@@ -2,26 +2,24 @@
 // queues its packets in order with their progress values and notify flags,
 // the device takes exactly those frames, and the transfer ends with the
 // device (or the program) holding the data.
-#include "tests/app/DeviceTestSupport.h"
-#include "tests/link/SessionSeam.h"
-#include "model/RenameMarks.h"
-
 #include "app/TopBar.h"
+#include "controls/BitmapSlider.h"
+#include "controls/GradientProgressCtrl.h"
+#include "controls/SkinButtonBase.h"
+#include "controls/SpinBtn.h"
 #include "features/presets/PresetsFeature.h"
 #include "files/PresetJson.h"
 #include "link/PresetTransfers.h"
-#include "controls/GradientProgressCtrl.h"
-#include "controls/BitmapSlider.h"
-#include "controls/SkinButtonBase.h"
-#include "controls/SpinBtn.h"
 #include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
 #include "model/PresetModel.h"
+#include "model/RenameMarks.h"
 #include "model/SpeakerTypes.h"
+#include "tests/app/DeviceTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QFile>
 
-#include <cjson/cJSON.h>
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -30,6 +28,8 @@
 #include <optional>
 #include <string>
 #include <typeinfo>
+
+#include <cjson/cJSON.h>
 
 namespace {
 

@@ -5,13 +5,12 @@
 // master change alone, a full state folder, a close while the question is
 // open, two copies of the program on one state folder, a note that is no
 // note of this program, and the question's words.
-#include "tests/features/connection/CloseTestSupport.h"
-
 #include "controls/StateButton.h"
-#include "link/NoteKeeper.h"
 #include "features/outputs/MasterStrip.h"
+#include "link/NoteKeeper.h"
 #include "model/ModelLock.h"
 #include "model/UserFiles.h"
+#include "tests/features/connection/CloseTestSupport.h"
 #include "tests/link/NoteFiles.h"
 #include "tests/link/SessionSeam.h"
 

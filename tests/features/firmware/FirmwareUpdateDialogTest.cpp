@@ -2,17 +2,16 @@
 // device: its texts in both languages, the port list, the file choice, the
 // start and its popups, the update shown as it runs, the retries, the
 // cancel and the ways the dialog ends; and the retry thread alone.
-#include "features/firmware/FirmwareUpdateDialog.h"
-#include "tests/link/SessionSeam.h"
-
 #include "controls/GradientProgressCtrl.h"
 #include "controls/GroupBox.h"
-#include "controls/StaticControls.h"
 #include "controls/MessageBox.h"
+#include "controls/StaticControls.h"
+#include "features/firmware/FirmwareUpdateDialog.h"
 #include "platform/FileChooser.h"
 #include "platform/Settings.h"
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/link/SessionFixture.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/link/UpdateFiles.h"
 #include "tests/model/UnusualPaths.h"
 

@@ -3,20 +3,19 @@
 // page questions that data, at the first connection nor after the program's
 // own factory reset or the lock panel's reset; a keyboard edit typed at once
 // reaches the device; a damaged level in a row the mix page shows still asks.
-#include "tests/app/PresetTestSupport.h"
-
-#include "features/system/AdvancedSettingsDialog.h"
 #include "app/TopBar.h"
-#include "features/system/FactoryResetPrompt.h"
 #include "controls/NumEdit.h"
-#include "model/PresetModel.h"
-#include "model/OutputChannel.h"
-#include "model/ModelLock.h"
+#include "features/system/AdvancedSettingsDialog.h"
+#include "features/system/FactoryResetPrompt.h"
 #include "features/system/SystemSettingsDialog.h"
+#include "model/ModelLock.h"
+#include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 #include "pages/input/InputPage.h"
 #include "pages/input/MixPage.h"
 #include "pages/leveldelay/LevelDelayPage.h"
 #include "pages/output/OutputPage.h"
+#include "tests/app/PresetTestSupport.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QTest>

@@ -4,14 +4,13 @@
 // the advanced settings' input mode and master volume arrive as their
 // records, and an open advanced settings dialog follows the link and the
 // device's data.
-#include "tests/app/PresetTestSupport.h"
-
-#include "features/presets/PresetPanelDialog.h"
-#include "features/system/AdvancedSettingsDialog.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/NumEdit.h"
+#include "features/presets/PresetPanelDialog.h"
+#include "features/system/AdvancedSettingsDialog.h"
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
+#include "tests/app/PresetTestSupport.h"
 #include "tests/link/SessionSeam.h"
 
 namespace {

@@ -1,14 +1,13 @@
 // Popups over the main window: the connection popups, the speaker-type menu
 // and the two source lists open.
-#include "tools/screenshot/gallery/Gallery.h"
-
 #include "app/MainWindow.h"
 #include "controls/DropListButton.h"
 #include "model/Globals.h"
 #include "platform/SpeakerTypeMenu.h"
+#include "tests/link/SessionSeam.h"
+#include "tools/screenshot/gallery/Gallery.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
-#include "tests/link/SessionSeam.h"
 
 #include <QMenu>
 

@@ -8,12 +8,11 @@
 // this one, then checks that every picture is there and is not blank. Runs
 // on Qt's offscreen platform with a 1400 x 800 screen unless
 // QT_QPA_PLATFORM names another (an X server: QT_QPA_PLATFORM=xcb).
-#include "tools/screenshot/gallery/ProgramGallery.h"
-
 #include "app/MainWindow.h"
 #include "link/LinkGlobals.h"
 #include "platform/Display.h"
 #include "tests/link/SessionSeam.h"
+#include "tools/screenshot/gallery/ProgramGallery.h"
 
 #include <QApplication>
 #include <QDir>
