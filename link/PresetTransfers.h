@@ -61,9 +61,6 @@ public:
     // A link closed (or the program ends): the next link reads the device's
     // stored presets anew, and what waited for this one's reads is dropped.
     void OnLinkClosed();
-    void SendAllPresetsToDevice(TextFieldErrors* refused = nullptr) {
-        SendPresetsToDevice(kAllPresetBits, refused);
-    }
     void LoadDevicePreset(int preset);
     // Queues the reads of the six stored presets for a whole-device file;
     // whenRead runs once the last block is in, before the transfer ends.
@@ -80,7 +77,6 @@ public:
     // An input's block with the input switched off meanwhile, muted.
     void SendInputChannelBlock(int input, TextFieldErrors* refused = nullptr);
     void SendOutputBlock(int output, TextFieldErrors* refused = nullptr);
-    void SendOutputOffFrame(int output);
     // Output to takes from's equaliser, crossover and mode, and its block
     // goes to the device.
     void CopyOutputEq(int from, int to, TextFieldErrors* refused = nullptr);
@@ -97,8 +93,6 @@ public:
         transferCount_ = 0;
         OnLinkClosed();
     }
-    int TransferCount() const { return transferCount_; }
-    int SavedOnOff() const { return savedOnOff_; }
 
     // WM_TRANSFER_STEP and WM_ALL_PRESETS_READ.
     void OnTransferDone();

@@ -3,16 +3,15 @@
 // stepping, the records asked for, the transfer under way and its note on
 // disk, what a closing link leaves (either kind of link), and the note's file
 // with its broken forms.
-#include "tests/link/BacklogFixture.h"
-#include "tests/link/SessionSeam.h"
-#include "tests/link/SimFrames.h"
-
 #include "link/BacklogNote.h"
-#include "link/PresetTransfers.h"
-#include "tests/link/NoteFiles.h"
 #include "link/NoteKeeper.h"
+#include "link/PresetTransfers.h"
 #include "model/ModelLock.h"
 #include "model/UserFiles.h"
+#include "tests/link/BacklogFixture.h"
+#include "tests/link/NoteFiles.h"
+#include "tests/link/SessionSeam.h"
+#include "tests/link/SimFrames.h"
 
 #include <gmock/gmock.h>
 
@@ -179,7 +178,7 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
     WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
     device.SetReplyDelay(5);
     const size_t before = device.FrameCount();
-    Seam(*session).Transfers().SendAllPresetsToDevice();
+    session->SendPresetsToDevice(kAllPresetBits, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return device.FrameCount() >= before + 30; }));
     device.SetSilent(true);
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
@@ -380,6 +379,10 @@ struct EditAfter {
     // The load a kill cuts before the edit (none: the link is closed).
     std::function<void(CDeviceSession&)> load;
 };
+
+void PrintTo(const EditAfter& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EditsSentAfterTheQuestionTest : public DeviceBacklogTest,
                                       public ::testing::WithParamInterface<EditAfter> {};
@@ -612,7 +615,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
         Park();
         FileData();
-        Seam(*session).Transfers().SendAllPresetsToDevice();
+        session->SendPresetsToDevice(kAllPresetBits, nullptr);
         ASSERT_EQ(SessionSeam(*session).QueuedCount(), kReads);
         ASSERT_TRUE(NoteKept()); // from the transfer's start
         for (Step step : o.before)
