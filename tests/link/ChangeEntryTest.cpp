@@ -2,24 +2,23 @@
 // (the user's disconnect, a lost link, a firmware update's link) is never
 // queued where no one sends it; it is kept, and the next connection asks
 // about it and, answered YES, delivers it byte for byte.
+#include "link/FirmwareStart.h"
+#include "link/LinkCloser.h"
+#include "link/LinkOpener.h"
+#include "model/ModelLock.h"
 #include "tests/link/BacklogFixture.h"
 #include "tests/link/ByteDifference.h"
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/link/UpdateFiles.h"
 
-#include "link/FirmwareStart.h"
-#include "link/LinkCloser.h"
-#include "link/LinkOpener.h"
-#include "model/ModelLock.h"
-
 #include <gmock/gmock.h>
-
-#include <unistd.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
