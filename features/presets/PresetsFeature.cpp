@@ -13,6 +13,7 @@
 #include "features/presets/MachinePresetDialog.h"
 #include "features/presets/PresetNamePrompt.h"
 #include "features/presets/ScenePickerDialog.h"
+#include "features/presets/core/PresetSteps.h"
 #include "files/PresetNames.h"
 #include "link/DeviceCommands.h"
 #include "model/DataDefine.h"
@@ -64,7 +65,7 @@ bool CPresetsFeature::IsConnected() const {
 }
 
 void CPresetsFeature::LoadDevicePreset(int preset) {
-    m_Session.LoadDevicePreset(preset);
+    steps::RecallDevicePreset(m_Session, preset);
 }
 
 // ---------------------------------------------------------------------------
