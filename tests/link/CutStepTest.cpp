@@ -14,12 +14,16 @@
 // nothing there and the cut device is asked again; YES sends the step
 // there, and the cut device gets its master back, told so, keeping what
 // the cut left).
-// Where and how it cuts: every column cuts at the frames that part the
-// step's states (before its mute reached the device, right after it, in its
-// middle, before and after its master went back), by each kind of cut; the
-// plain column also cuts after every other frame, by the kinds in turn. A
-// frame between two of those leaves the device and the note as its
-// neighbours do, so every kind meets every state a cut can leave.
+// Where and how it cuts: the plain column cuts after every frame, at the
+// frames that part the step's states (before its mute reached the device,
+// right after it, in its middle, before and after its master went back) by
+// each kind of cut and elsewhere by the kinds in turn; a frame between two
+// of those leaves the device and the note as its neighbours do, so every
+// kind meets every state a cut can leave. The other columns cut at those
+// frames by the kinds in turn (what they add, the master and another
+// device, the kinds do not change beyond what the plain column shows), and
+// a step whose frames are another row's under another name (a mode change,
+// the lock's reset) takes the plain column only.
 // The faults it catches (each tried): a master given back on another device
 // than the one the step muted; a frame counted as sent when its write was
 // only tried; a step that mutes around the session (its own master frame)
@@ -100,6 +104,8 @@ struct Step {
     uint8_t storedSlots = 0; // the stored presets it writes whole
     bool mutes = true;       // it mutes the master ...
     size_t muteAt = 0;       // ... with this frame (a file's reads go first)
+    // Its frames are another row's under another name: the plain column only.
+    bool plainOnly = false;
 };
 
 void PrintTo(const Step& s, std::ostream* os) {
@@ -280,6 +286,12 @@ void EditOutput4(CutStepTest& t) {
     WithDeviceLock([&] { t.Data().GetOut(4)->GetFilter(3)->SetGainCode(170); });
 }
 
+// A step whose frames are another row's under another name.
+Step PlainOnly(Step step) {
+    step.plainOnly = true;
+    return step;
+}
+
 // The rows of a feature's own step take the model's part of the page and the
 // step under one hold of the lock, so that the poller sends nothing between them.
 
@@ -339,16 +351,16 @@ const Step kSteps[] = {
      Resend::Nothing},
     {"ResetOfAnOutputsEqualiser", "The Reset EQ of output 3 was cut short.",
      [](CutStepTest& t) { ResetOutput2(t, EqReset::Reset); }, 0x00, false, Resend::AsPresetLoad},
-    {"ModeChangeOfAnOutputsEqualiser",
-     "Switching output 3's equaliser between PEQ and GEQ was cut short.",
-     [](CutStepTest& t) { ResetOutput2(t, EqReset::ModeChange); }, 0x00, false,
-     Resend::AsPresetLoad},
+    PlainOnly({"ModeChangeOfAnOutputsEqualiser",
+               "Switching output 3's equaliser between PEQ and GEQ was cut short.",
+               [](CutStepTest& t) { ResetOutput2(t, EqReset::ModeChange); }, 0x00, false,
+               Resend::AsPresetLoad}),
     {"ResetOfAnInputsEqualiser", "The Reset EQ of input 2 was cut short.",
      [](CutStepTest& t) { ResetInput1(t, EqReset::Reset); }, 0x00, false, Resend::AsPresetLoad},
-    {"ModeChangeOfAnInputsEqualiser",
-     "Switching input 2's equaliser between PEQ and GEQ was cut short.",
-     [](CutStepTest& t) { ResetInput1(t, EqReset::ModeChange); }, 0x00, false,
-     Resend::AsPresetLoad},
+    PlainOnly({"ModeChangeOfAnInputsEqualiser",
+               "Switching input 2's equaliser between PEQ and GEQ was cut short.",
+               [](CutStepTest& t) { ResetInput1(t, EqReset::ModeChange); }, 0x00, false,
+               Resend::AsPresetLoad}),
     {"BypassAllOfAnInput", "Bypass All of input 2 was cut short.",
      [](CutStepTest& t) {
          WithDeviceLock([&] {
@@ -358,12 +370,12 @@ const Step kSteps[] = {
          });
      },
      0x00, false, Resend::AsPresetLoad},
-    {"ResetOfTheLockedOutputs", "The preset lock's reset of the outputs was cut short.",
-     [](CutStepTest& t) {
-         WithDeviceLock([&] { steps::ResetLockedData(t.Session(), t.Data(), nullptr, {}); });
-     },
-     0x01, true, Resend::Itself, EditOutput4, true},
-};
+    PlainOnly({"ResetOfTheLockedOutputs", "The preset lock's reset of the outputs was cut short.",
+               [](CutStepTest& t) {
+                   WithDeviceLock(
+                       [&] { steps::ResetLockedData(t.Session(), t.Data(), nullptr, {}); });
+               },
+               0x01, true, Resend::Itself, EditOutput4, true})};
 
 // The frames that part the step's states: before its mute reached the
 // device, right after it, in the step's middle, and before and after its
@@ -381,21 +393,38 @@ struct CutAt {
     Cut cut;
 };
 
-// Each of those frames by each kind of cut; in the plain column every other
-// frame too, by the kinds in turn.
+// The plain column: each of those frames by each kind of cut, every other
+// frame by the kinds in turn. The other columns: those frames, by the kinds
+// in turn.
 std::vector<CutAt> CutPoints(Column column, size_t frames) {
     const std::vector<size_t> states = StatePoints(frames);
     const Cut kinds[] = {Cut::LostLink, Cut::ProgramEnd, Cut::Kill};
     std::vector<CutAt> at;
+    if (column != Column::Plain) {
+        for (size_t i = 0; i < states.size(); ++i)
+            at.push_back({states[i], kinds[i % 3]});
+        return at;
+    }
     for (size_t taken = 0; taken < frames; ++taken) {
         if (std::find(states.begin(), states.end(), taken) != states.end()) {
             for (Cut cut : kinds)
                 at.push_back({taken, cut});
-        } else if (column == Column::Plain) {
+        } else {
             at.push_back({taken, kinds[taken % 3]});
         }
     }
     return at;
+}
+
+// Every step in the plain column; in the others, every step but those whose
+// frames are another row's.
+std::vector<Row> Rows() {
+    std::vector<Row> rows;
+    for (const Step& step : kSteps)
+        for (Column column : {Column::Plain, Column::MasterOffBefore, Column::NoOnAnotherFirst,
+                              Column::YesOnAnotherFirst})
+            if (column == Column::Plain || !step.plainOnly) rows.emplace_back(step, column);
+    return rows;
 }
 
 TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
@@ -465,14 +494,10 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryStep, CutStepTest,
-    ::testing::Combine(::testing::ValuesIn(kSteps),
-                       ::testing::Values(Column::Plain, Column::MasterOffBefore,
-                                         Column::NoOnAnotherFirst, Column::YesOnAnotherFirst)),
-    [](const ::testing::TestParamInfo<Row>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               ColumnName(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(EveryStep, CutStepTest, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    ColumnName(std::get<1>(info.param));
+                         });
 
 } // namespace
