@@ -23,7 +23,7 @@
 // frames by the kinds in turn (what they add, the master and another
 // device, the kinds do not change beyond what the plain column shows), and
 // a step whose frames are another row's under another name (a mode change,
-// the lock's reset) takes the plain column only.
+// the lock's reset) takes the plain column at those frames only.
 // The faults it catches (each tried): a master given back on another device
 // than the one the step muted; a frame counted as sent when its write was
 // only tried; a step that mutes around the session (its own master frame)
@@ -104,7 +104,8 @@ struct Step {
     uint8_t storedSlots = 0; // the stored presets it writes whole
     bool mutes = true;       // it mutes the master ...
     size_t muteAt = 0;       // ... with this frame (a file's reads go first)
-    // Its frames are another row's under another name: the plain column only.
+    // Its frames are another row's under another name: the plain column, at
+    // the frames that part its states.
     bool plainOnly = false;
 };
 
@@ -394,9 +395,9 @@ struct CutAt {
 };
 
 // The plain column: each of those frames by each kind of cut, every other
-// frame by the kinds in turn. The other columns: those frames, by the kinds
-// in turn.
-std::vector<CutAt> CutPoints(Column column, size_t frames) {
+// frame by the kinds in turn (not for a step whose frames are another
+// row's). The other columns: those frames, by the kinds in turn.
+std::vector<CutAt> CutPoints(const Step& step, Column column, size_t frames) {
     const std::vector<size_t> states = StatePoints(frames);
     const Cut kinds[] = {Cut::LostLink, Cut::ProgramEnd, Cut::Kill};
     std::vector<CutAt> at;
@@ -409,7 +410,7 @@ std::vector<CutAt> CutPoints(Column column, size_t frames) {
         if (std::find(states.begin(), states.end(), taken) != states.end()) {
             for (Cut cut : kinds)
                 at.push_back({taken, cut});
-        } else {
+        } else if (!step.plainOnly) {
             at.push_back({taken, kinds[taken % 3]});
         }
     }
@@ -432,7 +433,7 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
     const Column column = std::get<1>(GetParam());
     ASSERT_NO_FATAL_FAILURE(RunWhole(step, column));
     ASSERT_GT(frames, 1u);
-    for (const CutAt& at : CutPoints(column, frames)) {
+    for (const CutAt& at : CutPoints(step, column, frames)) {
         for (bool yes : {true, false}) {
             SCOPED_TRACE(std::string(step.name) + ", " + ColumnName(column) + ", cut after " +
                          std::to_string(at.taken) + " frames by " + CutName(at.cut) + ", " +
