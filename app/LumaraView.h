@@ -28,6 +28,7 @@
 #include "controls/StateButton.h"
 #include "features/connection/ConnectionFeature.h"
 #include "features/firmware/FirmwareFeature.h"
+#include "features/inputs/InputsFeature.h"
 #include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockFeature.h"
 #include "features/presets/PresetsFeature.h"
@@ -113,6 +114,7 @@ public:
     CDeviceDataDisplay& DeviceData() { return m_DeviceData; }
     CShownPages& ShownPages() { return m_ShownPages; }
     COutputsFeature& Outputs() { return m_Outputs; }
+    CInputsFeature& Inputs() { return m_Inputs; }
     CSourcesFeature& Sources() { return m_Sources; }
     CFirmwareFeature& Firmware() { return m_Firmware; }
     CPresetsFeature& Presets() { return m_Presets; }
@@ -180,6 +182,7 @@ private:
     Declared<CShownPages, __LINE__> m_ShownPages{Built<__LINE__>(m_StripRow), *m_Data};
     Declared<COutputsFeature, __LINE__> m_Outputs{*this, Built<__LINE__>(m_ShownPages),
                                                   Built<__LINE__>(m_Session), *m_Data};
+    Declared<CInputsFeature, __LINE__> m_Inputs{Built<__LINE__>(m_Session), *m_Data};
     Declared<CSourcesFeature, __LINE__> m_Sources{*this, Built<__LINE__>(m_Outputs), *m_Data};
     Declared<CLockFeature, __LINE__> m_Lock{*this,
                                             *this,

@@ -5,6 +5,7 @@
 // feature). Every operation runs on the UI thread.
 #pragma once
 
+#include "model/EqReset.h"
 #include "model/Packet.h"
 
 class CStripBase;
@@ -73,10 +74,6 @@ public:
     virtual void SyncLinkGroupStrips(int output, int key) = 0;
 };
 
-// Why an equaliser goes back to flat: its Reset EQ, or its mode switched
-// between PEQ and GEQ (a cut one is named so when the device is asked about it).
-enum class EqReset { Reset, ModeChange };
-
 // The output page's edits that reach beyond it (the outputs).
 class IOutputEdits {
 public:
@@ -119,7 +116,7 @@ public:
     virtual void RequestOutput(int output) = 0;
 };
 
-// A music input's equaliser to the device, for the input page (the connection).
+// A music input's equaliser to the device, for the input page (the inputs).
 class IInputTransfers {
 public:
     virtual ~IInputTransfers() = default;

@@ -417,11 +417,6 @@ void CConnectionFeature::SendPresetsToDevice(uint8_t presets) {
     m_Session.SendPresetsToDevice(presets, refused.Errors());
 }
 
-void CConnectionFeature::SendInputChannelBlock(int input) {
-    CTextFieldMessages refused;
-    m_Session.SendInputChannelBlock(input, refused.Errors());
-}
-
 void CConnectionFeature::SendOutputBlock(int output) {
     CTextFieldMessages refused;
     m_Session.SendOutputBlock(output, refused.Errors());
@@ -430,32 +425,6 @@ void CConnectionFeature::SendOutputBlock(int output) {
 void CConnectionFeature::CopyOutputEq(int from, int to) {
     CTextFieldMessages refused;
     m_Session.CopyOutputEq(from, to, refused.Errors());
-}
-
-namespace {
-
-constexpr int kBandCount = 31;
-// The first 15 bands of a music input after a reset.
-constexpr int kInputResetFreqs[15] = {20,   32,   53,   87,   143,  235,   386,  632,
-                                      1035, 1696, 2778, 4551, 7455, 12210, 20000};
-
-} // namespace
-
-void CConnectionFeature::ResetInputEq(int n, EqReset why) {
-    CMusicInput* in = m_Data.GetMusic(n);
-    if (!in) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    for (int i = 0; i < kBandCount; ++i)
-        if (CFilter* band = in->GetFilter(i))
-            band->ResetBand(i < 15 ? kInputResetFreqs[i] : g_ThirdOctaveFreqs[i]);
-    // The outputs are muted while the reset block goes (without a link it is
-    // kept for the next one, and nothing is muted).
-    const WindowStep step =
-        why == EqReset::ModeChange ? WindowStep::InputEqMode : WindowStep::InputEqReset;
-    m_Session.SendMuted(step, n, [&]() REQUIRES(g_DeviceLock) {
-        in->WriteAllItems();
-        m_Session.Send(BuildBlockPacket(0, kGroupMusic, n, 1, 1, m_Data.LockPassword()));
-    });
 }
 
 // ---------------------------------------------------------------------------

@@ -62,7 +62,7 @@ public:
     virtual void ShowDeviceMasterOff(bool off) = 0;
 };
 
-class CConnectionFeature : public ISessionHost, public IOutputTransfers, public IInputTransfers {
+class CConnectionFeature : public ISessionHost, public IOutputTransfers {
 public:
     // Commands of the connection popups.
     static constexpr int ID_CONNECT_USB = 732;
@@ -151,13 +151,10 @@ public:
     // The current preset and the stored ones of presets (bit 0 the current,
     // bit n stored preset n).
     void SendPresetsToDevice(uint8_t presets);
-    void SendInputChannelBlock(int input) override;
     void SendOutputBlock(int output) override;
     void CopyOutputEq(int from, int to) override;
     // Frames the pages build, to the session's queue.
     void Send(PacketPtr packet) override { m_Session.Send(std::move(packet)); }
-    // A music input's equaliser back to its reset bands.
-    void ResetInputEq(int input, EqReset why) override;
 
     // ---- the device's data, from the session's router ----------------------
     // A whole preset (0 current, 1..6 stored) is in the image.

@@ -5,6 +5,7 @@
 #include "features/outputs/LeftRightLinkDialog.h"
 #include "features/outputs/MasterStrip.h"
 #include "features/outputs/OutputStrip.h"
+#include "features/outputs/core/OutputSteps.h"
 #include "link/DeviceCommands.h"
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
@@ -33,7 +34,6 @@
 namespace {
 
 constexpr int kTopBand = 30;
-constexpr int kBandCount = 31;
 
 const BiText kNoPairText{"没有左右通道可以联调!", "No link L&R output !"};
 
@@ -235,33 +235,10 @@ void COutputsFeature::ApplyMixPresetForType(int output, int type) {
 
 void COutputsFeature::ResetOutputEq(EqReset why) {
     // The outputs are muted while the reset blocks go, as one step.
-    const WindowStep step =
-        why == EqReset::ModeChange ? WindowStep::OutputEqMode : WindowStep::OutputEqReset;
-    m_Session.SendMuted(step, CurrentOutput(), [this] {
-        ResetOutputEqChannel(CurrentOutput());
-        for (int i : LinkedOutputIndexes(CurrentOutput()))
-            ResetOutputEqChannel(i);
-    });
+    steps::ResetOutputEq(m_Session, m_Data, CurrentOutput(), why);
+    // The current output's top band is a peaking band again: its phase shows none.
+    m_Controls.outputPage->CheckTopBand(kTopBand);
     m_Controls.outputPage->RefreshBands();
-}
-
-void COutputsFeature::ResetOutputEqChannel(int ch) {
-    COutputChannel* out = m_Data.GetOut(ch);
-    if (!out) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    for (int i = 0; i < kBandCount; ++i) {
-        CFilter* band = out->GetFilter(i);
-        if (!band) continue;
-        if (i == kTopBand) {
-            // The top band may have become a phase filter: back to peaking.
-            m_Controls.outputPage->CheckTopBand(kTopBand);
-            if (band->GetKind() != 0) band->SetKind(0);
-        }
-        band->ResetBand(g_ThirdOctaveFreqs[i]);
-    }
-    out->UpdateCurve();
-    out->WriteAllItems();
-    m_Session.Send(BuildBlockPacket(0, kGroupOutput, ch, 1, 1, m_Data.LockPassword()));
 }
 
 void COutputsFeature::PasteOutputEq(int from, int to) {

@@ -93,9 +93,8 @@ public:
 
     // ---- the output equaliser -----------------------------------------------------
     // The current output's equaliser and its group's, with the master off
-    // around their blocks; one output's.
+    // around their blocks (core/OutputSteps.h), and the output page shows them.
     void ResetOutputEq(EqReset why) override;
-    void ResetOutputEqChannel(int output);
     // Output b takes a's equaliser, with a tweeter's crossover kept usable.
     void PasteOutputEq(int from, int to) override;
 

@@ -5,6 +5,7 @@
 #include "controls/StateButton.h"
 #include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockPasswordDialog.h"
+#include "features/presets/core/PresetSteps.h"
 #include "link/DeviceCommands.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
@@ -122,20 +123,11 @@ void CLockFeature::UnlockData() {
 // The outputs go back to their factory blocks, which carry no marker; the
 // old password stays in hand but nothing compares against it any more.
 void CLockFeature::ResetLockedData() {
-    g_StateFlags[kFlagDataLocked] = 0;
-    g_StateFlags[kFlagDataUnlocked] = 0;
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        for (int o = 0; o < kOutputCount; ++o)
-            std::memcpy(OutputBlock(o), DefaultOutputBlock(o), kOutputBlockSize);
-        FixTweeterCrossovers(m_Data.SpeakerTypes());
-    }
-    m_Data.LoadFromCurrentImage(-1);
-    m_Outputs.RebuildLinks();
     {
         // What a text field could not hold is said once the session has released the lock.
         CTextFieldMessages refused;
-        m_Session.SendPresetToDevice(0, false, refused.Errors(), WindowStep::LockReset);
+        steps::ResetLockedData(m_Session, m_Data, refused.Errors(),
+                               [this] { m_Outputs.RebuildLinks(); });
     }
     m_Shown.RefreshAllPages();
     m_Host.ShowPagesForLockState();

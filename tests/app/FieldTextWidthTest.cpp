@@ -125,7 +125,7 @@ const std::vector<WindowCase>& Windows() {
          [](ShellView& v, std::unique_ptr<QWidget>& owned) -> QWidget* {
              auto* page = new CInputPage;
              owned.reset(page);
-             page->SetHosts(&v, &v.Sources(), &v.Connection(), &v);
+             page->SetHosts(&v, &v.Sources(), &v.Inputs(), &v);
              page->SetDataModel(v.Data());
              page->ApplyModeAndSource(0);
              page->show();

@@ -65,6 +65,32 @@ class CheckCodeTest(unittest.TestCase):
             with self.subTest(needle=needle):
                 self.expect("layers", good, bad, needle)
 
+    def test_a_features_steps_stay_on_the_engine(self):
+        good = {"features/outputs/core/Steps.cpp": '#include "features/outputs/core/Steps.h"\n'
+                                                   '#include "link/DeviceCommands.h"\n#include "model/A.h"\n'
+                                                   '#include <functional>\n',
+                "features/inputs/core/Steps.h": '#include "features/outputs/core/Steps.h"\n',
+                "features/outputs/Feature.cpp": '#include "features/outputs/core/Steps.h"\n#include <QWidget>\n',
+                "app/View.cpp": '#include "features/inputs/core/Steps.h"\n',
+                "model/A.h": ""}
+        cases = [
+            ({"features/inputs/core/Bad.cpp": '#include <QString>\n'},
+             "features/inputs/core/Bad.cpp:1: features/*/core/ never includes Qt (QString)"),
+            ({"features/outputs/core/Bad.cpp": '#include "pages/PageHost.h"\n'},
+             "features/outputs/core/Bad.cpp:1: features/*/core/ includes pages/PageHost.h from the higher layer"
+             " pages/"),
+            ({"features/presets/core/Bad.h": '#include "features/presets/LockFeature.h"\n'},
+             "features/presets/core/Bad.h:1: features/*/core/ includes features/presets/LockFeature.h from the"
+             " higher layer features/"),
+            ({"link/Bad.cpp": '#include "features/outputs/core/Steps.h"\n'},
+             "link/Bad.cpp:1: link/ includes features/outputs/core/Steps.h from the higher layer features/*/core/"),
+        ]
+        for bad, needle in cases:
+            with self.subTest(needle=needle):
+                self.expect("layers", good, bad, needle)
+        self.expect("session-face", good, {"features/outputs/core/Mute.cpp": '#include "link/PresetTransfers.h"\n'},
+                    "features/outputs/core/Mute.cpp:1: includes link/PresetTransfers.h, the session's insides")
+
     def test_a_product_file_including_from_tests_or_tools_fails(self):
         good = {"app/View.cpp": '#include "features/presets/Prompt.h"\n',
                 "tests/app/ViewTest.cpp": '#include "tests/link/SessionSeam.h"\n#include "tools/sim/SimDevice.h"\n',

@@ -113,18 +113,6 @@ protected:
         MakeSession();
         Backlog().TakeNoteOfLastRun([&] { data->LoadFromCurrentImage(-1); });
     }
-    // Output n's equaliser reset as the window resets it: every band flat,
-    // the block sent with the outputs muted.
-    void SendOutputEqReset(int n) {
-        Seam(*session).Transfers().SendMuted(
-            WindowStep::OutputEqReset, n, [&]() REQUIRES(g_DeviceLock) {
-                COutputChannel* out = data->GetOut(n);
-                for (int i = 0; i < 31; ++i)
-                    out->GetFilter(i)->ResetBand(g_ThirdOctaveFreqs[i]);
-                out->WriteAllItems();
-                session->Send(BuildBlockPacket(0, kGroupOutput, n, 1, 1, data->LockPassword()));
-            });
-    }
     void Park() {
         SessionSeam(*session).SuspendWorker();
         ASSERT_TRUE(PumpUntil([&] { return !SessionSeam(*session).IsWorkerAwake(); }));

@@ -1,19 +1,38 @@
-// Every step that changes the device, cut after its frames (by a lost link,
-// by the program's end, by a kill), and the next connection to the same
-// device answered YES and NO: the simulated device's whole memory against
-// the step run to its end (YES), or as the cut left it with the master the
-// device had before the step and the step's mark ended as a finished step
-// ends it (NO). Nothing is asked again afterwards, and no note is left.
+// Every step that changes the device, each run by the very function the
+// window runs (a feature's step, features/*/core, or the session's
+// transfer), cut after its frames (by a lost link, by the program's end, by
+// a kill), and the next connection to the same device answered YES and NO.
+// That connection asks once, naming the step cut in the program's words and
+// saying whether the device's master goes back (a recall asks nothing: its
+// master goes back unasked, and the device is told so); the simulated
+// device's whole memory is then the step run to its end (YES), or as the cut
+// left it with the master the device had before the step and the step's
+// mark ended as a finished step ends it (NO); no note is left.
 // Two more columns: the master switched off by the user before the step
 // (a file brings its own master: NO gives back the device's, not the
 // file's), and an answer given first on another device (NO there writes
 // nothing there and the cut device is asked again; YES sends the step
 // there, and the cut device gets its master back, told so, keeping what
-// the cut left). Those two cut at the frames that part the step's states
-// (before its mute reached the device, right after it, in its middle,
-// before and after its master went back): every other frame leaves the
-// device as one of those does.
+// the cut left).
+// Where and how it cuts: the plain column cuts after every frame, at the
+// frames that part the step's states (before its mute reached the device,
+// right after it, in its middle, before and after its master went back) by
+// each kind of cut and elsewhere by the kinds in turn; a frame between two
+// of those leaves the device and the note as its neighbours do, so every
+// kind meets every state a cut can leave. The other columns cut at those
+// frames by the kinds in turn (what they add, the master and another
+// device, the kinds do not change beyond what the plain column shows), and
+// a step whose frames are another row's under another name (a mode change,
+// the lock's reset) takes the plain column at those frames only.
+// The faults it catches (each tried): a master given back on another device
+// than the one the step muted; a frame counted as sent when its write was
+// only tried; a step that mutes around the session (its own master frame)
+// or writes its frames without it.
+#include "features/inputs/core/InputSteps.h"
+#include "features/outputs/core/OutputSteps.h"
+#include "features/presets/core/PresetSteps.h"
 #include "link/PresetTransfers.h"
+#include "link/StepWords.h"
 #include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
 #include "model/MusicInput.h"
@@ -69,8 +88,16 @@ const char* ColumnName(Column c) {
     return "YesOnAnotherFirst";
 }
 
+// A failing row names its column in words, not as the enum's bytes.
+void PrintTo(Column c, std::ostream* os) {
+    *os << ColumnName(c);
+}
+
 struct Step {
     const char* name;
+    // The step as the question names it (a recall: as the message of its
+    // master given back begins).
+    const char* words;
     std::function<void(CutStepTest&)> run; // the window's data it sends, then the step
     uint8_t marks;                         // the presets it marks under way
     bool numbersCurrent;                   // it numbers the current data (record 52) itself
@@ -79,6 +106,11 @@ struct Step {
     std::function<void(CutStepTest&)> before = {};
     bool current = false;    // it writes the current preset whole (and so YES elsewhere)
     uint8_t storedSlots = 0; // the stored presets it writes whole
+    bool mutes = true;       // it mutes the master ...
+    size_t muteAt = 0;       // ... with this frame (a file's reads go first)
+    // Its frames are another row's under another name: the plain column, at
+    // the frames that part its states.
+    bool plainOnly = false;
 };
 
 void PrintTo(const Step& s, std::ostream* os) {
@@ -91,7 +123,6 @@ class CutStepTest : public DeviceBacklogTest, public ::testing::WithParamInterfa
 public:
     CDeviceSession& Session() { return *session; }
     CPresetModel& Data() { return *data; }
-    using DeviceBacklogTest::SendOutputEqReset;
 
 protected:
     void SetUp() override {
@@ -254,8 +285,43 @@ void PatternInStoredPreset2() {
     });
 }
 
+// An edit of output 4, delivered before the step: what a store or a reset
+// of the outputs has to write.
+void EditOutput4(CutStepTest& t) {
+    WithDeviceLock([&] { t.Data().GetOut(4)->GetFilter(3)->SetGainCode(170); });
+}
+
+// A step whose frames are another row's under another name.
+Step PlainOnly(Step step) {
+    step.plainOnly = true;
+    return step;
+}
+
+// The rows of a feature's own step take the model's part of the page and the
+// step under one hold of the lock, so that the poller sends nothing between them.
+
+// Output 3's equaliser, edited, reset as its page resets it (for a mode
+// change the page has switched the mode first).
+void ResetOutput2(CutStepTest& t, EqReset why) {
+    WithDeviceLock([&] {
+        t.Data().GetOut(2)->GetFilter(5)->SetGainCode(260);
+        if (why == EqReset::ModeChange) t.Data().GetOut(2)->SetEqMode(1);
+        steps::ResetOutputEq(t.Session(), t.Data(), 2, why);
+    });
+}
+
+// Music input 2's equaliser, the same way.
+void ResetInput1(CutStepTest& t, EqReset why) {
+    WithDeviceLock([&] {
+        t.Data().GetMusic(1)->GetFilter(4)->SetGainCode(150);
+        if (why == EqReset::ModeChange) t.Data().GetMusic(1)->SetEqMode(1);
+        steps::ResetInputEq(t.Session(), t.Data(), 1, why);
+    });
+}
+
 const Step kSteps[] = {
     {"PresetLoad",
+     "A preset load was cut short.",
      [](CutStepTest& t) {
          PatternInTheImage(0x40);
          FileMasterOn();
@@ -267,6 +333,7 @@ const Step kSteps[] = {
      {},
      true},
     {"WholeDeviceFileOfTheCurrentPresetAndStoredPreset2",
+     "A whole-device file load was cut short.",
      [](CutStepTest& t) {
          PatternInTheImage(0x50);
          PatternInStoredPreset2();
@@ -278,44 +345,91 @@ const Step kSteps[] = {
      Resend::Itself,
      {},
      true,
-     1u << 2},
-    {"SceneStoreFromTheWindow",
+     1u << 2,
+     true,
+     kMusicInputCount},
+    {"SceneStoreFromTheWindow", "Storing memory 3 was cut short.",
      [](CutStepTest& t) { Seam(t.Session()).Transfers().SendPresetToDevice(3, true); }, 0x08, true,
-     Resend::Itself,
+     Resend::Itself, EditOutput4, false, 1u << 3, false},
+    {"Recall", "Recalling memory 4 was cut short.",
+     [](CutStepTest& t) { steps::RecallDevicePreset(t.Session(), 4); }, 0x00, false,
+     Resend::Nothing},
+    {"ResetOfAnOutputsEqualiser", "The Reset EQ of output 3 was cut short.",
+     [](CutStepTest& t) { ResetOutput2(t, EqReset::Reset); }, 0x00, false, Resend::AsPresetLoad},
+    PlainOnly({"ModeChangeOfAnOutputsEqualiser",
+               "Switching output 3's equaliser between PEQ and GEQ was cut short.",
+               [](CutStepTest& t) { ResetOutput2(t, EqReset::ModeChange); }, 0x00, false,
+               Resend::AsPresetLoad}),
+    {"ResetOfAnInputsEqualiser", "The Reset EQ of input 2 was cut short.",
+     [](CutStepTest& t) { ResetInput1(t, EqReset::Reset); }, 0x00, false, Resend::AsPresetLoad},
+    PlainOnly({"ModeChangeOfAnInputsEqualiser",
+               "Switching input 2's equaliser between PEQ and GEQ was cut short.",
+               [](CutStepTest& t) { ResetInput1(t, EqReset::ModeChange); }, 0x00, false,
+               Resend::AsPresetLoad}),
+    {"BypassAllOfAnInput", "Bypass All of input 2 was cut short.",
      [](CutStepTest& t) {
-         WithDeviceLock([&] { t.Data().GetOut(4)->GetFilter(3)->SetGainCode(170); });
-     },
-     false, 1u << 3},
-    {"Recall", [](CutStepTest& t) { Seam(t.Session()).Transfers().LoadDevicePreset(4); }, 0x00,
-     false, Resend::Nothing},
-    {"ResetOfAnOutputsEqualiser",
-     [](CutStepTest& t) {
-         WithDeviceLock([&] { t.Data().GetOut(2)->GetFilter(5)->SetGainCode(260); });
-         t.SendOutputEqReset(2);
+         WithDeviceLock([&] {
+             t.Data().GetMusic(1)->GetFilter(4)->SetGainCode(150);
+             t.Data().GetMusic(1)->SetFiltersOption(1);
+             steps::SendInputBypass(t.Session(), 1, nullptr);
+         });
      },
      0x00, false, Resend::AsPresetLoad},
-    {"BypassOfAnInput",
-     [](CutStepTest& t) {
-         WithDeviceLock([&] { t.Data().GetMusic(1)->GetFilter(4)->SetGainCode(150); });
-         Seam(t.Session()).Transfers().SendInputChannelBlock(1);
-     },
-     0x00, false, Resend::AsPresetLoad},
-};
+    PlainOnly({"ResetOfTheLockedOutputs", "The preset lock's reset of the outputs was cut short.",
+               [](CutStepTest& t) {
+                   WithDeviceLock(
+                       [&] { steps::ResetLockedData(t.Session(), t.Data(), nullptr, {}); });
+               },
+               0x01, true, Resend::Itself, EditOutput4, true})};
 
-// The frames a column other than the plain one cuts after: before the
-// step's mute reached the device, right after it, in the step's middle, and
-// before and after its last frames (its master's return among them).
-std::vector<size_t> CutPoints(Column column, size_t frames) {
+// The frames that part the step's states: before its mute reached the
+// device, right after it, in the step's middle, and before and after its
+// last frames (its master's return among them).
+std::vector<size_t> StatePoints(size_t frames) {
     std::vector<size_t> at;
-    if (column == Column::Plain) {
-        for (size_t taken = 0; taken < frames; ++taken)
-            at.push_back(taken);
-        return at;
-    }
     for (size_t taken : {size_t{0}, size_t{1}, frames / 2, frames - 2, frames - 1})
         if (taken < frames && std::find(at.begin(), at.end(), taken) == at.end())
             at.push_back(taken);
     return at;
+}
+
+struct CutAt {
+    size_t taken;
+    Cut cut;
+};
+
+// The plain column: each of those frames by each kind of cut, every other
+// frame by the kinds in turn (not for a step whose frames are another
+// row's). The other columns: those frames, by the kinds in turn.
+std::vector<CutAt> CutPoints(const Step& step, Column column, size_t frames) {
+    const std::vector<size_t> states = StatePoints(frames);
+    const Cut kinds[] = {Cut::LostLink, Cut::ProgramEnd, Cut::Kill};
+    std::vector<CutAt> at;
+    if (column != Column::Plain) {
+        for (size_t i = 0; i < states.size(); ++i)
+            at.push_back({states[i], kinds[i % 3]});
+        return at;
+    }
+    for (size_t taken = 0; taken < frames; ++taken) {
+        if (std::find(states.begin(), states.end(), taken) != states.end()) {
+            for (Cut cut : kinds)
+                at.push_back({taken, cut});
+        } else if (!step.plainOnly) {
+            at.push_back({taken, kinds[taken % 3]});
+        }
+    }
+    return at;
+}
+
+// Every step in the plain column; in the others, every step but those whose
+// frames are another row's.
+std::vector<Row> Rows() {
+    std::vector<Row> rows;
+    for (const Step& step : kSteps)
+        for (Column column : {Column::Plain, Column::MasterOffBefore, Column::NoOnAnotherFirst,
+                              Column::YesOnAnotherFirst})
+            if (column == Column::Plain || !step.plainOnly) rows.emplace_back(step, column);
+    return rows;
 }
 
 TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
@@ -323,20 +437,21 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
     const Column column = std::get<1>(GetParam());
     ASSERT_NO_FATAL_FAILURE(RunWhole(step, column));
     ASSERT_GT(frames, 1u);
-    const Cut cuts[] = {Cut::LostLink, Cut::ProgramEnd, Cut::Kill};
-    const std::vector<size_t> points = CutPoints(column, frames);
-    for (size_t i = 0; i < points.size(); ++i) {
-        const size_t taken = points[i];
-        const Cut cut = cuts[(column == Column::Plain ? taken : i) % 3];
+    for (const CutAt& at : CutPoints(step, column, frames)) {
         for (bool yes : {true, false}) {
             SCOPED_TRACE(std::string(step.name) + ", " + ColumnName(column) + ", cut after " +
-                         std::to_string(taken) + " frames by " + CutName(cut) + ", " +
+                         std::to_string(at.taken) + " frames by " + CutName(at.cut) + ", " +
                          (yes ? "YES" : "NO"));
-            ASSERT_NO_FATAL_FAILURE(RunCut(step, column, taken, cut, yes));
+            ASSERT_NO_FATAL_FAILURE(RunCut(step, column, at.taken, at.cut, yes));
             const bool sentElsewhere = column == Column::YesOnAnotherFirst;
             // Sent elsewhere, a step that left no master muted here leaves
             // this device as the cut left it: nothing of it is kept for here.
             const bool masterLeft = cutMemory.records.at(kRecordMaster)[kMasterOnByte] == 0;
+            // The step's master kept as muted once its mute was queued: a
+            // lost link before the mute's frame shows that it never went
+            // out; a kill or the program's end leaves it kept, not knowing.
+            const bool kept = step.mutes && (at.taken > step.muteAt ||
+                                             (at.taken == step.muteAt && at.cut != Cut::LostLink));
             sim::DeviceMemory want = sentElsewhere && !masterLeft ? cutMemory : AnsweredNo(step);
             if (yes && !sentElsewhere && step.yes == Resend::Itself) want = reference;
             if (yes && !sentElsewhere && step.yes == Resend::AsPresetLoad) {
@@ -344,28 +459,50 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                 want.records[kRecordTransferMarker] = Record8({0, 0});
             }
             EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
-            // Sent elsewhere at the user's word: the cut device is asked
-            // nothing, and told of its master given back.
+            // What the device is told of a master kept that goes back unasked.
+            const std::string givenBack =
+                std::string(step.words) +
+                (step.yes == Resend::Nothing ? " Memory 4 was not recalled: the device keeps the "
+                                               "data it has, which the window shows."
+                                             : "") +
+                " Its master is switched back as it was.";
             if (sentElsewhere && step.yes != Resend::Nothing) {
+                // Sent elsewhere at the user's word: the cut device is asked
+                // nothing, and told of its master given back.
                 EXPECT_TRUE(host.questions.empty());
                 if (masterLeft) {
                     EXPECT_THAT(host.said,
                                 ::testing::Contains(::testing::HasSubstr("another device")));
                 }
+            } else if (step.yes == Resend::Nothing) {
+                // A recall sends nothing again: its master goes back unasked, and it is said.
+                EXPECT_TRUE(host.questions.empty());
+                EXPECT_EQ(host.said,
+                          kept ? std::vector<std::string>{givenBack} : std::vector<std::string>{});
+            } else {
+                // Asked once, naming the step cut, and saying that the master
+                // goes back where the device shows it off; a master kept that
+                // the question did not name is said at NO.
+                ASSERT_EQ(host.questions.size(), 1u);
+                const UnsentQuestion& q = host.questions[0];
+                EXPECT_TRUE(q.toSend);
+                EXPECT_FALSE(q.otherPlace || q.otherVersion);
+                EXPECT_EQ(CutStepText({q.cut, q.scene, q.step, q.channel}), step.words);
+                EXPECT_EQ(q.master, kept && masterLeft ? UnsentQuestion::Master::GivenBack
+                                                       : UnsentQuestion::Master::None);
+                EXPECT_EQ(host.said, !yes && kept && !masterLeft
+                                         ? std::vector<std::string>{givenBack}
+                                         : std::vector<std::string>{});
             }
             if (step.yes == Resend::Nothing || sentElsewhere) break;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryStep, CutStepTest,
-    ::testing::Combine(::testing::ValuesIn(kSteps),
-                       ::testing::Values(Column::Plain, Column::MasterOffBefore,
-                                         Column::NoOnAnotherFirst, Column::YesOnAnotherFirst)),
-    [](const ::testing::TestParamInfo<Row>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               ColumnName(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(EveryStep, CutStepTest, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    ColumnName(std::get<1>(info.param));
+                         });
 
 } // namespace

@@ -4,6 +4,8 @@
 // user's word, whose answer keeps the note of the device the step cut. An
 // answer whose frames never reached the device changes nothing in the note,
 // and the note holds the values the user chose however the program ended.
+#include "features/outputs/core/OutputSteps.h"
+#include "features/presets/core/PresetSteps.h"
 #include "link/PresetTransfers.h"
 #include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
@@ -57,7 +59,7 @@ TEST_P(RecallCutTest, ItsMasterGoesBackOnItsDeviceAndOnAnotherOnlyByTheUsersWord
     const bool yes = GetParam();
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
     device.CutAfterFrames(1);
-    Seam(*session).Transfers().LoadDevicePreset(4);
+    steps::RecallDevicePreset(*session, 4);
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
     ASSERT_EQ(MasterOn(device), 0);
     device.CutAfterFrames(-1);
@@ -116,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(YesAndNo, RecallCutTest, ::testing::Bool(),
 TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevice) {
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
     device.CutAfterFrames(2, true);
-    SendOutputEqReset(2);
+    steps::ResetOutputEq(*session, *data, 2, EqReset::Reset);
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     ASSERT_EQ(MasterOn(device), 0);
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
@@ -166,7 +168,7 @@ TEST_F(MutedMasterTest, AMarkerOutOfRangeLeavesANoteTheNextStartTakes) {
     device.SetRecord(kRecordTransferMarker, Record8({2, 9}));
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
     device.CutAfterFrames(2, true);
-    SendOutputEqReset(2);
+    steps::ResetOutputEq(*session, *data, 2, EqReset::Reset);
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     ASSERT_EQ(MasterOn(device), 0);
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
@@ -215,7 +217,7 @@ TEST_P(MutedMasterMarkerReadTest, AMarkerNotReadWholeNeitherHoldsTheLinkNorCount
     EXPECT_TRUE(host.questions.empty());
 
     reached.CutAfterFrames(2, true);
-    SendOutputEqReset(2);
+    steps::ResetOutputEq(*session, *data, 2, EqReset::Reset);
     ASSERT_TRUE(PumpUntil([&] { return reached.CutReached(); }));
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
     const BacklogNote note = Note();
@@ -259,7 +261,7 @@ class UnreachedAnswerTest : public MutedMasterTest,
                             public ::testing::WithParamInterface<CutStepAnswered> {
 public:
     CDeviceSession& Session() { return *session; }
-    using MutedMasterTest::SendOutputEqReset;
+    CPresetModel& Data() { return *data; }
 };
 
 TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNote) {
@@ -307,9 +309,11 @@ INSTANTIATE_TEST_SUITE_P(
                             });
                             Seam(u.Session()).Transfers().SendPresetToDevice(0, false);
                         }},
-        CutStepAnswered{
-            "ResetOfAnOutputsEqualiser", 2,
-            [](MutedMasterTest& t) { static_cast<UnreachedAnswerTest&>(t).SendOutputEqReset(2); }}),
+        CutStepAnswered{"ResetOfAnOutputsEqualiser", 2,
+                        [](MutedMasterTest& t) {
+                            auto& u = static_cast<UnreachedAnswerTest&>(t);
+                            steps::ResetOutputEq(u.Session(), u.Data(), 2, EqReset::Reset);
+                        }}),
     [](const ::testing::TestParamInfo<CutStepAnswered>& info) {
         return std::string(info.param.name);
     });

@@ -75,7 +75,7 @@ protected:
         // The input page on each source with a music input.
         {
             CInputPage input;
-            input.SetHosts(view, &view->Sources(), &view->Connection(), view);
+            input.SetHosts(view, &view->Sources(), &view->Inputs(), view);
             input.SetDataModel(view->Data());
             input.ApplyModeAndSource(0);
             input.show();

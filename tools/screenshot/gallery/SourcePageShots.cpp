@@ -16,7 +16,7 @@ namespace {
 
 const ShotRegistration kInputPage("input-page", [](Gallery& g) {
     auto* page = new CInputPage;
-    page->SetHosts(&g.View(), &g.View().Sources(), &g.View().Connection(), &g.View());
+    page->SetHosts(&g.View(), &g.View().Sources(), &g.View().Inputs(), &g.View());
     page->SetDataModel(g.View().Data());
     page->ApplyModeAndSource(0);
     page->show();

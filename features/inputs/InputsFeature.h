@@ -1,0 +1,27 @@
+// The input page's steps with the device: a music input's Reset EQ, its
+// equaliser's mode change and its Bypass All, each sent with the outputs
+// muted. The steps themselves are Qt-free (core/InputSteps.h); this
+// feature hands them the session and the model and says what a text field
+// could not hold.
+#pragma once
+
+#include "pages/PageHost.h"
+
+class IDeviceCommands;
+class CPresetModel;
+
+class CInputsFeature : public IInputTransfers {
+public:
+    CInputsFeature(IDeviceCommands& session, CPresetModel& data)
+        : m_Session(session), m_Data(data) {}
+    CInputsFeature(const CInputsFeature&) = delete;
+    CInputsFeature& operator=(const CInputsFeature&) = delete;
+
+    // A music input's equaliser back to its reset bands.
+    void ResetInputEq(int input, EqReset why) override;
+    void SendInputChannelBlock(int input) override;
+
+private:
+    IDeviceCommands& m_Session;
+    CPresetModel& m_Data;
+};

@@ -1,0 +1,31 @@
+#include "features/presets/core/PresetSteps.h"
+
+#include "link/DeviceCommands.h"
+#include "model/DeviceLock.h"
+#include "model/Globals.h"
+#include "model/PresetModel.h"
+
+#include <cstring>
+
+namespace steps {
+
+void RecallDevicePreset(IDeviceCommands& session, int preset) {
+    session.LoadDevicePreset(preset);
+}
+
+void ResetLockedData(IDeviceCommands& session, CPresetModel& data, TextFieldErrors* refused,
+                     const std::function<void()>& beforeSend) {
+    g_StateFlags[kFlagDataLocked] = 0;
+    g_StateFlags[kFlagDataUnlocked] = 0;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        for (int o = 0; o < kOutputCount; ++o)
+            std::memcpy(OutputBlock(o), DefaultOutputBlock(o), kOutputBlockSize);
+        FixTweeterCrossovers(data.SpeakerTypes());
+    }
+    data.LoadFromCurrentImage(-1);
+    if (beforeSend) beforeSend();
+    session.SendPresetToDevice(0, false, refused, WindowStep::LockReset);
+}
+
+} // namespace steps
