@@ -183,7 +183,10 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
         switch (cut) {
         case Cut::LostLink:
-            ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+            // Until the window has taken the lost link's message the link's
+            // kind stays taken, and a connection tried then is refused.
+            ASSERT_TRUE(PumpUntil(
+                [&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
             cutMemory = device.Memory();
             device.CutAfterFrames(-1);
             break;
