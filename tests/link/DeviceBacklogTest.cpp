@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -171,18 +172,25 @@ TEST_F(DeviceBacklogTest, ASlowDiskHoldsTheWritesForTheirNoteAndNotTheReads) {
                                ::testing::HasSubstr("did not reach the disk"))));
 }
 
-// The device falls silent mid-way through a whole-device transfer: the link
-// leaves the transfer to the next connection, whole, with the master it
-// muted; the window's master is the user's again, the note keeps it all.
+// The device falls silent mid-way through a whole-device transfer, once it
+// has answered the master's switch-off: the link leaves the transfer to the
+// next connection, whole, with the master it muted; the window's master is
+// the user's again, the note keeps it all.
 TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
     ConnectIdle();
     WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
-    device.SetReplyDelay(5);
-    const size_t before = device.FrameCount();
+    const auto masterOff = [](const sim::SeenFrame& f) {
+        return f.command == 0xA1 && f.group == 9 && f.channel == kRecordMaster &&
+               f.payload.size() > kMasterOnByte && f.payload[kMasterOnByte] == 0;
+    };
+    std::atomic<bool> silenced{false};
+    device.WhenFrameTaken(masterOff, [&] {
+        device.SetSilent(true);
+        silenced = true;
+    });
     Seam(*session).Transfers().SendAllPresetsToDevice();
-    ASSERT_TRUE(PumpUntil([&] { return device.FrameCount() >= before + 30; }));
-    device.SetSilent(true);
-    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }, 30000));
+    EXPECT_TRUE(silenced);
     EXPECT_FALSE(UnderWay().InFlight());
     EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
     EXPECT_TRUE(NoteKept());
@@ -412,6 +420,12 @@ TEST_F(DeviceBacklogTest, TheCloseWaitsUntilEverythingIsDeliveredOrKeepsItForThe
     PlugUsb();
     for (bool delivered : {true, false}) {
         SCOPED_TRACE(delivered ? "delivered" : "kept");
+        // Delivered: a bound the wait never reaches, so that only the
+        // device's last answer ends it, however long a loaded machine holds
+        // the steps; kept: the program's own bound, which the cut outlasts.
+        const LinkTimings program;
+        env.timings.closeWaitMargin = delivered ? 60000 : program.closeWaitMargin;
+        env.timings.closeWaitLimit = delivered ? 60000 : program.closeWaitLimit;
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
         device.SetReplyDelay(10);
         WithDeviceLock([&] {

@@ -492,9 +492,10 @@ TEST_P(CloseWaitTest, TheDeviceAnswersEveryWriteOfATransferBeforeTheClose) {
 
 // The device stops answering: however long the link itself would wait for a
 // reply, the close waits twice the writes left at the device's pace plus the
-// margin, and never longer than the limit. The pace stands still while the
-// device is silent (no step takes a packet), so the bound each wait takes is
-// known before it begins; only the end's lateness depends on the machine.
+// margin, and never longer than the limit. Once the worker waits on a frame
+// the silent device leaves unanswered, no step takes a packet: the frames
+// left and the pace stand still, so the bound each wait takes is known before
+// it begins; only the end's lateness depends on the machine.
 TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     env.timings.usbRead = 30000;
     env.timings.replyLimit = 30000;
@@ -508,6 +509,9 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     const size_t before = device.FrameCount();
     ASSERT_TRUE(Eventually([&] { return device.FrameCount() >= before + 12; }));
     device.SetSilent(true);
+    // An exchange the device answered before may still end (and move the
+    // pace and the frames left); the next frame gets no answer.
+    ASSERT_TRUE(Eventually([&] { return device.TakenWhileSilent() > 0; }));
     const auto bound = [&] {
         return std::min<long long>(env.timings.closeWaitLimit,
                                    2LL * Seam(*session).CloseWait().FramesLeft() *
