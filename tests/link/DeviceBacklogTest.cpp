@@ -1018,10 +1018,12 @@ TEST_F(NoteOriginTest, TheQuestionNamesTheNotesOriginAndAnotherDevice) {
         EXPECT_EQ(q.otherPlace, c.otherPlace);
         EXPECT_EQ(q.otherVersion, c.otherVersion);
         // NO takes the device's data: the note stays for the next case, put
-        // back once what the answer wrote is on disk.
+        // back once what the answer and the link's end wrote is on disk (a
+        // NO on another device's link holds the set, which its end writes
+        // again).
+        Seam(*session).Closer().Disconnect();
         ASSERT_TRUE(SessionSeam(*session).FlushNote());
         ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
-        Seam(*session).Closer().Disconnect();
         hid.Unplug("/dev/hidraw3");
     }
 }
@@ -1058,10 +1060,11 @@ TEST_F(NoteOriginTest, AUsbDeviceIsKnownByItsSerialNumberWhereItHasOne) {
         ASSERT_EQ(host.questions.size(), 1u);
         EXPECT_EQ(host.questions[0].otherPlace, c.otherPlace);
         EXPECT_FALSE(host.questions[0].otherVersion);
-        // What the answer wrote is on disk before the note is put back.
+        // What the answer and the link's end wrote is on disk before the
+        // note is put back.
+        Seam(*session).Closer().Disconnect();
         ASSERT_TRUE(SessionSeam(*session).FlushNote());
         ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
-        Seam(*session).Closer().Disconnect();
         hid.Unplug(c.path);
     }
 }
