@@ -207,7 +207,7 @@ void PrintTo(const NewConnections& c, std::ostream* os) {
 class SessionReconnectTest : public SessionTest,
                              public ::testing::WithParamInterface<NewConnections> {};
 
-// The network module's connection drops at a frame, then it turns away the
+// The network module's connection drops at the master's frame, then it turns away the
 // next new connections. Within the two new connections the README
 // promises, one it takes gets the frame that waits and the link goes on,
 // unsaid; past them the link is lost and said as the second fails, two
@@ -225,7 +225,8 @@ TEST_P(SessionReconnectTest, ANewConnectionTheDeviceTakesGetsTheFrameThatWaits) 
         server.RefuseConnections(c.refused, c.how == TurnedAway::Reset
                                                 ? sim::SimTcpServer::Refusal::Reset
                                                 : sim::SimTcpServer::Refusal::Close);
-    device.DropConnectionNext();
+    // At the master's frame itself: the idle status requests share the link.
+    device.DropConnectionAtWrite(kRecordMaster);
     WithDeviceLock([&] { g_DeviceRecords.SetMasterVolume(31); });
     const auto asked = std::chrono::steady_clock::now();
     session->AskRecord(SendRequest::MasterRecord);

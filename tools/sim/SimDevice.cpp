@@ -271,6 +271,11 @@ void SimDevice::TakeFrames(const uint8_t* data, size_t n, std::vector<uint8_t>& 
             dropNow_ = true;
             continue;
         }
+        if (dropAtWrite_ >= 0 && f.command == kWrite && f.group == 9 && f.channel == dropAtWrite_) {
+            dropAtWrite_ = -1;
+            dropNow_ = true;
+            continue;
+        }
         if (!intact || repeatNext_ > 0) {
             if (intact) --repeatNext_;
             Reply(out, kRepeat, f, {});
@@ -728,6 +733,10 @@ void SimDevice::SetVersion(const std::string& text) {
 void SimDevice::DropConnectionNext(int frames) {
     std::lock_guard<std::mutex> l(mutex_);
     dropNext_ = frames;
+}
+void SimDevice::DropConnectionAtWrite(int record) {
+    std::lock_guard<std::mutex> l(mutex_);
+    dropAtWrite_ = record;
 }
 
 void SimDevice::CutAfterFrames(int frames, bool silent) {

@@ -157,6 +157,9 @@ public:
     // The network module closes the connection at the next frame (at each of
     // the next `frames` frames), which it does not take.
     void DropConnectionNext(int frames = 1);
+    // ... at the next frame that writes the given record (a system record's
+    // number), whatever the program sends before it (its status requests).
+    void DropConnectionAtWrite(int record);
     bool TakeDropRequest();
     // A link cut after so many frames: the device takes that many more frames
     // (status requests not counted: the program sends them when it pleases),
@@ -257,6 +260,7 @@ private:
     int emptyNext_ = 0;
     MarkerAnswer markerAnswer_ = MarkerAnswer::Whole;
     int dropNext_ = 0;
+    int dropAtWrite_ = -1;
     bool dropNow_ = false;
     int framesToCut_ = -1; // frames the device takes before the cut (-1: no cut armed)
     bool cutSilent_ = false;
