@@ -503,9 +503,14 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     env.timings.netReceiveTimeout = 30000;
     env.timings.netReplyLimit = 30000;
     env.timings.closeWaitMargin = 300;
-    env.timings.closeWaitLimit = 1500;
+    // The three writes below stay under the limit at any pace a loaded
+    // machine measures (up to some 0.6 s an exchange), and a whole device
+    // passes it at the fastest pace the device allows (its 20 ms reply and
+    // the 5 ms pacing): which of the two bounds each wait takes does not
+    // depend on the machine.
+    env.timings.closeWaitLimit = 5000;
     ConnectIdle();
-    // A slow device's pace: some 25 ms an exchange.
+    // A slow device's pace: some 25 ms an exchange, never less.
     device.SetReplyDelay(20);
     const size_t before = device.FrameCount();
     ASSERT_TRUE(Eventually([&] { return device.FrameCount() >= before + 12; }));
@@ -532,7 +537,8 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     EXPECT_LT(few, env.timings.closeWaitLimit);
     expectEndsAt(TimedWait(&answered), few);
     EXPECT_FALSE(answered);
-    // A whole device left (some 7 s at that pace): the limit.
+    // A whole device left (some 7 s at that pace, twice that the bound's
+    // reckoning): the limit.
     Seam(*session).Transfers().SendAllPresetsToDevice();
     EXPECT_EQ(bound(), env.timings.closeWaitLimit);
     expectEndsAt(TimedWait(&answered), env.timings.closeWaitLimit);
