@@ -1,10 +1,10 @@
 #include "app/MainWindow.h"
 
-#include "app/StartPage.h"
 #include "app/LumaraApp.h"
-#include "files/LumaraDoc.h"
 #include "app/LumaraView.h"
 #include "app/ShellMessages.h"
+#include "app/StartPage.h"
+#include "files/LumaraDoc.h"
 #include "model/Globals.h"
 
 #include <QCloseEvent>

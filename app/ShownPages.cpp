@@ -1,15 +1,14 @@
 // Before any Qt header: Qt's "slots" keyword would take the groups' member name.
-#include "model/SpeakerGroups.h"
-
 #include "app/ShownPages.h"
 
 #include "app/StripRow.h"
 #include "controls/StateButton.h"
 #include "model/DataDefine.h"
-#include "model/DeviceRecords.h"
-#include "model/PresetModel.h"
-#include "model/OutputChannel.h"
 #include "model/DeviceLock.h"
+#include "model/DeviceRecords.h"
+#include "model/OutputChannel.h"
+#include "model/PresetModel.h"
+#include "model/SpeakerGroups.h"
 #include "pages/input/MixPage.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PositionButtons.h"

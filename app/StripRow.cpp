@@ -3,10 +3,10 @@
 #include "app/ViewPages.h"
 #include "features/outputs/OutputsFeature.h"
 #include "model/DeviceLock.h"
-#include "model/PresetModel.h"
-#include "model/LinkKeys.h"
 #include "model/DeviceRecords.h"
 #include "model/EditorState.h"
+#include "model/LinkKeys.h"
+#include "model/PresetModel.h"
 
 #include <QWidget>
 

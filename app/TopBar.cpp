@@ -16,8 +16,8 @@
 #include "features/system/SystemFeature.h"
 #include "link/DeviceCommands.h"
 #include "model/DeviceLock.h"
-#include "model/Globals.h"
 #include "model/DeviceRecords.h"
+#include "model/Globals.h"
 #include "platform/DialogUnits.h"
 #include "platform/Fonts.h"
 

@@ -1,9 +1,9 @@
 #include "app/ViewPages.h"
 
-#include "features/presets/LockPanelPage.h"
-#include "pages/input/MixPage.h"
 #include "features/outputs/MasterStrip.h"
 #include "features/outputs/OutputStrip.h"
+#include "features/presets/LockPanelPage.h"
+#include "pages/input/MixPage.h"
 #include "pages/output/OutputPage.h"
 
 COutputPage* CreateOutputPage(QWidget* parent) {

@@ -1,7 +1,7 @@
 // Lumara: the front panel of the twelve-output car-audio processor.
 #include "app/LumaraApp.h"
-#include "platform/Settings.h"
 #include "link/SessionHost.h"
+#include "platform/Settings.h"
 
 int main(int argc, char** argv) {
     CLumaraApp app;

@@ -3,9 +3,9 @@
 #include "controls/GraphPaint.h"
 #include "controls/MemDC.h"
 #include "model/ChannelColors.h"
-#include "model/PresetModel.h"
 #include "model/OutputChannel.h"
 #include "model/OutputMixDynamics.h"
+#include "model/PresetModel.h"
 #include "platform/Fonts.h"
 
 #include <QMouseEvent>

@@ -1,17 +1,17 @@
 #include "controls/EqGraph.h"
 
 #include "controls/GraphPaint.h"
-#include "model/Filter.h"
-#include "model/PresetModel.h"
-#include "model/ModelLock.h"
-#include "model/ValueScale.h"
 #include "model/EditorState.h"
 #include "model/EffectUnit.h"
 #include "model/Equaliser.h"
+#include "model/Filter.h"
 #include "model/FilterOnGraph.h"
 #include "model/FilterResponse.h"
+#include "model/ModelLock.h"
 #include "model/MusicInput.h"
 #include "model/OutputChannel.h"
+#include "model/PresetModel.h"
+#include "model/ValueScale.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

@@ -1,6 +1,6 @@
 #include "controls/ModalDialog.h"
-#include "controls/TemplateDialog.h"
 
+#include "controls/TemplateDialog.h"
 #include "platform/UiGlobals.h"
 
 #include <QDialog>

@@ -10,7 +10,6 @@
 #pragma once
 
 #include "model/DeviceLock.h"
-
 #include "model/PresetModel.h"
 
 #include <cstdint>

@@ -5,12 +5,10 @@
 #include "model/TextCodec.h"
 #include "model/UserFiles.h"
 
-#include <cjson/cJSON.h>
-
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <cjson/cJSON.h>
 
 namespace {
 

@@ -48,13 +48,13 @@ enum class SceneNameRefusal { None, Empty, Blank, TooLong, Invalid, Duplicate };
 // Checks a name for stored preset n (1..6) against the rules and the other
 // five stored presets (their first 13 bytes); on None, field holds the name
 // as the device keeps it.
-SceneNameRefusal CheckSceneName(const std::string& utf8, int n, uint8_t (&field)[kPresetNameSize])
-    REQUIRES(g_DeviceLock);
+SceneNameRefusal CheckSceneName(const std::string& utf8, int n,
+                                uint8_t (&field)[kPresetNameSize]) REQUIRES_DEVICE_LOCK;
 
 // Checks a new name for stored preset n (1..6) and, when it passes, stores
 // it as that preset's name in the program's copies and as the current
 // data's name; a refused name changes nothing.
-SceneNameRefusal StoreSceneName(const std::string& utf8, int n) REQUIRES(g_DeviceLock);
+SceneNameRefusal StoreSceneName(const std::string& utf8, int n) REQUIRES_DEVICE_LOCK;
 
 // What a refused name is told with, in the language of the moment (blank,
 // too long, invalid, the same as another's); empty for None and Empty, which

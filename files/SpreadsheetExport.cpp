@@ -1,12 +1,12 @@
 #include "files/SpreadsheetExport.h"
 
-#include <odbcinst.h>
-#include <sql.h>
-#include <sqlext.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+
+#include <odbcinst.h>
+#include <sql.h>
+#include <sqlext.h>
 
 namespace report {
 

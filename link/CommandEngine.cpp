@@ -1,11 +1,10 @@
 #include "link/CommandEngine.h"
 
-#include "model/TextCodec.h"
-
+#include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
-#include "link/LinkGlobals.h"
+#include "model/TextCodec.h"
 
 #include <algorithm>
 #include <cstring>

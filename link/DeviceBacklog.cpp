@@ -1,5 +1,4 @@
 #include "link/DeviceBacklog.h"
-#include "model/RenameMarks.h"
 
 #include "link/ChangeEntry.h"
 #include "link/CloseWait.h"
@@ -13,6 +12,7 @@
 #include "model/Globals.h"
 #include "model/NameField.h"
 #include "model/PresetModel.h"
+#include "model/RenameMarks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,10 +25,6 @@ const BiText kNoteLateText{
     "未完成传输的记录在 %d 秒内没有写入磁盘，传输不等它继续进行。",
     "The note of unfinished work did not reach the disk within %d s: the transfer goes on "
     "without it."};
-const BiText kMasterLeftText{
-    "上次的数据传输未完成，此设备没有显示该传输，主音量开关保持设备现有的状态。",
-    "The last data transfer did not complete. This device does not show it under way: its master "
-    "is left as the device has it."};
 const BiText kHeldDroppedText{"为其他设备保留的数据过多，最早的一份已丢弃。",
                               "Too much is held for other devices: the oldest set is dropped."};
 
@@ -281,7 +277,7 @@ void CDeviceBacklog::ForgetAllForFactoryState() {
 
 bool CDeviceBacklog::GiveBackMasterAfterData() {
     if (!entry_.IsOpen()) return false;
-    if (std::exchange(masterLeft_, false)) SayOfTheMaster(e_, kMasterLeftText.Pick());
+    if (std::exchange(masterLeft_, false)) SayOfTheMaster(e_, MasterLeftText());
     if (const int on = std::exchange(switchOn_, -1); on >= 0) {
         // The user's word, on a device that may be another one: its master
         // goes on; what was left muted elsewhere stays for its own device.
@@ -406,11 +402,11 @@ CDeviceBacklog::MasterHere CDeviceBacklog::MasterOnThisDevice() const {
     const std::vector<MutedMaster>& muted = underWay_.LeftMuted();
     if (muted.empty() || !stateRead_) return here;
     here.shown = underWay_.LeftOnThisDevice();
-    here.offHere = g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
+    here.statusOff = g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
     if (here.Shown() || IsAnswered(answered_, identity_.Now())) return here;
     const bool toGoOn = std::any_of(muted.begin(), muted.end(),
                                     [](const MutedMaster& m) { return m.masterOn == 1; });
-    here.toSwitchOn = toGoOn && here.offHere;
+    here.toSwitchOn = toGoOn && here.statusOff;
     return here;
 }
 
@@ -437,9 +433,9 @@ UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {
     }
     q.otherPlace = identity_.OtherPlace(q.origin);
     q.otherVersion = identity_.OtherVersion(q.origin);
-    q.master = master.Shown() && master.offHere ? UnsentQuestion::Master::GivenBack
-               : master.toSwitchOn              ? UnsentQuestion::Master::OffHere
-                                                : UnsentQuestion::Master::None;
+    q.master = master.Shown() && master.statusOff ? UnsentQuestion::Master::GivenBack
+               : master.toSwitchOn                ? UnsentQuestion::Master::OffHere
+                                                  : UnsentQuestion::Master::None;
     return q;
 }
 

@@ -189,8 +189,8 @@ private:
     void MarkSentElsewhere();
     // How a master left muted stands with the device of this link.
     struct MasterHere {
-        int shown = -1;       // the one whose step this device shows
-        bool offHere = false; // this device's master is off (as its status says)
+        int shown = -1;         // the one whose step this device shows
+        bool statusOff = false; // this device's status says its master is off
         bool Shown() const { return shown >= 0; }
         // None shown, one is to go on, and this device's is off.
         bool toSwitchOn = false;

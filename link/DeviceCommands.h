@@ -96,12 +96,11 @@ public:
     // after; without one they are kept for the next connection.
     virtual void SendMuted(WindowStep step, int channel, const std::function<void()>& writes) = 0;
     // An input's block with the input switched off meanwhile, muted (its
-    // Bypass All); an output's block with the output off around it; the
-    // output's moment off alone; output `to` taking `from`'s equaliser. What
-    // a text field could not hold goes to *refused (may be null).
+    // Bypass All); an output's block with the output off around it; output
+    // `to` taking `from`'s equaliser. What a text field could not hold goes
+    // to *refused (may be null).
     virtual void SendInputChannelBlock(int input, TextFieldErrors* refused) = 0;
     virtual void SendOutputBlock(int output, TextFieldErrors* refused) = 0;
-    virtual void SendOutputOffFrame(int output) = 0;
     virtual void CopyOutputEq(int from, int to, TextFieldErrors* refused) = 0;
 
     // ---- transfers -----------------------------------------------------------

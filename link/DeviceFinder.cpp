@@ -46,20 +46,12 @@ bool CDeviceFinder::IsModuleReachable() const {
     return e_.net.IsReachable();
 }
 
-void CDeviceFinder::SetModuleReachable(bool reachable) {
-    e_.net.SetReachable(reachable);
-}
-
 int CDeviceFinder::ModulePort() const {
     return e_.net.DevicePort();
 }
 
 void CDeviceFinder::SetModulePort(int port) {
     e_.net.SetDevicePort(port);
-}
-
-void CDeviceFinder::ResetModuleAddress() {
-    e_.net.ResetDeviceAddress();
 }
 
 void CDeviceFinder::StopWatchingModule(bool keepThread) {

@@ -43,15 +43,12 @@ public:
     void StopWatchingHotplug();
 
     // ---- the network module ---------------------------------------------------
-    // The probe's view of the module: reachable or not (tests and tools set it).
+    // The probe's view of the module: reachable or not.
     bool IsModuleReachable() const;
-    void SetModuleReachable(bool reachable);
     // The module's port (its address is g_DeviceIpAddress): what the advanced
-    // settings show and set; reset, both are the default address again
-    // (LUMARA_DEVICE_ADDRESS or the factory one).
+    // settings show and set.
     int ModulePort() const;
     void SetModulePort(int port);
-    void ResetModuleAddress();
     // The probe stops its ticks (keepThread) or ends.
     void StopWatchingModule(bool keepThread);
 

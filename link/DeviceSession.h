@@ -38,10 +38,10 @@
 
 #include "link/ChangeEntry.h"
 #include "link/CloseWait.h"
-#include "link/DeviceCommands.h"
 #include "link/DeviceBacklog.h"
-#include "link/FirmwareStart.h"
+#include "link/DeviceCommands.h"
 #include "link/DeviceFinder.h"
+#include "link/FirmwareStart.h"
 #include "link/LinkCloser.h"
 #include "link/LinkEngine.h"
 #include "link/LinkIdentity.h"
@@ -137,7 +137,6 @@ public:
     void SendOutputBlock(int output, TextFieldErrors* refused) override {
         transfers_.SendOutputBlock(output, refused);
     }
-    void SendOutputOffFrame(int output) override { transfers_.SendOutputOffFrame(output); }
     void CopyOutputEq(int from, int to, TextFieldErrors* refused) override {
         transfers_.CopyOutputEq(from, to, refused);
     }

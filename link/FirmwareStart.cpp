@@ -1,8 +1,8 @@
 #include "link/FirmwareStart.h"
 
-#include "link/LinkGlobals.h"
-#include "link/LinkCloser.h"
 #include "link/DeviceBacklog.h"
+#include "link/LinkCloser.h"
+#include "link/LinkGlobals.h"
 #include "model/Globals.h"
 
 #include <utility>

@@ -11,11 +11,11 @@
 #pragma once
 
 #include "link/CommandEngine.h"
-#include "link/UpdateDisplay.h"
 #include "link/FirmwareSteps.h"
 #include "link/LinkTimings.h"
 #include "link/LinkWorker.h"
 #include "link/NetworkTransport.h"
+#include "link/UpdateDisplay.h"
 #include "link/UpdateFile.h"
 #include "link/UsbLink.h"
 #include "model/DeviceLock.h"

@@ -1,9 +1,9 @@
 #include "link/HidTransport.h"
 
-#include <hidapi.h>
-
 #include <cerrno>
 #include <mutex>
+
+#include <hidapi.h>
 #include <unistd.h>
 
 namespace {

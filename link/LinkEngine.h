@@ -6,9 +6,9 @@
 // reaches it.
 #pragma once
 
+#include "link/CommandEngine.h"
 #include "link/FirmwareUpdate.h"
 #include "link/HidTransport.h"
-#include "link/CommandEngine.h"
 #include "link/LinkTimings.h"
 #include "link/LinkWorker.h"
 #include "link/NetworkTransport.h"

@@ -1,9 +1,9 @@
 #include "link/LinkExchange.h"
 
+#include "link/LinkGlobals.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/Notify.h"
-#include "link/LinkGlobals.h"
 
 #include <algorithm>
 

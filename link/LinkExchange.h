@@ -11,8 +11,8 @@
 #include "link/LinkEvents.h"
 #include "link/LinkTimings.h"
 #include "link/NetworkTransport.h"
-#include "model/PacketPoller.h"
 #include "link/UsbLink.h"
+#include "model/PacketPoller.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,11 +1,11 @@
 #include "link/LinkGlobals.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <arpa/inet.h>
+#include <netdb.h>
 
 const BiText g_UsbPermissionText{
     "连接失败  设备已找到，但没有打开它的权限!\n请安装udev规则 (见README) 后重新插入设备。",

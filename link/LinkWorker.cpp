@@ -1,10 +1,10 @@
 #include "link/LinkWorker.h"
 
+#include "link/LinkGlobals.h"
+#include "link/ViewRelay.h"
 #include "model/Globals.h"
 #include "model/Notify.h"
 #include "model/ThreadRole.h"
-#include "link/LinkGlobals.h"
-#include "link/ViewRelay.h"
 
 CLinkWorker::CLinkWorker(CCommandEngine& command, CUsbLink& usb, CNetworkTransport& net,
                          IPacketPoller& poller, IViewNotify& view, const LinkTimings& timings)

@@ -10,8 +10,8 @@
 #include "link/LinkExchange.h"
 #include "link/LinkTimings.h"
 #include "link/NetworkTransport.h"
-#include "model/PacketPoller.h"
 #include "link/UsbLink.h"
+#include "model/PacketPoller.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,5 +1,4 @@
 #include "link/PresetTransfers.h"
-#include "model/RenameMarks.h"
 
 #include "link/ChangeEntry.h"
 #include "link/LinkEngine.h"
@@ -8,6 +7,7 @@
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
+#include "model/RenameMarks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -378,18 +378,6 @@ void CPresetTransfers::SendOutputBlock(int output, TextFieldErrors* refused) {
     out->SetOutputOn(static_cast<uint8_t>(savedOnOff_));
     out->SetBasicDirty(0);
     entry_.Send(out->WriteBasicItem(1));
-}
-
-void CPresetTransfers::SendOutputOffFrame(int output) {
-    // The output's moment off is the device's only: nothing to keep without it.
-    if (!entry_.IsOpen()) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    COutputChannel* out = e_.model.GetOut(output);
-    if (!out) return;
-    QueueOutputOff(*out);
-    // Back on in the model only: no packet, no mark.
-    out->SetOutputOn(static_cast<uint8_t>(savedOnOff_));
-    out->SetBasicDirty(0);
 }
 
 void CPresetTransfers::CopyOutputEq(int from, int to, TextFieldErrors* refused) {

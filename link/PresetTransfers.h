@@ -61,9 +61,6 @@ public:
     // A link closed (or the program ends): the next link reads the device's
     // stored presets anew, and what waited for this one's reads is dropped.
     void OnLinkClosed();
-    void SendAllPresetsToDevice(TextFieldErrors* refused = nullptr) {
-        SendPresetsToDevice(kAllPresetBits, refused);
-    }
     void LoadDevicePreset(int preset);
     // Queues the reads of the six stored presets for a whole-device file;
     // whenRead runs once the last block is in, before the transfer ends.
@@ -73,12 +70,13 @@ public:
     // channel): writes sends them through the change entry. On a link they
     // go between the master's mute and its return, as a step of the current
     // preset's data registered in the transfer under way; without one they
-    // are kept for the next connection, and nothing is muted.
+    // are kept for the next connection, and nothing is muted. writes runs
+    // with g_DeviceLock held, taken here: the analysis does not see its
+    // annotation through the std::function.
     void SendMuted(WindowStep step, int channel, const std::function<void()>& writes);
     // An input's block with the input switched off meanwhile, muted.
     void SendInputChannelBlock(int input, TextFieldErrors* refused = nullptr);
     void SendOutputBlock(int output, TextFieldErrors* refused = nullptr);
-    void SendOutputOffFrame(int output);
     // Output to takes from's equaliser, crossover and mode, and its block
     // goes to the device.
     void CopyOutputEq(int from, int to, TextFieldErrors* refused = nullptr);
@@ -95,8 +93,6 @@ public:
         transferCount_ = 0;
         OnLinkClosed();
     }
-    int TransferCount() const { return transferCount_; }
-    int SavedOnOff() const { return savedOnOff_; }
 
     // WM_TRANSFER_STEP and WM_ALL_PRESETS_READ.
     void OnTransferDone();

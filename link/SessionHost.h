@@ -41,14 +41,18 @@ using SessionDeferrer = std::function<void(int ms, std::function<void()> task)>;
 // and a master a cut step left muted: given back on this device, which shows
 // that step, whatever the answer, or, on a device that may be another one,
 // whose master is off, switched on only by YES. A question of that master
-// alone sends nothing else. Whenever it speaks of the master, the device's
-// master is off (its status says so).
+// alone (toSend false) is always of the second kind and sends nothing else.
+// Whenever it speaks of the master, the device's master is off (its status
+// says so).
 struct UnsentQuestion {
     TransferKind cut = TransferKind::None; // None: settings changed without the device
     int scene = 0;                         // a scene store's stored preset
     NoteOrigin origin;
     bool otherPlace = false;
     bool otherVersion = false;
+    // GivenBack: this device shows the cut step, and both answers give its
+    // master back; OffHere: the step is not this device's, whose master is
+    // off, and YES alone switches it on.
     enum class Master { None, GivenBack, OffHere } master = Master::None;
     bool toSend = true; // false: the master alone
     // A step of the window's own that was cut (its transfer None, or a

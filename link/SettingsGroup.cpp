@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <signal.h>
 #include <sstream>
+
+#include <signal.h>
 #include <unistd.h>
 
 std::optional<std::string> CMemorySettingsGroup::Value(const std::string& key) {

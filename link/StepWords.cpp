@@ -40,6 +40,17 @@ const BiText kSentElsewhereText{
     "按您的选择，它已发送到另一台设备：此设备保留中断时的数据。",
     "At your word it was sent to another device instead: this device keeps what the cut left."};
 
+const BiText kQuestionGivenBackText{
+    "\n中断使此设备的主音量开关处于关闭状态：无论选择是或否，都会恢复原来的状态。",
+    "\nThe cut left this device's master off: YES and NO both switch it back as it was."};
+const BiText kQuestionMasterOffText{
+    "\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。",
+    "\nThis device's master is off: YES switches it on, NO leaves it off."};
+const BiText kMasterLeftText{
+    "上次的数据传输未完成，此设备没有显示该传输，主音量开关保持设备现有的状态。",
+    "The last data transfer did not complete. This device does not show it under way: its master "
+    "is left as the device has it."};
+
 std::string WithNumber(const BiText& text, int n) {
     char out[256];
     std::snprintf(out, sizeof out, text.Pick(), n);
@@ -98,4 +109,20 @@ std::string MasterGivenBackText(const MutedMaster& master) {
         return Then(Then(cut, WithNumber(kNotRecalledText, master.step.scene)),
                     kMasterBackText.Pick());
     return Then(cut, kMasterBackText.Pick());
+}
+
+std::string QuestionMasterText(UnsentQuestion::Master master) {
+    switch (master) {
+    case UnsentQuestion::Master::GivenBack:
+        return kQuestionGivenBackText.Pick();
+    case UnsentQuestion::Master::OffHere:
+        return kQuestionMasterOffText.Pick();
+    case UnsentQuestion::Master::None:
+        break;
+    }
+    return {};
+}
+
+std::string MasterLeftText() {
+    return kMasterLeftText.Pick();
 }

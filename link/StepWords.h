@@ -1,9 +1,11 @@
 // The words that name a step the device did not get whole, in the shown
 // language: the question of the next connection begins with them, and so
-// does the message of a master given back without one.
+// does the message of a master given back without one; and the words about
+// the master a cut step left muted, in the question and after it.
 #pragma once
 
 #include "link/BacklogNote.h"
+#include "link/SessionHost.h"
 
 #include <string>
 
@@ -23,3 +25,15 @@ std::string MutingStepText(const StepName& step);
 // the user sent to another device, that it went there at the user's word
 // and this device keeps what the cut left.
 std::string MasterGivenBackText(const MutedMaster& master);
+
+// What the question says of a master a cut step left muted, whichever else
+// it asks (a line of its own, "" for Master::None): on the device that shows
+// the step, that YES and NO both switch it back; on a device that may be
+// another one, whose master is off, that YES switches it on and NO leaves it
+// off.
+std::string QuestionMasterText(UnsentQuestion::Master master);
+
+// What the device of a link is told after NO when a cut step left a master
+// muted on a device that may be another one and this one's is not to be
+// switched: its master stays as it is.
+std::string MasterLeftText();

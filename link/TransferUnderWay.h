@@ -83,7 +83,7 @@ struct TailReads {
 // The window's data a note keeps with these writes: the image, the stored
 // presets they write, the name of a stored preset a scene store writes
 // without its data, the records the window keeps (as the window reads them).
-void TakeWindowData(BacklogNote& note, const TransferWrites& what) REQUIRES(g_DeviceLock);
+void TakeWindowData(BacklogNote& note, const TransferWrites& what) REQUIRES_DEVICE_LOCK;
 
 class CTransferUnderWay {
 public:

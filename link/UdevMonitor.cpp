@@ -1,12 +1,12 @@
 #include "link/UsbLink.h"
 
+#include <cstring>
+#include <thread>
+
 #include <libudev.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-
-#include <cstring>
-#include <thread>
 
 struct CUdevMonitor::Impl {
     udev* context = nullptr;

@@ -4,8 +4,8 @@
 // again only when the equaliser's change count moved since it was formed.
 #pragma once
 
-#include "model/GraphTypes.h"
 #include "model/Equaliser.h"
+#include "model/GraphTypes.h"
 #include "model/ValueScale.h"
 
 #include <array>

@@ -2,9 +2,9 @@
 // route creates its channels in its constructor and owns them.
 #pragma once
 
-#include "model/OutputChannel.h"
 #include "model/MicInput.h"
 #include "model/MusicInput.h"
+#include "model/OutputChannel.h"
 #include "model/SpeakerTypes.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
 #include "model/DeviceRules.h"
-#include "model/RenameMarks.h"
 
 #include "model/DataDefine.h"
 #include "model/DeviceRecords.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
+#include "model/RenameMarks.h"
 
 bool SetMasterLevel(int level) {
     DeviceLockGuard lock(g_DeviceLock);

@@ -1,9 +1,9 @@
 #include "model/FrameBuilder.h"
-#include "model/RenameMarks.h"
 
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
 #include "model/Globals.h"
+#include "model/RenameMarks.h"
 
 #include <algorithm>
 #include <array>

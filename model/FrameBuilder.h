@@ -6,9 +6,8 @@
 // g_DeviceLock while they build and queue.
 #pragma once
 
-#include "model/Packet.h"
-
 #include "model/DataDefine.h"
+#include "model/Packet.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,5 @@
 #include "model/Globals.h"
+
 #include "model/LinkKeys.h"
 
 #include <algorithm>

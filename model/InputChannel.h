@@ -8,8 +8,8 @@
 #include "model/ChannelColors.h"
 #include "model/ChannelCurve.h"
 #include "model/DeviceLock.h"
-#include "model/FrameBuilder.h"
 #include "model/Equaliser.h"
+#include "model/FrameBuilder.h"
 
 #include <cstdint>
 #include <string>

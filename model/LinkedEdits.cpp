@@ -1,9 +1,9 @@
 #include "model/LinkedEdits.h"
 
 #include "model/Filter.h"
-#include "model/PresetModel.h"
-#include "model/OutputChannel.h"
 #include "model/LinkKeys.h"
+#include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -26,10 +26,10 @@
 #include "model/ChannelColors.h"
 #include "model/ChannelCurve.h"
 #include "model/DeviceLock.h"
-#include "model/FrameBuilder.h"
 #include "model/Equaliser.h"
-#include "model/OutputMixDynamics.h"
+#include "model/FrameBuilder.h"
 #include "model/NameField.h"
+#include "model/OutputMixDynamics.h"
 #include "model/OutputSources.h"
 
 #include <cstdint>

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "model/DeviceLock.h"
-#include "model/FrameBuilder.h"
 #include "model/Equaliser.h"
+#include "model/FrameBuilder.h"
 #include "model/MixLevels.h"
 
 #include <cstdint>

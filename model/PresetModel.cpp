@@ -1,11 +1,11 @@
 #include "model/PresetModel.h"
-#include "model/RenameMarks.h"
 
 #include "model/Archive.h"
 #include "model/DataDefine.h"
 #include "model/DeviceRecords.h"
 #include "model/Globals.h"
 #include "model/Notify.h"
+#include "model/RenameMarks.h"
 #include "model/SpeakerGroups.h"
 
 #include <algorithm>

@@ -11,11 +11,11 @@
 // are the UI thread's: the worker never reads them.
 #pragma once
 
+#include "model/ChannelRoutes.h"
 #include "model/DeviceLock.h"
 #include "model/EditorState.h"
 #include "model/EffectUnit.h"
 #include "model/FrameBuilder.h"
-#include "model/ChannelRoutes.h"
 #include "model/LinkGroups.h"
 #include "model/Notify.h"
 #include "model/PacketPoller.h"

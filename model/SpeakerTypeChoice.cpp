@@ -3,8 +3,8 @@
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
 #include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 
 namespace {

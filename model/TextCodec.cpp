@@ -1,6 +1,7 @@
 #include "model/TextCodec.h"
 
 #include <cerrno>
+
 #include <iconv.h>
 
 namespace {

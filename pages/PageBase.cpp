@@ -1,7 +1,7 @@
 #include "pages/PageBase.h"
 
-#include "model/PresetModel.h"
 #include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 
 #include <algorithm>

@@ -5,14 +5,13 @@
 // pages/PageHost.h they are given.
 #pragma once
 
+#include "model/EditorState.h"
+#include "pages/PageHost.h"
 #include "platform/Message.h"
 
 #include <QMouseEvent>
 #include <QString>
 #include <QWidget>
-
-#include "model/EditorState.h"
-#include "pages/PageHost.h"
 
 class CPresetModel;
 class COutputChannel;

@@ -99,9 +99,6 @@ public:
     // An output's whole block, with the output off around it (a caller may
     // hold g_DeviceLock already).
     virtual void SendOutputBlock(int output) = 0;
-    // The output's basic item with the output off, at once; the model keeps
-    // its on flag.
-    virtual void SendOutputOffFrame(int output) = 0;
     // A built frame for the device (the caller holds g_DeviceLock): queued on
     // an open link, kept for the next one without.
     virtual void Send(PacketPtr packet) = 0;

@@ -1,9 +1,9 @@
 #include "pages/SourcePages.h"
 
+#include "model/DeviceLock.h"
+#include "model/DeviceRecords.h"
 #include "model/EditorState.h"
 #include "model/SourceTable.h"
-#include "model/DeviceRecords.h"
-#include "model/DeviceLock.h"
 
 namespace source {
 

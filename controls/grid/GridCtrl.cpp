@@ -1,15 +1,15 @@
 #include "controls/grid/GridCtrl.h"
 
 #include "controls/ControlNotify.h"
+#include "controls/MessageBox.h"
 #include "controls/core/GridTextFile.h"
 #include "controls/grid/GridDropTarget.h"
 #include "controls/grid/InPlaceEdit.h"
 #include "controls/grid/InPlaceList.h"
-#include "controls/MessageBox.h"
 #include "controls/grid/TitleTip.h"
+#include "model/ChannelColors.h"
 #include "model/Globals.h"
 #include "model/ThreadRole.h"
-#include "model/ChannelColors.h"
 #include "platform/Fonts.h"
 
 #include <QAction>

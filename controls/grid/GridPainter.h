@@ -7,12 +7,11 @@
 
 #include "controls/core/GridTypes.h"
 
+#include <QPalette>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
-
-#include <QPalette>
 
 class CGridCtrl;
 class QPainter;

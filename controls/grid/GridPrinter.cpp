@@ -3,10 +3,9 @@
 // on every page, and a footer with the page number and the date.
 #include "controls/grid/GridPrinter.h"
 
-#include "controls/grid/GridCtrl.h"
-
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "controls/grid/GridCtrl.h"
 #include "model/Globals.h"
 #include "model/UserFiles.h"
 #include "platform/Fonts.h"

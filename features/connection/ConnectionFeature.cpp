@@ -1,29 +1,29 @@
 #include "features/connection/ConnectionFeature.h"
 
-#include "features/connection/TransferWindow.h"
-#include "features/connection/LinkMonitorWindow.h"
-#include "controls/StateButton.h"
 #include "controls/ColorMenu.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/LinkIndicator.h"
 #include "controls/MessageBox.h"
 #include "controls/PictureButton.h"
-#include "model/DataDefine.h"
-#include "model/DeviceRules.h"
-#include "model/FrameBuilder.h"
-#include "model/Globals.h"
-#include "model/PresetModel.h"
-#include "model/MusicInput.h"
-#include "model/SourceTable.h"
-#include "model/SpeakerTypes.h"
+#include "controls/StateButton.h"
+#include "features/connection/LinkMonitorWindow.h"
+#include "features/connection/TransferWindow.h"
 #include "link/BacklogNote.h"
 #include "link/DeviceCommands.h"
 #include "link/SessionHost.h"
 #include "link/StepWords.h"
+#include "model/DataDefine.h"
 #include "model/DeviceRecords.h"
+#include "model/DeviceRules.h"
 #include "model/Filter.h"
+#include "model/FrameBuilder.h"
+#include "model/Globals.h"
+#include "model/MusicInput.h"
 #include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 #include "model/SendRequests.h"
+#include "model/SourceTable.h"
+#include "model/SpeakerTypes.h"
 #include "platform/TimerMap.h"
 
 #include <QAction>
@@ -58,19 +58,6 @@ const BiText kOtherVersionText{"\n此设备的版本不同，可能是另一台�
 const BiText kOtherBothText{"\n此设备的连接方式和版本都不同，可能是另一台设备！",
                             "\nThis device is reached another way and reports another version: it "
                             "may be another device."};
-// A master a cut step left muted: on this device, which shows the step, or
-// on a device that may be another one, whose master is off.
-const BiText kMasterGivenBackText{
-    "\n中断使此设备的主音量开关处于关闭状态：无论选择是或否，都会恢复原来的状态。",
-    "\nThe cut left this device's master off: YES and NO both "
-    "switch it back as it was."};
-const BiText kMasterOffHereText{
-    "\n此设备的主音量开关处于关闭状态：选择“是”会同时打开它，选择“否”则保持关闭。",
-    "\nThis device's master is off: YES switches it on too, NO "
-    "leaves it off."};
-const BiText kSwitchMasterOnText{
-    "\n此设备的主音量开关处于关闭状态。是否打开？\n（否：保持关闭）",
-    "\nThis device's master is off. Switch it on?\n(NO: leave it off)"};
 const BiText kNoteRefusedText{"未完成传输的记录无法使用：\n%s",
                               "The note of unfinished work could not be used:\n%s"};
 
@@ -318,11 +305,9 @@ std::string OriginText(const UnsentQuestion& q) {
 
 std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& question) {
     const StepName step{question.cut, question.scene, question.step, question.channel};
-    if (!question.toSend)
-        return MutingStepText(step) + OriginText(question) + kSwitchMasterOnText.Pick();
-    std::string master;
-    if (question.master == UnsentQuestion::Master::GivenBack) master = kMasterGivenBackText.Pick();
-    if (question.master == UnsentQuestion::Master::OffHere) master = kMasterOffHereText.Pick();
+    const std::string master = QuestionMasterText(question.master);
+    // A master alone: what YES and NO do to it is the whole question.
+    if (!question.toSend) return MutingStepText(step) + OriginText(question) + master;
     // Edits made without a link are sent; a cut step is sent again.
     const BiText& ask = step == StepName{} ? kSendUnsentText : kSendAgainText;
     return CutStepText(step) + OriginText(question) + master + ask.Pick();

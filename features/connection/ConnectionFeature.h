@@ -14,7 +14,6 @@
 #include "features/connection/TransferWindow.h"
 #include "link/DeviceCommands.h"
 #include "link/SessionHost.h"
-
 #include "model/DataDefine.h"
 #include "model/Packet.h"
 #include "pages/PageHost.h"
@@ -152,12 +151,10 @@ public:
     // The current preset and the stored ones of presets (bit 0 the current,
     // bit n stored preset n).
     void SendPresetsToDevice(uint8_t presets);
-    void SendAllPresetsToDevice() { SendPresetsToDevice(kAllPresetBits); }
     void SendInputChannelBlock(int input) override;
     void SendOutputBlock(int output) override;
     void CopyOutputEq(int from, int to) override;
     // Frames the pages build, to the session's queue.
-    void SendOutputOffFrame(int output) override { m_Session.SendOutputOffFrame(output); }
     void Send(PacketPtr packet) override { m_Session.Send(std::move(packet)); }
     // A music input's equaliser back to its reset bands.
     void ResetInputEq(int input, EqReset why) override;

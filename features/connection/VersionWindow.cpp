@@ -1,8 +1,8 @@
 #include "features/connection/VersionWindow.h"
 
 #include "controls/StaticControls.h"
-#include "model/Globals.h"
 #include "model/DeviceRecords.h"
+#include "model/Globals.h"
 #include "platform/Skin.h"
 #include "platform/UiGlobals.h"
 

@@ -1,8 +1,8 @@
 #include "features/firmware/FirmwareFeature.h"
 
 #include "controls/ModalDialog.h"
-#include "link/DeviceCommands.h"
 #include "features/firmware/FirmwareUpdateDialog.h"
+#include "link/DeviceCommands.h"
 #include "model/Globals.h"
 
 #include <utility>

@@ -14,9 +14,9 @@
 // step never reaches a closed dialog.
 #pragma once
 
-#include "link/UpdateDisplay.h"
 #include "features/firmware/SerialPort.h"
 #include "features/firmware/UpdateRetryThread.h"
+#include "link/UpdateDisplay.h"
 #include "platform/Message.h"
 
 #include <QDialog>

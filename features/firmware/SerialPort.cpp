@@ -1,10 +1,10 @@
 #include "features/firmware/SerialPort.h"
 
-#include "link/CommandEngine.h"
-#include "model/Globals.h"
 #include "controls/MessageBox.h"
-#include "model/Notify.h"
+#include "link/CommandEngine.h"
 #include "link/SendData.h"
+#include "model/Globals.h"
+#include "model/Notify.h"
 #include "model/Packet.h"
 
 #include <QSerialPort>

@@ -1,9 +1,9 @@
 #include "features/outputs/JointGroupsDialog.h"
 
-#include "controls/StateButton.h"
 #include "controls/ControlNotify.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "controls/StateButton.h"
 #include "controls/StaticControls.h"
 #include "model/Globals.h"
 #include "pages/output/OutputPage.h"

@@ -1,7 +1,7 @@
 #include "features/outputs/LeftRightLinkDialog.h"
 
-#include "controls/ModalDialog.h"
 #include "controls/ButtonRadio.h"
+#include "controls/ModalDialog.h"
 #include "controls/StaticControls.h"
 #include "model/Globals.h"
 #include "platform/DialogUnits.h"

@@ -6,13 +6,12 @@
 // byte itself and marks the record for sending.
 #pragma once
 
-#include "pages/PageBase.h"
-
-#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/DropListButton.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
+#include "controls/StateButton.h"
+#include "pages/PageBase.h"
 
 #include <functional>
 

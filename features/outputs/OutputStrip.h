@@ -11,16 +11,15 @@
 // link-group menu of the joint-debug settings.
 #pragma once
 
+#include "controls/StateButton.h"
 #include "model/SpeakerTypes.h"
 #include "pages/PageBase.h"
-
-#include "controls/StateButton.h"
 
 #include <QColor>
 #include <QPointer>
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>

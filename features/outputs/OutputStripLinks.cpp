@@ -6,19 +6,18 @@
 // out on the strips: the copy from the member joined through (under
 // g_DeviceLock with its queueing), the captions and the current output, the
 // picture, and byte 287 with the dynamics item for the device.
-#include "features/outputs/OutputStrip.h"
-
-#include "controls/StateButton.h"
 #include "controls/MessageBox.h"
+#include "controls/StateButton.h"
+#include "features/outputs/JointGroupsDialog.h"
+#include "features/outputs/OutputStrip.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/JointDebug.h"
-#include "model/PresetModel.h"
-#include "model/OutputChannel.h"
 #include "model/LinkGroups.h"
 #include "model/LinkKeys.h"
+#include "model/OutputChannel.h"
 #include "model/OutputMixDynamics.h"
-#include "features/outputs/JointGroupsDialog.h"
+#include "model/PresetModel.h"
 #include "pages/output/OutputPage.h"
 
 #include <QAction>

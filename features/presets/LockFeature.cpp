@@ -1,15 +1,15 @@
 #include "features/presets/LockFeature.h"
 
+#include "controls/MessageBox.h"
+#include "controls/ModalDialog.h"
 #include "controls/StateButton.h"
 #include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockPasswordDialog.h"
 #include "link/DeviceCommands.h"
-#include "controls/MessageBox.h"
-#include "controls/ModalDialog.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
 #include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 #include "model/TextCodec.h"
 
 #include <QWidget>

@@ -1,17 +1,17 @@
 #include "features/presets/MachinePresetDialog.h"
 
-#include "files/PresetNames.h"
-#include "features/presets/PresetNamePrompt.h"
-#include "features/presets/PresetsFeature.h"
 #include "controls/ControlNotify.h"
-#include "controls/grid/GridCtrl.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
 #include "controls/TemplateDialog.h"
-#include "model/DataDefine.h"
-#include "model/Globals.h"
+#include "controls/grid/GridCtrl.h"
+#include "features/presets/PresetNamePrompt.h"
+#include "features/presets/PresetsFeature.h"
+#include "files/PresetNames.h"
 #include "model/ChannelColors.h"
+#include "model/DataDefine.h"
 #include "model/DeviceRecords.h"
+#include "model/Globals.h"
 #include "platform/UiGlobals.h"
 
 #include <QKeyEvent>

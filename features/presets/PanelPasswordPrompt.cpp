@@ -1,9 +1,9 @@
 #include "features/presets/PanelPasswordPrompt.h"
 
-#include "controls/StateButton.h"
 #include "controls/ControlNotify.h"
 #include "controls/EditControls.h"
 #include "controls/MessageBox.h"
+#include "controls/StateButton.h"
 #include "model/Globals.h"
 #include "platform/DialogUnits.h"
 #include "platform/Skin.h"

@@ -1,26 +1,24 @@
 // The preset-file commands: one preset (".jssh") or the whole device
 // (".jsah") saved to and loaded from the computer, and the output map
 // through the document's archive.
-#include "features/presets/PresetsFeature.h"
-#include "model/RenameMarks.h"
-
 #include "controls/MessageBox.h"
 #include "controls/SaveFileChooser.h"
 #include "features/connection/ConnectionFeature.h"
 #include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockFeature.h"
+#include "features/presets/PresetsFeature.h"
 #include "features/sources/SourcesFeature.h"
 #include "files/LumaraDoc.h"
 #include "link/DeviceCommands.h"
 #include "model/Archive.h"
 #include "model/DataDefine.h"
-#include "model/Globals.h"
-#include "model/PresetModel.h"
-#include "model/SourceTable.h"
-#include "model/UserFiles.h"
-
 #include "model/DeviceRecords.h"
 #include "model/EditorState.h"
+#include "model/Globals.h"
+#include "model/PresetModel.h"
+#include "model/RenameMarks.h"
+#include "model/SourceTable.h"
+#include "model/UserFiles.h"
 #include "platform/FileChooser.h"
 #include "platform/Settings.h"
 

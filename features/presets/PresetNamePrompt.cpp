@@ -1,11 +1,11 @@
 #include "features/presets/PresetNamePrompt.h"
 
-#include "files/PresetNames.h"
-#include "controls/TemplateDialog.h"
 #include "controls/EditControls.h"
+#include "controls/TemplateDialog.h"
+#include "files/PresetNames.h"
 #include "model/DataDefine.h"
-#include "model/Globals.h"
 #include "model/DeviceRecords.h"
+#include "model/Globals.h"
 
 #include <QLabel>
 #include <QPushButton>

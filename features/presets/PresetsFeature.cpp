@@ -3,11 +3,10 @@
 // picker's operations (recall a stored preset, store the current settings
 // under a new name, delete a stored preset's name) with the naming rules.
 #include "features/presets/PresetsFeature.h"
-#include "model/RenameMarks.h"
 
-#include "controls/StateButton.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "controls/StateButton.h"
 #include "features/connection/ConnectionFeature.h"
 #include "features/connection/TransferWindow.h"
 #include "features/presets/MachinePresetDialog.h"
@@ -16,10 +15,10 @@
 #include "files/PresetNames.h"
 #include "link/DeviceCommands.h"
 #include "model/DataDefine.h"
+#include "model/DeviceRecords.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
-
-#include "model/DeviceRecords.h"
+#include "model/RenameMarks.h"
 #include "model/SendRequests.h"
 
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 #include "controls/DropListButton.h"
 #include "controls/SkinControl.h"
 #include "controls/StaticControls.h"
-#include "model/Globals.h"
 #include "model/DeviceRecords.h"
+#include "model/Globals.h"
 #include "pages/PageHost.h"
 #include "platform/UiGlobals.h"
 

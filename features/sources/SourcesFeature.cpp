@@ -1,12 +1,12 @@
 #include "features/sources/SourcesFeature.h"
 
-#include "controls/StateButton.h"
 #include "controls/DropListButton.h"
+#include "controls/StateButton.h"
 #include "model/DeviceLock.h"
-#include "model/PresetModel.h"
-#include "model/Globals.h"
 #include "model/DeviceRecords.h"
 #include "model/EditorState.h"
+#include "model/Globals.h"
+#include "model/PresetModel.h"
 #include "pages/PageBase.h"
 
 #include <algorithm>

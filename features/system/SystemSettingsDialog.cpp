@@ -5,12 +5,12 @@
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
-#include "model/OutputChannel.h"
 #include "model/ModelLock.h"
 #include "model/MusicInput.h"
+#include "model/OutputChannel.h"
 #include "model/OutputMixDynamics.h"
 #include "model/OutputSources.h"
+#include "model/PresetModel.h"
 
 #include <QComboBox>
 #include <QGroupBox>

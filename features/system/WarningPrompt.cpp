@@ -1,7 +1,7 @@
 #include "features/system/WarningPrompt.h"
 
-#include "controls/TemplateDialog.h"
 #include "controls/StaticControls.h"
+#include "controls/TemplateDialog.h"
 #include "model/Globals.h"
 
 #include <QPushButton>

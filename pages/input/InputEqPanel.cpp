@@ -5,7 +5,6 @@
 // g_DeviceLock; the poller sends the marked bands.
 #include "pages/input/InputEqPanel.h"
 
-#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/ControlNotify.h"
 #include "controls/EqGraph.h"
@@ -14,12 +13,13 @@
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "controls/PictureButton.h"
+#include "controls/StateButton.h"
+#include "model/EditorState.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
 #include "model/ModelLock.h"
 #include "model/MusicInput.h"
-#include "model/EditorState.h"
+#include "model/PresetModel.h"
 #include "pages/input/InputPage.h"
 #include "platform/DialogUnits.h"
 #include "platform/UiGlobals.h"

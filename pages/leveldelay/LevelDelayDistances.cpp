@@ -3,23 +3,21 @@
 // of the speaker groups, with the linked step that moves every member of a
 // linked group.
 // Before any Qt header: Qt's "slots" keyword would take the groups' member name.
-#include "model/SpeakerGroups.h"
-
 #include "pages/leveldelay/LevelDelayDistances.h"
 
-#include "pages/leveldelay/LevelDelayPage.h"
-
-#include "controls/StateButton.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "controls/PngButton.h"
 #include "controls/SpinBtn.h"
+#include "controls/StateButton.h"
 #include "controls/core/NumValue.h"
-#include "model/PresetModel.h"
-#include "model/OutputChannel.h"
-#include "model/ModelLock.h"
-#include "model/ValueScale.h"
 #include "model/EditorState.h"
+#include "model/ModelLock.h"
+#include "model/OutputChannel.h"
+#include "model/PresetModel.h"
+#include "model/SpeakerGroups.h"
+#include "model/ValueScale.h"
+#include "pages/leveldelay/LevelDelayPage.h"
 #include "platform/DialogUnits.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "pages/output/CurveToggleStrip.h"
 
-#include "controls/StateButton.h"
 #include "controls/ControlNotify.h"
+#include "controls/StateButton.h"
 #include "model/EditorState.h"
 #include "pages/output/OutputPage.h"
 #include "platform/DialogUnits.h"

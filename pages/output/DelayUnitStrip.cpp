@@ -1,10 +1,10 @@
 #include "pages/output/DelayUnitStrip.h"
 
-#include "controls/StateButton.h"
 #include "controls/ControlNotify.h"
+#include "controls/StateButton.h"
 #include "model/Globals.h"
-#include "platform/DialogUnits.h"
 #include "pages/output/DialogKeys.h"
+#include "platform/DialogUnits.h"
 #include "platform/Skin.h"
 
 #include <QMetaObject>

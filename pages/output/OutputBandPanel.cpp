@@ -1,8 +1,6 @@
 // The output page's band columns (see the header).
 #include "pages/output/OutputBandPanel.h"
 
-#include "pages/output/OutputControls.h"
-
 #include "controls/BitmapSlider.h"
 #include "controls/EqGraph.h"
 #include "controls/FontStatic.h"
@@ -12,10 +10,11 @@
 #include "controls/PictureButton.h"
 #include "controls/core/SliderCore.h"
 #include "model/Filter.h"
+#include "model/FilterResponse.h"
 #include "model/Globals.h"
 #include "model/LinkedEdits.h"
-#include "model/FilterResponse.h"
 #include "model/OutputChannel.h"
+#include "pages/output/OutputControls.h"
 #include "platform/DialogUnits.h"
 #include "platform/UiGlobals.h"
 
@@ -281,10 +280,10 @@ void COutputBandPanel::ToggleAllBypass() {
         ShowBypass(f->IsBypassedOrFlat() != 0, i);
     }
     if (IOutputTransfers* transfers = m_Page.Transfers()) {
-        // Built and queued in one piece: the worker never sends a block
-        // between the off frame and the blocks of the link group.
+        // Built and queued in one piece: the worker never sends the poller's
+        // frames between the blocks of the link group. Each block goes with
+        // its output off around it, once.
         DeviceLockGuard lock(g_DeviceLock);
-        transfers->SendOutputOffFrame(m_Page.CurrentOutput());
         transfers->SendOutputBlock(m_Page.CurrentOutput());
         ApplyAllBypassToLinked();
     }
@@ -296,8 +295,9 @@ void COutputBandPanel::ToggleAllBypass() {
 void COutputBandPanel::ApplyAllBypassToLinked() {
     if (!m_Page.Data()) return;
     DeviceLockGuard lock(g_DeviceLock);
-    for (int k : ApplyAllBypassToGroup(*m_Page.Data(), m_Page.CurrentOutput(), m_AllBypass))
-        if (m_Page.Transfers()) m_Page.Transfers()->SendOutputBlock(k);
+    const int current = m_Page.CurrentOutput();
+    for (int k : ApplyAllBypassToGroup(*m_Page.Data(), current, m_AllBypass))
+        if (k != current && m_Page.Transfers()) m_Page.Transfers()->SendOutputBlock(k);
 }
 
 // ---------------------------------------------------------------------------

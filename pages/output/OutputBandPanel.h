@@ -61,6 +61,8 @@ private:
     // filter's: into the filter and the linked outputs, the lamps following.
     void TakeGain(int band, CFilter& f, int code);
     void CopyToLinked(int band, BandEdit edit);
+    // The other outputs of the current one's link group take its Bypass All
+    // choice, and their blocks go to the device.
     void ApplyAllBypassToLinked();
     void PropagateToLinked(int band);
 

@@ -1,13 +1,12 @@
 // The output page's control notices handed to their parts.
 #include "pages/output/OutputCommands.h"
 
+#include "controls/DropListButton.h"
 #include "pages/output/OutputBandPanel.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputCrossoverPanel.h"
 #include "pages/output/OutputLevelPanel.h"
 #include "pages/output/OutputPage.h"
-
-#include "controls/DropListButton.h"
 
 namespace {
 

@@ -1,22 +1,20 @@
 // The output page's crossover (see the header).
 #include "pages/output/OutputCrossoverPanel.h"
 
-#include "pages/output/OutputBandPanel.h"
-
-#include "pages/output/OutputControls.h"
-
 #include "controls/DropListButton.h"
 #include "controls/EqGraph.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "controls/core/NumValue.h"
 #include "model/Filter.h"
-#include "model/Globals.h"
-#include "model/PresetModel.h"
-#include "model/LinkedEdits.h"
-#include "model/SpeakerTypes.h"
 #include "model/FilterResponse.h"
+#include "model/Globals.h"
+#include "model/LinkedEdits.h"
 #include "model/OutputChannel.h"
+#include "model/PresetModel.h"
+#include "model/SpeakerTypes.h"
+#include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputControls.h"
 #include "platform/UiGlobals.h"
 
 #include <QStringList>

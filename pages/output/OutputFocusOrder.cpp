@@ -1,14 +1,12 @@
 // The output page's focus ring (see the header).
 #include "pages/output/OutputFocusOrder.h"
 
-#include "pages/output/OutputBandPanel.h"
-#include "pages/output/OutputPage.h"
-
-#include "pages/output/OutputControls.h"
-
 #include "controls/EqGraph.h"
 #include "controls/NumEdit.h"
 #include "controls/PictureButton.h"
+#include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputControls.h"
+#include "pages/output/OutputPage.h"
 
 #include <QApplication>
 #include <QCursor>

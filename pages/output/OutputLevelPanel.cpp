@@ -1,34 +1,31 @@
 // The output page's level, delay and phase controls (see the header).
 
 // Before any Qt header: Qt's "slots" keyword would take the groups' member name.
-#include "model/SpeakerGroups.h"
-
 #include "pages/output/OutputLevelPanel.h"
 
-#include "pages/output/OutputBandPanel.h"
-#include "pages/output/DelayUnitStrip.h"
-
-#include "pages/output/OutputControls.h"
-
-#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
-#include "controls/DropListButton.h"
 #include "controls/ControlTimer.h"
+#include "controls/DropListButton.h"
 #include "controls/EqGraph.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
+#include "controls/StateButton.h"
 #include "controls/core/NumValue.h"
-#include "model/Filter.h"
-#include "model/PresetModel.h"
-#include "model/LinkedEdits.h"
-#include "model/ValueScale.h"
+#include "model/DeviceLock.h"
 #include "model/DeviceRecords.h"
 #include "model/EditorState.h"
+#include "model/Filter.h"
 #include "model/FilterResponse.h"
+#include "model/LinkedEdits.h"
 #include "model/OutputChannel.h"
 #include "model/OutputMixDynamics.h"
+#include "model/PresetModel.h"
+#include "model/SpeakerGroups.h"
 #include "model/SpeakerTypes.h"
-#include "model/DeviceLock.h"
+#include "model/ValueScale.h"
+#include "pages/output/DelayUnitStrip.h"
+#include "pages/output/OutputBandPanel.h"
+#include "pages/output/OutputControls.h"
 #include "platform/DialogUnits.h"
 
 #include <algorithm>

@@ -1,28 +1,26 @@
 // The output page's notices from its graph, handed to the part that shows
 // the band or crossover; the queued handlers of its owners; joint editing with
 // the panel masks as link groups; paste.
-#include "pages/output/OutputPage.h"
-
+#include "controls/BitmapSlider.h"
+#include "controls/ControlNotify.h"
+#include "controls/DropListButton.h"
+#include "controls/EqGraph.h"
+#include "controls/MessageBox.h"
+#include "controls/NumEdit.h"
+#include "controls/NumSpin.h"
+#include "controls/PictureButton.h"
+#include "controls/StateButton.h"
+#include "model/Globals.h"
+#include "model/LinkGroups.h"
+#include "model/LinkKeys.h"
+#include "model/LinkedEdits.h"
+#include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 #include "pages/output/OutputBandPanel.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputCrossoverPanel.h"
 #include "pages/output/OutputLevelPanel.h"
-
-#include "controls/StateButton.h"
-#include "controls/BitmapSlider.h"
-#include "controls/ControlNotify.h"
-#include "controls/EqGraph.h"
-#include "controls/NumEdit.h"
-#include "controls/NumSpin.h"
-#include "controls/DropListButton.h"
-#include "controls/PictureButton.h"
-#include "model/Globals.h"
-#include "model/PresetModel.h"
-#include "model/LinkGroups.h"
-#include "controls/MessageBox.h"
-#include "model/LinkKeys.h"
-#include "model/LinkedEdits.h"
-#include "model/OutputChannel.h"
+#include "pages/output/OutputPage.h"
 
 #include <algorithm>
 #include <cmath>

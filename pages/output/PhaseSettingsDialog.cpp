@@ -1,14 +1,14 @@
 #include "pages/output/PhaseSettingsDialog.h"
 
-#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/ControlNotify.h"
+#include "controls/StateButton.h"
 #include "controls/core/SliderCore.h"
 #include "model/Globals.h"
 #include "model/OutputChannel.h"
 #include "model/OutputMixDynamics.h"
-#include "platform/DialogUnits.h"
 #include "pages/output/DialogKeys.h"
+#include "platform/DialogUnits.h"
 #include "platform/Skin.h"
 #include "platform/UiGlobals.h"
 

@@ -6,9 +6,8 @@
 // layer of their own over the output page, which handles their clicks.
 #pragma once
 
-#include "pages/PageBase.h"
-
 #include "controls/PngButton.h"
+#include "pages/PageBase.h"
 
 #include <QPoint>
 

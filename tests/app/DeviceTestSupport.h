@@ -6,11 +6,10 @@
 // answers its popups without a window; file dialogs take the chooser's scripted answers.
 #pragma once
 
-#include "tests/app/ShellTestSupport.h"
-#include "tests/link/SessionSeam.h"
-
 #include "features/connection/TransferWindow.h"
 #include "link/ViewRelay.h"
+#include "tests/app/ShellTestSupport.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/link/SimFrames.h"
 #include "tests/platform/ScriptedFileChooser.h"
 

@@ -4,8 +4,6 @@
 // inside the part of the field nothing covers. A field too narrow for its
 // text scrolls to the text's end and hides the sign ("-10.0dB" showed as
 // "10.0dB"); a length limit too short cuts the unit off.
-#include "tests/app/ShellTestSupport.h"
-
 #include "controls/NumEdit.h"
 #include "controls/core/NumValue.h"
 #include "features/outputs/MasterStrip.h"
@@ -17,6 +15,7 @@
 #include "pages/input/MixPage.h"
 #include "pages/leveldelay/LevelDelayPage.h"
 #include "pages/output/OutputPage.h"
+#include "tests/app/ShellTestSupport.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -3,15 +3,13 @@
 // while synchronised and sets the output strip's mix switch; the speaker
 // types' levels at start-up and on request; and a fader dragged with the
 // mouse reaches the simulated device as one item frame, byte for byte.
-#include "tests/app/DeviceTestSupport.h"
-
 #include "app/ShellMessages.h"
-
 #include "controls/BitmapSlider.h"
-#include "model/PresetModel.h"
-#include "model/OutputChannel.h"
 #include "model/ModelLock.h"
+#include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 #include "pages/input/MixPage.h"
+#include "tests/app/DeviceTestSupport.h"
 
 #include <QMouseEvent>
 

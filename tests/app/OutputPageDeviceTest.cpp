@@ -1,22 +1,27 @@
 // Edits on the output page carried to the simulated device: the field, the
 // model, the frame the device takes and its memory afterwards, byte for byte;
 // and the joint-editing groups the strips' link buttons make.
-#include "tests/app/DeviceTestSupport.h"
-
-#include "controls/StateButton.h"
+#include "controls/ControlNotify.h"
 #include "controls/EqGraph.h"
 #include "controls/NumEdit.h"
-#include "model/PresetModel.h"
+#include "controls/PictureButton.h"
+#include "controls/StateButton.h"
+#include "features/outputs/OutputStrip.h"
 #include "model/LinkGroups.h"
 #include "model/ModelLock.h"
+#include "model/PresetModel.h"
 #include "pages/output/DelayUnitStrip.h"
-#include "features/outputs/OutputStrip.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputLevelPanel.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PhaseSettingsDialog.h"
+#include "tests/app/DeviceTestSupport.h"
 
 #include <QFocusEvent>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +53,16 @@ protected:
     void ClickLink(int output, unsigned kind) {
         platform::PostMessage(view->StripRow().Strip(output), WM_SPEAKER_CLICK, kind, 0);
         QApplication::processEvents();
+    }
+    // A frame's bytes in hex, so that a failure shows where two frames differ.
+    static std::string Hex(const std::vector<uint8_t>& bytes) {
+        std::string out;
+        char two[4];
+        for (uint8_t b : bytes) {
+            std::snprintf(two, sizeof two, "%02X ", b);
+            out += two;
+        }
+        return out;
     }
     std::vector<uint8_t> DeviceItem(int channel, int item) const {
         const std::vector<uint8_t> image = device.Image();
@@ -227,6 +242,74 @@ TEST_F(OutputPageDeviceTest, JoiningSendsTheGroupNumberAndAnEditReachesEveryMemb
         if (o != 2) {
             EXPECT_TRUE(Writes(first, o, 4).empty()) << o;
         }
+}
+
+// Bypass All of an output and its restore: every output of the current
+// one's link group goes off, takes its block and goes back on, once each,
+// in that order, byte for byte as the model holds it.
+TEST_F(OutputPageDeviceTest, BypassAllSendsEachOutputOfTheGroupOffItsBlockAndOnOnce) {
+    StartConnected();
+    view->Outputs().SelectOutput(2);
+    struct Case {
+        const char* what;
+        std::vector<int> linked; // joined to output 2 before the click
+        int wantButton;          // 1: bypassed
+        std::vector<int> outputs;
+    };
+    const Case cases[] = {
+        {"bypass, alone", {}, 1, {2}},
+        {"restore, with output 5 linked", {5}, 0, {2, 5}},
+    };
+    WithDeviceLock([&] {
+        Out(2).GetFilter(5)->SetGainCode(230);
+        Out(2).GetFilter(7)->SetGainCode(260);
+    });
+    Page()->RefreshChannel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WithDeviceLock([&] {
+            for (int o : c.linked)
+                g_LinkKey[o] = g_LinkKey[2];
+        });
+        const size_t first = device.FrameCount();
+        boxes.clear();
+        platform::SendMessage(Page(), WM_COMMAND, CommandWParam(COutputPage::IDC_ALL_BYPASS, 0), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        ASSERT_EQ(Page()->Controls().PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(),
+                  c.wantButton);
+        // Queued in one piece: the queue empties once the device has answered its last
+        // frame; the link asks for the status only with nothing else to send, so two
+        // requests after that show that nothing more of the click is on its way.
+        ASSERT_TRUE(
+            PumpUntil([&] { return SessionSeam(view->Session()).QueuedCount() == 0; }, 10000));
+        ASSERT_TRUE(StatusReadsAfter(2));
+        std::vector<std::string> want;
+        WithDeviceLock([&] {
+            for (int o : c.outputs) {
+                const uint8_t* block = OutputBlock(o);
+                std::vector<uint8_t> bytes(block, block + kOutputBlockSize);
+                std::vector<uint8_t> on(block + kOutBasicOffset,
+                                        block + kOutBasicOffset + kItemSize);
+                std::vector<uint8_t> off = on;
+                off[0] = 0;
+                bytes[kOutBasicOffset] = 0;
+                want.push_back(Hex(RequestFrame(0xA1, 0, kGroupOutput, o, 31, off)));
+                want.push_back(
+                    Hex(RequestFrame(0xA1, 0, kGroupOutput, o, 0, bytes, !c.linked.empty())));
+                want.push_back(Hex(RequestFrame(0xA1, 0, kGroupOutput, o, 31, on)));
+            }
+        });
+        // The outputs' on switches and blocks (the bands the step changed follow
+        // from the poller, as after any edit of a band).
+        std::vector<std::string> got;
+        for (const sim::SeenFrame& f : device.SeenSince(first))
+            if (f.group == kGroupOutput &&
+                (f.item == 31 || f.payload.size() == static_cast<size_t>(kOutputBlockSize)))
+                got.push_back(Hex(f.raw));
+        EXPECT_EQ(got, want);
+        // Band 5 flat (0 dB) while bypassed, +3 dB again once restored.
+        EXPECT_EQ(GetU16(&DeviceItem(2, 5)[2]), c.wantButton ? 600 : 630);
+    }
 }
 
 } // namespace

@@ -3,17 +3,16 @@
 // from a script, against the program's view and the simulated device.
 #pragma once
 
-#include "tests/app/DeviceTestSupport.h"
-#include "tests/link/SessionSeam.h"
-
-#include "features/presets/ScenePickerDialog.h"
-#include "features/presets/PresetNamePrompt.h"
 #include "app/ShellMessages.h"
-#include "features/presets/LockPasswordDialog.h"
-#include "controls/StateButton.h"
 #include "controls/EditControls.h"
 #include "controls/ModalDialog.h"
+#include "controls/StateButton.h"
+#include "features/presets/LockPasswordDialog.h"
+#include "features/presets/PresetNamePrompt.h"
+#include "features/presets/ScenePickerDialog.h"
 #include "model/PresetModel.h"
+#include "tests/app/DeviceTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,24 +1,22 @@
 // The program's start-up and end, its one window, the main view's layout,
 // pages, keys, timers, dragging and close button, and the main frame's
 // commands.
-#include "tests/app/ShellTestSupport.h"
-#include "tests/link/SessionSeam.h"
-
-#include "controls/NumEdit.h"
-#include "pages/output/OutputControls.h"
-#include "pages/output/OutputPage.h"
-
-#include "app/StartPage.h"
-#include "features/connection/TransferWindow.h"
-#include "features/connection/LinkMonitorWindow.h"
-#include "files/LumaraDoc.h"
 #include "app/ShellMessages.h"
 #include "app/SplashWindow.h"
+#include "app/StartPage.h"
 #include "controls/GradientProgressCtrl.h"
+#include "controls/NumEdit.h"
 #include "controls/SkinButton.h"
+#include "features/connection/LinkMonitorWindow.h"
+#include "features/connection/TransferWindow.h"
+#include "files/LumaraDoc.h"
+#include "pages/output/OutputControls.h"
+#include "pages/output/OutputPage.h"
 #include "platform/DialogUnits.h"
 #include "platform/QtTranslations.h"
 #include "platform/Skin.h"
+#include "tests/app/ShellTestSupport.h"
+#include "tests/link/SessionSeam.h"
 #include "tools/bench/PaintLog.h"
 
 #include <QDir>

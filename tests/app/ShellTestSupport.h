@@ -14,7 +14,6 @@
 #include "platform/UiGlobals.h"
 #include "tests/link/LinkTestSupport.h"
 #include "tests/platform/GuiTestSupport.h"
-
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
 

@@ -3,10 +3,9 @@
 // written and the program ends with exit code 0. Once with the application
 // object in this process (a marked USB device), once with the program itself
 // against the simulated device on 127.0.0.1.
+#include "link/HidTransport.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/link/SessionSeam.h"
-
-#include "link/HidTransport.h"
 
 #include <QDialog>
 #include <QDir>

@@ -2,33 +2,32 @@
 // device: the current output, levels spread over a link group, speaker types
 // chosen on a strip, pasted equalisers, the mix-source warning, the L/R link
 // with its question, and the top bar's texts.
-#include "tests/app/ShellTestSupport.h"
-#include "tests/link/SessionSeam.h"
-
 #include "app/ShellMessages.h"
 #include "controls/ButtonRadio.h"
 #include "controls/LinkIndicator.h"
+#include "features/outputs/LeftRightLinkDialog.h"
+#include "features/outputs/MasterStrip.h"
+#include "features/outputs/OutputStrip.h"
 #include "model/LinkKeys.h"
 #include "model/ModelLock.h"
 #include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
-#include "features/outputs/LeftRightLinkDialog.h"
-#include "features/outputs/MasterStrip.h"
-#include "features/outputs/OutputStrip.h"
 #include "pages/output/PositionButtons.h"
 #include "platform/Fonts.h"
+#include "tests/app/ShellTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 
+#include <gmock/gmock.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
-
-#include <gmock/gmock.h>
 
 namespace {
 

@@ -2,16 +2,15 @@
 // to the frame the device takes in: the source lists, the L/R link, the
 // master strip, a speaker type chosen on a strip, and an equaliser reset of a
 // link group.
-#include "tests/app/DeviceTestSupport.h"
-#include "tests/link/SessionSeam.h"
-
-#include "tools/screenshot/snapshots/TopBarSnapshots.h"
 #include "controls/ButtonRadio.h"
-#include "model/PresetModel.h"
-#include "model/SpeakerTypes.h"
 #include "features/outputs/LeftRightLinkDialog.h"
 #include "features/outputs/MasterStrip.h"
 #include "features/outputs/OutputStrip.h"
+#include "model/PresetModel.h"
+#include "model/SpeakerTypes.h"
+#include "tests/app/DeviceTestSupport.h"
+#include "tests/link/SessionSeam.h"
+#include "tools/screenshot/snapshots/TopBarSnapshots.h"
 
 #include <QDir>
 #include <QMenu>
@@ -136,7 +135,7 @@ TEST_F(TopBarDeviceTest, TheMixSourceWarningGoesWithALostLink) {
     EXPECT_EQ(list->text(), QStringLiteral("AUX")) << "the entry stays";
 
     device.SetSilent(false);
-    Seam(view->Session()).Finder().SetModuleReachable(true);
+    Seam(view->Session()).SetModuleReachable(true);
     ASSERT_TRUE(Seam(view->Session()).Opener().NetConnect());
     ASSERT_TRUE(PumpUntil(
         [this] { return view->IsConnected() && DataShown(view, 2) && view->isEnabled(); }, 10000));

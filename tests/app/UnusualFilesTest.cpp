@@ -1,16 +1,15 @@
 // Every reader of a file the user names, handed a FIFO, a folder, /dev/zero
 // (itself or through a link) or nothing: each refuses it at once with its
 // own message and the reason, in the language shown, and changes nothing.
-#include "tests/app/PresetTestSupport.h"
-
 #include "features/presets/PresetsFeature.h"
 #include "features/system/ProgramMenus.h"
 #include "link/DeviceSession.h"
 #include "link/FirmwareStart.h"
 #include "platform/DesktopOpener.h"
+#include "tests/app/PresetTestSupport.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/model/ModelFixture.h"
 #include "tests/model/UnusualPaths.h"
-#include "tests/link/SessionSeam.h"
 
 #include <QFile>
 

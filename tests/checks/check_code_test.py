@@ -112,13 +112,33 @@ class CheckCodeTest(unittest.TestCase):
     def test_a_way_to_the_guarded_bytes_without_the_link_tag_fails(self):
         good = {"model/DataDefine.h": "// every way in is a function that REQUIRES(g_DeviceLock)\n"
                                       "uint8_t* ParamImage() REQUIRES_DEVICE_LOCK;\n",
-                "model/Poller.h": "void Poll() REQUIRES(g_DeviceLock);\n"}
+                "model/Poller.h": "class CPoller {\npublic:\n    void Poll() REQUIRES(g_DeviceLock);\n};\n"}
         bad = {"model/DataDefine.h": good["model/DataDefine.h"] + "uint8_t* DevicePresetMemory(int n)\n"
                                                                   "    REQUIRES( g_DeviceLock );\n"}
         self.expect("lock-tags", good, bad, "model/DataDefine.h:4: REQUIRES(g_DeviceLock) lets a declaration")
-        code, out = run(self.tree({"model/Poller.h": ""}), "lock-tags")
-        self.assertEqual(code, 1, out)
-        self.assertIn("model/DataDefine.h: not found", out)
+
+    def test_a_free_function_with_a_bare_lock_fails_in_every_header(self):
+        # What may keep the bare annotation: members (declared in their class
+        # and nowhere else), their definitions, lambdas in a body, comments,
+        # macros.
+        good = {"link/Part.h": "#pragma once\n#define LOCKED REQUIRES(g_DeviceLock)\n"
+                               "namespace lumara {\nstruct Writes;\n"
+                               "/* a block REQUIRES(g_DeviceLock) comment */\n"
+                               "class CPart {\npublic:\n    void Mute() REQUIRES(g_DeviceLock);\n"
+                               "    struct Inner { int Read() const REQUIRES(g_DeviceLock); };\n"
+                               "    void Run() {\n        auto f = [&]() REQUIRES(g_DeviceLock) { Mute(); };\n"
+                               "    }\n};\n"
+                               "inline void CPart::Mute() REQUIRES(g_DeviceLock) {}\n"
+                               "void TakeData(Writes& w) REQUIRES_DEVICE_LOCK;\n} // namespace lumara\n"}
+        folders = ("model", "link", "files", "controls", "controls/core", "pages", "features/presets", "platform",
+                   "app", "tools/sim", "tests/link")
+        bad = {f"{folder}/Names.h": "#include <string>\nnamespace {\n}\nint StoreName(const std::string& name,\n"
+                                    "              int n) REQUIRES(g_DeviceLock);\n" for folder in folders}
+        self.expect("lock-tags", good, bad, "REQUIRES(g_DeviceLock) lets a declaration")
+        code, out = run(self.tree({**good, **bad}), "lock-tags")
+        for folder in folders:
+            self.assertIn(f"{folder}/Names.h:5: REQUIRES(g_DeviceLock) lets a declaration", out)
+        self.assertEqual(len(out.splitlines()), len(folders), out)
 
     def test_a_folder_compiling_another_folders_source_fails(self):
         good = {"tools/fuzz/x/CMakeLists.txt": "lumara_add_fuzzer(x SOURCES x.cpp LIBS lumara_model)\n"}

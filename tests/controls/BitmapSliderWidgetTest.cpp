@@ -1,9 +1,9 @@
 // The bitmap slider as a widget: pictures, mouse, keys, wheel, focus and the
 // messages it posts to its page.
-#include "tests/controls/ControlPage.h"
 #include "controls/BitmapSlider.h"
 #include "controls/NumEdit.h"
 #include "platform/Skin.h"
+#include "tests/controls/ControlPage.h"
 
 #include <QTest>
 #include <QWheelEvent>

@@ -1,5 +1,4 @@
 #include "controls/DropListButton.h"
-
 #include "tests/controls/SkinTestSupport.h"
 
 #include <QKeyEvent>

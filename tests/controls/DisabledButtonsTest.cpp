@@ -6,7 +6,6 @@
 #include "controls/PngButton.h"
 #include "controls/SkinButton.h"
 #include "controls/StateButton.h"
-
 #include "tests/controls/SkinTestSupport.h"
 
 #include <QTest>

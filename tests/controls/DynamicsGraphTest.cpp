@@ -2,12 +2,11 @@
 // layout puts them, the transfer curve and its handle from the values, the
 // curve inside the plotting area for any values, and a mouse that changes
 // nothing.
+#include "controls/DynamicsGraph.h"
+#include "model/Globals.h"
 #include "tests/controls/GraphTestSupport.h"
 #include "tests/controls/SkinTestSupport.h"
-
-#include "controls/DynamicsGraph.h"
 #include "tools/screenshot/snapshots/GraphSnapshots.h"
-#include "model/Globals.h"
 
 #include <QPainter>
 

@@ -1,17 +1,16 @@
 // The equaliser response graph at the output page's size: what it draws
 // where (read back from the pixels), the mouse editing through the filters'
 // drags, the notifications to its page, and damaged values and sizes.
-#include "tests/controls/GraphTestSupport.h"
-#include "tests/controls/SkinTestSupport.h"
-
 #include "controls/EqGraph.h"
-#include "tools/screenshot/snapshots/GraphSnapshots.h"
 #include "model/Archive.h"
 #include "model/DataDefine.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
 #include "model/ValueScale.h"
 #include "platform/Fonts.h"
+#include "tests/controls/GraphTestSupport.h"
+#include "tests/controls/SkinTestSupport.h"
+#include "tools/screenshot/snapshots/GraphSnapshots.h"
 
 #include <QPainter>
 

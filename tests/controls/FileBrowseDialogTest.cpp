@@ -2,7 +2,6 @@
 // and what it answers, the parts of the chosen path, walking a multiple
 // selection, and the folder browser.
 #include "controls/FileBrowseDialog.h"
-
 #include "controls/MessageBox.h"
 #include "tests/platform/ScriptedFileChooser.h"
 

@@ -1,5 +1,4 @@
 #include "controls/FontStatic.h"
-
 #include "tests/controls/SkinTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,6 @@
 // takes, the pixels of the gradient and of a selected row, the row and
 // header heights, the keys the list drops and the fixed column widths.
 #include "controls/GradientHeaderList.h"
-
 #include "model/Globals.h"
 #include "platform/UiGlobals.h"
 

@@ -1,5 +1,4 @@
 #include "controls/GradientProgressCtrl.h"
-
 #include "tests/platform/GuiTestSupport.h"
 
 #include <QApplication>

@@ -2,15 +2,14 @@
 // the filter through its setters, which mark it; the model's poller builds
 // the frame; the simulated device takes it, byte for byte as the frame layout
 // says, and keeps the values in its memory.
-#include "tests/controls/GraphTestSupport.h"
-#include "tests/controls/SkinTestSupport.h"
-
 #include "controls/EqGraph.h"
-#include "tools/screenshot/snapshots/GraphSnapshots.h"
+#include "link/SendData.h"
 #include "model/DataDefine.h"
 #include "model/Filter.h"
 #include "model/ValueScale.h"
-#include "link/SendData.h"
+#include "tests/controls/GraphTestSupport.h"
+#include "tests/controls/SkinTestSupport.h"
+#include "tools/screenshot/snapshots/GraphSnapshots.h"
 #include "tools/sim/SimDevice.h"
 
 #include <future>

@@ -1,10 +1,9 @@
 // Each graph alone in both languages: pictures of the right size with their
 // parts on them, the shared link table and language left as they were, and
 // the files written (into LUMARA_SNAPSHOT_DIR when it is set, to look at).
-#include "tests/controls/GraphTestSupport.h"
-
-#include "tools/screenshot/snapshots/GraphSnapshots.h"
 #include "model/Globals.h"
+#include "tests/controls/GraphTestSupport.h"
+#include "tools/screenshot/snapshots/GraphSnapshots.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -4,13 +4,12 @@
 // every setting and mark of the model to prove that drawing changed none.
 #pragma once
 
-#include "tests/controls/ControlPage.h"
-#include "tests/model/ModelFixture.h"
-
 #include "controls/ControlTimer.h"
 #include "controls/EqGraph.h"
-#include "tools/screenshot/snapshots/GraphSnapshots.h"
 #include "model/PresetModel.h"
+#include "tests/controls/ControlPage.h"
+#include "tests/model/ModelFixture.h"
+#include "tools/screenshot/snapshots/GraphSnapshots.h"
 
 #include <QColor>
 #include <QImage>

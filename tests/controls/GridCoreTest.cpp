@@ -2,8 +2,8 @@
 // sorting, focus and selection and their notifications, the clipboard's
 // bytes, geometry and scrolling, sizes and fitting, the keyboard's walk, the
 // page layout of a printout and the text files.
-#include "controls/core/GridCore.h"
 #include "controls/core/GridClipboardText.h"
+#include "controls/core/GridCore.h"
 #include "controls/core/GridPrintLayout.h"
 #include "controls/core/GridTextFile.h"
 #include "model/UserFiles.h"

@@ -1,5 +1,4 @@
 #include "controls/GroupBox.h"
-
 #include "controls/SkinControl.h"
 
 #include <QFontMetrics>

@@ -2,9 +2,8 @@
 // alignment, the page number, header and footer texts, the guards of an
 // empty layout, a second job on the same printer, and the printer's own
 // resolution.
-#include "controls/ListCtrlPrint.h"
-
 #include "controls/ListCtrl.h"
+#include "controls/ListCtrlPrint.h"
 #include "tests/controls/RecordingPrintSink.h"
 
 #include <QFontMetrics>

@@ -1,7 +1,5 @@
 #include "controls/MessageBox.h"
-
 #include "model/Globals.h"
-
 #include "tests/platform/GuiTestSupport.h"
 
 #include <QApplication>

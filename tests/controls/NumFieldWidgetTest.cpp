@@ -1,15 +1,15 @@
 // The numeric field, its spin and its spin strip as the user meets them.
-#include "tests/controls/ControlPage.h"
 #include "controls/BitmapSlider.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "controls/SpinBtn.h"
 #include "model/Globals.h"
+#include "tests/controls/ControlPage.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 #include <utility>

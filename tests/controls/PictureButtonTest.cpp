@@ -1,7 +1,6 @@
 #include "controls/PictureButton.h"
-
-#include "tests/controls/SkinTestSupport.h"
 #include "platform/Skin.h"
+#include "tests/controls/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
 

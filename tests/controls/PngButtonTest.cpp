@@ -1,8 +1,7 @@
 #include "controls/PngButton.h"
-
-#include "tests/controls/SkinTestSupport.h"
 #include "model/Globals.h"
 #include "platform/Skin.h"
+#include "tests/controls/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
 

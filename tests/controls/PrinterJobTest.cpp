@@ -1,9 +1,8 @@
 // The print job: the page range and its order, when the hooks run, printing
 // to a file, failures and the abort, and a second job refused while one runs.
-#include "controls/PrinterJob.h"
-
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "controls/PrinterJob.h"
 #include "model/Globals.h"
 #include "model/UserFiles.h"
 #include "tests/controls/RecordingPrintSink.h"

@@ -1,5 +1,4 @@
 #include "controls/SkinButton.h"
-
 #include "tests/controls/SkinTestSupport.h"
 
 #include <QKeyEvent>

@@ -1,7 +1,6 @@
-#include "controls/SkinTabCtrl.h"
-
-#include "tests/controls/SkinTestSupport.h"
 #include "controls/SkinControl.h"
+#include "controls/SkinTabCtrl.h"
+#include "tests/controls/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // shows.
 #pragma once
 
-#include "tests/controls/ControlPage.h"
 #include "controls/ControlTimer.h"
 #include "platform/Message.h"
 #include "platform/Skin.h"
 #include "platform/SkinCatalogue.h"
+#include "tests/controls/ControlPage.h"
 
 #include <QApplication>
 #include <QMouseEvent>

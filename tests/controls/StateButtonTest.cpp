@@ -1,13 +1,12 @@
 #include "controls/StateButton.h"
-
-#include "tests/controls/SkinTestSupport.h"
 #include "platform/Skin.h"
+#include "tests/controls/SkinTestSupport.h"
 
 #include <QPainter>
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 

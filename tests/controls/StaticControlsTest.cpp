@@ -1,7 +1,5 @@
-#include "controls/StaticControls.h"
-
 #include "controls/ButtonRadio.h"
-
+#include "controls/StaticControls.h"
 #include "tests/controls/SkinTestSupport.h"
 
 #include <QPaintEvent>

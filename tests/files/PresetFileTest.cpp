@@ -4,8 +4,6 @@
 #include "model/TextCodec.h"
 #include "tests/model/ModelFixture.h"
 
-#include <cjson/cJSON.h>
-
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include <memory>
 #include <regex>
 
+#include <cjson/cJSON.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;

@@ -4,13 +4,12 @@
 // note's files carried over).
 #pragma once
 
-#include "tests/link/NoteFiles.h"
-#include "tests/link/SessionSeam.h"
-#include "tests/link/SessionFixture.h"
-
 #include "link/PresetTransfers.h"
 #include "model/FrameBuilder.h"
 #include "model/OutputChannel.h"
+#include "tests/link/NoteFiles.h"
+#include "tests/link/SessionFixture.h"
+#include "tests/link/SessionSeam.h"
 #include "tools/sim/SimServer.h"
 
 #include <cstdlib>
@@ -47,8 +46,8 @@ protected:
             setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
             adapters.Set({{"127.0.0.1", "255.0.0.0"}});
             pinger.answers = true;
-            Seam(*session).Finder().ResetModuleAddress();
-            Seam(*session).Finder().SetModuleReachable(true);
+            Seam(*session).ResetModuleAddress();
+            Seam(*session).SetModuleReachable(true);
             ASSERT_TRUE(Seam(*session).Opener().NetConnect());
         } else {
             adapters.Set({});

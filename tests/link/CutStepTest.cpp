@@ -13,21 +13,20 @@
 // (before its mute reached the device, right after it, in its middle,
 // before and after its master went back): every other frame leaves the
 // device as one of those does.
-#include "tests/link/BacklogFixture.h"
-#include "tests/link/SessionSeam.h"
-
 #include "link/PresetTransfers.h"
 #include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
 #include "model/MusicInput.h"
 #include "model/OutputChannel.h"
+#include "tests/link/BacklogFixture.h"
+#include "tests/link/SessionSeam.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <functional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {

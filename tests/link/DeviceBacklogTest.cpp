@@ -3,16 +3,15 @@
 // stepping, the records asked for, the transfer under way and its note on
 // disk, what a closing link leaves (either kind of link), and the note's file
 // with its broken forms.
-#include "tests/link/BacklogFixture.h"
-#include "tests/link/SessionSeam.h"
-#include "tests/link/SimFrames.h"
-
 #include "link/BacklogNote.h"
-#include "link/PresetTransfers.h"
-#include "tests/link/NoteFiles.h"
 #include "link/NoteKeeper.h"
+#include "link/PresetTransfers.h"
 #include "model/ModelLock.h"
 #include "model/UserFiles.h"
+#include "tests/link/BacklogFixture.h"
+#include "tests/link/NoteFiles.h"
+#include "tests/link/SessionSeam.h"
+#include "tests/link/SimFrames.h"
 
 #include <gmock/gmock.h>
 
@@ -188,7 +187,7 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
         device.SetSilent(true);
         silenced = true;
     });
-    Seam(*session).Transfers().SendAllPresetsToDevice();
+    session->SendPresetsToDevice(kAllPresetBits, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }, 30000));
     EXPECT_TRUE(silenced);
     EXPECT_FALSE(UnderWay().InFlight());
@@ -243,9 +242,14 @@ INSTANTIATE_TEST_SUITE_P(EitherKind, PendingRecordTest,
 // The steps of a link's end, as the link's life runs them when a link is
 // lost, and with any two of them swapped, as a caller might order them: the
 // link leaves the note of what the user had (a muting preset load half sent
-// with its muted master, an edit with its value in the image, a master
-// change the poller had still to send, with its level), the same in every
-// order, and leaves no mark behind that the next link would send again.
+// with its muted master, an edit with its value in the image, a frequency
+// still stepping at the value the user typed, a master change the poller
+// had still to send, with its level, and a record write still queued behind
+// the load), the same in every order, as the steps leave it: read before the
+// link's own close saves it again. The worker is held before the steps, so
+// no step races it; the step that stops it is what leaves the link down with
+// no worker, and the device takes nothing more meanwhile. No mark is left
+// behind that the next link would send again.
 enum class EndStep { StopWorker, BacklogEnd, TransfersEnd, DropQueue };
 
 TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
@@ -262,6 +266,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
     std::optional<BacklogNote> first;
     PlugUsb();
     constexpr size_t kEditedGain = kOutputBlockOffset + 3 * kOutputBlockSize + 2 * kItemSize + 2;
+    constexpr size_t kSteppingBand = kOutputBlockOffset + 2 * kOutputBlockSize;
     for (const std::vector<EndStep>& order : orders) {
         std::string name;
         for (EndStep s : order)
@@ -276,13 +281,20 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         std::vector<uint8_t> image = WithDeviceLock(
             [] { return std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize); });
         PutU16(image.data() + kEditedGain, 650);
+        PutU16(image.data() + kSteppingBand, 20000);
         for (int i = 0; i < 5; ++i)
             ASSERT_TRUE(SessionSeam(*session).TakeQueuedHead([](const CSendData&) {}));
         WithDeviceLock([&] {
             data->GetOut(3)->GetFilter(2)->SetGainCode(250);
+            CFilter* band = data->GetOut(2)->GetFilter(0);
+            band->SetFreq(20000, 1);
+            band->SetAppliedFreq(20);
             PutU16(g_DeviceRecords.Bytes().master, 42);
         });
         data->Requests().Ask(SendRequest::MasterRecord);
+        WithDeviceLock([] { g_DeviceRecords.SetPowerOnSource(2); });
+        session->SendCommand(kRecordSourceSetup, 0);
+        const size_t framesBefore = device.FrameCount();
 
         for (EndStep s : order) {
             switch (s) {
@@ -303,15 +315,25 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         EXPECT_FALSE(data->HasPendingChanges());
         EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
         EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
-        // The link's own close ends it once more: nothing changes.
-        Seam(*session).Closer().Disconnect();
+        EXPECT_FALSE(session->IsConnected());
+        EXPECT_FALSE(SessionSeam(*session).HasWorker());
+        EXPECT_EQ(WithoutStatus(device.SeenSince(framesBefore)).size(), 0u);
 
         BacklogNote note;
         ASSERT_TRUE(NoteKept());
         ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
+        // The link's own close ends it once more: nothing changes.
+        Seam(*session).Closer().Disconnect();
+        BacklogNote again;
+        ASSERT_TRUE(NoteKept());
+        ASSERT_EQ(LoadNote(NoteFolder(), &again), NoteRead::Taken);
+        EXPECT_EQ(NoteDifference(again, note), "");
+
         EXPECT_EQ(note.cut, TransferKind::PresetLoad);
         EXPECT_TRUE(note.current);
-        EXPECT_EQ(note.records, std::vector<int>{kRecordMaster});
+        // The records the device lacks, whichever step found each first.
+        std::sort(note.records.begin(), note.records.end());
+        EXPECT_EQ(note.records, (std::vector<int>{kRecordMaster, kRecordSourceSetup}));
         ASSERT_EQ(note.muted.size(), 1u);
         EXPECT_EQ(note.muted[0].masterOn, 1);
         EXPECT_EQ(note.muted[0].origin.place, "/dev/hidraw3");
@@ -321,6 +343,8 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         ASSERT_EQ(note.recordBytes.count(kRecordMaster), 1u);
         EXPECT_EQ(GetU16(note.recordBytes[kRecordMaster].data()), 42);
         EXPECT_EQ(note.recordBytes[kRecordMaster][kMasterOnByte], 1);
+        ASSERT_EQ(note.recordBytes.count(kRecordSourceSetup), 1u);
+        EXPECT_EQ(note.recordBytes[kRecordSourceSetup][kPowerOnSourceByte], 2);
         if (!first) first = note;
         EXPECT_EQ(NoteDifference(note, *first), "");
     }
@@ -363,6 +387,10 @@ struct EditAfter {
     // The load a kill cuts before the edit (none: the link is closed).
     std::function<void(CDeviceSession&)> load;
 };
+
+void PrintTo(const EditAfter& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EditsSentAfterTheQuestionTest : public DeviceBacklogTest,
                                       public ::testing::WithParamInterface<EditAfter> {};
@@ -601,7 +629,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
         Park();
         FileData();
-        Seam(*session).Transfers().SendAllPresetsToDevice();
+        session->SendPresetsToDevice(kAllPresetBits, nullptr);
         ASSERT_EQ(SessionSeam(*session).QueuedCount(), kReads);
         ASSERT_TRUE(NoteKept()); // from the transfer's start
         for (Step step : o.before)

@@ -1,11 +1,10 @@
 // Finding the device among the HID interfaces, devices held by other copies
 // of the program, hot-plug, and the report layout against hidapi's.
-#include "tests/link/LinkTestSupport.h"
-
-#include "tools/sim/SimDevice.h"
-#include "tools/sim/SimServer.h"
 #include "link/LinkWorker.h"
 #include "link/UsbLink.h"
+#include "tests/link/LinkTestSupport.h"
+#include "tools/sim/SimDevice.h"
+#include "tools/sim/SimServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,20 +4,12 @@
 // message and leaving a link on which a second update succeeds, cancels
 // that end every wait at once, and the connection retries.
 #include "link/FirmwareUpdate.h"
-#include "tests/link/SessionSeam.h"
-
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/link/SessionFixture.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/link/UpdateFiles.h"
 
 #include <gmock/gmock.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +20,13 @@
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using sim::FirmwareFault;
 using ::testing::Contains;
@@ -99,7 +98,7 @@ protected:
             OfferNetwork();
         }
         MakeSession();
-        if (t == Transport::Net) Seam(*session).Finder().SetModuleReachable(true);
+        if (t == Transport::Net) Seam(*session).SetModuleReachable(true);
         Seam(*session).Firmware().Display().Attach(&display);
     }
     std::string UpdateFile(const std::vector<uint8_t>& bytes) {
@@ -612,7 +611,7 @@ TEST_P(CancelTest, ACancelEndsTheWaitAtOnceAndASecondUpdateSucceeds) {
     Pump();
     session.reset();
     MakeSession();
-    if (c.transport == Transport::Net) Seam(*session).Finder().SetModuleReachable(true);
+    if (c.transport == Transport::Net) Seam(*session).SetModuleReachable(true);
     Seam(*session).Firmware().Display().Attach(&display);
     EXPECT_THAT(RunUpdate(smallFile), ElementsAre("Update successfully"));
 }
@@ -647,7 +646,7 @@ TEST_F(FirmwareTest, AQuietRetryOnlyShowsItsTextAndTheLastOneSaysTheFailure) {
         transport = c.transport;
         MakeSession();
         Seam(*session).Firmware().Display().Attach(&display);
-        Seam(*session).Finder().SetModuleReachable(false); // no module, no device
+        Seam(*session).SetModuleReachable(false); // no module, no device
         g_ConnectionKind = c.transport == Transport::Usb ? kLinkUsb : kLinkNetwork;
         host.said.clear();
         EXPECT_FALSE(Seam(*session).FirmwareStart().RetryFirmwareConnect(true));
@@ -688,7 +687,7 @@ TEST_F(FirmwareTest, ASessionClosedWhileTheProbeWaitsForTheRestartEndsAtOnce) {
     MakeDevice(Transport::Net);
     RunUpdate(smallFile);
     ASSERT_TRUE(Seam(*session).Firmware().UpdateEnded());
-    Seam(*session).Finder().SetModuleReachable(false);
+    Seam(*session).SetModuleReachable(false);
     const int pings = pinger.calls.load();
     Seam(*session).Opener().FirstConnect(); // no USB device: the probe watches the module
     ASSERT_TRUE(Eventually([&] { return pinger.calls.load() > pings; }));

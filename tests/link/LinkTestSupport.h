@@ -7,9 +7,9 @@
 #include "link/LinkGlobals.h"
 #include "link/LinkTimings.h"
 #include "link/NetworkTransport.h"
-#include "model/PacketPoller.h"
 #include "model/FrameBuilder.h"
 #include "model/Notify.h"
+#include "model/PacketPoller.h"
 #include "tests/model/ModelFixture.h"
 
 #include <chrono>

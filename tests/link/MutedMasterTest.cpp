@@ -4,14 +4,13 @@
 // user's word, whose answer keeps the note of the device the step cut. An
 // answer whose frames never reached the device changes nothing in the note,
 // and the note holds the values the user chose however the program ended.
-#include "tests/link/BacklogFixture.h"
-#include "tests/link/SessionSeam.h"
-#include "tests/link/UpdateFiles.h"
-
 #include "link/PresetTransfers.h"
 #include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
 #include "model/OutputChannel.h"
+#include "tests/link/BacklogFixture.h"
+#include "tests/link/SessionSeam.h"
+#include "tests/link/UpdateFiles.h"
 #include "tools/sim/SimServer.h"
 
 #include <gmock/gmock.h>
@@ -252,6 +251,10 @@ struct CutStepAnswered {
     std::function<void(MutedMasterTest&)> step;
 };
 
+void PrintTo(const CutStepAnswered& c, std::ostream* os) {
+    *os << c.name << ", " << c.taken << " frames taken";
+}
+
 class UnreachedAnswerTest : public MutedMasterTest,
                             public ::testing::WithParamInterface<CutStepAnswered> {
 public:
@@ -319,6 +322,10 @@ struct ProgramEnd {
     const char* name;
     bool endNow; // a second signal; else the wait's bound
 };
+
+void PrintTo(const ProgramEnd& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ValuesAtTheEndTest : public MutedMasterTest,
                            public ::testing::WithParamInterface<ProgramEnd> {};

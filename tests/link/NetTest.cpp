@@ -1,7 +1,6 @@
 // The TCP transport, the device address, the subnet test, ping and the
 // reachability probe. Traffic goes to 127.0.0.1 only.
 #include "tests/link/LinkTestSupport.h"
-
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
 
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+
 #include <sys/stat.h>
 
 namespace {

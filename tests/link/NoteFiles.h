@@ -8,12 +8,13 @@
 #include "model/DeviceRecords.h"
 #include "tests/link/ByteDifference.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 

@@ -2,12 +2,11 @@
 // whatever is asked while a write waits at its sync, a failed write said
 // once, the end's wait within its bound; and a session whose transfer waits
 // for its note while the thread that started it goes on.
-#include "tests/link/SessionFixture.h"
-#include "tests/link/SessionSeam.h"
-
 #include "link/NoteWriter.h"
 #include "link/PresetTransfers.h"
 #include "model/UserFiles.h"
+#include "tests/link/SessionFixture.h"
+#include "tests/link/SessionSeam.h"
 
 #include <gmock/gmock.h>
 

@@ -5,16 +5,15 @@
 #pragma once
 
 #include "link/DeviceSession.h"
-
 #include "link/LinkGlobals.h"
 #include "model/DeviceRules.h"
-#include "model/PresetModel.h"
 #include "model/ModelLock.h"
+#include "model/PresetModel.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/link/SimFrames.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
-#include "tests/link/SessionSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -112,8 +111,12 @@ private:
 // The kind of link a test opens.
 enum class NextLink { Usb, Network };
 
+inline void PrintTo(NextLink link, std::ostream* os) {
+    *os << (link == NextLink::Usb ? "Usb" : "Network");
+}
+
 inline std::string NextLinkName(const ::testing::TestParamInfo<NextLink>& info) {
-    return info.param == NextLink::Usb ? "Usb" : "Network";
+    return ::testing::PrintToString(info.param);
 }
 
 class SessionTest : public ::testing::Test {

@@ -71,6 +71,12 @@ public:
     const CTransferUnderWay& UnderWay() const { return s_.underWay_; }
     CLinkLife& Life() { return s_.life_; }
     bool IsProbeTicking() const { return s_.engine_.net.IsProbeTicking(); }
+    // The network module counts as reachable (or not) without the probe's
+    // ping: tests and tools that point the program at the simulated device.
+    void SetModuleReachable(bool reachable) { s_.engine_.net.SetReachable(reachable); }
+    // The module's address and port the default again (LUMARA_DEVICE_ADDRESS
+    // or the factory one), as the network module's reset leaves them.
+    void ResetModuleAddress() { s_.engine_.net.ResetDeviceAddress(); }
     bool IsUsbOpen() const { return s_.engine_.usb.IsOpen(); }
     // A USB device arrives or goes, as a hot-plug event hands it on.
     void OnUsbDeviceChange(const HotplugEvent& event) { s_.engine_.usb.OnDeviceChange(event); }

@@ -3,15 +3,14 @@
 // 127.0.0.1), the version check, the reads of a new connection in order,
 // polling, a lost link, an abnormal device and the preset transfers, with
 // what the session asks its host to show.
-#include "tests/link/SessionFixture.h"
-#include "tests/link/SessionSeam.h"
-
 #include "link/LinkExchange.h"
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
-#include "model/PresetModel.h"
 #include "model/ModelLock.h"
+#include "model/PresetModel.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/link/SessionFixture.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/link/SimFrames.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
@@ -29,6 +28,15 @@
 #include <utility>
 
 using ::testing::Contains;
+
+namespace sim {
+// A damaged reply's kind in words (found by argument lookup, beside the enum).
+static void PrintTo(ReplyDamage damage, std::ostream* os) {
+    static const char* const kDamages[] = {"None",       "Cut",         "Checksum", "Oversize",
+                                           "LengthFFFF", "WrongLength", "Garbage"};
+    *os << kDamages[static_cast<int>(damage)];
+}
+} // namespace sim
 
 namespace {
 
@@ -304,7 +312,7 @@ TEST_F(SessionTest, NothingIsQueuedWhileNotConnected) {
     session->SendCommand(kRecordSources, 0);
     session->SendPresetSelect(2);
     Seam(*session).Transfers().SendPresetToDevice(0, true);
-    Seam(*session).Transfers().SendAllPresetsToDevice();
+    session->SendPresetsToDevice(kAllPresetBits, nullptr);
     Seam(*session).Transfers().SendOutputBlock(3);
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     EXPECT_TRUE(host.said.empty());
@@ -539,7 +547,7 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     EXPECT_FALSE(answered);
     // A whole device left (some 7 s at that pace, twice that the bound's
     // reckoning): the limit.
-    Seam(*session).Transfers().SendAllPresetsToDevice();
+    session->SendPresetsToDevice(kAllPresetBits, nullptr);
     EXPECT_EQ(bound(), env.timings.closeWaitLimit);
     expectEndsAt(TimedWait(&answered), env.timings.closeWaitLimit);
     EXPECT_FALSE(answered);
@@ -557,7 +565,7 @@ TEST_P(CloseWaitTest, ALinkLostMeanwhileEndsTheWaitAtOnce) {
     ConnectIdle();
     device.SetReplyDelay(20);
     const size_t before = device.Seen().size();
-    Seam(*session).Transfers().SendAllPresetsToDevice();
+    session->SendPresetsToDevice(kAllPresetBits, nullptr);
     ASSERT_TRUE(Eventually([&] { return Taken(before).size() >= 3; }));
     if (GetParam() == NextLink::Usb)
         hid.Unplug("/dev/hidraw3");
@@ -605,10 +613,8 @@ TEST_F(SessionTest, AVersionPostedByAnEndedLinkLeavesTheNextOneItsOwnReads) {
 using DamageCase = std::tuple<NextLink, sim::ReplyDamage>;
 
 std::string DamageCaseName(const ::testing::TestParamInfo<DamageCase>& info) {
-    static const char* const kDamages[] = {"None",       "Cut",         "Checksum", "Oversize",
-                                           "LengthFFFF", "WrongLength", "Garbage"};
-    return std::string(std::get<0>(info.param) == NextLink::Usb ? "Usb" : "Network") +
-           kDamages[static_cast<int>(std::get<1>(info.param))];
+    return ::testing::PrintToString(std::get<0>(info.param)) +
+           ::testing::PrintToString(std::get<1>(info.param));
 }
 
 class DamagedReplyTest : public SessionTest, public ::testing::WithParamInterface<DamageCase> {
@@ -884,9 +890,13 @@ TEST_F(UnsentChangesTest, WhileTheQuestionIsOpenAClosedConnectionIsOpenedAgainUn
 
 enum class LinkEnd { Lost, Abnormal, Removed, Disconnected };
 
-std::string LinkEndName(const ::testing::TestParamInfo<LinkEnd>& info) {
+void PrintTo(LinkEnd end, std::ostream* os) {
     static const char* const kNames[] = {"Lost", "Abnormal", "Removed", "Disconnected"};
-    return kNames[static_cast<int>(info.param)];
+    *os << kNames[static_cast<int>(end)];
+}
+
+std::string LinkEndName(const ::testing::TestParamInfo<LinkEnd>& info) {
+    return ::testing::PrintToString(info.param);
 }
 
 class ClosingLinkTest : public UnsentChangesTest {

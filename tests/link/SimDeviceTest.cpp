@@ -1,24 +1,23 @@
 // The simulated device against the program's own frames: each checks the
 // other, since they share no code.
 #include "tests/link/LinkTestSupport.h"
-
 #include "tests/link/SimFrames.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 

@@ -19,10 +19,11 @@ inline std::vector<uint8_t> Record8(std::initializer_list<uint8_t> bytes) {
 }
 
 // A frame as the program writes it, from the layout: sync, command, id 1,
-// slot, group, channel, item, link 0, 0, length, payload, XOR, 0xAA.
+// slot, group, channel, item, link (1: an output of a link group), 0,
+// length, payload, XOR, 0xAA.
 inline std::vector<uint8_t>
 RequestFrame(uint8_t command, int slot, int group, int channel, int item,
-             const std::vector<uint8_t>& payload = std::vector<uint8_t>(8, 0)) {
+             const std::vector<uint8_t>& payload = std::vector<uint8_t>(8, 0), int link = 0) {
     const size_t n = payload.size();
     std::vector<uint8_t> f(16 + n, 0);
     const uint8_t head[14] = {0x6B,
@@ -35,7 +36,7 @@ RequestFrame(uint8_t command, int slot, int group, int channel, int item,
                               static_cast<uint8_t>(group),
                               static_cast<uint8_t>(channel),
                               static_cast<uint8_t>(item),
-                              0,
+                              static_cast<uint8_t>(link),
                               0,
                               static_cast<uint8_t>(n & 0xFF),
                               static_cast<uint8_t>(n >> 8)};

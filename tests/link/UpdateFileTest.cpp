@@ -2,17 +2,16 @@
 // with its version confirmation.
 #include "link/HexRecord.h"
 #include "link/UpdateFile.h"
-
 #include "model/Globals.h"
 #include "tests/link/UpdateFiles.h"
 #include "tools/fuzz/updatefile/UpdateFileInput.h"
 
 #include <gmock/gmock.h>
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -1,12 +1,11 @@
 // The link worker end to end: over the HID double and over TCP on
 // 127.0.0.1, each against the simulated device.
-#include "tests/link/LinkTestSupport.h"
-
-#include "tools/sim/SimDevice.h"
-#include "tools/sim/SimServer.h"
 #include "link/LinkWorker.h"
 #include "link/UsbLink.h"
 #include "link/ViewRelay.h"
+#include "tests/link/LinkTestSupport.h"
+#include "tools/sim/SimDevice.h"
+#include "tools/sim/SimServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +15,10 @@ using ::testing::Contains;
 namespace {
 
 enum class Transport { Usb, Net };
+
+void PrintTo(Transport t, std::ostream* os) {
+    *os << (t == Transport::Usb ? "Usb" : "Net");
+}
 
 const char* const kDevicePath = "/dev/hidraw-sim0";
 

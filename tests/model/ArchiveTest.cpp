@@ -1,8 +1,7 @@
-#include "tests/model/ModelFixture.h"
-
 #include "model/Archive.h"
 #include "model/FilterTexts.h"
 #include "model/PresetModel.h"
+#include "tests/model/ModelFixture.h"
 #include "tools/fuzz/archive/ArchiveInput.h"
 
 #include <algorithm>

@@ -3,13 +3,12 @@
 // preset file, archives, resets, pastes) moves the count, and the channel's
 // curve formed afterwards is the curve of the new settings; an unchanged
 // equaliser forms nothing again.
-#include "tests/model/ModelFixture.h"
-
 #include "model/Archive.h"
 #include "model/DataDefine.h"
 #include "model/Filter.h"
 #include "model/PresetModel.h"
 #include "model/ValueScale.h"
+#include "tests/model/ModelFixture.h"
 
 #include <gtest/gtest.h>
 

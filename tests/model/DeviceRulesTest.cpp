@@ -1,13 +1,12 @@
 // The master's level and switch as the user sets them, and the device's data
 // taken into the model, as tables over a model loaded from the default image.
-#include "tests/model/ModelFixture.h"
-#include "model/RenameMarks.h"
-
 #include "model/DeviceRules.h"
 #include "model/EffectUnit.h"
 #include "model/Filter.h"
 #include "model/OutputChannel.h"
+#include "model/RenameMarks.h"
 #include "model/SpeakerTypes.h"
+#include "tests/model/ModelFixture.h"
 
 namespace {
 

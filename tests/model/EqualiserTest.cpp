@@ -1,6 +1,5 @@
-#include "tests/model/ModelFixture.h"
-
 #include "model/Equaliser.h"
+#include "tests/model/ModelFixture.h"
 
 #include <limits>
 

@@ -2,12 +2,11 @@
 // unchanged: loading a block into the model and writing the model into the
 // image is the identity, also for values outside the usual ranges and for
 // names that are not GBK text, and it never shows a message.
-#include "tests/model/ModelFixture.h"
-#include "model/RenameMarks.h"
-
 #include "model/Archive.h"
-#include "model/PresetModel.h"
 #include "model/Equaliser.h"
+#include "model/PresetModel.h"
+#include "model/RenameMarks.h"
+#include "tests/model/ModelFixture.h"
 
 #include <functional>
 #include <memory>

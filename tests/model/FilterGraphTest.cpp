@@ -1,11 +1,10 @@
 // The equaliser graph's side of a filter: handle, edge and label geometry,
 // label texts, curve outline and the mouse drags, on a 600 x 240 plotting
 // area (graph window 650 x 270).
-#include "tests/model/ModelFixture.h"
-
 #include "model/Filter.h"
 #include "model/PresetModel.h"
 #include "model/ValueScale.h"
+#include "tests/model/ModelFixture.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,8 @@
-#include "tests/model/ModelFixture.h"
-
 #include "model/Archive.h"
 #include "model/Filter.h"
 #include "model/FilterTexts.h"
 #include "model/ValueScale.h"
+#include "tests/model/ModelFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,6 @@
-#include "tests/model/ModelFixture.h"
-#include "model/RenameMarks.h"
-
 #include "model/FrameBuilder.h"
+#include "model/RenameMarks.h"
+#include "tests/model/ModelFixture.h"
 
 #include <functional>
 

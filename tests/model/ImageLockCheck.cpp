@@ -1,7 +1,6 @@
 // Compiled, not run (see LockCheck.h): every way to the parameter image.
-#include "tests/model/LockCheck.h"
-
 #include "model/DataDefine.h"
+#include "tests/model/LockCheck.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,6 @@
-#include "tests/model/ModelFixture.h"
-
 #include "model/Archive.h"
 #include "model/PresetModel.h"
+#include "tests/model/ModelFixture.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,10 +1,9 @@
 // The link keys of each kind and the joint-editing groups the link buttons
 // keep: click sequences as tables, with the keys, the group tables and the
 // device byte after every click.
-#include "tests/model/ModelFixture.h"
-
 #include "model/FrameBuilder.h"
 #include "model/LinkGroups.h"
+#include "tests/model/ModelFixture.h"
 
 #include <set>
 

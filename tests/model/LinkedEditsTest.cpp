@@ -1,11 +1,10 @@
 // The edits of one output that reach the outputs sharing its link key, and
 // bypass-all, as tables over a model loaded from the default image: which
 // outputs take part, and which values each edit hands on or leaves.
-#include "tests/model/ModelFixture.h"
-
 #include "model/Filter.h"
 #include "model/LinkKeys.h"
 #include "model/LinkedEdits.h"
+#include "tests/model/ModelFixture.h"
 
 namespace {
 

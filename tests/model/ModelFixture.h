@@ -2,10 +2,10 @@
 #pragma once
 
 #include "model/DataDefine.h"
-#include "model/RenameMarks.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
 #include "model/LinkGroups.h"
+#include "model/PresetModel.h"
+#include "model/RenameMarks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
-#include "tests/model/ModelFixture.h"
-
 #include "model/Archive.h"
-#include "model/PresetModel.h"
 #include "model/OutputTexts.h"
+#include "model/PresetModel.h"
+#include "tests/model/ModelFixture.h"
 
 #include <array>
 #include <functional>

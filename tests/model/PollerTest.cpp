@@ -1,10 +1,9 @@
-#include "tests/model/ModelFixture.h"
-#include "model/RenameMarks.h"
-
 #include "model/Archive.h"
-#include "model/PresetModel.h"
 #include "model/ModelLock.h"
 #include "model/Notify.h"
+#include "model/PresetModel.h"
+#include "model/RenameMarks.h"
+#include "tests/model/ModelFixture.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,7 @@
 // Compiled, not run (see LockCheck.h): every way to the stored presets and
 // the device's preset memories, and what reads them.
-#include "tests/model/LockCheck.h"
-
 #include "model/DataDefine.h"
+#include "tests/model/LockCheck.h"
 
 #include <cstdint>
 #include <cstring>

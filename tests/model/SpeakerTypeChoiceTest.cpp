@@ -2,11 +2,10 @@
 // default image (outputs 0..11: FL-Full, FR-Full, RL-Full, RR-Full, four
 // none, L-Subwoofer, R-Subwoofer, two none): what the type tables, the output
 // map, the output's channel object and its mix hold afterwards.
-#include "tests/model/ModelFixture.h"
-
 #include "model/Filter.h"
 #include "model/SpeakerTypeChoice.h"
 #include "model/SpeakerTypes.h"
+#include "tests/model/ModelFixture.h"
 
 #include <map>
 #include <optional>

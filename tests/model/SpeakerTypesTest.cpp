@@ -1,7 +1,6 @@
-#include "tests/model/ModelFixture.h"
-
 #include "model/SpeakerGroups.h"
 #include "model/SpeakerTypes.h"
+#include "tests/model/ModelFixture.h"
 
 #include <set>
 

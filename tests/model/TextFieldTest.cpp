@@ -1,6 +1,5 @@
-#include "tests/model/ModelFixture.h"
-
 #include "model/TextCodec.h"
+#include "tests/model/ModelFixture.h"
 
 using TextFieldTest = ModelTest;
 

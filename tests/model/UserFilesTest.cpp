@@ -3,14 +3,13 @@
 // writer replaces a file whole or not at all, whichever of its steps fails,
 // and, when asked, replaces a link rather than following it and gives the
 // new file an exact mode.
-#include "model/UserFiles.h"
 #include "model/Globals.h"
+#include "model/UserFiles.h"
 #include "tests/model/UnusualPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cctype>
 #include <cerrno>
 #include <chrono>

@@ -2,12 +2,11 @@
 // selection, flat bands and Bypass EQ, Reset EQ and P.EQ / G.EQ with the
 // reload after each, the keyboard rings, the sources without a music input,
 // and the page's edits arriving at the simulated device byte for byte.
-#include "tests/pages/InputPageTestSupport.h"
-#include "tests/link/SessionSeam.h"
-
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"
 #include "model/ValueScale.h"
+#include "tests/link/SessionSeam.h"
+#include "tests/pages/InputPageTestSupport.h"
 
 #include <cstdlib>
 

@@ -2,10 +2,9 @@
 // lock, the view's queue flushed after a choice, the second source and the
 // 1-way / 2-way option, the source strip, and the messages from elsewhere
 // with indexes out of range.
-#include "tests/pages/InputPageTestSupport.h"
-#include "tests/link/SessionSeam.h"
-
 #include "controls/PngButton.h"
+#include "tests/link/SessionSeam.h"
+#include "tests/pages/InputPageTestSupport.h"
 
 namespace {
 

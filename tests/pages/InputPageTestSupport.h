@@ -5,15 +5,14 @@
 // device).
 #pragma once
 
-#include "tests/pages/OutputPageTestSupport.h"
-#include "tests/link/SessionSeam.h"
-
 #include "controls/StateButton.h"
 #include "model/MusicInput.h"
 #include "model/Notify.h"
 #include "model/SourceTable.h"
 #include "pages/input/InputConnectorStrip.h"
 #include "pages/input/InputPage.h"
+#include "tests/link/SessionSeam.h"
+#include "tests/pages/OutputPageTestSupport.h"
 
 #include <QMenu>
 

@@ -3,18 +3,17 @@
 // current output), the copy it makes under the lock, byte 287 and the
 // dynamics item; the joint-debug dialog's lists, questions, undo and OK; and
 // the pair and group-number dialogs.
-#include "tests/pages/OutputPageTestSupport.h"
-
-#include "controls/StateButton.h"
 #include "controls/ButtonRadio.h"
 #include "controls/ModalDialog.h"
+#include "controls/StateButton.h"
 #include "controls/StaticControls.h"
-#include "model/JointDebug.h"
-#include "features/outputs/PairLinkDialog.h"
 #include "features/outputs/JoinGroupDialog.h"
-#include "features/outputs/JointGroupsDialog.h"
 #include "features/outputs/JointGroupList.h"
+#include "features/outputs/JointGroupsDialog.h"
 #include "features/outputs/OutputStrip.h"
+#include "features/outputs/PairLinkDialog.h"
+#include "model/JointDebug.h"
+#include "tests/pages/OutputPageTestSupport.h"
 
 #include <QMenu>
 #include <QMouseEvent>

@@ -3,14 +3,12 @@
 // shared distance fields, the units, the linked steps in every unit, the
 // link toggles, the lamps, the keys, and messages with indexes out of range.
 // Before any Qt header: Qt's "slots" keyword would take the groups' member name.
-#include "model/SpeakerGroups.h"
-
-#include "tests/pages/InputPageTestSupport.h"
-
 #include "controls/LinkIndicator.h"
 #include "controls/PngButton.h"
 #include "model/FrameBuilder.h"
+#include "model/SpeakerGroups.h"
 #include "pages/leveldelay/LevelDelayPage.h"
+#include "tests/pages/InputPageTestSupport.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>

@@ -2,25 +2,24 @@
 // page asks of it, the default model, and message boxes answered at once.
 #pragma once
 
-#include "tests/pages/PageHostStub.h"
-
-#include "controls/StateButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/MessageBox.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
+#include "controls/StateButton.h"
 #include "controls/StaticControls.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
-#include "model/OutputChannel.h"
 #include "model/ModelLock.h"
+#include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 #include "pages/input/MixPage.h"
-#include "tools/screenshot/snapshots/MixSnapshots.h"
 #include "platform/Skin.h"
 #include "platform/UiGlobals.h"
 #include "tests/model/ModelFixture.h"
+#include "tests/pages/PageHostStub.h"
 #include "tests/platform/GuiTestSupport.h"
+#include "tools/screenshot/snapshots/MixSnapshots.h"
 
 #include <QApplication>
 

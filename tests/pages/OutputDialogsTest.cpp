@@ -2,12 +2,11 @@
 // language and state, the selector's choice reaching the page, the pop-up's
 // heading, that it changes nothing, that Enter and Escape close neither, and
 // both drawn in both languages.
-#include "tests/pages/OutputPageTestSupport.h"
-
 #include "controls/StateButton.h"
 #include "pages/output/DelayUnitStrip.h"
-#include "tools/screenshot/snapshots/OutputSnapshots.h"
 #include "pages/output/PhaseSettingsDialog.h"
+#include "tests/pages/OutputPageTestSupport.h"
+#include "tools/screenshot/snapshots/OutputSnapshots.h"
 
 #include <QDir>
 #include <QTemporaryDir>

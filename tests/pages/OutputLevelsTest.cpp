@@ -3,14 +3,12 @@
 // delay step of a linked speaker-type group in each unit, and the hidden
 // phase-frequency field that never writes the limiter's release word.
 // Before any Qt header: Qt's "slots" keyword would take the groups' member name.
-#include "model/SpeakerGroups.h"
-
-#include "tests/pages/OutputPageTestSupport.h"
-
-#include "controls/StateButton.h"
 #include "controls/ControlTimer.h"
+#include "controls/StateButton.h"
+#include "model/SpeakerGroups.h"
 #include "model/ValueScale.h"
 #include "pages/output/DelayUnitStrip.h"
+#include "tests/pages/OutputPageTestSupport.h"
 
 namespace {
 

@@ -2,9 +2,8 @@
 // released flag, the sliders, the EQ-mode and EQ-reset questions, the
 // joint-debug result with its frames, paste, the band focus request, the
 // page button and the hidden high-pass frequency list.
-#include "tests/pages/OutputPageTestSupport.h"
-
 #include "controls/ControlTimer.h"
+#include "tests/pages/OutputPageTestSupport.h"
 
 #include <QMouseEvent>
 

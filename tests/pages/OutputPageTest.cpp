@@ -3,12 +3,11 @@
 // marks and copies to same-key outputs, bypass-all with its frames, the
 // focus rings, the curve bar, the graph's and the sliders' notices, and
 // stored values outside the fields' ranges.
-#include "tests/pages/OutputPageTestSupport.h"
-
 #include "controls/StateButton.h"
 #include "controls/core/NumValue.h"
 #include "model/ValueScale.h"
 #include "pages/output/CurveToggleStrip.h"
+#include "tests/pages/OutputPageTestSupport.h"
 
 #include <QKeyEvent>
 
@@ -406,22 +405,20 @@ TEST_F(OutputPageTest, BypassAllQueuesItsFramesInOnePieceUnderTheLock) {
     Command(COutputPage::IDC_ALL_BYPASS);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Whether ByPass All EQ?"));
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"off frame 0 (locked)", "block 0 (locked)",
-                                                    "block 0 (locked)", "block 1 (locked)"}));
-    // The output off, then each block between its output's off and on frames.
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"block 0 (locked)", "block 1 (locked)"}));
+    // Each output of the group once: its block between its off and on frames.
     const std::vector<Frame> frames = Queued(*session);
-    ASSERT_EQ(frames.size(), 10u);
-    EXPECT_TRUE(IsBasicFrame(frames[0], 0, 0));
-    for (int k = 0; k < 3; ++k) {
-        const int channel = k == 2 ? 1 : 0;
-        EXPECT_TRUE(IsBasicFrame(frames[1 + 3 * k], channel, 0)) << k;
-        EXPECT_EQ(frames[2 + 3 * k].payload.size(), static_cast<size_t>(kOutputBlockSize)) << k;
-        EXPECT_EQ(frames[2 + 3 * k].channel, channel) << k;
-        EXPECT_TRUE(IsBasicFrame(frames[3 + 3 * k], channel, 1)) << k;
+    ASSERT_EQ(frames.size(), 6u);
+    for (int channel = 0; channel < 2; ++channel) {
+        EXPECT_TRUE(IsBasicFrame(frames[3 * channel], channel, 0)) << channel;
+        EXPECT_EQ(frames[1 + 3 * channel].payload.size(), static_cast<size_t>(kOutputBlockSize))
+            << channel;
+        EXPECT_EQ(frames[1 + 3 * channel].channel, channel) << channel;
+        EXPECT_TRUE(IsBasicFrame(frames[2 + 3 * channel], channel, 1)) << channel;
     }
     // Band 5 of both outputs goes out flat, and keeps its gain.
-    EXPECT_EQ(GetU16(&frames[5].payload[5 * 8 + 2]), 600);
-    EXPECT_EQ(GetU16(&frames[8].payload[5 * 8 + 2]), 600);
+    EXPECT_EQ(GetU16(&frames[1].payload[5 * 8 + 2]), 600);
+    EXPECT_EQ(GetU16(&frames[4].payload[5 * 8 + 2]), 600);
     EXPECT_EQ(page->Controls().PictureButton(COutputPage::IDC_ALL_BYPASS)->GetCheck(), 1);
     EXPECT_EQ(Text(COutputPage::kBandGain + 5), "0.0");
     EXPECT_NEAR(Band(1, 5).GetGain(), 6.0, 1e-9);

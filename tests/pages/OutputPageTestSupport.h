@@ -4,9 +4,6 @@
 // session, whose command engine then holds the frames the page queued.
 #pragma once
 
-#include "tests/pages/PageHostStub.h"
-#include "tests/link/SessionSeam.h"
-
 #include "controls/BitmapSlider.h"
 #include "controls/DropListButton.h"
 #include "controls/EqGraph.h"
@@ -14,26 +11,28 @@
 #include "controls/MessageBox.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
-#include "controls/PngButton.h"
 #include "controls/PictureButton.h"
+#include "controls/PngButton.h"
 #include "link/DeviceSession.h"
 #include "link/LinkGlobals.h"
 #include "link/SettingsGroup.h"
 #include "model/DataDefine.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
 #include "model/LinkGroups.h"
 #include "model/ModelLock.h"
+#include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 #include "model/ValueScale.h"
 #include "pages/output/OutputBandPanel.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputLevelPanel.h"
-#include "pages/output/PositionButtons.h"
 #include "pages/output/OutputPage.h"
+#include "pages/output/PositionButtons.h"
 #include "platform/UiGlobals.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/link/SessionSeam.h"
+#include "tests/pages/PageHostStub.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
 
@@ -121,10 +120,6 @@ public:
         ++resyncs;
         Record("resync");
         if (session) session->RequestDataResync();
-    }
-    void SendOutputOffFrame(int output) override {
-        Record("off frame " + std::to_string(output));
-        if (session) Seam(*session).Transfers().SendOutputOffFrame(output);
     }
     void Send(PacketPtr packet) override {
         Record("queue");

@@ -3,7 +3,6 @@
 // shared state left as it was, and the files written (into
 // LUMARA_SNAPSHOT_DIR when it is set, to look at).
 #include "tests/pages/OutputPageTestSupport.h"
-
 #include "tools/screenshot/snapshots/OutputSnapshots.h"
 
 #include <QDir>

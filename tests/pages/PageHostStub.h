@@ -34,7 +34,6 @@ public:
     void PasteOutputEq(int, int) override {}
     void FocusMasterVolumeField() override {}
     void SendOutputBlock(int) override {}
-    void SendOutputOffFrame(int) override {}
     void Send(PacketPtr) override {}
     void CopyOutputEq(int, int) override {}
     void OnMixSourceSwitch(int, int, int) override {}

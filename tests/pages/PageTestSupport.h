@@ -3,15 +3,13 @@
 // an output and a mix page that record the calls made on them.
 #pragma once
 
-#include "tests/pages/PageHostStub.h"
-
-#include "pages/PageBase.h"
 #include "features/outputs/OutputStrip.h"
-
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
+#include "pages/PageBase.h"
+#include "tests/pages/PageHostStub.h"
 
 #include <QWidget>
 

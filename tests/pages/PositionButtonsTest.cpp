@@ -1,11 +1,10 @@
 // The speaker-position buttons: shown and checked by the outputs' types,
 // the centre buttons' places, selection of an output by its button, and the
 // left/right link check after a preset file.
-#include "tests/pages/PageTestSupport.h"
-
 #include "model/EditorState.h"
 #include "pages/output/PositionButtons.h"
 #include "tests/controls/SkinTestSupport.h"
+#include "tests/pages/PageTestSupport.h"
 
 #include <set>
 

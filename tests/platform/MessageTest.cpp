@@ -1,6 +1,5 @@
 #include "platform/Message.h"
 #include "platform/ViewNotify.h"
-
 #include "tests/platform/GuiTestSupport.h"
 
 #include <QThread>

@@ -1,7 +1,6 @@
 // A widget class of the program's kind: Q_OBJECT, signals, and its messages
 // handled in WindowProc.
 #include "platform/Message.h"
-
 #include "tests/platform/GuiTestSupport.h"
 
 #include <QDialog>

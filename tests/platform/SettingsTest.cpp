@@ -1,8 +1,7 @@
+#include "model/Globals.h"
 #include "platform/Settings.h"
 #include "platform/StoredSettingsGroup.h"
 #include "platform/UiGlobals.h"
-
-#include "model/Globals.h"
 #include "tests/model/UnusualPaths.h"
 
 #include <QDir>

@@ -1,7 +1,6 @@
 // Timers by the program's ids: each runs its own handler, a new start of a
 // running id replaces it, and a handler may end its own timer.
 #include "platform/TimerMap.h"
-
 #include "tests/platform/GuiTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,7 @@
-#include "platform/SpeakerTypeMenu.h"
-#include "platform/UiGlobals.h"
-
 #include "model/ChannelColors.h"
 #include "model/SpeakerTypes.h"
+#include "platform/SpeakerTypeMenu.h"
+#include "platform/UiGlobals.h"
 
 #include <QAction>
 #include <QMenu>

@@ -13,18 +13,12 @@
 #include "link/DeviceSession.h"
 #include "link/LinkGlobals.h"
 #include "model/PresetModel.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/link/UpdateFiles.h"
 #include "tools/bench/LoopbackNet.h"
 #include "tools/sim/Offline.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
-#include "tests/link/SessionSeam.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +27,12 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,7 +174,7 @@ void BM_FirmwareUpdate(benchmark::State& state) {
         data, marks, notify, [] {}, env);
     session.SetHost(&host);
     session.Attach();
-    if (network) Seam(session).Finder().SetModuleReachable(true);
+    if (network) Seam(session).SetModuleReachable(true);
 
     double seconds = 0, exchanges = 0;
     for (auto _ : state) {

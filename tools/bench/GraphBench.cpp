@@ -7,12 +7,12 @@
 // page's dynamics curve.
 #include "controls/DynamicsGraph.h"
 #include "controls/EqGraph.h"
-#include "tools/screenshot/snapshots/GraphSnapshots.h"
 #include "model/DataDefine.h"
 #include "model/Filter.h"
 #include "model/Globals.h"
-#include "tools/bench/QtBenchMain.h"
 #include "tools/bench/BusyModel.h"
+#include "tools/bench/QtBenchMain.h"
+#include "tools/screenshot/snapshots/GraphSnapshots.h"
 
 #include <QApplication>
 #include <QMouseEvent>

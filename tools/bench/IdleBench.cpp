@@ -6,10 +6,9 @@
 // change) and the wake-ups of the user-interface thread; and the CPU time of
 // the program's threads, the simulated device's own thread left out, as a
 // share of one core.
+#include "model/FrameBuilder.h"
 #include "tools/bench/ProgramOnSim.h"
 #include "tools/bench/QtBenchMain.h"
-
-#include "model/FrameBuilder.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -17,9 +16,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <dirent.h>
 #include <fstream>
 #include <string>
+
+#include <dirent.h>
 #include <unistd.h>
 
 namespace {

@@ -1,18 +1,18 @@
 // The link against the simulated device, over TCP on 127.0.0.1 and over the
 // in-process HID double: paced exchanges, one item write and its 'Q', and
 // the read of a whole preset. The pacing floor is exchanges x 5 ms.
-#include "tools/sim/SimDevice.h"
-#include "tools/sim/SimServer.h"
-#include "tools/bench/LoopbackNet.h"
 #include "link/CommandEngine.h"
 #include "link/LinkGlobals.h"
 #include "link/LinkWorker.h"
 #include "link/NetworkTransport.h"
-#include "model/PacketPoller.h"
 #include "link/UsbLink.h"
 #include "model/DataDefine.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
+#include "model/PacketPoller.h"
+#include "tools/bench/LoopbackNet.h"
+#include "tools/sim/SimDevice.h"
+#include "tools/sim/SimServer.h"
 
 #include <benchmark/benchmark.h>
 

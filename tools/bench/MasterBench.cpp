@@ -8,10 +8,9 @@
 // "exchange_ratio" is the time over one exchange of the link (target: at
 // most 1); "exchange_ms" is that exchange as measured on this machine, over
 // requests queued back to back.
+#include "features/outputs/MasterStrip.h"
 #include "tools/bench/ProgramOnSim.h"
 #include "tools/bench/QtBenchMain.h"
-
-#include "features/outputs/MasterStrip.h"
 
 #include <QElapsedTimer>
 

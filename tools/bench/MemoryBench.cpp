@@ -8,10 +8,10 @@
 // iteration is a new process started with --probe; the simulated device runs
 // inside it (its own memory is a few hundred kilobytes).
 #include "platform/Display.h"
+#include "tests/link/SessionSeam.h"
 #include "tools/bench/LoopbackNet.h"
 #include "tools/bench/SelfProbe.h"
 #include "tools/screenshot/gallery/ProgramGallery.h"
-#include "tests/link/SessionSeam.h"
 
 #include <QApplication>
 
@@ -59,7 +59,7 @@ public:
 
     bool GoOnline() override {
         const int before = view_->loads;
-        Seam(view_->Session()).Finder().SetModuleReachable(true);
+        Seam(view_->Session()).SetModuleReachable(true);
         if (!Seam(view_->Session()).Opener().NetConnect()) return false;
         return WaitForData(before);
     }

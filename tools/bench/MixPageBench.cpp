@@ -3,13 +3,13 @@
 // refresh with the repaint it causes, and the page's set-up.
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
-#include "model/OutputChannel.h"
 #include "model/ModelLock.h"
+#include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 #include "pages/input/MixPage.h"
-#include "tools/screenshot/snapshots/MixSnapshots.h"
 #include "platform/UiGlobals.h"
 #include "tools/bench/QtBenchMain.h"
+#include "tools/screenshot/snapshots/MixSnapshots.h"
 
 #include <QApplication>
 

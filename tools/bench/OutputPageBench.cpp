@@ -10,14 +10,14 @@
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
 #include "model/ModelLock.h"
+#include "model/PresetModel.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 #include "platform/UiGlobals.h"
 #include "tests/pages/PageHostStub.h"
-#include "tools/bench/QtBenchMain.h"
 #include "tools/bench/ProgramOnSim.h"
+#include "tools/bench/QtBenchMain.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
 
@@ -27,8 +27,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {

@@ -5,15 +5,15 @@
 // moment the device's data is complete.
 #pragma once
 
-#include "tools/bench/LoopbackNet.h"
-#include "tools/sim/SimDevice.h"
-#include "tools/sim/SimServer.h"
 #include "app/LumaraApp.h"
 #include "app/LumaraView.h"
 #include "link/HidTransport.h"
 #include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
 #include "tests/link/SessionSeam.h"
+#include "tools/bench/LoopbackNet.h"
+#include "tools/sim/SimDevice.h"
+#include "tools/sim/SimServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -83,7 +83,7 @@ public:
     // and the transfer window has gone (at most ms).
     bool Connect(int ms = 10000) {
         view->done = false;
-        Seam(view->Session()).Finder().SetModuleReachable(true);
+        Seam(view->Session()).SetModuleReachable(true);
         if (!Seam(view->Session()).Opener().NetConnect()) return Fail("no connection");
         QElapsedTimer t;
         t.start();

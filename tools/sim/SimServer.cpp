@@ -1,5 +1,9 @@
 #include "tools/sim/SimServer.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -8,10 +12,6 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstring>
 
 namespace sim {
 

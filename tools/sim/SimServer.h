@@ -4,8 +4,8 @@
 // reads without it).
 #pragma once
 
-#include "tools/sim/SimDevice.h"
 #include "link/HidTransport.h"
+#include "tools/sim/SimDevice.h"
 
 #include <array>
 #include <atomic>

@@ -3,18 +3,16 @@
 // editors, the title tip, drag and drop, the choice-list grid, printing to a
 // recording target and a PDF, and its text files.
 #include "controls/ControlNotify.h"
+#include "controls/MessageBox.h"
 #include "controls/grid/GridCtrl.h"
 #include "controls/grid/GridDropTarget.h"
 #include "controls/grid/InPlaceEdit.h"
 #include "controls/grid/InPlaceList.h"
-#include "controls/MessageBox.h"
 #include "controls/grid/TitleTip.h"
 #include "model/Globals.h"
 #include "model/UserFiles.h"
 #include "tests/controls/grid/GridPrintRecorder.h"
 #include "tests/platform/GuiTestSupport.h"
-
-#include <gmock/gmock.h>
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +27,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+
+#include <gmock/gmock.h>
 
 #include <cerrno>
 #include <memory>

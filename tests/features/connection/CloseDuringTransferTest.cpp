@@ -4,8 +4,6 @@
 // link closes, so the device is left with every block and its master on, and
 // ends with exit code 0; a device that stops answering meanwhile holds the
 // end only until the wait's bound.
-#include "tests/features/connection/CloseTestSupport.h"
-
 #include "controls/FontStatic.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/NumEdit.h"
@@ -13,6 +11,7 @@
 #include "model/FrameBuilder.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
+#include "tests/features/connection/CloseTestSupport.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QFocusEvent>
@@ -267,7 +266,7 @@ TEST_F(CloseDuringTransferTest, ADeviceThatStopsAnsweringHoldsTheEndOnlyUntilThe
     HoldTheCloseAMinute(t);
     t.closeWaitLimit = 1500;
     const int exitCode = RunAndTerminate(
-        8, [] {}, [&] { view->Connection().SendAllPresetsToDevice(); },
+        8, [] {}, [&] { view->Connection().SendPresetsToDevice(kAllPresetBits); },
         [&] { device.SetSilent(true); });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);

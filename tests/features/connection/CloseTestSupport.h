@@ -4,18 +4,17 @@
 // files: the fixtures of the close tests and of the note of unfinished work.
 #pragma once
 
-#include "tests/app/PresetTestSupport.h"
-#include "tests/link/SessionSeam.h"
-
 #include "features/presets/PresetsFeature.h"
 #include "link/BacklogNote.h"
 #include "link/PresetTransfers.h"
+#include "tests/app/PresetTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 
 #include <csignal>

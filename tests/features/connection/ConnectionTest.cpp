@@ -3,20 +3,19 @@
 // the device, the device's own changes taken over, a lost link, an abnormal
 // device, the connect button with its popups, USB arrival and removal, and
 // the command senders.
-#include "tests/app/DeviceTestSupport.h"
-#include "tests/link/SessionSeam.h"
-
 #include "app/ShellMessages.h"
-#include "controls/StateButton.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/NumEdit.h"
-#include "model/FrameBuilder.h"
-#include "model/PresetModel.h"
-#include "model/ModelLock.h"
-#include "model/SpeakerTypes.h"
+#include "controls/StateButton.h"
 #include "features/outputs/MasterStrip.h"
+#include "model/FrameBuilder.h"
+#include "model/ModelLock.h"
+#include "model/PresetModel.h"
+#include "model/SpeakerTypes.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
+#include "tests/app/DeviceTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QFocusEvent>
 
@@ -497,7 +496,7 @@ TEST_F(DeviceTest, TheConnectButtonOffersWhatCanBeOpened) {
         for (int d = 0; d < c.devices; ++d)
             hid.Plug("/dev/hidraw" + std::to_string(d), &device);
         pinger.answers = c.network;
-        Seam(view->Session()).Finder().SetModuleReachable(c.network);
+        Seam(view->Session()).SetModuleReachable(c.network);
         view->popupChoice = c.choice;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         if (c.popup.empty()) {
@@ -616,7 +615,7 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnected) {
     });
     ASSERT_TRUE(server.Start(static_cast<uint16_t>(Seam(view->Session()).Finder().ModulePort())));
     pinger.answers = true;
-    Seam(view->Session()).Finder().SetModuleReachable(true);
+    Seam(view->Session()).SetModuleReachable(true);
     EXPECT_TRUE(Seam(view->Session()).Opener().NetConnect());
     ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
     EXPECT_EQ(boxes.size(), 1u);
@@ -738,7 +737,7 @@ protected:
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_FALSE(view->IsConnected());
         Seam(view->Session()).Finder().StopWatchingModule(true);
-        Seam(view->Session()).Finder().SetModuleReachable(false);
+        Seam(view->Session()).SetModuleReachable(false);
     }
     // A gain typed into band 5 of output 2 (the field then gives up the focus).
     void EditBand() {
@@ -766,7 +765,7 @@ protected:
     // the window's preset went first).
     void Reconnect(int names = 2) {
         pinger.answers = true;
-        Seam(view->Session()).Finder().SetModuleReachable(true);
+        Seam(view->Session()).SetModuleReachable(true);
         mark = device.FrameCount();
         const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
@@ -884,7 +883,7 @@ TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndSentByteForBy
     EXPECT_EQ(g_UnsentEdits.load(), 0);
     ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 20000));
     Seam(view->Session()).Finder().StopWatchingModule(true);
-    Seam(view->Session()).Finder().SetModuleReachable(false);
+    Seam(view->Session()).SetModuleReachable(false);
     ASSERT_NE(BandOnDevice(), 245);
     // What the window packs for the band, as the device must hold it.
     const ItemRecord band = view->Data()->GetOut(2)->GetEq().PackBand(5);
@@ -955,7 +954,7 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
         return CMessageBox::Action::Ok;
     });
     pinger.answers = true;
-    Seam(view->Session()).Finder().SetModuleReachable(true);
+    Seam(view->Session()).SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil([&] { return questions == 1 && !view->IsConnected(); }, 20000));
     EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
@@ -966,7 +965,7 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
     // The device is back: the next connection asks again, and YES sends them.
     pinger.answers = false;
     Seam(view->Session()).Finder().StopWatchingModule(true);
-    Seam(view->Session()).Finder().SetModuleReachable(false);
+    Seam(view->Session()).SetModuleReachable(false);
     ASSERT_TRUE(server.Start(static_cast<uint16_t>(Seam(view->Session()).Finder().ModulePort())));
     Answer(true);
     Reconnect(3);
@@ -982,7 +981,7 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     EditOffline();
     device.SetVersion("VELK-XV1.00");
     pinger.answers = true;
-    Seam(view->Session()).Finder().SetModuleReachable(true);
+    Seam(view->Session()).SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil(
         [this] { return view->Count(WM_DEVICE_VERSION) >= 2 && !view->IsConnected(); }, 20000));
@@ -991,7 +990,7 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
 
     pinger.answers = false;
     Seam(view->Session()).Finder().StopWatchingModule(true);
-    Seam(view->Session()).Finder().SetModuleReachable(false);
+    Seam(view->Session()).SetModuleReachable(false);
     device.SetVersion("VELK-FV1.00");
     Answer(true);
     Reconnect(3);

@@ -1,12 +1,12 @@
 // The transfer window (its blinking, end text and hiding, its long-command
 // look, the progress it receives), the version window's texts, and the
 // communication monitor.
-#include "features/connection/TransferWindow.h"
-#include "features/connection/LinkMonitorWindow.h"
-#include "features/connection/VersionWindow.h"
 #include "controls/FontStatic.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/StaticControls.h"
+#include "features/connection/LinkMonitorWindow.h"
+#include "features/connection/TransferWindow.h"
+#include "features/connection/VersionWindow.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "platform/Fonts.h"

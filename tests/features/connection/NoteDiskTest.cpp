@@ -2,12 +2,11 @@
 // network home folder): the window goes on drawing meanwhile, and the
 // transfer the note is for waits until the note is on disk, for a bounded
 // time; nothing else of the link waits for that disk.
-#include "tests/app/PresetTestSupport.h"
-
 #include "link/BacklogNote.h"
 #include "model/ModelLock.h"
 #include "model/OutputChannel.h"
 #include "model/UserFiles.h"
+#include "tests/app/PresetTestSupport.h"
 #include "tests/link/NoteFiles.h"
 
 #include <QObject>

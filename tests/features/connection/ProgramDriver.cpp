@@ -7,12 +7,12 @@
 //
 //   lumara-program-driver NOTE_FOLDER FILE.jsah
 #include "app/LumaraApp.h"
-#include "tests/link/SessionSeam.h"
 #include "app/LumaraView.h"
 #include "controls/MessageBox.h"
 #include "features/presets/PresetsFeature.h"
 #include "model/Globals.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/platform/ScriptedFileChooser.h"
 #include "tools/sim/SimServer.h"
 

@@ -2,26 +2,24 @@
 // queues its packets in order with their progress values and notify flags,
 // the device takes exactly those frames, and the transfer ends with the
 // device (or the program) holding the data.
-#include "tests/app/DeviceTestSupport.h"
-#include "tests/link/SessionSeam.h"
-#include "model/RenameMarks.h"
-
 #include "app/TopBar.h"
+#include "controls/BitmapSlider.h"
+#include "controls/GradientProgressCtrl.h"
+#include "controls/SkinButtonBase.h"
+#include "controls/SpinBtn.h"
 #include "features/presets/PresetsFeature.h"
 #include "files/PresetJson.h"
 #include "link/PresetTransfers.h"
-#include "controls/GradientProgressCtrl.h"
-#include "controls/BitmapSlider.h"
-#include "controls/SkinButtonBase.h"
-#include "controls/SpinBtn.h"
 #include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
 #include "model/PresetModel.h"
+#include "model/RenameMarks.h"
 #include "model/SpeakerTypes.h"
+#include "tests/app/DeviceTestSupport.h"
+#include "tests/link/SessionSeam.h"
 
 #include <QFile>
 
-#include <cjson/cJSON.h>
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -30,6 +28,8 @@
 #include <optional>
 #include <string>
 #include <typeinfo>
+
+#include <cjson/cJSON.h>
 
 namespace {
 
@@ -232,7 +232,7 @@ TEST_F(TransferTest, StoringAllPresetsSends139PacketsAnd118ProgressSteps) {
     SetUpTransfer();
     for (int n = 1; n <= 6; ++n)
         StoredPreset(n)[kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
-    view->Connection().SendAllPresetsToDevice();
+    view->Connection().SendPresetsToDevice(kAllPresetBits);
     // The current preset is named as it goes, and numbered as no stored preset.
     std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}),
                               Sys(97, 0, {1, 0}),
@@ -323,7 +323,7 @@ TEST_F(TransferTest, AfterARecallTheNextConnectionKeepsTheRecalledName) {
     ASSERT_TRUE(view->Connection().ToggleConnection() == false);
     const int loads = view->Count(WM_DEVICE_DATA_DONE);
     const size_t first = device.FrameCount();
-    Seam(view->Session()).Finder().SetModuleReachable(true);
+    Seam(view->Session()).SetModuleReachable(true);
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     ASSERT_TRUE(view->Connection().ToggleConnection());
     ASSERT_TRUE(
@@ -573,7 +573,9 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
              view->Connection().SendPresetToDevice(2, true);
          },
          {tooLong, invalid}},
-        {"store all", [this] { view->Connection().SendAllPresetsToDevice(); }, {invalid}},
+        {"store all",
+         [this] { view->Connection().SendPresetsToDevice(kAllPresetBits); },
+         {invalid}},
     };
     std::vector<Queued> queued;
     for (const Case& c : cases) {
@@ -620,7 +622,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     SetUpTransfer();
     for (int n = 1; n <= 6; ++n)
         StoredPreset(n)[kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
-    view->Connection().SendAllPresetsToDevice();
+    view->Connection().SendPresetsToDevice(kAllPresetBits);
     ASSERT_EQ(SessionSeam(view->Session()).QueuedCount(), 139);
     ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return TakenSince().size() >= 40; }, 20000));
@@ -634,7 +636,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
 
     // The device comes back; the probe reconnects and asks.
     std::optional<bool> mutedBehindTheQuestion;
-    answer = [this, yes, inner = AnswerQuestion(yes),
+    answer = [this, inner = AnswerQuestion(yes),
               &mutedBehindTheQuestion](const CMessageBox::Shown& box) {
         if (box.buttons.size() == 2)
             mutedBehindTheQuestion = view->StripRow().LevelBar()->IsMuteChecked();
@@ -703,12 +705,11 @@ TEST_F(TransferTest, TransfersWhileNotConnected) {
     const Case cases[] = {
         {"store as preset 3", [this] { view->Connection().SendPresetToDevice(3, true); }, true},
         {"store as current", [this] { view->Connection().SendPresetToDevice(0, false); }, false},
-        {"store all", [this] { view->Connection().SendAllPresetsToDevice(); }, false},
+        {"store all", [this] { view->Connection().SendPresetsToDevice(kAllPresetBits); }, false},
         {"load preset 2", [this] { Seam(view->Session()).Transfers().LoadDevicePreset(2); }, true},
         {"read all for a file", [this] { view->Presets().SaveAllDevicePresetsToFile(); }, true},
         {"output block", [this] { view->Connection().SendOutputBlock(3); }, false},
         {"input block", [this] { view->Connection().SendInputChannelBlock(1); }, false},
-        {"output off", [this] { view->Connection().SendOutputOffFrame(3); }, false},
     };
     const int outputOn = view->Data()->GetOut(3)->GetOutputOn();
     const int inputOn = view->Data()->GetMusic(1)->GetOn();
@@ -740,7 +741,6 @@ TEST_F(TransferTest, AChannelBlockGoesOutWithTheChannelSwitchedOffAroundIt) {
         {"output",
          [this] { view->Connection().SendOutputBlock(5); },
          {Item(4, 5, 31), Block(0, 4, 5, kNone), Item(4, 5, 31)}},
-        {"output off", [this] { view->Connection().SendOutputOffFrame(5); }, {Item(4, 5, 31)}},
         {"input",
          [this] { view->Connection().SendInputChannelBlock(2); },
          {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}), Item(3, 2, 31), Block(0, 3, 2, kNone), Item(3, 2, 31),

@@ -5,13 +5,12 @@
 // master change alone, a full state folder, a close while the question is
 // open, two copies of the program on one state folder, a note that is no
 // note of this program, and the question's words.
-#include "tests/features/connection/CloseTestSupport.h"
-
 #include "controls/StateButton.h"
-#include "link/NoteKeeper.h"
 #include "features/outputs/MasterStrip.h"
+#include "link/NoteKeeper.h"
 #include "model/ModelLock.h"
 #include "model/UserFiles.h"
+#include "tests/features/connection/CloseTestSupport.h"
 #include "tests/link/NoteFiles.h"
 #include "tests/link/SessionSeam.h"
 
@@ -157,7 +156,7 @@ TEST_F(UnfinishedWorkTest, DataNoLongerAStoredPresetIsNumberedZeroOnTheDevice) {
     const auto reconnect = [&](bool yes) {
         const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
         answer = AnswerQuestion(yes);
-        Seam(view->Session()).Finder().SetModuleReachable(true);
+        Seam(view->Session()).SetModuleReachable(true);
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads); }, 20000));
         ASSERT_TRUE(Settled());
@@ -408,7 +407,7 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
                               "A whole-device file load was cut short.\n" + KeptFrom() +
                               "\nThis device is reached another way and reports another version: "
                               "it may be another device.\nThis device's master is off: YES "
-                              "switches it on too, NO leaves it off.\nSend it to the device "
+                              "switches it on, NO leaves it off.\nSend it to the device "
                               "again?\n(NO: keep the device's data as it is)"});
     EXPECT_EQ(other.Record(kRecordMaster)[kMasterOnByte], 0);
     int written = 0;
@@ -624,6 +623,13 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          {TransferKind::None, 0, none, false, false},
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 "
          "09:30，未连接设备。\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
+        // A master off on a device that may be another one, with a step to send again.
+        {1,
+         {TransferKind::WholeDevice, 0, network, true, true, UnsentQuestion::Master::OffHere, true},
+         "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
+         "此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。\n"
+         "是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
         // Each step of the window's own that mutes the master, by its name.
         {0,
          {TransferKind::None, 0, usb, false, false, UnsentQuestion::Master::GivenBack, true,
@@ -700,16 +706,16 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "again?\n(NO: keep the device's data as it is)"},
         // A master alone, of a recall cut on a device that may be this one.
         {0,
-         {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::None, false},
+         {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::OffHere, false},
          "Recalling memory 4 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
          "(network), VELK-FV1.00.\nThis device is reached another way: it may be another "
-         "device.\nThis device's master is off. Switch it on?\n(NO: leave it off)"},
+         "device.\nThis device's master is off: YES switches it on, NO leaves it off."},
         {1,
-         {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::None, false},
+         {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::OffHere, false},
          "上次调用第4组机器预置场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1."
          "00。\n此设备的连接方式不同，可能是另一台设备！\n此设备的主音量开关"
-         "处于关闭状态。是否打开？\n（否：保持关闭）"},
+         "处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。"},
         // A note of the earlier layout: nothing known of its origin.
         {0,
          {TransferKind::WholeDevice, 0, {}, false, false},

@@ -2,17 +2,16 @@
 // device: its texts in both languages, the port list, the file choice, the
 // start and its popups, the update shown as it runs, the retries, the
 // cancel and the ways the dialog ends; and the retry thread alone.
-#include "features/firmware/FirmwareUpdateDialog.h"
-#include "tests/link/SessionSeam.h"
-
 #include "controls/GradientProgressCtrl.h"
 #include "controls/GroupBox.h"
-#include "controls/StaticControls.h"
 #include "controls/MessageBox.h"
+#include "controls/StaticControls.h"
+#include "features/firmware/FirmwareUpdateDialog.h"
 #include "platform/FileChooser.h"
 #include "platform/Settings.h"
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/link/SessionFixture.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/link/UpdateFiles.h"
 #include "tests/model/UnusualPaths.h"
 
@@ -205,7 +204,7 @@ TEST_F(FirmwareUpdateDialogTest, TheInterfaceRadiosShowTheKindOfTheLink) {
         if (c.link == Link::Network) {
             OfferNetwork();
             MakeSession();
-            Seam(*session).Finder().SetModuleReachable(true);
+            Seam(*session).SetModuleReachable(true);
             ASSERT_TRUE(Seam(*session).Opener().NetConnect());
             ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
         }
@@ -317,7 +316,7 @@ TEST_F(FirmwareUpdateDialogTest, ADeviceAndTheNetworkModuleAreOfferedInAPopup) {
     PlugUsb();
     OfferNetwork();
     MakeSession();
-    Seam(*session).Finder().SetModuleReachable(true);
+    Seam(*session).SetModuleReachable(true);
     Open();
     dialog->choice = CFirmwareUpdateDialog::ID_CONNECT_NETWORK;
     dialog->UpdateButton()->click();
@@ -336,7 +335,7 @@ TEST_F(FirmwareUpdateDialogTest, TwoDevicesArePickedByNumber) {
     hid.Plug("/dev/hidraw4", &second);
     OfferNetwork();
     MakeSession();
-    Seam(*session).Finder().SetModuleReachable(true);
+    Seam(*session).SetModuleReachable(true);
     Open();
     dialog->choice = CFirmwareUpdateDialog::ID_USB_DEVICE_FIRST + 1;
     dialog->UpdateButton()->click();
@@ -349,7 +348,7 @@ TEST_F(FirmwareUpdateDialogTest, TwoDevicesArePickedByNumber) {
     // Without the module the popup holds the devices only; no choice starts nothing.
     Seam(*session).Finder().StopWatchingModule(true);
     pinger.answers = false;
-    Seam(*session).Finder().SetModuleReachable(false);
+    Seam(*session).SetModuleReachable(false);
     dialog->choice = 0;
     host.said.clear();
     dialog->UpdateButton()->click();
@@ -512,7 +511,7 @@ TEST_F(FirmwareUpdateDialogTest, AStepWhoseConnectionIsClosedOrResetGoesOutAgain
         ASSERT_TRUE(WriteFileBytes(filePath, c.dsp ? FullUpdateFile(dsp, &part)
                                                    : ControllerUpdateFile(part)));
         MakeSession();
-        Seam(*session).Finder().SetModuleReachable(true);
+        Seam(*session).SetModuleReachable(true);
         Open();
         device.ClearFirmwareFaults();
         device.SetFirmwareFault(c.step, c.fault, c.from, c.frames);
@@ -593,7 +592,7 @@ TEST_F(FirmwareUpdateDialogTest, WhenEveryRetryFailsTheLastOneSaysSo) {
             pinger.answers = false; // the module never answers
         }
         MakeSession();
-        if (c.network) Seam(*session).Finder().SetModuleReachable(true);
+        if (c.network) Seam(*session).SetModuleReachable(true);
         Open();
         host.said.clear();
         if (c.network)

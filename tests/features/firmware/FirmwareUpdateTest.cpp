@@ -3,15 +3,14 @@
 // quits; the images arrive byte for byte at the simulated device, the
 // program's message boxes say how it ended, and nothing of the update stays
 // in the program afterwards.
-#include "tests/app/DeviceTestSupport.h"
-
 #include "controls/GradientProgressCtrl.h"
 #include "controls/StaticControls.h"
 #include "features/firmware/FirmwareUpdateDialog.h"
 #include "platform/FileChooser.h"
+#include "tests/app/DeviceTestSupport.h"
 #include "tests/link/FirmwareTestSupport.h"
-#include "tests/link/UpdateFiles.h"
 #include "tests/link/SessionSeam.h"
+#include "tests/link/UpdateFiles.h"
 
 #include <QLineEdit>
 #include <QPushButton>

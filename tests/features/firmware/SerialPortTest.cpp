@@ -1,25 +1,24 @@
 // The serial transport over a pseudo-terminal: the port opens with its line
 // settings, the engine's head goes out whole, a reply takes it, silence is
 // written again and then a lost link; and the listing's names.
+#include "controls/MessageBox.h"
 #include "features/firmware/SerialPort.h"
-
 #include "link/CommandEngine.h"
 #include "link/LinkGlobals.h"
 #include "model/FrameBuilder.h"
-#include "controls/MessageBox.h"
 #include "tests/link/LinkTestSupport.h"
 #include "tests/link/SimFrames.h"
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
 
 namespace {
 

@@ -1,9 +1,8 @@
 // The L/R link question: its texts in both languages, the direction taken
 // from the radio buttons, and how a test answers it.
-#include "features/outputs/LeftRightLinkDialog.h"
-
 #include "controls/ButtonRadio.h"
 #include "controls/StaticControls.h"
+#include "features/outputs/LeftRightLinkDialog.h"
 #include "model/Globals.h"
 
 #include <QPushButton>

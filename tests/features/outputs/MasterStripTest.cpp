@@ -1,10 +1,9 @@
 // The master-volume strip: its field, slider, minus and plus at their bounds,
 // the mute button on the master record, and the keys that lead on to the
 // output page.
-#include "tests/pages/PageTestSupport.h"
-
 #include "features/outputs/MasterStrip.h"
 #include "tests/controls/SkinTestSupport.h"
+#include "tests/pages/PageTestSupport.h"
 
 #include <QKeyEvent>
 

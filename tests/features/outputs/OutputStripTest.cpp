@@ -1,11 +1,10 @@
 // The output strip: the speaker-type popup built from a snapshot of the type
 // table, the choice it reports, the caption, the selection look and the
 // green frame of the current output, the mix toggles and the key filter.
-#include "tests/pages/PageTestSupport.h"
-
-#include "tests/controls/SkinTestSupport.h"
 #include "model/EditorState.h"
 #include "platform/SpeakerTypeMenu.h"
+#include "tests/controls/SkinTestSupport.h"
+#include "tests/pages/PageTestSupport.h"
 
 #include <QAction>
 #include <QKeyEvent>

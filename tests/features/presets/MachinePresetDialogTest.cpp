@@ -3,19 +3,18 @@
 // a double click and by the grid's menu with the frames the device takes,
 // the name checks of a save, a preset stored under a new name, and deleting
 // with the Delete key (a No puts the name back).
+#include "controls/grid/GridCtrl.h"
+#include "features/presets/MachinePresetDialog.h"
 #include "tests/app/PresetTestSupport.h"
 #include "tests/link/SessionSeam.h"
-
-#include "features/presets/MachinePresetDialog.h"
-#include "controls/grid/GridCtrl.h"
-
-#include <gmock/gmock.h>
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
+
+#include <gmock/gmock.h>
 
 #include <functional>
 

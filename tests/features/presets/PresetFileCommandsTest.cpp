@@ -3,35 +3,34 @@
 // title as the name, everything sent to the device), refused files, the
 // completed name and the question before replacing, a folder that cannot be
 // written, and the folders kept in the settings.
-#include "tests/app/PresetTestSupport.h"
-#include "tests/link/SessionSeam.h"
-#include "model/RenameMarks.h"
-
-#include "files/PresetJson.h"
 #include "controls/NumEdit.h"
-#include "model/PresetModel.h"
-#include "model/OutputChannel.h"
+#include "files/PresetJson.h"
 #include "model/ModelLock.h"
+#include "model/OutputChannel.h"
+#include "model/PresetModel.h"
+#include "model/RenameMarks.h"
 #include "model/UserFiles.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
+#include "tests/app/PresetTestSupport.h"
+#include "tests/link/SessionSeam.h"
 #include "tests/model/ModelFixture.h"
-
-#include <gmock/gmock.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
 
-#include <linux/capability.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <gmock/gmock.h>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 

@@ -3,17 +3,16 @@
 // panel; a wrong password or a malformed one changes nothing; unlocking and
 // resetting remove the lock; a locked preset file and locked device data show
 // the panel and open with the password they carry, byte for byte.
-#include "tests/app/PresetTestSupport.h"
-
+#include "controls/StaticControls.h"
 #include "features/presets/LockPanelPage.h"
 #include "files/PresetJson.h"
-#include "controls/StaticControls.h"
 #include "model/PresetModel.h"
 #include "platform/Skin.h"
-
-#include <gmock/gmock.h>
+#include "tests/app/PresetTestSupport.h"
 
 #include <QDir>
+
+#include <gmock/gmock.h>
 
 #include <cstring>
 

@@ -1,10 +1,9 @@
 // The preset windows drawn to PNG in both languages with the simulated
 // device's data: the files exist and show their windows at their sizes.
 // LUMARA_SNAPSHOT_DIR keeps them in a folder of one's choice.
-#include "tests/app/PresetTestSupport.h"
-
-#include "tools/screenshot/snapshots/PresetSnapshots.h"
 #include "model/TextCodec.h"
+#include "tests/app/PresetTestSupport.h"
+#include "tools/screenshot/snapshots/PresetSnapshots.h"
 
 #include <QDir>
 #include <QImage>

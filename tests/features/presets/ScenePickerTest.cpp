@@ -2,16 +2,15 @@
 // device: the captions before and after the device's data in both languages,
 // naming a scene and every refusal of a name, the keys that must not end the
 // picker, deleting a scene's name, and a scene stored and recalled end to end.
-#include "tests/app/PresetTestSupport.h"
-
-#include "model/PresetModel.h"
 #include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 #include "model/TextCodec.h"
+#include "tests/app/PresetTestSupport.h"
 #include "tests/model/ModelFixture.h"
 
-#include <gmock/gmock.h>
-
 #include <QLabel>
+
+#include <gmock/gmock.h>
 
 #include <cstring>
 

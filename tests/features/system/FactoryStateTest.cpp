@@ -3,20 +3,19 @@
 // page questions that data, at the first connection nor after the program's
 // own factory reset or the lock panel's reset; a keyboard edit typed at once
 // reaches the device; a damaged level in a row the mix page shows still asks.
-#include "tests/app/PresetTestSupport.h"
-
-#include "features/system/AdvancedSettingsDialog.h"
 #include "app/TopBar.h"
-#include "features/system/FactoryResetPrompt.h"
 #include "controls/NumEdit.h"
-#include "model/PresetModel.h"
-#include "model/OutputChannel.h"
-#include "model/ModelLock.h"
+#include "features/system/AdvancedSettingsDialog.h"
+#include "features/system/FactoryResetPrompt.h"
 #include "features/system/SystemSettingsDialog.h"
+#include "model/ModelLock.h"
+#include "model/OutputChannel.h"
+#include "model/PresetModel.h"
 #include "pages/input/InputPage.h"
 #include "pages/input/MixPage.h"
 #include "pages/leveldelay/LevelDelayPage.h"
 #include "pages/output/OutputPage.h"
+#include "tests/app/PresetTestSupport.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QTest>
@@ -48,7 +47,7 @@ protected:
     void Reconnect() {
         const int loads = view->Count(WM_DEVICE_DATA_DONE);
         ASSERT_FALSE(view->Connection().ToggleConnection());
-        Seam(view->Session()).Finder().SetModuleReachable(true);
+        Seam(view->Session()).SetModuleReachable(true);
         view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
         ASSERT_TRUE(view->Connection().ToggleConnection());
         ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1); }, 10000));
@@ -203,6 +202,12 @@ TEST_F(FactoryStateTest, AfterTheLockPanelsResetNothingAsks) {
 // link is lost before the device is back.
 enum class ResetRoad { NetworkKept, NetworkRestart, NetworkLongRestart, UsbRestart };
 
+void PrintTo(ResetRoad road, std::ostream* os) {
+    const char* const names[] = {"NetworkKept", "NetworkRestart", "NetworkLongRestart",
+                                 "UsbRestart"};
+    *os << names[static_cast<int>(road)];
+}
+
 class FactoryResetTest : public FactoryStateTest,
                          public ::testing::WithParamInterface<ResetRoad> {};
 
@@ -252,9 +257,7 @@ TEST_P(FactoryResetTest, TheWindowShowsTheDevicesFactoryDataOnceTheResetIsAnswer
 }
 
 std::string ResetRoadName(const ::testing::TestParamInfo<ResetRoad>& info) {
-    const char* const names[] = {"NetworkKept", "NetworkRestart", "NetworkLongRestart",
-                                 "UsbRestart"};
-    return names[static_cast<int>(info.param)];
+    return ::testing::PrintToString(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, FactoryResetTest,

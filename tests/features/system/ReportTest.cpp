@@ -2,19 +2,18 @@
 // value stands, the table filled from the model, printing it, and the
 // spreadsheet export (driver lookup, file prompt, connection string and SQL)
 // against a stand-in for ODBC.
-#include "features/system/ParameterReportDialog.h"
-
-#include "files/SpreadsheetExport.h"
 #include "controls/ListCtrl.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "features/system/ParameterReportDialog.h"
+#include "files/SpreadsheetExport.h"
 #include "model/Filter.h"
 #include "model/FilterTexts.h"
-#include "model/PresetModel.h"
-#include "model/OutputChannel.h"
 #include "model/MicInput.h"
 #include "model/MusicInput.h"
+#include "model/OutputChannel.h"
 #include "model/OutputTexts.h"
+#include "model/PresetModel.h"
 #include "tests/controls/RecordingPrintSink.h"
 #include "tests/model/ModelFixture.h"
 #include "tests/model/UnusualPaths.h"

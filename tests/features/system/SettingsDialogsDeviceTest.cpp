@@ -4,14 +4,13 @@
 // the advanced settings' input mode and master volume arrive as their
 // records, and an open advanced settings dialog follows the link and the
 // device's data.
-#include "tests/app/PresetTestSupport.h"
-
-#include "features/presets/PresetPanelDialog.h"
-#include "features/system/AdvancedSettingsDialog.h"
 #include "controls/GradientProgressCtrl.h"
 #include "controls/NumEdit.h"
+#include "features/presets/PresetPanelDialog.h"
+#include "features/system/AdvancedSettingsDialog.h"
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
+#include "tests/app/PresetTestSupport.h"
 #include "tests/link/SessionSeam.h"
 
 namespace {
@@ -97,7 +96,7 @@ TEST_F(SettingsDialogDeviceTest, TheUsbButtonDisconnectsAndConnectsAgain) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.toStdString(), "Connection failure!");
     // The next click connects: the button goes on.
-    Seam(view->Session()).Finder().SetModuleReachable(true);
+    Seam(view->Session()).SetModuleReachable(true);
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     usb->click();
     EXPECT_TRUE(view->IsConnected());
@@ -167,7 +166,7 @@ TEST_F(SettingsDialogDeviceTest, AnOpenAdvancedSettingsDialogFollowsTheLinkAndTh
     EXPECT_EQ(dlg.AddressEdit()->text().toStdString(), DeviceAddress());
     EXPECT_FALSE(dlg.ApplyButton()->isEnabled());
     // Data loaded from the device reloads the values it shows.
-    Seam(view->Session()).Finder().SetModuleReachable(true);
+    Seam(view->Session()).SetModuleReachable(true);
     view->Connection().OnConnectButton();
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected(); }));
     ASSERT_TRUE(Settled());

@@ -1,28 +1,25 @@
 // The quit and save prompts, the About box, the connection choice, the
 // preset panel with its password prompt and the advanced settings, each
 // alone: their texts in both languages, their results, and what they change.
-#include "tests/app/PresetTestSupport.h"
-
-#include "features/system/AboutDialog.h"
-#include "features/presets/PresetPanelDialog.h"
-#include "features/presets/PanelPasswordPrompt.h"
-#include "features/system/AdvancedSettingsDialog.h"
-#include "features/connection/ConnectionDialog.h"
-#include "features/presets/SavePresetFilePrompt.h"
-#include "features/system/WarningPrompt.h"
 #include "controls/DynamicsGraph.h"
 #include "controls/GradientHeaderList.h"
 #include "controls/NumEdit.h"
 #include "controls/StaticControls.h"
-#include "link/LinkGlobals.h"
+#include "features/connection/ConnectionDialog.h"
 #include "features/firmware/SerialPort.h"
+#include "features/presets/PanelPasswordPrompt.h"
+#include "features/presets/PresetPanelDialog.h"
+#include "features/presets/SavePresetFilePrompt.h"
+#include "features/system/AboutDialog.h"
+#include "features/system/AdvancedSettingsDialog.h"
+#include "features/system/WarningPrompt.h"
+#include "link/LinkGlobals.h"
 #include "model/PresetModel.h"
 #include "model/SourceTable.h"
 #include "platform/Skin.h"
+#include "tests/app/PresetTestSupport.h"
 #include "tests/controls/SkinTestSupport.h"
 #include "tests/pages/PageHostStub.h"
-
-#include <gmock/gmock.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +27,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
+
+#include <gmock/gmock.h>
 
 namespace {
 

@@ -11,8 +11,6 @@
 // rather than copying 28 KB each time.
 #pragma once
 
-#include <sanitizer/asan_interface.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +18,8 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include <sanitizer/asan_interface.h>
 
 namespace archivefuzz {
 

@@ -12,14 +12,13 @@
 // of frees and leaks run; the poisoning is then a no-op.
 #pragma once
 
-#include <cjson/cJSON.h>
-#include <sanitizer/asan_interface.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include <cjson/cJSON.h>
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 namespace presetfuzz {

@@ -8,13 +8,13 @@
 
 #include "link/UpdateFile.h"
 
-#include <sanitizer/asan_interface.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include <sanitizer/asan_interface.h>
 
 namespace updatefuzz {
 

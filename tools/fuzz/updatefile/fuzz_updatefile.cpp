@@ -10,8 +10,8 @@
 // each kind they make. The payload bytes are copied into the frames and
 // never decide a step, so each shape is walked once; a DSP image alone is
 // almost 6,000 steps, walked again for every controller part after it.
-#include "link/FirmwareUpdate.h"
 #include "link/CommandEngine.h"
+#include "link/FirmwareUpdate.h"
 #include "link/LinkWorker.h"
 #include "link/NetworkTransport.h"
 #include "link/SettingsGroup.h"

@@ -1,23 +1,22 @@
 // The program's own windows: transfer, version, monitor, start page, splash
 // and the message box.
-#include "tools/screenshot/gallery/Gallery.h"
-
-#include "app/StartPage.h"
-#include "features/connection/ConnectionFeature.h"
-#include "features/connection/TransferWindow.h"
-#include "features/connection/LinkMonitorWindow.h"
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
-#include "features/connection/VersionWindow.h"
+#include "app/StartPage.h"
 #include "controls/GradientProgressCtrl.h"
-#include "model/Globals.h"
 #include "controls/MessageBox.h"
+#include "features/connection/ConnectionFeature.h"
+#include "features/connection/LinkMonitorWindow.h"
+#include "features/connection/TransferWindow.h"
+#include "features/connection/VersionWindow.h"
 #include "features/outputs/LeftRightLinkDialog.h"
-#include "platform/Skin.h"
-#include "tools/sim/SimServer.h"
-
 #include "link/BacklogNote.h"
 #include "link/NoteKeeper.h"
+#include "model/Globals.h"
+#include "platform/Skin.h"
+#include "tools/screenshot/gallery/Gallery.h"
+#include "tools/sim/SimServer.h"
+
 #include <QDir>
 #include <QTemporaryFile>
 
@@ -25,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

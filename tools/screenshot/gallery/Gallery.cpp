@@ -1,7 +1,6 @@
 #include "tools/screenshot/gallery/Gallery.h"
 
 #include "controls/MessageBox.h"
-
 #include "model/Globals.h"
 
 #include <QApplication>

@@ -1,8 +1,7 @@
 // The response graph and the dynamics curve with the device's data, alone as
 // well as on their pages, and the output page's phase pop-up.
-#include "tools/screenshot/gallery/Gallery.h"
-
 #include "features/outputs/OutputStrip.h"
+#include "tools/screenshot/gallery/Gallery.h"
 #include "tools/screenshot/snapshots/GraphSnapshots.h"
 #include "tools/screenshot/snapshots/OutputSnapshots.h"
 

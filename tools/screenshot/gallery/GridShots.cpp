@@ -1,9 +1,8 @@
 // The machine-preset dialog (the grid of the device's stored presets) in its
 // load, save-as and delete modes, with the simulated device's presets.
-#include "tools/screenshot/gallery/Gallery.h"
-
-#include "tools/screenshot/snapshots/PresetSnapshots.h"
 #include "features/presets/MachinePresetDialog.h"
+#include "tools/screenshot/gallery/Gallery.h"
+#include "tools/screenshot/snapshots/PresetSnapshots.h"
 
 namespace {
 

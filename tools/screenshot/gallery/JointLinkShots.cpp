@@ -1,17 +1,16 @@
 // The joint-editing windows: the strips with their link buttons in groups,
 // the joint-debug dialog with two groups, the channel-pair dialog and the
 // group-number dialog.
-#include "tools/screenshot/gallery/Gallery.h"
-
 #include "app/MainWindow.h"
-#include "model/Globals.h"
-#include "model/PresetModel.h"
-#include "model/LinkGroups.h"
-#include "features/outputs/PairLinkDialog.h"
 #include "features/outputs/JoinGroupDialog.h"
 #include "features/outputs/JointGroupsDialog.h"
 #include "features/outputs/OutputStrip.h"
+#include "features/outputs/PairLinkDialog.h"
+#include "model/Globals.h"
+#include "model/LinkGroups.h"
+#include "model/PresetModel.h"
 #include "pages/output/OutputPage.h"
+#include "tools/screenshot/gallery/Gallery.h"
 
 #include <array>
 

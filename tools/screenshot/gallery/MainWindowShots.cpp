@@ -1,16 +1,15 @@
 // The main window: each page, without a device, after the link is lost and
 // during a transfer.
-#include "tools/screenshot/gallery/Gallery.h"
-
-#include "features/connection/TransferWindow.h"
 #include "app/MainWindow.h"
 #include "controls/DropListButton.h"
 #include "controls/GradientProgressCtrl.h"
+#include "features/connection/TransferWindow.h"
 #include "model/EditorState.h"
 #include "model/Globals.h"
 #include "model/ModelLock.h"
 #include "model/OutputChannel.h"
 #include "model/PresetModel.h"
+#include "tools/screenshot/gallery/Gallery.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
 

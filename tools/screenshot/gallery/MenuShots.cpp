@@ -1,22 +1,21 @@
 // The two menus of the top bar and every dialog they and the top bar's
 // system and Map reset buttons open, with the simulated device's data.
-#include "tools/screenshot/gallery/Gallery.h"
-
-#include "features/sources/DefaultSourceDialog.h"
-#include "features/system/FactoryResetPrompt.h"
 #include "app/MainWindow.h"
-#include "features/system/MixAccessCodePrompt.h"
-#include "features/outputs/OutputMapResetPrompt.h"
-#include "features/presets/SourcePresetsDialog.h"
 #include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
+#include "features/outputs/OutputMapResetPrompt.h"
+#include "features/presets/SourcePresetsDialog.h"
+#include "features/sources/DefaultSourceDialog.h"
+#include "features/sources/SourceVolumesDialog.h"
+#include "features/system/FactoryResetPrompt.h"
+#include "features/system/MixAccessCodePrompt.h"
+#include "features/system/MixParametersDialog.h"
+#include "features/system/SystemSettingsDialog.h"
 #include "model/DataDefine.h"
 #include "model/ModelLock.h"
-#include "features/system/SystemSettingsDialog.h"
-#include "features/system/MixParametersDialog.h"
-#include "features/sources/SourceVolumesDialog.h"
+#include "tools/screenshot/gallery/Gallery.h"
 
 #include <QLineEdit>
 #include <QMenu>

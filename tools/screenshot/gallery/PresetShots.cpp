@@ -2,7 +2,6 @@
 // scene picker in load and save mode, the password dialog in lock and unlock
 // mode, and the lock panel.
 #include "tools/screenshot/gallery/Gallery.h"
-
 #include "tools/screenshot/snapshots/PresetSnapshots.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "tools/screenshot/gallery/ProgramGallery.h"
 
-#include "features/connection/TransferWindow.h"
 #include "app/MainWindow.h"
+#include "features/connection/TransferWindow.h"
 
 #include <QMenu>
 

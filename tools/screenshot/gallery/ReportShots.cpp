@@ -1,11 +1,10 @@
 // The parameter report over the device's data, its first page as the list
 // printer prints it (A4 landscape at 100 dpi, into an image), and the
 // coloured report list.
-#include "tools/screenshot/gallery/Gallery.h"
-
-#include "features/system/ParameterReportDialog.h"
 #include "controls/GradientHeaderList.h"
 #include "controls/PrinterJob.h"
+#include "features/system/ParameterReportDialog.h"
+#include "tools/screenshot/gallery/Gallery.h"
 
 #include <memory>
 

@@ -1,18 +1,17 @@
 // The prompts and settings windows: the quit and save prompts, the About
 // box, the connection choice, the advanced settings, and the preset panel
 // on both pages with its password prompt.
-#include "tools/screenshot/gallery/Gallery.h"
-
-#include "features/system/AboutDialog.h"
-#include "features/presets/PresetPanelDialog.h"
-#include "features/presets/PanelPasswordPrompt.h"
-#include "features/system/AdvancedSettingsDialog.h"
-#include "features/connection/ConnectionDialog.h"
-#include "features/presets/SavePresetFilePrompt.h"
-#include "features/system/WarningPrompt.h"
-#include "controls/StateButton.h"
 #include "controls/EditControls.h"
+#include "controls/StateButton.h"
+#include "features/connection/ConnectionDialog.h"
 #include "features/firmware/SerialPort.h"
+#include "features/presets/PanelPasswordPrompt.h"
+#include "features/presets/PresetPanelDialog.h"
+#include "features/presets/SavePresetFilePrompt.h"
+#include "features/system/AboutDialog.h"
+#include "features/system/AdvancedSettingsDialog.h"
+#include "features/system/WarningPrompt.h"
+#include "tools/screenshot/gallery/Gallery.h"
 
 namespace {
 

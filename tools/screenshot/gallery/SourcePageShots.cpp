@@ -1,18 +1,16 @@
 // The input page and the level and delay page with the device's data
 // (nothing in the main window opens them).
 // Before any Qt header: Qt's "slots" keyword would take the groups' member name.
-#include "model/SpeakerGroups.h"
-
-#include "tools/screenshot/gallery/Gallery.h"
-
 #include "model/DeviceRecords.h"
 #include "model/Globals.h"
 #include "model/ModelLock.h"
 #include "model/MusicInput.h"
 #include "model/OutputChannel.h"
 #include "model/PresetModel.h"
+#include "model/SpeakerGroups.h"
 #include "pages/input/InputPage.h"
 #include "pages/leveldelay/LevelDelayPage.h"
+#include "tools/screenshot/gallery/Gallery.h"
 
 namespace {
 

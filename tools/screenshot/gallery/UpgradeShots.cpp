@@ -2,12 +2,12 @@
 // program's own session (the moments are posed as the link worker shows them),
 // and before one with the device linked over the network; and the message of
 // an update file refused.
-#include "tools/screenshot/gallery/Gallery.h"
+#include "tools/screenshot/upgrade/UpgradeShots.h"
 
 #include "link/DeviceSession.h"
 #include "link/FirmwareStart.h"
-#include "tools/screenshot/upgrade/UpgradeShots.h"
 #include "tests/link/SessionSeam.h"
+#include "tools/screenshot/gallery/Gallery.h"
 
 namespace {
 

@@ -8,12 +8,11 @@
 // this one, then checks that every picture is there and is not blank. Runs
 // on Qt's offscreen platform with a 1400 x 800 screen unless
 // QT_QPA_PLATFORM names another (an X server: QT_QPA_PLATFORM=xcb).
-#include "tools/screenshot/gallery/ProgramGallery.h"
-
 #include "app/MainWindow.h"
 #include "link/LinkGlobals.h"
 #include "platform/Display.h"
 #include "tests/link/SessionSeam.h"
+#include "tools/screenshot/gallery/ProgramGallery.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,19 +76,19 @@ public:
         if (server_.Port() == 0 && !server_.Start(0)) return false;
         const std::string address = "127.0.0.1:" + std::to_string(server_.Port());
         setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
-        Seam(view_->Session()).Finder().ResetModuleAddress();
+        Seam(view_->Session()).ResetModuleAddress();
         Offer(true);
         const int before = view_->loads;
-        Seam(view_->Session()).Finder().SetModuleReachable(true);
+        Seam(view_->Session()).SetModuleReachable(true);
         return Seam(view_->Session()).Opener().NetConnect() && WaitForData(before);
     }
     // The network is taken away first, so that its probe links nothing again.
     bool GoOffline() override {
         if (adapters_->offered.load()) {
             Offer(false);
-            Seam(view_->Session()).Finder().SetModuleReachable(false);
+            Seam(view_->Session()).SetModuleReachable(false);
             unsetenv("LUMARA_DEVICE_ADDRESS");
-            Seam(view_->Session()).Finder().ResetModuleAddress();
+            Seam(view_->Session()).ResetModuleAddress();
         }
         return ProgramGallery::GoOffline();
     }

@@ -3,8 +3,8 @@
 #include "controls/DynamicsGraph.h"
 #include "controls/EqGraph.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
 #include "model/LinkKeys.h"
+#include "model/PresetModel.h"
 #include "platform/DialogUnits.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "model/DataDefine.h"
 #include "model/Globals.h"
-#include "model/PresetModel.h"
 #include "model/ModelLock.h"
+#include "model/PresetModel.h"
 #include "pages/input/MixPage.h"
 #include "platform/DialogUnits.h"
 

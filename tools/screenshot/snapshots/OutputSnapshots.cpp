@@ -1,10 +1,10 @@
 #include "tools/screenshot/snapshots/OutputSnapshots.h"
 
-#include "tools/screenshot/snapshots/GraphSnapshots.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "pages/output/OutputPage.h"
 #include "pages/output/PhaseSettingsDialog.h"
+#include "tools/screenshot/snapshots/GraphSnapshots.h"
 
 #include <QDir>
 

@@ -1,14 +1,13 @@
 #include "tools/screenshot/snapshots/PresetSnapshots.h"
 
-#include "tools/screenshot/snapshots/SnapshotFiles.h"
-
 #include "features/presets/LockPanelPage.h"
-#include "features/presets/ScenePickerDialog.h"
+#include "features/presets/LockPasswordDialog.h"
 #include "features/presets/MachinePresetDialog.h"
 #include "features/presets/PresetNamePrompt.h"
-#include "features/presets/LockPasswordDialog.h"
+#include "features/presets/ScenePickerDialog.h"
 #include "model/Globals.h"
 #include "platform/Fonts.h"
+#include "tools/screenshot/snapshots/SnapshotFiles.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,12 +1,11 @@
 #include "tools/screenshot/snapshots/TopBarSnapshots.h"
 
-#include "tools/screenshot/snapshots/SnapshotFiles.h"
-
 #include "app/LumaraView.h"
-#include "model/Globals.h"
-#include "model/PresetModel.h"
 #include "features/outputs/LeftRightLinkDialog.h"
 #include "features/outputs/OutputStrip.h"
+#include "model/Globals.h"
+#include "model/PresetModel.h"
+#include "tools/screenshot/snapshots/SnapshotFiles.h"
 
 #include <QMenu>
 #include <QPainter>

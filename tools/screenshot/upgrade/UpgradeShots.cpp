@@ -1,7 +1,7 @@
 #include "tools/screenshot/upgrade/UpgradeShots.h"
 
-#include "link/DeviceSession.h"
 #include "features/firmware/FirmwareUpdateDialog.h"
+#include "link/DeviceSession.h"
 #include "model/Globals.h"
 #include "platform/Settings.h"
 #include "tests/link/SessionSeam.h"

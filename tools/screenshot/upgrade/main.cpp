@@ -1,14 +1,13 @@
 // lumara-upgrade-shots FOLDER: pictures of the firmware update dialog
 // before, during and after an update, in English and Chinese, drawn
 // offscreen (no device, no display needed). Fails when a picture is blank.
-#include "tools/screenshot/upgrade/UpgradeShots.h"
-
 #include "link/DeviceSession.h"
 #include "model/DataDefine.h"
 #include "model/PresetModel.h"
 #include "platform/Display.h"
 #include "platform/Settings.h"
 #include "platform/UiGlobals.h"
+#include "tools/screenshot/upgrade/UpgradeShots.h"
 #include "tools/sim/Offline.h"
 #include "tools/sim/SimServer.h"
 

@@ -1,0 +1,142 @@
+// The change entry between links: an edit made when no link takes changes
+// (the user's disconnect, a lost link, a firmware update's link) is never
+// queued where no one sends it; it is kept, and the next connection asks
+// about it and, answered YES, delivers it byte for byte.
+#include "link/FirmwareStart.h"
+#include "link/LinkCloser.h"
+#include "link/LinkOpener.h"
+#include "model/ModelLock.h"
+#include "tests/link/BacklogFixture.h"
+#include "tests/link/ByteDifference.h"
+#include "tests/link/FirmwareTestSupport.h"
+#include "tests/link/SessionSeam.h"
+#include "tests/link/UpdateFiles.h"
+
+#include <gmock/gmock.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+class ClosedEntryTest : public DeviceBacklogTest {
+protected:
+    void SetUp() override {
+        DeviceBacklogTest::SetUp();
+        env.timings.firmware = FastFirmwareTimings();
+    }
+    void TearDown() override {
+        DeviceBacklogTest::TearDown();
+        if (!updateFile.empty()) ::unlink(updateFile.c_str());
+        g_StateFlags[kFlagFirmwareMode] = 0;
+    }
+    // A firmware update over USB, its link up and its worker held at its next
+    // pass, the update's steps still to come.
+    void StartHeldUpdate() {
+        updateFile = ::testing::TempDir() + "/entry-fw-" + std::to_string(::getpid()) + ".bin";
+        ASSERT_TRUE(WriteFileBytes(updateFile, ControllerUpdateFile(ControllerPart(100))));
+        ASSERT_EQ(Seam(*session).FirmwareStart().LoadUpdateFile(updateFile), UpdateFileResult::Ok);
+        Seam(*session).Closer().CloseAfterStop();
+        g_ConnectionKind = kLinkUsb;
+        ASSERT_TRUE(Seam(*session).FirmwareStart().ConnectFirmwareUsb("/dev/hidraw3"));
+        SessionSeam(*session).SuspendWorker();
+        ASSERT_TRUE(PumpUntil([&] { return !SessionSeam(*session).IsWorkerAwake(); }));
+        ASSERT_TRUE(session->IsConnected());
+        ASSERT_NE(g_StateFlags[kFlagFirmwareMode].load(), 0);
+    }
+    // The held update goes on to its end, and the device took it whole.
+    void FinishUpdate() {
+        SessionSeam(*session).ResumeWorker();
+        ASSERT_TRUE(PumpUntil([&] {
+            return !g_StateFlags[kFlagFirmwareMode].load() && !session->IsConnected() &&
+                   !SessionSeam(*session).HasWorker();
+        }));
+        EXPECT_THAT(host.said, ::testing::Contains("Update successfully"));
+        EXPECT_TRUE(device.Firmware().errors.empty());
+    }
+
+    std::string updateFile;
+};
+
+// When no link takes changes.
+enum class NoLink { Disconnected, Lost, FirmwareUpdate };
+
+struct ClosedEntry {
+    const char* name;
+    NoLink state;
+};
+
+void PrintTo(const ClosedEntry& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EditWithoutALinkTest : public ClosedEntryTest,
+                             public ::testing::WithParamInterface<ClosedEntry> {
+protected:
+    void Begin() {
+        switch (GetParam().state) {
+        case NoLink::Disconnected:
+            Disconnect();
+            break;
+        case NoLink::Lost:
+            device.SetSilent(true);
+            ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+            device.SetSilent(false);
+            break;
+        case NoLink::FirmwareUpdate:
+            StartHeldUpdate();
+            break;
+        }
+    }
+    // What the state leaves before the next connection.
+    void End() {
+        if (GetParam().state == NoLink::FirmwareUpdate) FinishUpdate();
+    }
+};
+
+std::vector<uint8_t> WindowRecord(int record) {
+    std::vector<uint8_t> bytes(8);
+    g_DeviceRecords.CopyRecord(record, bytes.data(), bytes.size());
+    return bytes;
+}
+
+TEST_P(EditWithoutALinkTest, IsKeptOffTheQueueAndArrivesOnTheNextConnection) {
+    ConnectIdle();
+    ASSERT_NO_FATAL_FAILURE(Begin());
+    // The master's level asked of the poller, the power-on source sent as a
+    // record: the two ways an edit reaches the entry.
+    const int queued = SessionSeam(*session).QueuedCount();
+    WithDeviceLock([] {
+        g_DeviceRecords.SetMasterVolume(33);
+        g_DeviceRecords.SetPowerOnSource(2);
+    });
+    session->AskRecord(SendRequest::MasterRecord);
+    session->SendCommand(kRecordSourceSetup, 0);
+    EXPECT_EQ(SessionSeam(*session).QueuedCount(), queued) << "an edit queued on no link's queue";
+    EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
+    const std::vector<uint8_t> master = WindowRecord(kRecordMaster);
+    const std::vector<uint8_t> setup = WindowRecord(kRecordSourceSetup);
+    ASSERT_NO_FATAL_FAILURE(End());
+    ASSERT_NE(device.Record(kRecordMaster), master);
+    ASSERT_NE(device.Record(kRecordSourceSetup), setup);
+
+    host.ask = [] { return true; };
+    const int loads = host.loads;
+    Seam(*session).Opener().FirstConnect();
+    ASSERT_TRUE(PumpUntil([&] { return host.loads > loads && Settled(); }));
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(ByteDifference("the master", device.Record(kRecordMaster), master), "");
+    EXPECT_EQ(ByteDifference("the source setup", device.Record(kRecordSourceSetup), setup), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entry, EditWithoutALinkTest,
+    ::testing::Values(ClosedEntry{"AfterTheUsersDisconnect", NoLink::Disconnected},
+                      ClosedEntry{"AfterALostLink", NoLink::Lost},
+                      ClosedEntry{"DuringAFirmwareUpdate", NoLink::FirmwareUpdate}),
+    [](const ::testing::TestParamInfo<ClosedEntry>& info) { return std::string(info.param.name); });
+
+} // namespace
