@@ -115,6 +115,9 @@ protected:
         return shown;
     }
 
+    // The signals a test sends the program, as from a terminal; first, so
+    // that they outlive the program.
+    SignalAtDefault term{SIGTERM}, interrupt{SIGINT};
     QTemporaryDir dir;
     sim::SimHidBackend hid;
     AdaptersDouble adapters;

@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -170,18 +171,25 @@ TEST_F(DeviceBacklogTest, ASlowDiskHoldsTheWritesForTheirNoteAndNotTheReads) {
                                ::testing::HasSubstr("did not reach the disk"))));
 }
 
-// The device falls silent mid-way through a whole-device transfer: the link
-// leaves the transfer to the next connection, whole, with the master it
-// muted; the window's master is the user's again, the note keeps it all.
+// The device falls silent mid-way through a whole-device transfer, once it
+// has answered the master's switch-off: the link leaves the transfer to the
+// next connection, whole, with the master it muted; the window's master is
+// the user's again, the note keeps it all.
 TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
     ConnectIdle();
     WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
-    device.SetReplyDelay(5);
-    const size_t before = device.FrameCount();
+    const auto masterOff = [](const sim::SeenFrame& f) {
+        return f.command == 0xA1 && f.group == 9 && f.channel == kRecordMaster &&
+               f.payload.size() > kMasterOnByte && f.payload[kMasterOnByte] == 0;
+    };
+    std::atomic<bool> silenced{false};
+    device.WhenFrameTaken(masterOff, [&] {
+        device.SetSilent(true);
+        silenced = true;
+    });
     session->SendPresetsToDevice(kAllPresetBits, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return device.FrameCount() >= before + 30; }));
-    device.SetSilent(true);
-    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }, 30000));
+    EXPECT_TRUE(silenced);
     EXPECT_FALSE(UnderWay().InFlight());
     EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
     EXPECT_TRUE(NoteKept());
@@ -440,6 +448,12 @@ TEST_F(DeviceBacklogTest, TheCloseWaitsUntilEverythingIsDeliveredOrKeepsItForThe
     PlugUsb();
     for (bool delivered : {true, false}) {
         SCOPED_TRACE(delivered ? "delivered" : "kept");
+        // Delivered: a bound the wait never reaches, so that only the
+        // device's last answer ends it, however long a loaded machine holds
+        // the steps; kept: the program's own bound, which the cut outlasts.
+        const LinkTimings program;
+        env.timings.closeWaitMargin = delivered ? 60000 : program.closeWaitMargin;
+        env.timings.closeWaitLimit = delivered ? 60000 : program.closeWaitLimit;
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
         device.SetReplyDelay(10);
         WithDeviceLock([&] {
@@ -1032,10 +1046,12 @@ TEST_F(NoteOriginTest, TheQuestionNamesTheNotesOriginAndAnotherDevice) {
         EXPECT_EQ(q.otherPlace, c.otherPlace);
         EXPECT_EQ(q.otherVersion, c.otherVersion);
         // NO takes the device's data: the note stays for the next case, put
-        // back once what the answer wrote is on disk.
+        // back once what the answer and the link's end wrote is on disk (a
+        // NO on another device's link holds the set, which its end writes
+        // again).
+        Seam(*session).Closer().Disconnect();
         ASSERT_TRUE(SessionSeam(*session).FlushNote());
         ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
-        Seam(*session).Closer().Disconnect();
         hid.Unplug("/dev/hidraw3");
     }
 }
@@ -1072,10 +1088,11 @@ TEST_F(NoteOriginTest, AUsbDeviceIsKnownByItsSerialNumberWhereItHasOne) {
         ASSERT_EQ(host.questions.size(), 1u);
         EXPECT_EQ(host.questions[0].otherPlace, c.otherPlace);
         EXPECT_FALSE(host.questions[0].otherVersion);
-        // What the answer wrote is on disk before the note is put back.
+        // What the answer and the link's end wrote is on disk before the
+        // note is put back.
+        Seam(*session).Closer().Disconnect();
         ASSERT_TRUE(SessionSeam(*session).FlushNote());
         ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
-        Seam(*session).Closer().Disconnect();
         hid.Unplug(c.path);
     }
 }

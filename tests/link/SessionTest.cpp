@@ -501,22 +501,31 @@ TEST_P(CloseWaitTest, TheDeviceAnswersEveryWriteOfATransferBeforeTheClose) {
 
 // The device stops answering: however long the link itself would wait for a
 // reply, the close waits twice the writes left at the device's pace plus the
-// margin, and never longer than the limit. The pace stands still while the
-// device is silent (no step takes a packet), so the bound each wait takes is
-// known before it begins; only the end's lateness depends on the machine.
+// margin, and never longer than the limit. Once the worker waits on a frame
+// the silent device leaves unanswered, no step takes a packet: the frames
+// left and the pace stand still, so the bound each wait takes is known before
+// it begins; only the end's lateness depends on the machine.
 TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     env.timings.usbRead = 30000;
     env.timings.replyLimit = 30000;
     env.timings.netReceiveTimeout = 30000;
     env.timings.netReplyLimit = 30000;
     env.timings.closeWaitMargin = 300;
-    env.timings.closeWaitLimit = 1500;
+    // The three writes below stay under the limit at any pace a loaded
+    // machine measures (up to some 0.6 s an exchange), and a whole device
+    // passes it at the fastest pace the device allows (its 20 ms reply and
+    // the 5 ms pacing): which of the two bounds each wait takes does not
+    // depend on the machine.
+    env.timings.closeWaitLimit = 5000;
     ConnectIdle();
-    // A slow device's pace: some 25 ms an exchange.
+    // A slow device's pace: some 25 ms an exchange, never less.
     device.SetReplyDelay(20);
     const size_t before = device.FrameCount();
     ASSERT_TRUE(Eventually([&] { return device.FrameCount() >= before + 12; }));
     device.SetSilent(true);
+    // An exchange the device answered before may still end (and move the
+    // pace and the frames left); the next frame gets no answer.
+    ASSERT_TRUE(Eventually([&] { return device.TakenWhileSilent() > 0; }));
     const auto bound = [&] {
         return std::min<long long>(env.timings.closeWaitLimit,
                                    2LL * Seam(*session).CloseWait().FramesLeft() *
@@ -536,7 +545,8 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     EXPECT_LT(few, env.timings.closeWaitLimit);
     expectEndsAt(TimedWait(&answered), few);
     EXPECT_FALSE(answered);
-    // A whole device left (some 7 s at that pace): the limit.
+    // A whole device left (some 7 s at that pace, twice that the bound's
+    // reckoning): the limit.
     session->SendPresetsToDevice(kAllPresetBits, nullptr);
     EXPECT_EQ(bound(), env.timings.closeWaitLimit);
     expectEndsAt(TimedWait(&answered), env.timings.closeWaitLimit);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -76,4 +77,28 @@ private:
     std::condition_variable cv_;
     bool stop_ = false;
     std::thread thread_;
+};
+
+// A signal at its default action while this lives, as the program finds it
+// when started from a terminal. A shell starts its background jobs with
+// SIGINT ignored, and the program rightly keeps a signal ignored on entry
+// (nohup): a test that sends one to the program it starts sets it so first.
+class SignalAtDefault {
+public:
+    explicit SignalAtDefault(int signal) : signal_(signal) {
+        struct sigaction action = {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        restore_ = sigaction(signal_, &action, &previous_) == 0;
+    }
+    ~SignalAtDefault() {
+        if (restore_) sigaction(signal_, &previous_, nullptr);
+    }
+    SignalAtDefault(const SignalAtDefault&) = delete;
+    SignalAtDefault& operator=(const SignalAtDefault&) = delete;
+
+private:
+    int signal_;
+    struct sigaction previous_ = {};
+    bool restore_ = false;
 };

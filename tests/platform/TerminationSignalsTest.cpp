@@ -31,6 +31,7 @@ protected:
         };
     }
     std::vector<Call> calls;
+    SignalAtDefault signalAtDefault{GetParam()};
 };
 
 TEST_P(TerminationSignalsTest, ASignalFromAnyThreadRunsTheActionOnceOnTheUiThread) {

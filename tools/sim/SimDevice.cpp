@@ -173,7 +173,7 @@ void SimDevice::FactoryState() {
 // ---------------------------------------------------------------------------
 
 std::vector<uint8_t> SimDevice::Receive(const uint8_t* data, size_t n) {
-    std::function<void()> due;
+    std::function<void()> due, dueOnFrame;
     std::vector<uint8_t> out;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -182,9 +182,14 @@ std::vector<uint8_t> SimDevice::Receive(const uint8_t* data, size_t n) {
             framesToHook_ = -1;
             due = std::move(hook_);
         }
+        if (frameHookDue_) {
+            frameHookDue_ = false;
+            dueOnFrame = std::move(frameHook_);
+        }
     }
     // Outside the device's lock: the hook may ask the device again.
     if (due) due();
+    if (dueOnFrame) dueOnFrame();
     return out;
 }
 
@@ -233,6 +238,7 @@ void SimDevice::TakeFrames(const uint8_t* data, size_t n, std::vector<uint8_t>& 
         seen_.push_back(f);
         if (seen_.size() > kKeptFrames) seen_.pop_front();
         ++frameCount_;
+        if (silent_) ++takenWhileSilent_;
         if (silent_ || cut_) continue;
         const bool statusRequest = f.command == kRead && f.group == 9 && f.channel == 3;
         if (framesToCut_ == 0 && !statusRequest) {
@@ -242,6 +248,10 @@ void SimDevice::TakeFrames(const uint8_t* data, size_t n, std::vector<uint8_t>& 
         }
         if (framesToCut_ > 0 && !statusRequest) --framesToCut_;
         if (framesToHook_ > 0 && !statusRequest) --framesToHook_;
+        if (frameHookWhich_ && frameHookWhich_(f)) {
+            frameHookWhich_ = nullptr;
+            frameHookDue_ = true;
+        }
         if (f.command == kWrite && f.group == 9 && f.channel >= kStepEnter &&
             f.channel <= kStepDspEnd) {
             if (!intact) {
@@ -666,7 +676,12 @@ ConnectionEnd SimDevice::TakeConnectionEnd() {
 
 void SimDevice::SetSilent(bool on) {
     std::lock_guard<std::mutex> l(mutex_);
+    if (on && !silent_) takenWhileSilent_ = 0;
     silent_ = on;
+}
+int SimDevice::TakenWhileSilent() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return takenWhileSilent_;
 }
 void SimDevice::IgnoreNext(int frames) {
     std::lock_guard<std::mutex> l(mutex_);
@@ -735,6 +750,14 @@ void SimDevice::WhenFramesTaken(int frames, std::function<void()> then) {
     std::lock_guard<std::mutex> l(mutex_);
     framesToHook_ = frames;
     hook_ = std::move(then);
+}
+
+void SimDevice::WhenFrameTaken(std::function<bool(const SeenFrame&)> which,
+                               std::function<void()> then) {
+    std::lock_guard<std::mutex> l(mutex_);
+    frameHookWhich_ = std::move(which);
+    frameHook_ = std::move(then);
+    frameHookDue_ = false;
 }
 
 bool SimDevice::CutReached() const {

@@ -140,6 +140,9 @@ public:
     void SetCorruptAll(bool on);     // every reply fails its checksum
     void EmptyDataNext(int replies); // the next data replies carry no payload
     void AnswerMarkerReads(MarkerAnswer how);
+    // The frames taken without an answer since the device fell silent: the
+    // program waits on the first of them, and sends nothing else meanwhile.
+    int TakenWhileSilent() const;
     // Replies from the fromReply-th on (counted from this call, 1: the next
     // one), so many of them, go out damaged so.
     void DamageReplies(ReplyDamage how, int fromReply = 1, int replies = 1);
@@ -170,6 +173,11 @@ public:
     // counted, as for a cut), then() runs on the device's side before the
     // last one's answer leaves: a test stops the program there on cue.
     void WhenFramesTaken(int frames, std::function<void()> then);
+    // Once the device has taken the first frame that `which` picks, then()
+    // runs on the device's side before that frame's answer leaves: a test
+    // acts on the frame itself, however many other frames (status requests,
+    // reads) the program sent before it.
+    void WhenFrameTaken(std::function<bool(const SeenFrame&)> which, std::function<void()> then);
     // After answering its factory reset the device restarts (on, the default):
     // its network module ends the connection and takes the next one only
     // restartMs later, its USB handle fails. Off: it keeps the link.
@@ -243,6 +251,7 @@ private:
     size_t frameCount_ = 0;
 
     bool silent_ = false;
+    int takenWhileSilent_ = 0;
     int replyDelay_ = 0; // ms
     int ignoreNext_ = 0;
     int repeatNext_ = 0;
@@ -258,6 +267,9 @@ private:
     bool cut_ = false;
     int framesToHook_ = -1; // frames before hook_ runs (-1: none armed)
     std::function<void()> hook_;
+    std::function<bool(const SeenFrame&)> frameHookWhich_; // none: no frame hook armed
+    std::function<void()> frameHook_;
+    bool frameHookDue_ = false;
     bool closeAfterAnswer_ = false;
     bool restartOnReset_ = true;
     int restartMs_ = 1000;
