@@ -739,20 +739,27 @@ TEST_F(FirmwareUpdateDialogTest, ADialogDestroyedMidUpdateIsNeverReachedAgain) {
 TEST(UpDataThreadTest, ItTicksTwentyOneTimesThenStopsAndAStopCancelsTheCheck) {
     std::mutex m;
     std::vector<std::tuple<int, int, bool>> delivered;
+    const auto deliveredCount = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        return delivered.size();
+    };
     std::atomic<bool> block{false};
+    std::atomic<bool> waiting{false};
     CUpdateRetryThread thread(
         [&](const CancelCheck& cancelled) {
-            while (block.load() && !cancelled())
+            if (!block.load()) return true;
+            // A check that never ends by itself: only the stop ends it.
+            waiting = true;
+            while (!cancelled())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return !block.load();
+            return false;
         },
         [&](int run, int tick, bool ready) {
             std::lock_guard<std::mutex> lock(m);
             delivered.emplace_back(run, tick, ready);
         });
     const int run = thread.StartTimer(5);
-    ASSERT_TRUE(Eventually([&] { return !thread.IsTimerRunning(); }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(Eventually([&] { return !thread.IsTimerRunning() && deliveredCount() >= 21; }));
     {
         std::lock_guard<std::mutex> lock(m);
         ASSERT_EQ(delivered.size(), 21u);
@@ -760,18 +767,13 @@ TEST(UpDataThreadTest, ItTicksTwentyOneTimesThenStopsAndAStopCancelsTheCheck) {
             EXPECT_EQ(delivered[static_cast<size_t>(i)], std::make_tuple(run, i, true));
         delivered.clear();
     }
-    // A check that waits ends as soon as the run is stopped.
+    // A check that waits ends once the run is stopped, and says so.
     block = true;
     const int second = thread.StartTimer(5);
     EXPECT_NE(second, run);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Eventually([&] { return waiting.load(); }));
     thread.StopTimer();
-    ASSERT_TRUE(Eventually([&] {
-        std::lock_guard<std::mutex> lock(m);
-        return !delivered.empty();
-    }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    ASSERT_TRUE(Eventually([&] { return deliveredCount() > 0; }));
     std::lock_guard<std::mutex> lock(m);
     EXPECT_EQ(delivered, (std::vector<std::tuple<int, int, bool>>{{second, 0, false}}));
 }
