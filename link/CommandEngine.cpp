@@ -268,12 +268,11 @@ void CCommandEngine::UpdateProgress() {
 void CCommandEngine::TakeMasterWritten() {
     const CSendData* head = HeadLocked();
     // A step's muting is not the device's own master: what it gives back is.
-    if (!head || !IsDataWrite(*head) || head->MutesMaster()) return;
-    const uint8_t* frame = head->GetData();
-    if (frame[6] != 0 || frame[7] != kGroupSystem || frame[8] != kRecordMaster ||
+    if (!head || !IsDataWrite(*head) || head->MutesMaster() ||
+        !IsCurrentRecordWrite(*head, kRecordMaster) ||
         head->GetLength() <= kFrameHeaderSize + kMasterOnByte)
         return;
-    deviceMasterOn_ = frame[kFrameHeaderSize + kMasterOnByte] != 0 ? 1 : 0;
+    deviceMasterOn_ = head->GetData()[kFrameHeaderSize + kMasterOnByte] != 0 ? 1 : 0;
 }
 
 int CCommandEngine::NotifyLongCommand(int keep) {

@@ -96,11 +96,15 @@ void CEqualiser::BuildCrossovers(int item, int lowPassFreq) {
     SetUpCrossover(Append(), {FilterKind::LowPass, lowPassFreq, 1, 0, 2, 1, -1}, item);
 }
 
+int CEqualiser::MixedBandFreq(int band) {
+    return band < 15 ? kFifteenBand[band] : g_ThirdOctaveFreqs[band];
+}
+
 void CEqualiser::BuildMixedBands(int last, int item, int lowPassFreq) {
     last = LastBand(last, kThirdOctaveCount);
     for (int i = 0; i <= last; ++i) {
         CFilter& f = Append();
-        f.SetFreq(i <= 14 ? kFifteenBand[i] : g_ThirdOctaveFreqs[i], 1);
+        f.SetFreq(MixedBandFreq(i), 1);
         f.SetItemCode(i);
     }
     BuildCrossovers(item, lowPassFreq);

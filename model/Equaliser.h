@@ -34,6 +34,9 @@ public:
     void BuildThirdOctave(int last, int item, int highPassOption, int highPassFreq,
                           int lowPassFreq);
     void BuildMixedBands(int last, int item, int lowPassFreq);
+    // Band band's frequency in a mixed-band equaliser (0..30): the fifteen-band
+    // frequencies, then the third-octave ones. What its bands reset to.
+    static int MixedBandFreq(int band);
     void BuildFifteenBand(int last, int item, int lowPassFreq);
     void BuildThreeBand(int last, int item, int lowPassFreq);
 

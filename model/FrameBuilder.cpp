@@ -135,6 +135,12 @@ bool IsRecordRead(const CPacket& packet, int record) {
            f[7] == kGroupSystem && f[8] == record;
 }
 
+bool IsCurrentRecordWrite(const CPacket& packet, int record) {
+    const uint8_t* f = packet.GetData();
+    return f && packet.GetLength() >= kFrameOverhead && f[4] == kCmdWrite && f[6] == 0 &&
+           f[7] == kGroupSystem && f[8] == record;
+}
+
 PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,
                            const std::string& lockPassword, TextFieldErrors* refused) {
     DeviceLockGuard lock(g_DeviceLock);

@@ -2,9 +2,9 @@
 
 #include "link/DeviceCommands.h"
 #include "model/DeviceLock.h"
+#include "model/Equaliser.h"
 #include "model/Filter.h"
 #include "model/FrameBuilder.h"
-#include "model/Globals.h"
 #include "model/MusicInput.h"
 #include "model/PresetModel.h"
 
@@ -13,9 +13,6 @@ namespace steps {
 namespace {
 
 constexpr int kInputBandCount = 31;
-// The first 15 bands of a music input after a reset.
-constexpr int kInputResetFreqs[15] = {20,   32,   53,   87,   143,  235,   386,  632,
-                                      1035, 1696, 2778, 4551, 7455, 12210, 20000};
 
 } // namespace
 
@@ -24,8 +21,7 @@ void ResetInputEq(IDeviceCommands& session, CPresetModel& data, int input, EqRes
     if (!in) return;
     DeviceLockGuard lock(g_DeviceLock);
     for (int i = 0; i < kInputBandCount; ++i)
-        if (CFilter* band = in->GetFilter(i))
-            band->ResetBand(i < 15 ? kInputResetFreqs[i] : g_ThirdOctaveFreqs[i]);
+        if (CFilter* band = in->GetFilter(i)) band->ResetBand(CEqualiser::MixedBandFreq(i));
     const WindowStep step =
         why == EqReset::ModeChange ? WindowStep::InputEqMode : WindowStep::InputEqReset;
     session.SendMuted(step, input, [&]() REQUIRES(g_DeviceLock) {
