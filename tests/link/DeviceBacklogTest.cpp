@@ -98,9 +98,11 @@ TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     EXPECT_EQ(halfway->answered, 10);
     EXPECT_TRUE(NoteKept());
     SessionSeam(*session).ResumeWorker();
-    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+    // The last answer ends the transfer on the worker's side at once; the
+    // note goes when the window takes the message that answer sends, which
+    // may come a moment later: that is the cue.
+    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight() && !NoteKept(); }));
     EXPECT_TRUE(CloseWait().IsEmpty());
-    EXPECT_FALSE(NoteKept());
 }
 
 // A whole-device transfer reads the music blocks of a stored preset it has

@@ -196,10 +196,13 @@ TEST_F(NoteOnDiskTest, AStoreWaitsForItsNoteWhileItsCallerGoesOn) {
     hold.reset();
     ASSERT_TRUE(SessionSeam(*session).FlushNote());
     EXPECT_TRUE(NoteOnDisk());
-    ASSERT_TRUE(PumpUntil([&] { return !SessionSeam(*session).UnderWay().InFlight(); }));
+    // The note goes when the window takes the last answer's message, a
+    // moment after the transfer ended on the worker's side.
+    ASSERT_TRUE(PumpUntil([&] {
+        return !SessionSeam(*session).UnderWay().InFlight() && SessionSeam(*session).FlushNote() &&
+               !NoteOnDisk();
+    }));
     EXPECT_EQ(Taken(mark).size(), 23u);
-    EXPECT_TRUE(SessionSeam(*session).FlushNote());
-    EXPECT_FALSE(NoteOnDisk());
 }
 
 } // namespace

@@ -31,6 +31,17 @@ bool IsStatusRequest(const sim::SeenFrame& f) {
     return f.command == kCmdRead && f.group == 9 && f.channel == 3;
 }
 
+// For tests that run the steps themselves against a device that answers
+// every frame: a reply is waited for as long as a loaded machine takes, so a
+// late one is never taken for a lost one (which would send the frame again
+// or reconnect, and shift every step after it).
+LinkTimings SteppedTimings() {
+    LinkTimings t = FastTimings();
+    t.usbRead = t.replyLimit = 30000;
+    t.netReceiveTimeout = t.netReplyLimit = 30000;
+    return t;
+}
+
 class WorkerTest : public ModelTest, public ::testing::WithParamInterface<Transport> {
 protected:
     void SetUp() override {
@@ -65,6 +76,8 @@ protected:
         } else {
             net.SetReachable(true);
             ASSERT_TRUE(net.Connect());
+            // The transport waits for a reply as the link's timings say.
+            ASSERT_TRUE(net.SetReceiveTimeout(t.netReceiveTimeout));
             g_ConnectionKind = 2;
             g_NetLinkUp = 1;
         }
@@ -125,7 +138,7 @@ TEST_P(WorkerTest, IdleWorkerPollsTheStatus) {
 }
 
 TEST_P(WorkerTest, IdleStepsAskForTheStatusEveryOtherStepAndChangesLeaveAtOnce) {
-    OpenLink();
+    OpenLink(SteppedTimings());
     enum class Before { Nothing, ModelChanged, RecordQueued };
     const struct {
         Before before;
@@ -168,7 +181,7 @@ TEST_P(WorkerTest, IdleStepsAskForTheStatusEveryOtherStepAndChangesLeaveAtOnce) 
 // mark; a cleared queue opens the gate; a hold whose time is up opens by
 // itself, and the view hears of that once.
 TEST_P(WorkerTest, FramesHeldAtTheGateLeaveOnceItsMarkIsPassed) {
-    OpenLink();
+    OpenLink(SteppedTimings());
     const int kLong = 60000;
     const auto next = [&] { return cmd.RemovedCount() + static_cast<uint64_t>(cmd.GetCount()); };
     cmd.AddPacket(BuildSystemPacket(kRecordSources, 0));
