@@ -57,12 +57,14 @@ void CUpdateRetryThread::Loop() {
         });
         if (stopped) continue;
         const int tick = ticks_.load();
+        // Counted before it is delivered: the view may act on the tick, the
+        // last one too, before this thread runs again.
+        ticks_ = tick + 1;
         if (tick >= kLastTick) running_ = false; // the last attempt: no more ticks
         lock.unlock();
         const bool ready =
             check_ ? check_([this, run] { return stoppedRun_.load() >= run; }) : true;
         if (deliver_) deliver_(run, tick, ready);
         lock.lock();
-        if (run_.load() == run) ticks_ = tick + 1;
     }
 }
