@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int kTopBand = 30;
-
 const BiText kNoPairText{"没有左右通道可以联调!", "No link L&R output !"};
 
 // Byte 289 of output 0 carries the link to the device with output 0's name
@@ -237,7 +235,7 @@ void COutputsFeature::ResetOutputEq(EqReset why) {
     // The outputs are muted while the reset blocks go, as one step.
     steps::ResetOutputEq(m_Session, m_Data, CurrentOutput(), why);
     // The current output's top band is a peaking band again: its phase shows none.
-    m_Controls.outputPage->CheckTopBand(kTopBand);
+    m_Controls.outputPage->CheckTopBand(steps::kOutputTopBand);
     m_Controls.outputPage->RefreshBands();
 }
 

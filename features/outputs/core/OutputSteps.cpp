@@ -13,8 +13,7 @@ namespace steps {
 
 namespace {
 
-constexpr int kOutputTopBand = 30;
-constexpr int kOutputBandCount = 31;
+constexpr int kOutputBandCount = kOutputTopBand + 1;
 
 void ResetOutputEqChannel(IDeviceCommands& session, CPresetModel& data, int ch) {
     COutputChannel* out = data.GetOut(ch);
@@ -24,7 +23,8 @@ void ResetOutputEqChannel(IDeviceCommands& session, CPresetModel& data, int ch) 
         CFilter* band = out->GetFilter(i);
         if (!band) continue;
         // The top band may have become a phase filter: back to peaking.
-        if (i == kOutputTopBand && band->GetKind() != 0) band->SetKind(0);
+        if (i == kOutputTopBand && band->GetKind() != FilterKind::Peaking)
+            band->SetKind(FilterKind::Peaking);
         band->ResetBand(g_ThirdOctaveFreqs[i]);
     }
     out->UpdateCurve();

@@ -11,6 +11,10 @@ class IDeviceCommands;
 
 namespace steps {
 
+// An output's top band, which may become a phase filter; a reset makes it a
+// peaking band again.
+constexpr int kOutputTopBand = 30;
+
 // Output `output`'s equaliser and its link group's back to flat (the top
 // band a peaking band again), their blocks sent with the outputs muted as
 // one step of the window's data: its Reset EQ, or its mode switched (the
