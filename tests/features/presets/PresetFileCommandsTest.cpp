@@ -13,6 +13,7 @@
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 #include "tests/app/PresetTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/model/ModelFixture.h"
 
@@ -240,7 +241,7 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileLoadedWhileNotConnectedStillReloads
     WaitForLockState();
     EXPECT_EQ(view->Data()->GetOut(3)->GetFilter(5)->GetGainCode(), gain);
     EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Base");
-    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
+    EXPECT_EQ(Seam(*view).QueuedCount(), 0);
     EXPECT_TRUE(boxes.empty());
 }
 
