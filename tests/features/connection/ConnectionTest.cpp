@@ -881,7 +881,8 @@ TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndSentByteForBy
     Seam(*view).SetModuleReachable(false);
     ASSERT_NE(BandOnDevice(), 245);
     // What the window packs for the band, as the device must hold it.
-    const ItemRecord band = view->Data()->GetOut(2)->GetEq().PackBand(5);
+    const ItemRecord band =
+        WithDeviceLock([&] { return view->Data()->GetOut(2)->GetEq().PackBand(5); });
 
     device.SetSilent(false);
     Answer(true);

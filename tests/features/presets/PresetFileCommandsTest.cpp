@@ -93,7 +93,11 @@ protected:
             view->Data()->GetOut(3)->GetFilter(5)->SetGainCode(static_cast<int16_t>(gainCode));
         }
         ASSERT_TRUE(PumpUntil(
-            [&] { return view->Data()->GetOut(3)->GetFilter(5)->IsChanged() == 0; }, 15000));
+            [&] {
+                DeviceLockGuard lock(g_DeviceLock); // the poller clears the mark
+                return view->Data()->GetOut(3)->GetFilter(5)->IsChanged() == 0;
+            },
+            15000));
         // The rename to "Custom" takes a few rounds between the poller and the view.
         ASSERT_TRUE(PumpUntil(
             [&] {
