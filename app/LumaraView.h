@@ -122,7 +122,6 @@ public:
     CProgramMenus& Menus() { return m_Menus; }
     CSystemFeature& System() { return m_System; }
     CPresetModel* Data() const { return m_Data; }
-    CDeviceSession& Session() { return m_Session; }
     platform::ViewSettings& Settings() { return m_ViewSettings; }
     COutputPage* OutputPage() const { return m_OutputPage; }
     CMixPage* MixPage() const { return m_MixPage; }
@@ -136,6 +135,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The session is the view's own: tests and tools reach it through
+    // tests/app/ViewSeam.h.
+    friend class ViewSeam;
+
     // The top bar's controls, the pages, the strip row and the hidden windows.
     void LayoutControls();
     // The pages shown after a load: the lock panel, or the output or mix page.

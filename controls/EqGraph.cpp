@@ -262,7 +262,7 @@ void CEqGraph::MoveStep(GraphPoint p) {
     bool hit = false;
     bool scan = hovered_ == nullptr;
     // A drag step: changed only when the band did.
-    auto dragEdge = [&](CFilter& h) {
+    auto dragEdge = [&](CFilter& h) REQUIRES(g_DeviceLock) {
         const int before = h.GetBandwidthCode();
         lastDragResult_ = h.Graph().DragBandwidthEdge(p) != 0 && h.GetBandwidthCode() != before;
         if (lastDragResult_) {

@@ -21,6 +21,7 @@
 
 #include "controls/ControlTimer.h"
 #include "controls/EqGraphPainter.h"
+#include "model/DeviceLock.h"
 #include "model/GraphTypes.h"
 #include "platform/Message.h"
 
@@ -133,10 +134,10 @@ private:
     // that the selection sets).
     CFilter* Highlighted() const;
     void TakeSelection();
-    // Mouse steps.
+    // Mouse steps; the drags change the filters, under the device lock.
     bool TracksMouse() const;
-    void MoveStep(GraphPoint p);
-    void CrossoverStep(CFilter& h, GraphPoint p);
+    void MoveStep(GraphPoint p) REQUIRES(g_DeviceLock);
+    void CrossoverStep(CFilter& h, GraphPoint p) REQUIRES(g_DeviceLock);
     void PressStep(GraphPoint p);
     void ReleaseStep();
     int CrossoverBound(const CFilter& h) const;

@@ -78,9 +78,6 @@ public:
     int DeviceMasterOn() const { return deviceMasterOn_.load(); }
     void ForgetDeviceMaster() { deviceMasterOn_ = -1; }
 
-    // Fields of the last frame accepted (for the firmware exchange and tests).
-    int LastCode() const { return code_; }
-    int LastPayloadLength() const { return payloadLength_; }
     // Since the head request last left the queue, a frame failed its trailer
     // or checksum test or announced a length that no frame can have.
     bool FrameRejected() const { return rejectedAt_.load() == RemovedCount() + 1; }

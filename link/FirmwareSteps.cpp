@@ -52,11 +52,6 @@ int CFirmwareSteps::StepTotal() const {
     return stepTotal_.load();
 }
 
-uint8_t CFirmwareSteps::CheckByte() const {
-    DeviceLockGuard lock(g_DeviceLock);
-    return checkByte_;
-}
-
 size_t CFirmwareSteps::DspLeft() const {
     DeviceLockGuard lock(g_DeviceLock);
     return dsp_.size() - dspAt_;

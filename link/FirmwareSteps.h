@@ -49,7 +49,6 @@ public:
     int StepTotal() const;
     // The file has a controller part (read by each reply's progress, on the worker).
     bool HasController() const { return hasController_.load(); }
-    uint8_t CheckByte() const;
     size_t DspLeft() const;
     size_t ControllerLeft() const;
 

@@ -82,7 +82,6 @@ public:
 
     CUpdateDisplayPort& Display() { return display_; }
     int ReplyCount() const { return replyCount_.load(); }
-    bool DataPhase() const { return dataPhase_.load(); }
 
 private:
     // The head to write (asking the sequences for the next step when the

@@ -58,7 +58,6 @@ public:
     // The number of the worker started last (0 before the first): the link
     // whose messages the view still takes.
     unsigned Link() const { return link_; }
-    bool IsAlive() const { return alive_.load() != 0; }
     bool IsAwake() const { return awake_.load() != 0; }
 
     // The view's connected flag: a link was opened and not yet let go. Set by

@@ -19,7 +19,7 @@ public:
 
     // Graph size and x positions; hands the rectangle to the equaliser. The
     // channel then updates its curve.
-    void SetGraphRect(const GraphRect& plotArea, CEqualiser& eq);
+    void SetGraphRect(const GraphRect& plotArea, CEqualiser& eq) REQUIRES(g_DeviceLock);
     // y of 0 dB on the graph plus the top margin.
     void UpdateOffset();
     // Brings the curve up to date with the equaliser: the real points only,

@@ -33,6 +33,7 @@ static_assert(kOutputCount == kTypedOutputCount, "a type byte for every output")
 COutputRoute::COutputRoute(const OutputTypeBytes& types) {
     static const char* const names[6] = {"FL", "FR", "SL", "SR", "Center", "ULF"};
     static const int highPassOptions[kOutputCount] = {11, 10, 9, 11, 10, 9, 9, 9, 9, 9, 9, 9};
+    DeviceLockGuard lock(g_DeviceLock); // the speaker type sets the crossover's filters
     for (int i = 0; i < kOutputCount; ++i) {
         COutputChannel& out = Add();
         out.SetCurveColor(g_OutCurveColor[i]);

@@ -24,16 +24,16 @@ public:
         return i >= 0 && i < GetCount() ? channels_[static_cast<size_t>(i)].get() : nullptr;
     }
     // Each channel in order; no count is written.
-    void Serialize(CArchive& ar) {
+    void Serialize(CArchive& ar) REQUIRES(g_DeviceLock) {
         for (auto& c : channels_)
             c->Serialize(ar);
     }
-    void SetAllDirty(int flag) {
+    void SetAllDirty(int flag) REQUIRES(g_DeviceLock) {
         for (auto& c : channels_)
             c->SetAllDirty(flag);
     }
     // Channel i from its block (of the current image or a stored preset).
-    void LoadChannelFromImage(const uint8_t* channelBlock, int i) {
+    void LoadChannelFromImage(const uint8_t* channelBlock, int i) REQUIRES(g_DeviceLock) {
         if (Channel* c = GetAt(i)) c->LoadFromImageBlock(channelBlock);
     }
 

@@ -31,8 +31,8 @@ public:
     CEffectUnit& operator=(const CEffectUnit&) = delete;
 
     // From an effect block; marks are not touched.
-    void LoadFromBlock(const uint8_t* block);
-    void LoadCrossoversFromBlock(const uint8_t* record);
+    void LoadFromBlock(const uint8_t* block) REQUIRES(g_DeviceLock);
+    void LoadCrossoversFromBlock(const uint8_t* record) REQUIRES(g_DeviceLock);
     // Name, parameters, bands and crossover into the current image's effect
     // block. The name goes back as the bytes it was loaded from; a name of 8
     // or more bytes from a document leaves the name field as it was and is
@@ -41,8 +41,8 @@ public:
     // The crossover record into the current image's effect block.
     void WriteCrossover() REQUIRES(g_DeviceLock);
     // The three marks := value; every filter steps with it.
-    void SetChangeFlags(int value);
-    void Serialize(CArchive& ar);
+    void SetChangeFlags(int value) REQUIRES(g_DeviceLock);
+    void Serialize(CArchive& ar) REQUIRES(g_DeviceLock);
 
     // Parameter n (1..11); 0 outside.
     int GetParam(int n) const;
@@ -52,7 +52,7 @@ public:
     CFilter* GetFilter(int i) const { return eq_.GetAt(i); }
     CFilter* GetHighPass() const { return eq_.GetHighPass(); }
     CFilter* GetLowPass() const { return eq_.GetLowPass(); }
-    void SetEqBypass(int on) { eq_.SetEqBypass(on, 0, eq_.GetCount()); }
+    void SetEqBypass(int on) REQUIRES(g_DeviceLock) { eq_.SetEqBypass(on, 0, eq_.GetCount()); }
     int AreChangeFlagsSet() const {
         return nameChanged_ | firstGroupChanged_ | secondGroupChanged_;
     }
@@ -75,7 +75,7 @@ public:
     std::string FormatParam11Text() const;
 
     // --- Curve ---------------------------------------------------------------
-    void SetGraphRect(const GraphRect& plotArea);
+    void SetGraphRect(const GraphRect& plotArea) REQUIRES(g_DeviceLock);
     void UpdateCurve();
     const CChannelCurve& GetCurve() const { return curve_; }
     // Raised by every change of the equaliser that the graph draws.

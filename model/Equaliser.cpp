@@ -25,7 +25,7 @@ struct CrossoverSetup {
     int dragOption;
 };
 
-void SetUpCrossover(CFilter& f, const CrossoverSetup& s, int item) {
+void SetUpCrossover(CFilter& f, const CrossoverSetup& s, int item) REQUIRES(g_DeviceLock) {
     f.SetKind(s.kind);
     if (s.slope >= 0) f.SetSlope(s.slope, 1);
     if (s.family >= 0) f.SetFamily(s.family, 1);
@@ -51,13 +51,13 @@ void PutUnsignedWord(uint8_t* p, long long v) {
     PutU16(p, static_cast<unsigned>(std::clamp<long long>(v, 0, UINT16_MAX)));
 }
 
-void PutCrossoverHalf(uint8_t* p, const CFilter& f) {
+void PutCrossoverHalf(uint8_t* p, const CFilter& f) REQUIRES(g_DeviceLock) {
     PutUnsignedWord(p, f.GetAppliedFreq());
     p[2] = f.GetFamilyByte();
     p[3] = f.GetSlopeByte();
 }
 
-void LoadCrossoverHalf(CFilter& f, const uint8_t* p) {
+void LoadCrossoverHalf(CFilter& f, const uint8_t* p) REQUIRES(g_DeviceLock) {
     f.SetFreq(GetU16(p), 0);
     f.SetFamily(p[2], 0);
     f.SetSlope(p[3], 0);
@@ -80,6 +80,7 @@ CFilter* CEqualiser::GetAt(int i) const {
 
 void CEqualiser::BuildThirdOctave(int last, int item, int highPassOption, int highPassFreq,
                                   int lowPassFreq) {
+    DeviceLockGuard lock(g_DeviceLock);
     last = LastBand(last, kThirdOctaveCount);
     for (int i = 0; i <= last; ++i) {
         CFilter& f = Append();
@@ -101,6 +102,7 @@ int CEqualiser::MixedBandFreq(int band) {
 }
 
 void CEqualiser::BuildMixedBands(int last, int item, int lowPassFreq) {
+    DeviceLockGuard lock(g_DeviceLock);
     last = LastBand(last, kThirdOctaveCount);
     for (int i = 0; i <= last; ++i) {
         CFilter& f = Append();
@@ -111,6 +113,7 @@ void CEqualiser::BuildMixedBands(int last, int item, int lowPassFreq) {
 }
 
 void CEqualiser::BuildFifteenBand(int last, int item, int lowPassFreq) {
+    DeviceLockGuard lock(g_DeviceLock);
     last = LastBand(last, 15);
     for (int i = 0; i <= last; ++i) {
         CFilter& f = Append();
@@ -129,6 +132,7 @@ void CEqualiser::BuildFifteenBand(int last, int item, int lowPassFreq) {
 }
 
 void CEqualiser::BuildThreeBand(int last, int item, int lowPassFreq) {
+    DeviceLockGuard lock(g_DeviceLock);
     last = LastBand(last, 3);
     for (int i = 0; i <= last; ++i) {
         CFilter& f = Append();

@@ -9,6 +9,7 @@
 //   0..1 high-pass applied frequency, 2 family, 3 slope, 4..7 the low-pass.
 #pragma once
 
+#include "model/DeviceLock.h"
 #include "model/Filter.h"
 #include "model/GraphTypes.h"
 #include "model/ValueScale.h"
@@ -31,6 +32,7 @@ public:
     // Builders: bands 0..last, then the two crossover filters, all sent
     // under item `item` for the crossovers and their band index otherwise.
     // Called once, while the device is not synchronised (nothing is marked).
+    // Each takes g_DeviceLock itself, which the filters' setters require.
     void BuildThirdOctave(int last, int item, int highPassOption, int highPassFreq,
                           int lowPassFreq);
     void BuildMixedBands(int last, int item, int lowPassFreq);
@@ -48,42 +50,42 @@ public:
     CFilter* GetLowPass() const { return GetAt(GetCount() - 1); }
 
     // The band record of element i (all zero outside the equaliser).
-    ItemRecord PackBand(int i) const;
-    void UnpackBand(const uint8_t* record, int i);
+    ItemRecord PackBand(int i) const REQUIRES(g_DeviceLock);
+    void UnpackBand(const uint8_t* record, int i) REQUIRES(g_DeviceLock);
 
     // Band i into item i of a channel block.
-    void WriteBand(uint8_t* block, int i) const;
+    void WriteBand(uint8_t* block, int i) const REQUIRES(g_DeviceLock);
     // Bands 0..count-1 into / from items 0..count-1 of a channel block.
-    void WriteBands(uint8_t* block, int count) const;
-    void LoadBands(const uint8_t* block, int count);
+    void WriteBands(uint8_t* block, int count) const REQUIRES(g_DeviceLock);
+    void LoadBands(const uint8_t* block, int count) REQUIRES(g_DeviceLock);
 
     // The crossover record of the two crossover filters.
-    ItemRecord PackCrossover() const;
+    ItemRecord PackCrossover() const REQUIRES(g_DeviceLock);
     // Both crossover filters from a record, as loaded values: no mark.
-    void LoadCrossover(const uint8_t* record);
+    void LoadCrossover(const uint8_t* record) REQUIRES(g_DeviceLock);
     // True when either crossover filter was marked; each marked one takes
     // one more step (and is cleared once it has arrived).
-    bool TakeCrossoverChanged();
+    bool TakeCrossoverChanged() REQUIRES(g_DeviceLock);
 
     // StepAppliedFreq(flag) on every element.
-    void StepAll(int flag);
+    void StepAll(int flag) REQUIRES(g_DeviceLock);
     // SetEqBypass(on) on elements [first, end).
-    void SetEqBypass(int on, int first, int end);
+    void SetEqBypass(int on, int first, int end) REQUIRES(g_DeviceLock);
     // Whether every element of [first, end) is bypassed or flat.
     int AllBypassedOrFlat(int first, int end) const;
     // The graphic-EQ flag for the bands (not the crossover filters).
-    void SetGraphicEq(int on);
+    void SetGraphicEq(int on) REQUIRES(g_DeviceLock);
 
-    void CopyFrom(const CEqualiser& other);
+    void CopyFrom(const CEqualiser& other) REQUIRES(g_DeviceLock);
     // Every element in order; no count is written, so the loading equaliser
     // must have the same elements.
-    void Serialize(CArchive& ar);
+    void Serialize(CArchive& ar) REQUIRES(g_DeviceLock);
 
     // --- Combined curve of all elements for the graph ---------------------
     // Raised by every change of an element that the graph draws (see
     // CFilter::SetChangeCounter); equal counts mean an unchanged picture.
     std::uint64_t GetChangeCount() const { return changeCount_; }
-    void SetGraphRect(const GraphRect& plotArea);
+    void SetGraphRect(const GraphRect& plotArea) REQUIRES(g_DeviceLock);
     // Integer and real curve.
     void UpdateCurve();
     // Real curve only.
@@ -97,7 +99,7 @@ public:
 
 private:
     CFilter& Append();
-    void BuildCrossovers(int item, int lowPassFreq);
+    void BuildCrossovers(int item, int lowPassFreq) REQUIRES(g_DeviceLock);
 
     std::vector<std::unique_ptr<CFilter>> filters_;
     std::array<GraphPoint, kFreqTableSize> points_{};

@@ -12,8 +12,15 @@
 // flag (ChangeMark), so a change made while the device is not synchronised
 // clears a mark that was still pending and is noted as one the device has
 // not had.
+//
+// Threads: the link worker's poller reads the settings, steps the applied
+// frequency and clears the changed flag under g_DeviceLock
+// (CPresetModel::TakeNextPacket). So every setter, and every read of what
+// the poller changes, requires the lock, as the graph's handles that change
+// the settings do (FilterOnGraph.h); the clang build checks each caller.
 #pragma once
 
+#include "model/DeviceLock.h"
 #include "model/FilterOnGraph.h"
 #include "model/FilterResponse.h"
 #include "model/GraphTypes.h"
@@ -64,7 +71,7 @@ public:
     // The special band's user value, else the frequency.
     int GetDisplayFreq() const;
     // What band records and crossover items carry.
-    int GetAppliedFreq() const;
+    int GetAppliedFreq() const REQUIRES(g_DeviceLock);
     // 200 while off or EQ-bypassed, else (gain + 20) x 10 rounded; 0..400
     // for -20..+20 dB (not clamped).
     int GetGainCode() const;
@@ -75,7 +82,7 @@ public:
     int GetFamily() const { return family_; }
     int GetSlope() const { return slope_; }
     int IsBypassedOrFlat() const { return (eqBypass_ || off_) ? 1 : 0; }
-    int IsChanged() const { return changed_; }
+    int IsChanged() const REQUIRES(g_DeviceLock) { return changed_; }
     int GetItemCode() const { return itemCode_; }
     int IsGraphicEq() const { return graphicEq_; }
     int IsBandHandle() const { return bandHandle_; }
@@ -86,36 +93,36 @@ public:
     // fromUser: the user's change, which marks the filter and, while the
     // device is synchronised, leaves the applied frequency to follow in
     // octave steps; otherwise both frequencies take the value.
-    void SetFreq(int freq, int fromUser);
+    void SetFreq(int freq, int fromUser) REQUIRES(g_DeviceLock);
     // Gain := code x 0.1 - 20 dB; exactly 0 dB turns the band off, any other
     // gain turns it on and clears the EQ bypass. Marks.
-    void SetGainCode(int code);
-    void SetBandwidthCode(int code);
+    void SetGainCode(int code) REQUIRES(g_DeviceLock);
+    void SetBandwidthCode(int code) REQUIRES(g_DeviceLock);
     // Kind 32 also moves the applied frequency to 20000. Marks.
-    void SetKind(int kind);
-    void SetSlope(int slope, int mark);
-    void SetFamily(int family, int mark);
+    void SetKind(int kind) REQUIRES(g_DeviceLock);
+    void SetSlope(int slope, int mark) REQUIRES(g_DeviceLock);
+    void SetFamily(int family, int mark) REQUIRES(g_DeviceLock);
     // The user's bypass of one band; a band at 0 dB stays off.
-    void SetBypass(int off);
+    void SetBypass(int off) REQUIRES(g_DeviceLock);
     // The channel-wide bypass: on saves the band's EQ bypass and sets it,
     // off puts the saved value back. Marks nothing.
-    void SetEqBypass(int on);
+    void SetEqBypass(int on) REQUIRES(g_DeviceLock);
     // Back to a flat band at the frequency; the caller sends the block.
-    void ResetBand(int freq);
-    void SetAppliedFreq(int freq) { applied_ = freq; }
+    void ResetBand(int freq) REQUIRES(g_DeviceLock);
+    void SetAppliedFreq(int freq) REQUIRES(g_DeviceLock) { applied_ = freq; }
     // The applied frequency is the frequency at once: no step is left (a
     // link's end, whose next link sends the channel whole; a crossover
     // written whole).
-    void SettleAppliedFreq() { applied_ = freq_; }
+    void SettleAppliedFreq() REQUIRES(g_DeviceLock) { applied_ = freq_; }
     // Moves the applied frequency one octave towards the frequency (or onto
     // it within an octave) and keeps the filter changed; when the two are
     // already equal the changed flag takes the argument.
-    void StepAppliedFreq(int flag);
+    void StepAppliedFreq(int flag) REQUIRES(g_DeviceLock);
     // The frames the poller has still to send for this filter: none while it
     // is not marked, else one per octave step still to take and the last.
-    int SendsLeft() const;
+    int SendsLeft() const REQUIRES(g_DeviceLock);
     // The item code decides whether the special band is drawn at 20 kHz.
-    void SetItemCode(int code) {
+    void SetItemCode(int code) REQUIRES(g_DeviceLock) {
         itemCode_ = code;
         UpdateCurve();
     }
@@ -128,14 +135,14 @@ public:
         UpdateCurve();
     }
     void SetDragOption(int option) { dragOption_ = option; }
-    void SetGraphicEq(int on);
+    void SetGraphicEq(int on) REQUIRES(g_DeviceLock);
     void SetOwner(IFilterOwner* owner) { owner_ = owner; }
 
     // --- Archive and copy -------------------------------------------------
-    void Serialize(CArchive& ar);
+    void Serialize(CArchive& ar) REQUIRES(g_DeviceLock);
     // Settings of the other filter; the applied frequency takes the other's
     // frequency. Item code, handle mode, options and the changed flag stay.
-    void CopyFrom(const CFilter& other);
+    void CopyFrom(const CFilter& other) REQUIRES(g_DeviceLock);
 
     // --- Response curve and graph -----------------------------------------
     // The change count of the equaliser this filter belongs to: raised by
@@ -162,7 +169,7 @@ private:
     bool IsPinnedSpecial() const {
         return kind_ == FilterKind::Special && itemCode_ == kSpecialBandItem;
     }
-    void Mark();
+    void Mark() REQUIRES(g_DeviceLock);
     void Touch() {
         if (changeCount_) ++*changeCount_;
     }

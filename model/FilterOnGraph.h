@@ -8,6 +8,7 @@
 // below is given in.
 #pragma once
 
+#include "model/DeviceLock.h"
 #include "model/GraphTypes.h"
 #include "model/ValueScale.h"
 
@@ -23,19 +24,19 @@ public:
     CFilterOnGraph& operator=(const CFilterOnGraph&) = delete;
 
     // Stores the size, places the handle and the x of the curve points.
-    void SetGraphRect(const GraphRect& plotArea);
+    void SetGraphRect(const GraphRect& plotArea) REQUIRES(g_DeviceLock);
     int GetGraphWidth() const { return graphWidth_; }
     int GetGraphHeight() const { return graphHeight_; }
     // The handle of a band or of a crossover, as the filter's handle mode is.
-    void Relayout();
+    void Relayout() REQUIRES(g_DeviceLock);
     // Handle of a band or shelf (16 x 16, moved in frequency and gain), its
     // value label box, then its bandwidth edges.
-    void LayoutBandHandle();
+    void LayoutBandHandle() REQUIRES(g_DeviceLock);
     // The two 8 x 8 bandwidth edge handles, 10 pixels outside the band's
     // edge frequencies.
-    void LayoutEdgeHandles();
+    void LayoutEdgeHandles() REQUIRES(g_DeviceLock);
     // Handle of a crossover (moved in frequency only) and its label box.
-    void LayoutCrossoverHandle();
+    void LayoutCrossoverHandle() REQUIRES(g_DeviceLock);
     // The value label for the handle; kept with the handles and returned.
     std::string FormatHandleLabel();
 
@@ -64,15 +65,15 @@ public:
     // Moves a band or shelf handle: frequency from x (not for a graphic-EQ
     // band), gain from y within +-12 dB. 1 when frequency or gain code
     // changed (or the handle reached the top edge), else 0; crossovers 0.
-    int DragHandleTo(GraphPoint point);
+    int DragHandleTo(GraphPoint point) REQUIRES(g_DeviceLock);
     // Remembers where the edge being dragged was grabbed.
     void DragEdgeHandle(GraphPoint point);
     // Bandwidth (0.05 .. 3.00 octaves) from the x of the dragged edge.
-    int DragBandwidthEdge(GraphPoint point);
+    int DragBandwidthEdge(GraphPoint point) REQUIRES(g_DeviceLock);
     // Moves a crossover handle; a high-pass stays at or below the other
     // crossover's frequency, a low-pass at or above it (by the drag option).
     // 1 when the frequency was set, else 0.
-    int DragCrossoverHandle(GraphPoint point, int otherFreq);
+    int DragCrossoverHandle(GraphPoint point, int otherFreq) REQUIRES(g_DeviceLock);
 
     // The graph's state of the mouse over this filter's handles.
     struct Interaction {

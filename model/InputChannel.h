@@ -60,7 +60,7 @@ public:
     int IsGateDirty() const { return gateChanged_; }
     int IsThresholdDirty() const { return thresholdChanged_; }
     // Every mark := flag; every filter steps with it.
-    void SetAllDirty(int flag);
+    void SetAllDirty(int flag) REQUIRES(g_DeviceLock);
 
     // Items into the current image; with send set, the item's packet.
     PacketPtr WriteCrossoverItem(int send) REQUIRES(g_DeviceLock);
@@ -89,7 +89,7 @@ protected:
     // Polarity, on, delay and gain (0 while muted) into the basic item.
     PacketPtr WriteBasicCommon(int send) REQUIRES(g_DeviceLock);
     // Bands, basic values, crossover, gate and threshold; raises no mark.
-    void LoadCommon(const uint8_t* block);
+    void LoadCommon(const uint8_t* block) REQUIRES(g_DeviceLock);
 
     const Layout layout_;
     CChannelCurve curve_;

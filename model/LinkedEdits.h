@@ -6,6 +6,8 @@
 // builders read them on the link worker.
 #pragma once
 
+#include "model/DeviceLock.h"
+
 #include <vector>
 
 class CPresetModel;
@@ -55,7 +57,8 @@ struct BandFieldEdit {
         return changed == o.changed && phaseOff == o.phaseOff;
     }
 };
-BandFieldEdit EditBandFreqOrQ(COutputChannel& out, int band, BandEdit edit, int value);
+BandFieldEdit EditBandFreqOrQ(COutputChannel& out, int band, BandEdit edit,
+                              int value) REQUIRES_DEVICE_LOCK;
 
 // Copies only the edited field of band `band` of `source` to the same band of
 // each target; the targets keep their other values. A target's top band that
@@ -63,7 +66,7 @@ BandFieldEdit EditBandFreqOrQ(COutputChannel& out, int band, BandEdit edit, int 
 // a frequency edit, at 20 kHz after a Q edit. Bypass copies `bypass` (the
 // source band's state after its click).
 void CopyBandEdit(const COutputChannel& source, int band, BandEdit edit, int bypass,
-                  const std::vector<COutputChannel*>& targets);
+                  const std::vector<COutputChannel*>& targets) REQUIRES_DEVICE_LOCK;
 
 // The gain a band stores, as a code, whatever it reports while bypassed.
 int StoredGainCode(const CFilter& band);
@@ -73,18 +76,18 @@ int StoredGainCode(const CFilter& band);
 // reports 0 dB while it keeps its own); a phase top band becomes peaking at
 // the dragged frequency.
 void CopyDraggedBand(const COutputChannel& source, int band,
-                     const std::vector<COutputChannel*>& targets);
+                     const std::vector<COutputChannel*>& targets) REQUIRES_DEVICE_LOCK;
 
 enum class CrossoverEdit : int { Freq, Family, Slope };
 
 // Each target's high-pass (high) or low-pass takes the value as it is,
 // whatever its own other crossover.
 void CopyCrossoverEdit(bool high, CrossoverEdit edit, int value,
-                       const std::vector<COutputChannel*>& targets);
+                       const std::vector<COutputChannel*>& targets) REQUIRES_DEVICE_LOCK;
 
 // The phase kept in the output's top band: kPhaseOffValue makes it a plain
 // peaking band at 20 kHz again.
-void ApplyPhaseToTopBand(COutputChannel& out, int phase);
+void ApplyPhaseToTopBand(COutputChannel& out, int phase) REQUIRES_DEVICE_LOCK;
 
 // What switching every band of an output off (wanted 1) or back on (0) did.
 struct AllBypassStep {
@@ -94,9 +97,10 @@ struct AllBypassStep {
     // The output's state afterwards: 1 every band bypassed.
     int state = 0;
 };
-AllBypassStep SwitchAllBandsBypass(COutputChannel& out, int wanted);
+AllBypassStep SwitchAllBandsBypass(COutputChannel& out, int wanted) REQUIRES_DEVICE_LOCK;
 
 // Bypass-all spread over the current output's link group: the other members
 // take `option`. Returns the members, the current output included, in
 // order: the blocks to send.
-std::vector<int> ApplyAllBypassToGroup(const CPresetModel& data, int current, int option);
+std::vector<int> ApplyAllBypassToGroup(const CPresetModel& data, int current,
+                                       int option) REQUIRES_DEVICE_LOCK;

@@ -36,11 +36,11 @@ public:
     // Bands, then items 9, 10, 12, 11; the name is not written; no packet.
     void WriteAllItems() REQUIRES(g_DeviceLock);
     // From any block of this layout; raises no mark.
-    void LoadFromImageBlock(const uint8_t* block);
+    void LoadFromImageBlock(const uint8_t* block) REQUIRES(g_DeviceLock);
 
     std::string GetLevelText() const;
 
-    void Serialize(CArchive& ar);
+    void Serialize(CArchive& ar) REQUIRES(g_DeviceLock);
 
 private:
     std::array<uint8_t, 8> name_{};

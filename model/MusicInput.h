@@ -42,12 +42,12 @@ public:
     void SetGain(int code);
     void SetOn(int on);
     // Hands the mode to the bands. Marks item 31.
-    void SetEqMode(int mode);
+    void SetEqMode(int mode) REQUIRES(g_DeviceLock);
     int GetEqMode() const { return eqMode_; }
     // Marks item 33, also for an unchanged value.
     void SetNoiseGate(int code);
     // The channel-wide EQ bypass on the bands (not the crossover filters).
-    void SetFiltersOption(int on);
+    void SetFiltersOption(int on) REQUIRES(g_DeviceLock);
     int UpdateAllEqBypassed();
 
     void SetBasicDirty(int flag) { basicChanged_ = flag; }
@@ -62,10 +62,10 @@ public:
     TextFieldError WriteAllItems() REQUIRES(g_DeviceLock);
     // From any block of this layout, the name's bytes included (a new name
     // not yet written stays); no mark raised.
-    void LoadFromImageBlock(const uint8_t* block);
+    void LoadFromImageBlock(const uint8_t* block) REQUIRES(g_DeviceLock);
 
-    void Serialize(CArchive& ar);
-    void SetGraphRect(const GraphRect& plotArea);
+    void Serialize(CArchive& ar) REQUIRES(g_DeviceLock);
+    void SetGraphRect(const GraphRect& plotArea) REQUIRES(g_DeviceLock);
 
 private:
     CNameField name_{CNameField::Read::Text};

@@ -71,7 +71,7 @@ public:
     void SetOutputOn(uint8_t on);
     void SetPolarity(uint8_t polarity);
     // Hands the mode to the bands, not to the crossover filters.
-    void SetEqMode(uint8_t mode);
+    void SetEqMode(uint8_t mode) REQUIRES(g_DeviceLock);
     // Items 33..35: the mix levels of the input sources and the limiter's
     // attack and release, with their marks.
     COutputMixDynamics& MixDynamics() { return mixDynamics_; }
@@ -79,7 +79,7 @@ public:
 
     // --- Speaker type, set-up and flags -------------------------------------
     // The type and its default crossover (marked, so item 32 is sent).
-    void SetSpeakerType(int type);
+    void SetSpeakerType(int type) REQUIRES(g_DeviceLock);
     // The type and the high-pass drag option only.
     void SetSpeakerTypeKeepCrossover(int type);
     // Outputs 0..5 also switch their input of the source-selection group on.
@@ -93,12 +93,12 @@ public:
     int IsBasicDirty() const { return basicChanged_; }
     // Every item mark but the name's := flag, the source group's included;
     // every filter steps with it.
-    void SetAllDirty(int flag);
+    void SetAllDirty(int flag) REQUIRES(g_DeviceLock);
     // The channel-wide EQ bypass on every filter, crossovers included;
     // returns the filter count.
-    int SetFiltersOption(int on);
+    int SetFiltersOption(int on) REQUIRES(g_DeviceLock);
     int UpdateAllEqBypassed();
-    void CopyEqFrom(const COutputChannel& other);
+    void CopyEqFrom(const COutputChannel& other) REQUIRES(g_DeviceLock);
 
     // The system page's limiter and compressor values the model does not keep.
     CSystemPageDynamics& SystemPageDynamics() { return systemPageDynamics_; }
@@ -139,15 +139,15 @@ public:
     void WriteAllItems() REQUIRES(g_DeviceLock);
     // From any block of this layout (current image or a stored preset);
     // raises no mark.
-    void LoadFromImageBlock(const uint8_t* block);
-    void LoadBasicRecord(const uint8_t* record);
+    void LoadFromImageBlock(const uint8_t* block) REQUIRES(g_DeviceLock);
+    void LoadBasicRecord(const uint8_t* record) REQUIRES(g_DeviceLock);
     // Loaded values: the crossover is not marked.
-    void LoadCrossover(const uint8_t* record);
-    ItemRecord GetCrossoverRecord() const { return eq_.PackCrossover(); }
+    void LoadCrossover(const uint8_t* record) REQUIRES(g_DeviceLock);
+    ItemRecord GetCrossoverRecord() const REQUIRES(g_DeviceLock) { return eq_.PackCrossover(); }
 
     // --- Archive and curve --------------------------------------------------
-    void Serialize(CArchive& ar);
-    void SetGraphRect(const GraphRect& plotArea);
+    void Serialize(CArchive& ar) REQUIRES(g_DeviceLock);
+    void SetGraphRect(const GraphRect& plotArea) REQUIRES(g_DeviceLock);
     void UpdateCurve();
     void UpdateCurveOffset() { curve_.UpdateOffset(); }
     const CChannelCurve& GetCurve() const { return curve_; }

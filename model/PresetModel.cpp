@@ -86,7 +86,7 @@ TextFieldErrors CPresetModel::WriteAllToImage() {
 
 TextFieldErrors CPresetModel::TakeChangesIntoImage() {
     DeviceLockGuard lock(g_DeviceLock);
-    const auto settle = [](CEqualiser& eq) {
+    const auto settle = [](CEqualiser& eq) REQUIRES(g_DeviceLock) {
         for (int i = 0; i < eq.GetCount(); ++i)
             if (CFilter* f = eq.GetAt(i)) f->SettleAppliedFreq();
     };
@@ -114,7 +114,7 @@ namespace {
 // The marked elements [first, first + count) of an equaliser, each under its
 // own item, in the poller's order.
 void AddMarkedFilters(std::vector<PendingChange>& out, int group, int channel, const CEqualiser& eq,
-                      int count) {
+                      int count) REQUIRES(g_DeviceLock) {
     for (int j = 0; j < count; ++j) {
         const CFilter* f = eq.GetAt(j);
         if (!f->IsChanged()) continue;

@@ -9,6 +9,7 @@
 #include "features/connection/TransferWindow.h"
 #include "link/ViewRelay.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/link/SimFrames.h"
 #include "tests/platform/ScriptedFileChooser.h"
@@ -46,7 +47,7 @@ public:
         Connection().SetPopupRunner(
             [this](QMenu& menu, const QPoint& at) { return TrackConnectPopup(menu, at); });
         Outputs().SetMixPresetObserver([this](int output, int type) {
-            mixPresets.push_back({output, type, SessionSeam(Session()).QueuedCount()});
+            mixPresets.push_back({output, type, Seam(*this).QueuedCount()});
         });
     }
 
@@ -223,10 +224,10 @@ protected:
     }
     // Parks the link worker between exchanges so that the queue stands still.
     void SuspendWorker() {
-        SessionSeam(view->Session()).SuspendWorker();
-        ASSERT_TRUE(PumpUntil([this] { return !SessionSeam(view->Session()).IsWorkerAwake(); }));
+        Seam(*view).SuspendWorker();
+        ASSERT_TRUE(PumpUntil([this] { return !Seam(*view).IsWorkerAwake(); }));
     }
-    void ResumeWorker() { SessionSeam(view->Session()).ResumeWorker(); }
+    void ResumeWorker() { Seam(*view).ResumeWorker(); }
     // The view's transfer window (the connection's).
     CTransferWindow* Transfer() const { return view->Connection().TransferWindow(); }
 

@@ -16,6 +16,7 @@
 #include "pages/output/OutputPage.h"
 #include "pages/output/PhaseSettingsDialog.h"
 #include "tests/app/DeviceTestSupport.h"
+#include "tests/app/ViewSeam.h"
 
 #include <QFocusEvent>
 
@@ -280,8 +281,7 @@ TEST_F(OutputPageDeviceTest, BypassAllSendsEachOutputOfTheGroupOffItsBlockAndOnO
         // Queued in one piece: the queue empties once the device has answered its last
         // frame; the link asks for the status only with nothing else to send, so two
         // requests after that show that nothing more of the click is on its way.
-        ASSERT_TRUE(
-            PumpUntil([&] { return SessionSeam(view->Session()).QueuedCount() == 0; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return Seam(*view).QueuedCount() == 0; }, 10000));
         ASSERT_TRUE(StatusReadsAfter(2));
         std::vector<std::string> want;
         WithDeviceLock([&] {

@@ -12,6 +12,7 @@
 #include "features/presets/ScenePickerDialog.h"
 #include "model/PresetModel.h"
 #include "tests/app/DeviceTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QApplication>
@@ -205,8 +206,7 @@ protected:
     bool Settled(int ms = 20000) {
         return PumpUntil(
             [this] {
-                return !g_TransferRunning.load() &&
-                       SessionSeam(view->Session()).QueuedCount() == 0 &&
+                return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0 &&
                        !view->Data()->Requests().AnyAsked() && !view->Data()->HasPendingChanges() &&
                        Ready();
             },

@@ -16,6 +16,7 @@
 #include "platform/QtTranslations.h"
 #include "platform/Skin.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 #include "tools/bench/PaintLog.h"
 
@@ -58,7 +59,7 @@ TEST_F(ShellTest, OneFramelessWindowOfTheFixedSize) {
     EXPECT_EQ(view->geometry(), QRect(0, 0, 1283, 732));
     EXPECT_EQ(view->WindowDrag().Rect(), QRect(0, 0, 1283, 732));
     EXPECT_EQ(frame->ActiveView(), view);
-    EXPECT_TRUE(SessionSeam(view->Session()).IsAttached());
+    EXPECT_TRUE(Seam(*view).IsAttached());
 }
 
 TEST_F(ShellTest, RegistrationSwitchesEndTheProgramWithoutAWindow) {
@@ -524,8 +525,8 @@ TEST_F(ShellTest, MinimiseButtonMinimisesAndRestoringKeepsTheTitleAndRegion) {
 TEST_F(ShellTest, FirstConnectionAttemptAbout300msAfterTheInitialUpdate) {
     Start();
     EXPECT_TRUE(view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer));
-    EXPECT_FALSE(SessionSeam(view->Session()).IsProbeTicking());
-    ASSERT_TRUE(PumpUntil([&] { return SessionSeam(view->Session()).IsProbeTicking(); }, 8000));
+    EXPECT_FALSE(Seam(*view).IsProbeTicking());
+    ASSERT_TRUE(PumpUntil([&] { return Seam(*view).IsProbeTicking(); }, 8000));
     const qint64 attemptMs = view->sinceCreated.elapsed();
     // Not at once; the upper bound only catches a timer that never fires on
     // its own (a loaded machine or a sanitizer build is slow to start).
@@ -557,8 +558,8 @@ TEST_F(ShellTest, CloseButtonStopsTheLinkReleasesTheDeviceAndClosesTheWindow) {
     hid.Plug("/dev/hidraw-test", &device);
     Start();
     // A linked device: opened, marked as this copy's, the worker running.
-    ASSERT_TRUE(Seam(view->Session()).Opener().ConnectUsb());
-    ASSERT_TRUE(SessionSeam(view->Session()).HasWorker());
+    ASSERT_TRUE(Seam(*view).Opener().ConnectUsb());
+    ASSERT_TRUE(Seam(*view).HasWorker());
     ASSERT_TRUE(PumpUntil([&] { return hid.LastOpened("/dev/hidraw-test")->Writes() > 2; }));
     ASSERT_TRUE(app.Settings().Read("USB", "/dev/hidraw-test").has_value());
     ASSERT_NE(view->Connection().TransferWindow(), nullptr);
@@ -567,7 +568,7 @@ TEST_F(ShellTest, CloseButtonStopsTheLinkReleasesTheDeviceAndClosesTheWindow) {
     view->calls.clear();
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CLOSE);
     EXPECT_THAT(view->calls, ElementsAre("StopIo(0)", "UnmarkUsbDevice", "StopProbe(0)"));
-    EXPECT_FALSE(SessionSeam(view->Session()).HasWorker());
+    EXPECT_FALSE(Seam(*view).HasWorker());
     EXPECT_FALSE(app.Settings().Read("USB", "/dev/hidraw-test").has_value());
     EXPECT_EQ(view->Connection().TransferWindow(), nullptr);
     EXPECT_EQ(view->Connection().MonitorWindow(), nullptr);
@@ -583,20 +584,19 @@ TEST_F(ShellTest, TheViewsSessionRunsTheLinkOperationsOnTheEngine) {
     sim::SimDevice device;
     hid.Plug("/dev/hidraw-a", &device);
     Start();
-    EXPECT_EQ(Seam(view->Session()).Finder().FreeUsbDevices(),
-              std::vector<std::string>{"/dev/hidraw-a"});
-    EXPECT_TRUE(Seam(view->Session()).Opener().ConnectUsbPath("/dev/hidraw-a"));
+    EXPECT_EQ(Seam(*view).Finder().FreeUsbDevices(), std::vector<std::string>{"/dev/hidraw-a"});
+    EXPECT_TRUE(Seam(*view).Opener().ConnectUsbPath("/dev/hidraw-a"));
     EXPECT_EQ(g_UsbDevicePath, "/dev/hidraw-a");
-    EXPECT_TRUE(SessionSeam(view->Session()).IsUsbOpen());
+    EXPECT_TRUE(Seam(*view).IsUsbOpen());
     EXPECT_TRUE(view->IsConnected());
     // Messages the engine sends reach the view while StopIo waits.
-    SessionSeam(view->Session()).StopIo(true);
+    Seam(*view).StopIo(true);
     EXPECT_FALSE(view->IsConnected());
-    EXPECT_FALSE(SessionSeam(view->Session()).HasWorker());
-    Seam(view->Session()).Finder().UnmarkUsbDevice();
+    EXPECT_FALSE(Seam(*view).HasWorker());
+    Seam(*view).Finder().UnmarkUsbDevice();
     EXPECT_TRUE(app.Settings().ValueNames("USB").empty());
-    Seam(view->Session()).Closer().CloseCurrentLink();
-    EXPECT_FALSE(SessionSeam(view->Session()).IsUsbOpen());
+    Seam(*view).Closer().CloseCurrentLink();
+    EXPECT_FALSE(Seam(*view).IsUsbOpen());
 }
 
 TEST_F(ShellTest, ClosingWhileTheWorkerWaitsForTheViewDoesNotHang) {
@@ -607,11 +607,11 @@ TEST_F(ShellTest, ClosingWhileTheWorkerWaitsForTheViewDoesNotHang) {
     // The reply to this read is the first half of the output map, which the
     // worker sends to the view and waits for; this thread does not take it
     // before the user closes.
-    ASSERT_TRUE(Seam(view->Session()).Opener().ConnectUsb());
-    view->Session().Send(BuildSystemReadPacket(6, 0));
+    ASSERT_TRUE(Seam(*view).Opener().ConnectUsb());
+    SessionOf(*view).Send(BuildSystemReadPacket(6, 0));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CLOSE);
-    EXPECT_FALSE(SessionSeam(view->Session()).HasWorker());
+    EXPECT_FALSE(Seam(*view).HasWorker());
     EXPECT_THAT(view->messages, ::testing::Contains(WM_OUTPUT_MAP));
 }
 

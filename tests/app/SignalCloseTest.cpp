@@ -5,6 +5,7 @@
 // against the simulated device on 127.0.0.1.
 #include "link/HidTransport.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QDialog>
@@ -106,16 +107,15 @@ TEST_P(SignalCloseTest, ASignalClosesTheProgramAsItsCloseButtonDoes) {
     QTimer::singleShot(0, [&] {
         linked = PumpUntil(
             [&] {
-                return view && SessionSeam(view->Session()).HasWorker() && Marked() &&
-                       SessionSeam(view->Session()).IsProbeTicking() && watched.whileMarked > 2;
+                return view && Seam(*view).HasWorker() && Marked() &&
+                       Seam(*view).IsProbeTicking() && watched.whileMarked > 2;
             },
             10000);
         kill(getpid(), GetParam());
     });
     const auto quitting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&] {
         if (!view) return;
-        atQuit = {SessionSeam(view->Session()).HasWorker(),
-                  SessionSeam(view->Session()).IsProbeTicking(), Marked(),
+        atQuit = {Seam(*view).HasWorker(), Seam(*view).IsProbeTicking(), Marked(),
                   app.MainFrame()->isVisible()};
     });
     char name[] = "lumara";

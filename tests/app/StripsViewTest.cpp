@@ -15,6 +15,7 @@
 #include "pages/output/PositionButtons.h"
 #include "platform/Fonts.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QFontMetrics>
@@ -376,7 +377,7 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
             g_DeviceRecords.Bytes().sources[kSourceActiveByte] = static_cast<uint8_t>(c.input);
             g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = static_cast<uint8_t>(c.mix);
         }
-        SessionSeam(view->Session()).SetConnected(c.linked);
+        Seam(*view).SetConnected(c.linked);
         g_DeviceSynced = c.synced ? 1 : 0;
         view->Sources().UpdateMixSourceWarning();
         EXPECT_EQ(CSourcesFeature::MixSourceUnavailable(c.input, c.mix), c.unavailable ? 1 : 0);
@@ -385,7 +386,7 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
         EXPECT_EQ(look.font == CDropListButton::FontKind::StruckOut, c.struck);
         EXPECT_EQ(look.textColor == QColor(255, 0, 0), c.red);
     }
-    SessionSeam(view->Session()).SetConnected(false);
+    Seam(*view).SetConnected(false);
 }
 
 // The warning shows whole and leaves every other control of the window,
@@ -397,7 +398,7 @@ TEST_F(StripsViewTest, TheMixSourceWarningCoversNoOtherControl) {
         g_DeviceRecords.Bytes().sources[kSourceActiveByte] = 0;
         g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = 0;
     }
-    SessionSeam(view->Session()).SetConnected(true); // as with the device's data
+    Seam(*view).SetConnected(true); // as with the device's data
     view->Sources().UpdateMixSourceWarning();
     QWidget* badge = view->TopBar().StateButton(CTopBar::IDC_MIX_WARNING);
     ASSERT_TRUE(badge->isVisibleTo(view));
@@ -409,7 +410,7 @@ TEST_F(StripsViewTest, TheMixSourceWarningCoversNoOtherControl) {
         EXPECT_FALSE(badge->geometry().intersects(w->geometry())) << w->objectName().toStdString();
     }
     EXPECT_GT(others, 20);
-    SessionSeam(view->Session()).SetConnected(false);
+    Seam(*view).SetConnected(false);
 }
 
 // ---------------------------------------------------------------------------

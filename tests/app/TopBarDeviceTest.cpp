@@ -9,6 +9,7 @@
 #include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 #include "tests/app/DeviceTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 #include "tools/screenshot/snapshots/TopBarSnapshots.h"
 
@@ -135,8 +136,8 @@ TEST_F(TopBarDeviceTest, TheMixSourceWarningGoesWithALostLink) {
     EXPECT_EQ(list->text(), QStringLiteral("AUX")) << "the entry stays";
 
     device.SetSilent(false);
-    Seam(view->Session()).SetModuleReachable(true);
-    ASSERT_TRUE(Seam(view->Session()).Opener().NetConnect());
+    Seam(*view).SetModuleReachable(true);
+    ASSERT_TRUE(Seam(*view).Opener().NetConnect());
     ASSERT_TRUE(PumpUntil(
         [this] { return view->IsConnected() && DataShown(view, 2) && view->isEnabled(); }, 10000));
     EXPECT_TRUE(warning->isVisibleTo(view));
@@ -294,7 +295,7 @@ TEST_F(TopBarDeviceTest, ASpeakerTypeChoiceArrivesAsTheMapCommandsAndTheCrossove
     ASSERT_NE(strip, nullptr);
     COutputStrip::SetPopupChooser([](QMenu&, const QPoint&) { return 4100 + 19; }); // C-Tweeter
     SuspendWorker();
-    SessionSeam(view->Session()).DropQueue();
+    Seam(*view).DropQueue();
     const size_t first = device.FrameCount();
     strip->SpeakerTypeButton()->click();
     ASSERT_TRUE(PumpUntil([this] { return !view->mixPresets.empty(); }));
@@ -330,12 +331,12 @@ TEST_F(TopBarDeviceTest, AResetOfAGroupOfThreeSendsThreeBlocksBetweenMasterOffAn
             view->Data()->GetOut(o)->GetFilter(4)->SetGainCode(280);
     }
     SuspendWorker();
-    SessionSeam(view->Session()).DropQueue();
+    Seam(*view).DropQueue();
     view->Data()->Requests().Ask(SendRequest::MasterRecord, false);
     const size_t first = device.FrameCount();
     view->Outputs().ResetOutputEq(EqReset::Reset);
     std::vector<std::pair<int, int>> queued; // group, channel
-    SessionSeam(view->Session()).ForEachQueued([&](const CSendData& p) {
+    Seam(*view).ForEachQueued([&](const CSendData& p) {
         queued.push_back({p.GetData()[7], p.GetData()[8]});
     });
     EXPECT_EQ(queued, (std::vector<std::pair<int, int>>{{9, 5}, {4, 0}, {4, 3}, {4, 7}, {9, 5}}));

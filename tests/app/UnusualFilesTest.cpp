@@ -7,6 +7,7 @@
 #include "link/FirmwareStart.h"
 #include "platform/DesktopOpener.h"
 #include "tests/app/PresetTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/model/ModelFixture.h"
 #include "tests/model/UnusualPaths.h"
@@ -81,7 +82,7 @@ TEST_F(UnusualFilesTest, EveryReaderRefusesWhatIsNoFileAtOnceAndSaysWhy) {
          }},
         {"update file", "update.bin",
          [&](const UnusualPath& p) {
-             EXPECT_EQ(Seam(view->Session()).FirmwareStart().LoadUpdateFile(p.path),
+             EXPECT_EQ(Seam(*view).FirmwareStart().LoadUpdateFile(p.path),
                        UpdateFileResult::CannotOpen);
          },
          [](const UnusualPath& p, bool chinese) {

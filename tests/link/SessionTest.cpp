@@ -963,7 +963,7 @@ TEST_P(EditsLeftByAClosingLinkTest, AreAskedAboutAtTheNextConnectionAndYesDelive
     ConnectUsb();
     SilenceDevice();
     EditBehindAnUnansweredHead();
-    const ItemRecord band = data->GetOut(2)->GetEq().PackBand(5);
+    const ItemRecord band = WithDeviceLock([&] { return data->GetOut(2)->GetEq().PackBand(5); });
     EndLink(GetParam());
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
 

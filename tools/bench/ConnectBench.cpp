@@ -4,6 +4,7 @@
 // platform. The pacing floor is the number of exchanges x 5 ms (the worker
 // pauses that long after every exchange); the counter "floor_ratio" is the
 // time over that floor.
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 #include "tools/bench/ProgramOnSim.h"
 #include "tools/bench/QtBenchMain.h"
@@ -28,10 +29,10 @@ void BM_ConnectToDeviceDataComplete(benchmark::State& state) {
     double seconds = 0, floor = 0, exchanges = 0;
     for (auto _ : state) {
         view->done = false;
-        Seam(view->Session()).SetModuleReachable(true);
+        Seam(*view).SetModuleReachable(true);
         const size_t framesBefore = program.device.FrameCount();
         const auto start = ProgramOnSim<>::Clock::now();
-        if (!Seam(view->Session()).Opener().NetConnect()) {
+        if (!Seam(*view).Opener().NetConnect()) {
             state.SkipWithError("no connection");
             break;
         }

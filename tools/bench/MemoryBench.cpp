@@ -8,6 +8,7 @@
 // iteration is a new process started with --probe; the simulated device runs
 // inside it (its own memory is a few hundred kilobytes).
 #include "platform/Display.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 #include "tools/bench/LoopbackNet.h"
 #include "tools/bench/SelfProbe.h"
@@ -59,8 +60,8 @@ public:
 
     bool GoOnline() override {
         const int before = view_->loads;
-        Seam(view_->Session()).SetModuleReachable(true);
-        if (!Seam(view_->Session()).Opener().NetConnect()) return false;
+        Seam(*view_).SetModuleReachable(true);
+        if (!Seam(*view_).Opener().NetConnect()) return false;
         return WaitForData(before);
     }
     // The device is linked over the network already.

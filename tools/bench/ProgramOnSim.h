@@ -10,6 +10,7 @@
 #include "link/HidTransport.h"
 #include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 #include "tools/bench/LoopbackNet.h"
 #include "tools/sim/SimDevice.h"
@@ -83,8 +84,8 @@ public:
     // and the transfer window has gone (at most ms).
     bool Connect(int ms = 10000) {
         view->done = false;
-        Seam(view->Session()).SetModuleReachable(true);
-        if (!Seam(view->Session()).Opener().NetConnect()) return Fail("no connection");
+        Seam(*view).SetModuleReachable(true);
+        if (!Seam(*view).Opener().NetConnect()) return Fail("no connection");
         QElapsedTimer t;
         t.start();
         while (!view->done && t.elapsed() < ms)
@@ -102,7 +103,7 @@ public:
         {
             DeviceLockGuard lock(g_DeviceLock);
             for (int i = 0; i < n; ++i)
-                view->Session().Send(BuildItemPacket(kGroupStatus, 0, 0));
+                SessionOf(*view).Send(BuildItemPacket(kGroupStatus, 0, 0));
         }
         while (device.FrameCount() < first + static_cast<size_t>(n)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

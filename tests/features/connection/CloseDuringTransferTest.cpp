@@ -11,6 +11,7 @@
 #include "model/FrameBuilder.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/features/connection/CloseTestSupport.h"
 #include "tests/link/SessionSeam.h"
 
@@ -385,7 +386,7 @@ TEST_F(WholeDeviceLoadTest, ASecondSignalEndsTheWaitAtOnce) {
         [&] {
             kill(getpid(), SIGTERM);
             QTimer::singleShot(300, [&] {
-                closingAtSecond = view && Seam(view->Session()).CloseWait().IsClosing();
+                closingAtSecond = view && Seam(*view).CloseWait().IsClosing();
                 // Each frame now takes 2 s: a close that went on waiting
                 // would let the device take one after another.
                 device.SetReplyDelay(2000);
@@ -424,7 +425,7 @@ TEST_F(WholeDeviceLoadTest, ALinkThatFailsWhileTheCloseWaitsEndsItAtOnce) {
             kill(getpid(), SIGTERM);
             // Runs while the close waits (it draws meanwhile).
             QTimer::singleShot(100, [&] {
-                dropWhileClosing = view && Seam(view->Session()).CloseWait().IsClosing();
+                dropWhileClosing = view && Seam(*view).CloseWait().IsClosing();
                 connectionsAtDrop = server.Connections();
                 sinceDrop.start();
                 device.DropConnectionNext();

@@ -8,6 +8,7 @@
 #include "link/BacklogNote.h"
 #include "link/PresetTransfers.h"
 #include "tests/app/PresetTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QDir>
@@ -119,7 +120,7 @@ protected:
     QString File() { return Folder() + QStringLiteral("/car.jsah"); }
     // Once the note's writer has done what the running program asked of it.
     bool NoteKept() const {
-        if (view) SessionSeam(view->Session()).FlushNote();
+        if (view) Seam(*view).FlushNote();
         return QFileInfo::exists(QString::fromStdString(NoteFolder()) +
                                  QStringLiteral("/unfinished-transfer"));
     }
@@ -222,7 +223,7 @@ protected:
         }
         EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
         EXPECT_TRUE(NoteGone());
-        EXPECT_FALSE(Seam(view->Session()).Backlog().DeviceReportsMustWait());
+        EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
     }
 
     // The program in a process of its own, on this test's settings, note

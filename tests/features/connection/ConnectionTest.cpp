@@ -15,6 +15,7 @@
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 #include "tests/app/DeviceTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QFocusEvent>
@@ -157,7 +158,7 @@ TEST_F(DeviceTest, TheVersionDecidesWhetherTheDeviceIsKept) {
                 std::string(12, ' '));
             EXPECT_EQ(g_DeviceSynced.load(), 0);
             EXPECT_EQ(g_DeviceVariant.load(), 2);
-            EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
+            EXPECT_EQ(Seam(*view).QueuedCount(), 0);
             EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
             // Nothing of the full reads reached the device.
             const auto seen = device.Seen();
@@ -335,8 +336,7 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
         {"silent", [this] { device.SetSilent(true); }, [this] { device.SetSilent(false); }},
         {"connection dropped for good", [this] { server.Stop(); },
          [this] {
-             ASSERT_TRUE(
-                 server.Start(static_cast<uint16_t>(Seam(view->Session()).Finder().ModulePort())));
+             ASSERT_TRUE(server.Start(static_cast<uint16_t>(Seam(*view).Finder().ModulePort())));
          }},
     };
     for (const Case& c : cases) {
@@ -352,7 +352,7 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
         EXPECT_EQ(g_ConnectionKind.load(), 0);
         EXPECT_EQ(g_NetLinkUp.load(), 0);
         EXPECT_EQ(g_DeviceSynced.load(), 0);
-        EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
+        EXPECT_EQ(Seam(*view).QueuedCount(), 0);
         EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
         EXPECT_TRUE(view->TopBar().LinkStatus()->IsBlinking());
         EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), 8753u);
@@ -360,8 +360,7 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
 
         // The module's network goes (the probe forgets it) and comes back with the device.
         adapters.Set({});
-        ASSERT_TRUE(
-            PumpUntil([this] { return !Seam(view->Session()).Finder().IsModuleReachable(); }));
+        ASSERT_TRUE(PumpUntil([this] { return !Seam(*view).Finder().IsModuleReachable(); }));
         c.restore();
         adapters.Set({{"127.0.0.1", "255.0.0.0"}});
         ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 10000));
@@ -404,7 +403,7 @@ TEST_F(DeviceTest, ClosingTheProgramWhileTheLinkWaitsForTheOutputMapHandlerEndsC
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_DEVICE_VERSION) > 0; }, 10000));
     // Without the event loop the worker reads on and then waits in its send
     // of the first output-map half, which only this thread can take.
-    CDeviceSession& session = view->Session();
+    CDeviceSession& session = SessionOf(*view);
     ASSERT_TRUE(Eventually([&session] { return SessionSeam(session).RelayWaiting() > 0; }));
     EXPECT_EQ(view->Count(WM_OUTPUT_MAP), 0);
     view->OnCloseButton();
@@ -433,7 +432,7 @@ TEST_F(DeviceTest, TheConnectButtonClosesAnOpenLink) {
         g_LanguageFlag = c.language;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         EXPECT_FALSE(view->IsConnected());
-        EXPECT_FALSE(SessionSeam(view->Session()).HasWorker());
+        EXPECT_FALSE(Seam(*view).HasWorker());
         EXPECT_EQ(g_ConnectionKind.load(), 0);
         EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), c.picture);
         EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), c.text);
@@ -492,11 +491,11 @@ TEST_F(DeviceTest, TheConnectButtonOffersWhatCanBeOpened) {
         Start();
         ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
         // The probe stands still; the module counts as reachable or not.
-        Seam(view->Session()).Finder().StopWatchingModule(true);
+        Seam(*view).Finder().StopWatchingModule(true);
         for (int d = 0; d < c.devices; ++d)
             hid.Plug("/dev/hidraw" + std::to_string(d), &device);
         pinger.answers = c.network;
-        Seam(view->Session()).SetModuleReachable(c.network);
+        Seam(*view).SetModuleReachable(c.network);
         view->popupChoice = c.choice;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         if (c.popup.empty()) {
@@ -527,12 +526,12 @@ TEST_F(DeviceTest, UsbArrivalConnectsAndRemovalClosesTheLink) {
     ASSERT_TRUE(PumpUntil([this] { return FirstAttemptMade(); }));
     EXPECT_FALSE(view->IsConnected());
     hid.Plug("/dev/hidraw3", &device);
-    SessionSeam(view->Session()).OnUsbDeviceChange({HotplugEvent::Arrival, "/dev/hidraw3"});
+    Seam(*view).OnUsbDeviceChange({HotplugEvent::Arrival, "/dev/hidraw3"});
     EXPECT_EQ(g_ConnectionKind.load(), 1);
     ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
 
     hid.Unplug("/dev/hidraw3");
-    SessionSeam(view->Session()).OnUsbDeviceChange({HotplugEvent::Removal, "/dev/hidraw3"});
+    Seam(*view).OnUsbDeviceChange({HotplugEvent::Removal, "/dev/hidraw3"});
     EXPECT_FALSE(view->IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), 0);
     EXPECT_TRUE(g_UsbDevicePath.empty());
@@ -595,28 +594,28 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnected) {
     NetworkModuleAway();
     Start();
     view->SendCommand(2, 0);
-    view->Session().SendPresetSelect(3);
-    view->Session().SendOutputMap(0, 1);
-    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
+    SessionOf(*view).SendPresetSelect(3);
+    SessionOf(*view).SendOutputMap(0, 1);
+    EXPECT_EQ(Seam(*view).QueuedCount(), 0);
     // Mode 0 still gives output 4 the type held for it, with that type's crossover.
     view->Data()->SpeakerTypes().SetOutputByte(4, 3); // FL-Woofer
-    view->Session().SendOutputMap(4, 0);
+    SessionOf(*view).SendOutputMap(4, 0);
     EXPECT_EQ(view->Data()->GetOut(4)->GetSpeakerType(), 3);
-    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
+    EXPECT_EQ(Seam(*view).QueuedCount(), 0);
     // A frame that changes nothing the window keeps (the resynchronisation
     // request) is not kept either.
     view->RequestDataResync();
-    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
+    EXPECT_EQ(Seam(*view).QueuedCount(), 0);
     // The map changed without a link: the connection asks about it; the
     // device's data is taken here.
     CMessageBox::SetResponder([this](const CMessageBox::Shown& shown) {
         boxes.push_back(shown);
         return shown.buttons.size() > 1 ? CMessageBox::Action::Cancel : CMessageBox::Action::Ok;
     });
-    ASSERT_TRUE(server.Start(static_cast<uint16_t>(Seam(view->Session()).Finder().ModulePort())));
+    ASSERT_TRUE(server.Start(static_cast<uint16_t>(Seam(*view).Finder().ModulePort())));
     pinger.answers = true;
-    Seam(view->Session()).SetModuleReachable(true);
-    EXPECT_TRUE(Seam(view->Session()).Opener().NetConnect());
+    Seam(*view).SetModuleReachable(true);
+    EXPECT_TRUE(Seam(*view).Opener().NetConnect());
     ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
     EXPECT_EQ(boxes.size(), 1u);
     for (const auto& f : device.Seen())
@@ -626,18 +625,17 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnected) {
 TEST_F(DeviceTest, ConnectedSendersQueueTheirFramesTogether) {
     StartConnected();
     SuspendWorker();
-    ASSERT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
+    ASSERT_EQ(Seam(*view).QueuedCount(), 0);
     g_DeviceRecords.Bytes().master[6] = 1;
-    Seam(view->Session()).Transfers().SendMuted(WindowStep::OutputEqReset, 0, [&] {
-        EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0);
-    });
+    Seam(*view).Transfers().SendMuted(WindowStep::OutputEqReset, 0,
+                                      [&] { EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0); });
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
-    view->Session().SendPresetSelect(3);
-    view->Session().SendOutputMap(2, 0);
+    SessionOf(*view).SendPresetSelect(3);
+    SessionOf(*view).SendOutputMap(2, 0);
     view->SendCommand(8, 0);
     view->SendCommand(999, 0);                                      // no such record: nothing
     std::vector<std::tuple<int, int, std::vector<uint8_t>>> queued; // channel, item, payload
-    SessionSeam(view->Session()).ForEachQueued([&](const CSendData& p) {
+    Seam(*view).ForEachQueued([&](const CSendData& p) {
         const uint8_t* d = p.GetData();
         queued.emplace_back(d[8], d[9], std::vector<uint8_t>(d + 14, d + p.GetLength() - 2));
     });
@@ -673,14 +671,12 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapB[0], 0);
     EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 1); // kept when asked to
     std::vector<int> queued;
-    SessionSeam(view->Session()).ForEachQueued([&](const CSendData& p) {
-        queued.push_back(p.GetData()[8]);
-    });
+    Seam(*view).ForEachQueued([&](const CSendData& p) { queued.push_back(p.GetData()[8]); });
     EXPECT_EQ(queued, (std::vector<int>{6, 7}));
     // A clean map sends nothing; without keep the L/R link goes off.
-    SessionSeam(view->Session()).DropQueue();
+    Seam(*view).DropQueue();
     view->Outputs().ApplyMapFromDevice(0);
-    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
+    EXPECT_EQ(Seam(*view).QueuedCount(), 0);
     EXPECT_EQ(view->Data()->LinkSwitches().lrLinkOn, 0);
     ResumeWorker();
 }
@@ -707,9 +703,8 @@ TEST_F(DeviceTest, TheLongCommandOverTheNetworkEndsTheLinkAtTheFactoryAddress) {
     EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 110);
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_LONG_COMMAND_DONE) > 0; }, 10000));
     EXPECT_FALSE(view->IsConnected());
-    EXPECT_FALSE(Seam(view->Session()).Finder().IsModuleReachable());
-    EXPECT_EQ(DeviceAddress() + ":" + std::to_string(Seam(view->Session()).Finder().ModulePort()),
-              address);
+    EXPECT_FALSE(Seam(*view).Finder().IsModuleReachable());
+    EXPECT_EQ(DeviceAddress() + ":" + std::to_string(Seam(*view).Finder().ModulePort()), address);
     EXPECT_THAT(BoxTexts(), ElementsAreArray({"Connection failure!"}));
     // The device took the command once.
     int taken = 0;
@@ -736,8 +731,8 @@ protected:
         pinger.answers = false;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_FALSE(view->IsConnected());
-        Seam(view->Session()).Finder().StopWatchingModule(true);
-        Seam(view->Session()).SetModuleReachable(false);
+        Seam(*view).Finder().StopWatchingModule(true);
+        Seam(*view).SetModuleReachable(false);
     }
     // A gain typed into band 5 of output 2 (the field then gives up the focus).
     void EditBand() {
@@ -765,7 +760,7 @@ protected:
     // the window's preset went first).
     void Reconnect(int names = 2) {
         pinger.answers = true;
-        Seam(view->Session()).SetModuleReachable(true);
+        Seam(*view).SetModuleReachable(true);
         mark = device.FrameCount();
         const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
@@ -882,11 +877,12 @@ TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndSentByteForBy
     EditBand(); // while the window is still connected
     EXPECT_EQ(g_UnsentEdits.load(), 0);
     ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 20000));
-    Seam(view->Session()).Finder().StopWatchingModule(true);
-    Seam(view->Session()).SetModuleReachable(false);
+    Seam(*view).Finder().StopWatchingModule(true);
+    Seam(*view).SetModuleReachable(false);
     ASSERT_NE(BandOnDevice(), 245);
     // What the window packs for the band, as the device must hold it.
-    const ItemRecord band = view->Data()->GetOut(2)->GetEq().PackBand(5);
+    const ItemRecord band =
+        WithDeviceLock([&] { return view->Data()->GetOut(2)->GetEq().PackBand(5); });
 
     device.SetSilent(false);
     Answer(true);
@@ -954,19 +950,19 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
         return CMessageBox::Action::Ok;
     });
     pinger.answers = true;
-    Seam(view->Session()).SetModuleReachable(true);
+    Seam(*view).SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil([&] { return questions == 1 && !view->IsConnected(); }, 20000));
-    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
+    EXPECT_EQ(Seam(*view).QueuedCount(), 0);
     EXPECT_EQ(BandOnDevice(), deviceGain);
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
     EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 59);
 
     // The device is back: the next connection asks again, and YES sends them.
     pinger.answers = false;
-    Seam(view->Session()).Finder().StopWatchingModule(true);
-    Seam(view->Session()).SetModuleReachable(false);
-    ASSERT_TRUE(server.Start(static_cast<uint16_t>(Seam(view->Session()).Finder().ModulePort())));
+    Seam(*view).Finder().StopWatchingModule(true);
+    Seam(*view).SetModuleReachable(false);
+    ASSERT_TRUE(server.Start(static_cast<uint16_t>(Seam(*view).Finder().ModulePort())));
     Answer(true);
     Reconnect(3);
     EXPECT_EQ(questions, 1);
@@ -981,7 +977,7 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     EditOffline();
     device.SetVersion("VELK-XV1.00");
     pinger.answers = true;
-    Seam(view->Session()).SetModuleReachable(true);
+    Seam(*view).SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil(
         [this] { return view->Count(WM_DEVICE_VERSION) >= 2 && !view->IsConnected(); }, 20000));
@@ -989,8 +985,8 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
 
     pinger.answers = false;
-    Seam(view->Session()).Finder().StopWatchingModule(true);
-    Seam(view->Session()).SetModuleReachable(false);
+    Seam(*view).Finder().StopWatchingModule(true);
+    Seam(*view).SetModuleReachable(false);
     device.SetVersion("VELK-FV1.00");
     Answer(true);
     Reconnect(3);

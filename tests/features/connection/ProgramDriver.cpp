@@ -11,6 +11,7 @@
 #include "controls/MessageBox.h"
 #include "features/presets/PresetsFeature.h"
 #include "model/Globals.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/LinkTestSupport.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/platform/ScriptedFileChooser.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
         auto* poll = new QTimer(view);
         QObject::connect(poll, &QTimer::timeout, view, [view, poll] {
             if (!g_DeviceSynced.load() || g_TransferRunning.load() || !view->isEnabled() ||
-                SessionSeam(view->Session()).QueuedCount() != 0)
+                Seam(*view).QueuedCount() != 0)
                 return;
             poll->stop();
             view->Presets().OnFileCommand(CPresetsFeature::ID_FILE_LOAD_ALL_PRESETS);

@@ -16,6 +16,7 @@
 #include "model/RenameMarks.h"
 #include "model/SpeakerTypes.h"
 #include "tests/app/DeviceTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QFile>
@@ -131,15 +132,12 @@ protected:
         StartConnected();
         // The stored presets read whole, as for a whole-device file: the
         // writes of a whole-device transfer go out without reads first.
-        Seam(view->Session()).Transfers().ReadAllPresetsForFile({});
+        Seam(*view).Transfers().ReadAllPresetsForFile({});
         ASSERT_TRUE(PumpUntil(
-            [this] {
-                return !g_TransferRunning.load() && SessionSeam(view->Session()).QueuedCount() == 0;
-            },
-            20000));
+            [this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; }, 20000));
         ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown(); }));
         SuspendWorker();
-        ASSERT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
+        ASSERT_EQ(Seam(*view).QueuedCount(), 0);
         seenBefore = device.Seen().size();
         g_DeviceRecords.Bytes().master[6] = 1;
     }
@@ -181,7 +179,7 @@ TEST_F(TransferTest, StoringAPresetWithoutTheModelMutesTheMasterAround16Blocks) 
     want.push_back(Block(3, 4, 11, 16, 1));
     want.push_back(Sys(97, 0, {0, 3}));
     want.push_back(Sys(5, 0, {60, 0, 0, 55, 0, 0, 1}));
-    const auto queued = Snapshot(view->Session());
+    const auto queued = Snapshot(SessionOf(*view));
     ExpectQueued(queued, want);
     EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 16);
     EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 16);
@@ -216,7 +214,7 @@ TEST_F(TransferTest, StoringAPresetFromTheModelNamesItCurrentWithoutMuting) {
         want.push_back(Block(2, 4, o, 7 + o));
     want.push_back(Block(2, 4, 11, 18, 1));
     want.push_back(Sys(97, 0, {0, 2}));
-    const auto queued = Snapshot(view->Session());
+    const auto queued = Snapshot(SessionOf(*view));
     ExpectQueued(queued, want);
     EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 18);
     RunTransfer(queued);
@@ -257,7 +255,7 @@ TEST_F(TransferTest, StoringAllPresetsSends139PacketsAnd118ProgressSteps) {
     }
     want.push_back(Sys(2));
     want.push_back(Sys(5, 0, {60, 0, 0, 55, 0, 0, 1}));
-    const auto queued = Snapshot(view->Session());
+    const auto queued = Snapshot(SessionOf(*view));
     ASSERT_EQ(queued.size(), 139u);
     ExpectQueued(queued, want);
     EXPECT_EQ(p, 118);
@@ -274,7 +272,7 @@ TEST_F(TransferTest, StoringAllPresetsSends139PacketsAnd118ProgressSteps) {
 
 TEST_F(TransferTest, LoadingAStoredPresetMakesItCurrentAndReadsItBack) {
     SetUpTransfer();
-    Seam(view->Session()).Transfers().LoadDevicePreset(4);
+    Seam(*view).Transfers().LoadDevicePreset(4);
     EXPECT_EQ(g_DeviceSynced.load(), 0);
     std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0})};
     for (int i = 0; i < 4; ++i)
@@ -284,7 +282,7 @@ TEST_F(TransferTest, LoadingAStoredPresetMakesItCurrentAndReadsItBack) {
     want.push_back(Read(4, 4, 11, 0, 15, 2));
     want.push_back(SysP(0, 0, 15));
     want.push_back(Sys(5, 0, {60, 0, 0, 55, 0, 0, 1}));
-    const auto queued = Snapshot(view->Session());
+    const auto queued = Snapshot(SessionOf(*view));
     ExpectQueued(queued, want);
     EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 15);
     EXPECT_EQ(g_DeviceRecords.Bytes().presetSelect[0], 4);
@@ -316,14 +314,11 @@ TEST_F(TransferTest, AfterARecallTheNextConnectionKeepsTheRecalledName) {
     ResumeWorker();
     ASSERT_TRUE(view->Presets().LoadOrSaveScene(true, 2).empty());
     ASSERT_TRUE(PumpUntil(
-        [this] {
-            return !g_TransferRunning.load() && SessionSeam(view->Session()).QueuedCount() == 0;
-        },
-        20000));
+        [this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; }, 20000));
     ASSERT_TRUE(view->Connection().ToggleConnection() == false);
     const int loads = view->Count(WM_DEVICE_DATA_DONE);
     const size_t first = device.FrameCount();
-    Seam(view->Session()).SetModuleReachable(true);
+    Seam(*view).SetModuleReachable(true);
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     ASSERT_TRUE(view->Connection().ToggleConnection());
     ASSERT_TRUE(
@@ -382,8 +377,8 @@ TEST_P(ShortWholeDeviceFileTest, WritesOnlyThePresetsItHolds) {
     ASSERT_TRUE(view->Presets().LoadAllPresetsFile());
     ASSERT_TRUE(PumpUntil(
         [this] {
-            return !g_TransferRunning.load() && SessionSeam(view->Session()).QueuedCount() == 0 &&
-                   Seam(view->Session()).CloseWait().IsEmpty();
+            return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0 &&
+                   Seam(*view).CloseWait().IsEmpty();
         },
         20000));
     const sim::DeviceMemory got = device.Memory();
@@ -464,7 +459,7 @@ TEST_F(TransferTest, DuringATransferEverySkinnedControlLooksDisabled) {
     EXPECT_GT(enabled.size(), 30u);
     EXPECT_THAT(blank, ::testing::IsEmpty());
     EXPECT_THAT(unchanged, ::testing::IsEmpty());
-    RunTransfer(Snapshot(view->Session()));
+    RunTransfer(Snapshot(SessionOf(*view)));
 }
 
 TEST_F(TransferTest, ReadingAllPresetsForAFileWritesTheFileWhenTheLastBlockArrives) {
@@ -481,7 +476,7 @@ TEST_F(TransferTest, ReadingAllPresetsForAFileWritesTheFileWhenTheLastBlockArriv
         for (int o = 0; o < 12; ++o)
             want.push_back(Read(n, 4, o, 0x77, p++, n == 6 && o == 11 ? 2 : 0));
     }
-    const auto queued = Snapshot(view->Session());
+    const auto queued = Snapshot(SessionOf(*view));
     ExpectQueued(queued, want);
     EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 96);
     RunTransfer(queued);
@@ -582,9 +577,9 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
         SCOPED_TRACE(c.what);
         boxes.clear();
         lockFree.clear();
-        SessionSeam(view->Session()).DropQueue();
+        Seam(*view).DropQueue();
         c.act();
-        queued = Snapshot(view->Session());
+        queued = Snapshot(SessionOf(*view));
         EXPECT_EQ(BoxTexts(), c.texts);
         for (size_t i = 0; i < boxes.size(); ++i) {
             EXPECT_EQ(Text(boxes[i].caption), "Quellmark");
@@ -623,7 +618,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     for (int n = 1; n <= 6; ++n)
         StoredPreset(n)[kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
     view->Connection().SendPresetsToDevice(kAllPresetBits);
-    ASSERT_EQ(SessionSeam(view->Session()).QueuedCount(), 139);
+    ASSERT_EQ(Seam(*view).QueuedCount(), 139);
     ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return TakenSince().size() >= 40; }, 20000));
     device.SetSilent(true);
@@ -643,17 +638,16 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
         return inner(box);
     };
     adapters.Set({});
-    ASSERT_TRUE(PumpUntil([this] { return !Seam(view->Session()).Finder().IsModuleReachable(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !Seam(*view).Finder().IsModuleReachable(); }));
     device.SetSilent(false);
     adapters.Set({{"127.0.0.1", "255.0.0.0"}});
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 20000));
-    ASSERT_TRUE(
-        PumpUntil([this] { return SessionSeam(view->Session()).QueuedCount() == 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([this] { return Seam(*view).QueuedCount() == 0; }, 20000));
     ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }, 10000));
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     EXPECT_EQ(mutedBehindTheQuestion, std::optional<bool>(true));
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
-    EXPECT_FALSE(Seam(view->Session()).Backlog().DeviceReportsMustWait());
+    EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
     const std::string question = "A whole-device file load was cut short.\n" + KeptFrom() +
                                  "\nThe cut left this device's master off: YES and NO both "
                                  "switch it back as it was.\nSend it to the device again?\n(NO: "
@@ -677,12 +671,9 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     // A transfer that completes leaves nothing for the next connection.
     view->Connection().SendPresetToDevice(0, false);
     ASSERT_TRUE(PumpUntil(
-        [this] {
-            return !g_TransferRunning.load() && SessionSeam(view->Session()).QueuedCount() == 0;
-        },
-        20000));
-    EXPECT_FALSE(Seam(view->Session()).Backlog().DeviceReportsMustWait());
-    Seam(view->Session()).Closer().Disconnect();
+        [this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; }, 20000));
+    EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
+    Seam(*view).Closer().Disconnect();
     const size_t asked = boxes.size();
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 3); }, 20000));
@@ -706,7 +697,7 @@ TEST_F(TransferTest, TransfersWhileNotConnected) {
         {"store as preset 3", [this] { view->Connection().SendPresetToDevice(3, true); }, true},
         {"store as current", [this] { view->Connection().SendPresetToDevice(0, false); }, false},
         {"store all", [this] { view->Connection().SendPresetsToDevice(kAllPresetBits); }, false},
-        {"load preset 2", [this] { Seam(view->Session()).Transfers().LoadDevicePreset(2); }, true},
+        {"load preset 2", [this] { Seam(*view).Transfers().LoadDevicePreset(2); }, true},
         {"read all for a file", [this] { view->Presets().SaveAllDevicePresetsToFile(); }, true},
         {"output block", [this] { view->Connection().SendOutputBlock(3); }, false},
         {"input block", [this] { view->Inputs().SendInputChannelBlock(1); }, false},
@@ -717,7 +708,7 @@ TEST_F(TransferTest, TransfersWhileNotConnected) {
         SCOPED_TRACE(c.what);
         boxes.clear();
         c.act();
-        EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
+        EXPECT_EQ(Seam(*view).QueuedCount(), 0);
         EXPECT_EQ(g_TransferRunning.load(), 0);
         EXPECT_EQ(BoxTexts(), c.message ? std::vector<std::string>{"Connection failure!"}
                                         : std::vector<std::string>{});
@@ -755,7 +746,7 @@ TEST_F(TransferTest, AChannelBlockGoesOutWithTheChannelSwitchedOffAroundIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.act();
-        const auto queued = Snapshot(view->Session());
+        const auto queued = Snapshot(SessionOf(*view));
         ExpectQueued(queued, c.want);
         // The channel is on again in the model and nothing is left marked.
         EXPECT_EQ(view->Data()->GetOut(5)->GetOutputOn(), 1);
@@ -765,7 +756,7 @@ TEST_F(TransferTest, AChannelBlockGoesOutWithTheChannelSwitchedOffAroundIt) {
         if (c.want.size() > 1) {
             EXPECT_NE(queued.front().raw, queued.back().raw);
         }
-        SessionSeam(view->Session()).DropQueue();
+        Seam(*view).DropQueue();
     }
     EXPECT_FALSE(Transfer()->IsShown());
     ResumeWorker();

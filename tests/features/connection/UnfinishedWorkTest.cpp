@@ -10,6 +10,7 @@
 #include "link/NoteKeeper.h"
 #include "model/ModelLock.h"
 #include "model/UserFiles.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/features/connection/CloseTestSupport.h"
 #include "tests/link/NoteFiles.h"
 #include "tests/link/SessionSeam.h"
@@ -156,7 +157,7 @@ TEST_F(UnfinishedWorkTest, DataNoLongerAStoredPresetIsNumberedZeroOnTheDevice) {
     const auto reconnect = [&](bool yes) {
         const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
         answer = AnswerQuestion(yes);
-        Seam(view->Session()).SetModuleReachable(true);
+        Seam(*view).SetModuleReachable(true);
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads); }, 20000));
         ASSERT_TRUE(Settled());
@@ -416,7 +417,7 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
                    (f.channel == kRecordMaster || f.channel == kRecordTransferMarker ||
                     f.channel == kRecordPresetSelect);
     EXPECT_EQ(written, 0);
-    EXPECT_FALSE(Seam(view->Session()).Backlog().DeviceReportsMustWait());
+    EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
     ASSERT_TRUE(NoteKept());
     BacklogNote note;
     ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);

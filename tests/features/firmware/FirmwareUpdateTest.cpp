@@ -8,6 +8,7 @@
 #include "features/firmware/FirmwareUpdateDialog.h"
 #include "platform/FileChooser.h"
 #include "tests/app/DeviceTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/FirmwareTestSupport.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/link/UpdateFiles.h"
@@ -86,7 +87,7 @@ TEST_F(FirmwareUpdateTest, TheUserPicksTheFileStartsOverUsbAndQuitsWhenItIsDone)
         ASSERT_TRUE(PumpUntil([&] { return BoxSaid("Update successfully"); }, 60000));
         ASSERT_TRUE(PumpUntil(
             [&] { return dialog.Tip()->text() == QStringLiteral("Update successfully"); }));
-        total = Seam(view->Session()).Firmware().Steps().StepTotal();
+        total = Seam(*view).Firmware().Steps().StepTotal();
         ASSERT_TRUE(PumpUntil([&] { return dialog.Progress()->GetPos() == total; }));
         EXPECT_EQ(dialog.Progress()->PercentText(), QStringLiteral("100 %"));
         dialog.CancelButton()->click(); // "Quit"
@@ -112,7 +113,7 @@ TEST_F(FirmwareUpdateTest, TheUserPicksTheFileStartsOverUsbAndQuitsWhenItIsDone)
     EXPECT_FALSE(view->IsConnected());
     EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
     EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
-    EXPECT_FALSE(Seam(view->Session()).Firmware().Display().HasDisplay());
+    EXPECT_FALSE(Seam(*view).Firmware().Display().HasDisplay());
     EXPECT_EQ(view->Settings().UpdateFile(), path);
 }
 

@@ -6,6 +6,7 @@
 #include "controls/grid/GridCtrl.h"
 #include "features/presets/MachinePresetDialog.h"
 #include "tests/app/PresetTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QFontMetrics>
@@ -94,9 +95,8 @@ protected:
     bool TransferDone(CMachinePresetDialog& d) {
         return PumpUntil(
             [&] {
-                return !g_TransferRunning.load() &&
-                       SessionSeam(view->Session()).QueuedCount() == 0 && !Transfer()->IsShown() &&
-                       d.isEnabled();
+                return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0 &&
+                       !Transfer()->IsShown() && d.isEnabled();
             },
             20000);
     }

@@ -13,6 +13,7 @@
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 #include "tests/app/PresetTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/model/ModelFixture.h"
 
@@ -92,7 +93,11 @@ protected:
             view->Data()->GetOut(3)->GetFilter(5)->SetGainCode(static_cast<int16_t>(gainCode));
         }
         ASSERT_TRUE(PumpUntil(
-            [&] { return view->Data()->GetOut(3)->GetFilter(5)->IsChanged() == 0; }, 15000));
+            [&] {
+                DeviceLockGuard lock(g_DeviceLock); // the poller clears the mark
+                return view->Data()->GetOut(3)->GetFilter(5)->IsChanged() == 0;
+            },
+            15000));
         // The rename to "Custom" takes a few rounds between the poller and the view.
         ASSERT_TRUE(PumpUntil(
             [&] {
@@ -240,7 +245,7 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileLoadedWhileNotConnectedStillReloads
     WaitForLockState();
     EXPECT_EQ(view->Data()->GetOut(3)->GetFilter(5)->GetGainCode(), gain);
     EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Base");
-    EXPECT_EQ(SessionSeam(view->Session()).QueuedCount(), 0);
+    EXPECT_EQ(Seam(*view).QueuedCount(), 0);
     EXPECT_TRUE(boxes.empty());
 }
 

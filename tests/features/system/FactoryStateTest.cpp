@@ -16,6 +16,7 @@
 #include "pages/leveldelay/LevelDelayPage.h"
 #include "pages/output/OutputPage.h"
 #include "tests/app/PresetTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QTest>
@@ -47,7 +48,7 @@ protected:
     void Reconnect() {
         const int loads = view->Count(WM_DEVICE_DATA_DONE);
         ASSERT_FALSE(view->Connection().ToggleConnection());
-        Seam(view->Session()).SetModuleReachable(true);
+        Seam(*view).SetModuleReachable(true);
         view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
         ASSERT_TRUE(view->Connection().ToggleConnection());
         ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1); }, 10000));
@@ -253,7 +254,7 @@ TEST_P(FactoryResetTest, TheWindowShowsTheDevicesFactoryDataOnceTheResetIsAnswer
     EXPECT_EQ(view->Data()->SpeakerTypes().OutputByte(0), 6);
     EXPECT_EQ(Text(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->text()), "");
     EXPECT_EQ(device.Image(), factory.Image());
-    EXPECT_FALSE(Seam(view->Session()).Backlog().DeviceReportsMustWait());
+    EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
 }
 
 std::string ResetRoadName(const ::testing::TestParamInfo<ResetRoad>& info) {

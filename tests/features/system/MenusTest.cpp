@@ -29,6 +29,7 @@
 #include "platform/DesktopOpener.h"
 #include "platform/FileChooser.h"
 #include "tests/app/DeviceTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QAction>
@@ -658,10 +659,10 @@ TEST_F(MenusTest, TheFactoryResetGoesOutOnlyWhenConnected) {
     EXPECT_EQ(frames[0].raw, RequestFrame(0xA1, 0, 9, kRecordFactoryReset, 0));
 
     ASSERT_FALSE(menuView->Connection().ToggleConnection());
-    const int queued = SessionSeam(menuView->Session()).QueuedCount();
+    const int queued = Seam(*menuView).QueuedCount();
     boxes.clear();
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
-    EXPECT_EQ(SessionSeam(menuView->Session()).QueuedCount(), queued);
+    EXPECT_EQ(Seam(*menuView).QueuedCount(), queued);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].text), "No connection can be opened");
     EXPECT_EQ(boxes[0].autoCloseMs, 2000);
@@ -779,7 +780,7 @@ TEST_F(MapResetTest, CancelChangesNothing) {
     StartAlone();
     LinkOutputs();
     const std::vector<int> types = Types();
-    const int queued = SessionSeam(menuView->Session()).QueuedCount();
+    const int queued = Seam(*menuView).QueuedCount();
     for (bool closeBox : {false, true}) {
         if (closeBox)
             play = [](QDialog& d) { d.close(); };
@@ -787,7 +788,7 @@ TEST_F(MapResetTest, CancelChangesNothing) {
             Answer(COutputMapResetPrompt::kCancel);
         Press(CTopBar::IDC_MAP_RESET);
         EXPECT_EQ(Types(), types);
-        EXPECT_EQ(SessionSeam(menuView->Session()).QueuedCount(), queued);
+        EXPECT_EQ(Seam(*menuView).QueuedCount(), queued);
         EXPECT_EQ(WithDeviceLock([] { return g_LinkKey[3]; }), 5);
         EXPECT_EQ(menuView->Data()->LinkSwitches().lrLinkOn, 1);
         EXPECT_EQ(menuView->TopBar().StateButton(CTopBar::IDC_LR_LINK)->GetCheck(), 1);

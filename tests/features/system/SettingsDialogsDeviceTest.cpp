@@ -11,6 +11,7 @@
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
 #include "tests/app/PresetTestSupport.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST_F(SettingsDialogDeviceTest,
     ASSERT_NE(Transfer(), nullptr);
     EXPECT_FALSE(Transfer()->IsShown());
     Mark();
-    Seam(view->Session()).Transfers().LoadDevicePreset(3);
+    Seam(*view).Transfers().LoadDevicePreset(3);
     EXPECT_TRUE(Transfer()->IsShown());
     EXPECT_EQ(Transfer()->Progress()->GetPos(), 0);
     int furthest = 0;
@@ -96,7 +97,7 @@ TEST_F(SettingsDialogDeviceTest, TheUsbButtonDisconnectsAndConnectsAgain) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.toStdString(), "Connection failure!");
     // The next click connects: the button goes on.
-    Seam(view->Session()).SetModuleReachable(true);
+    Seam(*view).SetModuleReachable(true);
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     usb->click();
     EXPECT_TRUE(view->IsConnected());
@@ -146,10 +147,10 @@ TEST_F(SettingsDialogDeviceTest, TheAdvancedSettingsShowAndSetThePortTheLinkConn
     ASSERT_NO_FATAL_FAILURE(StartSettled());
     CAdvancedSettingsDialog dlg(&view->System(), view);
     OpenOnView(dlg);
-    EXPECT_EQ(dlg.PortEdit()->text().toInt(), Seam(view->Session()).Finder().ModulePort());
+    EXPECT_EQ(dlg.PortEdit()->text().toInt(), Seam(*view).Finder().ModulePort());
     dlg.PortEdit()->setText(QStringLiteral("9000"));
     ASSERT_TRUE(dlg.OnApply());
-    EXPECT_EQ(Seam(view->Session()).Finder().ModulePort(), 9000);
+    EXPECT_EQ(Seam(*view).Finder().ModulePort(), 9000);
 }
 
 TEST_F(SettingsDialogDeviceTest, AnOpenAdvancedSettingsDialogFollowsTheLinkAndTheDeviceData) {
@@ -166,12 +167,12 @@ TEST_F(SettingsDialogDeviceTest, AnOpenAdvancedSettingsDialogFollowsTheLinkAndTh
     EXPECT_EQ(dlg.AddressEdit()->text().toStdString(), DeviceAddress());
     EXPECT_FALSE(dlg.ApplyButton()->isEnabled());
     // Data loaded from the device reloads the values it shows.
-    Seam(view->Session()).SetModuleReachable(true);
+    Seam(*view).SetModuleReachable(true);
     view->Connection().OnConnectButton();
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected(); }));
     ASSERT_TRUE(Settled());
     dlg.Edit(CAdvancedSettingsDialog::IDC_MASTER_VOLUME)->SetValue(10);
-    Seam(view->Session()).Transfers().LoadDevicePreset(2);
+    Seam(*view).Transfers().LoadDevicePreset(2);
     ASSERT_TRUE(Settled());
     DeviceLockGuard lock(g_DeviceLock);
     EXPECT_EQ(dlg.Edit(CAdvancedSettingsDialog::IDC_MASTER_VOLUME)->GetValue(),

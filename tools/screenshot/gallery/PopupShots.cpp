@@ -4,6 +4,7 @@
 #include "controls/DropListButton.h"
 #include "model/Globals.h"
 #include "platform/SpeakerTypeMenu.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 #include "tools/screenshot/gallery/Gallery.h"
 #include "tools/sim/SimDevice.h"
@@ -24,7 +25,7 @@ Pose ConnectPopup(Gallery& g, int moreDevices, bool pointed) {
         others->push_back(std::make_unique<sim::SimDevice>());
         g.Hid().Plug(g.DevicePath() + std::to_string(i + 2), others->back().get());
     }
-    Seam(g.View().Session()).SetModuleReachable(true);
+    Seam(g.View()).SetModuleReachable(true);
     QImage picture;
     g.OnNextConnectPopup([&](QMenu& menu, QPoint at) {
         menu.popup(at);
@@ -35,7 +36,7 @@ Pose ConnectPopup(Gallery& g, int moreDevices, bool pointed) {
     });
     g.View().SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT);
     return Pose{nullptr, {}, picture, [&g, others, moreDevices] {
-                    Seam(g.View().Session()).SetModuleReachable(false);
+                    Seam(g.View()).SetModuleReachable(false);
                     for (int i = 0; i < moreDevices; ++i)
                         g.Hid().Unplug(g.DevicePath() + std::to_string(i + 2));
                     g.GoOnline();

@@ -6,6 +6,7 @@
 
 #include "link/DeviceSession.h"
 #include "link/FirmwareStart.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 #include "tools/screenshot/gallery/Gallery.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 Pose Upgrade(Gallery& g, UpgradeShot moment) {
     Pose pose;
-    pose.picture = PoseUpgradeDialog(g.View().Session(), g.View().Settings(), moment);
+    pose.picture = PoseUpgradeDialog(SessionOf(g.View()), g.View().Settings(), moment);
     return pose;
 }
 
@@ -33,8 +34,8 @@ const ShotRegistration kNetwork("upgrade-network", [](Gallery& g) {
 
 // A device chosen as the update file: refused, saying why.
 const ShotRegistration kRefused("message-update-file-refused", [](Gallery& g) {
-    QImage picture = g.WhileModal(
-        [&g] { Seam(g.View().Session()).FirmwareStart().LoadUpdateFile("/dev/zero"); });
+    QImage picture =
+        g.WhileModal([&g] { Seam(g.View()).FirmwareStart().LoadUpdateFile("/dev/zero"); });
     return Pose{nullptr, {}, picture, {}};
 });
 

@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "link/LinkGlobals.h"
 #include "platform/Display.h"
+#include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
 #include "tools/screenshot/gallery/ProgramGallery.h"
 
@@ -68,7 +69,7 @@ public:
 
     bool GoOnline() override {
         const int before = view_->loads;
-        Seam(view_->Session()).Opener().ConnectUsb();
+        Seam(*view_).Opener().ConnectUsb();
         return WaitForData(before);
     }
     bool GoOnlineOverNetwork() override {
@@ -76,19 +77,19 @@ public:
         if (server_.Port() == 0 && !server_.Start(0)) return false;
         const std::string address = "127.0.0.1:" + std::to_string(server_.Port());
         setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
-        Seam(view_->Session()).ResetModuleAddress();
+        Seam(*view_).ResetModuleAddress();
         Offer(true);
         const int before = view_->loads;
-        Seam(view_->Session()).SetModuleReachable(true);
-        return Seam(view_->Session()).Opener().NetConnect() && WaitForData(before);
+        Seam(*view_).SetModuleReachable(true);
+        return Seam(*view_).Opener().NetConnect() && WaitForData(before);
     }
     // The network is taken away first, so that its probe links nothing again.
     bool GoOffline() override {
         if (adapters_->offered.load()) {
             Offer(false);
-            Seam(view_->Session()).SetModuleReachable(false);
+            Seam(*view_).SetModuleReachable(false);
             unsetenv("LUMARA_DEVICE_ADDRESS");
-            Seam(view_->Session()).ResetModuleAddress();
+            Seam(*view_).ResetModuleAddress();
         }
         return ProgramGallery::GoOffline();
     }
