@@ -30,14 +30,20 @@ namespace {
 // muted masters, each with its device, and the devices answered (its byte
 // of one master is always 0xFF); layout 4 the cut step of the window's own,
 // each muted master's own end, step and whether its data went elsewhere,
-// and the sets held for other devices (each a whole note of layout 4).
-constexpr char kMagic1[] = "LUMARA-UNFINISHED 1\n";
-constexpr char kMagic2[] = "LUMARA-UNFINISHED 2\n";
-constexpr char kMagic3[] = "LUMARA-UNFINISHED 3\n";
-constexpr char kMagic4[] = "LUMARA-UNFINISHED 4\n";
-constexpr size_t kMagicSize = sizeof kMagic4 - 1;
-static_assert(sizeof kMagic1 == sizeof kMagic4 && sizeof kMagic2 == sizeof kMagic4 &&
-              sizeof kMagic3 == sizeof kMagic4);
+// and the sets held for other devices (each a whole note of the note's own
+// layout); layout 5 whether the current preset has edits of the user's own,
+// a muted master's own on state not known (0xFF: a master taken from an
+// earlier layout), whether its data was given up, and the steps given up.
+constexpr const char* kMagics[] = {"LUMARA-UNFINISHED 1\n", "LUMARA-UNFINISHED 2\n",
+                                   "LUMARA-UNFINISHED 3\n", "LUMARA-UNFINISHED 4\n",
+                                   "LUMARA-UNFINISHED 5\n"};
+constexpr int kLayout = 5; // the one the writer writes
+constexpr size_t kMagicSize = 20;
+static_assert(std::size(kMagics) == kLayout &&
+              std::char_traits<char>::length(kMagics[0]) == kMagicSize &&
+              std::char_traits<char>::length(kMagics[kLayout - 1]) == kMagicSize);
+// The master's on state not known, as layout 5 writes it.
+constexpr unsigned kOnNotKnown = 0xFF;
 // No record a note keeps is longer than the page table.
 constexpr size_t kLongestRecord = 98;
 // One set of data is far below this: the image, six presets and the records.
@@ -221,22 +227,31 @@ bool HoldsWhatTheProgramWrites(const BacklogNote& n) {
         return false;
     // The cut step of the window's own goes with the transfer its frames are.
     if (!StepNameAsWritten({n.cut, n.scene, n.step, n.channel})) return false;
-    // A step gives back 0 or 1 (its device: below, by layout).
+    // Edits of the user's own are the current preset's, and all of it where
+    // the cut transfer does not write it itself.
+    if (n.edits ? !n.current : n.current && !SendsCurrentItself(n.cut)) return false;
+    // A step gives back 0 or 1, or the device's own not known (its device:
+    // below, by layout).
     if (n.muted.size() > kMostMutedMasters || n.answered.size() > kMostAnsweredDevices ||
-        n.held.size() > kMostHeldSets)
+        n.held.size() > kMostHeldSets || n.givenUp.size() > kMostGivenUp)
         return false;
     for (const MutedMaster& m : n.muted)
-        if ((m.masterOn != 0 && m.masterOn != 1) || (m.stepOn != 0 && m.stepOn != 1) ||
+        if (m.masterOn < -1 || m.masterOn > 1 || (m.stepOn != 0 && m.stepOn != 1) ||
             m.marks >= 1u << (kStoredPresetCount + 1) || !OriginAsWritten(m.origin) ||
             m.markerBegun > 1 || m.markerPreset > kStoredPresetCount ||
             (!m.markerKnown && (m.markerBegun | m.markerPreset)) || !StepNameAsWritten(m.step))
             return false;
     for (const NoteOrigin& d : n.answered)
         if (d.link == NoteLink::None || d.madeAt != 0 || !OriginAsWritten(d)) return false;
+    // A step given up is of a device a link knew, which a set was held for.
+    for (const GivenUpStep& g : n.givenUp)
+        if (g.device.link == NoteLink::None || g.device.madeAt != 0 || !OriginAsWritten(g.device) ||
+            !StepNameAsWritten(g.step))
+            return false;
     // A set held for another device is one that device's connection was
     // asked about: something to send, from a device the link knew.
     for (const BacklogNote& h : n.held)
-        if (!h.held.empty() || !h.muted.empty() || !h.answered.empty() ||
+        if (!h.held.empty() || !h.muted.empty() || !h.answered.empty() || !h.givenUp.empty() ||
             h.origin.link == NoteLink::None || !HoldsWhatTheProgramWrites(h))
             return false;
     return OriginAsWritten(n.origin);
@@ -246,6 +261,10 @@ bool HoldsWhatTheProgramWrites(const BacklogNote& n) {
 
 bool IsLackedRecord(int record) {
     return IsOneOf(kLackedRecords, record);
+}
+
+bool SendsCurrentItself(TransferKind kind) {
+    return kind == TransferKind::PresetLoad || kind == TransferKind::WholeDevice;
 }
 
 uint8_t MarkedPresets(TransferKind kind, int scene, bool current, uint8_t storedSlots) {
@@ -276,7 +295,8 @@ uint32_t BacklogNoteChecksum(const std::string& bytes, size_t n) {
 bool MutedMaster::operator==(const MutedMaster& o) const {
     return masterOn == o.masterOn && stepOn == o.stepOn && origin == o.origin && marks == o.marks &&
            markerKnown == o.markerKnown && markerBegun == o.markerBegun &&
-           markerPreset == o.markerPreset && step == o.step && sentElsewhere == o.sentElsewhere;
+           markerPreset == o.markerPreset && step == o.step && sentElsewhere == o.sentElsewhere &&
+           givenUp == o.givenUp;
 }
 
 bool BacklogNote::operator==(const BacklogNote& o) const {
@@ -305,6 +325,7 @@ std::string NoteDifference(const BacklogNote& got, const BacklogNote& want) {
     if (got.scene != want.scene || got.fromModel != want.fromModel) return "the scene";
     if (got.step != want.step || got.channel != want.channel) return "the cut step of the window";
     if (got.current != want.current) return "whether the current preset goes whole";
+    if (got.edits != want.edits) return "whether the current preset has the user's edits";
     if (got.storedSlots != want.storedSlots) return "the stored presets";
     if (got.records != want.records) return "the records the device lacks";
     if (got.muted.size() != want.muted.size()) return "the number of muted masters";
@@ -329,6 +350,7 @@ std::string NoteDifference(const BacklogNote& got, const BacklogNote& want) {
     for (size_t i = 0; i < want.held.size(); ++i)
         if (std::string d = NoteDifference(got.held[i], want.held[i]); !d.empty())
             return "held set " + std::to_string(i) + ": " + d;
+    if (got.givenUp != want.givenUp) return "the steps given up";
     return {};
 }
 
@@ -354,7 +376,7 @@ bool ReadStepName(Reader& r, StepName& s) {
 } // namespace
 
 std::string EncodeBacklogNote(const BacklogNote& note) {
-    std::string out(kMagic4, kMagicSize);
+    std::string out(kMagics[kLayout - 1], kMagicSize);
     Writer w(out);
     w.U8(static_cast<unsigned>(note.cut));
     w.U8(static_cast<unsigned>(note.scene));
@@ -387,7 +409,7 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
     w.U8(static_cast<unsigned>(muted));
     for (size_t i = 0; i < muted; ++i) {
         const MutedMaster& m = note.muted[i];
-        w.U8(static_cast<unsigned>(m.masterOn));
+        w.U8(m.masterOn < 0 ? kOnNotKnown : static_cast<unsigned>(m.masterOn));
         w.U8(m.marks);
         w.U8(m.markerKnown ? 1 : 0);
         w.U8(m.markerBegun);
@@ -414,6 +436,16 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
         w.U32(static_cast<uint32_t>(set.size()));
         out += set;
     }
+    // Layout 5.
+    w.U8(note.edits ? 1 : 0);
+    for (size_t i = 0; i < muted; ++i)
+        w.U8(note.muted[i].givenUp ? 1 : 0);
+    const size_t givenUp = std::min(note.givenUp.size(), kMostGivenUp);
+    w.U8(static_cast<unsigned>(givenUp));
+    for (size_t i = 0; i < givenUp; ++i) {
+        WriteDevice(w, note.givenUp[i].device);
+        WriteStepName(w, note.givenUp[i].step);
+    }
     w.U32(BacklogNoteChecksum(out, out.size()));
     return out;
 }
@@ -421,10 +453,8 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
     if (bytes.size() < kMagicSize + 4 || bytes.size() > kLongestNote) return false;
     int layout = 0;
-    if (bytes.compare(0, kMagicSize, kMagic1) == 0) layout = 1;
-    if (bytes.compare(0, kMagicSize, kMagic2) == 0) layout = 2;
-    if (bytes.compare(0, kMagicSize, kMagic3) == 0) layout = 3;
-    if (bytes.compare(0, kMagicSize, kMagic4) == 0) layout = 4;
+    for (int l = 1; l <= kLayout; ++l)
+        if (bytes.compare(0, kMagicSize, kMagics[l - 1]) == 0) layout = l;
     if (layout == 0) return false;
     const size_t end = bytes.size() - 4;
     uint32_t stored = 0;
@@ -493,11 +523,14 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             unsigned on = 0, marks = 0, known = 0, begun = 0, preset = 0;
             // A device not known (a note of the first layout) is none a
             // link shows.
-            if (!r.U8(on) || !r.U8(marks) || !r.U8(known) || known > 1 || !r.U8(begun) ||
-                !r.U8(preset) || !ReadOrigin(r, m.origin))
+            if (!r.U8(on) || (on > 1 && !(layout >= 5 && on == kOnNotKnown)) || !r.U8(marks) ||
+                !r.U8(known) || known > 1 || !r.U8(begun) || !r.U8(preset) ||
+                !ReadOrigin(r, m.origin))
                 return false;
-            m.masterOn = static_cast<int>(on);
-            m.stepOn = m.masterOn;
+            // Before layout 4 the byte was the window's master as the step
+            // began (a file's, loaded before it): the step's own end.
+            m.stepOn = static_cast<int>(on);
+            m.masterOn = layout >= 4 && on != kOnNotKnown ? static_cast<int>(on) : -1;
             m.marks = static_cast<uint8_t>(marks);
             m.markerKnown = known != 0;
             m.markerBegun = static_cast<uint8_t>(begun);
@@ -511,10 +544,11 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             n.answered.push_back(std::move(d));
         }
     } else if (master != 0xFF) {
-        // The earlier layouts' one master, muted on the note's own device.
+        // The earlier layouts' one master, muted on the note's own device:
+        // the window's, the step's own end; the device's own not known.
         MutedMaster m;
-        m.masterOn = static_cast<int>(master);
-        m.stepOn = m.masterOn;
+        m.masterOn = -1;
+        m.stepOn = static_cast<int>(master);
         m.origin = n.origin;
         m.marks = MarkedPresets(n.cut, n.scene, n.current, n.storedSlots);
         n.muted.push_back(std::move(m));
@@ -535,13 +569,33 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
         for (unsigned i = 0; i < held; ++i) {
             uint32_t size = 0;
             std::string set;
-            // Each a whole note of this layout, within the bound of one set.
+            // Each a whole note of the note's own layout, within the bound
+            // of one set.
             if (!r.U32(size) || size > kLongestSet || !r.Text(set, size) ||
-                set.compare(0, kMagicSize, kMagic4) != 0)
+                set.compare(0, kMagicSize, kMagics[layout - 1]) != 0)
                 return false;
             BacklogNote h;
             if (!DecodeBacklogNote(set, &h)) return false;
             n.held.push_back(std::move(h));
+        }
+    }
+    // Before layout 5, the current preset's edits are what the cut transfer
+    // does not write itself.
+    n.edits = n.current && !SendsCurrentItself(n.cut);
+    if (layout >= 5) {
+        unsigned edits = 0, givenUp = 0;
+        if (!r.U8(edits) || edits > 1) return false;
+        n.edits = edits != 0;
+        for (MutedMaster& m : n.muted) {
+            unsigned up = 0;
+            if (!r.U8(up) || up > 1) return false;
+            m.givenUp = up != 0;
+        }
+        if (!r.U8(givenUp) || givenUp > kMostGivenUp) return false;
+        for (unsigned i = 0; i < givenUp; ++i) {
+            GivenUpStep g;
+            if (!ReadDevice(r, g.device) || !ReadStepName(r, g.step)) return false;
+            n.givenUp.push_back(std::move(g));
         }
     }
     if (!r.AtEnd() || !HoldsWhatTheProgramWrites(n)) return false;

@@ -100,11 +100,15 @@ uint8_t MarkedPresets(TransferKind kind, int scene, bool current, uint8_t stored
 //
 // The on state given back is the device's own as the step began; the step's
 // own end gives the window's (stepOn: a file's master, which reaches the
-// device only as part of the file). A step whose data the user sent to
-// another device instead (sentElsewhere) is ended on its own device, where
-// the words given with its master say so.
+// device only as part of the file). A note of an earlier version (layouts 1
+// to 3) kept only the window's, so the device's own is not known there
+// (masterOn -1): nothing switches it on without the user's word. A step
+// whose data the user sent to another device instead (sentElsewhere), or
+// whose data held for its device was given up (givenUp: too much was held
+// for other devices), is ended on its own device, where the words given
+// with its master say so.
 struct MutedMaster {
-    int masterOn = 1;  // 0 or 1: the device's, as the step began
+    int masterOn = 1;  // 0 or 1: the device's, as the step began; -1: not known
     int stepOn = 1;    // 0 or 1: what the step's own end switches it to
     NoteOrigin origin; // the device it muted
     uint8_t marks = 0; // MarkedPresets of the step
@@ -113,13 +117,28 @@ struct MutedMaster {
     uint8_t markerPreset = 0;
     StepName step;              // the step that muted it
     bool sentElsewhere = false; // its data went to another device at the user's word
+    bool givenUp = false;       // its data, held for its device, was given up
     bool operator==(const MutedMaster& o) const;
+};
+// A set held for another device that was given up, kept until that device's
+// next connection says so: the device (how reached, its version; no time)
+// and the step it will not get again. Only for a device none of whose
+// masters is left muted: a muted master of its own says it (givenUp).
+struct GivenUpStep {
+    NoteOrigin device;
+    StepName step;
+    bool operator==(const GivenUpStep& o) const { return device == o.device && step == o.step; }
 };
 // At most so many muted masters, and devices answered, in one note.
 constexpr size_t kMostMutedMasters = 8;
 constexpr size_t kMostAnsweredDevices = 16;
-// At most so many sets of data held for other devices in one note.
+// At most so many sets of data held for other devices in one note: one more
+// gives up the oldest, which the window says, naming its device and step
+// (a held set is up to a whole device's data: without a bound, sets held
+// for devices that never come back would grow the note for ever). At most
+// so many such steps given up are kept to be said at their devices.
 constexpr size_t kMostHeldSets = 4;
+constexpr size_t kMostGivenUp = 8;
 
 struct BacklogNote {
     TransferKind cut = TransferKind::None; // the transfer that did not complete
@@ -130,8 +149,10 @@ struct BacklogNote {
     int channel = 0;
     // The current preset must go to the device whole: because the cut
     // transfer writes it (a preset load, a whole-device file) or because it
-    // has edits the device lacks; the kind tells which.
+    // has edits the device lacks (edits: made by the user, also after a cut
+    // transfer, so that a resend names the data "Custom" as on a link).
     bool current = false;
+    bool edits = false;
     uint8_t storedSlots = 0;  // bit n: stored preset n (1..6) must be written
     std::vector<int> records; // records the window keeps that the device lacks
     // Masters cut steps left muted, each until given back on its device.
@@ -153,13 +174,16 @@ struct BacklogNote {
     // back to the window, and is asked about, at its own device's next
     // connection. None holds sets or masters of its own.
     std::vector<BacklogNote> held;
+    // Steps whose sets held for their devices were given up, each to be
+    // said at its device's next connection (oldest first).
+    std::vector<GivenUpStep> givenUp;
 
     // Equal in every field (NoteDifference names the first that is not).
     bool operator==(const BacklogNote& o) const;
-    // Nothing to send, no master to give back, nothing held.
+    // Nothing to send, no master to give back, nothing held or to say.
     bool IsEmpty() const {
         return cut == TransferKind::None && !current && storedSlots == 0 && records.empty() &&
-               muted.empty() && held.empty();
+               muted.empty() && held.empty() && givenUp.empty();
     }
 };
 
@@ -173,6 +197,11 @@ struct NoteOfLastRun {
     bool shown = false; // its data is the window's: show it
     std::string said;   // a note set aside, no place for one: lines to say once
 };
+
+// Whether a cut transfer of this kind sends the current preset itself (a
+// preset load, a whole-device file): with any other, a note's current
+// preset goes because of the user's edits (or a step of the window's own).
+bool SendsCurrentItself(TransferKind kind);
 
 // The records a note names as ones the device lacks: the settings besides
 // the presets that the user changes and a closing link may leave undelivered.
@@ -191,7 +220,9 @@ extern const int kNoteRecords[8];
 // range). Notes of the earlier layouts are read too: without names and
 // origin (1), with one muted master, of the note's own device (1 and 2),
 // without the steps' names, the masters' own ends and held sets (1 to 3:
-// a master's step ends it as it gives it back).
+// the master they kept is the step's own end, the device's own is not
+// known), without the mark of edits after a cut transfer and the steps
+// given up (1 to 4: edits are what the cut transfer does not write).
 std::string EncodeBacklogNote(const BacklogNote& note);
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note);
 // The checksum a note's last four bytes hold (little-endian): of its first n

@@ -25,8 +25,6 @@ const BiText kNoteLateText{
     "未完成传输的记录在 %d 秒内没有写入磁盘，传输不等它继续进行。",
     "The note of unfinished work did not reach the disk within %d s: the transfer goes on "
     "without it."};
-const BiText kHeldDroppedText{"为其他设备保留的数据过多，最早的一份已丢弃。",
-                              "Too much is held for other devices: the oldest set is dropped."};
 
 int RecordOf(SendRequest request) {
     switch (request) {
@@ -73,6 +71,13 @@ bool DeviceShowsUnderWay(uint8_t marks) {
 
 bool SameDeviceAs(const NoteOrigin& a, const NoteOrigin& b) {
     return a.link == b.link && a.place == b.place && a.serial == b.serial && a.version == b.version;
+}
+
+// A device as a note keeps one it answered or gave up: how reached, its version, no time.
+NoteOrigin DeviceOf(const NoteOrigin& o) {
+    NoteOrigin device = o;
+    device.madeAt = 0;
+    return device;
 }
 
 // Among the devices already asked about a master left muted that was not theirs.
@@ -268,7 +273,7 @@ void CDeviceBacklog::ForgetAllForFactoryState() {
     e_.model.Requests().Ask(SendRequest::Name, false);
     g_RenameMarks.DataAsLoaded();
     left_ = Leftovers{};
-    masterLeft_ = false;
+    masterLeft_.reset();
     switchOn_ = -1;
     g_UnsentEdits = 0;
     keeper_.LetTakenNoteGo();
@@ -277,7 +282,17 @@ void CDeviceBacklog::ForgetAllForFactoryState() {
 
 bool CDeviceBacklog::GiveBackMasterAfterData() {
     if (!entry_.IsOpen()) return false;
-    if (std::exchange(masterLeft_, false)) SayOfTheMaster(e_, MasterLeftText());
+    if (const std::optional<StepName> step = std::exchange(masterLeft_, std::nullopt))
+        SayOfTheMaster(e_, MasterLeftText(*step));
+    if (std::exchange(givenUpHere_, false)) {
+        // Each step given up of this device's, told once.
+        const NoteOrigin here = DeviceOf(identity_.Now());
+        const auto mine = [&](const GivenUpStep& g) { return SameDeviceAs(g.device, here); };
+        for (const GivenUpStep& g : givenUp_)
+            if (mine(g)) SayOfTheMaster(e_, GivenUpText(g.step));
+        givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(), mine), givenUp_.end());
+        SaveNote();
+    }
     if (const int on = std::exchange(switchOn_, -1); on >= 0) {
         // The user's word, on a device that may be another one: its master
         // goes on; what was left muted elsewhere stays for its own device.
@@ -288,7 +303,7 @@ bool CDeviceBacklog::GiveBackMasterAfterData() {
     if (!std::exchange(giveBack_, false)) return false;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        underWay_.GiveBackResumed(CTransferUnderWay::Ending::DevicesOwn);
+        underWay_.GiveBackResumed(giveBackEnding_);
     }
     if (const std::optional<MutedMaster> m = std::exchange(givenBack_, std::nullopt))
         SayOfTheMaster(e_, MasterGivenBackText(*m));
@@ -308,9 +323,11 @@ void CDeviceBacklog::BeginLink(const LinkPlace& place) {
     underWay_.OnLinkBegun();
     stateRead_ = false;
     giveBack_ = false;
+    giveBackEnding_ = CTransferUnderWay::Ending::DevicesOwn;
     givenBack_.reset();
     switchOn_ = -1;
-    masterLeft_ = false;
+    masterLeft_.reset();
+    givenUpHere_ = false;
     settling_ = left_.ToSend() || !underWay_.LeftMuted().empty();
     entry_.Open();
     // Until the user has answered, the poller sends nothing of the window's
@@ -360,10 +377,38 @@ void CDeviceBacklog::HoldForItsDevice() {
     g_UnsentEdits = 0;
     if (set.IsEmpty()) return;
     held_.push_back(std::move(set));
-    if (held_.size() > kMostHeldSets) {
-        std::fprintf(stderr, "lumara: %s\n", kHeldDroppedText.Pick());
-        held_.erase(held_.begin());
+    if (held_.size() > kMostHeldSets) GiveUpOldestHeld();
+}
+
+void CDeviceBacklog::GiveUpOldestHeld() {
+    const BacklogNote set = std::move(held_.front());
+    held_.erase(held_.begin());
+    const StepName step{set.cut, set.scene, set.step, set.channel};
+    // The device's next connection says so: with the master that step left
+    // muted there, or, without one, as a step given up of its own.
+    std::vector<MutedMaster> muted = underWay_.LeftMuted();
+    bool told = false;
+    for (MutedMaster& m : muted)
+        if (SameDeviceAs(m.origin, set.origin) && m.step == step) told = m.givenUp = true;
+    underWay_.SetLeftMuted(std::move(muted));
+    if (!told) {
+        givenUp_.push_back({DeviceOf(set.origin), step});
+        // The oldest word goes past the note's room (its data went before).
+        if (givenUp_.size() > kMostGivenUp) givenUp_.erase(givenUp_.begin());
     }
+    const std::string text = HeldGivenUpText(set.origin, step);
+    std::fprintf(stderr, "lumara: %s\n", text.c_str());
+    SayAfterThisCall(text);
+}
+
+void CDeviceBacklog::SayAfterThisCall(const std::string& text) {
+    ISessionHost* host = e_.host;
+    if (text.empty() || !host) return;
+    if (e_.defer)
+        e_.defer(0,
+                 [host, text] { host->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser); });
+    else
+        host->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
 }
 
 void CDeviceBacklog::MarkSentElsewhere() {
@@ -403,9 +448,16 @@ CDeviceBacklog::MasterHere CDeviceBacklog::MasterOnThisDevice() const {
     if (muted.empty() || !stateRead_) return here;
     here.shown = underWay_.LeftOnThisDevice();
     here.statusOff = g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
-    if (here.Shown() || IsAnswered(answered_, identity_.Now())) return here;
-    const bool toGoOn = std::any_of(muted.begin(), muted.end(),
-                                    [](const MutedMaster& m) { return m.masterOn == 1; });
+    if (here.Shown()) {
+        const MutedMaster& m = muted[static_cast<size_t>(here.shown)];
+        here.onByWordOnly = m.masterOn < 0 && m.stepOn == 1;
+        return here;
+    }
+    if (IsAnswered(answered_, identity_.Now())) return here;
+    // One whose device's own is not known goes on as its step's end left it.
+    const bool toGoOn = std::any_of(muted.begin(), muted.end(), [](const MutedMaster& m) {
+        return (m.masterOn < 0 ? m.stepOn : m.masterOn) == 1;
+    });
     here.toSwitchOn = toGoOn && here.statusOff;
     return here;
 }
@@ -423,8 +475,11 @@ UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {
     if (q.toSend) {
         q.origin = left_.stamped ? left_.origin : identity_.Now();
     } else if (!underWay_.LeftMuted().empty()) {
-        // The latest step that left a master muted.
-        const MutedMaster& m = underWay_.LeftMuted().back();
+        // The step that left this device's master muted, else the latest
+        // step that left one muted.
+        const MutedMaster& m = master.Shown()
+                                   ? underWay_.LeftMuted()[static_cast<size_t>(master.shown)]
+                                   : underWay_.LeftMuted().back();
         q.origin = m.origin;
         q.cut = m.step.kind;
         q.scene = m.step.scene;
@@ -436,6 +491,12 @@ UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {
     q.master = master.Shown() && master.statusOff ? UnsentQuestion::Master::GivenBack
                : master.toSwitchOn                ? UnsentQuestion::Master::OffHere
                                                   : UnsentQuestion::Master::None;
+    if (q.master == UnsentQuestion::Master::GivenBack) {
+        // What YES (the step's own end) and NO (the device's own) switch it to.
+        const MutedMaster& m = underWay_.LeftMuted()[static_cast<size_t>(master.shown)];
+        q.masterAtYes = m.stepOn;
+        q.masterBefore = m.masterOn;
+    }
     return q;
 }
 
@@ -489,7 +550,9 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
 
 void CDeviceBacklog::EndMarkUnderWay(uint8_t marks, bool numbersCurrent) {
     const int preset = LastMarkedPreset(marks);
-    if (preset < 0 || !stateRead_ || !DeviceShowsUnderWay(marks)) return;
+    if (preset < 0 || !stateRead_) return;
+    // A device that did not answer the marker's read whole may show the step.
+    if (g_DeviceRecords.MarkerKnown() && !DeviceShowsUnderWay(marks)) return;
     // The device's mark of a step under way ends as a finished one leaves it.
     DeviceLockGuard lock(g_DeviceLock);
     g_DeviceRecords.SetTransferMarker(0, preset);
@@ -504,7 +567,11 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     if (closeWait_.IsClosing()) return Settled::Wait;
     const MasterHere master = MasterOnThisDevice();
     const bool toSend = left_.ToSend();
-    if (!toSend && !master.toSwitchOn) {
+    // This device's steps given up are told once its data is in.
+    givenUpHere_ = std::any_of(givenUp_.begin(), givenUp_.end(), [&](const GivenUpStep& g) {
+        return SameDeviceAs(g.device, DeviceOf(identity_.Now()));
+    });
+    if (!toSend && !master.toSwitchOn && !master.AskOwn()) {
         // A master alone, on the device that shows its step: the step ends
         // as a finished one ends and its master goes back once the device's
         // data is in, with words that name it; on any other device nothing
@@ -538,7 +605,13 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         if (answer == QuestionAnswer::Yes) switchOn_ = 1;
     }
     if (!toSend) {
-        // Only this device's master, which a step elsewhere left muted.
+        // Only this device's master: which a step elsewhere left muted, or
+        // which its own step did, as the user said (the device's own before
+        // it not known: NO leaves it off, YES ends it as the step would).
+        if (master.Shown())
+            EndCutStepHere(static_cast<size_t>(master.shown), false,
+                           answer == QuestionAnswer::Yes ? CTransferUnderWay::Ending::StepsOwn
+                                                         : CTransferUnderWay::Ending::DevicesOwn);
         SaveNote();
         return Settled::Go;
     }
@@ -567,6 +640,8 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         return Settled::Go;
     }
     keeper_.LetTakenNoteGo();
+    // The step whose master NO leaves as this device has it, for the words.
+    const StepName leftStep = LeftMutedStepOf(left_.origin);
     if (elsewhere) {
         // NO on a device that may be another one writes nothing there: what
         // is left stays whole for its own device, whose next connection asks
@@ -586,17 +661,28 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         EndCutStepHere(static_cast<size_t>(master.shown),
                        question.master != UnsentQuestion::Master::GivenBack);
     else if (!underWay_.LeftMuted().empty() && !master.toSwitchOn)
-        masterLeft_ = true;
+        masterLeft_ = leftStep;
     ForgetWhatWasLeft();
     return Settled::Go;
 }
 
-void CDeviceBacklog::EndCutStepHere(size_t index, bool say) {
+void CDeviceBacklog::EndCutStepHere(size_t index, bool say, CTransferUnderWay::Ending ending) {
     const MutedMaster m = underWay_.LeftMuted()[index];
     EndMarkUnderWay(m.marks, (m.marks & 1u) != 0);
     underWay_.Resume(index);
     giveBack_ = true;
-    if (say) givenBack_ = m;
+    giveBackEnding_ = ending;
+    // A step given up is told whatever the question said of its master.
+    if (say || m.givenUp) givenBack_ = m;
+}
+
+StepName CDeviceBacklog::LeftMutedStepOf(const NoteOrigin& device) const {
+    const std::vector<MutedMaster>& muted = underWay_.LeftMuted();
+    if (muted.empty()) return {};
+    const auto it = std::find_if(muted.rbegin(), muted.rend(), [&](const MutedMaster& m) {
+        return SameDeviceAs(m.origin, device);
+    });
+    return (it != muted.rend() ? *it : muted.back()).step;
 }
 
 // ---------------------------------------------------------------------------
@@ -632,10 +718,14 @@ BacklogNote CDeviceBacklog::NoteOfState() const {
     note.step = cut.step;
     note.channel = cut.channel;
     note.current = cut.current || left_.Edits();
+    // The user's edits, also after a cut transfer that writes the current
+    // preset itself (a resend names them "Custom", as a link does).
+    note.edits = left_.Edits() || (note.current && !SendsCurrentItself(note.cut));
     note.storedSlots = cut.storedSlots;
     note.records = left_.records;
     note.muted = underWay_.NotGivenBack();
     note.held = held_;
+    note.givenUp = givenUp_;
     if (note.IsEmpty()) return note;
     note.answered = answered_;
     if (t && !left_.ToSend()) {
@@ -680,23 +770,18 @@ void CDeviceBacklog::SayNoteFailure(bool late) {
         why = text;
         std::fprintf(stderr, "lumara: %s\n", text);
     }
-    ISessionHost* host = e_.host;
-    if (why.empty() || !host) return;
-    // Never a box in the middle of a transfer: it is shown once this call is through.
-    if (e_.defer)
-        e_.defer(0, [host, why] { host->Say(why.c_str(), SayCaption::Warning, SayClose::ByUser); });
-    else
-        host->Say(why.c_str(), SayCaption::Warning, SayClose::ByUser);
+    SayAfterThisCall(why);
 }
 
 CDeviceBacklog::Leftovers CDeviceBacklog::LeftoversOf(const BacklogNote& note) {
     Leftovers left;
     left.cut = {note.cut,         note.scene, note.fromModel, false,
                 note.storedSlots, note.step,  note.channel};
-    // What the transfer writes of the current preset is in its kind.
-    left.cut.current = note.current && note.cut != TransferKind::None &&
-                       note.cut != TransferKind::Recall && note.cut != TransferKind::SceneStore;
-    left.edits = note.current && !left.cut.current;
+    // What the transfer writes of the current preset is in its kind; the
+    // user's edits are marked (in a note of an earlier layout, what the
+    // transfer does not write).
+    left.cut.current = note.current && (!note.edits || SendsCurrentItself(note.cut));
+    left.edits = note.edits;
     left.records = note.records;
     left.origin = note.origin;
     left.stamped = true;
@@ -732,6 +817,7 @@ CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::funct
     underWay_.SetLeftMuted(note.muted);
     answered_ = note.answered;
     held_ = note.held;
+    givenUp_ = note.givenUp;
     left_ = LeftoversOf(note);
     if (!left_.ToSend()) return out;
     PutInWindow(note);

@@ -78,9 +78,11 @@ public:
     // left muted stay with the transfer under way).
     void ForgetWhatWasLeft();
     // The device's data is in the window: a master the settling of this link
-    // is to give back goes back now, as the device had it (and the host says
-    // so, naming the cut step, unless the question said it), or the host
-    // says that NO left the master as the device has it. True when it gave one.
+    // is to give back goes back now, as the device had it or as the user
+    // said (and the host says so, naming the cut step, unless the question
+    // said it), or the host says that NO left the master as the device has
+    // it; and this device is told of a step whose data held for it was given
+    // up. True when it gave a master back.
     bool GiveBackMasterAfterData();
     // The device goes back to its factory state: nothing the window holds is
     // owed to it any more (marks, requests, the rename of edited data, what
@@ -182,8 +184,15 @@ private:
     static Leftovers LeftoversOf(const BacklogNote& note);
     void PutInWindow(const BacklogNote& note);
     // What is left goes aside for its own device, whole with its data (the
-    // window's now), and nothing is left for this link's.
+    // window's now), and nothing is left for this link's. Beyond the bound
+    // the oldest set is given up: the window says so, naming its device and
+    // step, and that device's next connection is told (by its muted master
+    // of that step, or a step given up of its own).
     void HoldForItsDevice();
+    void GiveUpOldestHeld();
+    // Says text once the call under way is through: never a box in the
+    // middle of a transfer or of a connection's settling.
+    void SayAfterThisCall(const std::string& text);
     // The masters the device of what is left muted: their steps went to
     // another device at the user's word.
     void MarkSentElsewhere();
@@ -194,6 +203,11 @@ private:
         bool Shown() const { return shown >= 0; }
         // None shown, one is to go on, and this device's is off.
         bool toSwitchOn = false;
+        // The one shown does not know the device's own on state (a note of
+        // an earlier version) and its step's own end switches it on, and
+        // this device's is off: only the user's word switches it on.
+        bool onByWordOnly = false;
+        bool AskOwn() const { return Shown() && statusOff && onByWordOnly; }
     };
 
     // A system record changed while no link was open to take it.
@@ -214,8 +228,14 @@ private:
     void EndMarkUnderWay(uint8_t marks, bool numbersCurrent);
     // The step that left a master muted on this link's device ends here as
     // a finished one ends: its mark, and its master given back once the
-    // device's data is in (said, naming the step, unless a question did).
-    void EndCutStepHere(size_t index, bool say);
+    // device's data is in (as the device had it, or as the step's own end
+    // leaves it where the user said so; said, naming the step, unless a
+    // question did, or its data was given up).
+    void EndCutStepHere(size_t index, bool say,
+                        CTransferUnderWay::Ending ending = CTransferUnderWay::Ending::DevicesOwn);
+    // The step that left a master of that device muted (the latest), else
+    // the latest that left one muted anywhere; none: no name.
+    StepName LeftMutedStepOf(const NoteOrigin& device) const;
     // The transfer under way's frames are queued from base.
     void OnTransferBegun(uint64_t base, bool fresh, bool readsOnly);
     // The note of what is left and under way is asked of the keeper (or its
@@ -237,6 +257,9 @@ private:
     std::function<void()> show_;
     // Devices already asked about a master left muted that was not theirs.
     std::vector<NoteOrigin> answered_;
+    // Steps whose sets held for their devices were given up, each said at its
+    // device's next connection (oldest first).
+    std::vector<GivenUpStep> givenUp_;
     NoteOrigin transferOrigin_; // the transfer under way's
     unsigned linkNumber_ = 0;   // counts the connections opened
     bool asking_ = false;
@@ -246,13 +269,16 @@ private:
     bool ownSinceTaken_ = false;
     bool stateRead_ = false; // the device's marker and status were read on this link
     bool lateSaid_ = false;  // a transfer that went without its note was said
-    // After the device's data: a master resumed to give back, one to switch
-    // on as the user said on a device that may be another one (its on
-    // state), and NO that left a muted master as the device has it.
+    // After the device's data: a master resumed to give back (and how), one
+    // to switch on as the user said on a device that may be another one (its
+    // on state), NO that left a muted master as the device has it (the step
+    // that muted it), and steps given up to tell this device of.
     bool giveBack_ = false;
+    CTransferUnderWay::Ending giveBackEnding_ = CTransferUnderWay::Ending::DevicesOwn;
     std::optional<MutedMaster> givenBack_; // what it is, to be said unless the question said it
     int switchOn_ = -1;
-    bool masterLeft_ = false;
+    std::optional<StepName> masterLeft_;
+    bool givenUpHere_ = false;
     std::optional<AnswerUnderWay> answer_;
     // The transfer under way waits for its notes until then, at most, from
     // its first step that writes (its reads wait for none).

@@ -39,9 +39,11 @@ using SessionDeferrer = std::function<void(int ms, std::function<void()> task)>;
 // and with which device that was left, and whether the device now connected
 // is reached otherwise or reports another version (it may be another one);
 // and a master a cut step left muted: given back on this device, which shows
-// that step, whatever the answer, or, on a device that may be another one,
-// whose master is off, switched on only by YES. A question of that master
-// alone (toSend false) is always of the second kind and sends nothing else.
+// that step (YES as the step's own end leaves it, NO as the device had it
+// before the step, or, where that is not known, off), or, on a device that
+// may be another one, whose master is off, switched on only by YES. A
+// question of that master alone (toSend false) sends nothing else: of the
+// second kind, or of the first where the device's own is not known.
 // Whenever it speaks of the master, the device's master is off (its status
 // says so).
 struct UnsentQuestion {
@@ -59,6 +61,11 @@ struct UnsentQuestion {
     // preset load for the lock's reset), and its channel.
     WindowStep step = WindowStep::None;
     int channel = 0;
+    // GivenBack: the master YES leaves (0 or 1: the step's own end, a
+    // file's), and the device's own before the step, which NO gives back
+    // (-1: not known, and NO leaves it off).
+    int masterAtYes = 1;
+    int masterBefore = 1;
 };
 
 // The answer to that question: YES sends, NO takes the device's data, and a

@@ -2,6 +2,7 @@
 
 #include "model/Globals.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -39,21 +40,61 @@ const BiText kNotRecalledText{
 const BiText kSentElsewhereText{
     "按您的选择，它已发送到另一台设备：此设备保留中断时的数据。",
     "At your word it was sent to another device instead: this device keeps what the cut left."};
+const BiText kGivenUpHereText{
+    "为其他设备保留的数据过多，重新发送所需的数据已放弃：此设备保留中断时的数据。",
+    "What was kept to send it again was given up, as too much was held for other devices: this "
+    "device keeps what the cut left."};
+const BiText kHeldGivenUpText{"为其他设备保留的数据过多：%s 的数据已放弃。",
+                              "Too much is held for other devices: what was kept %s is given up."};
+const BiText kHeldGivenUpEndText{
+    "不会再询问该设备：它保留中断时的数据，下次连接时会告知。",
+    "That device will not be asked about it again: it keeps what the cut left, and is told so at "
+    "its next connection."};
+const BiText kFromNetworkText{"来自网络 %s", "from %s (network)"};
+const BiText kFromUsbText{"来自 USB %s", "from USB %s"};
+const BiText kSerialText{"（序列号 %s）", " (serial %s)"};
 
 const BiText kQuestionGivenBackText{
     "\n中断使此设备的主音量开关处于关闭状态：无论选择是或否，都会恢复原来的状态。",
     "\nThe cut left this device's master off: YES and NO both switch it back as it was."};
+const BiText kQuestionYesOnText{
+    "\n中断使此设备的主音量开关处于关闭状态：选择“是”会像操作完成时一样打开它；选择“否”则保持关闭，"
+    "即操作前设备的状态。",
+    "\nThe cut left this device's master off: YES switches it on, as the step would at its end; "
+    "NO leaves it off, as the device had it before the step."};
+const BiText kQuestionYesOffText{
+    "\n中断使此设备的主音量开关处于关闭状态：选择“是”会像操作完成时一样保持关闭；选择“否”会恢复打开"
+    "，"
+    "即操作前设备的状态。",
+    "\nThe cut left this device's master off: YES leaves it off, as the step would at its end; NO "
+    "switches it back on, as the device had it before the step."};
+const BiText kQuestionNotKnownOnText{
+    "\n中断使此设备的主音量开关处于关闭状态，操作前设备的状态未知：选择“是”会像操作完成时一样打开它"
+    "；"
+    "选择“否”则保持关闭。",
+    "\nThe cut left this device's master off, and how the device had it before the step is not "
+    "known: YES switches it on, as the step would at its end; NO leaves it off."};
+const BiText kQuestionNotKnownOffText{
+    "\n中断使此设备的主音量开关处于关闭状态，操作前设备的状态未知：无论选择是或否，都保持关闭。",
+    "\nThe cut left this device's master off, and how the device had it before the step is not "
+    "known: YES and NO both leave it off."};
 const BiText kQuestionMasterOffText{
     "\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。",
     "\nThis device's master is off: YES switches it on, NO leaves it off."};
-const BiText kMasterLeftText{
-    "上次的数据传输未完成，此设备没有显示该传输，主音量开关保持设备现有的状态。",
-    "The last data transfer did not complete. This device does not show it under way: its master "
-    "is left as the device has it."};
+const BiText kMasterLeftText{"此设备没有显示该操作正在进行，主音量开关保持设备现有的状态。",
+                             "This device does not show it under way: its master is left as the "
+                             "device has it."};
 
 std::string WithNumber(const BiText& text, int n) {
     char out[256];
     std::snprintf(out, sizeof out, text.Pick(), n);
+    return out;
+}
+
+std::string WithText(const BiText& text, const std::string& value) {
+    const int n = std::snprintf(nullptr, 0, text.Pick(), value.c_str());
+    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
+    std::snprintf(out.data(), out.size() + 1, text.Pick(), value.c_str());
     return out;
 }
 
@@ -105,16 +146,22 @@ std::string MasterGivenBackText(const MutedMaster& master) {
     const std::string cut = MutingStepText(master.step);
     if (master.sentElsewhere)
         return Then(Then(cut, kSentElsewhereText.Pick()), kMasterBackText.Pick());
+    if (master.givenUp) return Then(Then(cut, kGivenUpHereText.Pick()), kMasterBackText.Pick());
     if (master.step.kind == TransferKind::Recall)
         return Then(Then(cut, WithNumber(kNotRecalledText, master.step.scene)),
                     kMasterBackText.Pick());
     return Then(cut, kMasterBackText.Pick());
 }
 
-std::string QuestionMasterText(UnsentQuestion::Master master) {
-    switch (master) {
+std::string QuestionMasterText(const UnsentQuestion& q) {
+    switch (q.master) {
     case UnsentQuestion::Master::GivenBack:
-        return kQuestionGivenBackText.Pick();
+        // What each answer switches it to: YES the step's own end, NO the
+        // device's own (off where it is not known).
+        if (q.masterBefore < 0)
+            return (q.masterAtYes ? kQuestionNotKnownOnText : kQuestionNotKnownOffText).Pick();
+        if (q.masterAtYes == q.masterBefore) return kQuestionGivenBackText.Pick();
+        return (q.masterAtYes ? kQuestionYesOnText : kQuestionYesOffText).Pick();
     case UnsentQuestion::Master::OffHere:
         return kQuestionMasterOffText.Pick();
     case UnsentQuestion::Master::None:
@@ -123,6 +170,32 @@ std::string QuestionMasterText(UnsentQuestion::Master master) {
     return {};
 }
 
-std::string MasterLeftText() {
-    return kMasterLeftText.Pick();
+std::string MasterLeftText(const StepName& step) {
+    return Then(MutingStepText(step), kMasterLeftText.Pick());
+}
+
+std::string KeptFromText(const NoteOrigin& o) {
+    std::string text;
+    switch (o.link) {
+    case NoteLink::Network:
+        text = WithText(kFromNetworkText, o.place);
+        break;
+    case NoteLink::Usb:
+        text = WithText(kFromUsbText, o.place);
+        if (!o.serial.empty()) text += WithText(kSerialText, o.serial);
+        break;
+    case NoteLink::None:
+        return {};
+    }
+    if (!o.version.empty()) text += (g_LanguageFlag.load() ? "，" : ", ") + o.version;
+    return text;
+}
+
+std::string HeldGivenUpText(const NoteOrigin& origin, const StepName& step) {
+    return Then(Then(WithText(kHeldGivenUpText, KeptFromText(origin)), CutStepText(step)),
+                kHeldGivenUpEndText.Pick());
+}
+
+std::string GivenUpText(const StepName& step) {
+    return Then(CutStepText(step), kGivenUpHereText.Pick());
 }

@@ -23,17 +23,32 @@ std::string MutingStepText(const StepName& step);
 // question about it: which step was cut; for a recall, that its memory was
 // not recalled and the device keeps the data it has; for a step whose data
 // the user sent to another device, that it went there at the user's word
-// and this device keeps what the cut left.
+// and this device keeps what the cut left; for one whose data held for this
+// device was given up, that it was (GivenUpText's words).
 std::string MasterGivenBackText(const MutedMaster& master);
 
 // What the question says of a master a cut step left muted, whichever else
 // it asks (a line of its own, "" for Master::None): on the device that shows
-// the step, that YES and NO both switch it back; on a device that may be
-// another one, whose master is off, that YES switches it on and NO leaves it
-// off.
-std::string QuestionMasterText(UnsentQuestion::Master master);
+// the step, what YES and NO switch it to (YES: the step's own end; NO: as
+// the device had it before the step, or off where that is not known); on a
+// device that may be another one, whose master is off, that YES switches it
+// on and NO leaves it off.
+std::string QuestionMasterText(const UnsentQuestion& question);
 
-// What the device of a link is told after NO when a cut step left a master
-// muted on a device that may be another one and this one's is not to be
-// switched: its master stays as it is.
-std::string MasterLeftText();
+// What the device of a link is told after NO when a cut step (named) left a
+// master muted on a device that may be another one and this one's is not to
+// be switched: its master stays as it is.
+std::string MasterLeftText(const StepName& step);
+
+// How and which device a note's data was kept from: "from 127.0.0.1:8899
+// (network), VELK-FV1.00", "from USB /dev/hidraw3 (serial 0483A1)" ("" for
+// a note made without a device).
+std::string KeptFromText(const NoteOrigin& origin);
+
+// The window's word when a set held for another device is given up (too
+// many are held): the device it was kept from and the step it will not get.
+std::string HeldGivenUpText(const NoteOrigin& origin, const StepName& step);
+
+// What that device is told at its next connection, when no master of its
+// own says it: the step cut, and that what was kept for it was given up.
+std::string GivenUpText(const StepName& step);

@@ -155,7 +155,11 @@ void CTransferUnderWay::Mute() {
 
 void CTransferUnderWay::Unmute(Ending ending) {
     if (!mute_) return;
-    g_DeviceRecords.SetMasterOn(ending == Ending::StepsOwn ? mute_->stepOn : mute_->masterOn);
+    int on = ending == Ending::StepsOwn ? mute_->stepOn : mute_->masterOn;
+    // The device's own not known (a note of an earlier version): it stays as
+    // the device has it now, off unless something switched it on since.
+    if (on < 0) on = std::max(0, e_.command.DeviceMasterOn());
+    g_DeviceRecords.SetMasterOn(on);
     QueueMasterFrame(-1);
     unmuteQueued_ = true;
 }
@@ -168,9 +172,14 @@ std::vector<MutedMaster> CTransferUnderWay::NotGivenBack() const {
 
 int CTransferUnderWay::LeftOnThisDevice() const {
     const TransferMark shown = g_DeviceRecords.Marker();
+    // A device that does not answer the marker's read whole (it may not know
+    // it) shows nothing either way: the device the step muted is the one
+    // reached the same way with the same version, as before markers were read.
+    const bool markerKnown = g_DeviceRecords.MarkerKnown();
     for (size_t i = 0; i < left_.size(); ++i) {
         const MutedMaster& m = left_[i];
         if (!identity_.SameDevice(m.origin)) continue;
+        if (!markerKnown) return static_cast<int>(i);
         const std::optional<TransferMark> before =
             m.markerKnown ? std::optional(TransferMark{m.markerBegun, m.markerPreset})
                           : std::nullopt;

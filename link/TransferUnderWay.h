@@ -117,7 +117,8 @@ public:
     void Mute() REQUIRES(g_DeviceLock);
     // How a muted master goes back: as the step's own end leaves it (the
     // window's, a file's), or as the device had it before the step (a cut
-    // step ended on the user's NO or without a question).
+    // step ended on the user's NO or without a question; where that is not
+    // known, as the device has it now).
     enum class Ending { StepsOwn, DevicesOwn };
     // The frame that gives that master back, among the step's last.
     void Unmute(Ending ending = Ending::StepsOwn) REQUIRES(g_DeviceLock);
@@ -152,7 +153,8 @@ public:
     // The one left by a step whose own state this link's device shows: the
     // same device as far as the link tells (how reached, its version) and,
     // for a step that marks the device, its marker (read on this link) one
-    // the step leaves. -1: none.
+    // the step leaves, unless the device did not answer that read whole
+    // (its marker not known). -1: none.
     int LeftOnThisDevice() const;
     // A left master goes back under way: the next step that mutes gives it
     // back (a resend to the device it muted), and a cut leaves it again.

@@ -47,9 +47,6 @@ const BiText kSendAgainText{"\n是否重新把这些数据发送到设备？\n�
                             "is)"};
 // When and from which device it was kept, and a device that may be another one.
 const BiText kKeptSinceText{"\n记录于 %s，", "\nKept since %s, "};
-const BiText kKeptFromNetworkText{"来自网络 %s", "from %s (network)"};
-const BiText kKeptFromUsbText{"来自 USB %s", "from USB %s"};
-const BiText kKeptSerialText{"（序列号 %s）", " (serial %s)"};
 const BiText kKeptWithoutDeviceText{"未连接设备。", "without a device."};
 const BiText kOtherPlaceText{"\n此设备的连接方式不同，可能是另一台设备！",
                              "\nThis device is reached another way: it may be another device."};
@@ -279,19 +276,8 @@ std::string OriginText(const UnsentQuestion& q) {
     std::tm local{};
     if (localtime_r(&t, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
     std::string text = Format(kKeptSinceText.Pick(), when);
-    switch (o.link) {
-    case NoteLink::Network:
-        text += Format(kKeptFromNetworkText.Pick(), o.place);
-        break;
-    case NoteLink::Usb:
-        text += Format(kKeptFromUsbText.Pick(), o.place);
-        if (!o.serial.empty()) text += Format(kKeptSerialText.Pick(), o.serial);
-        break;
-    case NoteLink::None:
-        return text + kKeptWithoutDeviceText.Pick();
-    }
-    if (!o.version.empty()) text += (cn ? "，" : ", ") + o.version;
-    text += cn ? "。" : ".";
+    if (o.link == NoteLink::None) return text + kKeptWithoutDeviceText.Pick();
+    text += KeptFromText(o) + (cn ? "。" : ".");
     if (q.otherPlace && q.otherVersion)
         text += kOtherBothText.Pick();
     else if (q.otherPlace)
@@ -305,7 +291,7 @@ std::string OriginText(const UnsentQuestion& q) {
 
 std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& question) {
     const StepName step{question.cut, question.scene, question.step, question.channel};
-    const std::string master = QuestionMasterText(question.master);
+    const std::string master = QuestionMasterText(question);
     // A master alone: what YES and NO do to it is the whole question.
     if (!question.toSend) return MutingStepText(step) + OriginText(question) + master;
     // Edits made without a link are sent; a cut step is sent again.

@@ -29,6 +29,14 @@ void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The note a seed of the fuzzer's corpus stands for (NoteInput.h).
+std::string SeedNote(const std::string& name) {
+    const std::string corpus = std::string(LUMARA_SOURCE_DIR) + "/tools/fuzz/backlognote/corpus";
+    std::ifstream in(corpus + "/" + name, std::ios::binary);
+    const std::string input((std::istreambuf_iterator<char>(in)), {});
+    return notefuzz::NoteOfInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+}
+
 // Either is set aside and said, so that the next start does not meet it
 // again; the words say which it was: the system's reason for a read that
 // failed, "not a note of this program" for a file it cannot take; in the
@@ -109,6 +117,7 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
     const BacklogNote recall = WrittenNote(TransferKind::Recall, 2);
     BacklogNote edits = WrittenNote(TransferKind::None);
     edits.current = true;
+    edits.edits = true;
     edits.records = {kRecordMaster};
     // A reset of output 3's equaliser cut after a file put the window's
     // master on (the device's was off); a whole-device load held for
@@ -123,6 +132,17 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
     BacklogNote held = whole;
     held.origin = {1797067700, NoteLink::Network, "127.0.0.1:8899", "", "VELK-WV2.00"};
     reset.held = {held};
+    // A preset load edited after its cut, with the master a note of an
+    // earlier version left (the device's own not known), given up at its
+    // device, and a store given up at another device.
+    BacklogNote edited = load;
+    edited.edits = true;
+    edited.origin = reset.origin;
+    MuteOnItsDevice(edited);
+    edited.muted[0].masterOn = -1;
+    edited.muted[0].givenUp = true;
+    edited.givenUp = {{{0, NoteLink::Network, "127.0.0.1:8899", "", "VELK-WV2.00"},
+                       {TransferKind::SceneStore, 3, WindowStep::None, 0}}};
     const auto setRecord = [](int record, size_t at, uint8_t value) -> Change {
         return [=](BacklogNote& n) { n.recordBytes[record][at] = value; };
     };
@@ -201,6 +221,21 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
         {"a set held within a set held", reset,
          [](BacklogNote& n) { n.held[0].held = {n.held[0]}; }},
         {"a set held from no device", reset, [](BacklogNote& n) { n.held[0].origin = {}; }},
+        {"edits of the user's own without the current preset", store,
+         [](BacklogNote& n) { n.edits = true; }},
+        {"a step of the window's own that is not the user's edits", reset,
+         [](BacklogNote& n) { n.edits = false; }},
+        {"a device's own master of 2", edited, [](BacklogNote& n) { n.muted[0].masterOn = 2; }},
+        {"a step given up from no device", edited,
+         [](BacklogNote& n) { n.givenUp[0].device = {}; }},
+        {"a step given up that is a recall of preset 0", edited,
+         [](BacklogNote& n) {
+             n.givenUp[0].step = {TransferKind::Recall, 0, WindowStep::None, 0};
+         }},
+        {"a set held with a step given up of its own", reset,
+         [](BacklogNote& n) {
+             n.held[0].givenUp = {{n.held[0].origin, {}}};
+         }},
         {"a set held with nothing to send", reset,
          [](BacklogNote& n) {
              n.held[0].cut = TransferKind::None;
@@ -209,7 +244,7 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
              n.held[0].presets = {};
          }},
     };
-    for (const BacklogNote& written : {load, whole, store, recall, edits, reset}) {
+    for (const BacklogNote& written : {load, whole, store, recall, edits, reset, edited}) {
         TempFolder folder;
         Write(NotePath(folder.Path(), 1), EncodeBacklogNote(written));
         BacklogNote taken;
@@ -231,25 +266,57 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
     }
 }
 
-// A note of the layout before steps had names: its masters' own ends are
-// what they give back, and it holds nothing for other devices.
+// A note of the layout before steps had names (the version before the last
+// wrote it): the master it kept of each step is the window's as the step
+// began (a file's, loaded before it), so it is the step's own end, and the
+// device's own is not known; it holds nothing for other devices, and its
+// current preset has the user's edits only where the cut transfer does not
+// write it itself.
 TEST(BacklogNoteRead, ANoteOfTheLayoutBeforeStepNamesIsTaken) {
-    const std::string corpus = std::string(LUMARA_SOURCE_DIR) + "/tools/fuzz/backlognote/corpus";
-    std::ifstream in(corpus + "/valid-layout-3-two-muted", std::ios::binary);
-    const std::string input((std::istreambuf_iterator<char>(in)), {});
-    const std::string bytes =
-        notefuzz::NoteOfInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    const std::string bytes = SeedNote("valid-layout-3-two-muted");
     ASSERT_EQ(bytes.compare(0, 20, "LUMARA-UNFINISHED 3\n"), 0);
     BacklogNote note;
     ASSERT_TRUE(DecodeBacklogNote(bytes, &note));
     ASSERT_EQ(note.muted.size(), 2u);
     for (const MutedMaster& m : note.muted) {
-        EXPECT_EQ(m.stepOn, m.masterOn);
+        EXPECT_EQ(m.stepOn, 1);
+        EXPECT_EQ(m.masterOn, -1);
         EXPECT_EQ(m.step, StepName{});
         EXPECT_FALSE(m.sentElsewhere);
+        EXPECT_FALSE(m.givenUp);
     }
     EXPECT_TRUE(note.held.empty());
     EXPECT_EQ(note.step, WindowStep::None);
+    EXPECT_FALSE(note.edits);
+}
+
+// A note of the layout before edits were marked (the last version wrote
+// it): its masters' own on states are the devices', its held sets (notes of
+// that layout) are taken, the current preset of a step of the window's own
+// is the user's edits and a whole-device load's is the load's, and nothing
+// was given up.
+TEST(BacklogNoteRead, ANoteOfTheLayoutBeforeEditsWereMarkedIsTaken) {
+    const std::string bytes = SeedNote("valid-layout-4-steps-named-and-held");
+    ASSERT_EQ(bytes.compare(0, 20, "LUMARA-UNFINISHED 4\n"), 0);
+    BacklogNote note;
+    ASSERT_TRUE(DecodeBacklogNote(bytes, &note));
+    ASSERT_EQ(note.muted.size(), 2u);
+    EXPECT_EQ(note.muted[0].masterOn, 0);
+    EXPECT_EQ(note.muted[0].stepOn, 1);
+    EXPECT_TRUE(note.muted[0].sentElsewhere);
+    EXPECT_EQ(note.muted[1].masterOn, 1);
+    EXPECT_FALSE(note.muted[0].givenUp || note.muted[1].givenUp);
+    EXPECT_EQ(note.step, WindowStep::OutputEqReset);
+    EXPECT_TRUE(note.current && note.edits);
+    ASSERT_EQ(note.held.size(), 1u);
+    EXPECT_EQ(note.held[0].cut, TransferKind::WholeDevice);
+    EXPECT_TRUE(note.held[0].current);
+    EXPECT_FALSE(note.held[0].edits);
+    EXPECT_TRUE(note.givenUp.empty());
+    // Written again it is a note of this layout, read back the same.
+    BacklogNote again;
+    ASSERT_TRUE(DecodeBacklogNote(EncodeBacklogNote(note), &again));
+    EXPECT_EQ(NoteDifference(again, note), "");
 }
 
 // Whole notes of every kind of transfer (and of edits alone), with stored
@@ -263,10 +330,7 @@ TEST(BacklogNoteRead, TheFuzzerSeedsAreWholeNotesOfEveryKindAndBrokenOnes) {
     for (const fs::directory_entry& e : fs::directory_iterator(corpus)) {
         const std::string name = e.path().filename().string();
         SCOPED_TRACE(name);
-        std::ifstream in(e.path(), std::ios::binary);
-        const std::string input((std::istreambuf_iterator<char>(in)), {});
-        const std::string bytes =
-            notefuzz::NoteOfInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+        const std::string bytes = SeedNote(name);
         BacklogNote note;
         const bool taken = DecodeBacklogNote(bytes, &note);
         if (name.rfind("broken-", 0) == 0) {

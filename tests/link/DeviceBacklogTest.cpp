@@ -383,11 +383,14 @@ TEST_F(DeviceBacklogTest, ALinksEndEmptiesTheQueueAndKeepsItsWritesForTheNext) {
 // stored preset's name, or a file's, on data that is no longer that preset.
 // So it is when the edit follows a load that a kill cut: the load goes
 // again whole, its stored presets keeping the file's names, and the edit
-// with it.
+// with it; and so when the program ends after the edit and starts again
+// before the connection (the note keeps the edit's mark): the device ends
+// as it does when the same edit goes in the same run.
 struct EditAfter {
     const char* name;
     // The load a kill cuts before the edit (none: the link is closed).
     std::function<void(CDeviceSession&)> load;
+    bool restart = false; // the program ends after the edit and starts again
 };
 
 void PrintTo(const EditAfter& c, std::ostream* os) {
@@ -395,39 +398,65 @@ void PrintTo(const EditAfter& c, std::ostream* os) {
 }
 
 class EditsSentAfterTheQuestionTest : public DeviceBacklogTest,
-                                      public ::testing::WithParamInterface<EditAfter> {};
+                                      public ::testing::WithParamInterface<EditAfter> {
+protected:
+    // The edit made without the device (after the load, which a kill cut),
+    // then YES at the next connection; the device as it ends.
+    sim::DeviceMemory EditThenYes(bool restart) {
+        device.SetMemory(start);
+        NewProcess();
+        RemoveNoteFile(NoteFolder());
+        ConnectIdle();
+        EXPECT_EQ(FieldToString(ParamImage(), kPresetNameSize), "Preset 2");
+        if (GetParam().load) {
+            WithDeviceLock([] {
+                (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize, "AllP 0");
+                (void)StringToField(StoredPreset(2) + kPresetNameOffset, kPresetNameSize, "AllP 2");
+            });
+            device.CutAfterFrames(5, true);
+            GetParam().load(*session);
+            EXPECT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+            SessionSeam(*session).FlushNote();
+            StartFromTheNote();
+        } else {
+            Seam(*session).Closer().Disconnect();
+        }
+        WithDeviceLock([&] { data->GetOut(3)->GetFilter(2)->SetGainCode(250); });
+        if (restart) {
+            Backlog().KeepForNextStart();
+            StartFromTheNote();
+        }
+        host.ask = [] { return true; };
+        const int loads = host.loads;
+        Seam(*session).Opener().FirstConnect();
+        EXPECT_TRUE(PumpUntil([&] { return host.loads > loads && Settled(); }));
+        EXPECT_EQ(host.questions.size(), 1u);
+        EXPECT_EQ(FieldToString(device.Image().data(), kPresetNameSize), "Custom");
+        EXPECT_EQ(
+            GetU16(device.Image().data() + kOutputBlockOffset + 3 * kOutputBlockSize + 2 * 8 + 2),
+            650);
+        if (GetParam().load && !host.questions.empty()) {
+            EXPECT_EQ(FieldToString(device.StoredPreset(2).data(), kPresetNameSize),
+                      host.questions[0].cut == TransferKind::WholeDevice ? "AllP 2" : "Preset 2");
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+        return device.Memory();
+    }
+
+    sim::DeviceMemory start;
+};
 
 TEST_P(EditsSentAfterTheQuestionTest, NameTheCurrentDataCustomAsOnALink) {
     device.SetImageBytes(0, device.StoredPreset(2));
     device.SetRecord(kRecordPresetSelect, {2});
-    ConnectIdle();
-    ASSERT_EQ(FieldToString(ParamImage(), kPresetNameSize), "Preset 2");
-    if (GetParam().load) {
-        WithDeviceLock([] {
-            (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize, "AllP 0");
-            (void)StringToField(StoredPreset(2) + kPresetNameOffset, kPresetNameSize, "AllP 2");
-        });
-        device.CutAfterFrames(5, true);
-        GetParam().load(*session);
-        ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
-        SessionSeam(*session).FlushNote();
-        StartFromTheNote();
-    } else {
-        Seam(*session).Closer().Disconnect();
+    start = device.Memory();
+    if (!GetParam().restart) {
+        EditThenYes(false);
+        return;
     }
-    WithDeviceLock([&] { data->GetOut(3)->GetFilter(2)->SetGainCode(250); });
-    host.ask = [] { return true; };
-    const int loads = host.loads;
-    Seam(*session).Opener().FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return host.loads > loads && Settled(); }));
-    ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(FieldToString(device.Image().data(), kPresetNameSize), "Custom");
-    EXPECT_EQ(GetU16(device.Image().data() + kOutputBlockOffset + 3 * kOutputBlockSize + 2 * 8 + 2),
-              650);
-    if (GetParam().load) {
-        EXPECT_EQ(FieldToString(device.StoredPreset(2).data(), kPresetNameSize),
-                  host.questions[0].cut == TransferKind::WholeDevice ? "AllP 2" : "Preset 2");
-    }
+    SCOPED_TRACE("the program ended after the edit");
+    const sim::DeviceMemory sameRun = EditThenYes(false);
+    EXPECT_EQ(MemoryDifference(EditThenYes(true), sameRun), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -439,7 +468,16 @@ INSTANTIATE_TEST_SUITE_P(
         EditAfter{"AfterACutWholeDeviceLoad",
                   [](CDeviceSession& s) {
                       Seam(s).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
-                  }}),
+                  }},
+        EditAfter{"WithoutALoadAndARestart", {}, true},
+        EditAfter{"AfterACutPresetLoadAndARestart",
+                  [](CDeviceSession& s) { Seam(s).Transfers().SendPresetToDevice(0, false); },
+                  true},
+        EditAfter{"AfterACutWholeDeviceLoadAndARestart",
+                  [](CDeviceSession& s) {
+                      Seam(s).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+                  },
+                  true}),
     [](const ::testing::TestParamInfo<EditAfter>& info) { return std::string(info.param.name); });
 
 // The close's wait lets a stepping change and a transfer's last frames in;

@@ -18,6 +18,8 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,413 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkerReply{"RepeatUsb", sim::MarkerAnswer::Repeat, NextLink::Usb},
                       MarkerReply{"RepeatNetwork", sim::MarkerAnswer::Repeat, NextLink::Network}),
     [](const ::testing::TestParamInfo<MarkerReply>& info) { return std::string(info.param.name); });
+
+// A load cut after its mute on a device that answers every read of the
+// transfer marker without a whole record (no data, a short one, a repeat
+// request): the next connection to that device (reached the same way, the
+// same version) knows it as the device the load muted, as before markers
+// were read. It is asked about it as this device's, its master given back:
+// YES leaves it as the load run to its end, NO as the cut left it with the
+// master it had and the load's mark ended as a finished load leaves it (the
+// device may show the load under way).
+struct UnreadMarkerCut {
+    const char* name;
+    sim::MarkerAnswer answer;
+    bool wholeDevice; // a whole-device file of the current preset and stored preset 2
+};
+
+void PrintTo(const UnreadMarkerCut& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnreadMarkerTest : public MutedMasterTest,
+                         public ::testing::WithParamInterface<UnreadMarkerCut> {
+protected:
+    // The window's data unlike the device's, its master on as a file's, and
+    // the load of it.
+    void Load() {
+        WithDeviceLock([] {
+            std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
+            std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x44, 6);
+            g_DeviceRecords.SetMasterOn(1);
+        });
+        if (GetParam().wholeDevice)
+            Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+        else
+            Seam(*session).Transfers().SendPresetToDevice(0, false);
+    }
+};
+
+TEST_P(UnreadMarkerTest, TheCutDeviceIsKnownByHowItIsReachedAndItsVersion) {
+    device.AnswerMarkerReads(GetParam().answer);
+    device.SetRecord(kRecordTransferMarker, Record8({0, 5}));
+    const sim::DeviceMemory start = device.Memory();
+    ASSERT_NO_FATAL_FAILURE(StartAfresh());
+    Load();
+    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+    const sim::DeviceMemory reference = device.Memory();
+    // After the mute, past the marker's begin (a whole-device file reads
+    // the music blocks first).
+    const int taken = GetParam().wholeDevice ? kMusicInputCount + 4 : 4;
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "YES" : "NO");
+        device.SetMemory(start);
+        ASSERT_NO_FATAL_FAILURE(StartAfresh());
+        device.CutAfterFrames(taken, true);
+        Load();
+        ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+        const sim::DeviceMemory cut = device.Memory();
+        ASSERT_EQ(MasterOn(device), 0);
+        ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
+        host.questions.clear();
+        ASSERT_NO_FATAL_FAILURE(ConnectTo(false, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
+        ASSERT_EQ(host.questions.size(), 1u);
+        const UnsentQuestion& q = host.questions[0];
+        EXPECT_TRUE(q.toSend);
+        EXPECT_FALSE(q.otherPlace || q.otherVersion);
+        EXPECT_EQ(q.master, UnsentQuestion::Master::GivenBack);
+        sim::DeviceMemory want = reference;
+        if (!yes) {
+            want = cut;
+            want.records[kRecordMaster][kMasterOnByte] = 1;
+            want.records[kRecordTransferMarker] =
+                Record8({0, static_cast<uint8_t>(GetParam().wholeDevice ? 2 : 0)});
+            want.records[kRecordPresetSelect] = {0};
+        }
+        EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
+        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachAnswer, UnreadMarkerTest,
+    ::testing::Values(UnreadMarkerCut{"EmptyPresetLoad", sim::MarkerAnswer::Empty, false},
+                      UnreadMarkerCut{"ShortPresetLoad", sim::MarkerAnswer::Short, false},
+                      UnreadMarkerCut{"RepeatPresetLoad", sim::MarkerAnswer::Repeat, false},
+                      UnreadMarkerCut{"EmptyWholeDevice", sim::MarkerAnswer::Empty, true},
+                      UnreadMarkerCut{"ShortWholeDevice", sim::MarkerAnswer::Short, true},
+                      UnreadMarkerCut{"RepeatWholeDevice", sim::MarkerAnswer::Repeat, true}),
+    [](const ::testing::TestParamInfo<UnreadMarkerCut>& info) {
+        return std::string(info.param.name);
+    });
+
+// A note as the version before the last wrote it (layout 3): of each master
+// a step left muted it kept the window's as the step began, which after a
+// file's load is the file's, whatever the device's own was.
+std::string NoteOfLayout3(const BacklogNote& n) {
+    std::string out = "LUMARA-UNFINISHED 3\n";
+    const auto u8 = [&](unsigned v) { out.push_back(static_cast<char>(v & 0xFF)); };
+    const auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            u8(v >> (8 * i));
+    };
+    const auto bytes = [&](const uint8_t* b, size_t k) { out.append(b, b + k); };
+    const auto text = [&](const std::string& t) {
+        u8(static_cast<unsigned>(t.size()));
+        out += t;
+    };
+    const auto device = [&](const NoteOrigin& o) {
+        u8(static_cast<unsigned>(o.link));
+        text(o.place);
+        text(o.serial);
+        text(o.version);
+    };
+    const auto origin = [&](const NoteOrigin& o) {
+        const uint64_t at = static_cast<uint64_t>(o.madeAt);
+        u32(static_cast<uint32_t>(at));
+        u32(static_cast<uint32_t>(at >> 32));
+        device(o);
+    };
+    u8(static_cast<unsigned>(n.cut));
+    u8(static_cast<unsigned>(n.scene));
+    u8(n.fromModel);
+    u8(n.current);
+    u8(n.storedSlots);
+    u8(0xFF); // the one master of the layouts before
+    u8(static_cast<unsigned>(n.records.size()));
+    for (int r : n.records)
+        u8(static_cast<unsigned>(r));
+    u8(static_cast<unsigned>(n.image.size()));
+    u8(static_cast<unsigned>(n.image.size() >> 8));
+    bytes(n.image.data(), n.image.size());
+    for (int p = 1; p <= kStoredPresetCount; ++p)
+        if (n.storedSlots & (1u << p))
+            bytes(n.presets[static_cast<size_t>(p - 1)].data(), kParamBlockSize);
+    u8(static_cast<unsigned>(n.recordBytes.size()));
+    for (const auto& [record, b] : n.recordBytes) {
+        u8(static_cast<unsigned>(record));
+        u8(static_cast<unsigned>(b.size()));
+        bytes(b.data(), b.size());
+    }
+    u8(static_cast<unsigned>(n.storedNames.size()));
+    for (const auto& [slot, name] : n.storedNames) {
+        u8(static_cast<unsigned>(slot));
+        bytes(name.data(), name.size());
+    }
+    origin(n.origin);
+    u8(static_cast<unsigned>(n.muted.size()));
+    for (const MutedMaster& m : n.muted) {
+        u8(static_cast<unsigned>(m.stepOn)); // the window's
+        u8(m.marks);
+        u8(m.markerKnown);
+        u8(m.markerBegun);
+        u8(m.markerPreset);
+        origin(m.origin);
+    }
+    u8(static_cast<unsigned>(n.answered.size()));
+    for (const NoteOrigin& d : n.answered)
+        device(d);
+    u32(BacklogNoteChecksum(out, out.size()));
+    return out;
+}
+
+// That note, left by a step cut after its mute on the device that shows it:
+// a file's load after the device's user had switched its master off, or a
+// recall with its master on. Its master goes on only at the user's word:
+// the question says that how the device had it before the step is not
+// known (asked about the master alone after the recall), and YES ends the
+// step as it would have ended (the load whole, the file's master on; the
+// recall's master back on), NO leaves the master off, ending the load's
+// mark as a finished load leaves it.
+struct OldNoteCut {
+    const char* name;
+    bool recall; // else the file's load
+    bool yes;
+};
+
+void PrintTo(const OldNoteCut& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OldNoteTest : public MutedMasterTest, public ::testing::WithParamInterface<OldNoteCut> {
+protected:
+    void Step() {
+        if (GetParam().recall) {
+            steps::RecallDevicePreset(*session, 4);
+            return;
+        }
+        WithDeviceLock([] {
+            std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
+            g_DeviceRecords.SetMasterOn(1);
+        });
+        Seam(*session).Transfers().SendPresetToDevice(0, false);
+    }
+};
+
+TEST_P(OldNoteTest, AMasterItCannotVouchForGoesOnOnlyAtTheUsersWord) {
+    const OldNoteCut& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartAfresh());
+    if (!c.recall) {
+        WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
+        session->AskRecord(SendRequest::MasterRecord);
+        ASSERT_TRUE(Settled());
+    }
+    const sim::DeviceMemory before = device.Memory();
+    ASSERT_EQ(MasterOn(device), c.recall ? 1 : 0);
+    Step();
+    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+    ASSERT_TRUE(Settled());
+    const sim::DeviceMemory reference = device.Memory();
+
+    device.SetMemory(before);
+    ASSERT_NO_FATAL_FAILURE(StartAfresh());
+    device.CutAfterFrames(c.recall ? 1 : 4, true);
+    Step();
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    const sim::DeviceMemory cut = device.Memory();
+    ASSERT_EQ(MasterOn(device), 0);
+    const BacklogNote kept = Note();
+    ASSERT_EQ(kept.muted.size(), 1u);
+    ASSERT_EQ(kept.muted[0].stepOn, 1);
+    NewProcess();
+    ASSERT_TRUE(WriteNote(FirstNotePlace(NoteFolder()), NoteOfLayout3(kept)));
+    StartFromTheNote();
+
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, c.yes ? QuestionAnswer::Yes : QuestionAnswer::No));
+    ASSERT_EQ(host.questions.size(), 1u);
+    const UnsentQuestion& q = host.questions[0];
+    EXPECT_EQ(q.toSend, !c.recall);
+    EXPECT_FALSE(q.otherPlace || q.otherVersion);
+    EXPECT_EQ(q.master, UnsentQuestion::Master::GivenBack);
+    EXPECT_EQ(q.masterBefore, -1);
+    EXPECT_EQ(q.masterAtYes, 1);
+    sim::DeviceMemory want = cut;
+    if (c.recall) {
+        want.records[kRecordMaster][kMasterOnByte] = c.yes ? 1 : 0;
+    } else if (c.yes) {
+        want = reference;
+    } else {
+        want.records[kRecordTransferMarker] = Record8({0, 0});
+        want.records[kRecordPresetSelect] = {0};
+    }
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
+    EXPECT_TRUE(host.said.empty());
+    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(YesAndNo, OldNoteTest,
+                         ::testing::Values(OldNoteCut{"FileLoadYes", false, true},
+                                           OldNoteCut{"FileLoadNo", false, false},
+                                           OldNoteCut{"RecallYes", true, true},
+                                           OldNoteCut{"RecallNo", true, false}),
+                         [](const ::testing::TestParamInfo<OldNoteCut>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Whole-device loads cut after their mutes on one device after another
+// (the USB device, then network modules at other addresses), each next
+// start reaching the next device and answering NO there: what each cut left
+// is held, whole, for its own device, and that device's master is left as
+// it is, said naming the load. At most four sets are held: with five
+// devices every set is kept, and the first device's next connection asks
+// again, YES leaving it as its load run to its end. With six, the sixth NO
+// gives up the oldest set, which the window says, naming the device it was
+// kept from and the load it will not get; that device's next connection
+// asks nothing, gives its master back and says that what was kept for it
+// was given up; the next device is asked again, and YES leaves it as its
+// load run to its end.
+class HeldSetsTest : public MutedMasterTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        MutedMasterTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (int k = 1; k < GetParam(); ++k) {
+            modules.push_back(std::make_unique<sim::SimDevice>());
+            servers.push_back(std::make_unique<sim::SimTcpServer>(*modules.back()));
+            ASSERT_TRUE(servers.back()->Start(0));
+        }
+    }
+    void TearDown() override {
+        for (auto& s : servers)
+            s->Stop();
+        MutedMasterTest::TearDown();
+    }
+    sim::SimDevice& Device(int k) { return k == 0 ? device : *modules[static_cast<size_t>(k - 1)]; }
+    std::string Address(int k) const {
+        return "127.0.0.1:" + std::to_string(servers[static_cast<size_t>(k - 1)]->Port());
+    }
+    // Device k linked, the question (if any) answered so.
+    void Connect(int k, QuestionAnswer answer) {
+        if (k > 0) otherAddress = Address(k);
+        ConnectTo(k > 0, answer);
+    }
+    // A new process without a note, linked to device k.
+    void FreshAt(int k) {
+        NewProcess();
+        RemoveNoteFile(NoteFolder());
+        MakeSession();
+        Backlog().TakeNoteOfLastRun();
+        ASSERT_NO_FATAL_FAILURE(Connect(k, QuestionAnswer::No));
+    }
+    // The window's data of device k's file, and its load.
+    void Load(int k) {
+        WithDeviceLock([k] {
+            std::memset(ParamImage() + kOutputBlockOffset + 2, 0x30 + k, 6);
+            std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x50 + k, 6);
+            g_DeviceRecords.SetMasterOn(1);
+        });
+        Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+    }
+    // Device k as its load run to its end leaves it.
+    sim::DeviceMemory LoadedWhole(int k) {
+        const sim::DeviceMemory start = Device(k).Memory();
+        FreshAt(k);
+        Load(k);
+        EXPECT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+        EXPECT_TRUE(Settled());
+        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+        const sim::DeviceMemory whole = Device(k).Memory();
+        Device(k).SetMemory(start);
+        return whole;
+    }
+
+    std::vector<std::unique_ptr<sim::SimDevice>> modules;
+    std::vector<std::unique_ptr<sim::SimTcpServer>> servers;
+};
+
+TEST_P(HeldSetsTest, TheOldestSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
+    const int devices = GetParam();
+    // The oldest set kept: the first device's with five, the second's with six.
+    const int oldestKept = devices - 1 - static_cast<int>(kMostHeldSets);
+    const sim::DeviceMemory whole = LoadedWhole(oldestKept);
+    std::vector<sim::DeviceMemory> cut;
+    const std::string loadCut = "A whole-device file load was cut short.";
+    for (int k = 0; k + 1 < devices; ++k) {
+        SCOPED_TRACE("device " + std::to_string(k));
+        if (k == 0) {
+            ASSERT_NO_FATAL_FAILURE(FreshAt(0));
+        } else {
+            StartFromTheNote();
+            Device(k - 1).CutAfterFrames(-1);
+            ASSERT_NO_FATAL_FAILURE(Connect(k, QuestionAnswer::No));
+            ASSERT_EQ(host.questions.size(), 1u);
+            EXPECT_TRUE(host.questions[0].otherPlace);
+            EXPECT_EQ(host.said, std::vector<std::string>{
+                                     loadCut + " This device does not show it under way: "
+                                               "its master is left as the device has it."});
+        }
+        Device(k).CutAfterFrames(kMusicInputCount + 4, true);
+        Load(k);
+        ASSERT_TRUE(PumpUntil([&] { return Device(k).CutReached(); }));
+        ASSERT_EQ(Device(k).Record(kRecordMaster)[kMasterOnByte], 0);
+        cut.push_back(Device(k).Memory());
+        SessionSeam(*session).FlushNote();
+    }
+    StartFromTheNote();
+    Device(devices - 2).CutAfterFrames(-1);
+    ASSERT_NO_FATAL_FAILURE(Connect(devices - 1, QuestionAnswer::No));
+    const std::string masterLeft =
+        loadCut +
+        " This device does not show it under way: its master is left as the device has it.";
+    if (devices > static_cast<int>(kMostHeldSets) + 1) {
+        EXPECT_EQ(host.said, (std::vector<std::string>{
+                                 "Too much is held for other devices: what was kept from USB "
+                                 "/dev/hidraw3, VELK-FV1.00 is given up. " +
+                                     loadCut +
+                                     " That device will not be asked about it again: it keeps "
+                                     "what the cut left, and is told so at its next connection.",
+                                 masterLeft}));
+        BacklogNote note = Note();
+        EXPECT_EQ(note.held.size(), kMostHeldSets);
+        ASSERT_FALSE(note.muted.empty());
+        EXPECT_TRUE(note.muted[0].givenUp);
+
+        // The device whose set was given up: its master back, unasked, and said.
+        ASSERT_NO_FATAL_FAILURE(Disconnect());
+        host.said.clear();
+        host.questions.clear();
+        ASSERT_NO_FATAL_FAILURE(Connect(0, QuestionAnswer::Yes));
+        EXPECT_TRUE(host.questions.empty());
+        EXPECT_EQ(host.said,
+                  std::vector<std::string>{
+                      loadCut + " What was kept to send it again was given up, as too much was "
+                                "held for other devices: this device keeps what the cut left. Its "
+                                "master is switched back as it was."});
+        sim::DeviceMemory ended = cut[0];
+        ended.records[kRecordMaster][kMasterOnByte] = 1;
+        ended.records[kRecordTransferMarker] = Record8({0, 2});
+        ended.records[kRecordPresetSelect] = {0};
+        EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
+    } else {
+        EXPECT_EQ(host.said, std::vector<std::string>{masterLeft});
+    }
+    // The oldest set kept: its device is asked again, and YES sends it whole.
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    host.said.clear();
+    host.questions.clear();
+    ASSERT_NO_FATAL_FAILURE(Connect(oldestKept, QuestionAnswer::Yes));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_FALSE(host.questions[0].otherPlace || host.questions[0].otherVersion);
+    EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::GivenBack);
+    EXPECT_EQ(MemoryDifference(Device(oldestKept).Memory(), whole), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveAndSix, HeldSetsTest, ::testing::Values(5, 6),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Devices";
+                         });
 
 // The link drops as YES is answered, before a frame of the answer has gone
 // out: the note on disk stays byte for byte (whether the answer would have

@@ -619,9 +619,11 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
         StoredPreset(n)[kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
     view->Connection().SendPresetsToDevice(kAllPresetBits);
     ASSERT_EQ(Seam(*view).QueuedCount(), 139);
+    // The device falls silent on cue, after 40 of them, however fast the
+    // worker sends them.
+    device.CutAfterFrames(40, true);
     ResumeWorker();
-    ASSERT_TRUE(PumpUntil([&] { return TakenSince().size() >= 40; }, 20000));
-    device.SetSilent(true);
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }, 20000));
     ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 10000));
     EXPECT_LT(TakenSince().size(), 139u);
     EXPECT_EQ(device.Record(5)[6], 0); // muted by the first packet
@@ -639,7 +641,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     };
     adapters.Set({});
     ASSERT_TRUE(PumpUntil([this] { return !Seam(*view).Finder().IsModuleReachable(); }));
-    device.SetSilent(false);
+    device.CutAfterFrames(-1);
     adapters.Set({{"127.0.0.1", "255.0.0.0"}});
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 20000));
     ASSERT_TRUE(PumpUntil([this] { return Seam(*view).QueuedCount() == 0; }, 20000));

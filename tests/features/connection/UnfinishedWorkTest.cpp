@@ -4,10 +4,12 @@
 // refused), the record that says which stored preset the current data is, a
 // master change alone, a full state folder, a close while the question is
 // open, two copies of the program on one state folder, a note that is no
-// note of this program, and the question's words.
+// note of this program, and the words of the question and of the messages
+// about a cut step.
 #include "controls/StateButton.h"
 #include "features/outputs/MasterStrip.h"
 #include "link/NoteKeeper.h"
+#include "link/StepWords.h"
 #include "model/ModelLock.h"
 #include "model/UserFiles.h"
 #include "tests/app/ViewSeam.h"
@@ -20,6 +22,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -722,6 +725,79 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          {TransferKind::WholeDevice, 0, {}, false, false},
          "A whole-device file load was cut short.\nSend it to the device again?\n(NO: keep the "
          "device's data as it is)"},
+        // On the device that shows the cut step, what YES (the step's own
+        // end: a file's master) and NO (the device's own before it) do to
+        // its master, where they differ.
+        {0,
+         {TransferKind::PresetLoad, 0, usb, false, false, UnsentQuestion::Master::GivenBack, true,
+          WindowStep::None, 0, 1, 0},
+         "A preset load was cut short.\nKept since 2026-12-12 09:30, from USB /dev/hidraw3 "
+         "(serial 0483A1), VELK-FV1.00.\nThe cut left this device's master off: YES switches it "
+         "on, as the step would at its end; NO leaves it off, as the device had it before the "
+         "step.\nSend it to the device again?\n(NO: keep the device's data as it is)"},
+        {1,
+         {TransferKind::PresetLoad, 0, usb, false, false, UnsentQuestion::Master::GivenBack, true,
+          WindowStep::None, 0, 1, 0},
+         "上次发送到设备的场景文件没有完成。\n记录于 2026-12-12 09:30，来自 USB "
+         "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n中断使此设备的主音量开关处于关闭状态：选择"
+         "“是”会像操作完成时一样打开它；选择“否”则保持关闭，即操作前设备的状态。\n是否重新把这些数"
+         "据"
+         "发送到设备？\n（否：保留设备现有的数据）"},
+        {0,
+         {TransferKind::WholeDevice, 0, network, false, false, UnsentQuestion::Master::GivenBack,
+          true, WindowStep::None, 0, 0, 1},
+         "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nThe cut left this device's master off: YES "
+         "leaves it off, as the step would at its end; NO switches it back on, as the device had "
+         "it before the step.\nSend it to the device again?\n(NO: keep the device's data as it "
+         "is)"},
+        {1,
+         {TransferKind::WholeDevice, 0, network, false, false, UnsentQuestion::Master::GivenBack,
+          true, WindowStep::None, 0, 0, 1},
+         "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1.00。\n中断使此设备的主音量开关处于关闭状态：选择“是”会像操作完成"
+         "时一样保持关闭；选择“否”会恢复打开，即操作前设备的状态。\n是否重新把这些数据发送到设备？"
+         "\n"
+         "（否：保留设备现有的数据）"},
+        // A master kept by a note of an earlier version: the device's own
+        // before the step is not known, and NO leaves it off (asked alone
+        // when nothing else is left).
+        {0,
+         {TransferKind::PresetLoad, 0, network, false, false, UnsentQuestion::Master::GivenBack,
+          true, WindowStep::None, 0, 1, -1},
+         "A preset load was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
+         "(network), VELK-FV1.00.\nThe cut left this device's master off, and how the device had "
+         "it before the step is not known: YES switches it on, as the step would at its end; NO "
+         "leaves it off.\nSend it to the device again?\n(NO: keep the device's data as it is)"},
+        {1,
+         {TransferKind::None, 0, network, false, false, UnsentQuestion::Master::GivenBack, false,
+          WindowStep::None, 0, 1, -1},
+         "上次关闭主音量的操作没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1."
+         "00。\n中断使此设备的主音量开关处于关闭状态，操作前设备的状态未知："
+         "选择“是”会像操作完成时一样打开它；选择“否”则保持关闭。"},
+        {0,
+         {TransferKind::None, 0, network, false, false, UnsentQuestion::Master::GivenBack, false,
+          WindowStep::None, 0, 1, -1},
+         "A step that muted the master was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nThe cut left this device's master off, and how "
+         "the device had it before the step is not known: YES switches it on, as the step would "
+         "at its end; NO leaves it off."},
+        {0,
+         {TransferKind::WholeDevice, 0, network, false, false, UnsentQuestion::Master::GivenBack,
+          true, WindowStep::None, 0, 0, -1},
+         "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nThe cut left this device's master off, and how "
+         "the device had it before the step is not known: YES and NO both leave it off.\nSend it "
+         "to the device again?\n(NO: keep the device's data as it is)"},
+        {1,
+         {TransferKind::WholeDevice, 0, network, false, false, UnsentQuestion::Master::GivenBack,
+          true, WindowStep::None, 0, 0, -1},
+         "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1."
+         "00。\n中断使此设备的主音量开关处于关闭状态，操作前设备的状态未知："
+         "无论选择是或否，都保持关闭。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据"
+         "）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -734,6 +810,74 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
     else
         unsetenv("TZ");
     tzset();
+}
+
+// The messages that follow a question or stand for one, in both languages,
+// each naming the cut step: a master left as another device has it after
+// NO, a set held for another device given up (naming that device), and
+// that device told at its next connection, with its master given back or
+// without one.
+TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep) {
+    const NoteOrigin usb{1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
+    const NoteOrigin network{0, NoteLink::Network, "127.0.0.1:8899", "", "VELK-WV2.00"};
+    const StepName whole{TransferKind::WholeDevice, 0, WindowStep::None, 0};
+    const StepName reset{TransferKind::None, 0, WindowStep::OutputEqReset, 2};
+    const StepName store{TransferKind::SceneStore, 3, WindowStep::None, 0};
+    MutedMaster givenUp;
+    givenUp.step = whole;
+    givenUp.givenUp = true;
+    struct Case {
+        int chinese;
+        std::function<std::string()> words;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, [&] { return MasterLeftText(reset); },
+         "The Reset EQ of output 3 was cut short. This device does not show it under way: its "
+         "master is left as the device has it."},
+        {1, [&] { return MasterLeftText(reset); },
+         "上次输出 3 "
+         "的均衡复位没有完成。此设备没有显示该操作正在进行，主音量开关保持设备现有的状态。"},
+        {0, [&] { return MasterLeftText({}); },
+         "A step that muted the master was cut short. This device does not show it under way: its "
+         "master is left as the device has it."},
+        {0, [&] { return HeldGivenUpText(usb, whole); },
+         "Too much is held for other devices: what was kept from USB /dev/hidraw3 (serial "
+         "0483A1), VELK-FV1.00 is given up. A whole-device file load was cut short. That device "
+         "will not be asked about it again: it keeps what the cut left, and is told so at its "
+         "next connection."},
+        {1, [&] { return HeldGivenUpText(usb, whole); },
+         "为其他设备保留的数据过多：来自 USB /dev/hidraw3（序列号 0483A1），VELK-FV1.00 "
+         "的数据已放弃。上次发送到设备的整机场景没有完成。不会再询问该设备：它保留中断时的数据，下"
+         "次"
+         "连接时会告知。"},
+        {1, [&] { return HeldGivenUpText(network, store); },
+         "为其他设备保留的数据过多：来自网络 127.0.0.1:8899，VELK-WV2.00 "
+         "的数据已放弃。上次存储到设备第3组机器预置场景没有完成。不会再询问该设备：它保留中断时的数"
+         "据"
+         "，下次连接时会告知。"},
+        {0, [&] { return MasterGivenBackText(givenUp); },
+         "A whole-device file load was cut short. What was kept to send it again was given up, as "
+         "too much was held for other devices: this device keeps what the cut left. Its master is "
+         "switched back as it was."},
+        {1, [&] { return MasterGivenBackText(givenUp); },
+         "上次发送到设备的整机场景没有完成。为其他设备保留的数据过多，重新发送所需的数据已放弃：此"
+         "设备"
+         "保留中断时的数据。主音量开关已恢复原来的状态。"},
+        {0, [&] { return GivenUpText(store); },
+         "Storing memory 3 was cut short. What was kept to send it again was given up, as too "
+         "much was held for other devices: this device keeps what the cut left."},
+        {1, [&] { return GivenUpText(store); },
+         "上次存储到设备第3组机器预置场景没有完成。为其他设备保留的数据过多，重新发送所需的数据已放"
+         "弃："
+         "此设备保留中断时的数据。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_LanguageFlag = c.chinese;
+        EXPECT_EQ(c.words(), c.text);
+    }
+    g_LanguageFlag = 0;
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // notes the program's own encoder writes, of every kind of transfer, with
 // and without stored names and origin, with masters left muted on several
 // devices and devices answered, steps named, a set held for another device,
-// one of the first layout, and broken ones, each past the checksum but one.
+// edits after a cut load and steps given up, one of the first layout, and
+// broken ones, each past the checksum but one. (Notes of layouts 3 and 4,
+// written by the versions before, stay in the corpus as they were written.)
 //   make_backlognote_corpus FOLDER
 #include "link/BacklogNote.h"
 #include "model/DataDefine.h"
@@ -17,12 +19,13 @@
 
 namespace {
 
-constexpr size_t kMagicSize = 20; // "LUMARA-UNFINISHED 4\n"
+constexpr size_t kMagicSize = 20; // "LUMARA-UNFINISHED 5\n"
 // The first layout's tail that later layouts add to a note without muted
 // masters: the names' count, the origin's time, link and three empty texts;
 // the muted masters' and the devices' counts; the cut step of the window and
-// its channel, and the held sets' count.
-constexpr size_t kLaterTail = 1 + 8 + 1 + 3 + 1 + 1 + 2 + 1;
+// its channel, and the held sets' count; the mark of edits and the count of
+// steps given up.
+constexpr size_t kLaterTail = 1 + 8 + 1 + 3 + 1 + 1 + 2 + 1 + 1 + 1;
 constexpr size_t kMasterByte = kMagicSize + 5;
 
 MutedMaster Muted(int on, NoteOrigin origin, uint8_t marks) {
@@ -133,6 +136,7 @@ BacklogNote TwoMuted() {
 BacklogNote StepsNamedAndHeld() {
     BacklogNote n = WithTheWindowsData();
     n.current = true;
+    n.edits = true; // a step of the window's own writes the current data as the user's
     n.step = WindowStep::OutputEqReset;
     n.channel = 3;
     n.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
@@ -150,6 +154,24 @@ BacklogNote StepsNamedAndHeld() {
     return n;
 }
 
+// A preset load cut on one device and edited after a restart; a whole-device
+// load held for a second device given up with the master it left muted
+// there, and a store held for a third given up without one; a master taken
+// from a note of an earlier version (the device's own not known).
+BacklogNote EditedAndGivenUp() {
+    BacklogNote n = PresetLoad();
+    n.edits = true;
+    n.muted[0].masterOn = -1;
+    MutedMaster whole =
+        Muted(1, {1797067700, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"}, 0x25);
+    whole.step = {TransferKind::WholeDevice, 0, WindowStep::None, 0};
+    whole.givenUp = true;
+    n.muted.push_back(whole);
+    n.givenUp = {{{0, NoteLink::Network, "192.0.2.20:8899", "", "VELK-WV2.00"},
+                  {TransferKind::SceneStore, 3, WindowStep::None, 0}}};
+    return n;
+}
+
 // Without names and origin: the shape of a note of the first layout.
 BacklogNote Recall() {
     BacklogNote n = WithTheWindowsData();
@@ -162,6 +184,7 @@ BacklogNote Recall() {
 BacklogNote EditsOnly() {
     BacklogNote n = WithTheWindowsData();
     n.current = true;
+    n.edits = true;
     return n;
 }
 
@@ -210,6 +233,13 @@ int main(int argc, char** argv) {
     heldMuted.held[0].muted = {Muted(1, heldMuted.held[0].origin, 0)};
     BacklogNote stepOfNoChannel = StepsNamedAndHeld();
     stepOfNoChannel.channel = kOutputCount;
+    BacklogNote editsWithout = EditedAndGivenUp();
+    editsWithout.cut = TransferKind::None;
+    editsWithout.current = false;
+    editsWithout.records = {kRecordMaster};
+    editsWithout.muted.clear();
+    BacklogNote givenUpNowhere = EditedAndGivenUp();
+    givenUpNowhere.givenUp[0].device = {};
     std::string changed = AsIs(EncodeBacklogNote(SceneStore()));
     changed[changed.size() / 2] ^= 0x40;
 
@@ -221,6 +251,7 @@ int main(int argc, char** argv) {
         {"valid-edits-only", Sealed(Body(EncodeBacklogNote(EditsOnly())))},
         {"valid-two-muted", Sealed(Body(EncodeBacklogNote(TwoMuted())))},
         {"valid-steps-named-and-held", Sealed(Body(EncodeBacklogNote(StepsNamedAndHeld())))},
+        {"valid-edited-and-given-up", Sealed(Body(EncodeBacklogNote(EditedAndGivenUp())))},
         {"valid-earlier-layout", Sealed(EarlierLayout(Recall(), 1))},
         {"valid-as-written", AsIs(recall)},
         {"broken-cut-short", Sealed(load.substr(0, load.size() / 2))},
@@ -234,6 +265,8 @@ int main(int argc, char** argv) {
         {"broken-record-twice", Sealed(Body(EncodeBacklogNote(twice)))},
         {"broken-held-with-master", Sealed(Body(EncodeBacklogNote(heldMuted)))},
         {"broken-step-channel", Sealed(Body(EncodeBacklogNote(stepOfNoChannel)))},
+        {"broken-edits-without-current", Sealed(Body(EncodeBacklogNote(editsWithout)))},
+        {"broken-given-up-nowhere", Sealed(Body(EncodeBacklogNote(givenUpNowhere)))},
         {"broken-trailing-byte", Sealed(Body(recall) + '\0')},
         {"broken-checksum", changed},
         {"broken-other-file", AsIs("[General]\nx=1\n")},

@@ -61,9 +61,10 @@ void CheckStep(TransferKind kind, int scene, WindowStep step, int channel) {
 // records without looking again, and what a resend or NO then writes.
 void CheckTaken(const BacklogNote& n) {
     Check(!n.IsEmpty());
-    Check(n.muted.size() <= kMostMutedMasters && n.answered.size() <= kMostAnsweredDevices);
+    Check(n.muted.size() <= kMostMutedMasters && n.answered.size() <= kMostAnsweredDevices &&
+          n.givenUp.size() <= kMostGivenUp);
     for (const MutedMaster& m : n.muted) {
-        Check((m.masterOn == 0 || m.masterOn == 1) && (m.stepOn == 0 || m.stepOn == 1) &&
+        Check(m.masterOn >= -1 && m.masterOn <= 1 && (m.stepOn == 0 || m.stepOn == 1) &&
               m.marks < 1u << (kStoredPresetCount + 1) && m.markerBegun <= 1 &&
               m.markerPreset <= kStoredPresetCount);
         CheckStep(m.step.kind, m.step.scene, m.step.window, m.step.channel);
@@ -72,12 +73,18 @@ void CheckTaken(const BacklogNote& n) {
     // A set held for another device comes back into the window as a note's data does.
     Check(n.held.size() <= kMostHeldSets);
     for (const BacklogNote& h : n.held) {
-        Check(h.held.empty() && h.muted.empty() && h.answered.empty() &&
+        Check(h.held.empty() && h.muted.empty() && h.answered.empty() && h.givenUp.empty() &&
               h.origin.link != NoteLink::None);
         CheckTaken(h);
     }
     for (const NoteOrigin& d : n.answered)
         Check(d.link != NoteLink::None && d.madeAt == 0);
+    for (const GivenUpStep& g : n.givenUp) {
+        Check(g.device.link != NoteLink::None && g.device.madeAt == 0);
+        CheckStep(g.step.kind, g.step.scene, g.step.window, g.step.channel);
+    }
+    // The user's edits are the current preset's.
+    Check(!n.edits || n.current);
     Check((n.storedSlots & 1u) == 0 && n.storedSlots < 1u << (kStoredPresetCount + 1));
     Check(n.image.size() == kParamBlockSize);
     for (int p = 1; p <= kStoredPresetCount; ++p) {

@@ -12,6 +12,7 @@
 #include "features/outputs/LeftRightLinkDialog.h"
 #include "link/BacklogNote.h"
 #include "link/NoteKeeper.h"
+#include "link/StepWords.h"
 #include "model/Globals.h"
 #include "platform/Skin.h"
 #include "tools/screenshot/gallery/Gallery.h"
@@ -152,6 +153,68 @@ const ShotRegistration kMasterAlone("message-master-alone", [](Gallery& g) {
     q.otherPlace = true;
     q.master = UnsentQuestion::Master::OffHere;
     return QuestionShot(g, q);
+});
+
+// The question on the device a file's load was cut on, after its user had
+// switched its master off: YES switches it on as the file has it, NO leaves
+// it off as the device had it.
+const ShotRegistration kUnsentMasterOwn("message-unsent-master-own", [](Gallery& g) {
+    UnsentQuestion q;
+    q.cut = TransferKind::WholeDevice;
+    q.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
+    q.master = UnsentQuestion::Master::GivenBack;
+    q.masterAtYes = 1;
+    q.masterBefore = 0;
+    return QuestionShot(g, q);
+});
+
+// The question about a master alone that a note of an earlier version left:
+// how the device had it before the step is not known.
+const ShotRegistration kMasterNotKnown("message-master-not-known", [](Gallery& g) {
+    UnsentQuestion q;
+    q.toSend = false;
+    q.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+    q.master = UnsentQuestion::Master::GivenBack;
+    q.masterAtYes = 1;
+    q.masterBefore = -1;
+    return QuestionShot(g, q);
+});
+
+// A warning of the session, as the window shows one that waits for the user.
+Pose WarningShot(Gallery& g, std::string (*text)()) {
+    QImage picture = g.WhileModal([text] {
+        const bool cn = g_LanguageFlag.load() != 0;
+        ShowMessageBox(nullptr, text(), g_ProductTitle, MB_OK, g_LanguageFlag.load(), cn ? -4 : -5);
+    });
+    return Pose{nullptr, {}, picture, {}};
+}
+
+// A fifth set held for other devices gives up the oldest: the device it was
+// kept from and the step it will not get.
+const ShotRegistration kHeldGivenUp("message-held-given-up", [](Gallery& g) {
+    return WarningShot(g, [] {
+        return HeldGivenUpText({0, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"},
+                               {TransferKind::WholeDevice, 0, WindowStep::None, 0});
+    });
+});
+
+// That device's next connection: its master back, and what was kept for it
+// given up.
+const ShotRegistration kGivenUpHere("message-given-up-here", [](Gallery& g) {
+    return WarningShot(g, [] {
+        MutedMaster m;
+        m.step = {TransferKind::WholeDevice, 0, WindowStep::None, 0};
+        m.givenUp = true;
+        return MasterGivenBackText(m);
+    });
+});
+
+// NO on a device that may be another one, whose master is on: the step that
+// left a master muted elsewhere is named, and this one's is left as it is.
+const ShotRegistration kMasterLeft("message-master-left", [](Gallery& g) {
+    return WarningShot(g, [] {
+        return MasterLeftText({TransferKind::None, 0, WindowStep::OutputEqReset, 2});
+    });
 });
 
 // A test's cue for galleries side by side: LUMARA_GALLERY_NOTES_CUE names a
