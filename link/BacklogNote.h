@@ -47,6 +47,9 @@ enum class WindowStep : uint8_t {
     InputBypass,   // Bypass All of a music input
     LockReset,     // the preset lock's reset of the outputs
 };
+// The last of them: the note's reader takes steps up to it, and the tests
+// walk every step up to it (a new step goes after it and moves it).
+constexpr WindowStep kLastWindowStep = WindowStep::LockReset;
 
 // What a step was, as words name it: its transfer's kind, its stored preset
 // (a store, a recall) and, for a step of the window's own, which one and on

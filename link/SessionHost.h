@@ -59,6 +59,10 @@ struct UnsentQuestion {
     // preset load for the lock's reset), and its channel.
     WindowStep step = WindowStep::None;
     int channel = 0;
+    // YES does that step again on this device's own data, and nothing else
+    // of this device changes: the step is all that was left, and this device
+    // may be another one than the one it was cut on.
+    bool stepHere = false;
 };
 
 // The answer to that question: YES sends, NO takes the device's data, and a
