@@ -100,8 +100,10 @@ public:
     // An update file is loaded: the window's own progress bar runs 0..range.
     virtual void ShowUpdateRange(int range) { (void)range; }
     // A new connection finds settings the device has not had, or a transfer
-    // that did not complete: Yes sends them (the transfer again, whole), No
-    // takes the device's data as it is, None leaves all as it is.
+    // that did not complete: Yes sends them (the transfer again, whole; on a
+    // device that may be another one, a step of the window's own alone done
+    // there on its own data), No takes the device's data as it is, None
+    // leaves all as it is.
     virtual QuestionAnswer AskToSendUnsentChanges(const UnsentQuestion& question) {
         (void)question;
         return QuestionAnswer::No;

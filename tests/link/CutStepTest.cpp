@@ -627,6 +627,36 @@ TEST_F(StepHereTest, ALinkLostBeforeTheOtherDevicesDataIsInTakesTheAnswerBack) {
     EXPECT_EQ(MemoryDifference(other.Memory(), want), "");
 }
 
+// A step of the window's own is not all that was left once settings were
+// changed offline after its cut: YES on another device sends the window's
+// data there whole, the step's and the edit's, as it would to the cut device.
+TEST_F(StepHereTest, WithAnEditMadeOfflineAfterItYesSendsTheWindowsDataWhole) {
+    const Step& step = *std::find_if(std::begin(kSteps), std::end(kSteps), [](const Step& s) {
+        return s.window == WindowStep::InputBypass;
+    });
+    ASSERT_NO_FATAL_FAILURE(StartBefore(step, Column::Plain));
+    device.CutAfterFrames(1);
+    step.run(*this);
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+    device.CutAfterFrames(-1);
+    WithDeviceLock([&] { data->GetOut(4)->GetFilter(3)->SetGainCode(170); });
+
+    host.questions.clear();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::Yes));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_FALSE(host.questions[0].stepHere);
+    const std::vector<uint8_t> got = other.Memory().image;
+    const size_t band = kOutputBlockOffset + kOutputBlockSize * 4 + 8 * 3 + 2;
+    EXPECT_EQ(GetS16(got.data() + band), 170 + 400) << "the edit";
+    const size_t own = kOutputBlockOffset + kOutputBlockSize * 5 + 2;
+    EXPECT_EQ(ByteDifference("output 6's first band", {got.begin() + own, got.begin() + own + 2},
+                             {start.image.begin() + own, start.image.begin() + own + 2}),
+              "");
+    EXPECT_EQ(FieldToString(got.data(), 16), "Custom");
+}
+
 // Every step of the window's own has its row in the table, and its// Every step of the window's own
 // has its row in the table, and its feature's core offers the session its runner, which a YES on
 // another device runs.
