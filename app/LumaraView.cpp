@@ -5,8 +5,6 @@
 #include "features/connection/LinkMonitorWindow.h"
 #include "features/connection/TransferWindow.h"
 #include "files/LumaraDoc.h"
-#include "link/DeviceBacklog.h"
-#include "link/LinkLife.h"
 #include "link/SessionHost.h"
 #include "model/DataDefine.h"
 #include "model/DeviceRecords.h"
@@ -111,7 +109,7 @@ void CLumaraView::OnInitialUpdate() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            const CDeviceBacklog::NoteOfLastRun last =
+            const NoteOfLastRun last =
                 m_Session.TakeNoteOfLastRun([this] { m_Presets.ShowLoadedWholeDevice(); });
             if (!last.said.empty()) m_Connection.SayNoteRefused(last.said);
         },

@@ -90,6 +90,7 @@ public:
     // The link as the pages see it: the session's, and the connection's edit guard.
     bool IsConnected() override { return m_Session.IsConnected(); }
     void SendCommand(int record, int index) override { m_Session.SendCommand(record, index); }
+    void SendUserMaster() override { m_Session.SendUserMaster(); }
     void RequestDataResync() override { m_Session.RequestDataResync(); }
     void StartEditGuardTimer() override;
     void FlushViewMessages() override;

@@ -152,7 +152,7 @@ bool StepChannelInRange(WindowStep step, int channel) {
 // has one, a window step's channel, and a window step only with the kind
 // its frames go as (the lock's reset a preset load, the others none).
 bool StepNameAsWritten(const StepName& s) {
-    if (s.kind > TransferKind::Recall || s.window > WindowStep::LockReset) return false;
+    if (s.kind > TransferKind::Recall || s.window > kLastWindowStep) return false;
     const bool ofScene = s.kind == TransferKind::SceneStore || s.kind == TransferKind::Recall;
     if (ofScene ? !IsStoredSlot(s.scene) : s.scene != 0) return false;
     if (s.window == WindowStep::LockReset && s.kind != TransferKind::PresetLoad) return false;
@@ -229,7 +229,7 @@ bool HoldsWhatTheProgramWrites(const BacklogNote& n) {
     if (!StepNameAsWritten({n.cut, n.scene, n.step, n.channel})) return false;
     // Edits of the user's own are the current preset's, and all of it where
     // the cut transfer does not write it itself.
-    if (n.edits ? !n.current : n.current && !SendsCurrentItself(n.cut)) return false;
+    if (n.edits ? !n.current : n.current && !SendsCurrentItself(n.cut, n.step)) return false;
     // A step gives back 0 or 1, or the device's own not known (its device:
     // below, by layout).
     if (n.muted.size() > kMostMutedMasters || n.answered.size() > kMostAnsweredDevices ||
@@ -263,8 +263,9 @@ bool IsLackedRecord(int record) {
     return IsOneOf(kLackedRecords, record);
 }
 
-bool SendsCurrentItself(TransferKind kind) {
-    return kind == TransferKind::PresetLoad || kind == TransferKind::WholeDevice;
+bool SendsCurrentItself(TransferKind kind, WindowStep step) {
+    return kind == TransferKind::PresetLoad || kind == TransferKind::WholeDevice ||
+           step != WindowStep::None;
 }
 
 uint8_t MarkedPresets(TransferKind kind, int scene, bool current, uint8_t storedSlots) {
@@ -579,9 +580,9 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             n.held.push_back(std::move(h));
         }
     }
-    // Before layout 5, the current preset's edits are what the cut transfer
-    // does not write itself.
-    n.edits = n.current && !SendsCurrentItself(n.cut);
+    // Before layout 5, the current preset's edits are what the cut step does
+    // not write itself.
+    n.edits = n.current && !SendsCurrentItself(n.cut, n.step);
     if (layout >= 5) {
         unsigned edits = 0, givenUp = 0;
         if (!r.U8(edits) || edits > 1) return false;

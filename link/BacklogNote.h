@@ -47,6 +47,9 @@ enum class WindowStep : uint8_t {
     InputBypass,   // Bypass All of a music input
     LockReset,     // the preset lock's reset of the outputs
 };
+// The last of them: the note's reader takes steps up to it, and the tests
+// walk every step up to it (a new step goes after it and moves it).
+constexpr WindowStep kLastWindowStep = WindowStep::LockReset;
 
 // What a step was, as words name it: its transfer's kind, its stored preset
 // (a store, a recall) and, for a step of the window's own, which one and on
@@ -198,10 +201,11 @@ struct NoteOfLastRun {
     std::string said;   // a note set aside, no place for one: lines to say once
 };
 
-// Whether a cut transfer of this kind sends the current preset itself (a
-// preset load, a whole-device file): with any other, a note's current
-// preset goes because of the user's edits (or a step of the window's own).
-bool SendsCurrentItself(TransferKind kind);
+// Whether a cut step sends the current preset itself (a preset load, a
+// whole-device file, a step of the window's own, which writes the current
+// data): with any other, a note's current preset goes because of the user's
+// edits.
+bool SendsCurrentItself(TransferKind kind, WindowStep step);
 
 // The records a note names as ones the device lacks: the settings besides
 // the presets that the user changes and a closing link may leave undelivered.

@@ -234,6 +234,15 @@ void CDeviceBacklog::OnLinkClosed() {
     entry_.Close();
     e_.model.ClearChangeFlags();
     underWay_.End();
+    if (const std::optional<StepHere> here = std::exchange(stepHere_, std::nullopt)) {
+        // YES to a step here, which had not begun: nothing of it reached this
+        // device. What was left stays as before the answer, and the window
+        // holds the cut device's data again, not this one's half read.
+        PutInWindow(here->data);
+        e_.model.LoadFromCurrentImage(-1);
+        if (show_) show_();
+        g_UnsentEdits = 0;
+    }
     const bool answerReached = !answer_ || e_.command.MayHaveReached(answer_->from);
     // What the queue held is kept above: it goes with the link.
     e_.command.Clear();
@@ -300,6 +309,7 @@ bool CDeviceBacklog::GiveBackMasterAfterData() {
         g_DeviceRecords.SetMasterOn(on);
         entry_.Send(BuildSystemPacket(kRecordMaster, 0));
     }
+    DoTheStepHere();
     if (!std::exchange(giveBack_, false)) return false;
     {
         DeviceLockGuard lock(g_DeviceLock);
@@ -411,6 +421,30 @@ void CDeviceBacklog::SayAfterThisCall(const std::string& text) {
         host->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
 }
 
+bool CDeviceBacklog::StepAloneToDoAgain() const {
+    const TransferWrites& cut = left_.cut;
+    return cut.step != WindowStep::None && cut.storedSlots == 0 && !left_.Edits() &&
+           left_.records.empty() && runners_.count(cut.step) != 0;
+}
+
+void CDeviceBacklog::DoTheStepHere() {
+    const std::optional<StepHere> here = std::exchange(stepHere_, std::nullopt);
+    if (!here) return;
+    // The answer is this device's from here on: the device the step was cut
+    // on keeps what the cut left and hears of it with its master, and the
+    // step's note is this device's own step.
+    keeper_.LetTakenNoteGo();
+    MarkSentElsewhere();
+    left_ = Leftovers{};
+    g_UnsentEdits = 0;
+    TextFieldErrors refused;
+    const auto runner = runners_.find(here->step);
+    if (runner != runners_.end() && runner->second.run)
+        runner->second.run(here->channel, here->value, &refused);
+    if (!refused.empty() && e_.host) e_.host->SayRefusedTexts(refused);
+    SaveNote();
+}
+
 void CDeviceBacklog::MarkSentElsewhere() {
     std::vector<MutedMaster> muted = underWay_.LeftMuted();
     for (MutedMaster& m : muted)
@@ -488,6 +522,7 @@ UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {
     }
     q.otherPlace = identity_.OtherPlace(q.origin);
     q.otherVersion = identity_.OtherVersion(q.origin);
+    q.stepHere = q.toSend && (q.otherPlace || q.otherVersion) && StepAloneToDoAgain();
     q.master = master.Shown() && master.statusOff ? UnsentQuestion::Master::GivenBack
                : master.toSwitchOn                ? UnsentQuestion::Master::OffHere
                                                   : UnsentQuestion::Master::None;
@@ -514,8 +549,9 @@ void CDeviceBacklog::SendLeftovers(TextFieldErrors* refused) {
         }
         // Edited data is "Custom", as the poller names it when the same edit
         // reaches the device on a link, also after a cut transfer (whose
-        // stored presets keep the names it was sending).
-        if (edits) {
+        // stored presets keep the names it was sending); so is data a step
+        // of the window's own edited (not the lock's reset, a preset load).
+        if (edits || (send.kind == TransferKind::None && send.step != WindowStep::None)) {
             (void)StringToField(ParamImage() + kPresetNameOffset, kPresetNameSize, g_CustomName);
             g_RenameMarks.Announce(g_CustomName);
         }
@@ -613,6 +649,23 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
                            answer == QuestionAnswer::Yes ? CTransferUnderWay::Ending::StepsOwn
                                                          : CTransferUnderWay::Ending::DevicesOwn);
         SaveNote();
+        return Settled::Go;
+    }
+    if (answer == QuestionAnswer::Yes && question.stepHere) {
+        // The step alone, again, on this device's own data once that is in
+        // the window (GiveBackMasterAfterData), with the value it switched to
+        // on the cut device, whose data the window holds now; nothing else
+        // of this device changes. Nothing is written until then.
+        const auto runner = runners_.find(left_.cut.step);
+        StepHere here;
+        here.step = left_.cut.step;
+        here.channel = left_.cut.channel;
+        here.value = runner->second.valueNow ? runner->second.valueNow(here.channel) : 0;
+        {
+            DeviceLockGuard lock(g_DeviceLock);
+            TakeWindowData(here.data, left_.cut);
+        }
+        stepHere_ = std::move(here);
         return Settled::Go;
     }
     if (answer == QuestionAnswer::Yes) {
@@ -720,7 +773,7 @@ BacklogNote CDeviceBacklog::NoteOfState() const {
     note.current = cut.current || left_.Edits();
     // The user's edits, also after a cut transfer that writes the current
     // preset itself (a resend names them "Custom", as a link does).
-    note.edits = left_.Edits() || (note.current && !SendsCurrentItself(note.cut));
+    note.edits = left_.Edits() || (note.current && !SendsCurrentItself(note.cut, note.step));
     note.storedSlots = cut.storedSlots;
     note.records = left_.records;
     note.muted = underWay_.NotGivenBack();
@@ -777,10 +830,11 @@ CDeviceBacklog::Leftovers CDeviceBacklog::LeftoversOf(const BacklogNote& note) {
     Leftovers left;
     left.cut = {note.cut,         note.scene, note.fromModel, false,
                 note.storedSlots, note.step,  note.channel};
-    // What the transfer writes of the current preset is in its kind; the
-    // user's edits are marked (in a note of an earlier layout, what the
-    // transfer does not write).
-    left.cut.current = note.current && (!note.edits || SendsCurrentItself(note.cut));
+    // What the cut step writes of the current preset is in its kind (a
+    // step of the window's own writes the current data too); the user's
+    // edits are marked (in a note of an earlier layout, what the step does
+    // not write).
+    left.cut.current = note.current && (!note.edits || SendsCurrentItself(note.cut, note.step));
     left.edits = note.edits;
     left.records = note.records;
     left.origin = note.origin;

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "link/BacklogNote.h"
+#include "link/DeviceCommands.h"
 #include "link/LinkIdentity.h"
 #include "link/NoteKeeper.h"
 #include "link/TransferUnderWay.h"
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,6 +129,12 @@ public:
     // to come, or a transfer is under way, whose data is the window's.
     bool DeviceReportsMustWait() const;
 
+    // ---- steps of the window's own, done again on another device --------------
+    // The runner of a step, which its feature offers (IDeviceCommands).
+    void OfferStepRunner(WindowStep step, IDeviceCommands::StepRunner runner) {
+        runners_[step] = std::move(runner);
+    }
+
     // ---- between runs -------------------------------------------------------------
     // The program ends (its link stopped): what is left goes into the note
     // with the window's data, or the note goes when nothing is; the end
@@ -196,6 +204,22 @@ private:
     // The masters the device of what is left muted: their steps went to
     // another device at the user's word.
     void MarkSentElsewhere();
+    // What is left is a step of the window's own alone (no edits, records or
+    // presets with it), and its runner is offered: on a device that may be
+    // another one, YES does that step again there, on its own data.
+    bool StepAloneToDoAgain() const;
+    // YES to that: the step, its channel, the value it switches to (read
+    // from the cut device's data at the answer), and that data as the
+    // window held it. It runs once this device's data is in the window; a
+    // link's end before then takes the answer back (nothing reached the
+    // device), the window getting that data back.
+    struct StepHere {
+        WindowStep step = WindowStep::None;
+        int channel = 0;
+        int value = 0;
+        BacklogNote data;
+    };
+    void DoTheStepHere();
     // How a master left muted stands with the device of this link.
     struct MasterHere {
         int shown = -1;         // the one whose step this device shows
@@ -280,6 +304,9 @@ private:
     std::optional<StepName> masterLeft_;
     bool givenUpHere_ = false;
     std::optional<AnswerUnderWay> answer_;
+    std::optional<StepHere> stepHere_;
+    // The steps of the window's own that the features offer to run again.
+    std::map<WindowStep, IDeviceCommands::StepRunner> runners_;
     // The transfer under way waits for its notes until then, at most, from
     // its first step that writes (its reads wait for none).
     std::chrono::steady_clock::time_point gateEnd_{};

@@ -20,7 +20,6 @@
 #include "link/UpdateFile.h"
 #include "model/DataDefine.h"
 #include "model/Packet.h"
-#include "model/SendRequests.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,15 +72,18 @@ public:
     // ---- edits ---------------------------------------------------------------
     // A built frame of the window's data (the caller takes g_DeviceLock if it
     // must): queued on an open link; without one, what it writes is kept for
-    // the next connection. A null frame is ignored.
+    // the next connection. A null frame is ignored. Its bytes alone go: no
+    // send policy a caller set on it. A write of the master record is
+    // refused here (said on stderr, never sent): the master goes through the
+    // user's own operation below or inside a step the session owns.
     virtual void Send(PacketPtr frame) = 0;
-    // A record the poller sends (the master, the sources): asked for on an
-    // open link, kept without one; wanted false withdraws the request.
-    virtual void AskRecord(SendRequest record, bool wanted) = 0;
-    void AskRecord(SendRequest record) { AskRecord(record, true); }
+    // The sources record as the window holds it, sent by the poller: asked
+    // for on an open link, kept without one; wanted false withdraws it.
+    virtual void AskSourcesRecord(bool wanted) = 0;
     // One system record as the window holds it (its sub-type and a preset
     // slot), an output's map entry, the current stored preset's number, and
     // the device's current data asked for again: each through the entry.
+    // The master record is refused, as by Send.
     virtual void SendCommand(int record, int index) = 0;
     virtual void SendOutputMap(int output, int mode) = 0;
     virtual void SendPresetSelect(int preset) = 0;
@@ -89,17 +91,40 @@ public:
     // The next status the device reports reaches the window even when unchanged.
     virtual void AskForStatus() = 0;
 
+    // ---- the user's own master ----------------------------------------------
+    // The master record (its level, its switch, the input lock, the gate) as
+    // the user set it in the window: the one way the window writes it, so
+    // that only the user's own switch, or a step the session owns, turns the
+    // master off. Asked of the poller (wanted false withdraws the request),
+    // or queued at once; without a link it is kept for the next connection.
+    virtual void AskUserMaster(bool wanted) = 0;
+    virtual void SendUserMaster() = 0;
+
     // ---- steps of the window's own data ---------------------------------------
     // The window's writes of its current data with the outputs muted, as one
-    // step named step on channel: writes sends them (through Send). On a
-    // link the session mutes the master before them and gives it back
+    // step named step on channel: writes changes the window's data and sends
+    // its frames (through Send), under g_DeviceLock, which the session takes.
+    // On a link the session mutes the master before them and gives it back
     // after; without one they are kept for the next connection.
     virtual void SendMuted(WindowStep step, int channel, const std::function<void()>& writes) = 0;
-    // An input's block with the input switched off meanwhile, muted (its
-    // Bypass All); an output's block with the output off around it; output
-    // `to` taking `from`'s equaliser. What a text field could not hold goes
-    // to *refused (may be null).
-    virtual void SendInputChannelBlock(int input, TextFieldErrors* refused) = 0;
+    // A step of the window's own as its feature's core runs it: the value it
+    // switches to as the window's data holds it now (an equaliser's mode, a
+    // bypass; 0 for a step without one), and the step itself with that value
+    // on the window's data as it then is (what a text field could not hold
+    // goes to *refused, never null).
+    struct StepRunner {
+        std::function<int(int channel)> valueNow;
+        std::function<void(int channel, int value, TextFieldErrors* refused)> run;
+    };
+    // The feature that owns a step offers it here, from its core/ folder:
+    // YES on a device that may be another one, when the step is all that was
+    // left, does that step again on that device's own data (its value read
+    // from the cut device's data as the window holds it at the answer)
+    // instead of writing the window's data over it.
+    virtual void OfferStepRunner(WindowStep step, StepRunner runner) = 0;
+    // An output's block with the output off around it; output `to` taking
+    // `from`'s equaliser. What a text field could not hold goes to *refused
+    // (may be null).
     virtual void SendOutputBlock(int output, TextFieldErrors* refused) = 0;
     virtual void CopyOutputEq(int from, int to, TextFieldErrors* refused) = 0;
 

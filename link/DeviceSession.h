@@ -119,20 +119,26 @@ public:
     void UnmarkUsbDevice() override { finder_.UnmarkUsbDevice(); }
     void StopWatchingModule(bool keepThread) override { finder_.StopWatchingModule(keepThread); }
 
-    void Send(PacketPtr frame) override { entry_.Send(std::move(frame)); }
-    using IDeviceCommands::AskRecord;
-    void AskRecord(SendRequest record, bool wanted) override { backlog_.AskRecord(record, wanted); }
-    void SendCommand(int record, int index) override { senders_.SendCommand(record, index); }
+    void Send(PacketPtr frame) override { senders_.SendWindowFrame(std::move(frame)); }
+    void AskSourcesRecord(bool wanted) override {
+        backlog_.AskRecord(SendRequest::SourcesRecord, wanted);
+    }
+    void SendCommand(int record, int index) override { senders_.SendWindowRecord(record, index); }
     void SendOutputMap(int output, int mode) override { senders_.SendOutputMap(output, mode); }
     void SendPresetSelect(int preset) override { senders_.SendPresetSelect(preset); }
     void RequestDataResync() override { senders_.RequestDataResync(); }
     void AskForStatus() override;
 
+    void AskUserMaster(bool wanted) override {
+        backlog_.AskRecord(SendRequest::MasterRecord, wanted);
+    }
+    void SendUserMaster() override { senders_.SendCommand(kRecordMaster, 0); }
+
     void SendMuted(WindowStep step, int channel, const std::function<void()>& writes) override {
         transfers_.SendMuted(step, channel, writes);
     }
-    void SendInputChannelBlock(int input, TextFieldErrors* refused) override {
-        transfers_.SendInputChannelBlock(input, refused);
+    void OfferStepRunner(WindowStep step, StepRunner runner) override {
+        backlog_.OfferStepRunner(step, std::move(runner));
     }
     void SendOutputBlock(int output, TextFieldErrors* refused) override {
         transfers_.SendOutputBlock(output, refused);

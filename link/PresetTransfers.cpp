@@ -340,26 +340,6 @@ void CPresetTransfers::SendMuted(WindowStep step, int channel,
     underWay_.Begin({TransferKind::None, 0, false, true, 0, step, channel}, base);
 }
 
-// The channel goes off before its block and back on after it, through its own
-// setter with the change mark cleared, so the poller sends nothing of its own.
-void CPresetTransfers::SendInputChannelBlock(int input, TextFieldErrors* refused) {
-    DeviceLockGuard lock(g_DeviceLock);
-    CMusicInput* in = e_.model.GetMusic(input);
-    if (!in) return;
-    SendMuted(WindowStep::InputBypass, input, [&]() REQUIRES(g_DeviceLock) {
-        savedOnOff_ = in->GetOn();
-        in->SetOn(0);
-        in->SetBasicDirty(0);
-        entry_.Send(in->WriteBasicItem(1));
-        const TextFieldError error = in->WriteAllItems();
-        if (refused && error != TextFieldError::None) refused->push_back(error);
-        entry_.Send(BlockPacket(0, kGroupMusic, input, 1, 1));
-        in->SetOn(savedOnOff_);
-        in->SetBasicDirty(0);
-        entry_.Send(in->WriteBasicItem(1));
-    });
-}
-
 // The output's basic item with the output switched off; the value it had is kept.
 void CPresetTransfers::QueueOutputOff(COutputChannel& out) {
     savedOnOff_ = out.GetOutputOn();

@@ -74,8 +74,7 @@ public:
     // with g_DeviceLock held, taken here: the analysis does not see its
     // annotation through the std::function.
     void SendMuted(WindowStep step, int channel, const std::function<void()>& writes);
-    // An input's block with the input switched off meanwhile, muted.
-    void SendInputChannelBlock(int input, TextFieldErrors* refused = nullptr);
+    // An output's block with the output switched off meanwhile.
     void SendOutputBlock(int output, TextFieldErrors* refused = nullptr);
     // Output to takes from's equaliser, crossover and mode, and its block
     // goes to the device.

@@ -7,6 +7,39 @@
 #include "model/PresetModel.h"
 #include "model/SpeakerTypes.h"
 
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A frame or record of the window's that writes the master, which only the
+// user's own master and the session's steps may: a fault of its caller.
+void SayMasterWriteRefused() {
+    std::fprintf(stderr, "lumara: a write of the master record outside the user's master and the "
+                         "session's steps was refused\n");
+}
+
+} // namespace
+
+void CRecordSenders::SendWindowRecord(int record, int index) {
+    if (record == kRecordMaster) {
+        SayMasterWriteRefused();
+        return;
+    }
+    SendCommand(record, index);
+}
+
+void CRecordSenders::SendWindowFrame(PacketPtr frame) {
+    if (!frame) return;
+    if (IsCurrentRecordWrite(*frame, kRecordMaster)) {
+        SayMasterWriteRefused();
+        return;
+    }
+    // The bytes alone: a send policy (a mute, a master's return) is the
+    // session's to set, never the window's.
+    entry_.Send(std::make_unique<CPacket>(std::move(*frame)));
+}
+
 void CRecordSenders::Queue(PacketPtr frame) {
     if (!frame) return;
     DeviceLockGuard lock(g_DeviceLock);

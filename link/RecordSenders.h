@@ -20,6 +20,15 @@ public:
 
     // One system record (the record's sub-type and a preset slot).
     void SendCommand(int record, int index);
+    // What the window hands the session's face: a record, or a frame it
+    // built (its bytes alone, no send policy of its own). A write of the
+    // master record is refused, said on stderr and dropped: the window
+    // writes the master only as the user's own edit (SendCommand above,
+    // from the face's user master) and the session's steps mute it
+    // themselves, so that a master switched off reaches the device by no
+    // other way.
+    void SendWindowRecord(int record, int index);
+    void SendWindowFrame(PacketPtr frame);
     void SendOutputMap(int output, int mode);
     // A preset's name, and the current data numbered as no stored preset;
     // only on a link (the number alone is nothing the window keeps).

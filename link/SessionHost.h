@@ -66,6 +66,10 @@ struct UnsentQuestion {
     // (-1: not known, and NO leaves it off).
     int masterAtYes = 1;
     int masterBefore = 1;
+    // YES does that step again on this device's own data, and nothing else
+    // of this device changes: the step is all that was left, and this device
+    // may be another one than the one it was cut on.
+    bool stepHere = false;
 };
 
 // The answer to that question: YES sends, NO takes the device's data, and a
@@ -103,8 +107,10 @@ public:
     // An update file is loaded: the window's own progress bar runs 0..range.
     virtual void ShowUpdateRange(int range) { (void)range; }
     // A new connection finds settings the device has not had, or a transfer
-    // that did not complete: Yes sends them (the transfer again, whole), No
-    // takes the device's data as it is, None leaves all as it is.
+    // that did not complete: Yes sends them (the transfer again, whole; on a
+    // device that may be another one, a step of the window's own alone done
+    // there on its own data), No takes the device's data as it is, None
+    // leaves all as it is.
     virtual QuestionAnswer AskToSendUnsentChanges(const UnsentQuestion& question) {
         (void)question;
         return QuestionAnswer::No;

@@ -5,7 +5,6 @@
 // feature). Every operation runs on the UI thread.
 #pragma once
 
-#include "model/EqReset.h"
 #include "model/Packet.h"
 
 class CStripBase;
@@ -19,8 +18,12 @@ class IPageSender {
 public:
     virtual ~IPageSender() = default;
     virtual bool IsConnected() = 0;
-    // One system record (and a preset slot) to the device when connected.
+    // One system record (and a preset slot) to the device when connected;
+    // never the master's, which is the user's own (SendUserMaster).
     virtual void SendCommand(int record, int index) = 0;
+    // The master record as the user set it, to the device at once (kept
+    // for the next connection without one).
+    virtual void SendUserMaster() = 0;
     // The device is asked to deliver the current data again.
     virtual void RequestDataResync() = 0;
     // The user is changing a source or master control: device status
@@ -80,8 +83,10 @@ public:
     virtual ~IOutputEdits() = default;
     // The output was edited on the output page (the panels' link button reads it).
     virtual void SetChannelModified(int output) = 0;
-    // The current output's equaliser and its link group back to flat, sent.
-    virtual void ResetOutputEq(EqReset why) = 0;
+    // The current output's equaliser and its link group back to flat, sent
+    // (the outputs muted meanwhile); or its mode switched first (0 PEQ, 1 GEQ).
+    virtual void ResetOutputEq() = 0;
+    virtual void SwitchOutputEqMode(int mode) = 0;
     // Output `to` takes the equaliser, crossover and EQ mode of `from`, a
     // tweeter's crossover kept usable; when connected its block is queued.
     virtual void PasteOutputEq(int from, int to) = 0;
@@ -120,11 +125,13 @@ public:
 class IInputTransfers {
 public:
     virtual ~IInputTransfers() = default;
-    // Music input n's 31 bands back to flat and, when connected, its block sent
-    // between a master off and on.
-    virtual void ResetInputEq(int input, EqReset why) = 0;
-    // Music input n's whole block, with the input off around it (when connected).
-    virtual void SendInputChannelBlock(int input) = 0;
+    // Music input n's bands back to flat and, when connected, its block sent
+    // between a master off and on; or its mode switched first (0 PEQ, 1 GEQ).
+    virtual void ResetInputEq(int input) = 0;
+    virtual void SwitchInputEqMode(int input, int mode) = 0;
+    // Music input n's bands all bypassed (on) or back as they were (off),
+    // its block sent with the input off around it (when connected), muted.
+    virtual void BypassInputEq(int input, int on) = 0;
 };
 
 // The source setup shown by the top bar, for the input and the level and

@@ -45,6 +45,16 @@ const BiText kSendUnsentText{"\n是否把这些数据发送到设备？\n（否�
 const BiText kSendAgainText{"\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）",
                             "\nSend it to the device again?\n(NO: keep the device's data as it "
                             "is)"};
+// The same on a device that may be another one: it has not had it.
+const BiText kSendHereText{"\n是否把这些数据发送到此设备？\n（否：保留设备现有的数据）",
+                           "\nSend it to this device?\n(NO: keep the device's data as it is)"};
+// A step of the window's own, all that was left, on a device that may be
+// another one: YES does it again there, on that device's own data.
+const BiText kStepHereText{
+    "\n是否在此设备上用它自己的数据重做这一步？\n（此设备的其他数据不会改变。否：保留设备现有的数据"
+    "）",
+    "\nDo the same step on this device, on its own data?\n(Nothing else of this device changes. "
+    "NO: keep the device's data as it is)"};
 // When and from which device it was kept, and a device that may be another one.
 const BiText kKeptSinceText{"\n记录于 %s，", "\nKept since %s, "};
 const BiText kKeptWithoutDeviceText{"未连接设备。", "without a device."};
@@ -294,8 +304,13 @@ std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& questio
     const std::string master = QuestionMasterText(question);
     // A master alone: what YES and NO do to it is the whole question.
     if (!question.toSend) return MutingStepText(step) + OriginText(question) + master;
-    // Edits made without a link are sent; a cut step is sent again.
-    const BiText& ask = step == StepName{} ? kSendUnsentText : kSendAgainText;
+    // Edits made without a link are sent; a cut step is sent again, or, on
+    // a device that may be another one, sent there or done again there.
+    const bool elsewhere = question.otherPlace || question.otherVersion;
+    const BiText& ask = step == StepName{}  ? kSendUnsentText
+                        : question.stepHere ? kStepHereText
+                        : elsewhere         ? kSendHereText
+                                            : kSendAgainText;
     return CutStepText(step) + OriginText(question) + master + ask.Pick();
 }
 

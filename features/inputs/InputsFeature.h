@@ -1,8 +1,9 @@
 // The input page's steps with the device: a music input's Reset EQ, its
 // equaliser's mode change and its Bypass All, each sent with the outputs
 // muted. The steps themselves are Qt-free (core/InputSteps.h); this
-// feature hands them the session and the model and says what a text field
-// could not hold.
+// feature hands them the session and the model, offers them to the session
+// to run again on another device's data, and says what a text field could
+// not hold.
 #pragma once
 
 #include "pages/PageHost.h"
@@ -12,14 +13,15 @@ class CPresetModel;
 
 class CInputsFeature : public IInputTransfers {
 public:
-    CInputsFeature(IDeviceCommands& session, CPresetModel& data)
-        : m_Session(session), m_Data(data) {}
+    CInputsFeature(IDeviceCommands& session, CPresetModel& data);
     CInputsFeature(const CInputsFeature&) = delete;
     CInputsFeature& operator=(const CInputsFeature&) = delete;
 
-    // A music input's equaliser back to its reset bands.
-    void ResetInputEq(int input, EqReset why) override;
-    void SendInputChannelBlock(int input) override;
+    // A music input's equaliser back to its reset bands, or its mode switched
+    // with them; its Bypass All.
+    void ResetInputEq(int input) override;
+    void SwitchInputEqMode(int input, int mode) override;
+    void BypassInputEq(int input, int on) override;
 
 private:
     IDeviceCommands& m_Session;

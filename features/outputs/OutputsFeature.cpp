@@ -21,7 +21,6 @@
 #include "model/LinkedEdits.h"
 #include "model/OutputChannel.h"
 #include "model/PresetModel.h"
-#include "model/SendRequests.h"
 #include "model/SpeakerTypeChoice.h"
 #include "model/SpeakerTypes.h"
 #include "pages/PageBase.h"
@@ -47,7 +46,10 @@ void WriteLinkByte(CPresetModel& model, uint8_t on) {
 
 COutputsFeature::COutputsFeature(IPageSender& sender, IShownData& shown, IDeviceCommands& session,
                                  CPresetModel& data)
-    : m_Sender(sender), m_Shown(shown), m_Session(session), m_Data(data) {}
+    : m_Sender(sender), m_Shown(shown), m_Session(session), m_Data(data) {
+    // The session may run them again on another device's own data.
+    steps::OfferOutputSteps(m_Session, m_Data);
+}
 
 void COutputsFeature::SetControls(const Controls& controls) {
     m_Controls = controls;
@@ -176,7 +178,7 @@ void COutputsFeature::OnMasterVolume(int v) {
 }
 
 void COutputsFeature::MarkMasterChanged(int flag) {
-    m_Session.AskRecord(SendRequest::MasterRecord, flag != 0);
+    m_Session.AskUserMaster(flag != 0);
 }
 
 void COutputsFeature::FocusMasterVolumeField() {
@@ -231,9 +233,18 @@ void COutputsFeature::ApplyMixPresetForType(int output, int type) {
 // The output equaliser
 // ---------------------------------------------------------------------------
 
-void COutputsFeature::ResetOutputEq(EqReset why) {
+void COutputsFeature::ResetOutputEq() {
     // The outputs are muted while the reset blocks go, as one step.
-    steps::ResetOutputEq(m_Session, m_Data, CurrentOutput(), why);
+    steps::ResetOutputEq(m_Session, m_Data, CurrentOutput());
+    ShowResetEq();
+}
+
+void COutputsFeature::SwitchOutputEqMode(int mode) {
+    steps::SwitchOutputEqMode(m_Session, m_Data, CurrentOutput(), mode);
+    ShowResetEq();
+}
+
+void COutputsFeature::ShowResetEq() {
     // The current output's top band is a peaking band again: its phase shows none.
     m_Controls.outputPage->CheckTopBand(steps::kOutputTopBand);
     m_Controls.outputPage->RefreshBands();

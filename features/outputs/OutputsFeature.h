@@ -93,8 +93,10 @@ public:
 
     // ---- the output equaliser -----------------------------------------------------
     // The current output's equaliser and its group's, with the master off
-    // around their blocks (core/OutputSteps.h), and the output page shows them.
-    void ResetOutputEq(EqReset why) override;
+    // around their blocks (core/OutputSteps.h), or its mode switched with
+    // them, and the output page shows them.
+    void ResetOutputEq() override;
+    void SwitchOutputEqMode(int mode) override;
     // Output b takes a's equaliser, with a tweeter's crossover kept usable.
     void PasteOutputEq(int from, int to) override;
 
@@ -131,6 +133,8 @@ private:
     int TypeOf(int output) const;
     // Every strip but the current output's loses its caption mark and selection.
     void UnselectOtherStrips();
+    // The output page after a reset of the current output's equaliser.
+    void ShowResetEq();
 
     IPageSender& m_Sender;
     IShownData& m_Shown;

@@ -53,7 +53,14 @@ std::string StoredLockPassword() REQUIRES(g_DeviceLock) {
 CLockFeature::CLockFeature(ILockHost& host, QWidget& view, CPresetModel& data, IShownData& shown,
                            COutputsFeature& outputs, IDeviceCommands& session)
     : m_Host(host), m_View(view), m_Data(data), m_Shown(shown), m_Outputs(outputs),
-      m_Session(session) {}
+      m_Session(session) {
+    // The session may run the reset again on another device's own data, whose
+    // pages then show it unlocked.
+    steps::OfferLockReset(m_Session, m_Data, [this] {
+        m_Outputs.RebuildLinks();
+        m_Host.ShowPagesForLockState();
+    });
+}
 
 void CLockFeature::RefreshFromImage() {
     DeviceLockGuard lock(g_DeviceLock);

@@ -12,7 +12,6 @@
 #include "features/presets/MachinePresetDialog.h"
 #include "features/presets/PresetNamePrompt.h"
 #include "features/presets/ScenePickerDialog.h"
-#include "features/presets/core/PresetSteps.h"
 #include "files/PresetNames.h"
 #include "link/DeviceCommands.h"
 #include "model/DataDefine.h"
@@ -64,7 +63,7 @@ bool CPresetsFeature::IsConnected() const {
 }
 
 void CPresetsFeature::LoadDevicePreset(int preset) {
-    steps::RecallDevicePreset(m_Session, preset);
+    m_Session.LoadDevicePreset(preset);
 }
 
 // ---------------------------------------------------------------------------

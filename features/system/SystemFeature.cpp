@@ -24,7 +24,6 @@
 #include "model/LinkKeys.h"
 #include "model/OutputChannel.h"
 #include "model/PresetModel.h"
-#include "model/SendRequests.h"
 #include "model/SpeakerTypeChoice.h"
 #include "model/SpeakerTypes.h"
 #include "pages/PageBase.h"
@@ -60,7 +59,7 @@ void CSystemFeature::MarkMasterChanged(int flag) {
 }
 
 void CSystemFeature::MarkSourceChanged(int flag) {
-    m_Links.session.AskRecord(SendRequest::SourcesRecord, flag != 0);
+    m_Links.session.AskSourcesRecord(flag != 0);
 }
 
 int CSystemFeature::LineSetting() {

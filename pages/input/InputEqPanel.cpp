@@ -502,14 +502,14 @@ void CInputEqPanel::OnBypassAll() {
         ShowBandBypass(f->IsBypassedOrFlat() != 0, b);
     }
     m_AllBypass = state;
-    if (m_Page.m_Transfers) m_Page.m_Transfers->SendInputChannelBlock(ActiveMusicInput());
+    if (m_Page.m_Transfers) m_Page.m_Transfers->BypassInputEq(ActiveMusicInput(), state);
     button->SetCheck(state);
     m_Page.Graph()->Redraw(-1);
 }
 
 void CInputEqPanel::OnResetEq() {
     if (!m_Input || !AskYesNo(nullptr, g_ResetEqText)) return;
-    if (m_Page.m_Transfers) m_Page.m_Transfers->ResetInputEq(ActiveMusicInput(), EqReset::Reset);
+    if (m_Page.m_Transfers) m_Page.m_Transfers->ResetInputEq(ActiveMusicInput());
     // The fields show what the model now holds.
     m_Page.Refresh();
 }
@@ -521,9 +521,8 @@ void CInputEqPanel::OnEqMode() {
     if (!AskYesNo(nullptr, mode ? g_PeqToGeqText : g_GeqToPeqText)) return;
     button->SetCheck(mode);
     LayoutForEqMode(mode);
-    WithDeviceLock([&]() REQUIRES(g_DeviceLock) { m_Input->SetEqMode(mode); });
-    if (m_Page.m_Transfers)
-        m_Page.m_Transfers->ResetInputEq(ActiveMusicInput(), EqReset::ModeChange);
+    // The mode and the reset it brings are one step of the inputs.
+    if (m_Page.m_Transfers) m_Page.m_Transfers->SwitchInputEqMode(ActiveMusicInput(), mode);
     m_Page.Graph()->Redraw(-1);
     m_Page.Refresh();
 }

@@ -228,7 +228,7 @@ void CInputPage::NotifySourceChange() {
     source::TellSourceChanged(OtherPage(), lock, Editor().activeSource);
     if (!source::ClearLockFlag()) return;
     StateButton(IDC_SECOND_SOURCE)->SetCheck(0);
-    if (m_View) m_View->SendCommand(kRecordMaster, 0);
+    if (m_View) m_View->SendUserMaster();
     ApplyLockState();
 }
 

@@ -463,7 +463,7 @@ void CLevelDelayPage::SelectSource(int k) {
     const int lock = source::LockFlag();
     source::TellSourceChanged(OtherPage(), lock, Editor().activeSource);
     if (source::ClearLockFlag()) {
-        if (m_View) m_View->SendCommand(kRecordMaster, 0);
+        if (m_View) m_View->SendUserMaster();
         UpdateSourceButtonLooks();
     }
     if (k != Editor().activeSource) {

@@ -370,18 +370,15 @@ void COutputBandPanel::OnEqModeButton() {
     button->SetCheck(mode);
     m_EqMode = mode;
     ShowEqMode(mode);
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        out->SetEqMode(static_cast<uint8_t>(mode));
-    }
+    // The mode and the reset it brings are one step of the outputs.
+    if (m_Page.Edits()) m_Page.Edits()->SwitchOutputEqMode(mode);
     MarkOutsideCrossover();
-    if (m_Page.Edits()) m_Page.Edits()->ResetOutputEq(EqReset::ModeChange);
     m_Page.Graph()->Redraw(-1);
 }
 
 void COutputBandPanel::OnEqResetButton() {
     if (!AskYesNo(&m_Page.PageWidget(), g_ResetEqText)) return;
-    if (m_Page.Edits()) m_Page.Edits()->ResetOutputEq(EqReset::Reset);
+    if (m_Page.Edits()) m_Page.Edits()->ResetOutputEq();
     m_Page.Graph()->Redraw(-1);
 }
 

@@ -334,7 +334,7 @@ TEST_F(TopBarDeviceTest, AResetOfAGroupOfThreeSendsThreeBlocksBetweenMasterOffAn
     Seam(*view).DropQueue();
     view->Data()->Requests().Ask(SendRequest::MasterRecord, false);
     const size_t first = device.FrameCount();
-    view->Outputs().ResetOutputEq(EqReset::Reset);
+    view->Outputs().ResetOutputEq();
     std::vector<std::pair<int, int>> queued; // group, channel
     Seam(*view).ForEachQueued([&](const CSendData& p) {
         queued.push_back({p.GetData()[7], p.GetData()[8]});

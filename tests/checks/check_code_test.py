@@ -106,9 +106,13 @@ class CheckCodeTest(unittest.TestCase):
         good = {"features/outputs/Feature.cpp": '#include "link/DeviceCommands.h"\n#include "link/BacklogNote.h"\n'
                                                 "void F(IDeviceCommands& s) { s.SendMuted(step, 0, w); }\n"
                                                 "// not CPresetTransfers, whose queue it cannot reach\n",
-                "features/firmware/SerialPort.cpp": '#include "link/CommandEngine.h"\nCCommandEngine* c;\n',
-                "app/View.cpp": '#include "link/DeviceSession.h"\nCDeviceSession session;\n',
-                "link/DeviceSession.h": '#include "link/PresetTransfers.h"\n'}
+                "features/firmware/SerialPort.cpp": '#include "link/CommandEngine.h"\n'
+                                                    '#include "link/SendData.h"\nCCommandEngine* c;\n'
+                                                    'CSendData* head;\n',
+                "app/View.cpp": '#include "link/DeviceSession.h"\nCDeviceSession session;\n'
+                                "// not SendRequest::MasterRecord: the user's master is asked of the face\n",
+                "link/DeviceSession.h": '#include "link/PresetTransfers.h"\n',
+                "link/Backlog.cpp": "requests.Ask(SendRequest::MasterRecord);\n"}
         cases = [
             ({"features/outputs/Mute.cpp": '#include "link/PresetTransfers.h"\n'},
              "features/outputs/Mute.cpp:1: includes link/PresetTransfers.h, the session's insides"),
@@ -120,6 +124,21 @@ class CheckCodeTest(unittest.TestCase):
              "controls/Bar.cpp:1: includes link/DeviceSession.h, the session's insides"),
             ({"features/firmware/SerialPort.h": 'CPresetTransfers* t;\n'},
              "features/firmware/SerialPort.h:1: names CPresetTransfers, the session's insides"),
+            # A queued packet can be flagged as the session's mute or master.
+            ({"features/outputs/core/Mute.cpp": '#include "link/SendData.h"\n'},
+             "features/outputs/core/Mute.cpp:1: includes link/SendData.h, the session's insides"),
+            ({"pages/input/Bypass.cpp": 'auto p = std::make_unique<CSendData>(); p->SetMutesMaster(1);\n'},
+             "pages/input/Bypass.cpp:1: names CSendData, the session's insides"),
+            # The program owns the session, and no more of it.
+            ({"app/View.cpp": '#include "link/DeviceBacklog.h"\n'},
+             "app/View.cpp:1: includes link/DeviceBacklog.h, the session's insides"),
+            ({"app/Bar.cpp": 'CLinkLife* life = nullptr;\n'},
+             "app/Bar.cpp:1: names CLinkLife, the session's insides"),
+            # The master record asked of the model's poller around the face.
+            ({"features/outputs/Master.cpp": 'm_Data.Requests().Ask(SendRequest:: MasterRecord);\n'},
+             "features/outputs/Master.cpp:1: asks the poller for the master record itself"),
+            ({"app/Keys.cpp": 'data->Requests().Ask(SendRequest::MasterRecord, true);\n'},
+             "app/Keys.cpp:1: asks the poller for the master record itself"),
         ]
         for bad, needle in cases:
             with self.subTest(needle=needle):

@@ -223,8 +223,12 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
         {"a set held from no device", reset, [](BacklogNote& n) { n.held[0].origin = {}; }},
         {"edits of the user's own without the current preset", store,
          [](BacklogNote& n) { n.edits = true; }},
-        {"a step of the window's own that is not the user's edits", reset,
-         [](BacklogNote& n) { n.edits = false; }},
+        {"the current preset without the user's edits or a step that writes it", reset,
+         [](BacklogNote& n) {
+             n.step = WindowStep::None;
+             n.channel = 0;
+             n.edits = false;
+         }},
         {"a device's own master of 2", edited, [](BacklogNote& n) { n.muted[0].masterOn = 2; }},
         {"a step given up from no device", edited,
          [](BacklogNote& n) { n.givenUp[0].device = {}; }},
@@ -293,8 +297,8 @@ TEST(BacklogNoteRead, ANoteOfTheLayoutBeforeStepNamesIsTaken) {
 // A note of the layout before edits were marked (the last version wrote
 // it): its masters' own on states are the devices', its held sets (notes of
 // that layout) are taken, the current preset of a step of the window's own
-// is the user's edits and a whole-device load's is the load's, and nothing
-// was given up.
+// is the step's own write, as a whole-device load's is the load's, and
+// nothing was given up.
 TEST(BacklogNoteRead, ANoteOfTheLayoutBeforeEditsWereMarkedIsTaken) {
     const std::string bytes = SeedNote("valid-layout-4-steps-named-and-held");
     ASSERT_EQ(bytes.compare(0, 20, "LUMARA-UNFINISHED 4\n"), 0);
@@ -307,7 +311,7 @@ TEST(BacklogNoteRead, ANoteOfTheLayoutBeforeEditsWereMarkedIsTaken) {
     EXPECT_EQ(note.muted[1].masterOn, 1);
     EXPECT_FALSE(note.muted[0].givenUp || note.muted[1].givenUp);
     EXPECT_EQ(note.step, WindowStep::OutputEqReset);
-    EXPECT_TRUE(note.current && note.edits);
+    EXPECT_TRUE(note.current && !note.edits);
     ASSERT_EQ(note.held.size(), 1u);
     EXPECT_EQ(note.held[0].cut, TransferKind::WholeDevice);
     EXPECT_TRUE(note.held[0].current);

@@ -5,7 +5,9 @@
 #include "link/FirmwareStart.h"
 #include "link/LinkCloser.h"
 #include "link/LinkOpener.h"
+#include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
+#include "model/OutputChannel.h"
 #include "tests/link/BacklogFixture.h"
 #include "tests/link/ByteDifference.h"
 #include "tests/link/FirmwareTestSupport.h"
@@ -113,7 +115,7 @@ TEST_P(EditWithoutALinkTest, IsKeptOffTheQueueAndArrivesOnTheNextConnection) {
         g_DeviceRecords.SetMasterVolume(33);
         g_DeviceRecords.SetPowerOnSource(2);
     });
-    session->AskRecord(SendRequest::MasterRecord);
+    session->AskUserMaster(true);
     session->SendCommand(kRecordSourceSetup, 0);
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), queued) << "an edit queued on no link's queue";
     EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
@@ -138,5 +140,81 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosedEntry{"AfterALostLink", NoLink::Lost},
                       ClosedEntry{"DuringAFirmwareUpdate", NoLink::FirmwareUpdate}),
     [](const ::testing::TestParamInfo<ClosedEntry>& info) { return std::string(info.param.name); });
+
+// The window writes the master only as the user's own edit: a master frame
+// or record sent any other way through the session's face is refused, said
+// on stderr, and reaches no device, on a link or kept for the next; the
+// user's own master goes. A frame the window flagged as the session's mute
+// goes as the window's plain edit: without a link it is kept, and the next
+// connection asks about it.
+TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
+    const auto masterWrites = [&](size_t since) {
+        int n = 0;
+        for (const sim::SeenFrame& f : device.SeenSince(since))
+            n += f.command == 0xA1 && f.group == kGroupSystem && f.channel == kRecordMaster;
+        return n;
+    };
+    const auto flaggedEdit = [&] {
+        WithDeviceLock([&] { data->GetOut(4)->GetFilter(3)->SetGainCode(170); });
+        SendDataPtr p = ToSendData(WithDeviceLock(
+            [&] { return BuildBlockPacket(0, kGroupOutput, 4, 1, 1, data->LockPassword()); }));
+        p->SetMutesMaster(1);
+        // The frame alone carries the edit.
+        data->ClearChangeFlags();
+        g_UnsentEdits = 0;
+        return p;
+    };
+    ConnectIdle();
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+    WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
+    for (bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "on a link" : "without one");
+        if (!linked) {
+            ASSERT_NO_FATAL_FAILURE(Disconnect());
+        }
+        const size_t first = device.FrameCount();
+        ::testing::internal::CaptureStderr();
+        session->Send(WithDeviceLock([] { return BuildSystemPacket(kRecordMaster, 0); }));
+        session->SendCommand(kRecordMaster, 0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_THAT(said, ::testing::HasSubstr("a write of the master record outside the user's "
+                                               "master and the session's steps was refused"));
+        EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
+        if (linked) {
+            ASSERT_TRUE(Settled());
+            EXPECT_EQ(masterWrites(first), 0);
+            EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+        }
+    }
+    // Nothing was kept of the master; the flagged edit is.
+    EXPECT_FALSE(NoteKept());
+    WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
+    session->Send(flaggedEdit());
+    host.ask = [] { return true; };
+    const int loads = host.loads;
+    Seam(*session).Opener().FirstConnect();
+    ASSERT_TRUE(PumpUntil([&] { return host.loads > loads && Settled(); }));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].cut, TransferKind::None);
+    EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+
+    // The user's own switch, asked of the poller and sent at once, goes.
+    for (bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "asked" : "sent");
+        const size_t first = device.FrameCount();
+        WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
+        if (asked)
+            session->AskUserMaster(true);
+        else
+            session->SendUserMaster();
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(masterWrites(first), 1);
+        EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 0);
+        WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
+        session->SendUserMaster();
+        ASSERT_TRUE(Settled());
+    }
+}
 
 } // namespace

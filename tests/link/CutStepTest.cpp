@@ -11,9 +11,12 @@
 // Two more columns: the master switched off by the user before the step
 // (a file brings its own master: NO gives back the device's, not the
 // file's), and an answer given first on another device (NO there writes
-// nothing there and the cut device is asked again; YES sends the step
-// there, and the cut device gets its master back, told so, keeping what
-// the cut left).
+// nothing there and the cut device is asked again; YES sends a transfer
+// there whole, and does a step of the window's own there again on that
+// device's own data, which then is that step run to its end there; the cut
+// device gets its master back, told so, keeping what the cut left).
+// Wherever a cut falls between the step's mute and its last frame, the cut
+// device's master is off.
 // Where and how it cuts: the plain column cuts after every frame, at the
 // frames that part the step's states (before its mute reached the device,
 // right after it, in its middle, before and after its master went back) by
@@ -25,12 +28,15 @@
 // a step whose frames are another row's under another name (a mode change,
 // the lock's reset) takes the plain column at those frames only.
 // The faults it catches (each tried): a master given back on another device
-// than the one the step muted; a frame counted as sent when its write was
-// only tried; a step that mutes around the session (its own master frame)
-// or writes its frames without it.
+// than the one the step muted; a master given back before the step's last
+// write; a frame counted as sent when its write was only tried; a step that
+// mutes around the session (its own master frame) or writes its frames
+// without it; the window's data written whole over another device for a
+// step of its own. Every step of the window's own has a row here.
 #include "features/inputs/core/InputSteps.h"
 #include "features/outputs/core/OutputSteps.h"
 #include "features/presets/core/PresetSteps.h"
+#include "link/BacklogNote.h"
 #include "link/PresetTransfers.h"
 #include "link/StepWords.h"
 #include "model/FrameBuilder.h"
@@ -38,6 +44,7 @@
 #include "model/MusicInput.h"
 #include "model/OutputChannel.h"
 #include "tests/link/BacklogFixture.h"
+#include "tests/link/ByteDifference.h"
 #include "tests/link/SessionSeam.h"
 
 #include <gmock/gmock.h>
@@ -109,8 +116,11 @@ struct Step {
     bool mutes = true;       // it mutes the master ...
     size_t muteAt = 0;       // ... with this frame (a file's reads go first)
     // Its frames are another row's under another name: the plain column, at
-    // the frames that part its states.
+    // the frames that part its states (and an answer on another device,
+    // where it is done again as itself).
     bool plainOnly = false;
+    // A step of the window's own: YES on another device does it again there.
+    WindowStep window = WindowStep::None;
 };
 
 void PrintTo(const Step& s, std::ostream* os) {
@@ -119,16 +129,31 @@ void PrintTo(const Step& s, std::ostream* os) {
 
 using Row = std::tuple<Step, Column>;
 
+// The steps' runners, as the window's features offer them from their core.
+void OfferEveryStep(CDeviceSession& session, CPresetModel& data) {
+    steps::OfferOutputSteps(session, data);
+    steps::OfferInputSteps(session, data);
+    steps::OfferLockReset(session, data, {});
+}
+
 class CutStepTest : public DeviceBacklogTest, public ::testing::WithParamInterface<Row> {
 public:
     CDeviceSession& Session() { return *session; }
     CPresetModel& Data() { return *data; }
 
 protected:
+    void SessionMade() override { OfferEveryStep(*session, *data); }
     void SetUp() override {
         DeviceBacklogTest::SetUp();
         QuickLinkThatCannotWait();
         ASSERT_NO_FATAL_FAILURE(OfferAnotherDevice());
+        // The other device's data its own, unlike the cut device's beyond
+        // what any step writes: its name, output 6's first band at -9 dB and
+        // music input 4's at +4 dB (gain words 510 and 640).
+        other.SetImageBytes(kPresetNameOffset, {'O', 't', 'h', 'e', 'r', 0});
+        other.SetImageBytes(kOutputBlockOffset + kOutputBlockSize * 5 + 2, {0xFE, 0x01});
+        other.SetImageBytes(kMusicBlockOffset + kMusicBlockSize * 3 + 2, {0x80, 0x02});
+        otherStart = other.Memory();
         // Stored presets unlike each other, an ended marker of an earlier
         // store, the master on.
         for (int n = 1; n <= kStoredPresetCount; ++n)
@@ -136,6 +161,12 @@ protected:
                 device.SetStoredPresetBytes(n, kOutputBlockOffset + kOutputBlockSize * o + 2,
                                             {static_cast<uint8_t>(0x10 * n + o), 0x02});
         device.SetRecord(kRecordTransferMarker, Record8({0, 5}));
+        // Named after a stored preset as the device's own data, and the
+        // bands the window's own steps reset off flat: output 3's band 6 at
+        // +6 dB, music input 2's band 5 at -5 dB (gain words 660 and 550).
+        device.SetImageBytes(kPresetNameOffset, {'S', 't', 'a', 'g', 'e', 0});
+        device.SetImageBytes(kOutputBlockOffset + kOutputBlockSize * 2 + 8 * 5 + 2, {0x94, 0x02});
+        device.SetImageBytes(kMusicBlockOffset + kMusicBlockSize * 1 + 8 * 4 + 2, {0x26, 0x02});
         start = device.Memory();
         ASSERT_EQ(start.records[kRecordMaster][kMasterOnByte], 1);
     }
@@ -154,7 +185,7 @@ protected:
         if (step.before) step.before(*this);
         if (column == Column::MasterOffBefore) {
             WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
-            session->AskRecord(SendRequest::MasterRecord);
+            session->AskUserMaster(true);
         }
         ASSERT_TRUE(Settled());
         before = device.Memory();
@@ -172,6 +203,23 @@ protected:
         ASSERT_TRUE(Settled());
         ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }));
         reference = device.Memory();
+    }
+    // A step of the window's own run to its end on the other device, as it
+    // starts (a new process, that device's own data in the window).
+    void RunWholeOnTheOther(const Step& step) {
+        NewProcess();
+        RemoveNoteFile(NoteFolder());
+        MakeSession();
+        other.SetMemory(otherStart);
+        ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::No));
+        Backlog().TakeNoteOfLastRun();
+        ASSERT_TRUE(host.questions.empty());
+        step.run(*this);
+        ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+        otherReference = other.Memory();
+        ASSERT_NO_FATAL_FAILURE(Disconnect());
     }
     // The step cut after `taken` of its frames; the next connection goes
     // first where the column says, then to the device the step cut, and is
@@ -215,9 +263,11 @@ protected:
     }
     // The other device, connected first, answered so: what was left is the
     // cut device's, and the question says it may be another device. NO
-    // writes nothing there; YES sends the step there (what it writes whole
-    // as the step run to its end left it), and switches on its master
-    // where the question says it is off.
+    // writes nothing there; YES sends a transfer there (what it writes whole
+    // as the step run to its end left it), or does a step of the window's
+    // own there on its own data (the whole device then as that step run to
+    // its end there), and switches on its master where the question says it
+    // is off.
     void AnswerOnTheOther(const Step& step, bool yes) {
         other.SetMemory(otherStart);
         ASSERT_NO_FATAL_FAILURE(ConnectTo(true, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
@@ -233,6 +283,14 @@ protected:
         }
         if (host.questions[0].master == UnsentQuestion::Master::OffHere) {
             EXPECT_EQ(got.records.at(kRecordMaster)[kMasterOnByte], 1);
+        }
+        EXPECT_EQ(host.questions[0].stepHere, step.window != WindowStep::None);
+        if (step.window != WindowStep::None) {
+            sim::DeviceMemory want = otherReference;
+            if (host.questions[0].master == UnsentQuestion::Master::OffHere)
+                want.records[kRecordMaster][kMasterOnByte] = 1;
+            EXPECT_EQ(MemoryDifference(got, want), "");
+            return;
         }
         if (step.current || step.yes == Resend::AsPresetLoad) {
             EXPECT_EQ(ByteDifference("current data", got.image, reference.image), "");
@@ -260,7 +318,7 @@ protected:
         return m;
     }
 
-    sim::DeviceMemory start, before, reference, cutMemory;
+    sim::DeviceMemory start, before, reference, cutMemory, otherReference;
     size_t frames = 0;
 };
 
@@ -300,26 +358,15 @@ Step PlainOnly(Step step) {
     return step;
 }
 
-// The rows of a feature's own step take the model's part of the page and the
-// step under one hold of the lock, so that the poller sends nothing between them.
-
-// Output 3's equaliser, edited, reset as its page resets it (for a mode
-// change the page has switched the mode first).
-void ResetOutput2(CutStepTest& t, EqReset why) {
-    WithDeviceLock([&] {
-        t.Data().GetOut(2)->GetFilter(5)->SetGainCode(260);
-        if (why == EqReset::ModeChange) t.Data().GetOut(2)->SetEqMode(1);
-        steps::ResetOutputEq(t.Session(), t.Data(), 2, why);
-    });
-}
-
-// Music input 2's equaliser, the same way.
-void ResetInput1(CutStepTest& t, EqReset why) {
-    WithDeviceLock([&] {
-        t.Data().GetMusic(1)->GetFilter(4)->SetGainCode(150);
-        if (why == EqReset::ModeChange) t.Data().GetMusic(1)->SetEqMode(1);
-        steps::ResetInputEq(t.Session(), t.Data(), 1, why);
-    });
+// A step of the window's own, run as the window runs it (its feature's
+// core) on the device's own data, which the window has not edited: it marks
+// nothing, numbers nothing, and YES sends the current data as a preset load
+// sends it, renamed as the step run to its end renames it.
+Step OfTheWindow(const char* name, const char* words, WindowStep window,
+                 std::function<void(CutStepTest&)> run) {
+    Step step{name, words, std::move(run), 0x00, false, Resend::AsPresetLoad};
+    step.window = window;
+    return step;
 }
 
 const Step kSteps[] = {
@@ -355,35 +402,33 @@ const Step kSteps[] = {
      [](CutStepTest& t) { Seam(t.Session()).Transfers().SendPresetToDevice(3, true); }, 0x08, true,
      Resend::Itself, EditOutput4, false, 1u << 3, false},
     {"Recall", "Recalling memory 4 was cut short.",
-     [](CutStepTest& t) { steps::RecallDevicePreset(t.Session(), 4); }, 0x00, false,
-     Resend::Nothing},
-    {"ResetOfAnOutputsEqualiser", "The Reset EQ of output 3 was cut short.",
-     [](CutStepTest& t) { ResetOutput2(t, EqReset::Reset); }, 0x00, false, Resend::AsPresetLoad},
-    PlainOnly({"ModeChangeOfAnOutputsEqualiser",
-               "Switching output 3's equaliser between PEQ and GEQ was cut short.",
-               [](CutStepTest& t) { ResetOutput2(t, EqReset::ModeChange); }, 0x00, false,
-               Resend::AsPresetLoad}),
-    {"ResetOfAnInputsEqualiser", "The Reset EQ of input 2 was cut short.",
-     [](CutStepTest& t) { ResetInput1(t, EqReset::Reset); }, 0x00, false, Resend::AsPresetLoad},
-    PlainOnly({"ModeChangeOfAnInputsEqualiser",
-               "Switching input 2's equaliser between PEQ and GEQ was cut short.",
-               [](CutStepTest& t) { ResetInput1(t, EqReset::ModeChange); }, 0x00, false,
-               Resend::AsPresetLoad}),
-    {"BypassAllOfAnInput", "Bypass All of input 2 was cut short.",
-     [](CutStepTest& t) {
-         WithDeviceLock([&] {
-             t.Data().GetMusic(1)->GetFilter(4)->SetGainCode(150);
-             t.Data().GetMusic(1)->SetFiltersOption(1);
-             steps::SendInputBypass(t.Session(), 1, nullptr);
-         });
-     },
-     0x00, false, Resend::AsPresetLoad},
-    PlainOnly({"ResetOfTheLockedOutputs", "The preset lock's reset of the outputs was cut short.",
-               [](CutStepTest& t) {
-                   WithDeviceLock(
-                       [&] { steps::ResetLockedData(t.Session(), t.Data(), nullptr, {}); });
-               },
-               0x01, true, Resend::Itself, EditOutput4, true})};
+     [](CutStepTest& t) { t.Session().LoadDevicePreset(4); }, 0x00, false, Resend::Nothing},
+    OfTheWindow("ResetOfAnOutputsEqualiser", "The Reset EQ of output 3 was cut short.",
+                WindowStep::OutputEqReset,
+                [](CutStepTest& t) { steps::ResetOutputEq(t.Session(), t.Data(), 2); }),
+    PlainOnly(OfTheWindow(
+        "ModeChangeOfAnOutputsEqualiser",
+        "Switching output 3's equaliser between PEQ and GEQ was cut short.",
+        WindowStep::OutputEqMode,
+        [](CutStepTest& t) { steps::SwitchOutputEqMode(t.Session(), t.Data(), 2, 1); })),
+    OfTheWindow("ResetOfAnInputsEqualiser", "The Reset EQ of input 2 was cut short.",
+                WindowStep::InputEqReset,
+                [](CutStepTest& t) { steps::ResetInputEq(t.Session(), t.Data(), 1); }),
+    PlainOnly(OfTheWindow(
+        "ModeChangeOfAnInputsEqualiser",
+        "Switching input 2's equaliser between PEQ and GEQ was cut short.", WindowStep::InputEqMode,
+        [](CutStepTest& t) { steps::SwitchInputEqMode(t.Session(), t.Data(), 1, 1); })),
+    OfTheWindow("BypassAllOfAnInput", "Bypass All of input 2 was cut short.",
+                WindowStep::InputBypass,
+                [](CutStepTest& t) { steps::BypassInputEq(t.Session(), t.Data(), 1, 1, nullptr); }),
+    [] {
+        Step s = PlainOnly(
+            {"ResetOfTheLockedOutputs", "The preset lock's reset of the outputs was cut short.",
+             [](CutStepTest& t) { steps::ResetLockedData(t.Session(), t.Data(), nullptr, {}); },
+             0x01, true, Resend::Itself, EditOutput4, true});
+        s.window = WindowStep::LockReset;
+        return s;
+    }()};
 
 // The frames that part the step's states: before its mute reached the
 // device, right after it, in the step's middle, and before and after its
@@ -425,13 +470,16 @@ std::vector<CutAt> CutPoints(const Step& step, Column column, size_t frames) {
 }
 
 // Every step in the plain column; in the others, every step but those whose
-// frames are another row's.
+// frames are another row's, which a YES on another device still does again
+// as itself.
 std::vector<Row> Rows() {
     std::vector<Row> rows;
     for (const Step& step : kSteps)
         for (Column column : {Column::Plain, Column::MasterOffBefore, Column::NoOnAnotherFirst,
                               Column::YesOnAnotherFirst})
-            if (column == Column::Plain || !step.plainOnly) rows.emplace_back(step, column);
+            if (column == Column::Plain || !step.plainOnly ||
+                (column == Column::YesOnAnotherFirst && step.window != WindowStep::None))
+                rows.emplace_back(step, column);
     return rows;
 }
 
@@ -439,13 +487,30 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
     const Step& step = std::get<0>(GetParam());
     const Column column = std::get<1>(GetParam());
     ASSERT_NO_FATAL_FAILURE(RunWhole(step, column));
-    ASSERT_GT(frames, 1u);
+    // Its frames went as a step the session owns, which mutes the master
+    // itself (and notes the step before its mute leaves); a step that mutes
+    // by itself, or sends its frames as plain edits, has none.
+    ASSERT_GT(frames, 1u) << step.name
+                          << " went to the device as no step of the session's: a step that mutes "
+                             "the master sends its frames through SendMuted (or a transfer), "
+                             "never a master frame of its own";
+    if (column == Column::YesOnAnotherFirst && step.window != WindowStep::None) {
+        ASSERT_NO_FATAL_FAILURE(RunWholeOnTheOther(step));
+    }
     for (const CutAt& at : CutPoints(step, column, frames)) {
         for (bool yes : {true, false}) {
             SCOPED_TRACE(std::string(step.name) + ", " + ColumnName(column) + ", cut after " +
                          std::to_string(at.taken) + " frames by " + CutName(at.cut) + ", " +
                          (yes ? "YES" : "NO"));
             ASSERT_NO_FATAL_FAILURE(RunCut(step, column, at.taken, at.cut, yes));
+            // Its mute reached the device and its last frame, which gives the
+            // master back, did not: the outputs are muted while the cut
+            // leaves the step's writes half done.
+            if (step.mutes && at.taken > step.muteAt) {
+                EXPECT_EQ(cutMemory.records.at(kRecordMaster)[kMasterOnByte], 0)
+                    << "the master was on again after " << at.taken << " of the step's " << frames
+                    << " frames, before its last";
+            }
             const bool sentElsewhere = column == Column::YesOnAnotherFirst;
             // Sent elsewhere, a step that left no master muted here leaves
             // this device as the cut left it: nothing of it is kept for here.
@@ -499,6 +564,112 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
             }
             if (step.yes == Resend::Nothing || sentElsewhere) break;
         }
+    }
+}
+
+// YES to a step of the window's own done again on another device, whose
+// link is lost before that device's data is in: nothing of the step reached
+// it, the window holds the cut device's data again, the next connection to
+// it asks again, and YES there does the step as it ends on that device.
+class StepHereTest : public CutStepTest {};
+
+TEST_F(StepHereTest, ALinkLostBeforeTheOtherDevicesDataIsInTakesTheAnswerBack) {
+    const Step& step = *std::find_if(std::begin(kSteps), std::end(kSteps), [](const Step& s) {
+        return s.window == WindowStep::OutputEqReset;
+    });
+    ASSERT_NO_FATAL_FAILURE(RunWholeOnTheOther(step));
+    // Cut on this device after its mute, by a lost link.
+    ASSERT_NO_FATAL_FAILURE(StartBefore(step, Column::Plain));
+    device.CutAfterFrames(1);
+    step.run(*this);
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+    device.CutAfterFrames(-1);
+    const std::vector<uint8_t> window = WithDeviceLock(
+        [] { return std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize); });
+
+    // YES on the other device, which goes silent at its first read of an output block.
+    host.questions.clear();
+    host.answer = [] { return QuestionAnswer::Yes; };
+    other.SetMemory(otherStart);
+    other.WhenFrameTaken(
+        [](const sim::SeenFrame& f) { return f.command == kCmdRead && f.group == kGroupOutput; },
+        [&] { other.CutAfterFrames(0); });
+    setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
+    adapters.Set({{"127.0.0.1", "255.0.0.0"}});
+    pinger.answers = true;
+    Seam(*session).ResetModuleAddress();
+    Seam(*session).SetModuleReachable(true);
+    const int loads = host.loads;
+    ASSERT_TRUE(Seam(*session).Opener().NetConnect());
+    ASSERT_TRUE(PumpUntil([&] { return other.CutReached(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+    other.CutAfterFrames(-1);
+    EXPECT_EQ(host.loads, loads);
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_TRUE(host.questions[0].stepHere);
+    EXPECT_EQ(MemoryDifference(other.Memory(), otherStart), "");
+    EXPECT_EQ(ByteDifference("the window's data", WithDeviceLock([] {
+                                 return std::vector<uint8_t>(ParamImage(),
+                                                             ParamImage() + kParamBlockSize);
+                             }),
+                             window),
+              "");
+
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::Yes));
+    ASSERT_EQ(host.questions.size(), 2u);
+    EXPECT_TRUE(host.questions[1].stepHere);
+    sim::DeviceMemory want = otherReference;
+    if (host.questions[1].master == UnsentQuestion::Master::OffHere)
+        want.records[kRecordMaster][kMasterOnByte] = 1;
+    EXPECT_EQ(MemoryDifference(other.Memory(), want), "");
+}
+
+// A step of the window's own is not all that was left once settings were
+// changed offline after its cut: YES on another device sends the window's
+// data there whole, the step's and the edit's, as it would to the cut device.
+TEST_F(StepHereTest, WithAnEditMadeOfflineAfterItYesSendsTheWindowsDataWhole) {
+    const Step& step = *std::find_if(std::begin(kSteps), std::end(kSteps), [](const Step& s) {
+        return s.window == WindowStep::InputBypass;
+    });
+    ASSERT_NO_FATAL_FAILURE(StartBefore(step, Column::Plain));
+    device.CutAfterFrames(1);
+    step.run(*this);
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+    device.CutAfterFrames(-1);
+    WithDeviceLock([&] { data->GetOut(4)->GetFilter(3)->SetGainCode(170); });
+
+    host.questions.clear();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::Yes));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_FALSE(host.questions[0].stepHere);
+    const std::vector<uint8_t> got = other.Memory().image;
+    const size_t band = kOutputBlockOffset + kOutputBlockSize * 4 + 8 * 3 + 2;
+    EXPECT_EQ(GetS16(got.data() + band), 170 + 400) << "the edit";
+    const size_t own = kOutputBlockOffset + kOutputBlockSize * 5 + 2;
+    EXPECT_EQ(ByteDifference("output 6's first band", {got.begin() + own, got.begin() + own + 2},
+                             {start.image.begin() + own, start.image.begin() + own + 2}),
+              "");
+    EXPECT_EQ(FieldToString(got.data(), 16), "Custom");
+}
+
+// Every step of the window's own has its row in the table, and its// Every step of the window's own
+// has its row in the table, and its feature's core offers the session its runner, which a YES on
+// another device runs.
+TEST_F(DeviceBacklogTest, EveryStepOfTheWindowsOwnHasARowAndARunner) {
+    MakeSession();
+    OfferEveryStep(*session, *data);
+    for (int n = 1; n <= static_cast<int>(kLastWindowStep); ++n) {
+        const auto step = static_cast<WindowStep>(n);
+        SCOPED_TRACE(CutStepText({TransferKind::None, 0, step, 0}));
+        EXPECT_TRUE(std::any_of(std::begin(kSteps), std::end(kSteps), [step](const Step& s) {
+            return s.window == step;
+        })) << "no row of the cut table runs it";
+        EXPECT_TRUE(Seam(*session).HasStepRunner(step)) << "its feature's core offers no runner";
     }
 }
 

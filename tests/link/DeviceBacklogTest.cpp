@@ -362,7 +362,7 @@ TEST_F(DeviceBacklogTest, ALinksEndEmptiesTheQueueAndKeepsItsWritesForTheNext) {
         g_DeviceRecords.SetMasterVolume(33);
         g_DeviceRecords.SetPowerOnSource(2);
     });
-    session->SendCommand(kRecordMaster, 0);
+    session->SendUserMaster();
     session->SendCommand(kRecordSourceSetup, 0);
     session->SendCommand(kRecordSources, 0);
     ASSERT_EQ(SessionSeam(*session).QueuedCount(), 3);
@@ -824,7 +824,7 @@ TEST_F(DeviceBacklogTest, ANoteKeepsTheDevicesRecordsAsTheWindowReadsThem) {
                     sizeof g_DeviceRecords.Bytes().pageTable);
     });
     Park();
-    session->AskRecord(SendRequest::SourcesRecord);
+    session->AskSourcesRecord(true);
     Seam(*session).Closer().Disconnect();
     ASSERT_TRUE(NoteKept());
     BacklogNote note;
@@ -1011,7 +1011,7 @@ protected:
         Backlog().TakeNoteOfLastRun();
         ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
         Park();
-        session->AskRecord(SendRequest::MasterRecord);
+        session->AskUserMaster(true);
         Seam(*session).Closer().Disconnect();
         ASSERT_TRUE(NoteKept());
     }

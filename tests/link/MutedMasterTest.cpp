@@ -5,7 +5,6 @@
 // answer whose frames never reached the device changes nothing in the note,
 // and the note holds the values the user chose however the program ended.
 #include "features/outputs/core/OutputSteps.h"
-#include "features/presets/core/PresetSteps.h"
 #include "link/PresetTransfers.h"
 #include "model/FrameBuilder.h"
 #include "model/ModelLock.h"
@@ -61,7 +60,7 @@ TEST_P(RecallCutTest, ItsMasterGoesBackOnItsDeviceAndOnAnotherOnlyByTheUsersWord
     const bool yes = GetParam();
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
     device.CutAfterFrames(1);
-    steps::RecallDevicePreset(*session, 4);
+    session->LoadDevicePreset(4);
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
     ASSERT_EQ(MasterOn(device), 0);
     device.CutAfterFrames(-1);
@@ -120,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(YesAndNo, RecallCutTest, ::testing::Bool(),
 TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevice) {
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
     device.CutAfterFrames(2, true);
-    steps::ResetOutputEq(*session, *data, 2, EqReset::Reset);
+    steps::ResetOutputEq(*session, *data, 2);
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     ASSERT_EQ(MasterOn(device), 0);
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
@@ -170,7 +169,7 @@ TEST_F(MutedMasterTest, AMarkerOutOfRangeLeavesANoteTheNextStartTakes) {
     device.SetRecord(kRecordTransferMarker, Record8({2, 9}));
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
     device.CutAfterFrames(2, true);
-    steps::ResetOutputEq(*session, *data, 2, EqReset::Reset);
+    steps::ResetOutputEq(*session, *data, 2);
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     ASSERT_EQ(MasterOn(device), 0);
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
@@ -219,7 +218,7 @@ TEST_P(MutedMasterMarkerReadTest, AMarkerNotReadWholeNeitherHoldsTheLinkNorCount
     EXPECT_TRUE(host.questions.empty());
 
     reached.CutAfterFrames(2, true);
-    steps::ResetOutputEq(*session, *data, 2, EqReset::Reset);
+    steps::ResetOutputEq(*session, *data, 2);
     ASSERT_TRUE(PumpUntil([&] { return reached.CutReached(); }));
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
     const BacklogNote note = Note();
@@ -427,7 +426,7 @@ class OldNoteTest : public MutedMasterTest, public ::testing::WithParamInterface
 protected:
     void Step() {
         if (GetParam().recall) {
-            steps::RecallDevicePreset(*session, 4);
+            session->LoadDevicePreset(4);
             return;
         }
         WithDeviceLock([] {
@@ -443,7 +442,7 @@ TEST_P(OldNoteTest, AMasterItCannotVouchForGoesOnOnlyAtTheUsersWord) {
     ASSERT_NO_FATAL_FAILURE(StartAfresh());
     if (!c.recall) {
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
-        session->AskRecord(SendRequest::MasterRecord);
+        session->AskUserMaster(true);
         ASSERT_TRUE(Settled());
     }
     const sim::DeviceMemory before = device.Memory();
@@ -721,7 +720,7 @@ INSTANTIATE_TEST_SUITE_P(
         CutStepAnswered{"ResetOfAnOutputsEqualiser", 2,
                         [](MutedMasterTest& t) {
                             auto& u = static_cast<UnreachedAnswerTest&>(t);
-                            steps::ResetOutputEq(u.Session(), u.Data(), 2, EqReset::Reset);
+                            steps::ResetOutputEq(u.Session(), u.Data(), 2);
                         }}),
     [](const ::testing::TestParamInfo<CutStepAnswered>& info) {
         return std::string(info.param.name);

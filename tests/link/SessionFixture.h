@@ -155,7 +155,11 @@ protected:
         };
         host.rename = [this] { data->Requests().Ask(SendRequest::Name); };
         session->Attach();
+        SessionMade();
     }
+    // What a fixture adds to each new session (as the window's features
+    // add their steps' runners).
+    virtual void SessionMade() {}
     // The device behind the HID double.
     void PlugUsb() { hid.Plug("/dev/hidraw3", &device); }
     // The device's network module on 127.0.0.1, found by an answered ping.

@@ -83,6 +83,8 @@ public:
     // Until the note on disk is what the session asked for last, within the
     // timings' bound.
     bool FlushNote() { return s_.backlog_.FlushNote(); }
+    // A feature has offered the step's runner (IDeviceCommands::OfferStepRunner).
+    bool HasStepRunner(WindowStep step) const { return s_.backlog_.runners_.count(step) != 0; }
 
 private:
     CDeviceSession& s_;

@@ -237,7 +237,7 @@ TEST_P(SessionReconnectTest, ANewConnectionTheDeviceTakesGetsTheFrameThatWaits) 
     device.DropConnectionAtWrite(kRecordMaster);
     WithDeviceLock([&] { g_DeviceRecords.SetMasterVolume(31); });
     const auto asked = std::chrono::steady_clock::now();
-    session->AskRecord(SendRequest::MasterRecord);
+    session->AskUserMaster(true);
     const auto masterOnDevice = [&] { return GetS16(device.Record(kRecordMaster).data()); };
     // Every new connection tried comes after a ping.
     const auto tried = [&] { return pinger.calls.load() - pings; };
@@ -289,7 +289,7 @@ TEST_F(SessionTest, ANewLinkGetsItsOwnNewConnectionsAfterALinkLostToThem) {
     ASSERT_TRUE(
         PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     device.DropConnectionNext(1 + CLinkExchange::kNewConnections);
-    session->AskRecord(SendRequest::MasterRecord);
+    session->AskUserMaster(true);
     ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
     EXPECT_EQ(host.said, std::vector<std::string>{"Connection failure!"});
 
@@ -717,7 +717,7 @@ protected:
             PutU16(g_DeviceRecords.Bytes().master, 42);
             g_DeviceRecords.Bytes().sourceSetup[5] = 0x33;
         });
-        session->AskRecord(SendRequest::MasterRecord);
+        session->AskUserMaster(true);
         session->SendCommand(kRecordSourceSetup, 0);
         // Kept for the next connection, which asks about them.
         EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);

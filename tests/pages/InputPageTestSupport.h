@@ -6,6 +6,7 @@
 #pragma once
 
 #include "controls/StateButton.h"
+#include "features/inputs/core/InputSteps.h"
 #include "model/MusicInput.h"
 #include "model/Notify.h"
 #include "model/SourceTable.h"
@@ -35,21 +36,29 @@ protected:
 class InputHost : public RecordingHost {
 public:
     ViewQueue queue;
-    CPresetModel* model = nullptr;
 
-    void ResetInputEq(int input, EqReset why) override {
-        Record("reset input " + std::to_string(input) +
-               (why == EqReset::ModeChange ? " for its mode" : ""));
-        // As the view: every band back to its default.
+    void ResetInputEq(int input) override {
+        Record("reset input " + std::to_string(input));
+        ResetBands(input);
+    }
+    void SwitchInputEqMode(int input, int mode) override {
+        Record("reset input " + std::to_string(input) + " for its mode");
+        // As the view: the mode is the step's to set.
+        if (CMusicInput* in = model ? model->GetMusic(input) : nullptr)
+            WithDeviceLock([&] { in->SetEqMode(mode); });
+        ResetBands(input);
+    }
+    void BypassInputEq(int input, int on) override {
+        Record("input block " + std::to_string(input));
+        if (session && model) steps::BypassInputEq(*session, *model, input, on, nullptr);
+    }
+    // As the view: every band back to its default.
+    void ResetBands(int input) {
         if (CMusicInput* in = model ? model->GetMusic(input) : nullptr)
             WithDeviceLock([&] {
                 for (int b = 0; b < 31; ++b)
                     in->GetFilter(b)->ResetBand(100 + 10 * b);
             });
-    }
-    void SendInputChannelBlock(int input) override {
-        Record("input block " + std::to_string(input));
-        if (session) Seam(*session).Transfers().SendInputChannelBlock(input);
     }
     void FlushViewMessages() override {
         Record("flush");

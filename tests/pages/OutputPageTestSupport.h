@@ -98,6 +98,7 @@ public:
     int modified[12] = {};
     CDeviceSession* session = nullptr; // the senders' target, when set
     COutputPage* page = nullptr;
+    CPresetModel* model = nullptr; // the page's, for what the view does to it
 
     std::function<void()> onCall; // runs at every call, before it is recorded
 
@@ -110,6 +111,10 @@ public:
     void SendCommand(int record, int index) override {
         Record("command " + std::to_string(record));
         if (session) session->SendCommand(record, index);
+    }
+    void SendUserMaster() override {
+        Record("command " + std::to_string(kRecordMaster));
+        if (session) session->SendUserMaster();
     }
     void SendOutputBlock(int output) override {
         Record("block " + std::to_string(output));
@@ -132,8 +137,12 @@ public:
     void PasteOutputEq(int from, int to) override {
         Record("paste " + std::to_string(from) + " " + std::to_string(to));
     }
-    void ResetOutputEq(EqReset why) override {
-        Record(why == EqReset::ModeChange ? "reset eq for its mode" : "reset eq");
+    void ResetOutputEq() override { Record("reset eq"); }
+    void SwitchOutputEqMode(int mode) override {
+        Record("reset eq for its mode");
+        // As the view: the mode is the step's to set.
+        if (COutputChannel* out = model ? model->GetOut(model->Editor().currentOutput) : nullptr)
+            WithDeviceLock([&] { out->SetEqMode(static_cast<uint8_t>(mode)); });
     }
     void SelectOutput(int output) override {
         Record("select " + std::to_string(output));
@@ -246,6 +255,7 @@ protected:
         page->resize(1275, 607);
         page->SetHosts(&host, &host, &host, &host);
         host.page = page.get();
+        host.model = data.get();
         page->SetLevelHandlers(
             {[this](int output, int level) {
                  handed.push_back("level " + std::to_string(output) + " " + std::to_string(level));

@@ -19,6 +19,7 @@ class PageHostStub : public IPageSender,
 public:
     bool IsConnected() override { return false; }
     void SendCommand(int, int) override {}
+    void SendUserMaster() override {}
     void RequestDataResync() override {}
     void StartEditGuardTimer() override {}
     void FlushViewMessages() override {}
@@ -30,7 +31,8 @@ public:
     void RepaintStrips() override {}
     void SyncLinkGroupStrips(int, int) override {}
     void SetChannelModified(int) override {}
-    void ResetOutputEq(EqReset) override {}
+    void ResetOutputEq() override {}
+    void SwitchOutputEqMode(int) override {}
     void PasteOutputEq(int, int) override {}
     void FocusMasterVolumeField() override {}
     void SendOutputBlock(int) override {}
@@ -38,8 +40,9 @@ public:
     void CopyOutputEq(int, int) override {}
     void OnMixSourceSwitch(int, int, int) override {}
     void RequestOutput(int) override {}
-    void ResetInputEq(int, EqReset) override {}
-    void SendInputChannelBlock(int) override {}
+    void ResetInputEq(int) override {}
+    void SwitchInputEqMode(int, int) override {}
+    void BypassInputEq(int, int) override {}
     void ShowSourceSetup() override {}
     void MarkSourceChanged(int) override {}
     int LineSetting() override { return 1; }

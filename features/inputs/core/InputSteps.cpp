@@ -12,26 +12,82 @@ namespace steps {
 
 namespace {
 
-constexpr int kInputBandCount = 31;
-
-} // namespace
-
-void ResetInputEq(IDeviceCommands& session, CPresetModel& data, int input, EqReset why) {
+// The input reset, inside a step's writes (mode >= 0: its equaliser switched
+// to it first).
+void ResetInputEqStep(IDeviceCommands& session, CPresetModel& data, int input, int mode) {
     CMusicInput* in = data.GetMusic(input);
     if (!in) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    for (int i = 0; i < kInputBandCount; ++i)
-        if (CFilter* band = in->GetFilter(i)) band->ResetBand(CEqualiser::MixedBandFreq(i));
-    const WindowStep step =
-        why == EqReset::ModeChange ? WindowStep::InputEqMode : WindowStep::InputEqReset;
+    const WindowStep step = mode >= 0 ? WindowStep::InputEqMode : WindowStep::InputEqReset;
     session.SendMuted(step, input, [&]() REQUIRES(g_DeviceLock) {
+        if (mode >= 0) {
+            in->SetEqMode(mode);
+            // The input's block below carries it: nothing for the poller.
+            in->SetBasicDirty(0);
+        }
+        for (int i = 0; i < in->GetBandCount(); ++i)
+            if (CFilter* band = in->GetFilter(i)) band->ResetBand(CEqualiser::MixedBandFreq(i));
         in->WriteAllItems();
         session.Send(BuildBlockPacket(0, kGroupMusic, input, 1, 1, data.LockPassword()));
     });
 }
 
-void SendInputBypass(IDeviceCommands& session, int input, TextFieldErrors* refused) {
-    session.SendInputChannelBlock(input, refused);
+} // namespace
+
+void ResetInputEq(IDeviceCommands& session, CPresetModel& data, int input) {
+    ResetInputEqStep(session, data, input, -1);
+}
+
+void SwitchInputEqMode(IDeviceCommands& session, CPresetModel& data, int input, int mode) {
+    ResetInputEqStep(session, data, input, mode != 0 ? 1 : 0);
+}
+
+// The input goes off before its block and back on after it, through its own
+// setter with the change mark cleared, so the poller sends nothing of its own.
+void BypassInputEq(IDeviceCommands& session, CPresetModel& data, int input, int on,
+                   TextFieldErrors* refused) {
+    CMusicInput* in = data.GetMusic(input);
+    if (!in) return;
+    session.SendMuted(WindowStep::InputBypass, input, [&]() REQUIRES(g_DeviceLock) {
+        in->SetFiltersOption(on != 0 ? 1 : 0);
+        const int wasOn = in->GetOn();
+        in->SetOn(0);
+        in->SetBasicDirty(0);
+        session.Send(in->WriteBasicItem(1));
+        const TextFieldError error = in->WriteAllItems();
+        if (refused && error != TextFieldError::None) refused->push_back(error);
+        session.Send(BuildBlockPacket(0, kGroupMusic, input, 1, 1, data.LockPassword()));
+        in->SetOn(wasOn);
+        in->SetBasicDirty(0);
+        session.Send(in->WriteBasicItem(1));
+    });
+}
+
+int InputEqBypassed(CPresetModel& data, int input) {
+    CMusicInput* in = data.GetMusic(input);
+    if (!in) return 0;
+    DeviceLockGuard lock(g_DeviceLock);
+    return in->UpdateAllEqBypassed();
+}
+
+void OfferInputSteps(IDeviceCommands& session, CPresetModel& data) {
+    session.OfferStepRunner(WindowStep::InputEqReset,
+                            {nullptr, [&session, &data](int input, int, TextFieldErrors*) {
+                                 ResetInputEq(session, data, input);
+                             }});
+    session.OfferStepRunner(WindowStep::InputEqMode,
+                            {[&data](int input) {
+                                 DeviceLockGuard lock(g_DeviceLock);
+                                 const CMusicInput* in = data.GetMusic(input);
+                                 return in ? in->GetEqMode() : 0;
+                             },
+                             [&session, &data](int input, int mode, TextFieldErrors*) {
+                                 SwitchInputEqMode(session, data, input, mode);
+                             }});
+    session.OfferStepRunner(WindowStep::InputBypass,
+                            {[&data](int input) { return InputEqBypassed(data, input); },
+                             [&session, &data](int input, int on, TextFieldErrors* refused) {
+                                 BypassInputEq(session, data, input, on, refused);
+                             }});
 }
 
 } // namespace steps

@@ -13,13 +13,11 @@ namespace steps {
 
 namespace {
 
-constexpr int kOutputBandCount = kOutputTopBand + 1;
-
-void ResetOutputEqChannel(IDeviceCommands& session, CPresetModel& data, int ch) {
+void ResetOutputEqChannel(IDeviceCommands& session, CPresetModel& data, int ch)
+    REQUIRES(g_DeviceLock) {
     COutputChannel* out = data.GetOut(ch);
     if (!out) return;
-    DeviceLockGuard lock(g_DeviceLock);
-    for (int i = 0; i < kOutputBandCount; ++i) {
+    for (int i = 0; i < out->GetEq().GetBandCount(); ++i) {
         CFilter* band = out->GetFilter(i);
         if (!band) continue;
         // The top band may have become a phase filter: back to peaking.
@@ -32,16 +30,46 @@ void ResetOutputEqChannel(IDeviceCommands& session, CPresetModel& data, int ch) 
     session.Send(BuildBlockPacket(0, kGroupOutput, ch, 1, 1, data.LockPassword()));
 }
 
-} // namespace
-
-void ResetOutputEq(IDeviceCommands& session, CPresetModel& data, int output, EqReset why) {
-    const WindowStep step =
-        why == EqReset::ModeChange ? WindowStep::OutputEqMode : WindowStep::OutputEqReset;
-    session.SendMuted(step, output, [&] {
+// The output and its link group reset, inside a step's writes (mode >= 0:
+// the output's equaliser switched to it first).
+void ResetOutputEqStep(IDeviceCommands& session, CPresetModel& data, int output, int mode) {
+    const WindowStep step = mode >= 0 ? WindowStep::OutputEqMode : WindowStep::OutputEqReset;
+    session.SendMuted(step, output, [&]() REQUIRES(g_DeviceLock) {
+        if (COutputChannel* out = data.GetOut(output); out && mode >= 0) {
+            out->SetEqMode(static_cast<uint8_t>(mode));
+            // The output's block below carries it: nothing for the poller.
+            out->SetBasicDirty(0);
+        }
         ResetOutputEqChannel(session, data, output);
         for (int i : LinkedOutputIndexes(output))
             ResetOutputEqChannel(session, data, i);
     });
+}
+
+} // namespace
+
+void ResetOutputEq(IDeviceCommands& session, CPresetModel& data, int output) {
+    ResetOutputEqStep(session, data, output, -1);
+}
+
+void SwitchOutputEqMode(IDeviceCommands& session, CPresetModel& data, int output, int mode) {
+    ResetOutputEqStep(session, data, output, mode != 0 ? 1 : 0);
+}
+
+void OfferOutputSteps(IDeviceCommands& session, CPresetModel& data) {
+    session.OfferStepRunner(WindowStep::OutputEqReset,
+                            {nullptr, [&session, &data](int output, int, TextFieldErrors*) {
+                                 ResetOutputEq(session, data, output);
+                             }});
+    session.OfferStepRunner(WindowStep::OutputEqMode,
+                            {[&data](int output) {
+                                 DeviceLockGuard lock(g_DeviceLock);
+                                 const COutputChannel* out = data.GetOut(output);
+                                 return out ? static_cast<int>(out->GetEqMode()) : 0;
+                             },
+                             [&session, &data](int output, int mode, TextFieldErrors*) {
+                                 SwitchOutputEqMode(session, data, output, mode);
+                             }});
 }
 
 } // namespace steps

@@ -1,10 +1,13 @@
-// The outputs' steps with the device, without a window: what the outputs
-// feature sends when the user resets an output's equaliser or switches its
-// mode. The window runs them through its feature; the link tests run the
-// same functions against the simulated device. UI thread.
+// The outputs' steps with the device that mute the master, without a
+// window: an output's Reset EQ and its equaliser's switch between PEQ and
+// GEQ. Each is one step of the window's own data (IDeviceCommands::
+// SendMuted): the model's change and the frames that carry it lie inside
+// the step's writes, so that the session mutes the master around all of
+// it. The window runs them through its feature; the session runs them
+// again on another device's own data at the user's word (OfferOutputSteps);
+// the link tests run the same functions against the simulated device. UI
+// thread.
 #pragma once
-
-#include "model/EqReset.h"
 
 class CPresetModel;
 class IDeviceCommands;
@@ -16,10 +19,16 @@ namespace steps {
 constexpr int kOutputTopBand = 30;
 
 // Output `output`'s equaliser and its link group's back to flat (the top
-// band a peaking band again), their blocks sent with the outputs muted as
-// one step of the window's data: its Reset EQ, or its mode switched (the
-// new mode already the model's). Without a link the blocks are kept for the
-// next one.
-void ResetOutputEq(IDeviceCommands& session, CPresetModel& data, int output, EqReset why);
+// band a peaking band again), their blocks sent with the outputs muted: its
+// Reset EQ. Without a link the blocks are kept for the next one.
+void ResetOutputEq(IDeviceCommands& session, CPresetModel& data, int output);
+
+// Output `output`'s equaliser switched to mode (0 PEQ, 1 GEQ) and reset as
+// above, as one step.
+void SwitchOutputEqMode(IDeviceCommands& session, CPresetModel& data, int output, int mode);
+
+// Both offered to the session (IDeviceCommands::OfferStepRunner), the mode
+// switch with the mode the output's data holds.
+void OfferOutputSteps(IDeviceCommands& session, CPresetModel& data);
 
 } // namespace steps

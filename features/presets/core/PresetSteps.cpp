@@ -6,12 +6,9 @@
 #include "model/PresetModel.h"
 
 #include <cstring>
+#include <utility>
 
 namespace steps {
-
-void RecallDevicePreset(IDeviceCommands& session, int preset) {
-    session.LoadDevicePreset(preset);
-}
 
 void ResetLockedData(IDeviceCommands& session, CPresetModel& data, TextFieldErrors* refused,
                      const std::function<void()>& beforeSend) {
@@ -26,6 +23,15 @@ void ResetLockedData(IDeviceCommands& session, CPresetModel& data, TextFieldErro
     data.LoadFromCurrentImage(-1);
     if (beforeSend) beforeSend();
     session.SendPresetToDevice(0, false, refused, WindowStep::LockReset);
+}
+
+void OfferLockReset(IDeviceCommands& session, CPresetModel& data,
+                    std::function<void()> beforeSend) {
+    session.OfferStepRunner(WindowStep::LockReset,
+                            {nullptr, [&session, &data, beforeSend = std::move(beforeSend)](
+                                          int, int, TextFieldErrors* refused) {
+                                 ResetLockedData(session, data, refused, beforeSend);
+                             }});
 }
 
 } // namespace steps

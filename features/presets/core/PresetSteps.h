@@ -1,7 +1,12 @@
-// The presets' steps with the device that mute the outputs, without a
-// window: a recall of a stored preset and the lock's reset. The window runs
-// them through its features; the link tests run the same functions against
-// the simulated device. UI thread.
+// The lock's reset of the outputs, without a window: the presets' one step
+// of the window's own that mutes the master. It replaces the current data's
+// outputs and sends the current data whole as a preset load (named as the
+// lock's reset), so its muting is that transfer's, which marks the data
+// under way on the device. The window runs it through the lock feature; the
+// session runs it again on another device's own data at the user's word
+// (OfferLockReset); the link tests run the same function against the
+// simulated device. A recall of a stored preset is the session's own
+// transfer (IDeviceCommands::LoadDevicePreset). UI thread.
 #pragma once
 
 #include "model/DataDefine.h"
@@ -13,10 +18,6 @@ class IDeviceCommands;
 
 namespace steps {
 
-// Stored preset `preset` made the device's current data and read back, the
-// outputs muted meanwhile; without a link the window says it cannot.
-void RecallDevicePreset(IDeviceCommands& session, int preset);
-
 // The lock's reset: the lock off, every output back to its factory block
 // (which carries no marker), the model read from the image; then
 // beforeSend (the window's own: the links rebuilt), then the current data
@@ -24,5 +25,9 @@ void RecallDevicePreset(IDeviceCommands& session, int preset);
 // text field could not hold goes to *refused (may be null).
 void ResetLockedData(IDeviceCommands& session, CPresetModel& data, TextFieldErrors* refused,
                      const std::function<void()>& beforeSend);
+
+// Offered to the session (IDeviceCommands::OfferStepRunner), with the
+// window's beforeSend.
+void OfferLockReset(IDeviceCommands& session, CPresetModel& data, std::function<void()> beforeSend);
 
 } // namespace steps

@@ -7,6 +7,7 @@
 #include "features/presets/PresetsFeature.h"
 #include "link/BacklogNote.h"
 #include "link/PresetTransfers.h"
+#include "model/RenameMarks.h"
 #include "tests/app/PresetTestSupport.h"
 #include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
@@ -144,6 +145,9 @@ protected:
         DeviceLockGuard lock(g_DeviceLock);
         std::memset(ParamImage(), 0, kParamBlockSize);
         std::memset(StoredPresets(), 0, kStoredPresetsSize);
+        // No edit of the last run's data is to be renamed on this run's device.
+        g_RenameMarks.DataAsLoaded();
+        g_RenameMarks.Announce({});
     }
     // A whole-device file of the device as it runs "Stage"; then the device
     // runs "Old" and every stored preset of it differs from the file's, so

@@ -558,7 +558,7 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
         {"input block with a new name",
          [this] {
              view->Data()->GetMusic(1)->SetName("LongName");
-             view->Inputs().SendInputChannelBlock(1);
+             view->Inputs().BypassInputEq(1, 0);
          },
          {tooLong}},
         {"equaliser copied to output 0", [this] { view->Outputs().CopyLinkedPairs(0); }, {invalid}},
@@ -702,7 +702,7 @@ TEST_F(TransferTest, TransfersWhileNotConnected) {
         {"load preset 2", [this] { Seam(*view).Transfers().LoadDevicePreset(2); }, true},
         {"read all for a file", [this] { view->Presets().SaveAllDevicePresetsToFile(); }, true},
         {"output block", [this] { view->Connection().SendOutputBlock(3); }, false},
-        {"input block", [this] { view->Inputs().SendInputChannelBlock(1); }, false},
+        {"input block", [this] { view->Inputs().BypassInputEq(1, 0); }, false},
     };
     const int outputOn = view->Data()->GetOut(3)->GetOutputOn();
     const int inputOn = view->Data()->GetMusic(1)->GetOn();
@@ -735,7 +735,7 @@ TEST_F(TransferTest, AChannelBlockGoesOutWithTheChannelSwitchedOffAroundIt) {
          [this] { view->Connection().SendOutputBlock(5); },
          {Item(4, 5, 31), Block(0, 4, 5, kNone), Item(4, 5, 31)}},
         {"input",
-         [this] { view->Inputs().SendInputChannelBlock(2); },
+         [this] { view->Inputs().BypassInputEq(2, 0); },
          {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}), Item(3, 2, 31), Block(0, 3, 2, kNone), Item(3, 2, 31),
           Sys(5, 0, {60, 0, 0, 55, 0, 0, 1})}},
     };

@@ -411,8 +411,8 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
                               "A whole-device file load was cut short.\n" + KeptFrom() +
                               "\nThis device is reached another way and reports another version: "
                               "it may be another device.\nThis device's master is off: YES "
-                              "switches it on, NO leaves it off.\nSend it to the device "
-                              "again?\n(NO: keep the device's data as it is)"});
+                              "switches it on, NO leaves it off.\nSend it to this "
+                              "device?\n(NO: keep the device's data as it is)"});
     EXPECT_EQ(other.Record(kRecordMaster)[kMasterOnByte], 0);
     int written = 0;
     for (const sim::SeenFrame& f : other.SeenSince(0))
@@ -448,6 +448,104 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     sim::DeviceMemory ended = cut;
     ended.records[kRecordTransferMarker] = Record8({0, 6});
     ended.records[kRecordPresetSelect] = {0};
+    ended.records[kRecordMaster][kMasterOnByte] = 1;
+    EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
+    EXPECT_TRUE(NoteGone());
+}
+
+// YES after the Reset EQ of output 1 was cut on one device, at a start that
+// reaches another one (another version, at another address, with data of
+// its own): the question says that YES does that step again there on that
+// device's own data, and YES leaves that device's whole memory as the Reset
+// EQ of output 1 run to its end there (its name, its other outputs and
+// inputs its own). The device the step was cut on keeps what the cut left
+// and, at its next connection, gets its master back with words that say
+// the step went to another device.
+TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
+    Watchdog watchdog(180);
+    sim::SimDevice other;
+    other.SetVersion("VELK-FV2.00");
+    Rename(other, "Other");
+    // Output 2's band 2 at -9 dB, output 1's at +4 dB (gain words 510 and 640).
+    other.SetImageBytes(kOutputBlockOffset + kOutputBlockSize * 1 + 8 + 2, {0xFE, 0x01});
+    other.SetImageBytes(kOutputBlockOffset + kOutputBlockSize * 0 + 8 + 2, {0x80, 0x02});
+    const sim::DeviceMemory otherStart = other.Memory();
+    sim::SimTcpServer otherServer{other};
+    ASSERT_TRUE(otherServer.Start(0));
+    const std::string otherAddress = "127.0.0.1:" + std::to_string(otherServer.Port());
+    const auto yesToAll = [](const CMessageBox::Shown&) { return CMessageBox::Action::Ok; };
+
+    // The Reset EQ of output 1 run to its end on the other device, the data
+    // renamed "Custom" after it as after any edit on a link.
+    setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
+    FreshProcess();
+    const size_t seen = other.FrameCount();
+    Start();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            int names = 0;
+            for (const sim::SeenFrame& f : other.SeenSince(seen))
+                names +=
+                    f.command == 0xA1 && f.group == kGroupSystem && f.channel == 0 && f.slot == 0;
+            return DataShown(view) && names >= 2;
+        },
+        20000));
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(view->Data()->Editor().currentOutput, 0);
+    view->Outputs().ResetOutputEq();
+    ASSERT_TRUE(
+        PumpUntil([&] { return FieldToString(other.Image().data(), 16) == "Custom"; }, 20000));
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(NoteGone());
+    const sim::DeviceMemory otherReference = other.Memory();
+    ASSERT_NE(MemoryDifference(otherReference, otherStart), "");
+    Restart();
+    other.SetMemory(otherStart);
+
+    // Cut on this device right after its mute: the program ends meanwhile.
+    setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
+    FreshProcess();
+    writesBeforeSignal = 1;
+    const int exitCode = CutShort(100, [&] { view->Outputs().ResetOutputEq(); });
+    ASSERT_TRUE(reachedTransfer);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(NoteKept());
+    const sim::DeviceMemory cut = device.Memory();
+    ASSERT_EQ(cut.records.at(kRecordMaster)[kMasterOnByte], 0);
+
+    // YES on the other device.
+    setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
+    FreshProcess();
+    boxes.clear();
+    answer = yesToAll;
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, 20000));
+    EXPECT_TRUE(
+        PumpUntil([&] { return MemoryDifference(other.Memory(), otherReference).empty(); }, 20000));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "The Reset EQ of output 1 was cut short.\n" + KeptFrom() +
+                              "\nThis device is reached another way and reports another version: "
+                              "it may be another device.\nDo the same step on this device, on its "
+                              "own data?\n(Nothing else of this device changes. NO: keep the "
+                              "device's data as it is)"});
+    EXPECT_EQ(MemoryDifference(other.Memory(), otherReference), "");
+    EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
+    Restart();
+
+    // The device the step was cut on: asked nothing, told, its master back.
+    setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
+    FreshProcess();
+    boxes.clear();
+    answer = yesToAll;
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view) && !boxes.empty(); }, 20000));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "The Reset EQ of output 1 was cut short. At your word it was sent to "
+                              "another device instead: this device keeps what the cut left. Its "
+                              "master is switched back as it was."});
+    sim::DeviceMemory ended = cut;
     ended.records[kRecordMaster][kMasterOnByte] = 1;
     EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
     EXPECT_TRUE(NoteGone());
@@ -603,22 +701,22 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          {TransferKind::PresetLoad, 0, usb, true, false},
          "A preset load was cut short.\nKept since 2026-12-12 09:30, from USB /dev/hidraw3 "
          "(serial 0483A1), VELK-FV1.00.\nThis device is reached another way: it may be another "
-         "device.\nSend it to the device again?\n(NO: keep the device's data as it is)"},
+         "device.\nSend it to this device?\n(NO: keep the device's data as it is)"},
         {1,
          {TransferKind::PresetLoad, 0, usb, true, false},
          "上次发送到设备的场景文件没有完成。\n记录于 2026-12-12 09:30，来自 USB "
          "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式不同，可能是另一台设备！"
-         "\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
+         "\n是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
         {0,
          {TransferKind::SceneStore, 3, network, false, true},
          "Storing memory 3 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
          "(network), VELK-FV1.00.\nThis device reports another version: it may be another "
-         "device.\nSend it to the device again?\n(NO: keep the device's data as it is)"},
+         "device.\nSend it to this device?\n(NO: keep the device's data as it is)"},
         {1,
          {TransferKind::SceneStore, 3, network, true, true},
          "上次存储到设备第3组机器预置场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
-         "是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
+         "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
         {0,
          {TransferKind::None, 0, none, false, false},
          "Settings were changed while offline.\nKept since 2026-12-12 09:30, without a "
@@ -633,7 +731,7 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
          "此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。\n"
-         "是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
+         "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
         // Each step of the window's own that mutes the master, by its name.
         {0,
          {TransferKind::None, 0, usb, false, false, UnsentQuestion::Master::GivenBack, true,
@@ -708,6 +806,23 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
           0},
          "The preset lock's reset of the outputs was cut short.\nSend it to the device "
          "again?\n(NO: keep the device's data as it is)"},
+        // A step of the window's own, all that was left, on a device that may
+        // be another one: YES does it again there, on that device's own data.
+        {0,
+         {TransferKind::None, 0, usb, true, true, UnsentQuestion::Master::None, true,
+          WindowStep::OutputEqReset, 0, 1, 1, true},
+         "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from USB "
+         "/dev/hidraw3 (serial 0483A1), VELK-FV1.00.\nThis device is reached another way and "
+         "reports another version: it may be another device.\nDo the same step on this device, "
+         "on its own data?\n(Nothing else of this device changes. NO: keep the device's data as "
+         "it is)"},
+        {1,
+         {TransferKind::None, 0, usb, true, true, UnsentQuestion::Master::OffHere, true,
+          WindowStep::InputBypass, 1, 1, 1, true},
+         "上次输入 2 的全部直通没有完成。\n记录于 2026-12-12 09:30，来自 USB "
+         "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台"
+         "设备！\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。\n是否在此"
+         "设备上用它自己的数据重做这一步？\n（此设备的其他数据不会改变。否：保留设备现有的数据）"},
         // A master alone, of a recall cut on a device that may be this one.
         {0,
          {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::OffHere, false},

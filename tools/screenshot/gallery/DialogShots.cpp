@@ -143,6 +143,16 @@ const ShotRegistration kUnsentTransferMaster("message-unsent-transfer-master", [
     return QuestionShot(g, q);
 });
 
+// The question on that device when all that was left is the Reset EQ of
+// output 1: YES does that step again there, on its own data.
+const ShotRegistration kUnsentStepHere("message-unsent-step-here", [](Gallery& g) {
+    UnsentQuestion q = CutWholeDeviceElsewhere();
+    q.cut = TransferKind::None;
+    q.step = WindowStep::OutputEqReset;
+    q.stepHere = true;
+    return QuestionShot(g, q);
+});
+
 // The question about a master alone: a recall cut on a USB device left its
 // master off; the device now connected, reached another way, has its own
 // master off.
