@@ -1,24 +1,43 @@
 #!/usr/bin/env python3
 """The structure checks catch what they are for: each check is run on a small
 tree with one deliberately wrong line (it must fail and name the line) and on
-the same tree without it (it must pass)."""
+the same tree without it (it must pass). The cases run the checker's main in
+this process (a new interpreter per case made the test slow on a busy
+machine); one case runs the command itself and finds it says the same."""
+import contextlib
+import io
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "checks", "check-code")
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from load_script import load_script  # noqa: E402
+
+CHECKER = load_script("check-code")
+CHECK = CHECKER.__file__
 
 
 def run(root, check):
-    r = subprocess.run([sys.executable, CHECK, "--root", root, check], capture_output=True, text=True)
+    """The checker's exit status and output for one check on root, as its
+    command line gives them."""
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        code = CHECKER.main(["--root", root, check])
+    return code, out.getvalue()
+
+
+def run_command(root, *checks):
+    r = subprocess.run([sys.executable, CHECK, "--root", root, *checks], capture_output=True, text=True)
     return r.returncode, r.stdout
 
 
 class CheckCodeTest(unittest.TestCase):
     def tree(self, files):
-        root = tempfile.mkdtemp()
+        root = tempfile.mkdtemp(prefix="lumara-check-code-")
+        self.addCleanup(shutil.rmtree, root)
         for path, text in files.items():
             full = os.path.join(root, path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -194,6 +213,20 @@ class CheckCodeTest(unittest.TestCase):
         good = {"CMakeLists.txt": "project(x)\n", "README.md": "", "model/Globals.h": "1\n"}
         self.expect("root", good, {"Globals.h": "1\n"}, "Globals.h: a source file at the repository's root")
         self.expect("root", good, {"main.cpp": "int main() {}\n"}, "main.cpp: a source file at the repository's root")
+
+    def test_the_command_says_what_its_checks_find(self):
+        # The command itself, every check at once: its lines and status are
+        # those of the checks run one by one, on a faulty tree and a clean one;
+        # an unknown check is refused.
+        good = {"model/A.h": '#include "model/B.h"\n', "model/B.h": "", "CMakeLists.txt": "project(x)\n"}
+        bad = {"model/C.cpp": '#include "link/Worker.h"\n', "link/H.h": "extern int g_Count;\n",
+               "Globals.h": "1\n"}
+        root = self.tree({**good, **bad})
+        lines = "".join(run(root, check)[1] for check in CHECKER.CHECKS)
+        self.assertEqual(len(lines.splitlines()), 3, lines)
+        self.assertEqual(run_command(root), (1, lines))
+        self.assertEqual(run_command(self.tree(good)), (0, ""))
+        self.assertEqual(run_command(root, "no-such-check")[0], 2)
 
 
 if __name__ == "__main__":
