@@ -655,10 +655,11 @@ bool MakeNoteFolders(const std::string& folder) {
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool WriteNote(const NotePlace& place, const std::string& bytes, std::string* why) {
+std::optional<PreparedFile> PrepareNote(const NotePlace& place, const std::string& bytes,
+                                        std::string* why) {
     if (!MakeNoteFolders(place.folder)) {
         Say(why, place.folder + ": " + FileReason::OfErrno(errno).Words());
-        return false;
+        return std::nullopt;
     }
     // The program's own file, private: a link at its place is replaced, not
     // written through, and whatever mode an old note had, the new one is 0600.
@@ -666,8 +667,17 @@ bool WriteNote(const NotePlace& place, const std::string& bytes, std::string* wh
     options.followLinks = false;
     options.mode = 0600;
     std::string reason;
-    if (ReplaceFileWhole(place.path, bytes, reason, options)) return true;
-    Say(why, reason); // it names the file
+    std::optional<PreparedFile> prepared = PrepareFileWhole(place.path, bytes, reason, options);
+    if (!prepared) Say(why, reason); // it names the file
+    return prepared;
+}
+
+bool WriteNote(const NotePlace& place, const std::string& bytes, std::string* why) {
+    std::optional<PreparedFile> prepared = PrepareNote(place, bytes, why);
+    if (!prepared) return false;
+    std::string reason;
+    if (prepared->PutInPlace(reason) && prepared->SyncFolder(reason)) return true;
+    Say(why, reason);
     return false;
 }
 

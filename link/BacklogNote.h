@@ -19,10 +19,12 @@
 #pragma once
 
 #include "model/DataDefine.h"
+#include "model/UserFiles.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -279,6 +281,10 @@ NoteRead ReadNote(const std::string& path, BacklogNote* note, std::string* why =
 // of mode 0600 that takes the place of whatever link is there; false with
 // *why (which names the file) when it could not. On any thread.
 bool WriteNote(const NotePlace& place, const std::string& bytes, std::string* why = nullptr);
+// WriteNote in its two parts (PreparedFile): the note's bytes beside its
+// place, synced; the caller puts them in place or lets them go.
+std::optional<PreparedFile> PrepareNote(const NotePlace& place, const std::string& bytes,
+                                        std::string* why = nullptr);
 void RemoveNote(const NotePlace& place);
 // Makes the folder and those above it that are missing, mode 0700.
 bool MakeNoteFolders(const std::string& folder);

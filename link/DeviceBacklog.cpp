@@ -21,10 +21,13 @@
 
 namespace {
 
-const BiText kNoteLateText{
-    "未完成传输的记录在 %d 秒内没有写入磁盘，传输不等它继续进行。",
-    "The note of unfinished work did not reach the disk within %d s: the transfer goes on "
-    "without it."};
+const BiText kNoteNotWrittenText{
+    "未完成传输的记录无法写入：如果程序现在中断，下次启动时将不知道设备还缺少哪些数据。\n",
+    "The note of unfinished work could not be written: if the program is cut now, the next start "
+    "will not know what the device has not had.\n"};
+const BiText kGoneWithoutNoteText{
+    "按您的选择，传输不等未完成传输的记录写入磁盘，继续进行。",
+    "At your word the transfer goes on without its note of unfinished work on disk."};
 
 int RecordOf(SendRequest request) {
     switch (request) {
@@ -95,6 +98,10 @@ void SayOfTheMaster(CLinkEngine& e, const std::string& text) {
 
 } // namespace
 
+std::string NoteNotWrittenText(const std::string& why) {
+    return kNoteNotWrittenText.Pick() + why;
+}
+
 bool CDeviceBacklog::Leftovers::Edits() const {
     return edits || g_UnsentEdits.load() != 0;
 }
@@ -109,8 +116,8 @@ CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CCh
                                CCloseWait& closeWait)
     : e_(engine), identity_(identity), entry_(entry), underWay_(underWay), transfers_(transfers),
       closeWait_(closeWait),
-      // On the writer's thread: the frames a note held go once it is on
-      // disk (or could not be written); a failure is said on the UI thread.
+      // On a writer's thread: the frames a note held go once it is on disk;
+      // a note that could not be written is said on the UI thread first.
       keeper_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },
               [&engine] { engine.mainView.Post(WM_NOTE_NOT_KEPT, 0, 0); }) {
     underWay_.Listen([this](uint64_t base, bool fresh,
@@ -191,12 +198,14 @@ void CDeviceBacklog::OnTransferBegun(uint64_t base, bool fresh, bool readsOnly) 
     if (fresh) {
         transferOrigin_ = answer_ && base == answer_->from ? answer_->left.origin : identity_.Now();
         gateBegun_ = false;
+        goWithoutNote_ = false;
     }
     SaveNote();
     // Reads change nothing on the device: they go at once. What writes goes
-    // once its note is on disk, the mute first; a transfer waits for its
-    // notes at most one bound in all, from its first step that writes.
-    if (readsOnly) return;
+    // once its note is on disk, the mute first; after one bound in all, from
+    // the transfer's first step that writes, the window asks whether it goes
+    // on without it. Once the user said so, the rest of it waits no more.
+    if (readsOnly || goWithoutNote_) return;
     const auto now = std::chrono::steady_clock::now();
     if (!std::exchange(gateBegun_, true))
         gateEnd_ = now + std::chrono::milliseconds(e_.timings.noteGateLimit);
@@ -233,6 +242,8 @@ void CDeviceBacklog::OnLinkClosed() {
     settling_ = false;
     entry_.Close();
     e_.model.ClearChangeFlags();
+    // Nothing waits for the disk any more: what the link held is kept below.
+    EndDiskWait();
     underWay_.End();
     if (const std::optional<StepHere> here = std::exchange(stepHere_, std::nullopt)) {
         // YES to a step here, which had not begun: nothing of it reached this
@@ -812,18 +823,64 @@ void CDeviceBacklog::SaveNote() {
     keeper_.Keep(note.IsEmpty() ? std::nullopt : std::optional(EncodeBacklogNote(note)));
 }
 
-void CDeviceBacklog::SayNoteFailure(bool late) {
-    std::string why;
-    if (!late) {
-        why = keeper_.TakeFailure();
-    } else if (!std::exchange(lateSaid_, true)) {
-        char text[200];
-        std::snprintf(text, sizeof text, kNoteLateText.Pick(),
-                      (e_.timings.noteGateLimit + 999) / 1000);
-        why = text;
-        std::fprintf(stderr, "lumara: %s\n", text);
+void CDeviceBacklog::SayNoteFailure() {
+    uint64_t ticket = 0;
+    const std::string why = keeper_.TakeFailure(&ticket);
+    if (why.empty()) return;
+    ISessionHost* host = e_.host;
+    if (!host) {
+        e_.command.Pass(ticket);
+        return;
     }
-    SayAfterThisCall(why);
+    const std::string text = NoteNotWrittenText(why);
+    tellingFailure_ = true;
+    // The frames that waited for the note go once the message is up.
+    const auto letGo = [this, ticket] {
+        tellingFailure_ = false;
+        e_.command.Pass(ticket);
+        // A gate that grew late meanwhile, for a later note, is asked about now.
+        if (e_.command.GateLate()) OnNoteWait(true);
+    };
+    // Never a box in the middle of a transfer: it is shown once this call is
+    // through, and the frames are let go from within it.
+    if (e_.defer) {
+        e_.defer(0, [this, host, text, letGo] {
+            e_.defer(0, letGo);
+            host->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
+        });
+    } else {
+        host->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
+        letGo();
+    }
+}
+
+void CDeviceBacklog::OnNoteWait(bool late) {
+    if (!late) {
+        EndDiskWait();
+        return;
+    }
+    // Asked once a wait (a question open, or answered NO, keeps it), not
+    // while a failed note is being said, nor once the program closes.
+    if (waitingForDisk_ || tellingFailure_ || closeWait_.IsClosing() || !e_.command.GateLate())
+        return;
+    waitingForDisk_ = true;
+    ISessionHost* host = e_.host;
+    if (!host) return;
+    host->ShowWaitingForDisk(true);
+    const QuestionAnswer answer = host->AskToGoWithoutNote((e_.timings.noteGateLimit + 999) / 1000);
+    // The note reached the disk meanwhile, the link went or the program
+    // closes: there is nothing to let go.
+    if (answer != QuestionAnswer::Yes || !waitingForDisk_ || closeWait_.IsClosing() ||
+        !e_.command.GateLate())
+        return;
+    std::fprintf(stderr, "lumara: %s\n", kGoneWithoutNoteText.Pick());
+    goWithoutNote_ = true;
+    e_.command.Pass(e_.command.GateMark());
+}
+
+void CDeviceBacklog::EndDiskWait() {
+    if (!std::exchange(waitingForDisk_, false)) return;
+    if (e_.host) e_.host->ShowWaitingForDisk(false);
 }
 
 CDeviceBacklog::Leftovers CDeviceBacklog::LeftoversOf(const BacklogNote& note) {

@@ -46,6 +46,10 @@ class CPresetTransfers;
 class CSendData;
 struct UnsentQuestion;
 
+// What the window says of a note that could not be written (why: the file
+// and the reason), in its language.
+std::string NoteNotWrittenText(const std::string& why);
+
 class CDeviceBacklog {
 public:
     CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CChangeEntry& entry,
@@ -150,10 +154,17 @@ public:
     // whenever a set held for another device comes back; what it changes is
     // not this run's edit.
     NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show = {});
-    // WM_NOTE_NOT_KEPT: a note that could not be written, or (late) a
-    // transfer that went without its note, which did not reach the disk in
-    // time, is said once the call under way is through; the latter once a run.
-    void SayNoteFailure(bool late = false);
+    // WM_NOTE_NOT_KEPT: a note that could not be written is said once the
+    // call under way is through, and the frames that waited for it go once
+    // the message is up: the user is told before they leave.
+    void SayNoteFailure();
+    // WM_NOTE_WAIT: a transfer's frames wait for their note past the gate's
+    // time (late), or go at last. Late, the window says the transfer waits
+    // for the disk and asks whether it goes on without its note: YES lets
+    // it go (the rest of that transfer waits for no note), NO or no answer
+    // keeps it waiting until the note is on disk, which closes the question
+    // and the window's word on the wait.
+    void OnNoteWait(bool late);
 
 private:
     // The tests' seam (tests/link/SessionSeam.h) flushes the note.
@@ -262,6 +273,8 @@ private:
     StepName LeftMutedStepOf(const NoteOrigin& device) const;
     // The transfer under way's frames are queued from base.
     void OnTransferBegun(uint64_t base, bool fresh, bool readsOnly);
+    // The window no longer says that a transfer waits for the disk.
+    void EndDiskWait();
     // The note of what is left and under way is asked of the keeper (or its
     // removal, when nothing is); unchanged state writes nothing.
     void SaveNote();
@@ -292,7 +305,12 @@ private:
     // Something of this run's own since the note of the last run was taken.
     bool ownSinceTaken_ = false;
     bool stateRead_ = false; // the device's marker and status were read on this link
-    bool lateSaid_ = false;  // a transfer that went without its note was said
+    // A transfer waits for the disk (the window says so, and asks once).
+    bool waitingForDisk_ = false;
+    // The transfer under way goes on without waiting for its notes, at the user's word.
+    bool goWithoutNote_ = false;
+    // A note that could not be written is being said; what it held waits until it is.
+    bool tellingFailure_ = false;
     // After the device's data: a master resumed to give back (and how), one
     // to switch on as the user said on a device that may be another one (its
     // on state), NO that left a muted master as the device has it (the step

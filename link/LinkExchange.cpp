@@ -100,8 +100,19 @@ CSendData* CLinkExchange::TakeHead() {
 }
 
 void CLinkExchange::ReportLateGate() {
-    // A transfer's frames leave without their note, which did not reach the disk in time.
-    if (command_.TakeLateGate()) view_.Post(WM_NOTE_NOT_KEPT, kNoteLate, 0);
+    // A transfer's frames wait for their note past the gate's time, or go at last.
+    for (;;) {
+        switch (command_.TakeGateNews()) {
+        case CSendQueue::GateNews::Late:
+            view_.Post(WM_NOTE_WAIT, kNoteLate, 0);
+            continue;
+        case CSendQueue::GateNews::Opened:
+            view_.Post(WM_NOTE_WAIT, 0, 0);
+            continue;
+        case CSendQueue::GateNews::None:
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -70,7 +70,7 @@ private:
     // The head to write, polling the model for one when the queue is empty;
     // null on an idle step that asks nothing.
     CSendData* TakeHead();
-    // Tells the view once when the gate opened without its note.
+    // Tells the view once when the gate is late for its note, and once when a late gate opens.
     void ReportLateGate();
     // Reads one report within ms, looking at the end event in between:
     // 64 a report, 0 time-out, -1 failure, -2 the worker is ending or the link went down.

@@ -270,8 +270,8 @@ bool CNoteKeeper::Flush(int ms) {
     return !writer_ || writer_->Flush(ms);
 }
 
-std::string CNoteKeeper::TakeFailure() {
-    return writer_ ? writer_->TakeFailure() : std::string();
+std::string CNoteKeeper::TakeFailure(uint64_t* ticket) {
+    return writer_ ? writer_->TakeFailure(ticket) : std::string();
 }
 
 void CNoteKeeper::Stop(int ms) {

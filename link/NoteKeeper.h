@@ -19,7 +19,7 @@
 // temporary file of a write the end did not wait for) and the lock files of
 // free places without a note.
 //
-// UI thread; the writer's callbacks come on its own thread (NoteWriter.h).
+// UI thread; the writer's callbacks come on its threads (NoteWriter.h).
 #pragma once
 
 #include "link/BacklogNote.h"
@@ -76,8 +76,8 @@ public:
     uint64_t Asked() const;
     // Waits at most ms until the disk is as last asked; true when it is.
     bool Flush(int ms);
-    // A failed write's reason waiting to be said ("" none), once.
-    std::string TakeFailure();
+    // A failed write's reason waiting to be said ("" none), once, with its ticket.
+    std::string TakeFailure(uint64_t* ticket = nullptr);
     // Ends the writer within ms. The place is let go, its lock file removed
     // when no note is left there; a write still under way keeps the place
     // until the process ends.

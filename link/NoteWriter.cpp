@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <utility>
 
-struct CNoteWriter::Core {
-    struct Request {
-        uint64_t ticket = 0;
-        std::optional<std::string> bytes; // nullopt: no note
-    };
+struct CNoteWriter::Request {
+    uint64_t ticket = 0;
+    std::optional<std::string> bytes; // nullopt: no note
+};
 
+struct CNoteWriter::Core {
     // The calls are set before any thread shares the core: no lock to take
     // (the keeper may make its writer while the window holds the device's lock).
     Core(NotePlace at, SettledCall settled, FailedCall failed)
@@ -20,23 +20,43 @@ struct CNoteWriter::Core {
     const NotePlace place;
 
     CMutex mutex;
-    std::condition_variable_any wake;    // a request waits, or the end is asked
-    std::condition_variable_any settles; // settled moved, or the thread ended
-    std::optional<Request> wanted GUARDED_BY(mutex);
+    std::condition_variable_any wake;                // a request waits, or the end is asked
+    std::condition_variable_any settles;             // settled moved, or a thread ended
+    std::optional<Request> wanted GUARDED_BY(mutex); // asked, no thread has taken it yet
+    int threads GUARDED_BY(mutex) = 0;               // running
+    int busy GUARDED_BY(mutex) = 0;                  // of those, carrying out a request
     uint64_t asked GUARDED_BY(mutex) = 0;
     uint64_t settled GUARDED_BY(mutex) = 0;
     bool stop GUARDED_BY(mutex) = false;
-    bool ended GUARDED_BY(mutex) = false;
+    // A failure was said, and no write has succeeded since.
+    bool failedBefore GUARDED_BY(mutex) = false;
     std::string failure GUARDED_BY(mutex);
-    // What the disk holds at the place (nullopt: not known, or nothing);
-    // Known sets it before the thread runs, the thread after.
-    std::optional<std::string> onDisk GUARDED_BY(mutex);
+    uint64_t failedTicket GUARDED_BY(mutex) = 0;
 
-    // Taken around every call, so that Stop can cut the calls off.
+    // The note's place, taken in turn: the latest request that had its turn
+    // there (its note put in place, its removal, its bytes found there), and
+    // what the place holds (nullopt: not known, or nothing); Known sets it
+    // before any thread runs.
+    CMutex turn;
+    uint64_t hadTurn GUARDED_BY(turn) = 0;
+    std::optional<std::string> onDisk GUARDED_BY(turn);
+
+    // Taken around every call, so that Stop can cut the calls off, and so
+    // that tickets settle one after another, in order.
     CMutex calls;
     SettledCall settledCall GUARDED_BY(calls);
     FailedCall failedCall GUARDED_BY(calls);
 };
+
+namespace {
+
+enum class Outcome {
+    Done,   // the disk is as the request says
+    Failed, // its write failed: the disk holds what it held
+    Moot,   // a newer request had its turn first: it settles this one
+};
+
+} // namespace
 
 CNoteWriter::CNoteWriter(NotePlace place, SettledCall settled, FailedCall failed)
     : core_(std::make_shared<Core>(std::move(place), std::move(settled), std::move(failed))) {}
@@ -50,18 +70,22 @@ uint64_t CNoteWriter::Ask(std::optional<std::string> bytes) {
     {
         MutexGuard lock(core_->mutex);
         ticket = ++core_->asked;
-        // A later request says what the note is now: the one it replaces
-        // settles with it.
-        core_->wanted = Core::Request{ticket, std::move(bytes)};
-        if (!thread_.joinable() && !core_->stop)
-            thread_ = std::thread([core = core_] { Run(core); });
+        // A later request says what the note is now: one still waiting for a
+        // thread settles with it.
+        core_->wanted = Request{ticket, std::move(bytes)};
+        // A thread of its own when every one is busy (an older write stuck in
+        // its syncs does not hold it back).
+        if (!core_->stop && core_->busy == core_->threads && core_->threads < kMostWrites) {
+            ++core_->threads;
+            threads_.emplace_back([core = core_] { Run(core); });
+        }
     }
-    core_->wake.notify_all();
+    core_->wake.notify_one();
     return ticket;
 }
 
 void CNoteWriter::Known(std::string bytes) {
-    MutexGuard lock(core_->mutex);
+    MutexGuard lock(core_->turn);
     core_->onDisk = std::move(bytes);
 }
 
@@ -78,19 +102,20 @@ uint64_t CNoteWriter::Settled() const {
 bool CNoteWriter::Flush(int ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     MutexGuard lock(core_->mutex);
-    while (core_->settled < core_->asked && !core_->ended)
+    while (core_->settled < core_->asked && core_->threads > 0)
         if (core_->settles.wait_until(lock, deadline) == std::cv_status::timeout) break;
     return core_->settled >= core_->asked;
 }
 
-std::string CNoteWriter::TakeFailure() {
+std::string CNoteWriter::TakeFailure(uint64_t* ticket) {
     MutexGuard lock(core_->mutex);
+    if (ticket) *ticket = core_->failedTicket;
     return std::exchange(core_->failure, std::string());
 }
 
 bool CNoteWriter::Stop(int ms) {
     bool ended = true;
-    if (thread_.joinable()) {
+    if (!threads_.empty()) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         {
             MutexGuard lock(core_->mutex);
@@ -98,77 +123,127 @@ bool CNoteWriter::Stop(int ms) {
         }
         core_->wake.notify_all();
         MutexGuard lock(core_->mutex);
-        while (!core_->ended) {
+        while (core_->threads > 0) {
             if (ms < 0) {
                 core_->settles.wait(lock);
             } else if (core_->settles.wait_until(lock, deadline) == std::cv_status::timeout) {
-                ended = core_->ended;
+                ended = core_->threads == 0;
                 break;
             }
         }
     }
     {
-        // Whatever the thread still does, it calls nobody from now on.
+        // Whatever the threads still do, they call nobody from now on.
         MutexGuard calls(core_->calls);
         core_->settledCall = nullptr;
         core_->failedCall = nullptr;
     }
-    if (ended && thread_.joinable()) thread_.join();
-    if (!ended) thread_.detach();
+    for (std::thread& t : threads_) {
+        if (ended)
+            t.join();
+        else
+            t.detach();
+    }
+    threads_.clear();
     return ended;
 }
 
 void CNoteWriter::Run(const std::shared_ptr<Core>& core) {
-    // Written on this thread only: a failure is said once until a write succeeds.
-    bool failedBefore = false;
     for (;;) {
-        Core::Request request;
-        std::optional<std::string> onDisk;
+        Request request;
         {
             MutexGuard lock(core->mutex);
             while (!core->wanted && !core->stop)
                 core->wake.wait(lock);
             if (!core->wanted) {
-                core->ended = true;
+                --core->threads;
                 break;
             }
             request = std::move(*core->wanted);
             core->wanted.reset();
-            onDisk = core->onDisk;
+            ++core->busy;
         }
-        std::string why;
-        bool say = false;
-        if (!request.bytes) {
-            RemoveNote(core->place);
-            onDisk.reset();
-        } else if (onDisk != request.bytes) {
-            if (WriteNote(core->place, *request.bytes, &why)) {
-                onDisk = std::move(request.bytes);
-                failedBefore = false;
-            } else {
-                // Whatever the failed write left, the next one writes again.
-                onDisk.reset();
-                say = !failedBefore;
-                failedBefore = true;
-                if (say) std::fprintf(stderr, "lumara: %s\n", why.c_str());
-            }
-        }
-        {
-            MutexGuard lock(core->mutex);
-            core->onDisk = std::move(onDisk);
-            if (say) core->failure = why;
-        }
-        {
-            MutexGuard calls(core->calls);
-            if (core->settledCall) core->settledCall(request.ticket);
-            if (say && core->failedCall) core->failedCall();
-        }
-        // Settled once the callers have heard of it.
-        {
-            MutexGuard lock(core->mutex);
-            core->settled = request.ticket;
-        }
-        core->settles.notify_all();
+        Carry(*core, request);
+        MutexGuard lock(core->mutex);
+        --core->busy;
     }
     core->settles.notify_all();
+}
+
+void CNoteWriter::Carry(Core& core, Request& request) {
+    const uint64_t ticket = request.ticket;
+    Outcome outcome = Outcome::Moot;
+    std::string why;
+    if (!request.bytes) {
+        MutexGuard turn(core.turn);
+        if (core.hadTurn < ticket) {
+            core.hadTurn = ticket;
+            RemoveNote(core.place);
+            core.onDisk.reset();
+            outcome = Outcome::Done;
+        }
+    } else {
+        bool write = false;
+        {
+            MutexGuard turn(core.turn);
+            if (core.hadTurn < ticket && core.onDisk == request.bytes) {
+                core.hadTurn = ticket; // on disk already
+                outcome = Outcome::Done;
+            } else {
+                write = core.hadTurn < ticket;
+            }
+        }
+        if (write) {
+            // The slow part, beside the note: other requests go on meanwhile.
+            std::optional<PreparedFile> prepared = PrepareNote(core.place, *request.bytes, &why);
+            bool placed = false;
+            {
+                MutexGuard turn(core.turn);
+                if (core.hadTurn >= ticket) {
+                    // A newer request had its turn: this file goes unused.
+                } else if (prepared && prepared->PutInPlace(why)) {
+                    core.hadTurn = ticket;
+                    core.onDisk = std::move(request.bytes);
+                    placed = true;
+                } else {
+                    // Whatever the failed write left, the next one writes again.
+                    core.onDisk.reset();
+                    outcome = Outcome::Failed;
+                }
+            }
+            if (placed) outcome = prepared->SyncFolder(why) ? Outcome::Done : Outcome::Failed;
+        }
+    }
+    if (outcome == Outcome::Moot) return;
+
+    // Tickets settle in order: one an earlier request's end finds settled
+    // already (a newer one settled first) tells nobody.
+    MutexGuard calls(core.calls);
+    bool say = false;
+    {
+        MutexGuard lock(core.mutex);
+        if (ticket <= core.settled) return;
+        if (outcome == Outcome::Failed) {
+            say = !core.failedBefore;
+            core.failedBefore = true;
+            if (say) {
+                core.failure = why;
+                core.failedTicket = ticket;
+            }
+        } else {
+            core.failedBefore = false;
+        }
+    }
+    if (say) {
+        std::fprintf(stderr, "lumara: %s\n", why.c_str());
+        if (core.failedCall) core.failedCall();
+    } else if (core.settledCall) {
+        core.settledCall(ticket);
+    }
+    // Settled once the callers have heard of it.
+    {
+        MutexGuard lock(core.mutex);
+        core.settled = ticket;
+    }
+    core.settles.notify_all();
 }

@@ -1,21 +1,29 @@
-// Writes this copy's note of unfinished work on a thread of its own, so that
+// Writes this copy's note of unfinished work on threads of its own, so that
 // the syncs of a whole-file write, a slow disk or a network home folder
 // never hold the window's thread. A writer is made for one place, the one
 // its keeper holds (NoteKeeper.h), and writes nowhere else.
 //
 // Each request says what the note is to be from then on: these bytes, or no
-// note. The thread carries out only the latest request waiting, so the disk
-// always ends as the last request says: a removal never overtakes a write
-// asked before it, and a write is never dropped but for a later request
-// that says what the note is now. Bytes the disk already holds are not
-// written again. Requests are numbered (tickets, from 1 up); once the disk
-// is as a request says (or its write failed: the program goes on without a
-// note then), the settled callback hears of that ticket on the writer's
-// thread, and then it and every earlier one count as settled.
+// note. A newer note never waits for an older one's syncs: each write goes
+// into a new file of its own beside the note (several at once, each on its
+// thread, at most kMostWrites), and the requests take their turns at the
+// note's place in the order they were asked. A write whose turn a newer
+// request has taken (a write put in place, a removal, bytes found on disk
+// already) is dropped with its file. So the disk always ends as the last
+// request says: a removal never overtakes a write asked before it, and a
+// write is never dropped but for a later request that says what the note is
+// now. A request still waiting for a thread is replaced by a newer one.
+// Bytes the disk already holds are not written again. Requests are numbered
+// (tickets, from 1 up); once the disk is as a request says (its note put in
+// place and its folder synced), the settled callback hears of that ticket on
+// a writer's thread, and then it and every earlier one count as settled.
 //
-// A write that fails is said on stderr and its reason waits in TakeFailure
-// (the failed callback says so, on the writer's thread); later failures are
-// not said again until a write has succeeded.
+// A write that fails settles its ticket too (the program goes on without a
+// note then). It is said on stderr and its reason and ticket wait in
+// TakeFailure, and the failed callback says so instead of the settled one:
+// what waits for that ticket waits for the owner, who tells the user first.
+// Later failures are not said again until a write has succeeded; the
+// settled callback hears of those.
 #pragma once
 
 #include "link/BacklogNote.h"
@@ -26,11 +34,14 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CNoteWriter {
 public:
     using SettledCall = std::function<void(uint64_t ticket)>;
     using FailedCall = std::function<void()>;
+    // Writes under way at once, at most (a hung disk holds each one).
+    static constexpr int kMostWrites = 4;
 
     CNoteWriter(NotePlace place, SettledCall settled, FailedCall failed);
     // Stop without a bound.
@@ -38,8 +49,8 @@ public:
     CNoteWriter(const CNoteWriter&) = delete;
     CNoteWriter& operator=(const CNoteWriter&) = delete;
 
-    // The note is to hold bytes from now on (nullopt: no note). Its ticket. The thread starts with
-    // the first request. Asked, known, flushed and stopped on the owner's thread (the UI thread);
+    // The note is to hold bytes from now on (nullopt: no note). Its ticket. The threads start with
+    // the requests. Asked, known, flushed and stopped on the owner's thread (the UI thread);
     // the rest may be read from any.
     uint64_t Ask(std::optional<std::string> bytes);
     // Before the first request: the disk holds bytes at the note's place (a
@@ -50,18 +61,21 @@ public:
     uint64_t Settled() const;
     // Waits at most ms until every request asked is settled; true when it is.
     bool Flush(int ms);
-    // The reason of a failed write that waits to be said ("" none), once.
-    std::string TakeFailure();
-    // Carries out what is asked, then ends the thread, waiting at most ms
-    // (negative: as long as it takes). A thread that has not ended by then
-    // ends with the process and calls nothing any more: false.
+    // The reason of a failed write that waits to be said ("" none), once,
+    // with the ticket of that write.
+    std::string TakeFailure(uint64_t* ticket = nullptr);
+    // Carries out what is asked, then ends the threads, waiting at most ms
+    // (negative: as long as it takes). Threads that have not ended by then
+    // end with the process and call nothing any more: false.
     bool Stop(int ms);
 
 private:
     struct Core;
+    struct Request;
     static void Run(const std::shared_ptr<Core>& core);
+    static void Carry(Core& core, Request& request);
 
-    // Shared with the thread, which may outlive this object (Stop's bound).
+    // Shared with the threads, which may outlive this object (Stop's bound).
     std::shared_ptr<Core> core_;
-    std::thread thread_; // the asking thread's
+    std::vector<std::thread> threads_; // the asking thread's
 };

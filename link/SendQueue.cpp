@@ -1,6 +1,7 @@
 #include "link/SendQueue.h"
 
 #include <algorithm>
+#include <utility>
 
 CSendQueue::~CSendQueue() {
     DeviceLockGuard lock(g_DeviceLock);
@@ -73,6 +74,7 @@ void CSendQueue::Clear() {
     ahead_.reset();
     // The numbers of the frames to come start again where the cleared ones began.
     holdUntil_ = passed_;
+    late_ = false;
     OnCleared();
 }
 
@@ -82,7 +84,10 @@ void CSendQueue::HoldFrom(uint64_t from, uint64_t until, int limitMs) {
     const bool held = holdUntil_ > passed_;
     holdFrom_ = held ? std::min(holdFrom_, from) : from;
     holdUntil_ = std::max(holdUntil_, until);
-    if (!held) holdEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    if (held) return;
+    holdEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    // A late gate passed since the worker last looked: it opened before this hold began.
+    if (std::exchange(late_, false)) openedNews_ = true;
 }
 
 void CSendQueue::Pass(uint64_t reached) {
@@ -91,13 +96,35 @@ void CSendQueue::Pass(uint64_t reached) {
 }
 
 bool CSendQueue::HeadHeld() {
-    if (ahead_ || holdUntil_ <= passed_ || queue_.empty() || removed_.load() < holdFrom_)
+    if (holdUntil_ <= passed_) {
+        // A late gate opened (its note on disk, the user's word, a cleared queue).
+        if (std::exchange(late_, false)) openedNews_ = true;
         return false;
-    if (std::chrono::steady_clock::now() < holdEnd_) return true;
-    // The note did not reach the disk in time: the frames go without it.
-    passed_ = holdUntil_;
-    lateGate_ = true;
-    return false;
+    }
+    if (ahead_ || queue_.empty() || removed_.load() < holdFrom_) return false;
+    // Past its time the gate stays shut: the frames go without their note
+    // only at the user's word, which the window asks for once it hears.
+    if (!late_ && std::chrono::steady_clock::now() >= holdEnd_) {
+        late_ = true;
+        lateNews_ = true;
+    }
+    return true;
+}
+
+CSendQueue::GateNews CSendQueue::TakeGateNews() {
+    if (lateNews_.exchange(false)) return GateNews::Late;
+    if (openedNews_.exchange(false)) return GateNews::Opened;
+    return GateNews::None;
+}
+
+bool CSendQueue::GateLate() const {
+    DeviceLockGuard lock(g_DeviceLock);
+    return late_ && holdUntil_ > passed_;
+}
+
+uint64_t CSendQueue::GateMark() const {
+    DeviceLockGuard lock(g_DeviceLock);
+    return holdUntil_;
 }
 
 void CSendQueue::RestartHead() {

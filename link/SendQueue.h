@@ -61,18 +61,25 @@ public:
     // ---- the gate ----------------------------------------------------------
     // Frames wait in the queue until a mark is passed (a transfer's until its
     // note is on disk): from frame number from on (the head's number is
-    // RemovedCount()), nothing leaves until Pass has reached until, or for
-    // limitMs at most; then the gate opens by itself, which TakeLateGate
-    // tells once. A second hold before the first is passed holds from the
-    // earlier frame to the later mark, within the first one's time. Pass may
-    // come from any thread; Clear opens the gate.
+    // RemovedCount()), nothing leaves until Pass has reached until. Once the
+    // head has waited there past limitMs the gate is late, which TakeGateNews
+    // tells once; it stays shut all the same, until Pass reaches its mark (the
+    // note on disk, or the user's word to go on without it), and a late gate
+    // that opens is told once too. A second hold before the first is passed
+    // holds from the earlier frame to the later mark, within the first one's
+    // time. Pass may come from any thread; Clear opens the gate untold (the
+    // link that ends with it is said otherwise).
     void HoldFrom(uint64_t from, uint64_t until, int limitMs);
     void Pass(uint64_t reached);
     // The head waits at the gate: nothing of the queue leaves meanwhile.
-    // Opens a gate whose time is up. Under g_DeviceLock (the worker).
+    // Under g_DeviceLock (the worker).
     bool HeadHeld() REQUIRES(g_DeviceLock);
-    // The gate opened by itself since the last call.
-    bool TakeLateGate() { return lateGate_.exchange(false); }
+    // What the gate did since the last call: it became late, or a late gate opened.
+    enum class GateNews { None, Late, Opened };
+    GateNews TakeGateNews();
+    // The head waits at a late gate now; and the mark that gate waits for.
+    bool GateLate() const;
+    uint64_t GateMark() const;
     // A frame that goes before the queue while its head waits at the gate
     // (the status request): it is the head until answered, and counts for
     // none of the queue's numbers. Nothing when one is there already.
@@ -93,7 +100,10 @@ private:
     uint64_t holdUntil_ GUARDED_BY(g_DeviceLock) = 0;
     uint64_t passed_ GUARDED_BY(g_DeviceLock) = 0;
     std::chrono::steady_clock::time_point holdEnd_ GUARDED_BY(g_DeviceLock);
-    std::atomic<bool> lateGate_{false};
+    // The hold has passed its time with the head at it (told as Late), until it opens.
+    bool late_ GUARDED_BY(g_DeviceLock) = false;
+    std::atomic<bool> lateNews_{false};
+    std::atomic<bool> openedNews_{false};
     // The frame sent ahead of the queue, until answered.
     std::unique_ptr<CSendData> ahead_ GUARDED_BY(g_DeviceLock);
 };

@@ -39,7 +39,10 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
         backlog_.OnTransferDelivered();
         return true;
     case WM_NOTE_NOT_KEPT:
-        backlog_.SayNoteFailure(wParam == kNoteLate);
+        backlog_.SayNoteFailure();
+        return true;
+    case WM_NOTE_WAIT:
+        backlog_.OnNoteWait(wParam == kNoteLate);
         return true;
     case WM_MUSIC_TAILS_READ:
         transfers_.OnMusicTailsRead();

@@ -44,22 +44,23 @@ enum : unsigned {
     WM_FACTORY_RESET_DONE = WM_USER + 164,
     // The command engine (worker), the reads a whole-device transfer waits for are in.
     WM_MUSIC_TAILS_READ = WM_USER + 165,
-    // The note's writer (its thread), a note that could not be written: the
-    // reason waits in the backlog (0, 0); or the worker, a transfer's frames
-    // gone without their note, which did not reach the disk in time
-    // (kNoteLate, 0).
+    // The note's writer (its threads), a note that could not be written: the
+    // reason waits in the backlog.
     WM_NOTE_NOT_KEPT = WM_USER + 166,
     // The command engine (worker), a new link's reads of the device's state
     // answered: its transfer marker, its status, or both (asked when what a
     // cut step left depends on them).
     WM_DEVICE_STATE_READ = WM_USER + 167,
+    // The worker, a transfer's frames waiting at the gate for their note:
+    // past the gate's time (kNoteLate, 0), or, having been late, let go (0, 0).
+    WM_NOTE_WAIT = WM_USER + 168,
     // The command engine or the worker, a long command done (0, kept).
     WM_LONG_COMMAND_DONE = WM_USER + 300,
     // The network probe's thread, the module answers.
     WM_NET_REACHABLE = WM_USER + 500,
 };
 
-// WM_NOTE_NOT_KEPT's first argument for a note that did not reach the disk in time.
+// WM_NOTE_WAIT's first argument for frames whose note has not reached the disk in time.
 constexpr WPARAM kNoteLate = 1;
 
 class IViewNotify {

@@ -3,10 +3,13 @@
 #include "model/DeviceLock.h"
 #include "model/Globals.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -280,22 +283,35 @@ int FaultAt(WriteStep step) {
     return (fault & 0xFF) == static_cast<int>(step) + 1 ? fault >> 8 : 0;
 }
 
-// A test's FileSyncHold: while held, a write waits before its sync.
+// A test's FileSyncHold: while held, a write waits before its sync, unless
+// it was let go by the number of its coming.
 struct SyncHold {
     CMutex mutex;
     std::condition_variable_any released;
     bool held GUARDED_BY(mutex) = false;
     int waiting GUARDED_BY(mutex) = 0;
+    int came GUARDED_BY(mutex) = 0;
+    std::vector<int> letGo GUARDED_BY(mutex);
 };
 SyncHold g_SyncHold;
+
+// A test's FileSyncDelay: ms more for every sync.
+std::atomic<int> g_SyncDelayMs{0};
 
 void WaitWhileSyncHeld() {
     MutexGuard lock(g_SyncHold.mutex);
     if (!g_SyncHold.held) return;
+    const int number = ++g_SyncHold.came;
     ++g_SyncHold.waiting;
-    while (g_SyncHold.held)
+    while (g_SyncHold.held && std::find(g_SyncHold.letGo.begin(), g_SyncHold.letGo.end(), number) ==
+                                  g_SyncHold.letGo.end())
         g_SyncHold.released.wait(lock);
     --g_SyncHold.waiting;
+}
+
+void WaitAsASlowDisk() {
+    if (const int ms = g_SyncDelayMs.load(); ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // Runs a system call of step (0 on success, -1 with errno) unless a test
@@ -346,6 +362,8 @@ FileWriteFault::~FileWriteFault() {
 FileSyncHold::FileSyncHold() {
     MutexGuard lock(g_SyncHold.mutex);
     g_SyncHold.held = true;
+    g_SyncHold.came = 0;
+    g_SyncHold.letGo.clear();
 }
 
 FileSyncHold::~FileSyncHold() {
@@ -357,6 +375,19 @@ int FileSyncHold::Waiting() const {
     return g_SyncHold.waiting;
 }
 
+int FileSyncHold::Came() const {
+    MutexGuard lock(g_SyncHold.mutex);
+    return g_SyncHold.came;
+}
+
+void FileSyncHold::LetGo(int n) {
+    {
+        MutexGuard lock(g_SyncHold.mutex);
+        g_SyncHold.letGo.push_back(n);
+    }
+    g_SyncHold.released.notify_all();
+}
+
 void FileSyncHold::Release() {
     {
         MutexGuard lock(g_SyncHold.mutex);
@@ -365,19 +396,31 @@ void FileSyncHold::Release() {
     g_SyncHold.released.notify_all();
 }
 
-bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::string& why,
-                      const FileWriteOptions& options) {
+FileSyncDelay::FileSyncDelay(int ms) : previous_(g_SyncDelayMs.exchange(ms)) {}
+
+FileSyncDelay::~FileSyncDelay() {
+    g_SyncDelayMs.store(previous_);
+}
+
+std::optional<PreparedFile> PrepareFileWhole(const std::string& path, const std::string& bytes,
+                                             std::string& why, const FileWriteOptions& options) {
     // Through a symbolic link, even one whose file is not there yet, the
     // file it names is written and the link stays; without following, the
     // new file takes the link's place.
     std::string target = path;
     if (options.followLinks) {
         std::optional<std::string> resolved = WriteTarget(path, why);
-        if (!resolved) return WriteFailed(why, path, why);
+        if (!resolved) {
+            WriteFailed(why, path, why);
+            return std::nullopt;
+        }
         target = std::move(*resolved);
     }
     std::optional<unsigned> oldMode;
-    if (!RoomFor(target, options.followLinks, &oldMode, why)) return WriteFailed(why, path, why);
+    if (!RoomFor(target, options.followLinks, &oldMode, why)) {
+        WriteFailed(why, path, why);
+        return std::nullopt;
+    }
 
     // Made anew, never opened through a link: nothing can send it elsewhere.
     static std::atomic<unsigned> counter{0};
@@ -390,8 +433,10 @@ bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::st
                   options.mode ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) error = errno;
     }
-    if (fd < 0)
-        return WriteFailed(why, target, FileReason::OfErrno(error ? error : EEXIST).Words());
+    if (fd < 0) {
+        WriteFailed(why, target, FileReason::OfErrno(error ? error : EEXIST).Words());
+        return std::nullopt;
+    }
 
     // An exact mode is set whatever the umask; an old file's mode is kept
     // where the file system can keep it (a FAT stick cannot).
@@ -402,28 +447,50 @@ bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::st
     if (error == 0) error = WriteAll(fd, bytes);
     if (error == 0) {
         WaitWhileSyncHeld();
+        WaitAsASlowDisk();
         error = Run(WriteStep::Sync, [&] { return fsync(fd); });
     }
     int closed = close(fd) == 0 ? 0 : errno;
     if (const int fault = FaultAt(WriteStep::Close)) closed = fault;
     if (error == 0) error = closed;
-    if (error == 0)
-        error = Run(WriteStep::Rename, [&] { return rename(temp.c_str(), target.c_str()); });
     if (error != 0) {
         unlink(temp.c_str());
-        return WriteFailed(why, target, FileReason::OfErrno(error).Words());
+        WriteFailed(why, target, FileReason::OfErrno(error).Words());
+        return std::nullopt;
     }
+    return PreparedFile(std::move(temp), std::move(target));
+}
 
+PreparedFile::~PreparedFile() {
+    if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+bool PreparedFile::PutInPlace(std::string& why) {
+    const std::string temp = std::exchange(temp_, std::string());
+    const int error = Run(WriteStep::Rename, [&] { return rename(temp.c_str(), target_.c_str()); });
+    if (error == 0) return true;
+    unlink(temp.c_str());
+    return WriteFailed(why, target_, FileReason::OfErrno(error).Words());
+}
+
+bool PreparedFile::SyncFolder(std::string& why) {
     // The rename reaches the disk with its folder. A folder this user may not
     // read cannot be synced, and some file systems sync no folder (EINVAL).
-    const int folder = open(ParentFolder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = open(ParentFolder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return true;
-    error = Run(WriteStep::SyncFolder, [&] { return fsync(folder); });
+    WaitAsASlowDisk();
+    const int error = Run(WriteStep::SyncFolder, [&] { return fsync(folder); });
     close(folder);
     if (error != 0 && error != EINVAL) {
         FileReason reason = FileReason::OfErrno(error);
         reason.kind = FileReason::Kind::FolderNotSynced;
-        return WriteFailed(why, target, reason.Words());
+        return WriteFailed(why, target_, reason.Words());
     }
     return true;
+}
+
+bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::string& why,
+                      const FileWriteOptions& options) {
+    std::optional<PreparedFile> prepared = PrepareFileWhole(path, bytes, why, options);
+    return prepared && prepared->PutInPlace(why) && prepared->SyncFolder(why);
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 enum class FileReadError {
     None,
@@ -109,6 +110,36 @@ struct FileWriteOptions {
 bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::string& why,
                       const FileWriteOptions& options = {});
 
+// ReplaceFileWhole in two parts, for a writer that decides only once the
+// bytes are on the disk whether they are still to take the file's place: the
+// new file beside it, written and synced (PrepareFileWhole), then put in place
+// and its folder synced, or removed unused. Moved, never copied.
+class PreparedFile {
+public:
+    PreparedFile(std::string temp, std::string target)
+        : temp_(std::move(temp)), target_(std::move(target)) {}
+    PreparedFile(PreparedFile&& other) noexcept
+        : temp_(std::exchange(other.temp_, std::string())), target_(std::move(other.target_)) {}
+    PreparedFile& operator=(PreparedFile&&) = delete;
+    PreparedFile(const PreparedFile&) = delete;
+    PreparedFile& operator=(const PreparedFile&) = delete;
+    // Removes the new file unless it was put in place.
+    ~PreparedFile();
+
+    // Renamed over its place; false with why (the new file removed).
+    bool PutInPlace(std::string& why);
+    // Once in place: its folder synced, so that the rename reaches the disk;
+    // false with why.
+    bool SyncFolder(std::string& why);
+
+private:
+    std::string temp_; // "" once in place or removed
+    std::string target_;
+};
+std::optional<PreparedFile> PrepareFileWhole(const std::string& path, const std::string& bytes,
+                                             std::string& why,
+                                             const FileWriteOptions& options = {});
+
 // ReplaceFileWhole's steps, in their order. Close is where a network file
 // system hands over the last of the data (there is no buffer of the
 // program's own to flush): it may report what could not be stored.
@@ -131,7 +162,7 @@ private:
 
 // For tests of every layer: while one lives, every ReplaceFileWhole in the
 // program waits before its file's sync until Release (or its end), as a
-// slow disk or a network home folder holds it, on whichever thread writes.
+// hung disk or a network home folder holds it, on whichever thread writes.
 // One at a time.
 class FileSyncHold {
 public:
@@ -140,10 +171,28 @@ public:
     FileSyncHold(const FileSyncHold&) = delete;
     FileSyncHold& operator=(const FileSyncHold&) = delete;
 
-    // How many writes wait at their sync now.
+    // How many writes wait at their sync now, and how many came to it since
+    // the hold began.
     int Waiting() const;
+    int Came() const;
+    // Lets the write that came to its sync n-th (1: the first) go on, now
+    // or once it comes.
+    void LetGo(int n);
     // Lets every write that waits, and every one to come, go on.
     void Release();
+};
+
+// For tests of every layer: while one lives, every sync of ReplaceFileWhole
+// (the file's, then its folder's) takes ms longer, as on a slow disk.
+class FileSyncDelay {
+public:
+    explicit FileSyncDelay(int ms);
+    ~FileSyncDelay();
+    FileSyncDelay(const FileSyncDelay&) = delete;
+    FileSyncDelay& operator=(const FileSyncDelay&) = delete;
+
+private:
+    int previous_;
 };
 
 // The folder a path's last name lies in ("." for a bare name).

@@ -67,6 +67,12 @@ const BiText kOtherBothText{"\n此设备的连接方式和版本都不同，可�
                             "may be another device."};
 const BiText kNoteRefusedText{"未完成传输的记录无法使用：\n%s",
                               "The note of unfinished work could not be used:\n%s"};
+const BiText kNoteLateText{
+    "未完成传输的记录在 %d 秒内没有写入磁盘，传输正在等待它。\n是否不等记录，继续传输？\n"
+    "（是：传输继续，如果现在中断，下次启动时将不知道它；否：等待磁盘）",
+    "The note of unfinished work has not reached the disk within %d s, and the transfer waits "
+    "for it.\nGo on without it?\n(YES: the transfer goes on, and if it is cut now the next start "
+    "will not know of it; NO: it waits for the disk)"};
 
 constexpr uint8_t kMixSourceOff = 6;
 constexpr int kStatusSourceVolumeFirst = 2; // the volumes of source codes 0..5
@@ -268,6 +274,18 @@ void CConnectionFeature::Say(const char* text, SayCaption caption, SayClose clos
 
 namespace {
 
+// A question's box answered: YES, NO, or closed without an answer.
+QuestionAnswer AnswerOf(int box) {
+    switch (box) {
+    case IDYES:
+        return QuestionAnswer::Yes;
+    case IDNO:
+        return QuestionAnswer::No;
+    default:
+        return QuestionAnswer::None;
+    }
+}
+
 std::string Format(const char* pattern, const std::string& value) {
     const int n = std::snprintf(nullptr, 0, pattern, value.c_str());
     std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
@@ -336,19 +354,34 @@ QuestionAnswer CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& 
     const int answer = ShowMessageBox(nullptr, UnsentQuestionText(question), g_ProductTitle,
                                       MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3);
     if (masterOff) m_Host.ShowDeviceMasterOff(false);
-    switch (answer) {
-    case IDYES:
-        return QuestionAnswer::Yes;
-    case IDNO:
-        return QuestionAnswer::No;
-    default:
-        return QuestionAnswer::None;
-    }
+    return AnswerOf(answer);
 }
 
 void CConnectionFeature::SayRefusedTexts(const TextFieldErrors& refused) {
     CTextFieldMessages messages;
     *messages.Errors() = refused;
+}
+
+std::string CConnectionFeature::NoteLateQuestionText(int seconds) {
+    char text[512];
+    std::snprintf(text, sizeof text, kNoteLateText.Pick(), seconds);
+    return text;
+}
+
+QuestionAnswer CConnectionFeature::AskToGoWithoutNote(int seconds) {
+    if (m_ShutDown || m_NoteQuestion) return QuestionAnswer::None;
+    const bool cn = g_LanguageFlag.load() != 0;
+    CMessageBox question(QString::fromStdString(NoteLateQuestionText(seconds)), MB_YESNO,
+                         QString::fromUtf8(g_ProductTitle), cn ? -4 : -5);
+    m_NoteQuestion = &question;
+    const int answer = question.DoModal();
+    m_NoteQuestion = nullptr;
+    return AnswerOf(answer);
+}
+
+void CConnectionFeature::ShowWaitingForDisk(bool waiting) {
+    if (m_TransferWindow) m_TransferWindow->ShowWaitingForDisk(waiting);
+    if (!waiting && m_NoteQuestion) m_NoteQuestion->Withdraw();
 }
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,7 @@ class TimerMap;
 
 class CStateButton;
 class CGradientProgressCtrl;
+class CMessageBox;
 class CPresetModel;
 class CLinkStateText;
 class CPictureButton;
@@ -188,6 +189,14 @@ public:
     // the window's first message.
     void SayNoteRefused(const std::string& why);
     void SayRefusedTexts(const TextFieldErrors& refused) override;
+    // A transfer waits for its note past the gate's time: YES lets it go on
+    // without it; NO, Esc and the box's close keep it waiting. The box goes
+    // unanswered once the wait is over.
+    QuestionAnswer AskToGoWithoutNote(int seconds) override;
+    static std::string NoteLateQuestionText(int seconds);
+    // The transfer window says the transfer waits for the disk (shown for it
+    // when no transfer shows it), or no longer, and the question closes.
+    void ShowWaitingForDisk(bool waiting) override;
 
 private:
     // A command of the connection popups; false for another id.
@@ -211,6 +220,8 @@ private:
     StepObserver m_ObserveStep;
     bool m_ShutDown = false;
     bool m_EndWaitNow = false;
+    // The question of a transfer that waits for the disk, while it is open.
+    CMessageBox* m_NoteQuestion = nullptr;
     // Set by StartEditGuard, cleared when its timer fires.
     bool m_StatusWaits = false;
 };

@@ -99,6 +99,18 @@ QString CTransferWindow::ClosingText() {
                : QStringLiteral("The program ends once the device\nhas what it still lacks.");
 }
 
+QString CTransferWindow::WaitingHeading() {
+    return g_LanguageFlag.load() ? QStringLiteral("正在等待磁盘")
+                                 : QStringLiteral("Waiting for the disk");
+}
+
+QString CTransferWindow::WaitingText() {
+    return g_LanguageFlag.load()
+               ? QStringLiteral("未完成传输的记录写入磁盘后，传输即继续。")
+               : QStringLiteral(
+                     "The transfer goes on once its note\nof unfinished work is on disk.");
+}
+
 QRect CTransferWindow::ClosingTextRect() {
     return {10, kHeight - 6, kWidth - 20, kClosingTextHeight};
 }
@@ -108,9 +120,36 @@ void CTransferWindow::ShowClosing() {
     // The heading over the bar said what the transfer does; now it is the close's.
     SetLine(ClosingHeading());
     setWindowTitle(ClosingHeading());
+    FitLineBelow();
+}
+
+void CTransferWindow::ShowWaitingForDisk(bool waiting) {
+    if (m_WaitingForDisk == waiting) return;
+    m_WaitingForDisk = waiting;
+    // A step without a window of its own (Reset EQ) shows this one while it waits.
+    if (waiting && !IsShown()) ShowTransfer(0);
+    if (!m_Closing) ShowHeading();
+    FitLineBelow();
+}
+
+void CTransferWindow::FitLineBelow() {
     // Grown downwards: the line and the bar stay where the user saw them.
-    setFixedSize(kWidth, kClosingHeight);
+    setFixedSize(kWidth, m_Closing || m_WaitingForDisk ? kClosingHeight : kHeight);
     update();
+}
+
+void CTransferWindow::ShowHeading() {
+    const bool cn = g_LanguageFlag.load() != 0;
+    if (m_WaitingForDisk) {
+        SetLine(WaitingHeading());
+        setWindowTitle(WaitingHeading());
+    } else if (m_LongCommand) {
+        SetLine(cn ? QStringLiteral("正在恢复出厂设置") : QStringLiteral("Load factory defaults"));
+        setWindowTitle(cn ? QStringLiteral("高级") : QStringLiteral("Advanced"));
+    } else {
+        SetLine(cn ? m_TitleCn : m_TitleEn);
+        setWindowTitle(cn ? QStringLiteral("数据传输") : QStringLiteral("Data transmission"));
+    }
 }
 
 void CTransferWindow::SetLine(const QString& text) {
@@ -118,16 +157,9 @@ void CTransferWindow::SetLine(const QString& text) {
 }
 
 void CTransferWindow::ShowTransfer(int fromDialog) {
-    const bool cn = g_LanguageFlag.load() != 0;
     m_FromDialog = fromDialog;
     move(500, 400);
-    if (m_LongCommand) {
-        SetLine(cn ? QStringLiteral("正在恢复出厂设置") : QStringLiteral("Load factory defaults"));
-        setWindowTitle(cn ? QStringLiteral("高级") : QStringLiteral("Advanced"));
-    } else {
-        SetLine(cn ? m_TitleCn : m_TitleEn);
-        setWindowTitle(cn ? QStringLiteral("数据传输") : QStringLiteral("Data transmission"));
-    }
+    ShowHeading();
 
     QWidget* disable = nullptr;
     if (fromDialog == 0)
@@ -165,8 +197,9 @@ void CTransferWindow::HideTransfer() {
     m_Blink = 0;
     m_EndSeen = false;
     hide();
-    if (m_Closing) {
+    if (m_Closing || m_WaitingForDisk) {
         m_Closing = false;
+        m_WaitingForDisk = false;
         setFixedSize(kWidth, kHeight);
     }
 }
@@ -188,7 +221,7 @@ void CTransferWindow::Close() {
 
 void CTransferWindow::OnTimerTick() {
     const int upper = m_Progress->GetUpperRange();
-    if (g_TransferRunning.load()) {
+    if (g_TransferRunning.load() || m_WaitingForDisk) {
         m_Blink = !m_Blink;
         m_Text->SetTextColor(m_Blink ? kTextBlue : kTextRed);
         if (m_LongCommand) {
@@ -239,8 +272,9 @@ void CTransferWindow::keyPressEvent(QKeyEvent* event) {
 void CTransferWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), m_Background);
-    if (!m_Closing) return;
+    if (!m_Closing && !m_WaitingForDisk) return;
     p.setFont(platform::ArialFont(kClosingFontHeight, 400));
     p.setPen(kTextBlue);
-    p.drawText(ClosingTextRect(), Qt::AlignCenter | Qt::TextWordWrap, ClosingText());
+    p.drawText(ClosingTextRect(), Qt::AlignCenter | Qt::TextWordWrap,
+               m_Closing ? ClosingText() : WaitingText());
 }

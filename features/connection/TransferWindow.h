@@ -5,7 +5,8 @@
 // a long command (factory defaults). The user cannot close it: it hides
 // itself when the transfer has ended. When the program is closed meanwhile
 // its heading says so, and a line below the bar that the program ends once
-// the device has the rest, since the close waits for it.
+// the device has the rest, since the close waits for it; while the transfer
+// waits for its note to reach the disk, the heading and such a line say that.
 #pragma once
 
 #include "link/LinkGlobals.h"
@@ -50,6 +51,12 @@ public:
     // window again.
     void ShowClosing();
     bool IsClosing() const { return m_Closing; }
+    // The transfer waits for its note of unfinished work to reach the disk:
+    // the heading says so, with a line below the bar (the window is shown
+    // for it when no transfer shows it, and stays while it waits); or no
+    // longer. The closing look, when both, is the one shown.
+    void ShowWaitingForDisk(bool waiting);
+    bool IsWaitingForDisk() const { return m_WaitingForDisk; }
     // Stops the timer and destroys the window's contents; the object stays.
     void Close();
 
@@ -66,7 +73,9 @@ public:
     static QString FactoryDoneText();
     static QString ClosingHeading();
     static QString ClosingText();
-    // Where the closing line is drawn.
+    static QString WaitingHeading();
+    static QString WaitingText();
+    // Where the closing line (or the waiting one) is drawn.
     static QRect ClosingTextRect();
 
 protected:
@@ -81,6 +90,9 @@ public:
 private:
     void StopTimer();
     void SetLine(const QString& text);
+    // The heading a transfer shows, and the size with or without a line below the bar.
+    void ShowHeading();
+    void FitLineBelow();
 
     CGradientProgressCtrl* m_Progress = nullptr;
     CFontStatic* m_Text = nullptr;
@@ -93,6 +105,7 @@ private:
     int m_Creep = 0;
     bool m_EndSeen = false; // the long command has ended: the bar stands at its end
     bool m_Closing = false;
+    bool m_WaitingForDisk = false;
     int m_TimerId = 0;
     QPointer<QWidget> m_Disabled;
     QPointer<QWidget> m_PresetDialog;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -171,6 +173,218 @@ TEST_F(DeviceBacklogTest, ASlowDiskHoldsTheWritesForTheirNoteAndNotTheReads) {
     EXPECT_EQ(atTheMute->presets[1][kMusicBlockOffset + kFileMusicBytes + 1], 0x5D);
     EXPECT_THAT(host.said, ::testing::Not(::testing::Contains(
                                ::testing::HasSubstr("did not reach the disk"))));
+}
+
+// ---------------------------------------------------------------------------
+// The note of the mute before the mute, on a slow, hung or full disk
+// ---------------------------------------------------------------------------
+
+// A whole-device load that reads a stored preset's music blocks first (the
+// note written before the reads holds no mute), then mutes the master and
+// writes (its note holds the mute and what the reads brought): the note on
+// disk as the device takes the mute, and how many writes the device has
+// taken. The gate's time is short: whatever the disk does, its bound comes.
+class NoteBeforeTheMuteTest : public DeviceBacklogTest {
+protected:
+    void SetUp() override {
+        DeviceBacklogTest::SetUp();
+        env.timings.noteGateLimit = 300;
+    }
+    static bool IsMute(const sim::SeenFrame& f) {
+        return f.command == 0xA1 && f.group == kGroupSystem && f.channel == kRecordMaster &&
+               f.payload.size() > kMasterOnByte && f.payload[kMasterOnByte] == 0;
+    }
+    // Connected, the worker parked until Go: the load's frames wait for it.
+    void Prepare() {
+        ASSERT_NO_FATAL_FAILURE(ConnectIdle());
+        device.SetStoredPresetBytes(2, kMusicBlockOffset + kFileMusicBytes, {0x5C, 0x5D});
+        device.WhenFrameTaken(IsMute, [this] {
+            BacklogNote note;
+            if (LoadNote(NoteFolder(), &note) == NoteRead::Taken) atTheMute = note;
+            muteTaken = true;
+        });
+        ASSERT_NO_FATAL_FAILURE(Park());
+        first = device.FrameCount();
+        Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+    }
+    void Go() { SessionSeam(*session).ResumeWorker(); }
+    void StartTheLoad() {
+        ASSERT_NO_FATAL_FAILURE(Prepare());
+        Go();
+    }
+    int WritesTaken() const {
+        int writes = 0;
+        for (const sim::SeenFrame& f : device.SeenSince(first))
+            writes += f.command == 0xA1 ? 1 : 0;
+        return writes;
+    }
+    // The worker goes on stepping (the device is asked for its status, every
+    // other step) while the writes wait: so many status requests since mark.
+    bool StatusRequestsSince(size_t mark, int requests) {
+        return PumpUntil([&] {
+            const std::vector<sim::SeenFrame> seen = device.SeenSince(mark);
+            return std::count_if(seen.begin(), seen.end(), IsStatusRead) >= requests;
+        });
+    }
+    bool HostWas(const std::string& call) const {
+        return std::find(host.calls.begin(), host.calls.end(), call) != host.calls.end();
+    }
+    // The load went whole, and the note on disk as the mute left was the one
+    // that holds it, with what the reads brought.
+    void ExpectTheMutesOwnNoteAtTheMute() {
+        ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }, 30000));
+        EXPECT_TRUE(muteTaken);
+        ASSERT_TRUE(atTheMute) << "the mute left with no note on disk";
+        EXPECT_EQ(atTheMute->cut, TransferKind::WholeDevice);
+        EXPECT_EQ(atTheMute->muted.size(), 1u) << "the note on disk did not hold the mute";
+        EXPECT_EQ(atTheMute->storedSlots, 1u << 2);
+        EXPECT_EQ(atTheMute->presets[1][kMusicBlockOffset + kFileMusicBytes], 0x5C);
+        EXPECT_EQ(atTheMute->presets[1][kMusicBlockOffset + kFileMusicBytes + 1], 0x5D);
+    }
+
+    std::optional<BacklogNote> atTheMute; // written on the device's side, read once it is through
+    std::atomic<bool> muteTaken{false};
+    size_t first = 0;
+};
+
+// Every sync of the disk takes a second, the file's and then its folder's:
+// the note of the writes takes the place of the one written before the
+// reads, which is still on its way, and the mute leaves only once that note
+// is on disk, however long past the gate's time (the window's question,
+// unanswered, keeps it waiting).
+TEST_F(NoteBeforeTheMuteTest, OnASlowDiskTheMuteLeavesOnlyOnceItsNoteIsOnDisk) {
+    FileSyncDelay slow(1000);
+    ASSERT_NO_FATAL_FAILURE(StartTheLoad());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheMutesOwnNoteAtTheMute());
+    EXPECT_FALSE(HostWas("waiting for the disk") && !HostWas("no longer waiting for the disk"));
+}
+
+// The disk hangs on the note written before the reads: the note of the
+// writes does not wait behind it. Let through, it is on disk as the mute
+// leaves, while the older one still hangs.
+TEST_F(NoteBeforeTheMuteTest, TheNoteOfTheMuteDoesNotWaitBehindAnOlderNote) {
+    FileSyncHold disk;
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_TRUE(PumpUntil([&] { return disk.Came() == 1; }));
+    Go();
+    ASSERT_TRUE(PumpUntil([&] { return disk.Came() == 2; }))
+        << "the note of the writes waited for the older note's sync";
+    EXPECT_EQ(WritesTaken(), 0);
+    disk.LetGo(2);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheMutesOwnNoteAtTheMute());
+    EXPECT_EQ(disk.Waiting(), 1);
+}
+
+// A disk that hangs: the reads go, the writes wait; past the gate's time the
+// window says the load waits for the disk and asks whether it goes on
+// without its note, and no frame of the load that writes reaches the device
+// before the answer. YES lets it go (said on stderr); NO and no answer keep
+// it waiting (the device asked for its status meanwhile, the question not
+// asked again) until the disk takes the note, which lets it go with its note
+// on disk. The disk answering while the question is open lets it go at once
+// and leaves the answer nothing to do.
+struct DiskAnswer {
+    const char* name;
+    QuestionAnswer answer;
+    bool diskAnswersMeanwhile;
+};
+void PrintTo(const DiskAnswer& c, std::ostream* os) {
+    *os << c.name;
+}
+std::string DiskAnswerName(const ::testing::TestParamInfo<DiskAnswer>& info) {
+    return info.param.name;
+}
+
+class HungDiskTest : public NoteBeforeTheMuteTest,
+                     public ::testing::WithParamInterface<DiskAnswer> {};
+
+TEST_P(HungDiskTest, TheWritesWaitForTheUsersWordOrForTheDisk) {
+    const DiskAnswer& c = GetParam();
+    auto disk = std::make_unique<FileSyncHold>();
+    int writesWhenAsked = -1;
+    host.goWithoutNote = [&] {
+        writesWhenAsked = WritesTaken();
+        if (c.diskAnswersMeanwhile) {
+            disk->Release();
+            EXPECT_TRUE(PumpUntil(
+                [&] { return muteTaken.load() && HostWas("no longer waiting for the disk"); }));
+        }
+        return c.answer;
+    };
+    ::testing::internal::CaptureStderr();
+    ASSERT_NO_FATAL_FAILURE(StartTheLoad());
+    const bool asked = PumpUntil([&] { return host.noteQuestions == 1; });
+    if (asked && c.answer != QuestionAnswer::Yes && !c.diskAnswersMeanwhile) {
+        EXPECT_TRUE(StatusRequestsSince(device.FrameCount(), 3));
+        EXPECT_EQ(WritesTaken(), 0);
+        EXPECT_EQ(host.noteQuestions, 1);
+        disk->Release();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }, 30000));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(writesWhenAsked, 0);
+    EXPECT_TRUE(HostWas("waiting for the disk"));
+    EXPECT_TRUE(HostWas("no longer waiting for the disk"));
+    EXPECT_EQ(host.noteQuestions, 1);
+    const bool withoutNote = c.answer == QuestionAnswer::Yes && !c.diskAnswersMeanwhile;
+    EXPECT_EQ(said.find("At your word the transfer goes on without its note") != std::string::npos,
+              withoutNote);
+    if (withoutNote) {
+        EXPECT_TRUE(muteTaken);
+        EXPECT_FALSE(atTheMute);
+    } else {
+        ExpectTheMutesOwnNoteAtTheMute();
+    }
+    // The load ended whole: the device's master is back on.
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+    disk.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HungDiskTest,
+                         ::testing::Values(DiskAnswer{"Yes", QuestionAnswer::Yes, false},
+                                           DiskAnswer{"No", QuestionAnswer::No, false},
+                                           DiskAnswer{"None", QuestionAnswer::None, false},
+                                           DiskAnswer{"YesOnceTheDiskAnswered", QuestionAnswer::Yes,
+                                                      true}),
+                         DiskAnswerName);
+
+// The note cannot be written at all (a full disk): the failure is known at
+// once, and the load's writes wait until the window has said it (the device
+// asked for its status meanwhile); then they go, the load whole, without a
+// note and without a question. (The gate's time is long here: the failure,
+// not the bound, is what lets them go.)
+TEST_F(NoteBeforeTheMuteTest, AFullDiskIsSaidBeforeTheMuteLeaves) {
+    env.timings.noteGateLimit = 60000;
+    int writesWhenSaid = -1;
+    host.onSay = [&](const std::string& text) {
+        if (text.find("could not be written") != std::string::npos) writesWhenSaid = WritesTaken();
+    };
+    ASSERT_NO_FATAL_FAILURE(ConnectIdle());
+    FileWriteFault full(WriteStep::Write, ENOSPC);
+    device.WhenFrameTaken(IsMute, [this] { muteTaken = true; });
+    first = device.FrameCount();
+    // The current data alone: no reads, one note.
+    Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit);
+    // The window has not taken the writer's word yet (nothing is pumped).
+    ASSERT_TRUE(Eventually([&] { return notify.Waits(WM_NOTE_NOT_KEPT); }));
+    const size_t mark = device.FrameCount();
+    ASSERT_TRUE(Eventually([&] {
+        const std::vector<sim::SeenFrame> seen = device.SeenSince(mark);
+        return muteTaken.load() || std::count_if(seen.begin(), seen.end(), IsStatusRead) >= 3;
+    }));
+    EXPECT_FALSE(muteTaken) << "the mute left before the failed note was said";
+    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+    EXPECT_EQ(writesWhenSaid, 0);
+    EXPECT_THAT(host.said,
+                ::testing::ElementsAre(::testing::AllOf(
+                    ::testing::StartsWith("The note of unfinished work could not be written"),
+                    ::testing::HasSubstr("No space left on device"))));
+    EXPECT_EQ(host.noteQuestions, 0);
+    EXPECT_TRUE(muteTaken);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
 }
 
 // The device falls silent mid-way through a whole-device transfer, once it
@@ -747,31 +961,29 @@ TEST_F(DeviceBacklogTest, ACopyStartedWithoutAPlaceKeepsItsNoteOnceOneIsFree) {
 }
 
 // The note's disk does not answer: the end of the program waits for the
-// note's write and for the keeper's stop within one bound, not one each; a
-// transfer waits for its notes (before its reads, again before its writes)
-// at most one bound in all. (What the write left half-written goes at the
-// next start: NoteKeeperTest.)
-TEST_F(DeviceBacklogTest, AHungDiskHoldsTheEndAndATransferEachOneBoundInAll) {
+// note's write and for the keeper's stop within one bound, not one each,
+// while a transfer's writes wait for their note past the gate's time (the
+// window asked, and had no answer), and none of them leaves meanwhile.
+// (What the write left half-written goes at the next start: NoteKeeperTest.)
+TEST_F(DeviceBacklogTest, AHungDiskHoldsTheEndOneBoundInAll) {
     env.timings.noteWaitLimit = 1500;
-    env.timings.noteGateLimit = 1000;
+    env.timings.noteGateLimit = 300;
     ConnectIdle();
     FileSyncHold hold;
     const size_t first = device.FrameCount();
-    const auto start = std::chrono::steady_clock::now();
     // A stored preset not read on this link: its music blocks are read first.
     Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
-    ASSERT_TRUE(PumpUntil([&] {
-        for (const sim::SeenFrame& f : device.SeenSince(first))
-            if (f.command == 0xA1) return true;
-        return false;
-    }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    ASSERT_TRUE(PumpUntil([&] { return host.noteQuestions == 1; }));
+    for (const sim::SeenFrame& f : device.SeenSince(first))
+        EXPECT_NE(f.command, 0xA1) << "a write before its note reached the disk";
 
     const auto end = std::chrono::steady_clock::now();
     SessionSeam(*session).StopIo(false);
     Backlog().KeepForNextStart();
     session.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - end, std::chrono::milliseconds(2500));
+    for (const sim::SeenFrame& f : device.SeenSince(first))
+        EXPECT_NE(f.command, 0xA1) << "a write before its note reached the disk";
     // The writes the end let go finish once the disk answers.
     hold.Release();
     EXPECT_TRUE(Eventually([&] {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -50,7 +51,14 @@ protected:
         if (!in) return std::nullopt;
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    // A writer that records what its thread tells.
+    // Files beside the note (the new file of a write): none once all is done.
+    int FilesBeside() const {
+        int files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path))
+            files += e.path().filename().string().find(".~") != std::string::npos ? 1 : 0;
+        return files;
+    }
+    // A writer that records what its threads tell.
     std::unique_ptr<CNoteWriter> MakeWriter() {
         return std::make_unique<CNoteWriter>(
             Place(), [this](uint64_t t) { lastSettled = t; }, [this] { ++failures; });
@@ -61,19 +69,22 @@ protected:
     std::atomic<int> failures{0};
 };
 
-// A write waits at its sync while more is asked: the disk ends as the last
-// request says, never with a write a later removal should have undone, and
-// nothing is settled (no frame may go) until the disk is so.
+// A write waits at its sync while more is asked: each later write goes to
+// its own sync meanwhile, and a removal is carried out at once; the disk
+// ends as the last request says, never with a write a later removal should
+// have undone, and nothing is settled (no frame may go) until the disk is as
+// a request says. No new file is left beside the note.
 TEST_F(NoteWriterTest, TheDiskEndsAsTheLastRequestSaysWhateverCameWhileAWriteWasHeld) {
     const std::optional<std::string> none;
     const struct {
         const char* what;
         std::vector<std::optional<std::string>> then; // asked while the first write is held
+        uint64_t settledWhileHeld;
         std::optional<std::string> end;
     } cases[] = {
-        {"a removal", {none}, none},         {"a removal, then a write", {none, "B"}, "B"},
-        {"two writes", {"B", "C"}, "C"},     {"a write, then a removal", {"B", none}, none},
-        {"the same note again", {"A"}, "A"},
+        {"a removal", {none}, 2, none},         {"a removal, then a write", {none, "B"}, 2, "B"},
+        {"two writes", {"B", "C"}, 0, "C"},     {"a write, then a removal", {"B", none}, 3, none},
+        {"the same note again", {"A"}, 0, "A"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -83,46 +94,88 @@ TEST_F(NoteWriterTest, TheDiskEndsAsTheLastRequestSaysWhateverCameWhileAWriteWas
         auto hold = std::make_unique<FileSyncHold>();
         EXPECT_EQ(writer->Ask("A"), 1u);
         ASSERT_TRUE(Eventually([&] { return hold->Waiting() == 1; }));
-        for (const auto& bytes : c.then)
-            writer->Ask(bytes);
+        for (const auto& bytes : c.then) {
+            const int came = hold->Came();
+            const uint64_t ticket = writer->Ask(bytes);
+            // Neither waits for the held write: a write comes to its own
+            // sync, a removal is done.
+            if (bytes) {
+                ASSERT_TRUE(Eventually([&] { return hold->Came() == came + 1; }));
+            } else {
+                ASSERT_TRUE(Eventually([&] { return writer->Settled() == ticket; }));
+            }
+        }
         EXPECT_EQ(writer->Asked(), 1 + c.then.size());
-        EXPECT_EQ(writer->Settled(), 0u);
-        EXPECT_EQ(lastSettled.load(), 0u);
-        EXPECT_EQ(OnDisk(), none); // not before its sync
+        EXPECT_EQ(writer->Settled(), c.settledWhileHeld);
+        EXPECT_EQ(lastSettled.load(), c.settledWhileHeld);
+        EXPECT_EQ(OnDisk(), none); // no write put in place before its sync
         hold.reset();
         ASSERT_TRUE(writer->Flush(10000));
+        ASSERT_TRUE(writer->Stop(10000));
         EXPECT_EQ(OnDisk(), c.end);
         EXPECT_EQ(writer->Settled(), writer->Asked());
         EXPECT_EQ(lastSettled.load(), writer->Asked());
         EXPECT_EQ(failures.load(), 0);
+        EXPECT_EQ(FilesBeside(), 0);
     }
 }
 
+// A write held at its sync (a disk that hangs on the older note): a newer
+// note does not wait for it. Its own write ends first and settles both
+// tickets, and the older write, when its sync ends, leaves the disk as the
+// newer note says, its file removed.
+TEST_F(NoteWriterTest, ANewerNoteTakesThePlaceOfAnOlderOneStillOnItsWay) {
+    auto writer = MakeWriter();
+    FileSyncHold hold;
+    writer->Ask(std::string("older"));
+    ASSERT_TRUE(Eventually([&] { return hold.Waiting() == 1; }));
+    writer->Ask(std::string("newer"));
+    ASSERT_TRUE(Eventually([&] { return hold.Came() == 2; }))
+        << "the newer note waited for the older one's sync";
+    hold.LetGo(2);
+    ASSERT_TRUE(writer->Flush(10000));
+    EXPECT_EQ(OnDisk(), std::optional<std::string>("newer"));
+    EXPECT_EQ(lastSettled.load(), 2u);
+    EXPECT_EQ(hold.Waiting(), 1); // the older one still at its sync
+    hold.Release();
+    ASSERT_TRUE(writer->Stop(10000));
+    EXPECT_EQ(OnDisk(), std::optional<std::string>("newer"));
+    EXPECT_EQ(lastSettled.load(), 2u);
+    EXPECT_EQ(FilesBeside(), 0);
+}
+
 // A note that cannot be written is said once, on stderr and to the asker,
-// and settles all the same; it is said again only after a write succeeded.
+// with its ticket, and settles without the settled callback: what waited for
+// it waits for the asker, who tells the user first. Said once, later failures
+// settle as a write does; one is said again only after a write succeeded.
 TEST_F(NoteWriterTest, AFailedWriteIsSaidOnceUntilAWriteSucceeds) {
     auto writer = MakeWriter();
-    const auto write = [&](const char* bytes, bool failing) {
+    const auto write = [&](const char* bytes, bool failing, bool heard) {
         std::unique_ptr<FileWriteFault> fault;
         if (failing) fault = std::make_unique<FileWriteFault>(WriteStep::Sync, EIO);
-        writer->Ask(std::string(bytes));
+        const uint64_t before = lastSettled.load();
+        const uint64_t ticket = writer->Ask(std::string(bytes));
         EXPECT_TRUE(writer->Flush(10000));
-        EXPECT_EQ(lastSettled.load(), writer->Asked());
+        EXPECT_EQ(writer->Settled(), ticket);
+        EXPECT_EQ(lastSettled.load(), heard ? ticket : before) << bytes;
     };
     ::testing::internal::CaptureStderr();
-    write("A", true);
-    write("B", true);
+    write("A", true, false);
+    write("B", true, true);
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "lumara: " + Place().path + ": Input/output error\n");
     EXPECT_EQ(failures.load(), 1);
-    EXPECT_EQ(writer->TakeFailure(), Place().path + ": Input/output error");
+    uint64_t ticket = 0;
+    EXPECT_EQ(writer->TakeFailure(&ticket), Place().path + ": Input/output error");
+    EXPECT_EQ(ticket, 1u);
     EXPECT_EQ(writer->TakeFailure(), "");
     // The same bytes once more: the failed write left nothing that counts.
-    write("B", false);
+    write("B", false, true);
     EXPECT_EQ(OnDisk(), "B");
-    write("C", true);
+    write("C", true, false);
     EXPECT_EQ(failures.load(), 2);
-    EXPECT_THAT(writer->TakeFailure(), HasSubstr("Input/output error"));
+    EXPECT_THAT(writer->TakeFailure(&ticket), HasSubstr("Input/output error"));
+    EXPECT_EQ(ticket, 4u);
     EXPECT_EQ(OnDisk(), "B");
 }
 

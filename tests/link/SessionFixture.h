@@ -33,6 +33,7 @@ public:
     }
     void ClearLinkDisplay(int kind) override { calls.push_back("clear " + std::to_string(kind)); }
     void Say(const char* text, SayCaption caption, SayClose close) override {
+        if (onSay) onSay(text);
         said.push_back(text);
         calls.push_back(std::string("say ") +
                         (caption == SayCaption::Warning ? "warning" : "prompt") +
@@ -51,6 +52,15 @@ public:
         if (answer) return answer();
         return ask && ask() ? QuestionAnswer::Yes : QuestionAnswer::No;
     }
+    // A transfer that waits for the disk: the window's word on it, and its question.
+    QuestionAnswer AskToGoWithoutNote(int seconds) override {
+        calls.push_back("ask to go without the note, " + std::to_string(seconds) + " s");
+        ++noteQuestions;
+        return goWithoutNote ? goWithoutNote() : QuestionAnswer::None;
+    }
+    void ShowWaitingForDisk(bool waiting) override {
+        calls.push_back(waiting ? "waiting for the disk" : "no longer waiting for the disk");
+    }
     // The device's data, counted; a whole preset is loaded as the window loads it.
     void OnDeviceDataLoaded(int preset) override {
         ++loads;
@@ -68,11 +78,14 @@ public:
     std::function<QuestionAnswer()> answer; // or one of the three, before ask
     std::function<void(int)> load;          // the window's load of a whole preset
     std::function<void()> rename;           // the window's answer to a "Custom" name
+    std::function<QuestionAnswer()> goWithoutNote; // the answer when the disk is late (none: None)
+    std::function<void(const std::string&)> onSay; // runs as a message is said
     std::vector<std::string> calls;
     std::vector<std::string> said;
     std::vector<UnsentQuestion> questions; // what each question named
     int loads = 0;                         // whole presets the router handed on
     int renames = 0;                       // "Custom" announcements the router handed on
+    int noteQuestions = 0;                 // questions of a transfer that waits for the disk
 };
 
 // The window's message queue: posts wait here until the test pumps them.

@@ -178,8 +178,9 @@ TEST_P(WorkerTest, IdleStepsAskForTheStatusEveryOtherStepAndChangesLeaveAtOnce) 
 // device is still asked for its status, every other step as when idle.
 // Those queued before go out; once the mark is passed the held ones go in
 // their order. A second hold before the first is passed waits for the later
-// mark; a cleared queue opens the gate; a hold whose time is up opens by
-// itself, and the view hears of that once.
+// mark; a cleared queue opens the gate; a hold whose time is up stays shut
+// until its mark is passed (the user's word), and the view hears once that it
+// is late and once that it opened.
 TEST_P(WorkerTest, FramesHeldAtTheGateLeaveOnceItsMarkIsPassed) {
     OpenLink(SteppedTimings());
     const int kLong = 60000;
@@ -216,7 +217,9 @@ TEST_P(WorkerTest, FramesHeldAtTheGateLeaveOnceItsMarkIsPassed) {
              cmd.HoldFrom(next(), 4, 0);
              cmd.AddPacket(BuildSystemPacket(kRecordMaster, 0));
          },
-         "master"},
+         "status"},
+        {none, ""},
+        {[&] { cmd.Pass(4); }, "master"},
     };
     int n = 0;
     for (const auto& step : steps) {
@@ -240,7 +243,14 @@ TEST_P(WorkerTest, FramesHeldAtTheGateLeaveOnceItsMarkIsPassed) {
             EXPECT_EQ(poller.calls.load(), polled) << "the poller was asked";
         }
     }
-    EXPECT_EQ(view.Count(WM_NOTE_NOT_KEPT), 1);
+    std::vector<WPARAM> waits;
+    for (Message m : view.All()) {
+        if (m.msg != WM_NOTE_WAIT) continue;
+        CViewRelay::TakeLinkNumber(m.w);
+        waits.push_back(m.w);
+    }
+    EXPECT_EQ(waits, (std::vector<WPARAM>{kNoteLate, 0}));
+    EXPECT_EQ(view.Count(WM_NOTE_NOT_KEPT), 0);
     EXPECT_EQ(view.Count(WM_LINK_LOST), 0);
 }
 

@@ -231,14 +231,14 @@ protected:
     }
 
     // The program in a process of its own, on this test's settings, note
-    // folder and simulated device, loading the file.
-    void StartLoadInItsOwnProcess(QProcess& program) {
+    // folder and simulated device, loading the file (how: the driver's words).
+    void StartLoadInItsOwnProcess(QProcess& program, const QStringList& how = {}) {
         QProcessEnvironment env = OwnProcessEnvironment();
         env.insert(QStringLiteral("LUMARA_DEVICE_ADDRESS"), QString::fromStdString(address));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(LUMARA_PROGRAM_DRIVER),
-                      {QString::fromStdString(NoteFolder()), File()});
+                      QStringList{QString::fromStdString(NoteFolder()), File()} + how);
         ASSERT_TRUE(program.waitForStarted());
     }
 

@@ -1,20 +1,27 @@
 // The note of unfinished work on a disk that holds its syncs (a slow disk, a
 // network home folder): the window goes on drawing meanwhile, and the
-// transfer the note is for waits until the note is on disk, for a bounded
-// time; nothing else of the link waits for that disk.
+// transfer the note is for waits until the note is on disk, or, asked past
+// the gate's time, until the user lets it go without; nothing else of the
+// link waits for that disk, and the close button ends the program as ever.
+#include "controls/FontStatic.h"
 #include "link/BacklogNote.h"
 #include "model/ModelLock.h"
 #include "model/OutputChannel.h"
 #include "model/UserFiles.h"
 #include "tests/app/PresetTestSupport.h"
 #include "tests/link/NoteFiles.h"
+#include "tests/link/SessionSeam.h"
+#include "tests/link/SimFrames.h"
 
+#include <QApplication>
 #include <QObject>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -88,39 +95,114 @@ TEST_F(NoteDiskTest, TheWindowDrawsWhileTheNoteSyncsAndTheStoreWaitsForIt) {
     EXPECT_TRUE(PumpUntil([&] { return !NoteOnDisk(); }));
 }
 
-// A disk that does not answer (the note's sync held to the end): the device
-// is still asked for its status; a store's frames wait for their note only
-// for the gate's time and then go without it, which is said once; a second
-// store waits no longer than the first, unsaid; an edit reaches the device.
-// All while the sync is still held.
-TEST_F(NoteDiskTest, AHungDiskHoldsATransferOnlyForItsBoundAndNothingElse) {
+// A disk that does not answer (the note's sync held): the device is still
+// asked for its status, and a store's frames wait for their note. Past the
+// gate's time the transfer window says it waits for the disk and the window
+// asks, in its language, whether the store goes on without its note; nothing
+// of the store has left then. YES lets it go at once; NO, Esc and the box's
+// close keep it waiting (the worker stepping, the window saying so, the
+// question not asked again) until the disk takes the note, which lets it go.
+struct DiskWaitAnswer {
+    const char* name;
+    CMessageBox::Action action;
+    int chinese;
+};
+void PrintTo(const DiskWaitAnswer& c, std::ostream* os) {
+    *os << c.name;
+}
+std::string DiskWaitAnswerName(const ::testing::TestParamInfo<DiskWaitAnswer>& info) {
+    return info.param.name;
+}
+
+class HungDiskQuestionTest : public NoteDiskTest,
+                             public ::testing::WithParamInterface<DiskWaitAnswer> {};
+
+TEST_P(HungDiskQuestionTest, TheStoreWaitsForTheUsersWordOrForTheDisk) {
+    Watchdog watchdog(120);
+    const DiskWaitAnswer& c = GetParam();
+    app.m_LinkEnvironment.timings.noteGateLimit = 500;
+    StartConnected();
+    ASSERT_TRUE(Settled());
+    g_LanguageFlag = c.chinese;
+    FileSyncHold hold;
+    std::vector<CMessageBox::Shown> asked;
+    size_t framesWhenAsked = 99;
+    QString headingWhenAsked;
+    answer = [&](const CMessageBox::Shown& box) {
+        if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
+        asked.push_back(box);
+        framesWhenAsked = WithoutStatus(SinceMark()).size();
+        headingWhenAsked = Transfer()->IsShown() ? Transfer()->Text()->Text() : QString();
+        return c.action;
+    };
+    Mark();
+    user.Name(QStringLiteral("Stage"));
+    view->Presets().LoadOrSaveScene(false, 3);
+    ASSERT_TRUE(PumpUntil([&] { return !asked.empty(); }));
+    EXPECT_EQ(framesWhenAsked, 0u) << "frames of the store left before the answer";
+    EXPECT_EQ(headingWhenAsked, CTransferWindow::WaitingHeading());
+    EXPECT_EQ(Text(asked[0].text),
+              c.chinese ? "未完成传输的记录在 1 秒内没有写入磁盘，传输正在等待它。\n"
+                          "是否不等记录，继续传输？\n"
+                          "（是：传输继续，如果现在中断，下次启动时将不知道它；否：等待磁盘）"
+                        : "The note of unfinished work has not reached the disk within 1 s, and "
+                          "the transfer waits for it.\nGo on without it?\n(YES: the transfer "
+                          "goes on, and if it is cut now the next start will not know of it; NO: "
+                          "it waits for the disk)");
+    EXPECT_EQ(asked[0].buttons, c.chinese
+                                    ? QStringList({QStringLiteral("是"), QStringLiteral("否")})
+                                    : QStringList({QStringLiteral("YES"), QStringLiteral("NO")}));
+    if (c.action != CMessageBox::Action::Ok) {
+        // Still waiting: the worker steps, nothing of the store leaves.
+        EXPECT_TRUE(StatusReadsAfter(3));
+        EXPECT_EQ(WithoutStatus(SinceMark()).size(), 0u);
+        EXPECT_TRUE(Transfer()->IsShown());
+        EXPECT_TRUE(Transfer()->IsWaitingForDisk());
+        EXPECT_EQ(Transfer()->Text()->Text(), CTransferWindow::WaitingHeading());
+        EXPECT_FALSE(NoteOnDisk());
+        hold.Release();
+    }
+    ASSERT_TRUE(Settled());
+    ExpectFramesStartWith(SinceMark(), StoreSceneFrames(3));
+    EXPECT_FALSE(Transfer()->IsWaitingForDisk());
+    EXPECT_EQ(asked.size(), 1u);
+    // The note goes once the message of the store's last answered frame is handled.
+    EXPECT_TRUE(PumpUntil([&] { return !NoteOnDisk(); }));
+    hold.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HungDiskQuestionTest,
+                         ::testing::Values(DiskWaitAnswer{"Yes", CMessageBox::Action::Ok, 0},
+                                           DiskWaitAnswer{"YesInChinese", CMessageBox::Action::Ok,
+                                                          1},
+                                           DiskWaitAnswer{"No", CMessageBox::Action::Cancel, 0},
+                                           DiskWaitAnswer{"Escape", CMessageBox::Action::Escape, 1},
+                                           DiskWaitAnswer{"Close", CMessageBox::Action::Close, 0}),
+                         DiskWaitAnswerName);
+
+// A YES with the disk still hung lets the store go without its note; a
+// second store waits for its own note again and is asked about again; an
+// edit reaches the device all the while.
+TEST_F(NoteDiskTest, EachTransferIsAskedAboutAndEditsGoMeanwhile) {
     Watchdog watchdog(120);
     app.m_LinkEnvironment.timings.noteGateLimit = 500;
     StartConnected();
     ASSERT_TRUE(Settled());
     FileSyncHold hold;
-    const auto lateSaid = [&] {
-        return std::count_if(boxes.begin(), boxes.end(), [](const CMessageBox::Shown& b) {
-            return b.text == QStringLiteral("The note of unfinished work did not reach the disk "
-                                            "within 1 s: the transfer goes on without it.");
-        });
+    int questions = 0;
+    answer = [&](const CMessageBox::Shown& box) {
+        questions += box.buttons.size() == 2 ? 1 : 0;
+        return CMessageBox::Action::Ok;
     };
-    Mark();
-    user.Name(QStringLiteral("Stage"));
-    view->Presets().LoadOrSaveScene(false, 3);
-    ASSERT_TRUE(PumpUntil([&] { return hold.Waiting() == 1; }));
-    EXPECT_TRUE(StatusReadsAfter(3));
-    ASSERT_TRUE(Settled());
-    ExpectFramesStartWith(SinceMark(), StoreSceneFrames(3));
-    EXPECT_TRUE(PumpUntil([&] { return lateSaid() == 1; }));
-
-    Mark();
-    user.Name(QStringLiteral("Second"));
-    view->Presets().LoadOrSaveScene(false, 4);
-    ASSERT_TRUE(Settled());
-    ExpectFramesStartWith(SinceMark(), StoreSceneFrames(4));
-    EXPECT_EQ(lateSaid(), 1);
-
+    for (int n : {3, 4}) {
+        SCOPED_TRACE(n);
+        Mark();
+        user.Name(QStringLiteral("Stage %1").arg(n));
+        view->Presets().LoadOrSaveScene(false, n);
+        ASSERT_TRUE(Settled());
+        ExpectFramesStartWith(SinceMark(), StoreSceneFrames(n));
+        EXPECT_EQ(questions, n - 2);
+    }
     const size_t beforeEdit = device.FrameCount();
     WithDeviceLock([&] { view->Data()->GetOut(2)->GetFilter(5)->SetGainCode(245); });
     EXPECT_TRUE(PumpUntil([&] {
@@ -128,9 +210,93 @@ TEST_F(NoteDiskTest, AHungDiskHoldsATransferOnlyForItsBoundAndNothingElse) {
                    return f.command == 0xA1 && f.group == kGroupOutput && f.channel == 2;
                }) > 0;
     }));
-
-    EXPECT_EQ(hold.Waiting(), 1);
+    EXPECT_GE(hold.Waiting(), 1);
     hold.Release();
+    EXPECT_TRUE(PumpUntil([&] { return !NoteOnDisk(); }));
+}
+
+// The disk takes the note while the question is open: the store goes at
+// once, the transfer window no longer says it waits, and the question closes
+// unanswered (an answer that comes after it is not taken).
+TEST_F(NoteDiskTest, TheNoteReachingTheDiskClosesTheQuestion) {
+    Watchdog watchdog(120);
+    app.m_LinkEnvironment.timings.noteGateLimit = 500;
+    StartConnected();
+    ASSERT_TRUE(Settled());
+    FileSyncHold hold;
+    bool withdrawn = false;
+    int questions = 0;
+    Mark();
+    answer = [&](const CMessageBox::Shown& box) {
+        if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
+        ++questions;
+        hold.Release();
+        EXPECT_TRUE(PumpUntil([&] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* b = dynamic_cast<CMessageBox*>(w))
+                    withdrawn = withdrawn || b->IsWithdrawn();
+            return withdrawn && !WithoutStatus(SinceMark()).empty();
+        }));
+        EXPECT_FALSE(Transfer()->IsWaitingForDisk());
+        return CMessageBox::Action::Ok;
+    };
+    user.Name(QStringLiteral("Stage"));
+    view->Presets().LoadOrSaveScene(false, 3);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(withdrawn);
+    ExpectFramesStartWith(SinceMark(), StoreSceneFrames(3));
+}
+
+// The close button while a store waits for the disk (NO answered): the
+// program ends as during any transfer, its wait bounded (here short), and
+// asks nothing more; nothing of the store has reached the device. The note
+// of the store, on disk once the disk answers within the end's bound, makes
+// the next start ask about it as usual, and NO there leaves the device as
+// it was.
+TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
+    Watchdog watchdog(120);
+    app.m_LinkEnvironment.timings.noteGateLimit = 500;
+    app.m_LinkEnvironment.timings.closeWaitLimit = 300;
+    StartConnected();
+    ASSERT_TRUE(Settled());
+    const sim::DeviceMemory start = device.Memory();
+    auto hold = std::make_unique<FileSyncHold>();
+    int questions = 0;
+    answer = [&](const CMessageBox::Shown& box) {
+        questions += box.buttons.size() == 2 ? 1 : 0;
+        return box.buttons.size() == 2 ? CMessageBox::Action::Cancel : CMessageBox::Action::Ok;
+    };
+    Mark();
+    user.Name(QStringLiteral("Stage"));
+    view->Presets().LoadOrSaveScene(false, 3);
+    ASSERT_TRUE(PumpUntil([&] { return questions == 1; }));
+    ASSERT_TRUE(StatusReadsAfter(3));
+    // The disk answers once the end waits for its note (the store's and the end's at their syncs).
+    std::thread disk([&] {
+        Eventually([&] { return hold->Waiting() >= 2; }, 60000);
+        hold->Release();
+    });
+    view->OnCloseButton();
+    disk.join();
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(Seam(*view).HasWorker());
+    EXPECT_EQ(WithoutStatus(SinceMark()).size(), 0u) << "frames of the store left";
+    EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
+    ASSERT_TRUE(NoteOnDisk());
+
+    Restart();
+    hold.reset();
+    boxes.clear();
+    answer = [](const CMessageBox::Shown& box) {
+        return box.buttons.size() == 2 ? CMessageBox::Action::Cancel : CMessageBox::Action::Ok;
+    };
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, 20000));
+    ASSERT_TRUE(Settled());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(BoxTexts()[0].rfind("Storing memory 3 was cut short.\n", 0), 0u) << BoxTexts()[0];
+    EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
     EXPECT_TRUE(PumpUntil([&] { return !NoteOnDisk(); }));
 }
 

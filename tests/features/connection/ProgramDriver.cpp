@@ -3,14 +3,18 @@
 // (LUMARA_DEVICE_ADDRESS, reached through doubles of the adapters and the
 // ping, never another address), with the test's settings (XDG_CONFIG_HOME)
 // and note folder, it loads a whole-device file once the device's data is
-// shown, says so on stdout, and runs on until it is killed.
+// shown, says so on stdout, and runs on until it is killed. With
+// hung-after-first-note, the disk takes the first note (the one written
+// before the load's reads) and then hangs: the window's question whether
+// the load goes on without its note is answered NO, and said on stdout.
 //
-//   lumara-program-driver NOTE_FOLDER FILE.jsah
+//   lumara-program-driver NOTE_FOLDER FILE.jsah [hung-after-first-note]
 #include "app/LumaraApp.h"
 #include "app/LumaraView.h"
 #include "controls/MessageBox.h"
 #include "features/presets/PresetsFeature.h"
 #include "model/Globals.h"
+#include "model/UserFiles.h"
 #include "tests/app/ViewSeam.h"
 #include "tests/link/LinkTestSupport.h"
 #include "tests/link/SessionSeam.h"
@@ -20,11 +24,20 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: lumara-program-driver NOTE_FOLDER FILE.jsah\n", stderr);
+    const bool hung = argc == 4 && std::string(argv[3]) == "hung-after-first-note";
+    if (argc != 3 && !hung) {
+        std::fputs("usage: lumara-program-driver NOTE_FOLDER FILE.jsah [hung-after-first-note]\n",
+                   stderr);
         return 2;
+    }
+    std::optional<FileSyncHold> disk;
+    if (hung) {
+        disk.emplace();
+        disk->LetGo(1);
     }
     AdaptersDouble adapters;
     PingerDouble pinger;
@@ -38,7 +51,13 @@ int main(int argc, char** argv) {
     app.m_LinkEnvironment.noteFolder = argv[1];
     ScriptedFileChooser chooser;
     chooser.Answer(QString::fromLocal8Bit(argv[2]));
-    CMessageBox::SetResponder([](const CMessageBox::Shown&) { return CMessageBox::Action::Ok; });
+    CMessageBox::SetResponder([](const CMessageBox::Shown& box) {
+        // The one question with two buttons: whether the load goes on without its note.
+        if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
+        std::puts("asked");
+        std::fflush(stdout);
+        return CMessageBox::Action::Cancel;
+    });
     app.m_ViewFactory = [&app](CLumaraDoc& doc, QWidget* parent) {
         auto* view = new CLumaraView(doc, app.Settings(), app.m_LinkEnvironment, parent);
         // Once the device's data is shown: the load, once.

@@ -315,6 +315,97 @@ TEST_F(UnfinishedWorkTest, AFullStateFolderLetsTheLoadWriteAllItMust) {
     EXPECT_EQ(CurrentName(), "Stage");
 }
 
+// The program in a process of its own loads a whole-device file on a disk
+// that takes the note written before the load's reads and then hangs: the
+// load's writes wait for their note, the window asks whether it goes on
+// without it, NO keeps it waiting, and the program is killed then (a power
+// loss). Nothing of the load that writes reached the device, whose master
+// stays on; the next start asks about the cut load as usual, with no word
+// on the master, and NO leaves the device as it was.
+TEST_F(UnfinishedWorkTest, AKillWhileTheLoadWaitsForTheDiskLeavesTheDeviceUnmuted) {
+    Watchdog watchdog(180);
+    ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    const std::string note = NoteFolder() + "/unfinished-transfer";
+    // The load's reads of the stored presets are answered once the note
+    // written before them is on disk: the note of the writes comes after it,
+    // to the disk that hangs.
+    device.WhenFrameTaken(
+        [](const sim::SeenFrame& f) {
+            return f.command == 0xA2 && f.group == kGroupMusic && f.slot != 0;
+        },
+        [&] { Eventually([&] { return access(note.c_str(), F_OK) == 0; }, 60000); });
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(
+        StartLoadInItsOwnProcess(program, {QStringLiteral("hung-after-first-note")}));
+    QByteArray said;
+    const auto saysSo = [&](const char* word) {
+        return PumpUntil(
+            [&] {
+                said += program.readAllStandardOutput();
+                return said.contains(word);
+            },
+            60000);
+    };
+    // The load's frames come after the connection's (which sends the name back).
+    const bool loading = saysSo("loading");
+    const size_t first = device.FrameCount();
+    const bool asked = loading && saysSo("asked");
+    // Still waiting: the device is asked for its status, nothing is written.
+    const bool waits = asked && StatusReadsAfter(3);
+    kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(loading);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(waits);
+    EXPECT_EQ(FramesSince(first, [](const sim::SeenFrame& f) { return f.command == 0xA1; }), 0);
+    EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
+    EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain(false));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(BoxTexts()[0], "A whole-device file load was cut short.\n" + KeptFrom() +
+                                 "\nSend it to the device again?\n(NO: keep the device's data as "
+                                 "it is)");
+    EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
+    EXPECT_TRUE(NoteGone());
+}
+
+// A logout while the question of a load that waits for a hung disk is
+// open: the question closes unanswered (a YES after it is not taken), the
+// program ends as during any transfer (its waits bounded, here short) with
+// exit code 0, and nothing of the load that writes has reached the device.
+TEST_F(UnfinishedWorkTest, ALogoutWhileTheDiskQuestionIsOpenEndsTheProgram) {
+    Watchdog watchdog(120);
+    ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    app.m_LinkEnvironment.timings.noteGateLimit = 500;
+    app.m_LinkEnvironment.timings.closeWaitLimit = 300;
+    app.m_LinkEnvironment.timings.noteWaitLimit = 300;
+    std::unique_ptr<FileSyncHold> disk;
+    int asked = 0;
+    answer = [&](const CMessageBox::Shown& box) {
+        if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
+        ++asked;
+        kill(getpid(), SIGTERM);
+        const QPointer<QWidget> alive = view;
+        PumpUntil([&] { return !alive || !view->calls.empty(); }, 20000);
+        return CMessageBox::Action::Ok;
+    };
+    ::testing::internal::CaptureStderr();
+    const int exitCode = RunAndEnd(
+        8, [&] { disk = std::make_unique<FileSyncHold>(); }, [&] { Load(); }, {}, [] {});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(reachedTransfer);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(asked, 1);
+    const std::vector<sim::SeenFrame> load = SinceMark();
+    EXPECT_EQ(std::count_if(load.begin(), load.end(),
+                            [](const sim::SeenFrame& f) { return f.command == 0xA1; }),
+              0);
+    EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
+    EXPECT_EQ(said.find("At your word"), std::string::npos);
+    disk.reset();
+}
+
 // ---------------------------------------------------------------------------
 // The note taken at the start, until it is answered
 // ---------------------------------------------------------------------------

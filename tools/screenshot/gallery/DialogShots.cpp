@@ -11,9 +11,11 @@
 #include "features/connection/VersionWindow.h"
 #include "features/outputs/LeftRightLinkDialog.h"
 #include "link/BacklogNote.h"
+#include "link/DeviceBacklog.h"
 #include "link/NoteKeeper.h"
 #include "link/StepWords.h"
 #include "model/Globals.h"
+#include "model/UserFiles.h"
 #include "platform/Skin.h"
 #include "tools/screenshot/gallery/Gallery.h"
 #include "tools/sim/SimServer.h"
@@ -22,6 +24,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -33,9 +36,9 @@
 namespace {
 
 // The transfer window over the main view, part of the way through: a
-// transfer, the long command of the factory defaults, or a transfer the
-// program's close waits for.
-enum class TransferLook { Plain, Factory, Closing };
+// transfer, the long command of the factory defaults, a transfer the
+// program's close waits for, or one that waits for its note to reach the disk.
+enum class TransferLook { Plain, Factory, Closing, WaitingForDisk };
 
 Pose Transfer(Gallery& g, TransferLook look) {
     const bool factory = look == TransferLook::Factory;
@@ -43,6 +46,7 @@ Pose Transfer(Gallery& g, TransferLook look) {
     if (factory) dlg->SetFactoryMode();
     dlg->ShowTransfer(0);
     if (look == TransferLook::Closing) dlg->ShowClosing();
+    if (look == TransferLook::WaitingForDisk) dlg->ShowWaitingForDisk(true);
     dlg->Progress()->SetRange(0, factory ? 110 : 100);
     dlg->Progress()->SetPos(factory ? 40 : 60);
     // Grabbed before its first tick, which ends a transfer that is not running.
@@ -55,6 +59,9 @@ const ShotRegistration kFactory("transfer-factory-defaults",
                                 [](Gallery& g) { return Transfer(g, TransferLook::Factory); });
 const ShotRegistration kClosing("transfer-closing",
                                 [](Gallery& g) { return Transfer(g, TransferLook::Closing); });
+const ShotRegistration kWaitingForDisk("transfer-waiting-for-disk", [](Gallery& g) {
+    return Transfer(g, TransferLook::WaitingForDisk);
+});
 
 const ShotRegistration kVersion("version", [](Gallery& g) {
     auto* dlg = new CVersionWindow(&g.View());
@@ -286,6 +293,29 @@ const ShotRegistration kNoteRefused("message-note-refused", [](Gallery& g) {
     QImage picture = g.WhileModal([&why] {
         const bool cn = g_LanguageFlag.load() != 0;
         ShowMessageBox(nullptr, CConnectionFeature::NoteRefusedText(why), g_ProductTitle, MB_OK,
+                       g_LanguageFlag.load(), cn ? -4 : -5);
+    });
+    return Pose{nullptr, {}, picture, {}};
+});
+
+// A transfer waits for its note past the gate's time: go on without it?
+const ShotRegistration kNoteLateQuestion("message-note-late", [](Gallery& g) {
+    QImage picture = g.WhileModal([] {
+        const bool cn = g_LanguageFlag.load() != 0;
+        ShowMessageBox(nullptr, CConnectionFeature::NoteLateQuestionText(2), g_ProductTitle,
+                       MB_YESNO, g_LanguageFlag.load(), cn ? -4 : -5);
+    });
+    return Pose{nullptr, {}, picture, {}};
+});
+
+// The note could not be written (a full disk), said before the transfer's
+// frames go: with the path of the note of a home folder of a usual length.
+const ShotRegistration kNoteNotWritten("message-note-not-written", [](Gallery& g) {
+    const std::string why = "/home/installer/.local/state/lumara/unfinished-transfer: " +
+                            FileReason::OfErrno(ENOSPC).Words();
+    QImage picture = g.WhileModal([&why] {
+        const bool cn = g_LanguageFlag.load() != 0;
+        ShowMessageBox(nullptr, NoteNotWrittenText(why), g_ProductTitle, MB_OK,
                        g_LanguageFlag.load(), cn ? -4 : -5);
     });
     return Pose{nullptr, {}, picture, {}};
