@@ -113,7 +113,7 @@ void CLumaraView::OnInitialUpdate() {
         [this] {
             const CDeviceBacklog::NoteOfLastRun last =
                 m_Session.TakeNoteOfLastRun([this] { m_Presets.ShowLoadedWholeDevice(); });
-            if (!last.said.empty()) m_Connection.SayNoteRefused(last.said);
+            if (!last.said.empty()) m_Connection.SayAtStart(last.said);
         },
         Qt::QueuedConnection);
 }

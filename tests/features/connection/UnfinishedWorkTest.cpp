@@ -528,7 +528,9 @@ TEST_F(UnfinishedWorkTest, ACopyWithoutAPlaceLeavesTheRunningCopiesNotes) {
     ASSERT_TRUE(Settled());
     EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(BoxTexts()[0], "The note of unfinished work could not be used:\n" + NoteFolder() +
+    // No note was refused: the line says why none can be kept, without the
+    // heading of a note that could not be used.
+    EXPECT_EQ(BoxTexts()[0], NoteFolder() +
                                  ": every place for a note is held by a running copy; this copy "
                                  "keeps no note of unfinished work");
     EXPECT_EQ(NoteBytes(), kept);
@@ -563,6 +565,29 @@ TEST_F(UnfinishedWorkTest, ANoteOfAnotherProgramIsSetAsideAndSaid) {
     EXPECT_EQ(boxes[0].autoCloseMs, 0);
     EXPECT_TRUE(NoteGone());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(path + ".bad")));
+}
+
+// Without a folder for the program's state there is no note to use: the
+// start says that none can be kept, and why, in the window's language.
+TEST_F(UnfinishedWorkTest, WithoutAFolderForTheStateTheStartSaysNoNoteCanBeKept) {
+    app.m_LinkEnvironment.noteFolder.clear();
+    app.m_LinkEnvironment.noStateHome = true;
+    NetworkModuleAway();
+    for (const int chinese : {0, 1}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        boxes.clear();
+        app.Settings().Write("DspMcu", "Language", chinese ? "Chinese" : "English");
+        Start();
+        RunQueued();
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+        EXPECT_EQ(BoxTexts()[0],
+                  chinese ? "没有保存程序状态的文件夹（XDG_STATE_HOME 和 HOME "
+                            "都没有指定文件夹），无法保存未完成传输的记录。"
+                          : "There is no folder for the program's state (neither XDG_STATE_HOME "
+                            "nor HOME names one): no note of unfinished work can be kept.");
+        EXPECT_EQ(boxes[0].autoCloseMs, 0);
+        Restart();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -212,8 +212,7 @@ const ShotRegistration kNoteRefused("message-note-refused", [](Gallery& g) {
     if (why.empty()) return Pose{};
     QImage picture = g.WhileModal([&why] {
         const bool cn = g_LanguageFlag.load() != 0;
-        ShowMessageBox(nullptr, CConnectionFeature::NoteRefusedText(why), g_ProductTitle, MB_OK,
-                       g_LanguageFlag.load(), cn ? -4 : -5);
+        ShowMessageBox(nullptr, why, g_ProductTitle, MB_OK, g_LanguageFlag.load(), cn ? -4 : -5);
     });
     return Pose{nullptr, {}, picture, {}};
 });
