@@ -9,6 +9,7 @@
 #include "features/outputs/MasterStrip.h"
 #include "link/NoteKeeper.h"
 #include "model/ModelLock.h"
+#include "model/TextCodec.h"
 #include "model/UserFiles.h"
 #include "tests/features/connection/CloseTestSupport.h"
 #include "tests/link/NoteFiles.h"
@@ -116,7 +117,8 @@ TEST_P(CutStoreTest, TheNextStartSendsItAgainWithItsNamesOrEndsItsMark) {
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(GetParam().yes));
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(BoxTexts()[0], "Storing memory 3 was cut short.\n" + KeptFrom() +
+    // The stored preset by its number and the name the note keeps for it.
+    EXPECT_EQ(BoxTexts()[0], "Storing memory 3 (Stage) was cut short.\n" + KeptFrom() +
                                  "\nSend it to the device again?\n(NO: keep the device's data as "
                                  "it is)");
     if (GetParam().yes) {
@@ -594,8 +596,18 @@ TEST_F(UnfinishedWorkTest, WithoutAFolderForTheStateTheStartSaysNoNoteCanBeKept)
 // The question's words
 // ---------------------------------------------------------------------------
 
+// The name the window holds for stored preset n ("" none), as the device's
+// reads or a store leave it.
+void NameStoredPreset(int n, const std::string& utf8) {
+    PresetNameField field{};
+    const std::string gbk = Utf8ToGbk(utf8).value();
+    std::copy(gbk.begin(), gbk.end(), field.begin());
+    g_DeviceRecords.SetStoredPresetNameField(n, field);
+}
+
 // Each kind of transfer in both languages, with when and from which device
-// it was kept, and a word when the device now connected may be another.
+// it was kept, and a word when the device now connected may be another; a
+// stored preset by its number and the name the window holds for it.
 TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice) {
     const char* const zone = std::getenv("TZ");
     const std::string oldZone = zone ? zone : "";
@@ -608,6 +620,8 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
         int chinese;
         UnsentQuestion q;
         const char* text;
+        // The name the window holds for the question's stored preset (none: blank).
+        const char* memoryName = "";
     };
     const Case cases[] = {
         {0,
@@ -630,16 +644,33 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "上次发送到设备的场景文件没有完成。\n记录于 2026-12-12 09:30，来自 USB "
          "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式不同，可能是另一台设备！"
          "\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
+        // A stored preset named as the scene picker names it: its number,
+        // and the name the window holds for it (a store's own), if any.
         {0,
          {TransferKind::SceneStore, 3, network, false, true},
-         "Storing memory 3 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
-         "(network), VELK-FV1.00.\nThis device reports another version: it may be another "
-         "device.\nSend it to the device again?\n(NO: keep the device's data as it is)"},
+         "Storing memory 3 (Stage) was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device reports another version: it may "
+         "be another device.\nSend it to the device again?\n(NO: keep the device's data as it "
+         "is)",
+         "Stage"},
         {1,
          {TransferKind::SceneStore, 3, network, true, true},
-         "上次存储到设备第3组机器预置场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "上次存储场景3（Stage）没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
-         "是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
+         "是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）",
+         "Stage"},
+        {1,
+         {TransferKind::SceneStore, 3, {}, false, false},
+         "上次存储场景3（中文名字）没有完成。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的"
+         "数据）",
+         "中文名字"},
+        {0,
+         {TransferKind::SceneStore, 5, {}, false, false},
+         "Storing memory 5 was cut short.\nSend it to the device again?\n(NO: keep the device's "
+         "data as it is)"},
+        {1,
+         {TransferKind::SceneStore, 5, {}, false, false},
+         "上次存储场景5没有完成。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
         {0,
          {TransferKind::None, 0, none, false, false},
          "Settings were changed while offline.\nKept since 2026-12-12 09:30, without a "
@@ -729,7 +760,8 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
           0},
          "The preset lock's reset of the outputs was cut short.\nSend it to the device "
          "again?\n(NO: keep the device's data as it is)"},
-        // A master alone, of a recall cut on a device that may be this one.
+        // A master alone, of a recall cut on a device that may be this one:
+        // before the device's names are read the window holds none.
         {0,
          {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::OffHere, false},
          "Recalling memory 4 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
@@ -737,10 +769,20 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "device.\nThis device's master is off: YES switches it on, NO leaves it off."},
         {1,
          {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::OffHere, false},
-         "上次调用第4组机器预置场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1."
          "00。\n此设备的连接方式不同，可能是另一台设备！\n此设备的主音量开关"
          "处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。"},
+        {0,
+         {TransferKind::Recall, 4, {}, true, false, UnsentQuestion::Master::OffHere, false},
+         "Recalling memory 4 (Club) was cut short.\nThis device's master is off: YES switches it "
+         "on, NO leaves it off.",
+         "Club"},
+        {1,
+         {TransferKind::Recall, 4, {}, true, false, UnsentQuestion::Master::OffHere, false},
+         "上次调用场景4（Club）没有完成。\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选"
+         "择“否”则保持关闭。",
+         "Club"},
         // A note of the earlier layout: nothing known of its origin.
         {0,
          {TransferKind::WholeDevice, 0, {}, false, false},
@@ -750,8 +792,12 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         g_LanguageFlag = c.chinese;
+        for (int n = 1; n <= kStoredPresetCount; ++n)
+            NameStoredPreset(n, n == c.q.scene ? c.memoryName : "");
         EXPECT_EQ(CConnectionFeature::UnsentQuestionText(c.q), c.text);
     }
+    for (int n = 1; n <= kStoredPresetCount; ++n)
+        NameStoredPreset(n, "");
     g_LanguageFlag = 0;
     if (zone)
         setenv("TZ", oldZone.c_str(), 1);
