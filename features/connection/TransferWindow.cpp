@@ -121,7 +121,12 @@ void CTransferWindow::ShowTransfer(int fromDialog) {
     const bool cn = g_LanguageFlag.load() != 0;
     m_FromDialog = fromDialog;
     move(500, 400);
-    if (m_LongCommand) {
+    if (m_Closing) {
+        // A transfer of several parts shows the window again for each: once
+        // the program is closing, that is what it says.
+        SetLine(ClosingHeading());
+        setWindowTitle(ClosingHeading());
+    } else if (m_LongCommand) {
         SetLine(cn ? QStringLiteral("正在恢复出厂设置") : QStringLiteral("Load factory defaults"));
         setWindowTitle(cn ? QStringLiteral("高级") : QStringLiteral("Advanced"));
     } else {

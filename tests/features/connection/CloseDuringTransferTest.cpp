@@ -340,24 +340,36 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, EndingDuringTransferTest,
 // The close lets the device take the whole load, the current preset's name
 // it ends with included: the same memory as the load run to its end. The
 // transfer window stays up meanwhile, its bar moving, and says that the
-// program ends once the device has the rest (which it did not say before).
+// program ends once the device has the rest (which it did not say before),
+// its heading and title "Closing" throughout, also once the reads of the
+// stored presets' music inputs end and the writes show the window again.
 TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadDoes) {
     Watchdog watchdog(120);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     std::vector<int> positions; // the bar while the close waits
     int closingLooks = 0;       // of those, how many said the program is closing
     bool closingBeforeSignal = true;
+    QStringList otherWords; // headings and titles other than "Closing" while closing
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!view || !Transfer() || !Transfer()->IsShown()) return;
         positions.push_back(Transfer()->Progress()->GetPos());
         closingLooks += Transfer()->IsClosing() ? 1 : 0;
     });
+    // Every turn of the event loop once closing: each part of the load shows the window again.
+    QTimer everyTurn;
+    QObject::connect(&everyTurn, &QTimer::timeout, [&] {
+        if (!view || !Transfer() || !Transfer()->IsShown() || !Transfer()->IsClosing()) return;
+        for (const QString& words : {Transfer()->Text()->Text(), Transfer()->windowTitle()})
+            if (words != CTransferWindow::ClosingHeading() && !otherWords.contains(words))
+                otherWords << words;
+    });
     const int exitCode = RunAndTerminate(
         8, [] {}, [&] { Load(); },
         [&] {
             closingBeforeSignal = !Transfer()->IsShown() || Transfer()->IsClosing();
             watch.start(100);
+            everyTurn.start(0);
         });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
@@ -368,6 +380,7 @@ TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadD
     EXPECT_LT(positions.front(), positions.back());
     EXPECT_FALSE(closingBeforeSignal);
     EXPECT_EQ(closingLooks, static_cast<int>(positions.size()));
+    EXPECT_EQ(otherWords.join(QLatin1Char('|')).toStdString(), "");
 }
 
 // A second signal while the close waits ends the program at once: the
