@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "controls/ControlNotify.h"
+#include "controls/ModalDialog.h"
 #include "features/connection/LinkMonitorWindow.h"
 #include "features/connection/TransferWindow.h"
 #include "files/LumaraDoc.h"
@@ -261,6 +262,8 @@ void CLumaraView::OnCloseButton() {
         return;
     }
     m_Closing = 1;
+    // A dialog open beside the close (the scene picker) ends with it.
+    ctl::EndDialogsBesideClose();
     // The link ends first, while its windows still show how far the device has got.
     m_Connection.ShutDown(true);
     DestroyOwnedWindows();

@@ -76,7 +76,6 @@ CTransferWindow::CTransferWindow(QWidget* owner)
 
 CTransferWindow::~CTransferWindow() {
     TheSink().Detach(m_Progress);
-    if (m_Disabled) m_Disabled->setEnabled(true);
 }
 
 QString CTransferWindow::EndText() {
@@ -139,10 +138,7 @@ void CTransferWindow::ShowTransfer(int fromDialog) {
         disable = parentWidget();
     else if (fromDialog == 1)
         disable = m_LongCommand && AdvancedDialog() ? AdvancedDialog() : m_PresetDialog.data();
-    if (disable) {
-        disable->setEnabled(false);
-        m_Disabled = disable;
-    }
+    if (disable) m_Disabled.Hold(disable);
 
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // Centred over the owner's window (the screen when there is none).
@@ -163,8 +159,7 @@ void CTransferWindow::StopTimer() {
 
 void CTransferWindow::HideTransfer() {
     StopTimer();
-    if (m_Disabled) m_Disabled->setEnabled(true);
-    m_Disabled.clear();
+    m_Disabled.Release();
     m_FromDialog = 0;
     m_LongCommand = 0;
     m_Blink = 0;
@@ -186,8 +181,7 @@ void CTransferWindow::SetFactoryMode() {
 void CTransferWindow::Close() {
     StopTimer();
     TheSink().Detach(m_Progress);
-    if (m_Disabled) m_Disabled->setEnabled(true);
-    m_Disabled.clear();
+    m_Disabled.Release();
     hide();
 }
 

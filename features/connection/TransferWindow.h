@@ -8,6 +8,7 @@
 // the device has the rest, since the close waits for it.
 #pragma once
 
+#include "controls/ModalDialog.h"
 #include "link/LinkGlobals.h"
 
 #include <QColor>
@@ -94,7 +95,7 @@ private:
     bool m_EndSeen = false; // the long command has ended: the bar stands at its end
     bool m_Closing = false;
     int m_TimerId = 0;
-    QPointer<QWidget> m_Disabled;
+    ctl::DisabledHold m_Disabled; // the window that waits for the transfer
     QPointer<QWidget> m_PresetDialog;
     std::function<QWidget*()> m_AdvancedDialog;
 };

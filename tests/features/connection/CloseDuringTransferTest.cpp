@@ -15,6 +15,7 @@
 #include "tests/link/SessionSeam.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QTest>
 #include <QThread>
 #include <QWindow>
@@ -61,6 +62,10 @@ void EndProgram(Ending e, CLumaraApp& app) {
         kill(getpid(), SIGINT);
         break;
     case Ending::WindowClose:
+        // The window manager's close reaches a window no modal one blocks
+        // (Qt drops it otherwise); the close itself is the window's.
+        EXPECT_EQ(QGuiApplication::modalWindow(), nullptr)
+            << "a modal window blocks the window manager's close";
         app.MainFrame()->close();
         break;
     case Ending::CloseButton:
@@ -457,6 +462,192 @@ TEST_F(WholeDeviceLoadTest, ALinkThatFailsWhileTheCloseWaitsEndsItAtOnce) {
     ASSERT_NO_FATAL_FAILURE(StartAgain(true));
     ExpectAnsweredAsItSays(true, muted);
 }
+
+// ---------------------------------------------------------------------------
+// A recall or a store started in the scene picker
+// ---------------------------------------------------------------------------
+
+enum class PickerStep { Recall, Store };
+
+struct PickerCase {
+    PickerStep step;
+    Ending ending;
+};
+
+const char* PickerStepName(PickerStep step) {
+    return step == PickerStep::Recall ? "Recall" : "Store";
+}
+
+void PrintTo(const PickerCase& c, std::ostream* out) {
+    *out << PickerStepName(c.step) << " at " << EndingName(c.ending);
+}
+
+// A recall of memory 4, or the window's settings stored as memory 3 under
+// the name "Stage", clicked in the scene picker, which stays open and which
+// the rest of the window waits for. The program's close works there as
+// during any other transfer: the picker ends with it, the transfer window
+// says "Closing" over the rest of the step, the device takes that rest, and
+// the program ends with exit code 0, the device's whole memory that of the
+// step run to its end.
+class PickerStepTest : public WholeDeviceLoadTest,
+                       public ::testing::WithParamInterface<PickerCase> {
+protected:
+    bool IsRecall() const { return GetParam().step == PickerStep::Recall; }
+    int PickerButton() const {
+        return IsRecall() ? CTopBar::IDC_SCENE_LOAD : CTopBar::IDC_SCENE_STORE;
+    }
+    int Memory() const { return IsRecall() ? 4 : 3; }
+
+    // The memory clicked in the open picker; a store's name prompt answered.
+    void ClickTheMemory(CScenePickerDialog& picker) {
+        if (!IsRecall()) user.Name(QStringLiteral("Stage"));
+        picker.SceneButton(Memory())->click();
+    }
+
+    // The step run to its end, the picker played by the test's script: the
+    // device's memory then is the reference; the device is then as before.
+    void MakeReference() {
+        start = device.Memory();
+        StartConnected();
+        ASSERT_TRUE(Settled());
+        user.Then<CScenePickerDialog>([this](CScenePickerDialog& p) {
+            ClickTheMemory(p);
+            p.CloseButton()->click();
+        });
+        view->TopBar().StateButton(PickerButton())->click();
+        ASSERT_TRUE(user.steps.empty());
+        ASSERT_TRUE(Settled());
+        reference = device.Memory();
+        ASSERT_NE(MemoryDifference(reference, start), "");
+        Restart();
+        device.SetMemory(start);
+        FreshProcess();
+    }
+
+    static CScenePickerDialog* OpenPicker() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* picker = dynamic_cast<CScenePickerDialog*>(w); picker && picker->isVisible())
+                return picker;
+        return nullptr;
+    }
+
+    // The program from its start; once it shows the device's data, the
+    // picker opened from the top bar as the user opens it (no script: the
+    // program's own picker, the window waiting for it), the memory clicked
+    // in it, and after the step's first frames the program ended as the case
+    // says. A close that leaves the program running is ended after the
+    // close's longest wait (and said). The program's exit code.
+    int RunInThePickerAndEnd() {
+        const ctl::ModalScript script = ctl::SetModalScript({});
+        const size_t first = device.FrameCount();
+        QTimer watch;  // at every turn of the event loop, once ended
+        QTimer rescue; // a close that does not end the program
+        rescue.setSingleShot(true);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!view || !Transfer() || !Transfer()->IsShown() || !Transfer()->IsClosing()) return;
+            ++closingLooks;
+            pickerWhileClosing = pickerWhileClosing || (picker && picker->isVisible());
+            for (const QString& words : {Transfer()->Text()->Text(), Transfer()->windowTitle()})
+                if (words != CTransferWindow::ClosingHeading() && !otherWords.contains(words))
+                    otherWords << words;
+        });
+        QObject::connect(&rescue, &QTimer::timeout, [&] {
+            stillRunning = true;
+            if (picker) picker->reject();
+            QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(0, [&] {
+            reachedTransfer =
+                PumpUntil([&] { return view && DataShown(view) && NamesSentBack(first) >= 2; },
+                          20000) &&
+                Settled();
+            if (!reachedTransfer) {
+                app.MainFrame()->close();
+                return;
+            }
+            device.SetReplyDelay(30);
+            Mark();
+            // Runs in the open picker.
+            QTimer::singleShot(0, [&] {
+                picker = OpenPicker();
+                if (!picker) {
+                    ADD_FAILURE() << "no picker open";
+                    QCoreApplication::exit(1);
+                    return;
+                }
+                // The rest of the window waits for the picker: a click on the
+                // top bar's Recall button opens no second one.
+                EXPECT_FALSE(view->isEnabled());
+                CStateButton* other = view->TopBar().StateButton(CTopBar::IDC_SCENE_LOAD);
+                QWindow* window = app.MainFrame()->windowHandle();
+                QTest::mouseClick(
+                    window, Qt::LeftButton, {},
+                    window->mapFromGlobal(other->mapToGlobal(other->rect().center())));
+                EXPECT_EQ(OpenPicker(), picker.data());
+                // A store's name prompt is the test's to answer.
+                ctl::SetModalScript(script);
+                SuspendWorker();
+                ClickTheMemory(*picker);
+                ResumeWorker();
+                reachedTransfer = PumpUntil(
+                    [&] { return WithoutStatus(SinceMark()).size() >= writesBeforeSignal; });
+                signalledMidway = reachedTransfer && SessionSeam(view->Session()).QueuedCount() > 0;
+                watch.start(0);
+                rescue.start(static_cast<int>(kCloseEndsWithinMs));
+                sinceSignal.start();
+                EndProgram(GetParam().ending, app);
+            });
+            view->TopBar().StateButton(PickerButton())->click();
+        });
+        char name[] = "lumara";
+        char* argv[] = {name, nullptr};
+        const int exitCode = app.Run(1, argv);
+        msToExit = sinceSignal.elapsed();
+        watch.stop();
+        rescue.stop();
+        ShellTest::view = view = nullptr;
+        ctl::SetModalScript(script);
+        return exitCode;
+    }
+
+    QPointer<CScenePickerDialog> picker;
+    int closingLooks = 0;            // turns of the close's wait with "Closing" shown
+    bool pickerWhileClosing = false; // the picker still shown then
+    QStringList otherWords;          // headings and titles other than "Closing" then
+    bool stillRunning = false;       // the close did not end the program
+};
+
+TEST_P(PickerStepTest, TheCloseEndsThePickerAndTheDeviceTakesTheWholeStep) {
+    Watchdog watchdog(150);
+    ASSERT_NO_FATAL_FAILURE(MakeReference());
+    const int exitCode = RunInThePickerAndEnd();
+    ASSERT_TRUE(reachedTransfer);
+    EXPECT_TRUE(signalledMidway);
+    EXPECT_FALSE(stillRunning) << "the program still ran " << kCloseEndsWithinMs
+                               << " ms after it was closed";
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GT(closingLooks, 0);
+    EXPECT_FALSE(pickerWhileClosing) << "the picker stayed open over the close";
+    EXPECT_EQ(otherWords.join(QLatin1Char('|')).toStdString(), "");
+    EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+    EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+    EXPECT_TRUE(NoteGone());
+}
+
+std::vector<PickerCase> PickerCases() {
+    std::vector<PickerCase> cases;
+    for (PickerStep step : {PickerStep::Recall, PickerStep::Store})
+        for (Ending ending :
+             {Ending::CloseButton, Ending::WindowClose, Ending::Sigterm, Ending::Sigint})
+            cases.push_back({step, ending});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, PickerStepTest, ::testing::ValuesIn(PickerCases()),
+                         [](const ::testing::TestParamInfo<PickerCase>& info) {
+                             return std::string(PickerStepName(info.param.step)) + "At" +
+                                    EndingName(info.param.ending);
+                         });
 
 // A link too slow for the close's bound: the program ends with the load cut
 // short and keeps its note; the next start shows the file's data, and its
