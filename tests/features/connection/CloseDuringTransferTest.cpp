@@ -20,6 +20,8 @@
 #include <QThread>
 #include <QWindow>
 
+#include <atomic>
+
 namespace {
 
 // How the program is ended: from outside, by the window manager's close, or
@@ -79,7 +81,11 @@ void EndProgram(Ending e, CLumaraApp& app) {
 constexpr qint64 kCloseEndsWithinMs = 20000 + 10000;
 
 // Neither the link nor the close's bound ends a close within a minute: only
-// what the test does to end it can end it within kCloseEndsWithinMs.
+// the device's taking the rest, or what the test does to end the close, ends
+// it within kCloseEndsWithinMs. A loaded machine outruns both now and then
+// (a reply a second late is sent again on a new connection, which the device
+// then takes twice; the bound is twice the frames left at the device's pace
+// and a second), which their own tests test.
 void HoldTheCloseAMinute(LinkTimings& t) {
     t.netReceiveTimeout = 60000;
     t.netReplyLimit = 60000;
@@ -232,6 +238,7 @@ std::vector<TransferCase> WholeTransferTest::Cases() {
 // the close waits, the transfer window's heading says "Closing".
 TEST_P(WholeTransferTest, ReachesTheDeviceWholeBeforeTheProgramEnds) {
     Watchdog watchdog(90);
+    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
     const TransferCase& c = GetParam();
     int closingLooks = 0; // turns of the close's wait with the transfer window shown
     QStringList headings; // what its heading said then, other than "Closing"
@@ -297,6 +304,7 @@ protected:
 // typed value, not one of the steps.
 TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeTheProgramEnds) {
     Watchdog watchdog(60);
+    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
     constexpr size_t kBand1Freq = kOutputBlockOffset;
     bool transferWindowShown = false;
     QTimer watch;
@@ -351,6 +359,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, EndingDuringTransferTest,
 TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadDoes) {
     Watchdog watchdog(120);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
     std::vector<int> positions; // the bar while the close waits
     int closingLooks = 0;       // of those, how many said the program is closing
     bool closingBeforeSignal = true;
@@ -531,12 +540,22 @@ protected:
         return nullptr;
     }
 
+    // The device, on its side, holds the answer to the step's frame it has
+    // just taken until the close has begun (or a minute has passed): the
+    // program is ended midway through the step on cue, however loaded the
+    // machine.
+    void HoldTheAnswerUntilTheClose() {
+        heldMidway = true;
+        for (int ms = 0; !closeBegun && ms < 60000; ++ms)
+            QThread::msleep(1);
+    }
+
     // The program from its start; once it shows the device's data, the
     // picker opened from the top bar as the user opens it (no script: the
     // program's own picker, the window waiting for it), the memory clicked
-    // in it, and after the step's first frames the program ended as the case
-    // says. A close that leaves the program running is ended after the
-    // close's longest wait (and said). The program's exit code.
+    // in it, and once the device holds the step's fifth frame the program
+    // ended as the case says. A close that leaves the program running is
+    // ended after the close's longest wait (and said). The exit code.
     int RunInThePickerAndEnd() {
         const ctl::ModalScript script = ctl::SetModalScript({});
         const size_t first = device.FrameCount();
@@ -544,6 +563,7 @@ protected:
         QTimer rescue; // a close that does not end the program
         rescue.setSingleShot(true);
         QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (view && Seam(view->Session()).CloseWait().IsClosing()) closeBegun = true;
             if (!view || !Transfer() || !Transfer()->IsShown() || !Transfer()->IsClosing()) return;
             ++closingLooks;
             pickerWhileClosing = pickerWhileClosing || (picker && picker->isVisible());
@@ -553,6 +573,7 @@ protected:
         });
         QObject::connect(&rescue, &QTimer::timeout, [&] {
             stillRunning = true;
+            closeBegun = true;
             if (picker) picker->reject();
             QCoreApplication::exit(0);
         });
@@ -586,11 +607,12 @@ protected:
                 EXPECT_EQ(OpenPicker(), picker.data());
                 // A store's name prompt is the test's to answer.
                 ctl::SetModalScript(script);
+                device.WhenFramesTaken(static_cast<int>(writesBeforeSignal),
+                                       [this] { HoldTheAnswerUntilTheClose(); });
                 SuspendWorker();
                 ClickTheMemory(*picker);
                 ResumeWorker();
-                reachedTransfer = PumpUntil(
-                    [&] { return WithoutStatus(SinceMark()).size() >= writesBeforeSignal; });
+                reachedTransfer = PumpUntil([&] { return heldMidway.load(); }, 20000);
                 signalledMidway = reachedTransfer && SessionSeam(view->Session()).QueuedCount() > 0;
                 watch.start(0);
                 rescue.start(static_cast<int>(kCloseEndsWithinMs));
@@ -603,6 +625,8 @@ protected:
         char* argv[] = {name, nullptr};
         const int exitCode = app.Run(1, argv);
         msToExit = sinceSignal.elapsed();
+        closeBegun = true;
+        device.WhenFramesTaken(-1, {});
         watch.stop();
         rescue.stop();
         ShellTest::view = view = nullptr;
@@ -611,15 +635,18 @@ protected:
     }
 
     QPointer<CScenePickerDialog> picker;
-    int closingLooks = 0;            // turns of the close's wait with "Closing" shown
-    bool pickerWhileClosing = false; // the picker still shown then
-    QStringList otherWords;          // headings and titles other than "Closing" then
-    bool stillRunning = false;       // the close did not end the program
+    std::atomic<bool> heldMidway{false}; // the device holds the answer to a frame of the step
+    std::atomic<bool> closeBegun{false}; // and lets it go from then on
+    int closingLooks = 0;                // turns of the close's wait with "Closing" shown
+    bool pickerWhileClosing = false;     // the picker still shown then
+    QStringList otherWords;              // headings and titles other than "Closing" then
+    bool stillRunning = false;           // the close did not end the program
 };
 
 TEST_P(PickerStepTest, TheCloseEndsThePickerAndTheDeviceTakesTheWholeStep) {
     Watchdog watchdog(150);
     ASSERT_NO_FATAL_FAILURE(MakeReference());
+    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
     const int exitCode = RunInThePickerAndEnd();
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
