@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "controls/ControlNotify.h"
+#include "controls/ModalDialog.h"
 #include "features/connection/LinkMonitorWindow.h"
 #include "features/connection/TransferWindow.h"
 #include "files/LumaraDoc.h"
@@ -111,7 +112,7 @@ void CLumaraView::OnInitialUpdate() {
         [this] {
             const NoteOfLastRun last =
                 m_Session.TakeNoteOfLastRun([this] { m_Presets.ShowLoadedWholeDevice(); });
-            if (!last.said.empty()) m_Connection.SayNoteRefused(last.said);
+            if (!last.said.empty()) m_Connection.SayAtStart(last.said);
         },
         Qt::QueuedConnection);
 }
@@ -259,6 +260,8 @@ void CLumaraView::OnCloseButton() {
         return;
     }
     m_Closing = 1;
+    // A dialog open beside the close (the scene picker) ends with it.
+    ctl::EndDialogsBesideClose();
     // The link ends first, while its windows still show how far the device has got.
     m_Connection.ShutDown(true);
     DestroyOwnedWindows();

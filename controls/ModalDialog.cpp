@@ -4,8 +4,12 @@
 #include "platform/UiGlobals.h"
 
 #include <QDialog>
+#include <QEventLoop>
+#include <QVariant>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace ctl {
 
@@ -15,6 +19,17 @@ ModalScript& Script() {
     static ModalScript script; // UI thread only
     return script;
 }
+
+// The dialogs RunModalBesideClose runs, the innermost last. UI thread only.
+std::vector<QPointer<QDialog>>& BesideClose() {
+    static std::vector<QPointer<QDialog>> open;
+    return open;
+}
+
+// How many holders keep a widget disabled, and whether it was enabled on its
+// own before the first: kept with the widget, so that they go with it.
+constexpr char kHolds[] = "lumaraDisabledHolds";
+constexpr char kEnabledBefore[] = "lumaraEnabledBeforeHolds";
 
 } // namespace
 
@@ -28,6 +43,59 @@ int RunModal(QDialog& dialog) {
     script(dialog);
     if (dialog.isVisible()) dialog.reject();
     return dialog.result();
+}
+
+int RunModalBesideClose(QDialog& dialog, QWidget& rest) {
+    const QPointer<QDialog> guard(&dialog);
+    BesideClose().push_back(guard);
+    int result = QDialog::Rejected;
+    if (Script()) {
+        result = RunModal(dialog);
+    } else {
+        DisabledHold waits;
+        waits.Hold(&rest);
+        QEventLoop loop;
+        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+        dialog.setWindowModality(Qt::NonModal);
+        dialog.setResult(QDialog::Rejected);
+        dialog.show();
+        if (guard && dialog.isVisible()) loop.exec(QEventLoop::DialogExec);
+        if (guard) result = dialog.result();
+    }
+    auto& open = BesideClose();
+    const QDialog* const ran = &dialog; // compared, never used: it may be gone
+    open.erase(std::remove_if(open.begin(), open.end(),
+                              [ran](const QPointer<QDialog>& d) { return !d || d.data() == ran; }),
+               open.end());
+    return result;
+}
+
+void EndDialogsBesideClose() {
+    const std::vector<QPointer<QDialog>> open = BesideClose();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (*it && (*it)->isVisible()) (*it)->reject();
+}
+
+void DisabledHold::Hold(QWidget* widget) {
+    if (widget == m_Widget) return;
+    Release();
+    if (!widget) return;
+    const int holds = widget->property(kHolds).toInt();
+    if (holds == 0)
+        widget->setProperty(kEnabledBefore, !widget->testAttribute(Qt::WA_ForceDisabled));
+    widget->setProperty(kHolds, holds + 1);
+    widget->setEnabled(false);
+    m_Widget = widget;
+}
+
+void DisabledHold::Release() {
+    QWidget* widget = m_Widget;
+    m_Widget.clear();
+    if (!widget) return;
+    const int holds = widget->property(kHolds).toInt() - 1;
+    widget->setProperty(kHolds, std::max(holds, 0));
+    if (holds <= 0) widget->setEnabled(widget->property(kEnabledBefore).toBool());
 }
 
 ModalScript SetModalScript(ModalScript script) {

@@ -7,7 +7,9 @@
 
 #include "platform/DialogUnits.h"
 
+#include <QPointer>
 #include <QSize>
+#include <QWidget>
 
 #include <functional>
 
@@ -19,6 +21,39 @@ using ModalScript = std::function<void(QDialog&)>;
 
 // The dialog's result: QDialog::Accepted or Rejected, or what done() was given.
 int RunModal(QDialog& dialog);
+
+// Runs a dialog the rest of the window waits for while the window stays
+// open to the program's close: rest (the main view) is disabled meanwhile, so
+// that only a button that works in a disabled window (the top bar's close)
+// takes input there, and the window manager's close still reaches the
+// window, which Qt's modality would block. A dialog that starts transfers
+// runs so (the scene picker), since the close must be able to end them; the
+// close ends it first (EndDialogsBesideClose). The result as RunModal's.
+int RunModalBesideClose(QDialog& dialog, QWidget& rest);
+
+// Ends every dialog RunModalBesideClose runs, the innermost first, rejected:
+// the program's close ends them before it waits for the device.
+void EndDialogsBesideClose();
+
+// Keeps a widget disabled while it is held, by any number of holders: the
+// main view waits for a transfer and for a dialog run beside the close alike,
+// and takes input again only once nothing holds it (it is then enabled as it
+// was before the first hold). A holder holds one widget at a time.
+class DisabledHold {
+public:
+    DisabledHold() = default;
+    ~DisabledHold() { Release(); }
+    DisabledHold(const DisabledHold&) = delete;
+    DisabledHold& operator=(const DisabledHold&) = delete;
+
+    // Holds widget (null: none), letting go of one held before.
+    void Hold(QWidget* widget);
+    void Release();
+    QWidget* Held() const { return m_Widget; }
+
+private:
+    QPointer<QWidget> m_Widget;
+};
 
 // Installs a script (empty: the user again); returns the previous one.
 ModalScript SetModalScript(ModalScript script);

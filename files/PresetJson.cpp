@@ -21,6 +21,11 @@
 
 namespace {
 
+// The words a refusal gives besides the file's own names and values, in the
+// language shown, as the reasons the system gives are.
+const BiText kOutOfMemoryText{"内存不足", "Out of memory"};
+const BiText kRootText{"（根）", "(root)"};
+
 // ---------------------------------------------------------------------------
 // Header layout: keys in file order and the record member each one fills
 // ---------------------------------------------------------------------------
@@ -503,12 +508,16 @@ std::string CPresetJson::ErrorText() const {
          {"文件的场景类型不符。",
           "The file holds the other kind of presets (one preset / whole device)."}},
     };
-    for (const Text& t : texts) {
-        if (t.code != m_Error) continue;
-        std::string text = t.text.Pick();
-        if (!m_ErrorDetail.empty()) text += " " + m_ErrorDetail;
+    // Damaged text names the byte where the damage is found, in a sentence of its own.
+    if (m_Error == PresetFileError::NotJson && !m_ErrorDetail.empty()) {
+        static const BiText damagedAt{"文件在第 %s 字节处已损坏。",
+                                      "The file is damaged at byte %s."};
+        char text[128];
+        std::snprintf(text, sizeof text, damagedAt.Pick(), m_ErrorDetail.c_str());
         return text;
     }
+    for (const Text& t : texts)
+        if (t.code == m_Error) return WithReason(t.text.Pick(), m_ErrorDetail);
     return {};
 }
 
@@ -531,7 +540,7 @@ bool CPresetJson::Write(Kind kind, std::string& fileBytes) {
     m_Header.uploadTime = LocalTimeText();
 
     std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_CreateObject(), cJSON_Delete);
-    if (!root) return Fail(PresetFileError::CannotWrite, "out of memory");
+    if (!root) return Fail(PresetFileError::CannotWrite, kOutOfMemoryText.Pick());
     TreeBuilder b;
     b.Header(root.get(), m_Header);
     if (kind == Kind::Single) {
@@ -547,10 +556,10 @@ bool CPresetJson::Write(Kind kind, std::string& fileBytes) {
             for (int k = 0; k < kCompletePresetCount; ++k)
                 b.AddPresetData(data, *snapshot, k);
     }
-    if (!b.ok) return Fail(PresetFileError::CannotWrite, "out of memory");
+    if (!b.ok) return Fail(PresetFileError::CannotWrite, kOutOfMemoryText.Pick());
 
     std::unique_ptr<char, void (*)(void*)> text(cJSON_Print(root.get()), cJSON_free);
-    if (!text) return Fail(PresetFileError::CannotWrite, "out of memory");
+    if (!text) return Fail(PresetFileError::CannotWrite, kOutOfMemoryText.Pick());
     fileBytes.assign(text.get());
     Scramble(fileBytes);
     return true;
@@ -685,7 +694,7 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
     while (length > 0 && isBlank(text[length - 1]))
         --length;
     text.append(kSpareZeros, '\0');
-    const auto at = [](size_t offset) { return "at byte " + std::to_string(offset); };
+    const auto at = [](size_t offset) { return std::to_string(offset); };
     // Zero bytes may only trail the text: inside a string cJSON would cut it short.
     if (const void* zero = std::memchr(text.data(), '\0', length))
         return Fail(PresetFileError::NotJson,
@@ -700,7 +709,7 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
     // Only blanks may follow the root value; anything else means damage.
     for (size_t p = stop; p < length; ++p)
         if (!isBlank(text[p])) return Fail(PresetFileError::NotJson, at(p));
-    if (!cJSON_IsObject(root.get())) return Fail(PresetFileError::WrongType, "(root)");
+    if (!cJSON_IsObject(root.get())) return Fail(PresetFileError::WrongType, kRootText.Pick());
 
     PresetFileParser parser;
     PresetFileHeader header;

@@ -113,7 +113,8 @@ public:
     PresetFileError Error() const { return m_Error; }
     // Why the last operation failed, in the language of g_LanguageFlag (UTF-8).
     std::string ErrorText() const;
-    // The member or value concerned, e.g. data.output.output[3][17].
+    // The member or value concerned, e.g. data.output.output[3][17]; for
+    // damaged text the byte where the damage was found, e.g. 61.
     const std::string& ErrorDetail() const { return m_ErrorDetail; }
 
 private:

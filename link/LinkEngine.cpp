@@ -33,5 +33,9 @@ void CLinkEngine::Say(const char* text, SayCaption caption, SayClose close) {
 }
 
 void CLinkEngine::ShowConnectionFailure() {
-    Say(g_ConnectionKind.load() == kLinkNetwork ? g_NetFailText.Pick() : usb.UsbFailureText());
+    Say(ConnectionFailureText());
+}
+
+const char* CLinkEngine::ConnectionFailureText() const {
+    return g_ConnectionKind.load() == kLinkNetwork ? g_NetFailText.Pick() : usb.UsbFailureText();
 }

@@ -42,6 +42,8 @@ public:
              SayClose close = SayClose::ByItself);
     // The failure text of the current connection kind.
     void ShowConnectionFailure();
+    // Its words, for the link that is open now (or was last opened).
+    const char* ConnectionFailureText() const;
 
     CPresetModel& model;
     IViewNotify& notify;

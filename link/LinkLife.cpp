@@ -33,8 +33,11 @@ void CLinkLife::OnLinkLost() {
     }
     const int kind = g_ConnectionKind.load();
     const bool restart = IsRestartingAfterReset();
-    if (!restart) e_.ShowConnectionFailure();
+    // Said once the link is closed, so that the window behind the message
+    // shows the device not connected; the words are the closed link's.
+    const char* const failure = e_.ConnectionFailureText();
     closer_.CloseCurrentLink();
+    if (!restart) e_.Say(failure);
     if (restart)
         opener_.ReopenWhileRestarting(
             kind, [this] { return !closeWait_.IsClosing() && IsRestartingAfterReset(); });

@@ -17,9 +17,13 @@
 namespace {
 
 const BiText kNoStateHomeText{
-    "没有保存程序状态的文件夹（XDG_STATE_HOME 和 HOME 都未设置），不保存未完成传输的记录。",
-    "There is no folder for the program's state (neither XDG_STATE_HOME nor HOME is set): no "
-    "note of unfinished work is kept."};
+    "没有保存程序状态的文件夹（XDG_STATE_HOME 和 HOME "
+    "都没有指定文件夹），无法保存未完成传输的记录。",
+    "There is no folder for the program's state (neither XDG_STATE_HOME nor HOME names one): no "
+    "note of unfinished work can be kept."};
+// Above the lines of notes not taken.
+const BiText kNotTakenText{"未完成传输的记录无法使用：",
+                           "The note of unfinished work could not be used:"};
 // What the start says of the places, in the language the program shows.
 const BiText kALinkText{"是链接", "a link"};
 const BiText kAFolderText{"是文件夹", "a folder"};
@@ -147,7 +151,7 @@ void CNoteKeeper::Hold(int place, int lock) {
                                             failed_);
 }
 
-bool CNoteKeeper::Claim(std::string* said, bool late) {
+bool CNoteKeeper::Claim(std::string* said, std::string* notTaken, bool late) {
     if (!MakeNoteFolders(folder_)) {
         if (!late)
             AddLine(said,
@@ -166,9 +170,10 @@ bool CNoteKeeper::Claim(std::string* said, bool late) {
         switch (lock.state) {
         case Lock::Unusable:
             if (!late)
-                AddLine(said, LockPath(folder_, k) + ": " + lock.why + kNotLockText.Pick() +
-                                  (hasNote ? kTheNoteText.Pick() + note + kLeftThereText.Pick()
-                                           : kPlaceUnusedText.Pick()));
+                AddLine(hasNote ? notTaken : said,
+                        LockPath(folder_, k) + ": " + lock.why + kNotLockText.Pick() +
+                            (hasNote ? kTheNoteText.Pick() + note + kLeftThereText.Pick()
+                                     : kPlaceUnusedText.Pick()));
             continue;
         case Lock::Held:
             continue;
@@ -210,8 +215,8 @@ bool CNoteKeeper::Claim(std::string* said, bool late) {
 bool CNoteKeeper::ClaimLate() {
     if (writer_) return true;
     if (!started_ || stopped_ || folder_.empty()) return false;
-    std::string said;
-    return Claim(&said, true);
+    std::string said, notTaken;
+    return Claim(&said, &notTaken, true);
 }
 
 CNoteKeeper::Found CNoteKeeper::Start() {
@@ -222,7 +227,15 @@ CNoteKeeper::Found CNoteKeeper::Start() {
         if (noHome_) found.said = kNoStateHomeText.Pick();
         return found;
     }
-    if (!Claim(&found.said)) return found;
+    std::string notTaken;
+    // Each line as it is true: the heading only over notes not taken.
+    const auto say = [&found, &notTaken] {
+        if (!notTaken.empty()) AddLine(&found.said, kNotTakenText.Pick() + ("\n" + notTaken));
+    };
+    if (!Claim(&found.said, &notTaken)) {
+        say();
+        return found;
+    }
     BacklogNote note;
     std::string why;
     switch (ReadNote(NotePath(folder_, place_), &note, &why)) {
@@ -230,7 +243,7 @@ CNoteKeeper::Found CNoteKeeper::Start() {
         break;
     case NoteRead::SetAside:
     case NoteRead::Unreadable:
-        AddLine(&found.said, why);
+        AddLine(&notTaken, why);
         break;
     case NoteRead::Taken:
         // On disk as it is: the same note is not written again.
@@ -240,6 +253,7 @@ CNoteKeeper::Found CNoteKeeper::Start() {
         found.note = std::move(note);
         break;
     }
+    say();
     return found;
 }
 

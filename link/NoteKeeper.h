@@ -45,7 +45,12 @@ public:
     // What the start found.
     struct Found {
         std::optional<BacklogNote> note; // the note an ended copy left at this copy's place
-        std::string said; // what to say once: a note set aside, a lock file that is none, no place
+        // What to say once, each line whole: why no note can be kept (no
+        // folder, every place held, a folder it cannot write in), a lock file
+        // that is none, and under "The note of unfinished work could not be
+        // used:" each note not taken (set aside, or beside a lock file that
+        // is none).
+        std::string said;
     };
     // Once: this copy claims its place (one that holds an ended copy's note
     // first, else the first free one) and takes the note there, which stays
@@ -85,8 +90,9 @@ public:
 
 private:
     // Takes a place: its lock held, its place number set. Lines to say go to
-    // *said. late: only a free place without a note, quietly.
-    bool Claim(std::string* said, bool late = false);
+    // *said, those of a note not taken to *notTaken. late: only a free place
+    // without a note, quietly.
+    bool Claim(std::string* said, std::string* notTaken, bool late = false);
     void Hold(int place, int lock);
 
     CNoteWriter::SettledCall settled_;

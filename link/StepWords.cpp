@@ -1,5 +1,6 @@
 #include "link/StepWords.h"
 
+#include "model/DeviceRecords.h"
 #include "model/Globals.h"
 
 #include <algorithm>
@@ -14,10 +15,12 @@ const BiText kMutingStepText{"上次关闭主音量的操作没有完成。",
 const BiText kPresetLoadText{"上次发送到设备的场景文件没有完成。", "A preset load was cut short."};
 const BiText kWholeDeviceText{"上次发送到设备的整机场景没有完成。",
                               "A whole-device file load was cut short."};
-const BiText kSceneStoreText{"上次存储到设备第%d组机器预置场景没有完成。",
-                             "Storing memory %d was cut short."};
-const BiText kRecallText{"上次调用第%d组机器预置场景没有完成。",
-                         "Recalling memory %d was cut short."};
+// A stored preset is named as the scene picker shows it: "场景3" and
+// "memory 3", with its name where the window holds one (MemoryWords).
+const BiText kSceneStoreText{"上次存储%s没有完成。", "Storing %s was cut short."};
+const BiText kRecallText{"上次调用%s没有完成。", "Recalling %s was cut short."};
+const BiText kMemoryText{"场景%d", "memory %d"};
+const BiText kMemoryNamedText{"场景%d（%s）", "memory %d (%s)"};
 const BiText kLockResetText{"上次预置锁定的输出复位没有完成。",
                             "The preset lock's reset of the outputs was cut short."};
 const BiText kOutputEqResetText{"上次输出 %d 的均衡复位没有完成。",
@@ -35,7 +38,7 @@ const BiText kInputBypassText{"上次输入 %d 的全部直通没有完成。",
 const BiText kMasterBackText{"主音量开关已恢复原来的状态。",
                              "Its master is switched back as it was."};
 const BiText kNotRecalledText{
-    "第%d组预置场景没有被调用：设备保留它现有的数据，即窗口显示的数据。",
+    "场景%d没有被调用：设备保留它现有的数据，即窗口显示的数据。",
     "Memory %d was not recalled: the device keeps the data it has, which the window shows."};
 const BiText kSentElsewhereText{
     "按您的选择，它已发送到另一台设备：此设备保留中断时的数据。",
@@ -98,6 +101,27 @@ std::string WithText(const BiText& text, const std::string& value) {
     return out;
 }
 
+// Stored preset n as the picker shows it: its number, and its name as the
+// window holds it now (the name a store writes, or the device's as read on
+// this run's link); without one, the number alone, as the picker shows a
+// memory it knows no name of.
+std::string MemoryWords(int n) {
+    const std::string name = g_DeviceRecords.StoredPresetName(n);
+    char out[128];
+    if (name.empty())
+        std::snprintf(out, sizeof out, kMemoryText.Pick(), n);
+    else
+        std::snprintf(out, sizeof out, kMemoryNamedText.Pick(), n, name.c_str());
+    return out;
+}
+
+std::string WithMemory(const BiText& text, int n) {
+    const std::string memory = MemoryWords(n);
+    char out[256];
+    std::snprintf(out, sizeof out, text.Pick(), memory.c_str());
+    return out;
+}
+
 // Two sentences: a space between them in English, none in Chinese.
 std::string Then(const std::string& a, const std::string& b) {
     return a + (g_LanguageFlag.load() ? "" : " ") + b;
@@ -128,9 +152,9 @@ std::string CutStepText(const StepName& step) {
     case TransferKind::WholeDevice:
         return kWholeDeviceText.Pick();
     case TransferKind::SceneStore:
-        return WithNumber(kSceneStoreText, step.scene);
+        return WithMemory(kSceneStoreText, step.scene);
     case TransferKind::Recall:
-        return WithNumber(kRecallText, step.scene);
+        return WithMemory(kRecallText, step.scene);
     case TransferKind::None:
         break;
     }

@@ -11,7 +11,12 @@
 
 // "A preset load was cut short.", "The Reset EQ of output 3 was cut short."
 // and the like; the window's data changed without a step of its own (an
-// edit made without a link) is "Settings were changed while offline.".
+// edit made without a link) is "Settings were changed while offline.". A
+// store or a recall names its stored preset as the scene picker does, by its
+// number and the name the window holds for it when the words are made
+// ("Recalling memory 4 (Stage) was cut short."): the note keeps the number
+// only, and the window holds the name a store writes and, once the device's
+// data is read, the device's; without a name, the number alone.
 std::string CutStepText(const StepName& step);
 
 // The step that muted a master: as CutStepText names it, or, for one

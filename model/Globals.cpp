@@ -82,6 +82,17 @@ const BiText g_CharInvalidText{"字符无效!", "Invalid characters!"};
 const BiText g_CustomNameText{"自定义", "Custom"};
 const BiText g_CannotOpenFileText{"无法打开文件。", "The file cannot be opened."};
 
+std::string WithReason(const std::string& text, const std::string& reason) {
+    if (text.empty() || reason.empty()) return text + reason;
+    static const char* const kFullWidthMarks[] = {"。", "，", "；", "：", "！", "？", "）"};
+    for (const char* mark : kFullWidthMarks) {
+        const std::string m(mark);
+        if (text.size() >= m.size() && text.compare(text.size() - m.size(), m.size(), m) == 0)
+            return text + reason;
+    }
+    return text + (text.back() == '\n' ? "" : " ") + reason;
+}
+
 const char* const g_ProductTitle = "Quellmark";
 const char* const g_ModelName = "Quellmark";
 const char* const g_CaptionKey = "m_S_Caption";

@@ -151,6 +151,11 @@ extern const BiText g_CustomNameText;
 // A file the user named could not be read; the reason follows it.
 extern const BiText g_CannotOpenFileText;
 
+// A reason after the text it explains ("The file cannot be opened." and
+// why): a space between them, none after a full-width mark, after which
+// Chinese text is never spaced. Either may be empty.
+std::string WithReason(const std::string& text, const std::string& reason);
+
 extern const char* const g_ProductTitle;
 extern const char* const g_ModelName;
 extern const char* const g_CaptionKey;

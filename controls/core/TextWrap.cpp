@@ -67,6 +67,25 @@ Rank RankBetween(char32_t prev, char32_t next) {
     return kAnywhere;
 }
 
+// A path's names stay whole: inside a run that holds a '/', a line breaks
+// after a '/' only, not after a '-' of a name ("unfinished-transfer.lock").
+void KeepPathNamesWhole(std::u32string_view text, std::vector<Rank>& rank) {
+    const auto inRun = [](char32_t c) { return IsHalfWidth(c) && !IsSpace(c); };
+    for (size_t start = 0; start < text.size();) {
+        if (!inRun(text[start])) {
+            ++start;
+            continue;
+        }
+        size_t end = start;
+        while (end < text.size() && inRun(text[end]))
+            ++end;
+        if (text.substr(start, end - start).find(U'/') != std::u32string_view::npos)
+            for (size_t i = start + 1; i < end; ++i)
+                if (text[i - 1] == U'-') rank[i] = kAnywhere;
+        start = end;
+    }
+}
+
 std::u32string_view TrimEnd(std::u32string_view s) {
     while (!s.empty() && IsSpace(s.back()))
         s.remove_suffix(1);
@@ -174,6 +193,7 @@ std::vector<std::u32string> WrapLines(std::u32string_view text, int width, const
         p.rank.assign(p.text.size(), kNever);
         for (size_t i = 1; i < p.text.size(); ++i)
             p.rank[i] = RankBetween(p.text[i - 1], p.text[i]);
+        KeepPathNamesWhole(p.text, p.rank);
         for (std::u32string& line : Filler(p).Run())
             lines.push_back(std::move(line));
         if (end == std::u32string_view::npos) break;

@@ -7,10 +7,10 @@
 // Only a piece that cannot fit on a line at all breaks inside: a clause
 // between its Chinese characters (never before a closing mark or after an
 // opening one) and around a run of Latin letters, digits and path characters,
-// which stays whole; such a run (a path, a long word) then after its '/' or
-// '-', and as a last resort between any two characters. Such a piece starts
-// on the next line too, unless going on where the line stands takes fewer
-// lines.
+// which stays whole; such a run then after its '/' (a path, whose names stay
+// whole) or its '-' (a long word), and as a last resort between any two
+// characters. Such a piece starts on the next line too, unless going on
+// where the line stands takes fewer lines.
 #pragma once
 
 #include <functional>

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sstream>
 
 namespace {
 
@@ -65,8 +66,6 @@ const BiText kOtherVersionText{"\n此设备的版本不同，可能是另一台�
 const BiText kOtherBothText{"\n此设备的连接方式和版本都不同，可能是另一台设备！",
                             "\nThis device is reached another way and reports another version: it "
                             "may be another device."};
-const BiText kNoteRefusedText{"未完成传输的记录无法使用：\n%s",
-                              "The note of unfinished work could not be used:\n%s"};
 const BiText kNoteLateText{
     "未完成传输的记录在 %d 秒内没有写入磁盘，传输正在等待它。\n是否不等记录，继续传输？\n"
     "（是：传输继续，如果现在中断，下次启动时将不知道它；否：等待磁盘）",
@@ -332,16 +331,13 @@ std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& questio
     return CutStepText(step) + OriginText(question) + master + ask.Pick();
 }
 
-std::string CConnectionFeature::NoteRefusedText(const std::string& why) {
-    return Format(kNoteRefusedText.Pick(), why);
-}
-
-void CConnectionFeature::SayNoteRefused(const std::string& why) {
-    std::fprintf(stderr, "lumara: %s\n", why.c_str());
+void CConnectionFeature::SayAtStart(const std::string& said) {
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);)
+        std::fprintf(stderr, "lumara: %s\n", line.c_str());
     // The window's first message of this start, once the window is up.
-    const std::string text = NoteRefusedText(why);
     QTimer::singleShot(0, m_Controls.connectButton,
-                       [this, text] { Say(text.c_str(), SayCaption::Warning, SayClose::ByUser); });
+                       [this, said] { Say(said.c_str(), SayCaption::Warning, SayClose::ByUser); });
 }
 
 QuestionAnswer CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& question) {

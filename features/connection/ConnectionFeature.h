@@ -183,11 +183,10 @@ public:
     QuestionAnswer AskToSendUnsentChanges(const UnsentQuestion& question) override;
     // The question's text in the window's language.
     static std::string UnsentQuestionText(const UnsentQuestion& question);
-    // What the window says of a note it could not use, in its language.
-    static std::string NoteRefusedText(const std::string& why);
-    // The note an earlier run left could not be used: said on stderr and in
-    // the window's first message.
-    void SayNoteRefused(const std::string& why);
+    // What the start found of the note's place and of a note an earlier run
+    // left (its lines whole, in the window's language: NoteKeeper.h): said on
+    // stderr and in the window's first message.
+    void SayAtStart(const std::string& said);
     void SayRefusedTexts(const TextFieldErrors& refused) override;
     // A transfer waits for its note past the gate's time: YES lets it go on
     // without it; NO, Esc and the box's close keep it waiting. The box goes

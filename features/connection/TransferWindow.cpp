@@ -76,7 +76,6 @@ CTransferWindow::CTransferWindow(QWidget* owner)
 
 CTransferWindow::~CTransferWindow() {
     TheSink().Detach(m_Progress);
-    if (m_Disabled) m_Disabled->setEnabled(true);
 }
 
 QString CTransferWindow::EndText() {
@@ -118,8 +117,7 @@ QRect CTransferWindow::ClosingTextRect() {
 void CTransferWindow::ShowClosing() {
     m_Closing = true;
     // The heading over the bar said what the transfer does; now it is the close's.
-    SetLine(ClosingHeading());
-    setWindowTitle(ClosingHeading());
+    ShowHeading();
     FitLineBelow();
 }
 
@@ -128,7 +126,7 @@ void CTransferWindow::ShowWaitingForDisk(bool waiting) {
     m_WaitingForDisk = waiting;
     // A step without a window of its own (Reset EQ) shows this one while it waits.
     if (waiting && !IsShown()) ShowTransfer(0);
-    if (!m_Closing) ShowHeading();
+    ShowHeading();
     FitLineBelow();
 }
 
@@ -140,7 +138,12 @@ void CTransferWindow::FitLineBelow() {
 
 void CTransferWindow::ShowHeading() {
     const bool cn = g_LanguageFlag.load() != 0;
-    if (m_WaitingForDisk) {
+    if (m_Closing) {
+        // A transfer of several parts shows the window again for each: once
+        // the program is closing, that is what it says.
+        SetLine(ClosingHeading());
+        setWindowTitle(ClosingHeading());
+    } else if (m_WaitingForDisk) {
         SetLine(WaitingHeading());
         setWindowTitle(WaitingHeading());
     } else if (m_LongCommand) {
@@ -166,10 +169,7 @@ void CTransferWindow::ShowTransfer(int fromDialog) {
         disable = parentWidget();
     else if (fromDialog == 1)
         disable = m_LongCommand && AdvancedDialog() ? AdvancedDialog() : m_PresetDialog.data();
-    if (disable) {
-        disable->setEnabled(false);
-        m_Disabled = disable;
-    }
+    if (disable) m_Disabled.Hold(disable);
 
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // Centred over the owner's window (the screen when there is none).
@@ -190,8 +190,7 @@ void CTransferWindow::StopTimer() {
 
 void CTransferWindow::HideTransfer() {
     StopTimer();
-    if (m_Disabled) m_Disabled->setEnabled(true);
-    m_Disabled.clear();
+    m_Disabled.Release();
     m_FromDialog = 0;
     m_LongCommand = 0;
     m_Blink = 0;
@@ -214,8 +213,7 @@ void CTransferWindow::SetFactoryMode() {
 void CTransferWindow::Close() {
     StopTimer();
     TheSink().Detach(m_Progress);
-    if (m_Disabled) m_Disabled->setEnabled(true);
-    m_Disabled.clear();
+    m_Disabled.Release();
     hide();
 }
 

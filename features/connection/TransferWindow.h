@@ -9,6 +9,7 @@
 // waits for its note to reach the disk, the heading and such a line say that.
 #pragma once
 
+#include "controls/ModalDialog.h"
 #include "link/LinkGlobals.h"
 
 #include <QColor>
@@ -107,7 +108,7 @@ private:
     bool m_Closing = false;
     bool m_WaitingForDisk = false;
     int m_TimerId = 0;
-    QPointer<QWidget> m_Disabled;
+    ctl::DisabledHold m_Disabled; // the window that waits for the transfer
     QPointer<QWidget> m_PresetDialog;
     std::function<QWidget*()> m_AdvancedDialog;
 };

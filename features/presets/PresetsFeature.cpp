@@ -109,7 +109,9 @@ void CPresetsFeature::OpenScenePicker(int mode) {
     CScenePickerDialog picker(m_View.window());
     picker.m_Presets = this;
     picker.SetMode(mode);
-    ctl::RunModal(picker);
+    // Its recalls and stores are transfers, which the program's close must
+    // be able to end: the window waits for the picker but for that close.
+    ctl::RunModalBesideClose(picker, m_View);
 }
 
 void CPresetsFeature::OpenMachinePresetDialog(int mode) {

@@ -58,7 +58,7 @@ TEST_F(UnusualFilesTest, EveryReaderRefusesWhatIsNoFileAtOnceAndSaysWhy) {
              Command(CPresetsFeature::ID_FILE_LOAD_PRESET);
          },
          [](const UnusualPath& p, bool chinese) {
-             return (chinese ? "读场景文件错误!\n无法打开文件。 "
+             return (chinese ? "读场景文件错误!\n无法打开文件。"
                              : "Read presets file  error!\nThe file cannot be opened. ") +
                     Why(p, chinese);
          }},
@@ -68,7 +68,7 @@ TEST_F(UnusualFilesTest, EveryReaderRefusesWhatIsNoFileAtOnceAndSaysWhy) {
              Command(CPresetsFeature::ID_FILE_LOAD_ALL_PRESETS);
          },
          [](const UnusualPath& p, bool chinese) {
-             return (chinese ? "读整机场景文件错误!\n无法打开文件。 "
+             return (chinese ? "读整机场景文件错误!\n无法打开文件。"
                              : "Read all presets file error!\nThe file cannot be opened. ") +
                     Why(p, chinese);
          }},
@@ -86,7 +86,7 @@ TEST_F(UnusualFilesTest, EveryReaderRefusesWhatIsNoFileAtOnceAndSaysWhy) {
                        UpdateFileResult::CannotOpen);
          },
          [](const UnusualPath& p, bool chinese) {
-             return (chinese ? "更新文件错误!\n无法打开文件。 "
+             return (chinese ? "更新文件错误!\n无法打开文件。"
                              : "Update file error!\nThe file cannot be opened. ") +
                     Why(p, chinese);
          }},
@@ -140,14 +140,14 @@ TEST_F(UnusualFilesTest, EveryWriterWritesThroughALinkAndRefusesWhatIsNoFile) {
              return view->Presets().SavePresetFile();
          },
          "Save presets file error!\nThe file cannot be written. ",
-         "保存场景文件错误!\n无法写入文件。 "},
+         "保存场景文件错误!\n无法写入文件。"},
         {"whole device", ".jsah",
          [&](const std::string& path) {
              chooser.Answer(QString::fromStdString(path));
              return view->Presets().ChooseAllPresetsFile() && view->Presets().WriteAllPresetsFile();
          },
          "Save all presets file error!\nThe file cannot be written. ",
-         "保存整机场景文件错误!\n无法写入文件。 "},
+         "保存整机场景文件错误!\n无法写入文件。"},
         {"output map", ".jssh",
          [&](const std::string& path) {
              chooser.Answer(QString::fromStdString(path));

@@ -1,6 +1,7 @@
 // Where a message's lines break, in English and in Chinese: at spaces and
 // clause marks first, a path and any Latin run whole, inside a clause only
-// when it cannot fit on a line at all.
+// when it cannot fit on a line at all; a path too long for a line between
+// its names, never inside one.
 #include "controls/core/TextWrap.h"
 
 #include <gtest/gtest.h>
@@ -119,10 +120,18 @@ INSTANTIATE_TEST_SUITE_P(
              {"前一句，", "上次发送到设备的整机", "场景没有完成。"}},
         // Chinese beside a Latin run without a space: the run stays whole.
         Case{"请把设备USB2连接到电脑", 10, {"请把设备", "USB2连接到", "电脑"}},
-        // A run longer than a line: after its '/' and '-', then anywhere.
+        // A run longer than a line: a path after its '/', its names whole (not
+        // "…/unfinished-" / "transfer.lock"); a word after its '-'; then anywhere.
         Case{"/home/someone/.local/state/lumara/unfinished-transfer",
              20,
              {"/home/someone/", ".local/state/lumara/", "unfinished-transfer"}},
+        Case{"/home/someone/.local/state/lumara/unfinished-transfer.lock",
+             46,
+             {"/home/someone/.local/state/lumara/", "unfinished-transfer.lock"}},
+        Case{"记录 /tmp/lumara-gallery-notes/lumara/unfinished-transfer 留在原处",
+             50,
+             {"记录 /tmp/lumara-gallery-notes/lumara/", "unfinished-transfer 留在原处"}},
+        Case{"unfinished-transfer-lock", 12, {"unfinished-", "transfer-", "lock"}},
         Case{"abcdefghij", 4, {"abcd", "efgh", "ij"}},
         Case{"记录 /aaaa/bbbbbb/cccccc/dd", 16, {"记录 /aaaa/", "bbbbbb/cccccc/dd"}},
         // Nothing narrower than one character.

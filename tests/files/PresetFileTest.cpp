@@ -405,7 +405,7 @@ TEST_F(PresetFileTest, SavingThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
          Path("gone/new.jssh"), false,
          "The file cannot be written. " + Path("link.jssh") + ": The folder " + Path("gone") +
              " does not exist",
-         "无法写入文件。 " + Path("link.jssh") + ": 文件夹 " + Path("gone") + " 不存在"},
+         "无法写入文件。" + Path("link.jssh") + ": 文件夹 " + Path("gone") + " 不存在"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -608,6 +608,45 @@ TEST_F(PresetFileTest, DamagedFilesAreRefused) {
     EXPECT_EQ(codec.ErrorText().rfind("The file cannot be opened.", 0), 0u) << codec.ErrorText();
     g_LanguageFlag = 1;
     EXPECT_EQ(codec.ErrorText().rfind("无法打开文件。", 0), 0u) << codec.ErrorText();
+}
+
+// A refusal is said whole in the language shown: the byte where damaged
+// text fails, and the root of a file that is no object, in words of that
+// language, and no space after a full-width stop.
+TEST_F(PresetFileTest, ARefusalIsSaidWhollyInTheShownLanguage) {
+    const auto scrambled = [](std::string text) {
+        CPresetJson::Scramble(text);
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {"damaged at a byte", scrambled("{\"fileType\": \"single\", }"),
+         "The file is damaged at byte 23.", "文件在第 23 字节处已损坏。"},
+        {"damaged at its start", "not a preset", "The file is damaged at byte 0.",
+         "文件在第 0 字节处已损坏。"},
+        {"root is an array", scrambled("[1, 2]"), "An entry of the file has the wrong type: (root)",
+         "文件项目类型错误: （根）"},
+    };
+    for (const auto& c : cases)
+        for (const int chinese : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (chinese ? ", in Chinese" : ""));
+            g_LanguageFlag = chinese;
+            CPresetJson codec;
+            EXPECT_FALSE(codec.ReadPresetBytes(c.bytes));
+            EXPECT_EQ(codec.ErrorText(), chinese ? c.chinese : c.english);
+        }
+    g_LanguageFlag = 0;
+    // A reason after a full-width stop follows it at once; after anything
+    // else, a space apart.
+    EXPECT_EQ(WithReason("无法打开文件。", "是设备，不是文件"), "无法打开文件。是设备，不是文件");
+    EXPECT_EQ(WithReason("文件缺少项目:", "data.x"), "文件缺少项目: data.x");
+    EXPECT_EQ(WithReason("The file cannot be opened.", "A device, not a file"),
+              "The file cannot be opened. A device, not a file");
+    EXPECT_EQ(WithReason("The file cannot be opened.", ""), "The file cannot be opened.");
 }
 
 TEST_F(PresetFileTest, TrailingWhitespaceAndSpareArraysAreOptional) {

@@ -97,9 +97,9 @@ TEST_P(RecallCutTest, ItsMasterGoesBackOnItsDeviceAndOnAnotherOnlyByTheUsersWord
     EXPECT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(MasterOn(device), 1);
     EXPECT_EQ(host.said, std::vector<std::string>{
-                             "Recalling memory 4 was cut short. Memory 4 was not recalled: the "
-                             "device keeps the data it has, which the window shows. Its master is "
-                             "switched back as it was."});
+                             "Recalling memory 4 (Preset 4) was cut short. Memory 4 was not "
+                             "recalled: the device keeps the data it has, which the window shows. "
+                             "Its master is switched back as it was."});
     EXPECT_THAT(host.calls, ::testing::Contains("say warning, until closed"));
     EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
 }

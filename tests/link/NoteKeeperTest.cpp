@@ -172,9 +172,12 @@ TEST_F(NoteKeeperTest, ALockFileThatIsNoneIsLeftAndSaid) {
             g_LanguageFlag = chinese;
             CNoteKeeper& copy = Copy(&found);
             g_LanguageFlag = 0;
-            EXPECT_EQ(found.said, chinese ? lock + ": " + c.isCn + "，不是本程序的锁文件；记录 " +
+            // A note not taken, under the words of one.
+            EXPECT_EQ(found.said, chinese ? "未完成传输的记录无法使用：\n" + lock + ": " + c.isCn +
+                                                "，不是本程序的锁文件；记录 " +
                                                 NotePath(folder, 1) + " 留在原处，未被采用"
-                                          : lock + ": " + c.is +
+                                          : "The note of unfinished work could not be used:\n" +
+                                                lock + ": " + c.is +
                                                 ", not a lock file of this program; the note " +
                                                 NotePath(folder, 1) + " is left there, not taken");
             EXPECT_FALSE(found.note);
@@ -305,9 +308,9 @@ TEST_F(NoteKeeperTest, WithoutAHomeForTheStateNothingIsKeptAndThatIsSaid) {
         const CNoteKeeper::Found found = keeper.Start();
         EXPECT_EQ(found.said,
                   chinese ? "没有保存程序状态的文件夹（XDG_STATE_HOME 和 HOME "
-                            "都未设置），不保存未完成传输的记录。"
+                            "都没有指定文件夹），无法保存未完成传输的记录。"
                           : "There is no folder for the program's state (neither XDG_STATE_HOME "
-                            "nor HOME is set): no note of unfinished work is kept.");
+                            "nor HOME names one): no note of unfinished work can be kept.");
         EXPECT_FALSE(keeper.HoldsPlace());
         EXPECT_EQ(keeper.Keep(Bytes(WrittenNote(TransferKind::PresetLoad))), 0u);
         EXPECT_EQ(keeper.Start().said, "");

@@ -16,9 +16,12 @@
 #include "tests/link/SessionSeam.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QTest>
 #include <QThread>
 #include <QWindow>
+
+#include <atomic>
 
 namespace {
 
@@ -62,6 +65,10 @@ void EndProgram(Ending e, CLumaraApp& app) {
         kill(getpid(), SIGINT);
         break;
     case Ending::WindowClose:
+        // The window manager's close reaches a window no modal one blocks
+        // (Qt drops it otherwise); the close itself is the window's.
+        EXPECT_EQ(QGuiApplication::modalWindow(), nullptr)
+            << "a modal window blocks the window manager's close";
         app.MainFrame()->close();
         break;
     case Ending::CloseButton:
@@ -75,7 +82,11 @@ void EndProgram(Ending e, CLumaraApp& app) {
 constexpr qint64 kCloseEndsWithinMs = 20000 + 10000;
 
 // Neither the link nor the close's bound ends a close within a minute: only
-// what the test does to end it can end it within kCloseEndsWithinMs.
+// the device's taking the rest, or what the test does to end the close, ends
+// it within kCloseEndsWithinMs. A loaded machine outruns both now and then
+// (a reply a second late is sent again on a new connection, which the device
+// then takes twice; the bound is twice the frames left at the device's pace
+// and a second), which their own tests test.
 void HoldTheCloseAMinute(LinkTimings& t) {
     t.netReceiveTimeout = 60000;
     t.netReplyLimit = 60000;
@@ -228,6 +239,7 @@ std::vector<TransferCase> WholeTransferTest::Cases() {
 // the close waits, the transfer window's heading says "Closing".
 TEST_P(WholeTransferTest, ReachesTheDeviceWholeBeforeTheProgramEnds) {
     Watchdog watchdog(90);
+    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
     const TransferCase& c = GetParam();
     int closingLooks = 0; // turns of the close's wait with the transfer window shown
     QStringList headings; // what its heading said then, other than "Closing"
@@ -293,6 +305,7 @@ protected:
 // typed value, not one of the steps.
 TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeTheProgramEnds) {
     Watchdog watchdog(60);
+    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
     constexpr size_t kBand1Freq = kOutputBlockOffset;
     bool transferWindowShown = false;
     QTimer watch;
@@ -341,24 +354,37 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, EndingDuringTransferTest,
 // The close lets the device take the whole load, the current preset's name
 // it ends with included: the same memory as the load run to its end. The
 // transfer window stays up meanwhile, its bar moving, and says that the
-// program ends once the device has the rest (which it did not say before).
+// program ends once the device has the rest (which it did not say before),
+// its heading and title "Closing" throughout, also once the reads of the
+// stored presets' music inputs end and the writes show the window again.
 TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadDoes) {
     Watchdog watchdog(120);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
     std::vector<int> positions; // the bar while the close waits
     int closingLooks = 0;       // of those, how many said the program is closing
     bool closingBeforeSignal = true;
+    QStringList otherWords; // headings and titles other than "Closing" while closing
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!view || !Transfer() || !Transfer()->IsShown()) return;
         positions.push_back(Transfer()->Progress()->GetPos());
         closingLooks += Transfer()->IsClosing() ? 1 : 0;
     });
+    // Every turn of the event loop once closing: each part of the load shows the window again.
+    QTimer everyTurn;
+    QObject::connect(&everyTurn, &QTimer::timeout, [&] {
+        if (!view || !Transfer() || !Transfer()->IsShown() || !Transfer()->IsClosing()) return;
+        for (const QString& words : {Transfer()->Text()->Text(), Transfer()->windowTitle()})
+            if (words != CTransferWindow::ClosingHeading() && !otherWords.contains(words))
+                otherWords << words;
+    });
     const int exitCode = RunAndTerminate(
         8, [] {}, [&] { Load(); },
         [&] {
             closingBeforeSignal = !Transfer()->IsShown() || Transfer()->IsClosing();
             watch.start(100);
+            everyTurn.start(0);
         });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
@@ -369,6 +395,7 @@ TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadD
     EXPECT_LT(positions.front(), positions.back());
     EXPECT_FALSE(closingBeforeSignal);
     EXPECT_EQ(closingLooks, static_cast<int>(positions.size()));
+    EXPECT_EQ(otherWords.join(QLatin1Char('|')).toStdString(), "");
 }
 
 // A second signal while the close waits ends the program at once: the
@@ -445,6 +472,210 @@ TEST_F(WholeDeviceLoadTest, ALinkThatFailsWhileTheCloseWaitsEndsItAtOnce) {
     ASSERT_NO_FATAL_FAILURE(StartAgain(true));
     ExpectAnsweredAsItSays(true, muted);
 }
+
+// ---------------------------------------------------------------------------
+// A recall or a store started in the scene picker
+// ---------------------------------------------------------------------------
+
+enum class PickerStep { Recall, Store };
+
+struct PickerCase {
+    PickerStep step;
+    Ending ending;
+};
+
+const char* PickerStepName(PickerStep step) {
+    return step == PickerStep::Recall ? "Recall" : "Store";
+}
+
+void PrintTo(const PickerCase& c, std::ostream* out) {
+    *out << PickerStepName(c.step) << " at " << EndingName(c.ending);
+}
+
+// A recall of memory 4, or the window's settings stored as memory 3 under
+// the name "Stage", clicked in the scene picker, which stays open and which
+// the rest of the window waits for. The program's close works there as
+// during any other transfer: the picker ends with it, the transfer window
+// says "Closing" over the rest of the step, the device takes that rest, and
+// the program ends with exit code 0, the device's whole memory that of the
+// step run to its end.
+class PickerStepTest : public WholeDeviceLoadTest,
+                       public ::testing::WithParamInterface<PickerCase> {
+protected:
+    bool IsRecall() const { return GetParam().step == PickerStep::Recall; }
+    int PickerButton() const {
+        return IsRecall() ? CTopBar::IDC_SCENE_LOAD : CTopBar::IDC_SCENE_STORE;
+    }
+    int Memory() const { return IsRecall() ? 4 : 3; }
+
+    // The memory clicked in the open picker; a store's name prompt answered.
+    void ClickTheMemory(CScenePickerDialog& picker) {
+        if (!IsRecall()) user.Name(QStringLiteral("Stage"));
+        picker.SceneButton(Memory())->click();
+    }
+
+    // The step run to its end, the picker played by the test's script: the
+    // device's memory then is the reference; the device is then as before.
+    void MakeReference() {
+        start = device.Memory();
+        StartConnected();
+        ASSERT_TRUE(Settled());
+        user.Then<CScenePickerDialog>([this](CScenePickerDialog& p) {
+            ClickTheMemory(p);
+            p.CloseButton()->click();
+        });
+        view->TopBar().StateButton(PickerButton())->click();
+        ASSERT_TRUE(user.steps.empty());
+        ASSERT_TRUE(Settled());
+        reference = device.Memory();
+        ASSERT_NE(MemoryDifference(reference, start), "");
+        Restart();
+        device.SetMemory(start);
+        FreshProcess();
+    }
+
+    static CScenePickerDialog* OpenPicker() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* picker = dynamic_cast<CScenePickerDialog*>(w); picker && picker->isVisible())
+                return picker;
+        return nullptr;
+    }
+
+    // The device, on its side, holds the answer to the step's frame it has
+    // just taken until the close has begun (or a minute has passed): the
+    // program is ended midway through the step on cue, however loaded the
+    // machine.
+    void HoldTheAnswerUntilTheClose() {
+        heldMidway = true;
+        for (int ms = 0; !closeBegun && ms < 60000; ++ms)
+            QThread::msleep(1);
+    }
+
+    // The program from its start; once it shows the device's data, the
+    // picker opened from the top bar as the user opens it (no script: the
+    // program's own picker, the window waiting for it), the memory clicked
+    // in it, and once the device holds the step's fifth frame the program
+    // ended as the case says. A close that leaves the program running is
+    // ended after the close's longest wait (and said). The exit code.
+    int RunInThePickerAndEnd() {
+        const ctl::ModalScript script = ctl::SetModalScript({});
+        const size_t first = device.FrameCount();
+        QTimer watch;  // at every turn of the event loop, once ended
+        QTimer rescue; // a close that does not end the program
+        rescue.setSingleShot(true);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (view && Seam(*view).CloseWait().IsClosing()) closeBegun = true;
+            if (!view || !Transfer() || !Transfer()->IsShown() || !Transfer()->IsClosing()) return;
+            ++closingLooks;
+            pickerWhileClosing = pickerWhileClosing || (picker && picker->isVisible());
+            for (const QString& words : {Transfer()->Text()->Text(), Transfer()->windowTitle()})
+                if (words != CTransferWindow::ClosingHeading() && !otherWords.contains(words))
+                    otherWords << words;
+        });
+        QObject::connect(&rescue, &QTimer::timeout, [&] {
+            stillRunning = true;
+            closeBegun = true;
+            if (picker) picker->reject();
+            QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(0, [&] {
+            reachedTransfer =
+                PumpUntil([&] { return view && DataShown(view) && NamesSentBack(first) >= 2; },
+                          20000) &&
+                Settled();
+            if (!reachedTransfer) {
+                app.MainFrame()->close();
+                return;
+            }
+            device.SetReplyDelay(30);
+            Mark();
+            // Runs in the open picker.
+            QTimer::singleShot(0, [&] {
+                picker = OpenPicker();
+                if (!picker) {
+                    ADD_FAILURE() << "no picker open";
+                    QCoreApplication::exit(1);
+                    return;
+                }
+                // The rest of the window waits for the picker: a click on the
+                // top bar's Recall button opens no second one.
+                EXPECT_FALSE(view->isEnabled());
+                CStateButton* other = view->TopBar().StateButton(CTopBar::IDC_SCENE_LOAD);
+                QWindow* window = app.MainFrame()->windowHandle();
+                QTest::mouseClick(
+                    window, Qt::LeftButton, {},
+                    window->mapFromGlobal(other->mapToGlobal(other->rect().center())));
+                EXPECT_EQ(OpenPicker(), picker.data());
+                // A store's name prompt is the test's to answer.
+                ctl::SetModalScript(script);
+                device.WhenFramesTaken(static_cast<int>(writesBeforeSignal),
+                                       [this] { HoldTheAnswerUntilTheClose(); });
+                SuspendWorker();
+                ClickTheMemory(*picker);
+                ResumeWorker();
+                reachedTransfer = PumpUntil([&] { return heldMidway.load(); }, 20000);
+                signalledMidway = reachedTransfer && Seam(*view).QueuedCount() > 0;
+                watch.start(0);
+                rescue.start(static_cast<int>(kCloseEndsWithinMs));
+                sinceSignal.start();
+                EndProgram(GetParam().ending, app);
+            });
+            view->TopBar().StateButton(PickerButton())->click();
+        });
+        char name[] = "lumara";
+        char* argv[] = {name, nullptr};
+        const int exitCode = app.Run(1, argv);
+        msToExit = sinceSignal.elapsed();
+        closeBegun = true;
+        device.WhenFramesTaken(-1, {});
+        watch.stop();
+        rescue.stop();
+        ShellTest::view = view = nullptr;
+        ctl::SetModalScript(script);
+        return exitCode;
+    }
+
+    QPointer<CScenePickerDialog> picker;
+    std::atomic<bool> heldMidway{false}; // the device holds the answer to a frame of the step
+    std::atomic<bool> closeBegun{false}; // and lets it go from then on
+    int closingLooks = 0;                // turns of the close's wait with "Closing" shown
+    bool pickerWhileClosing = false;     // the picker still shown then
+    QStringList otherWords;              // headings and titles other than "Closing" then
+    bool stillRunning = false;           // the close did not end the program
+};
+
+TEST_P(PickerStepTest, TheCloseEndsThePickerAndTheDeviceTakesTheWholeStep) {
+    Watchdog watchdog(150);
+    ASSERT_NO_FATAL_FAILURE(MakeReference());
+    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
+    const int exitCode = RunInThePickerAndEnd();
+    ASSERT_TRUE(reachedTransfer);
+    EXPECT_TRUE(signalledMidway);
+    EXPECT_FALSE(stillRunning) << "the program still ran " << kCloseEndsWithinMs
+                               << " ms after it was closed";
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GT(closingLooks, 0);
+    EXPECT_FALSE(pickerWhileClosing) << "the picker stayed open over the close";
+    EXPECT_EQ(otherWords.join(QLatin1Char('|')).toStdString(), "");
+    EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+    EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+    EXPECT_TRUE(NoteGone());
+}
+
+std::vector<PickerCase> PickerCases() {
+    std::vector<PickerCase> cases;
+    for (PickerStep step : {PickerStep::Recall, PickerStep::Store})
+        for (Ending ending :
+             {Ending::CloseButton, Ending::WindowClose, Ending::Sigterm, Ending::Sigint})
+            cases.push_back({step, ending});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, PickerStepTest, ::testing::ValuesIn(PickerCases()),
+                         [](const ::testing::TestParamInfo<PickerCase>& info) {
+                             return std::string(PickerStepName(info.param.step)) + "At" +
+                                    EndingName(info.param.ending);
+                         });
 
 // A link too slow for the close's bound: the program ends with the load cut
 // short and keeps its note; the next start shows the file's data, and its

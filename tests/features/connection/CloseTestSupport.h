@@ -19,9 +19,11 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -245,21 +247,34 @@ protected:
     // The program in a process of its own loads the file and is killed (as
     // a power loss would end it) once the load has written its third stored
     // preset's first block: the note written when the load began is all the
-    // next start has.
+    // next start has. The device kills it as it takes that block, before
+    // its answer leaves, so that a loaded machine cannot let the load run
+    // on meanwhile.
     void KillMidLoad() {
         device.SetReplyDelay(10);
         QProcess program;
-        const size_t first = device.FrameCount();
-        ASSERT_NO_FATAL_FAILURE(StartLoadInItsOwnProcess(program));
-        const bool midway = PumpUntil(
-            [&] {
-                return FramesSince(first, [](const sim::SeenFrame& f) {
-                           return f.command == 0xA1 && f.slot == 3 && f.group == kGroupMusic;
-                       }) > 0;
+        struct Cue {
+            std::atomic<qint64> pid{0};
+            std::atomic<bool> killed{false};
+        };
+        const auto cue = std::make_shared<Cue>();
+        device.WhenFrameTaken(
+            [](const sim::SeenFrame& f) {
+                return f.command == 0xA1 && f.slot == 3 && f.group == kGroupMusic;
             },
-            60000);
-        kill(static_cast<pid_t>(program.processId()), SIGKILL);
-        ASSERT_TRUE(program.waitForFinished(20000));
+            [cue] {
+                for (int ms = 0; cue->pid.load() == 0 && ms < 10000; ++ms)
+                    usleep(1000);
+                if (const qint64 pid = cue->pid.load()) kill(static_cast<pid_t>(pid), SIGKILL);
+                cue->killed = true;
+            });
+        ASSERT_NO_FATAL_FAILURE(StartLoadInItsOwnProcess(program));
+        cue->pid = program.processId();
+        const bool midway = PumpUntil([&] { return cue->killed.load(); }, 60000);
+        device.WhenFrameTaken({}, {});
+        if (!midway) kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        // The end may have been taken in already, while the events were pumped.
+        ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(20000));
         ASSERT_TRUE(midway);
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
     }

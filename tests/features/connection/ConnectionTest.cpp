@@ -344,10 +344,18 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
         view = nullptr;
         boxes.clear();
         StartConnected();
+        // What the top bar shows behind the message: the link closed.
+        std::vector<std::string> behind;
+        answer = [&](const CMessageBox::Shown&) {
+            behind.push_back(Text(view->TopBar().LinkStatus()->Text()));
+            return CMessageBox::Action::Ok;
+        };
         c.lose();
         ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 10000));
         EXPECT_EQ(view->Count(WM_LINK_LOST), 1);
         EXPECT_THAT(BoxTexts(), ElementsAreArray({"Connection failure!"}));
+        EXPECT_THAT(behind, ElementsAreArray({"Not connected devices"}));
+        answer = {};
         EXPECT_EQ(boxes[0].autoCloseMs, 2000);
         EXPECT_EQ(g_ConnectionKind.load(), 0);
         EXPECT_EQ(g_NetLinkUp.load(), 0);

@@ -295,7 +295,8 @@ TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
     ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, 20000));
     ASSERT_TRUE(Settled());
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(BoxTexts()[0].rfind("Storing memory 3 was cut short.\n", 0), 0u) << BoxTexts()[0];
+    EXPECT_EQ(BoxTexts()[0].rfind("Storing memory 3 (Stage) was cut short.\n", 0), 0u)
+        << BoxTexts()[0];
     EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
     EXPECT_TRUE(PumpUntil([&] { return !NoteOnDisk(); }));
 }

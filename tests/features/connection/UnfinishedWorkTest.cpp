@@ -11,6 +11,7 @@
 #include "link/NoteKeeper.h"
 #include "link/StepWords.h"
 #include "model/ModelLock.h"
+#include "model/TextCodec.h"
 #include "model/UserFiles.h"
 #include "tests/app/ViewSeam.h"
 #include "tests/features/connection/CloseTestSupport.h"
@@ -120,7 +121,8 @@ TEST_P(CutStoreTest, TheNextStartSendsItAgainWithItsNamesOrEndsItsMark) {
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(GetParam().yes));
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(BoxTexts()[0], "Storing memory 3 was cut short.\n" + KeptFrom() +
+    // The stored preset by its number and the name the note keeps for it.
+    EXPECT_EQ(BoxTexts()[0], "Storing memory 3 (Stage) was cut short.\n" + KeptFrom() +
                                  "\nSend it to the device again?\n(NO: keep the device's data as "
                                  "it is)");
     if (GetParam().yes) {
@@ -721,7 +723,9 @@ TEST_F(UnfinishedWorkTest, ACopyWithoutAPlaceLeavesTheRunningCopiesNotes) {
     ASSERT_TRUE(Settled());
     EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(BoxTexts()[0], "The note of unfinished work could not be used:\n" + NoteFolder() +
+    // No note was refused: the line says why none can be kept, without the
+    // heading of a note that could not be used.
+    EXPECT_EQ(BoxTexts()[0], NoteFolder() +
                                  ": every place for a note is held by a running copy; this copy "
                                  "keeps no note of unfinished work");
     EXPECT_EQ(NoteBytes(), kept);
@@ -758,12 +762,45 @@ TEST_F(UnfinishedWorkTest, ANoteOfAnotherProgramIsSetAsideAndSaid) {
     EXPECT_TRUE(QFile::exists(QString::fromStdString(path + ".bad")));
 }
 
+// Without a folder for the program's state there is no note to use: the
+// start says that none can be kept, and why, in the window's language.
+TEST_F(UnfinishedWorkTest, WithoutAFolderForTheStateTheStartSaysNoNoteCanBeKept) {
+    app.m_LinkEnvironment.noteFolder.clear();
+    app.m_LinkEnvironment.noStateHome = true;
+    NetworkModuleAway();
+    for (const int chinese : {0, 1}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        boxes.clear();
+        app.Settings().Write("DspMcu", "Language", chinese ? "Chinese" : "English");
+        Start();
+        RunQueued();
+        ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+        EXPECT_EQ(BoxTexts()[0],
+                  chinese ? "没有保存程序状态的文件夹（XDG_STATE_HOME 和 HOME "
+                            "都没有指定文件夹），无法保存未完成传输的记录。"
+                          : "There is no folder for the program's state (neither XDG_STATE_HOME "
+                            "nor HOME names one): no note of unfinished work can be kept.");
+        EXPECT_EQ(boxes[0].autoCloseMs, 0);
+        Restart();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The question's words
 // ---------------------------------------------------------------------------
 
+// The name the window holds for stored preset n ("" none), as the device's
+// reads or a store leave it.
+void NameStoredPreset(int n, const std::string& utf8) {
+    PresetNameField field{};
+    const std::string gbk = Utf8ToGbk(utf8).value();
+    std::copy(gbk.begin(), gbk.end(), field.begin());
+    g_DeviceRecords.SetStoredPresetNameField(n, field);
+}
+
 // Each kind of transfer in both languages, with when and from which device
-// it was kept, and a word when the device now connected may be another.
+// it was kept, and a word when the device now connected may be another; a
+// stored preset by its number and the name the window holds for it.
 TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice) {
     const char* const zone = std::getenv("TZ");
     const std::string oldZone = zone ? zone : "";
@@ -776,6 +813,8 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
         int chinese;
         UnsentQuestion q;
         const char* text;
+        // The name the window holds for the question's stored preset (none: blank).
+        const char* memoryName = "";
     };
     const Case cases[] = {
         {0,
@@ -798,16 +837,32 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "上次发送到设备的场景文件没有完成。\n记录于 2026-12-12 09:30，来自 USB "
          "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式不同，可能是另一台设备！"
          "\n是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
+        // A stored preset named as the scene picker names it: its number,
+        // and the name the window holds for it (a store's own), if any.
         {0,
          {TransferKind::SceneStore, 3, network, false, true},
-         "Storing memory 3 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
-         "(network), VELK-FV1.00.\nThis device reports another version: it may be another "
-         "device.\nSend it to this device?\n(NO: keep the device's data as it is)"},
+         "Storing memory 3 (Stage) was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device reports another version: it may "
+         "be another device.\nSend it to this device?\n(NO: keep the device's data as it is)",
+         "Stage"},
         {1,
          {TransferKind::SceneStore, 3, network, true, true},
-         "上次存储到设备第3组机器预置场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "上次存储场景3（Stage）没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
-         "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
+         "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）",
+         "Stage"},
+        {1,
+         {TransferKind::SceneStore, 3, {}, false, false},
+         "上次存储场景3（中文名字）没有完成。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的"
+         "数据）",
+         "中文名字"},
+        {0,
+         {TransferKind::SceneStore, 5, {}, false, false},
+         "Storing memory 5 was cut short.\nSend it to the device again?\n(NO: keep the device's "
+         "data as it is)"},
+        {1,
+         {TransferKind::SceneStore, 5, {}, false, false},
+         "上次存储场景5没有完成。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
         {0,
          {TransferKind::None, 0, none, false, false},
          "Settings were changed while offline.\nKept since 2026-12-12 09:30, without a "
@@ -914,7 +969,8 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台"
          "设备！\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。\n是否在此"
          "设备上用它自己的数据重做这一步？\n（此设备的其他数据不会改变。否：保留设备现有的数据）"},
-        // A master alone, of a recall cut on a device that may be this one.
+        // A master alone, of a recall cut on a device that may be this one:
+        // before the device's names are read the window holds none.
         {0,
          {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::OffHere, false},
          "Recalling memory 4 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
@@ -922,10 +978,20 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "device.\nThis device's master is off: YES switches it on, NO leaves it off."},
         {1,
          {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::OffHere, false},
-         "上次调用第4组机器预置场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1."
          "00。\n此设备的连接方式不同，可能是另一台设备！\n此设备的主音量开关"
          "处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。"},
+        {0,
+         {TransferKind::Recall, 4, {}, true, false, UnsentQuestion::Master::OffHere, false},
+         "Recalling memory 4 (Club) was cut short.\nThis device's master is off: YES switches it "
+         "on, NO leaves it off.",
+         "Club"},
+        {1,
+         {TransferKind::Recall, 4, {}, true, false, UnsentQuestion::Master::OffHere, false},
+         "上次调用场景4（Club）没有完成。\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选"
+         "择“否”则保持关闭。",
+         "Club"},
         // A note of the earlier layout: nothing known of its origin.
         {0,
          {TransferKind::WholeDevice, 0, {}, false, false},
@@ -1008,8 +1074,12 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         g_LanguageFlag = c.chinese;
+        for (int n = 1; n <= kStoredPresetCount; ++n)
+            NameStoredPreset(n, n == c.q.scene ? c.memoryName : "");
         EXPECT_EQ(CConnectionFeature::UnsentQuestionText(c.q), c.text);
     }
+    for (int n = 1; n <= kStoredPresetCount; ++n)
+        NameStoredPreset(n, "");
     g_LanguageFlag = 0;
     if (zone)
         setenv("TZ", oldZone.c_str(), 1);
@@ -1059,7 +1129,7 @@ TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep
          "连接时会告知。"},
         {1, [&] { return HeldGivenUpText(network, store); },
          "为其他设备保留的数据过多：来自网络 127.0.0.1:8899，VELK-WV2.00 "
-         "的数据已放弃。上次存储到设备第3组机器预置场景没有完成。不会再询问该设备：它保留中断时的数"
+         "的数据已放弃。上次存储场景3没有完成。不会再询问该设备：它保留中断时的数"
          "据"
          "，下次连接时会告知。"},
         {0, [&] { return MasterGivenBackText(givenUp); },
@@ -1074,7 +1144,7 @@ TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep
          "Storing memory 3 was cut short. What was kept to send it again was given up, as too "
          "much was held for other devices: this device keeps what the cut left."},
         {1, [&] { return GivenUpText(store); },
-         "上次存储到设备第3组机器预置场景没有完成。为其他设备保留的数据过多，重新发送所需的数据已放"
+         "上次存储场景3没有完成。为其他设备保留的数据过多，重新发送所需的数据已放"
          "弃："
          "此设备保留中断时的数据。"},
     };

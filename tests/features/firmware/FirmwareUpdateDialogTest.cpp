@@ -386,7 +386,7 @@ TEST_F(FirmwareUpdateDialogTest, ARefusedFileSaysWhyAndLeavesTheLinkToTheDeviceA
     };
     const std::string file = dir.filePath(QStringLiteral("refused.bin")).toStdString();
     const std::string cannotOpen[2] = {"Update file error!\nThe file cannot be opened. ",
-                                       "更新文件错误!\n无法打开文件。 "};
+                                       "更新文件错误!\n无法打开文件。"};
     const std::string tooLarge[2] = {
         "Update file error!\nThe file is too large to be an update file.",
         "更新文件错误!\n文件太大，不是更新文件。"};

@@ -340,21 +340,21 @@ TEST_F(PresetFileCommandsTest, ARefusedFileChangesNothingAndSaysWhy) {
     };
     const Case cases[] = {
         {"damaged", CPresetsFeature::ID_FILE_LOAD_PRESET, "bad.jssh",
-         "Read presets file  error!\nThe file is damaged. at byte 0",
-         "读场景文件错误!\n文件已损坏。 at byte 0"},
+         "Read presets file  error!\nThe file is damaged at byte 0.",
+         "读场景文件错误!\n文件在第 0 字节处已损坏。"},
         {"whole-device file as one preset", CPresetsFeature::ID_FILE_LOAD_PRESET, "whole.jsah",
          "Read presets file  error!\nThe file holds the other kind of presets (one preset / whole "
          "device). "
          "fileType = \"complete\"",
-         "读场景文件错误!\n文件的场景类型不符。 fileType = \"complete\""},
+         "读场景文件错误!\n文件的场景类型不符。fileType = \"complete\""},
         {"one preset as a whole device", CPresetsFeature::ID_FILE_LOAD_ALL_PRESETS, "single.jssh",
          "Read all presets file error!\nThe file holds the other kind of presets (one preset / "
          "whole device). "
          "fileType = \"single\"",
-         "读整机场景文件错误!\n文件的场景类型不符。 fileType = \"single\""},
+         "读整机场景文件错误!\n文件的场景类型不符。fileType = \"single\""},
         {"missing", CPresetsFeature::ID_FILE_LOAD_PRESET, "gone.jssh",
          "Read presets file  error!\nThe file cannot be opened. No such file or directory",
-         "读场景文件错误!\n无法打开文件。 文件或文件夹不存在"},
+         "读场景文件错误!\n无法打开文件。文件或文件夹不存在"},
     };
     // The lock button keeps a state the data does not have, as long as no
     // lock state is taken.

@@ -10,23 +10,28 @@
 #include "features/connection/TransferWindow.h"
 #include "features/connection/VersionWindow.h"
 #include "features/outputs/LeftRightLinkDialog.h"
+#include "features/presets/PresetsFeature.h"
+#include "files/PresetJson.h"
 #include "link/BacklogNote.h"
 #include "link/DeviceBacklog.h"
 #include "link/NoteKeeper.h"
 #include "link/StepWords.h"
 #include "model/Globals.h"
 #include "model/UserFiles.h"
+#include "platform/FileChooser.h"
 #include "platform/Skin.h"
 #include "tools/screenshot/gallery/Gallery.h"
 #include "tools/sim/SimServer.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -198,8 +203,8 @@ const ShotRegistration kMasterNotKnown("message-master-not-known", [](Gallery& g
 });
 
 // A warning of the session, as the window shows one that waits for the user.
-Pose WarningShot(Gallery& g, std::string (*text)()) {
-    QImage picture = g.WhileModal([text] {
+Pose WarningShot(Gallery& g, const std::function<std::string()>& text) {
+    QImage picture = g.WhileModal([&text] {
         const bool cn = g_LanguageFlag.load() != 0;
         ShowMessageBox(nullptr, text(), g_ProductTitle, MB_OK, g_LanguageFlag.load(), cn ? -4 : -5);
     });
@@ -231,6 +236,27 @@ const ShotRegistration kGivenUpHere("message-given-up-here", [](Gallery& g) {
 const ShotRegistration kMasterLeft("message-master-left", [](Gallery& g) {
     return WarningShot(g, [] {
         return MasterLeftText({TransferKind::None, 0, WindowStep::OutputEqReset, 2});
+    });
+});
+
+// The question about a cut store of the window's settings as a stored
+// preset: it names the preset as the scene picker does, by its number and
+// the name the window holds for it (the simulated device's).
+const ShotRegistration kUnsentStore("message-unsent-store", [](Gallery& g) {
+    UnsentQuestion q;
+    q.cut = TransferKind::SceneStore;
+    q.scene = 3;
+    q.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+    return QuestionShot(g, q);
+});
+
+// What the device a cut recall muted is told once its master is back: which
+// memory was not recalled, named as the picker names it.
+const ShotRegistration kRecallCut("message-recall-cut", [](Gallery& g) {
+    return WarningShot(g, [] {
+        MutedMaster m;
+        m.step = {TransferKind::Recall, 4};
+        return MasterGivenBackText(m);
     });
 });
 
@@ -290,11 +316,40 @@ const ShotRegistration kNoteRefused("message-note-refused", [](Gallery& g) {
     QDir(base).removeRecursively();
     if (turn >= 0) close(turn);
     if (why.empty()) return Pose{};
-    QImage picture = g.WhileModal([&why] {
-        const bool cn = g_LanguageFlag.load() != 0;
-        ShowMessageBox(nullptr, CConnectionFeature::NoteRefusedText(why), g_ProductTitle, MB_OK,
-                       g_LanguageFlag.load(), cn ? -4 : -5);
-    });
+    return WarningShot(g, [why] { return why; });
+});
+
+// The start's word when there is no folder for the program's state: no note
+// can be kept.
+const ShotRegistration kNoStateFolder("message-note-no-folder", [](Gallery& g) {
+    CNoteKeeper keeper({}, {});
+    keeper.SetFolder("", true);
+    const std::string said = keeper.Start().said;
+    return WarningShot(g, [said] { return said; });
+});
+
+// A preset file damaged at a byte, loaded with the File menu's command: the
+// refusal names the byte in the window's language.
+class OneAnswerChooser : public platform::IFileChooser {
+public:
+    explicit OneAnswerChooser(QString path) : m_Path(std::move(path)) {}
+    std::optional<QString> Choose(const platform::FileRequest&) override { return m_Path; }
+
+private:
+    QString m_Path;
+};
+
+const ShotRegistration kDamagedFile("message-preset-file-damaged", [](Gallery& g) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("damaged.jssh"));
+    std::string text = "{\"fileType\": \"single\", }";
+    CPresetJson::Scramble(text);
+    std::ofstream(path.toStdString(), std::ios::binary) << text;
+    OneAnswerChooser chooser(path);
+    platform::IFileChooser* const before = platform::SetFileChooser(&chooser);
+    QImage picture = g.WhileModal(
+        [&g] { g.View().SendMessage(WM_COMMAND, CPresetsFeature::ID_FILE_LOAD_PRESET); });
+    platform::SetFileChooser(before);
     return Pose{nullptr, {}, picture, {}};
 });
 

@@ -1,9 +1,11 @@
-// The main window: each page, without a device, after the link is lost and
-// during a transfer.
+// The main window: each page, without a device, after the link is lost,
+// during a transfer and with the scene picker open.
 #include "app/MainWindow.h"
 #include "controls/DropListButton.h"
 #include "controls/GradientProgressCtrl.h"
+#include "controls/ModalDialog.h"
 #include "features/connection/TransferWindow.h"
+#include "features/presets/ScenePickerDialog.h"
 #include "model/EditorState.h"
 #include "model/Globals.h"
 #include "model/ModelLock.h"
@@ -12,6 +14,8 @@
 #include "tools/screenshot/gallery/Gallery.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
+
+#include <memory>
 
 namespace {
 
@@ -102,6 +106,22 @@ const ShotRegistration kTransferring("main-transfer", [](Gallery& g) {
     dlg->Progress()->SetPos(60);
     // Grabbed before its first tick, which ends a transfer that is not running.
     return Pose{&g.Frame(), {dlg}, {}, [dlg] { dlg->HideTransfer(); }};
+});
+
+// The scene picker open over the main view, which waits for it as for a
+// transfer (the view disabled, as its runner beside the close holds it):
+// every control wears its disabled look but the close button.
+const ShotRegistration kScenePicker("main-scene-picker", [](Gallery& g) {
+    auto* picker = new CScenePickerDialog(&g.Frame());
+    picker->m_Presets = &g.View().Presets();
+    picker->SetMode(CScenePickerDialog::kLoad);
+    auto waits = std::make_shared<ctl::DisabledHold>();
+    waits->Hold(&g.View());
+    picker->show();
+    return Pose{&g.Frame(), {picker}, {}, [picker, waits] {
+                    delete picker;
+                    waits->Release();
+                }};
 });
 
 } // namespace
