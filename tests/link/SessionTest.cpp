@@ -528,11 +528,11 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     env.timings.netReceiveTimeout = env.timings.netReplyLimit = kOutlastsTheTest;
     env.timings.closeWaitMargin = 300;
     // The three writes below stay under the limit at any pace a loaded
-    // machine measures (up to some 1.2 s an exchange), and a whole device
+    // machine measures (up to some 0.9 s an exchange), and a whole device
     // passes it at the fastest pace the device allows (its 20 ms reply and
     // the 5 ms pacing): which of the two bounds each wait takes does not
     // depend on the machine.
-    env.timings.closeWaitLimit = 8000;
+    env.timings.closeWaitLimit = 6000;
     ConnectIdle();
     // A slow device's pace: some 25 ms an exchange, never less.
     device.SetReplyDelay(20);
@@ -561,7 +561,7 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     EXPECT_LT(few, env.timings.closeWaitLimit);
     expectEndsAt(Wait(&answered, kStep), few);
     EXPECT_FALSE(answered);
-    // A whole device left (some 7 s at that pace, twice that the bound's
+    // A whole device left (some 4 s at that pace, twice that the bound's
     // reckoning): the limit.
     session->SendPresetsToDevice(kAllPresetBits, nullptr);
     EXPECT_EQ(bound(), env.timings.closeWaitLimit);

@@ -670,21 +670,28 @@ TEST_F(FirmwareUpdateDialogTest, TheQuitQuestionGoesWhenTheUpdateEndsFirst) {
     ASSERT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 1);
 
     const CMessageBox::Responder answering = CMessageBox::SetResponder(nullptr);
-    std::string asked;
+    // The question as it is shown (it may go again before any later look).
+    struct ShownBoxes : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* box = dynamic_cast<CMessageBox*>(watched);
+            if (box && event->type() == QEvent::Show) texts.push_back(box->Text().toStdString());
+            return false;
+        }
+        std::vector<std::string> texts;
+    } shown;
+    qApp->installEventFilter(&shown);
     QTimer windowLoop; // the view's loop, inside the question's: the session's messages
-    QObject::connect(&windowLoop, &QTimer::timeout, [&] {
-        Pump();
-        auto* box = dynamic_cast<CMessageBox*>(QApplication::activeModalWidget());
-        if (box && asked.empty()) asked = box->Text().toStdString();
-    });
+    QObject::connect(&windowLoop, &QTimer::timeout, [&] { Pump(); });
     windowLoop.start(5);
     // Returns once the question has gone: nobody answers it, so a question
     // that outlived the update would hold the test until its time limit.
     dialog->CancelButton()->click();
     windowLoop.stop();
+    qApp->removeEventFilter(&shown);
     CMessageBox::SetResponder(answering);
 
-    EXPECT_EQ(asked,
+    ASSERT_EQ(shown.texts.size(), 1u);
+    EXPECT_EQ(shown.texts[0],
               "Update is not completed, will be forced to exit the damaged equipment, whether to "
               "exit?");
     ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
