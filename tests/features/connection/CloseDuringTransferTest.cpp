@@ -316,9 +316,17 @@ TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeT
     QObject::connect(&watch, &QTimer::timeout, [&] {
         transferWindowShown = transferWindowShown || (view && Transfer() && Transfer()->IsShown());
     });
+    // The device holds its answer to the step the close comes at until the
+    // close has begun: the rest of the steps cannot go before, however late
+    // a loaded machine lets this thread look.
+    std::atomic<bool> ending{false};
     const int exitCode = RunAndEnd(
         30, [] {},
         [&] {
+            const size_t taken = WithoutStatus(SinceMark()).size();
+            ASSERT_LT(taken, writesBeforeSignal);
+            device.WhenFramesTaken(static_cast<int>(writesBeforeSignal - taken),
+                                   [&] { Eventually([&] { return ending.load(); }, 20000); });
             ASSERT_EQ(GetU16(device.Image().data() + kBand1Freq), 20);
             view->Outputs().SelectOutput(0);
             CNumEdit* field = view->OutputPage()->Controls().Field(COutputPage::kBandFreq);
@@ -328,7 +336,12 @@ TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeT
             QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
             QApplication::sendEvent(field, &out);
         },
-        [&] { watch.start(20); }, [this] { End(); });
+        [&] {
+            watch.start(20);
+            ending = true;
+        },
+        [this] { End(); });
+    device.WhenFramesTaken(-1, {});
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
     EXPECT_EQ(exitCode, 0);
