@@ -55,7 +55,7 @@ bool CCloseWait::DeliverBeforeClose(const std::function<void()>& pump,
     // A firmware update cannot finish within a close; without a link nothing goes out.
     if (!e_.IsConnected() || !e_.worker.HasWorker() || g_StateFlags[kFlagFirmwareMode].load())
         return false;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Now();
     const long long bound = std::min<long long>(e_.timings.closeWaitLimit,
                                                 2LL * FramesLeft() * e_.worker.Exchange().PaceMs() +
                                                     e_.timings.closeWaitMargin);
@@ -68,8 +68,7 @@ bool CCloseWait::DeliverBeforeClose(const std::function<void()>& pump,
         if (emptyLooks >= 2) return true;
         // A lost link ends as it always has; so does a device that stopped answering.
         if (e_.worker.Exchange().LinkLostReports() != 0 || g_DeviceAbnormal.load() ||
-            !e_.IsConnected() || (endNow && endNow()) ||
-            std::chrono::steady_clock::now() >= deadline)
+            !e_.IsConnected() || (endNow && endNow()) || Now() >= deadline)
             return false;
         // The worker may wait for this thread to take a message it sends.
         e_.relay.Drain();

@@ -8,6 +8,7 @@
 // UI thread, but the queries, which either thread's state may answer.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 class CLinkEngine;
@@ -35,8 +36,15 @@ public:
     // The program is closing (the wait began, or its end came without one).
     void BeginClosing() { closing_ = true; }
     bool IsClosing() const { return closing_; }
+    // The clock the wait's bound is read on (null: the steady clock).
+    void SetClock(std::function<std::chrono::steady_clock::time_point()> clock) {
+        clock_ = std::move(clock);
+    }
 
 private:
+    std::chrono::steady_clock::time_point Now() const {
+        return clock_ ? clock_() : std::chrono::steady_clock::now();
+    }
     // Writes in the queue (the device's data and records; no read, no status
     // request, no firmware step), and the records the poller was asked for.
     int QueuedWrites() const;
@@ -45,4 +53,5 @@ private:
     CLinkEngine& e_;
     const CTransferUnderWay& underWay_;
     bool closing_ = false;
+    std::function<std::chrono::steady_clock::time_point()> clock_;
 };

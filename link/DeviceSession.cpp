@@ -17,6 +17,7 @@ CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IV
     engine_.usb.SetHost(&life_);
     backlog_.SetNoteFolder(env.noteFolder, env.noStateHome);
     identity_.SetClock(env.clock);
+    closeWait_.SetClock(env.closeClock);
 }
 
 CDeviceSession::~CDeviceSession() {

@@ -211,7 +211,10 @@ void CNetworkProbe::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     auto next = Clock::now();
     for (;;) {
-        changed_.wait(lock, [this] { return quit_ || running_.load(); });
+        changed_.wait(lock, [this] {
+            resting_ = !quit_ && !running_.load();
+            return !resting_.load();
+        });
         if (quit_) return;
         if (Clock::now() < next) {
             changed_.wait_until(lock, next, [this] { return quit_ || !running_.load(); });

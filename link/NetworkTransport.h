@@ -95,6 +95,8 @@ public:
     // Ends the thread.
     void Quit();
     bool IsRunning() const { return running_.load(); }
+    // The thread waits for the timer to start again: no step runs before.
+    bool IsResting() const { return resting_.load(); }
     // Sleeps ms while the timer runs; false when it was stopped meanwhile.
     bool SleepWhileRunning(int ms);
 
@@ -106,6 +108,7 @@ private:
     CNetworkTransport* owner_ = nullptr;
     std::atomic<bool> running_{false};
     std::atomic<bool> busy_{false};
+    std::atomic<bool> resting_{false};
     bool quit_ = false;
     int intervalMs_ = 500;
     std::thread thread_;
@@ -172,6 +175,9 @@ public:
     bool IsReachable() const { return reachable_.load(); }
     // The probe runs its steps now (it rests while a network link is up).
     bool IsProbeTicking() const { return probe_.IsRunning(); }
+    // The probe's thread waits for its ticks to start again (a test's cue
+    // that no step comes before).
+    bool IsProbeResting() const { return probe_.IsResting(); }
     void SetReachable(bool on) { reachable_ = on; }
 
 private:

@@ -8,6 +8,7 @@
 #include "link/NetworkTransport.h"
 #include "model/DataDefine.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,9 @@ struct LinkEnvironment {
     bool noStateHome = false;
     // The time a note says it was made, in seconds since the epoch; null: now.
     std::function<int64_t()> clock;
+    // The clock the close's wait reads its bound on; null: the steady clock.
+    // Tests give it one that moves only as they move it.
+    std::function<std::chrono::steady_clock::time_point()> closeClock;
 };
 
 // Runs a task on the UI thread after ms (the owner's timer). Without one, a

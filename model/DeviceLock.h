@@ -10,6 +10,7 @@
 // be entered with or without the lock takes it itself and is not REQUIRES.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 #if defined(__clang__)
@@ -38,12 +39,21 @@
 
 class CAPABILITY("mutex") CDeviceLock {
 public:
-    void lock() ACQUIRE() { mutex_.lock(); }
+    void lock() ACQUIRE() {
+        if (mutex_.try_lock()) return;
+        ++waiting_;
+        mutex_.lock();
+        --waiting_;
+    }
     void unlock() RELEASE() { mutex_.unlock(); }
     bool try_lock() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
+    // How many threads wait for the lock now, another thread holding it (a
+    // test's cue that a thread has come as far as the lock).
+    int Waiting() const { return waiting_.load(); }
 
 private:
     std::recursive_mutex mutex_;
+    std::atomic<int> waiting_{0};
 };
 
 // The one lock between the UI thread and the link worker: send queue,

@@ -527,12 +527,9 @@ TEST_F(ShellTest, FirstConnectionAttemptAbout300msAfterTheInitialUpdate) {
     EXPECT_TRUE(view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer));
     EXPECT_FALSE(Seam(*view).IsProbeTicking());
     ASSERT_TRUE(PumpUntil([&] { return Seam(*view).IsProbeTicking(); }, 8000));
-    const qint64 attemptMs = view->sinceCreated.elapsed();
-    // Not at once; the upper bound only catches a timer that never fires on
-    // its own (a loaded machine or a sanitizer build is slow to start).
-    EXPECT_GE(attemptMs, 290);
-    EXPECT_LT(attemptMs, 5000);
-    // Once only: the timer has gone with it.
+    // Not at once (a loaded machine only makes it later).
+    EXPECT_GE(view->sinceCreated.elapsed(), 290);
+    // The timer's own: it has fired and gone with the attempt, once only.
     EXPECT_FALSE(view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer));
 }
 
@@ -609,7 +606,8 @@ TEST_F(ShellTest, ClosingWhileTheWorkerWaitsForTheViewDoesNotHang) {
     // before the user closes.
     ASSERT_TRUE(Seam(*view).Opener().ConnectUsb());
     SessionOf(*view).Send(BuildSystemReadPacket(6, 0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The worker waits for the view (this thread, which runs no event loop meanwhile).
+    ASSERT_TRUE(Eventually([&] { return Seam(*view).RelayWaiting() > 0; }));
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CLOSE);
     EXPECT_FALSE(Seam(*view).HasWorker());
     EXPECT_THAT(view->messages, ::testing::Contains(WM_OUTPUT_MAP));

@@ -585,22 +585,27 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
          [this] { view->TopBar().OnModePageButton(2); }},
     };
     g_DeviceRecords.SetMasterVolume(200); // as a load may leave it
+    // No other thread takes the lock meanwhile: the module's probe rests.
+    SessionOf(*view).StopWatchingModule(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint8_t before = WithDeviceLock([&] { return *c.byte; });
         std::atomic<bool> locked{false};
+        std::atomic<bool> acted{false};
         uint8_t seenWhileLocked = 0;
-        // The link worker's part: it holds the lock a while and reads the byte
-        // just before it lets go.
+        // The link worker's part: it holds the lock until this thread waits
+        // for it (or has acted without it), and reads the byte just before it
+        // lets go.
         std::thread worker([&] {
             DeviceLockGuard lock(g_DeviceLock);
             locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Eventually([&] { return g_DeviceLock.Waiting() > 0 || acted.load(); });
             seenWhileLocked = *c.byte;
         });
         while (!locked)
             std::this_thread::yield();
         c.act();
+        acted = true;
         worker.join();
         EXPECT_EQ(seenWhileLocked, before);
         EXPECT_NE(WithDeviceLock([&] { return *c.byte; }), before);

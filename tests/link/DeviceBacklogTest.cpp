@@ -1097,9 +1097,9 @@ TEST_F(DeviceBacklogTest, ABrokenNoteIsRefusedAndSetAside) {
         }
         BacklogNote note;
         std::string why;
-        const auto start = std::chrono::steady_clock::now();
+        // A fifo's open would wait for a writer without end: the test's time
+        // limit ends a read that opened it so.
         EXPECT_EQ(LoadNote(folder.Path(), &note, &why), NoteRead::SetAside);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         EXPECT_TRUE(note.IsEmpty());
         EXPECT_FALSE(why.empty());
         EXPECT_FALSE(NoteFileExists(folder.Path()));

@@ -576,8 +576,20 @@ class CancelTest : public FirmwareTest, public ::testing::WithParamInterface<Wai
 protected:
     void SetUp() override {
         FirmwareTest::SetUp();
-        // The program's own waits: tens of seconds each.
-        env.timings.firmware = FirmwareTimings();
+        // The wait the cancel meets outlasts the test: only the cancel can
+        // end it, and the cancel returns only once it has.
+        FirmwareTimings& f = env.timings.firmware;
+        switch (GetParam().step) {
+        case kStepBurst:
+            f.usbBurst = f.netBurst = kOutlastsTheTest;
+            break;
+        case kStepEnter:
+            f.bootRestart = kOutlastsTheTest;
+            break;
+        default:
+            f.usbWaitUnit = f.netEraseTimeout = kOutlastsTheTest;
+            break;
+        }
     }
 };
 
@@ -587,21 +599,25 @@ TEST_P(CancelTest, ACancelEndsTheWaitAtOnceAndASecondUpdateSucceeds) {
     const auto part = ControllerPart(10);
     if (c.fault != FirmwareFault::None) device.SetFirmwareFault(c.step, c.fault);
     ASSERT_TRUE(StartUpdate(UpdateFile(FullUpdateFile(FirmwareBytes(kDspImageSize), &part))));
-    // Until the device has taken the step (or, for the burst, the pairs).
+    // Until the worker is in the wait: past the last look at the end before
+    // it. The burst goes on while the device takes its pairs; the enter's
+    // answer taken, the worker waits for the device's restart; a step the
+    // device leaves unanswered is read for over USB, and over the network
+    // the receive is the first to look at the end after the send.
     ASSERT_TRUE(PumpUntil(
         [&] {
             const auto r = device.Firmware();
             if (c.step == kStepBurst) return r.burstPairs >= 64;
-            return std::count(r.steps.begin(), r.steps.end(), c.step) > 0;
+            if (std::count(r.steps.begin(), r.steps.end(), c.step) == 0) return false;
+            if (c.step == kStepEnter) return Seam(*session).Firmware().ReplyCount() > 0;
+            if (c.transport == Transport::Usb)
+                return hid.LastOpened("/dev/hidraw3")->UnansweredReads() > 0;
+            return true;
         },
         15000));
-    // The wait has begun.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Pump();
     host.said.clear();
-    const auto start = Clock::now();
     Seam(*session).FirmwareStart().CancelFirmwareUpdate();
-    EXPECT_LT(MsSince(start), 1500);
     EXPECT_THAT(host.said, ElementsAre("The firmware update failed!"));
     EXPECT_TRUE(Ended());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
@@ -683,17 +699,17 @@ TEST_F(FirmwareTest, ARetryThatFindsTheDeviceRunsTheUpdate) {
 // before it takes the module's answer and the update's end back: a session
 // closed meanwhile ends that wait at once.
 TEST_F(FirmwareTest, ASessionClosedWhileTheProbeWaitsForTheRestartEndsAtOnce) {
-    env.timings.firmwareRestart = 60000;
+    // The wait for the restart outlasts the test: only the close can end it.
+    env.timings.firmwareRestart = kOutlastsTheTest;
     MakeDevice(Transport::Net);
     RunUpdate(smallFile);
     ASSERT_TRUE(Seam(*session).Firmware().UpdateEnded());
     Seam(*session).SetModuleReachable(false);
     const int pings = pinger.calls.load();
     Seam(*session).Opener().FirstConnect(); // no USB device: the probe watches the module
+    // The module answered: nothing but the wait looks at the probe's stop now.
     ASSERT_TRUE(Eventually([&] { return pinger.calls.load() > pings; }));
-    const auto start = std::chrono::steady_clock::now();
     session.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 // ---------------------------------------------------------------------------
@@ -747,19 +763,20 @@ protected:
 };
 
 TEST_F(FirmwareReadTest, AUsbReadWhoseLinkDropsBetweenWaitsIsNotDone) {
+    // The read's waits outlast the test: only the drop can end them.
+    timings.firmware.usbWaitUnit = kOutlastsTheTest;
     hid.Plug("/dev/hidraw1", &device); // never saw a burst: it answers no step
     g_UsbDevicePath = "/dev/hidraw1";
     ASSERT_TRUE(usb.OpenHidDevice());
     Build();
     ASSERT_TRUE(fw->UsbFirmwareWrite());
-    std::thread drop([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::thread drop([this] {
+        // Once the read waits for the step's answer.
+        Eventually([&] { return hid.LastOpened("/dev/hidraw1")->UnansweredReads() > 0; });
         g_UsbLinkUp = 0; // as the removal handling does
     });
-    const auto start = Clock::now();
     EXPECT_FALSE(fw->UsbFirmwareRead());
     drop.join();
-    EXPECT_LT(MsSince(start), 400);
     EXPECT_EQ(fw->ReplyCount(), 0);
     EXPECT_EQ(cmd.GetHead()->GetCommand(), kStepStart);
     EXPECT_EQ(view.Count(WM_LINK_LOST), 0) << "the removal handling ends the link, not the read";
@@ -815,9 +832,10 @@ TEST_F(FirmwareReadTest, ANetworkReadEndsAtItsStepsTimeOutWhateverArrives) {
     ASSERT_TRUE(fw->NetFirmwareWrite());
     const auto start = Clock::now();
     // Timed out: connected again, the step stays at the head to go out again.
+    // A read whose time-out each arrival put off would never end (the
+    // server babbles on): the test's time limit ends that.
     EXPECT_TRUE(fw->NetFirmwareRead());
     EXPECT_GE(MsSince(start), 250);
-    EXPECT_LT(MsSince(start), 2000);
     EXPECT_EQ(fw->ReplyCount(), 0);
     EXPECT_EQ(cmd.GetHead()->GetCommand(), kStepStart);
     unsetenv("LUMARA_DEVICE_ADDRESS");

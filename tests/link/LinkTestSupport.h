@@ -136,7 +136,10 @@ class PingerDouble : public IPinger {
 public:
     bool Ping(const std::string& address, int, const CancelCheck&) override {
         ++calls;
-        lastAddress = address;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lastAddress_ = address;
+        }
         if (unanswered.load() > 0) {
             --unanswered;
             return false;
@@ -150,8 +153,24 @@ public:
     std::atomic<bool> answers{true};
     std::atomic<int> unanswered{0}; // so many pings from now on go unanswered
     std::atomic<int> calls{0};
-    std::string lastAddress;
+    // The address pinged last (the probe's thread, the worker and the UI
+    // thread ping).
+    std::string LastAddress() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lastAddress_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string lastAddress_;
 };
+
+// A wait of the program's that no test outlasts (ms): ten minutes, beyond
+// every test's time limit. A test gives it to a wait that only the event it
+// means may end (a reply, a stop, a cancel), so that no machine's pace
+// decides the result: should the event never come, the test's time limit
+// ends the test.
+constexpr int kOutlastsTheTest = 10 * 60 * 1000;
 
 // Waits short enough that a failing link shows within a fraction of a second.
 inline LinkTimings FastTimings() {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -188,17 +189,19 @@ TEST_F(PingTest, AnAnswerShowsItsTtl) {
     EXPECT_FALSE(answering.Ping("-f", 3000, {})) << "an address never becomes an option";
 }
 
+// The ping never ends by itself (it outlasts the test): only its time-out,
+// or a cancel once it runs, can end it.
 TEST_F(PingTest, APingThatDoesNotEndInTimeIsKilled) {
-    CSystemPinger hanging(Script("echo 'ttl=64'; exec sleep 30"));
-    const auto before = std::chrono::steady_clock::now();
+    const std::string started = dir_ + "/started";
+    CSystemPinger hanging(Script("echo 'ttl=64'; : > " + started + "; exec sleep 600"));
     EXPECT_FALSE(hanging.Ping("127.0.0.1", 200, {}));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    std::remove(started.c_str());
     std::atomic<bool> cancel{false};
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Eventually([&] { return std::ifstream(started).good(); });
         cancel = true;
     });
-    EXPECT_FALSE(hanging.Ping("127.0.0.1", 30000, [&] { return cancel.load(); }));
+    EXPECT_FALSE(hanging.Ping("127.0.0.1", kOutlastsTheTest, [&] { return cancel.load(); }));
     stopper.join();
 }
 
@@ -209,7 +212,7 @@ TEST_F(PingTest, APingThatDoesNotEndInTimeIsKilled) {
 TEST_F(NetTest, ConnectAndExchange) {
     net.SetReachable(true);
     ASSERT_TRUE(net.Connect());
-    EXPECT_EQ(pinger.lastAddress, "127.0.0.1");
+    EXPECT_EQ(pinger.LastAddress(), "127.0.0.1");
     auto request = BuildSystemReadPacket(4, 0);
     ASSERT_TRUE(net.Send(request->GetData(), request->GetLength()));
     std::vector<uint8_t> reply;
@@ -251,12 +254,11 @@ TEST_F(NetTest, ReceiveTellsTimeOutFromAClosedConnection) {
 TEST_F(NetTest, ANewConnectionWaitsTheLinksOwnReceiveTimeOut) {
     net.SetReachable(true);
     ASSERT_TRUE(net.Connect());
-    ASSERT_TRUE(net.SetReceiveTimeout(60000));
+    // The step's time-out outlasts the test: only the link's own ends the receive.
+    ASSERT_TRUE(net.SetReceiveTimeout(kOutlastsTheTest));
     ASSERT_TRUE(net.Connect());
-    const auto before = std::chrono::steady_clock::now();
     int count = 0;
     EXPECT_EQ(net.Receive(count), kNetTimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
 }
 
 TEST_F(NetTest, CloseTwiceIsHarmless) {
@@ -340,8 +342,9 @@ TEST_F(NetTest, TheProbeRunsOnItsTimerUntilStopped) {
     net.SetReachable(false);
     pinger.answers = false;
     const int calls = pinger.calls.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(pinger.calls.load(), calls) << "no ticks while stopped";
+    // Its thread comes to rest, where no tick comes until it is started again.
+    ASSERT_TRUE(Eventually([&] { return net.IsProbeResting(); }));
+    EXPECT_EQ(pinger.calls.load(), calls) << "a tick after the stop";
     net.StartProbe(); // the thread was kept
     EXPECT_TRUE(Eventually([&] { return pinger.calls.load() > calls; }));
 }

@@ -460,8 +460,18 @@ INSTANTIATE_TEST_SUITE_P(EitherKind, StaleMessagesTest,
 // A close while writes are queued
 // ---------------------------------------------------------------------------
 
+// The close's wait reads its bound on a clock of the test's, which stands
+// still unless the test moves it: a wait the clock does not move ends only
+// on the event it waits for, and one it moves ends at its bound whatever the
+// machine's pace.
 class CloseWaitTest : public SessionTest, public ::testing::WithParamInterface<NextLink> {
 protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        env.closeClock = [this] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(clockMs.load()));
+        };
+    }
     // Linked by the kind under test, nothing queued, the master on.
     void ConnectIdle() {
         ASSERT_NO_FATAL_FAILURE(ConnectBy(GetParam()));
@@ -469,18 +479,25 @@ protected:
         ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
     }
-    // How long the close's wait took (ms); *answered: its result.
-    long long TimedWait(bool* answered) {
-        const auto start = std::chrono::steady_clock::now();
-        *answered = Seam(*session).CloseWait().DeliverBeforeClose([this] { Pump(); }, {});
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - start)
-            .count();
+    // The close's wait, the clock moved stepMs at each of its looks (0: the
+    // clock stands still); how far the clock moved (ms). *answered: its result.
+    long long Wait(bool* answered, int stepMs = 0) {
+        const long long start = clockMs.load();
+        *answered = Seam(*session).CloseWait().DeliverBeforeClose(
+            [this, stepMs] {
+                Pump();
+                clockMs += stepMs;
+            },
+            {});
+        return clockMs.load() - start;
     }
+
+    std::atomic<long long> clockMs{0};
 };
 
 // A preset going to a slow device when the window closes: every frame of it
-// is answered before the close goes on, the master restore last.
+// is answered before the close goes on, the master restore last. The close's
+// clock stands still: only the device's last answer ends the wait.
 TEST_P(CloseWaitTest, TheDeviceAnswersEveryWriteOfATransferBeforeTheClose) {
     ConnectIdle();
     device.SetReplyDelay(20);
@@ -488,7 +505,7 @@ TEST_P(CloseWaitTest, TheDeviceAnswersEveryWriteOfATransferBeforeTheClose) {
     Seam(*session).Transfers().SendPresetToDevice(3, false);
     ASSERT_TRUE(Eventually([&] { return Taken(before).size() >= 3; }));
     bool answered = false;
-    TimedWait(&answered);
+    Wait(&answered);
     SessionSeam(*session).StopIo(false);
     EXPECT_TRUE(answered);
     const auto taken = Taken(before);
@@ -504,19 +521,18 @@ TEST_P(CloseWaitTest, TheDeviceAnswersEveryWriteOfATransferBeforeTheClose) {
 // margin, and never longer than the limit. Once the worker waits on a frame
 // the silent device leaves unanswered, no step takes a packet: the frames
 // left and the pace stand still, so the bound each wait takes is known before
-// it begins; only the end's lateness depends on the machine.
+// it begins. The close's clock moves a step at each of the wait's looks.
 TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
-    env.timings.usbRead = 30000;
-    env.timings.replyLimit = 30000;
-    env.timings.netReceiveTimeout = 30000;
-    env.timings.netReplyLimit = 30000;
+    // The link's own wait for the unanswered frame outlasts the test.
+    env.timings.usbRead = env.timings.replyLimit = kOutlastsTheTest;
+    env.timings.netReceiveTimeout = env.timings.netReplyLimit = kOutlastsTheTest;
     env.timings.closeWaitMargin = 300;
     // The three writes below stay under the limit at any pace a loaded
-    // machine measures (up to some 0.6 s an exchange), and a whole device
+    // machine measures (up to some 0.9 s an exchange), and a whole device
     // passes it at the fastest pace the device allows (its 20 ms reply and
     // the 5 ms pacing): which of the two bounds each wait takes does not
     // depend on the machine.
-    env.timings.closeWaitLimit = 5000;
+    env.timings.closeWaitLimit = 6000;
     ConnectIdle();
     // A slow device's pace: some 25 ms an exchange, never less.
     device.SetReplyDelay(20);
@@ -532,36 +548,34 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
                                            SessionSeam(*session).PaceMs() +
                                        env.timings.closeWaitMargin);
     };
-    // Ends at its bound, not before, and not much after (a look every
-    // stopPoll; what a loaded machine adds).
+    // Ends at its bound, not before, and at the first look after it.
+    constexpr int kStep = 50;
     const auto expectEndsAt = [&](long long ms, long long at) {
         EXPECT_GE(ms, at);
-        EXPECT_LT(ms, at + 1000);
+        EXPECT_LT(ms, at + kStep);
     };
     bool answered = true;
     // Three writes left: about the margin, below the limit.
     Seam(*session).Transfers().SendOutputBlock(3);
     const long long few = bound();
     EXPECT_LT(few, env.timings.closeWaitLimit);
-    expectEndsAt(TimedWait(&answered), few);
+    expectEndsAt(Wait(&answered, kStep), few);
     EXPECT_FALSE(answered);
-    // A whole device left (some 7 s at that pace, twice that the bound's
+    // A whole device left (some 4 s at that pace, twice that the bound's
     // reckoning): the limit.
     session->SendPresetsToDevice(kAllPresetBits, nullptr);
     EXPECT_EQ(bound(), env.timings.closeWaitLimit);
-    expectEndsAt(TimedWait(&answered), env.timings.closeWaitLimit);
+    expectEndsAt(Wait(&answered, kStep), env.timings.closeWaitLimit);
     EXPECT_FALSE(answered);
-    // Nothing of the link's own long wait holds the stop either.
-    const auto start = std::chrono::steady_clock::now();
+    // Nothing of the link's own wait, which outlasts the test, holds the stop.
     SessionSeam(*session).StopIo(false);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(SessionSeam(*session).HasWorker());
 }
 
 // The link fails while the close waits: the wait ends at once, long before
-// its bound, and the close goes on as without it.
+// its bound (the close's clock stands still: only the lost link can end it),
+// and the close goes on as without it.
 TEST_P(CloseWaitTest, ALinkLostMeanwhileEndsTheWaitAtOnce) {
-    env.timings.closeWaitMargin = 10000;
-    env.timings.closeWaitLimit = 10000;
     ConnectIdle();
     device.SetReplyDelay(20);
     const size_t before = device.Seen().size();
@@ -572,9 +586,8 @@ TEST_P(CloseWaitTest, ALinkLostMeanwhileEndsTheWaitAtOnce) {
     else
         server.Stop(); // the module goes: no connection is taken again
     bool answered = true;
-    const long long ms = TimedWait(&answered);
+    Wait(&answered);
     EXPECT_FALSE(answered);
-    EXPECT_LT(ms, 3000);
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherKind, CloseWaitTest,

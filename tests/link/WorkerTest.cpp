@@ -32,13 +32,13 @@ bool IsStatusRequest(const sim::SeenFrame& f) {
 }
 
 // For tests that run the steps themselves against a device that answers
-// every frame: a reply is waited for as long as a loaded machine takes, so a
-// late one is never taken for a lost one (which would send the frame again
-// or reconnect, and shift every step after it).
+// every frame: only the reply ends a step's wait, however late a loaded
+// machine makes it, so a late one is never taken for a lost one (which would
+// send the frame again or reconnect, and shift every step after it).
 LinkTimings SteppedTimings() {
     LinkTimings t = FastTimings();
-    t.usbRead = t.replyLimit = 30000;
-    t.netReceiveTimeout = t.netReplyLimit = 30000;
+    t.usbRead = t.replyLimit = kOutlastsTheTest;
+    t.netReceiveTimeout = t.netReplyLimit = kOutlastsTheTest;
     return t;
 }
 
@@ -342,13 +342,16 @@ TEST_P(WorkerTest, RepeatRequestsWithoutEndAreReportedLost) {
               static_cast<size_t>(CLinkExchange::kMaxSends));
 }
 
+// The worker's next pass after the reply finds the device abnormal and lets
+// its normal-step event go: no step runs until the event is set again, and
+// none ran since the reply.
 TEST_P(WorkerTest, AnEmptyDataReplyStopsTheExchanges) {
     device.EmptyDataNext(1);
     Connect();
     ASSERT_TRUE(view.WaitFor(WM_DEVICE_ABNORMAL));
     EXPECT_EQ(g_DeviceAbnormal.load(), 1);
     const size_t frames = device.FrameCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(Eventually([&] { return !worker->Events().IsSet(CLinkEvents::kNormalStep); }));
     EXPECT_EQ(device.FrameCount(), frames);
 }
 
@@ -411,18 +414,26 @@ TEST_P(WorkerTest, StopIoEndsASuspendedWorker) {
 }
 
 TEST_P(WorkerTest, StopIoEndsEveryWaitPromptly) {
-    // Real waits: a long-wait packet reads for 50 s over USB and sleeps 34 s
-    // over the network. Stopping must not wait for them.
+    // A long-wait packet's waits (a read over USB, a sleep over the network,
+    // some 50 s and 34 s in the program) here outlast the test: only the
+    // stop can end them.
+    LinkTimings t;
+    t.usbLongRead = t.longReplyLimit = kOutlastsTheTest;
+    t.longCommandWait = t.longCommandTail = kOutlastsTheTest;
     device.SetSilent(true);
     auto longCommand = ToSendData(BuildSystemPacket(65, 0));
     longCommand->SetLongWait(1);
     cmd.AddPacket(std::move(longCommand));
-    Connect(LinkTimings());
-    ASSERT_TRUE(Eventually([&] { return device.FrameCount() >= 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const auto before = std::chrono::steady_clock::now();
+    Connect(t);
+    // The worker waits: over USB its read has begun; over the network
+    // nothing after the send looks at the stop before the sleep does.
+    ASSERT_TRUE(Eventually([&] {
+        if (GetParam() == Transport::Usb)
+            return backend.LastOpened(kDevicePath)->UnansweredReads() > 0;
+        return device.TakenWhileSilent() > 0;
+    }));
     worker->StopIo(true);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_FALSE(worker->HasWorker());
     EXPECT_EQ(view.Count(WM_LINK_LOST), 0);
 }
 

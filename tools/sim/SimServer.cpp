@@ -236,6 +236,10 @@ int SimHidDevice::Write(const uint8_t* data, size_t length) {
         }
     }
     ++writes_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        unansweredReads_ = 0;
+    }
     const std::vector<uint8_t> answer = device_.Receive(data + 1, 64);
     device_.TakeCloseAfterAnswer(); // the program closes a restarted device itself
     device_.TakeConnectionEnd();    // no connection to end: the step just goes unanswered
@@ -269,6 +273,7 @@ int SimHidDevice::ReadTimeout(uint8_t* data, size_t length, int ms) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms));
     std::unique_lock<std::mutex> lock(mutex_);
+    bool counted = false;
     for (;;) {
         if (!present_->load() || failed_.load()) return -1;
         if (gone_ && reports_.empty()) {
@@ -277,6 +282,10 @@ int SimHidDevice::ReadTimeout(uint8_t* data, size_t length, int ms) {
         }
         const auto now = std::chrono::steady_clock::now();
         if (!reports_.empty() && reports_.front().due <= now) break;
+        if (!counted) {
+            ++unansweredReads_;
+            counted = true;
+        }
         if (now >= deadline) return 0;
         // Until the next report is due, or the time is up, or something arrives.
         arrived_.wait_until(lock,
@@ -286,6 +295,11 @@ int SimHidDevice::ReadTimeout(uint8_t* data, size_t length, int ms) {
     std::copy_n(reports_.front().bytes.begin(), n, data);
     reports_.pop_front();
     return static_cast<int>(n);
+}
+
+int SimHidDevice::UnansweredReads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unansweredReads_;
 }
 
 void SimHidBackend::Plug(const std::string& path, SimDevice* device, uint16_t vendor,

@@ -91,6 +91,10 @@ public:
     int Write(const uint8_t* data, size_t length) override;
     int ReadTimeout(uint8_t* data, size_t length, int ms) override;
     int Writes() const { return writes_.load(); }
+    // Reads begun since the last report the program wrote that found no
+    // answer due: the program waits on one (a cue that it has passed
+    // whatever it does between its write and its read).
+    int UnansweredReads();
 
 private:
     SimDevice& device_;
@@ -106,6 +110,7 @@ private:
     std::atomic<int> writes_{0};
     std::atomic<bool> failed_{false};
     bool gone_ = false; // restarting: the handle fails once the last answer is read
+    int unansweredReads_ = 0;
 };
 
 class SimHidBackend : public IHidBackend {

@@ -18,7 +18,6 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QTest>
-#include <QThread>
 #include <QWindow>
 
 #include <atomic>
@@ -77,21 +76,32 @@ void EndProgram(Ending e, CLumaraApp& app) {
     }
 }
 
-// The longest wait a close allows (20 s), with room for a loaded machine: a
-// bound on the program's end that only a close that never ends passes.
-constexpr qint64 kCloseEndsWithinMs = 20000 + 10000;
+// Neither the link nor the close's bound ends a close: the link's waits
+// outlast the test and the close's clock stands still. Only what the test
+// does can end it; a close that went on waiting would hold the test until
+// its time limit.
+void HoldTheClose(LinkEnvironment& env) {
+    env.timings.netReceiveTimeout = kOutlastsTheTest;
+    env.timings.netReplyLimit = kOutlastsTheTest;
+    env.closeClock = [] { return std::chrono::steady_clock::time_point(); };
+}
 
-// Neither the link nor the close's bound ends a close within a minute: only
-// the device's taking the rest, or what the test does to end the close, ends
-// it within kCloseEndsWithinMs. A loaded machine outruns both now and then
-// (a reply a second late is sent again on a new connection, which the device
-// then takes twice; the bound is twice the frames left at the device's pace
-// and a second), which their own tests test.
-void HoldTheCloseAMinute(LinkTimings& t) {
-    t.netReceiveTimeout = 60000;
-    t.netReplyLimit = 60000;
-    t.closeWaitMargin = 60000;
-    t.closeWaitLimit = 60000;
+// A close that never ends the program while the picker is open (the close
+// the picker's modal loop swallowed) is ended after this long, so that the
+// test names that fault rather than meet its time limit. Only a hang reaches
+// it: with the close held, the close ends once the device has the rest.
+constexpr int kPickerCloseHangsAfterMs = 60000;
+
+// Runs act once, from the window's loop, which the close's wait runs, as
+// soon as that wait has begun.
+void OnceTheCloseWaits(QTimer& look, const QPointer<CLumaraView>& view,
+                       const std::function<void()>& act) {
+    QObject::connect(&look, &QTimer::timeout, [&look, view, act] {
+        if (!view || !Seam(*view).CloseWait().IsClosing()) return;
+        look.stop();
+        act();
+    });
+    look.start(5);
 }
 
 // What a whole-device transfer sends on a link that has not read the
@@ -239,7 +249,7 @@ std::vector<TransferCase> WholeTransferTest::Cases() {
 // the close waits, the transfer window's heading says "Closing".
 TEST_P(WholeTransferTest, ReachesTheDeviceWholeBeforeTheProgramEnds) {
     Watchdog watchdog(90);
-    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
+    HoldTheClose(app.m_LinkEnvironment);
     const TransferCase& c = GetParam();
     int closingLooks = 0; // turns of the close's wait with the transfer window shown
     QStringList headings; // what its heading said then, other than "Closing"
@@ -276,17 +286,27 @@ INSTANTIATE_TEST_SUITE_P(EveryTransfer, WholeTransferTest,
 TEST_F(CloseDuringTransferTest, ADeviceThatStopsAnsweringHoldsTheEndOnlyUntilTheBound) {
     Watchdog watchdog(150);
     LinkTimings& t = app.m_LinkEnvironment.timings;
-    HoldTheCloseAMinute(t);
+    t.netReceiveTimeout = t.netReplyLimit = kOutlastsTheTest;
+    // The bound is the limit: the frames left and the margin would outlast the test.
+    t.closeWaitMargin = kOutlastsTheTest;
     t.closeWaitLimit = 1500;
+    // The close's clock moves kStep at each of the wait's looks.
+    constexpr long long kStep = 50;
+    std::vector<long long> looks;
+    app.m_LinkEnvironment.closeClock = [&] {
+        looks.push_back(kStep * static_cast<long long>(looks.size()));
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(looks.back()));
+    };
     const int exitCode = RunAndTerminate(
         8, [] {}, [&] { view->Connection().SendPresetsToDevice(kAllPresetBits); },
         [&] { device.SetSilent(true); });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
     EXPECT_EQ(exitCode, 0);
-    // It waited for the device until the bound, not the minute the rest would take.
-    EXPECT_GE(msToExit, t.closeWaitLimit - 100);
-    EXPECT_LT(msToExit, kCloseEndsWithinMs);
+    // It waited for the device until the bound, and ended at its first look past it.
+    ASSERT_FALSE(looks.empty());
+    EXPECT_GE(looks.back(), t.closeWaitLimit);
+    EXPECT_LT(looks.back(), t.closeWaitLimit + kStep);
     ExpectWholeDeviceTransferCutShort(SinceMark());
 }
 
@@ -301,20 +321,28 @@ protected:
 };
 
 // 20000 typed into band 1's frequency (20 Hz): the device takes it in octave
-// steps. A close of any kind 50 ms later waits until the device holds the
-// typed value, not one of the steps.
+// steps. A close of any kind while it has taken only some of them waits
+// until the device holds the typed value, not one of the steps.
 TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeTheProgramEnds) {
     Watchdog watchdog(60);
-    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
+    HoldTheClose(app.m_LinkEnvironment);
     constexpr size_t kBand1Freq = kOutputBlockOffset;
     bool transferWindowShown = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         transferWindowShown = transferWindowShown || (view && Transfer() && Transfer()->IsShown());
     });
+    // The device holds its answer to the step the close comes at until the
+    // close has begun: the rest of the steps cannot go before, however late
+    // a loaded machine lets this thread look.
+    std::atomic<bool> ending{false};
     const int exitCode = RunAndEnd(
         30, [] {},
         [&] {
+            const size_t taken = WithoutStatus(SinceMark()).size();
+            ASSERT_LT(taken, writesBeforeSignal);
+            device.WhenFramesTaken(static_cast<int>(writesBeforeSignal - taken),
+                                   [&] { Eventually([&] { return ending.load(); }, 20000); });
             ASSERT_EQ(GetU16(device.Image().data() + kBand1Freq), 20);
             view->Outputs().SelectOutput(0);
             CNumEdit* field = view->OutputPage()->Controls().Field(COutputPage::kBandFreq);
@@ -325,10 +353,11 @@ TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeT
             QApplication::sendEvent(field, &out);
         },
         [&] {
-            QThread::msleep(50);
             watch.start(20);
+            ending = true;
         },
         [this] { End(); });
+    device.WhenFramesTaken(-1, {});
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
     EXPECT_EQ(exitCode, 0);
@@ -360,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, EndingDuringTransferTest,
 TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadDoes) {
     Watchdog watchdog(120);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
-    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
+    HoldTheClose(app.m_LinkEnvironment);
     std::vector<int> positions; // the bar while the close waits
     int closingLooks = 0;       // of those, how many said the program is closing
     bool closingBeforeSignal = true;
@@ -404,29 +433,26 @@ TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadD
 TEST_F(WholeDeviceLoadTest, ASecondSignalEndsTheWaitAtOnce) {
     Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
-    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
-    bool closingAtSecond = false;
+    HoldTheClose(app.m_LinkEnvironment);
+    bool second = false;
     size_t framesAtSecond = 0;
-    QElapsedTimer sinceSecond;
+    QTimer look;
     const int exitCode = RunAndEnd(
         20, [] {}, [&] { Load(); }, {},
         [&] {
             kill(getpid(), SIGTERM);
-            QTimer::singleShot(300, [&] {
-                closingAtSecond = view && Seam(*view).CloseWait().IsClosing();
+            OnceTheCloseWaits(look, view, [&] {
+                second = true;
                 // Each frame now takes 2 s: a close that went on waiting
                 // would let the device take one after another.
                 device.SetReplyDelay(2000);
                 framesAtSecond = device.FrameCount();
-                sinceSecond.start();
                 kill(getpid(), SIGINT);
             });
         });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_EQ(exitCode, 0);
-    ASSERT_TRUE(sinceSecond.isValid());
-    EXPECT_TRUE(closingAtSecond);
-    EXPECT_LT(sinceSecond.elapsed(), kCloseEndsWithinMs);
+    ASSERT_TRUE(second);
     EXPECT_LE(device.FrameCount() - framesAtSecond, 2u);
     ExpectWholeDeviceTransferCutShort(SinceMark());
     EXPECT_NE(MemoryDifference(device.Memory(), reference), "");
@@ -440,34 +466,33 @@ TEST_F(WholeDeviceLoadTest, ASecondSignalEndsTheWaitAtOnce) {
 TEST_F(WholeDeviceLoadTest, ALinkThatFailsWhileTheCloseWaitsEndsItAtOnce) {
     Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
-    LinkTimings& t = app.m_LinkEnvironment.timings;
-    HoldTheCloseAMinute(t);
-    t.netReconnectSleep = LinkTimings().netReconnectSleep;
-    bool dropWhileClosing = false;
+    const LinkTimings timings = app.m_LinkEnvironment.timings;
+    HoldTheClose(app.m_LinkEnvironment);
+    app.m_LinkEnvironment.timings.netReconnectSleep = LinkTimings().netReconnectSleep;
+    bool dropped = false;
     int connectionsAtDrop = -1;
-    QElapsedTimer sinceDrop;
+    QTimer look;
     const int exitCode = RunAndEnd(
         20, [] {}, [&] { Load(); }, {},
         [&] {
             kill(getpid(), SIGTERM);
-            // Runs while the close waits (it draws meanwhile).
-            QTimer::singleShot(100, [&] {
-                dropWhileClosing = view && Seam(*view).CloseWait().IsClosing();
+            // While the close waits (it draws meanwhile).
+            OnceTheCloseWaits(look, view, [&] {
+                dropped = true;
                 connectionsAtDrop = server.Connections();
-                sinceDrop.start();
                 device.DropConnectionNext();
             });
         });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_EQ(exitCode, 0);
-    ASSERT_TRUE(sinceDrop.isValid());
-    EXPECT_TRUE(dropWhileClosing);
-    EXPECT_LT(sinceDrop.elapsed(), kCloseEndsWithinMs);
+    ASSERT_TRUE(dropped);
     EXPECT_EQ(server.Connections(), connectionsAtDrop) << "no reconnect during the close";
     ExpectWholeDeviceTransferCutShort(SinceMark());
     ASSERT_NE(MemoryDifference(device.Memory(), reference), "");
     EXPECT_TRUE(NoteKept());
     const bool muted = device.Record(kRecordMaster)[kMasterOnByte] == 0;
+    app.m_LinkEnvironment.timings = timings;
+    app.m_LinkEnvironment.closeClock = nullptr;
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(true));
     ExpectAnsweredAsItSays(true, muted);
@@ -616,8 +641,7 @@ protected:
                 reachedTransfer = PumpUntil([&] { return heldMidway.load(); }, 20000);
                 signalledMidway = reachedTransfer && Seam(*view).QueuedCount() > 0;
                 watch.start(0);
-                rescue.start(static_cast<int>(kCloseEndsWithinMs));
-                sinceSignal.start();
+                rescue.start(kPickerCloseHangsAfterMs);
                 EndProgram(GetParam().ending, app);
             });
             view->TopBar().StateButton(PickerButton())->click();
@@ -625,7 +649,6 @@ protected:
         char name[] = "lumara";
         char* argv[] = {name, nullptr};
         const int exitCode = app.Run(1, argv);
-        msToExit = sinceSignal.elapsed();
         closeBegun = true;
         device.WhenFramesTaken(-1, {});
         watch.stop();
@@ -647,11 +670,11 @@ protected:
 TEST_P(PickerStepTest, TheCloseEndsThePickerAndTheDeviceTakesTheWholeStep) {
     Watchdog watchdog(150);
     ASSERT_NO_FATAL_FAILURE(MakeReference());
-    HoldTheCloseAMinute(app.m_LinkEnvironment.timings);
+    HoldTheClose(app.m_LinkEnvironment);
     const int exitCode = RunInThePickerAndEnd();
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
-    EXPECT_FALSE(stillRunning) << "the program still ran " << kCloseEndsWithinMs
+    EXPECT_FALSE(stillRunning) << "the program still ran " << kPickerCloseHangsAfterMs
                                << " ms after it was closed";
     EXPECT_EQ(exitCode, 0);
     EXPECT_GT(closingLooks, 0);
@@ -691,7 +714,6 @@ TEST_P(UnfinishedLoadTest, AtACloseTooSlowForTheBoundTheNextStartAsks) {
         20, [] {}, [&] { Load(); });
     ASSERT_TRUE(reachedTransfer);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_LT(msToExit, kCloseEndsWithinMs);
     ExpectWholeDeviceTransferCutShort(SinceMark());
     ASSERT_NE(MemoryDifference(device.Memory(), reference), "");
     EXPECT_TRUE(NoteKept());

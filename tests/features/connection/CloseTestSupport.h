@@ -13,7 +13,6 @@
 #include "tests/link/SessionSeam.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -78,13 +77,11 @@ protected:
                 signalledMidway = reachedTransfer && !ended() && !Settled(0);
             }
             if (atSignal) atSignal();
-            sinceSignal.start();
             end();
         });
         char name[] = "lumara";
         char* argv[] = {name, nullptr};
         const int exitCode = app.Run(1, argv);
-        msToExit = sinceSignal.elapsed();
         // The view went with the program.
         ShellTest::view = view = nullptr;
         return exitCode;
@@ -109,8 +106,6 @@ protected:
     // How many of the transfer's frames the device takes before the signal.
     size_t writesBeforeSignal = 5;
     bool signalledMidway = false;
-    QElapsedTimer sinceSignal;
-    qint64 msToExit = -1;
 };
 
 class WholeDeviceLoadTest : public CloseDuringTransferTest {

@@ -1003,14 +1003,14 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
 }
 
 TEST_F(DeviceTest, ARefusedVersionDoesNotHoldTheWindowForTheClosingPause) {
-    // The device's connection still closes that long after the last exchange;
-    // the window does not wait for it.
-    app.m_LinkEnvironment.timings.closePause = 60000;
+    // The device's connection still closes that long after the last exchange
+    // (here longer than the test may run); the window does not wait for it:
+    // a message that did would hold this thread until the test's time limit.
+    app.m_LinkEnvironment.timings.closePause = kOutlastsTheTest;
     device.SetVersion("VELK-XV1.00");
     Start();
     ASSERT_TRUE(PumpUntil(
         [this] { return view->Count(WM_DEVICE_VERSION) > 0 && !view->IsConnected(); }, 20000));
-    EXPECT_LT(view->slowestMessageMs, 30000);
     EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
     EXPECT_EQ(g_ConnectionKind.load(), 0);
 }

@@ -290,10 +290,10 @@ TEST_F(UnfinishedWorkTest, AMasterChangeKeptOverARestartGoesBackAsItsRecordAlone
 TEST_F(UnfinishedWorkTest, AFullStateFolderLetsTheLoadWriteAllItMust) {
     Watchdog watchdog(120);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
-    // The device's last answer ends the close, not its bound: the pace a
-    // loaded machine measures may leave the reckoned bound short of the load.
-    app.m_LinkEnvironment.timings.closeWaitMargin = 60000;
-    app.m_LinkEnvironment.timings.closeWaitLimit = 60000;
+    // The device's last answer ends the close, not its bound: the close's
+    // clock stands still (the pace a loaded machine measures may leave the
+    // reckoned bound short of the load).
+    app.m_LinkEnvironment.closeClock = [] { return std::chrono::steady_clock::time_point(); };
     std::unique_ptr<FileWriteFault> full;
     int noteBoxes = 0;
     answer = [&](const CMessageBox::Shown& box) {

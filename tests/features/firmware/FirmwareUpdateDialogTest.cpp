@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -620,11 +619,17 @@ TEST_F(FirmwareUpdateDialogTest, ACancelAsksFirstThenEndsTheUpdateAndTheDialog) 
     PlugUsb();
     const auto part = ControllerPart(10);
     ASSERT_TRUE(WriteFileBytes(filePath, FullUpdateFile(FirmwareBytes(kDspImageSize), &part)));
-    env.timings.firmware.usbDspDataWaits = 200; // a slow device keeps the update running
+    // A slow device keeps the update running: its wait for the fifth DSP
+    // step's answer outlasts the test, and only the cancel can end it.
+    env.timings.firmware.usbWaitUnit = kOutlastsTheTest;
     Open();
     device.SetFirmwareFault(kStepDspData, sim::FirmwareFault::Silence, 5);
     dialog->UpdateButton()->click();
-    ASSERT_TRUE(PumpAll([&] { return device.Firmware().dsp.size() >= 4 * 44; }));
+    ASSERT_TRUE(PumpAll([&] {
+        const std::vector<int> steps = device.Firmware().steps;
+        return std::count(steps.begin(), steps.end(), kStepDspData) == 5 &&
+               hid.LastOpened("/dev/hidraw3")->UnansweredReads() > 0;
+    }));
     answer = IDNO;
     dialog->CancelButton()->click();
     ASSERT_EQ(boxes.size(), 1u);
@@ -638,9 +643,7 @@ TEST_F(FirmwareUpdateDialogTest, ACancelAsksFirstThenEndsTheUpdateAndTheDialog) 
     EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 1);
 
     answer = IDYES;
-    const auto start = std::chrono::steady_clock::now();
     dialog->CancelButton()->click();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(Said("The firmware update failed!"));
     EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
@@ -667,31 +670,30 @@ TEST_F(FirmwareUpdateDialogTest, TheQuitQuestionGoesWhenTheUpdateEndsFirst) {
     ASSERT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 1);
 
     const CMessageBox::Responder answering = CMessageBox::SetResponder(nullptr);
-    std::string asked;
-    bool closedByTest = false;
-    QElapsedTimer sinceEnd;
-    QTimer windowLoop; // the view's loop, inside the question's: the session's messages
-    QObject::connect(&windowLoop, &QTimer::timeout, [&] {
-        Pump();
-        auto* box = dynamic_cast<CMessageBox*>(QApplication::activeModalWidget());
-        if (box && asked.empty()) asked = box->Text().toStdString();
-        if (!Said("Update successfully")) return;
-        if (!sinceEnd.isValid()) sinceEnd.start();
-        // Still asking well after the end: the user's No ends the wait.
-        if (box && sinceEnd.elapsed() > 3000) {
-            closedByTest = true;
-            box->reject();
+    // The question as it is shown (it may go again before any later look).
+    struct ShownBoxes : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* box = dynamic_cast<CMessageBox*>(watched);
+            if (box && event->type() == QEvent::Show) texts.push_back(box->Text().toStdString());
+            return false;
         }
-    });
+        std::vector<std::string> texts;
+    } shown;
+    qApp->installEventFilter(&shown);
+    QTimer windowLoop; // the view's loop, inside the question's: the session's messages
+    QObject::connect(&windowLoop, &QTimer::timeout, [&] { Pump(); });
     windowLoop.start(5);
-    dialog->CancelButton()->click(); // returns once the question has gone
+    // Returns once the question has gone: nobody answers it, so a question
+    // that outlived the update would hold the test until its time limit.
+    dialog->CancelButton()->click();
     windowLoop.stop();
+    qApp->removeEventFilter(&shown);
     CMessageBox::SetResponder(answering);
 
-    EXPECT_EQ(asked,
+    ASSERT_EQ(shown.texts.size(), 1u);
+    EXPECT_EQ(shown.texts[0],
               "Update is not completed, will be forced to exit the damaged equipment, whether to "
               "exit?");
-    EXPECT_FALSE(closedByTest) << "the question outlived the update";
     ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
     EXPECT_FALSE(Said("The firmware update failed!"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -131,6 +131,10 @@ TEST_F(SerialPortTest, APortThatIsNotThereOrALineThatCannotBeIsRefused) {
 }
 
 TEST_F(SerialPortTest, TheHeadGoesOutWholeAndItsReplyTakesIt) {
+    // Only the reply ends the wait: on a loaded machine the test's own
+    // answer may come later than the port's short wait would allow, and the
+    // head would go out again.
+    timings.replyWait = kOutlastsTheTest;
     OpenPort();
     PacketPtr frame = BuildSystemReadPacket(kRecordSources, 0);
     const std::vector<uint8_t> bytes(frame->GetData(), frame->GetData() + frame->GetLength());
