@@ -294,10 +294,7 @@ uint32_t BacklogNoteChecksum(const std::string& bytes, size_t n) {
 }
 
 bool MutedMaster::operator==(const MutedMaster& o) const {
-    return masterOn == o.masterOn && stepOn == o.stepOn && origin == o.origin && marks == o.marks &&
-           markerKnown == o.markerKnown && markerBegun == o.markerBegun &&
-           markerPreset == o.markerPreset && step == o.step && sentElsewhere == o.sentElsewhere &&
-           givenUp == o.givenUp;
+    return MutedMasterDifference(*this, o).empty();
 }
 
 bool BacklogNote::operator==(const BacklogNote& o) const {
@@ -321,6 +318,20 @@ std::string BytesDifference(const char* what, const std::vector<uint8_t>& got,
 
 } // namespace
 
+std::string MutedMasterDifference(const MutedMaster& got, const MutedMaster& want) {
+    if (got.masterOn != want.masterOn) return "the device's own on state";
+    if (got.stepOn != want.stepOn) return "the step's own end";
+    if (!(got.origin == want.origin)) return "the device it muted";
+    if (got.marks != want.marks) return "the presets its step marks";
+    if (got.markerKnown != want.markerKnown || got.markerBegun != want.markerBegun ||
+        got.markerPreset != want.markerPreset)
+        return "the marker as its step began";
+    if (!(got.step == want.step)) return "its step";
+    if (got.sentElsewhere != want.sentElsewhere) return "whether its step went elsewhere";
+    if (got.givenUp != want.givenUp) return "whether its step was given up";
+    return {};
+}
+
 std::string NoteDifference(const BacklogNote& got, const BacklogNote& want) {
     if (got.cut != want.cut) return "the cut transfer's kind";
     if (got.scene != want.scene || got.fromModel != want.fromModel) return "the scene";
@@ -331,7 +342,8 @@ std::string NoteDifference(const BacklogNote& got, const BacklogNote& want) {
     if (got.records != want.records) return "the records the device lacks";
     if (got.muted.size() != want.muted.size()) return "the number of muted masters";
     for (size_t i = 0; i < want.muted.size(); ++i)
-        if (!(got.muted[i] == want.muted[i])) return "muted master " + std::to_string(i);
+        if (std::string d = MutedMasterDifference(got.muted[i], want.muted[i]); !d.empty())
+            return "muted master " + std::to_string(i) + ": " + d;
     if (got.answered != want.answered) return "the devices answered";
     if (std::string d = BytesDifference("the image", got.image, want.image); !d.empty()) return d;
     for (size_t n = 0; n < want.presets.size(); ++n)

@@ -196,6 +196,8 @@ struct BacklogNote {
 // that differs in the data), or "" when they are equal: the one list of a
 // note's fields that equality and the tests compare.
 std::string NoteDifference(const BacklogNote& got, const BacklogNote& want);
+// The same for one muted master: its equality is this list's.
+std::string MutedMasterDifference(const MutedMaster& got, const MutedMaster& want);
 
 // What the start found of an earlier run's note.
 struct NoteOfLastRun {

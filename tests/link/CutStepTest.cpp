@@ -195,7 +195,13 @@ protected:
     // follow it).
     void RunWhole(const Step& step, Column column) {
         ASSERT_NO_FATAL_FAILURE(StartBefore(step, column));
+        // The worker held while the step queues its frames, so that they are
+        // counted before any is answered: a short step could otherwise end
+        // before the first look at it.
+        ASSERT_NO_FATAL_FAILURE(Park());
         step.run(*this);
+        if (const auto t = UnderWay().InFlight()) frames = static_cast<size_t>(t->frames);
+        SessionSeam(*session).ResumeWorker();
         ASSERT_TRUE(PumpUntil([&] {
             if (const auto t = UnderWay().InFlight()) frames = static_cast<size_t>(t->frames);
             return !UnderWay().InFlight();
