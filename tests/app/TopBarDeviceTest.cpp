@@ -281,6 +281,12 @@ TEST_F(TopBarDeviceTest, TheMuteButtonTogglesTheMasterOnByteAndThePendingRecord)
         ASSERT_TRUE(PumpUntil([&] { return !RecordWrites(first, 5).empty(); }));
         EXPECT_EQ(RecordWrites(first, 5)[0].payload[kMasterOnByte], on);
         EXPECT_FALSE(view->Data()->Requests().IsAsked(SendRequest::MasterRecord));
+        // A status read before the write may still be on its way to the view;
+        // the next round ends the guard, so it waits for a read that follows.
+        ASSERT_TRUE(PumpUntil([&] {
+            DeviceLockGuard lock(g_DeviceLock);
+            return g_DeviceRecords.Status()[kStatusMasterOnWord] == on;
+        }));
     }
 }
 
