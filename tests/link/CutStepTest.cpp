@@ -577,21 +577,26 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
 // link is lost before that device's data is in: nothing of the step reached
 // it, the window holds the cut device's data again, the next connection to
 // it asks again, and YES there does the step as it ends on that device.
-class StepHereTest : public CutStepTest {};
+class StepHereTest : public CutStepTest {
+protected:
+    // The step run on this device and cut, by a lost link, after its mute.
+    void CutAfterItsMute(const Step& step) {
+        ASSERT_NO_FATAL_FAILURE(StartBefore(step, Column::Plain));
+        device.CutAfterFrames(1);
+        step.run(*this);
+        ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+        device.CutAfterFrames(-1);
+    }
+};
 
 TEST_F(StepHereTest, ALinkLostBeforeTheOtherDevicesDataIsInTakesTheAnswerBack) {
     const Step& step = *std::find_if(std::begin(kSteps), std::end(kSteps), [](const Step& s) {
         return s.window == WindowStep::OutputEqReset;
     });
     ASSERT_NO_FATAL_FAILURE(RunWholeOnTheOther(step));
-    // Cut on this device after its mute, by a lost link.
-    ASSERT_NO_FATAL_FAILURE(StartBefore(step, Column::Plain));
-    device.CutAfterFrames(1);
-    step.run(*this);
-    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
-    ASSERT_TRUE(
-        PumpUntil([&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
-    device.CutAfterFrames(-1);
+    ASSERT_NO_FATAL_FAILURE(CutAfterItsMute(step));
     const std::vector<uint8_t> window = WithDeviceLock(
         [] { return std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize); });
 
@@ -640,13 +645,7 @@ TEST_F(StepHereTest, WithAnEditMadeOfflineAfterItYesSendsTheWindowsDataWhole) {
     const Step& step = *std::find_if(std::begin(kSteps), std::end(kSteps), [](const Step& s) {
         return s.window == WindowStep::InputBypass;
     });
-    ASSERT_NO_FATAL_FAILURE(StartBefore(step, Column::Plain));
-    device.CutAfterFrames(1);
-    step.run(*this);
-    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
-    ASSERT_TRUE(
-        PumpUntil([&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
-    device.CutAfterFrames(-1);
+    ASSERT_NO_FATAL_FAILURE(CutAfterItsMute(step));
     WithDeviceLock([&] { data->GetOut(4)->GetFilter(3)->SetGainCode(170); });
 
     host.questions.clear();
