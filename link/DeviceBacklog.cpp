@@ -445,6 +445,11 @@ void CDeviceBacklog::DoTheStepHere() {
     // on keeps what the cut left and hears of it with its master, and the
     // step's note is this device's own step.
     keeper_.LetTakenNoteGo();
+    // This device's own muted master goes back after the step, as its own
+    // step's end leaves it.
+    if (here->shownMaster >= 0)
+        EndCutStepHere(static_cast<size_t>(here->shownMaster), false,
+                       CTransferUnderWay::Ending::StepsOwn);
     MarkSentElsewhere();
     left_ = Leftovers{};
     g_UnsentEdits = 0;
@@ -672,6 +677,7 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         here.step = left_.cut.step;
         here.channel = left_.cut.channel;
         here.value = runner->second.valueNow ? runner->second.valueNow(here.channel) : 0;
+        here.shownMaster = master.shown;
         {
             DeviceLockGuard lock(g_DeviceLock);
             TakeWindowData(here.data, left_.cut);

@@ -229,6 +229,10 @@ private:
         int channel = 0;
         int value = 0;
         BacklogNote data;
+        // This device's own master a step of its own left muted (an index
+        // in the muted list, -1: none), which YES gives back as that step's
+        // end would, as the question says.
+        int shownMaster = -1;
     };
     void DoTheStepHere();
     // How a master left muted stands with the device of this link.

@@ -40,6 +40,10 @@ struct CNoteWriter::Core {
     CMutex turn;
     uint64_t hadTurn GUARDED_BY(turn) = 0;
     std::optional<std::string> onDisk GUARDED_BY(turn);
+    // onDisk's folder is synced too: only then is it on disk for a request of
+    // the same bytes, which would otherwise settle while the sync that makes
+    // it last may still hang or fail.
+    bool synced GUARDED_BY(turn) = false;
 
     // Taken around every call, so that Stop can cut the calls off, and so
     // that tickets settle one after another, in order.
@@ -87,6 +91,7 @@ uint64_t CNoteWriter::Ask(std::optional<std::string> bytes) {
 void CNoteWriter::Known(std::string bytes) {
     MutexGuard lock(core_->turn);
     core_->onDisk = std::move(bytes);
+    core_->synced = true; // read back from the disk
 }
 
 uint64_t CNoteWriter::Asked() const {
@@ -186,7 +191,7 @@ void CNoteWriter::Carry(Core& core, Request& request) {
         bool write = false;
         {
             MutexGuard turn(core.turn);
-            if (core.hadTurn < ticket && core.onDisk == request.bytes) {
+            if (core.hadTurn < ticket && core.synced && core.onDisk == request.bytes) {
                 core.hadTurn = ticket; // on disk already
                 outcome = Outcome::Done;
             } else {
@@ -204,6 +209,7 @@ void CNoteWriter::Carry(Core& core, Request& request) {
                 } else if (prepared && prepared->PutInPlace(why)) {
                     core.hadTurn = ticket;
                     core.onDisk = std::move(request.bytes);
+                    core.synced = false;
                     placed = true;
                 } else {
                     // Whatever the failed write left, the next one writes again.
@@ -211,7 +217,16 @@ void CNoteWriter::Carry(Core& core, Request& request) {
                     outcome = Outcome::Failed;
                 }
             }
-            if (placed) outcome = prepared->SyncFolder(why) ? Outcome::Done : Outcome::Failed;
+            if (placed) {
+                const bool synced = prepared->SyncFolder(why);
+                outcome = synced ? Outcome::Done : Outcome::Failed;
+                MutexGuard turn(core.turn);
+                if (core.hadTurn == ticket) {
+                    // Whatever a failed sync left, the next request writes again.
+                    core.synced = synced;
+                    if (!synced) core.onDisk.reset();
+                }
+            }
         }
     }
     if (outcome == Outcome::Moot) return;

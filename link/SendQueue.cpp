@@ -97,7 +97,7 @@ void CSendQueue::Pass(uint64_t reached) {
 
 bool CSendQueue::HeadHeld() {
     if (holdUntil_ <= passed_) {
-        // A late gate opened (its note on disk, the user's word, a cleared queue).
+        // A late gate opened (its note on disk, the user's word).
         if (std::exchange(late_, false)) openedNews_ = true;
         return false;
     }

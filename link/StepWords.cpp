@@ -37,6 +37,10 @@ const BiText kInputBypassText{"上次输入 %d 的全部直通没有完成。",
 
 const BiText kMasterBackText{"主音量开关已恢复原来的状态。",
                              "Its master is switched back as it was."};
+// A note of an earlier version does not say how the device had its master
+// before the step: it stays as the device has it.
+const BiText kMasterAsItIsText{"主音量开关保持设备现有的状态。",
+                               "Its master is left as the device has it."};
 const BiText kNotRecalledText{
     "场景%d没有被调用：设备保留它现有的数据，即窗口显示的数据。",
     "Memory %d was not recalled: the device keeps the data it has, which the window shows."};
@@ -94,13 +98,6 @@ std::string WithNumber(const BiText& text, int n) {
     return out;
 }
 
-std::string WithText(const BiText& text, const std::string& value) {
-    const int n = std::snprintf(nullptr, 0, text.Pick(), value.c_str());
-    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    std::snprintf(out.data(), out.size() + 1, text.Pick(), value.c_str());
-    return out;
-}
-
 // Stored preset n as the picker shows it: its number, and its name as the
 // window holds it now (the name a store writes, or the device's as read on
 // this run's link); without one, the number alone, as the picker shows a
@@ -128,6 +125,13 @@ std::string Then(const std::string& a, const std::string& b) {
 }
 
 } // namespace
+
+std::string WithText(const BiText& text, const std::string& value) {
+    const int n = std::snprintf(nullptr, 0, text.Pick(), value.c_str());
+    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
+    std::snprintf(out.data(), out.size() + 1, text.Pick(), value.c_str());
+    return out;
+}
 
 std::string CutStepText(const StepName& step) {
     switch (step.window) {
@@ -168,13 +172,13 @@ std::string MutingStepText(const StepName& step) {
 
 std::string MasterGivenBackText(const MutedMaster& master) {
     const std::string cut = MutingStepText(master.step);
-    if (master.sentElsewhere)
-        return Then(Then(cut, kSentElsewhereText.Pick()), kMasterBackText.Pick());
-    if (master.givenUp) return Then(Then(cut, kGivenUpHereText.Pick()), kMasterBackText.Pick());
+    const std::string back =
+        master.masterOn < 0 ? kMasterAsItIsText.Pick() : kMasterBackText.Pick();
+    if (master.sentElsewhere) return Then(Then(cut, kSentElsewhereText.Pick()), back);
+    if (master.givenUp) return Then(Then(cut, kGivenUpHereText.Pick()), back);
     if (master.step.kind == TransferKind::Recall)
-        return Then(Then(cut, WithNumber(kNotRecalledText, master.step.scene)),
-                    kMasterBackText.Pick());
-    return Then(cut, kMasterBackText.Pick());
+        return Then(Then(cut, WithNumber(kNotRecalledText, master.step.scene)), back);
+    return Then(cut, back);
 }
 
 std::string QuestionMasterText(const UnsentQuestion& q) {

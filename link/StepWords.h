@@ -6,6 +6,7 @@
 
 #include "link/BacklogNote.h"
 #include "link/SessionHost.h"
+#include "model/Globals.h"
 
 #include <string>
 
@@ -18,6 +19,9 @@
 // only, and the window holds the name a store writes and, once the device's
 // data is read, the device's; without a name, the number alone.
 std::string CutStepText(const StepName& step);
+
+// text in the shown language with value in its one %s, however long.
+std::string WithText(const BiText& text, const std::string& value);
 
 // The step that muted a master: as CutStepText names it, or, for one
 // without a name (a note of an earlier version), "A step that muted the

@@ -148,7 +148,8 @@ public:
     // Every master not given back, for the note: those left, and the one
     // of the step under way (on disk before its mute leaves).
     std::vector<MutedMaster> NotGivenBack() const;
-    // Those an earlier run's note left.
+    // Replaces them: those an earlier run's note left, or the list with a
+    // set's mark of given up.
     void SetLeftMuted(std::vector<MutedMaster> left) { left_ = std::move(left); }
     // The one left by a step whose own state this link's device shows: the
     // same device as far as the link tells (how reached, its version) and,

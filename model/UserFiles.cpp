@@ -283,12 +283,14 @@ int FaultAt(WriteStep step) {
     return (fault & 0xFF) == static_cast<int>(step) + 1 ? fault >> 8 : 0;
 }
 
-// A test's FileSyncHold: while held, a write waits before its sync, unless
-// it was let go by the number of its coming.
+// A test's FileSyncHold: while held, a write waits before its sync (the
+// file's or the folder's, as at says), unless it was let go by the number of
+// its coming.
 struct SyncHold {
     CMutex mutex;
     std::condition_variable_any released;
     bool held GUARDED_BY(mutex) = false;
+    WriteStep at GUARDED_BY(mutex) = WriteStep::Sync;
     int waiting GUARDED_BY(mutex) = 0;
     int came GUARDED_BY(mutex) = 0;
     std::vector<int> letGo GUARDED_BY(mutex);
@@ -298,9 +300,9 @@ SyncHold g_SyncHold;
 // A test's FileSyncDelay: ms more for every sync.
 std::atomic<int> g_SyncDelayMs{0};
 
-void WaitWhileSyncHeld() {
+void WaitWhileSyncHeld(WriteStep step) {
     MutexGuard lock(g_SyncHold.mutex);
-    if (!g_SyncHold.held) return;
+    if (!g_SyncHold.held || g_SyncHold.at != step) return;
     const int number = ++g_SyncHold.came;
     ++g_SyncHold.waiting;
     while (g_SyncHold.held && std::find(g_SyncHold.letGo.begin(), g_SyncHold.letGo.end(), number) ==
@@ -359,9 +361,10 @@ FileWriteFault::~FileWriteFault() {
     g_WriteFault.store(previous_);
 }
 
-FileSyncHold::FileSyncHold() {
+FileSyncHold::FileSyncHold(WriteStep at) {
     MutexGuard lock(g_SyncHold.mutex);
     g_SyncHold.held = true;
+    g_SyncHold.at = at;
     g_SyncHold.came = 0;
     g_SyncHold.letGo.clear();
 }
@@ -446,7 +449,7 @@ std::optional<PreparedFile> PrepareFileWhole(const std::string& path, const std:
         (void)fchmod(fd, *oldMode);
     if (error == 0) error = WriteAll(fd, bytes);
     if (error == 0) {
-        WaitWhileSyncHeld();
+        WaitWhileSyncHeld(WriteStep::Sync);
         WaitAsASlowDisk();
         error = Run(WriteStep::Sync, [&] { return fsync(fd); });
     }
@@ -478,6 +481,7 @@ bool PreparedFile::SyncFolder(std::string& why) {
     // read cannot be synced, and some file systems sync no folder (EINVAL).
     const int folder = open(ParentFolder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return true;
+    WaitWhileSyncHeld(WriteStep::SyncFolder);
     WaitAsASlowDisk();
     const int error = Run(WriteStep::SyncFolder, [&] { return fsync(folder); });
     close(folder);

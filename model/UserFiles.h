@@ -145,8 +145,8 @@ std::optional<PreparedFile> PrepareFileWhole(const std::string& path, const std:
 // program's own to flush): it may report what could not be stored.
 enum class WriteStep { Create, Write, Sync, Close, Rename, SyncFolder };
 
-// For tests of every layer: while one lives, every ReplaceFileWhole in the
-// program fails at that step with that errno (ENOSPC, EIO, EACCES, ...), as
+// For tests of every layer: while one lives, every write of a file whole in
+// the program fails at that step with that errno (ENOSPC, EIO, EACCES, ...), as
 // if the system had said so, and goes on as it would then. A Write fault
 // lets half of the bytes through first; a Close fault closes the file.
 class FileWriteFault {
@@ -160,13 +160,14 @@ private:
     int previous_;
 };
 
-// For tests of every layer: while one lives, every ReplaceFileWhole in the
-// program waits before its file's sync until Release (or its end), as a
-// hung disk or a network home folder holds it, on whichever thread writes.
-// One at a time.
+// For tests of every layer: while one lives, every write of a file whole in
+// the program (ReplaceFileWhole, PrepareFileWhole) waits before its file's
+// sync (at Sync) or its folder's (at SyncFolder) until Release (or its end),
+// as a hung disk or a network home folder holds it, on whichever thread
+// writes. One at a time.
 class FileSyncHold {
 public:
-    FileSyncHold();
+    explicit FileSyncHold(WriteStep at = WriteStep::Sync);
     ~FileSyncHold();
     FileSyncHold(const FileSyncHold&) = delete;
     FileSyncHold& operator=(const FileSyncHold&) = delete;
@@ -182,8 +183,9 @@ public:
     void Release();
 };
 
-// For tests of every layer: while one lives, every sync of ReplaceFileWhole
-// (the file's, then its folder's) takes ms longer, as on a slow disk.
+// For tests of every layer: while one lives, every sync of a write of a file
+// whole (ReplaceFileWhole, PrepareFileWhole: the file's, then its folder's)
+// takes ms longer, as on a slow disk.
 class FileSyncDelay {
 public:
     explicit FileSyncDelay(int ms);

@@ -285,13 +285,6 @@ QuestionAnswer AnswerOf(int box) {
     }
 }
 
-std::string Format(const char* pattern, const std::string& value) {
-    const int n = std::snprintf(nullptr, 0, pattern, value.c_str());
-    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    std::snprintf(out.data(), out.size() + 1, pattern, value.c_str());
-    return out;
-}
-
 // When, and from which device, what the question is about was kept; and a
 // word when the device now connected may be another one.
 std::string OriginText(const UnsentQuestion& q) {
@@ -302,7 +295,7 @@ std::string OriginText(const UnsentQuestion& q) {
     const std::time_t t = static_cast<std::time_t>(o.madeAt);
     std::tm local{};
     if (localtime_r(&t, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
-    std::string text = Format(kKeptSinceText.Pick(), when);
+    std::string text = WithText(kKeptSinceText, when);
     if (o.link == NoteLink::None) return text + kKeptWithoutDeviceText.Pick();
     text += KeptFromText(o) + (cn ? "。" : ".");
     if (q.otherPlace && q.otherVersion)

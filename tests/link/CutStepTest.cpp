@@ -638,6 +638,40 @@ TEST_F(StepHereTest, ALinkLostBeforeTheOtherDevicesDataIsInTakesTheAnswerBack) {
     EXPECT_EQ(MemoryDifference(other.Memory(), want), "");
 }
 
+// This device still muted by a step of its own whose YES went elsewhere,
+// and a step of the other device's cut there: YES here does that step on
+// this device's data and gives this device's master back as its own step's
+// end would, as the question says.
+TEST_F(StepHereTest, YesHereGivesThisDevicesOwnMutedMasterBackToo) {
+    const Step& step = *std::find_if(std::begin(kSteps), std::end(kSteps), [](const Step& s) {
+        return s.window == WindowStep::OutputEqReset;
+    });
+    ASSERT_NO_FATAL_FAILURE(RunWhole(step, Column::Plain));
+    ASSERT_NO_FATAL_FAILURE(CutAfterItsMute(step));
+    other.SetMemory(otherStart);
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::Yes));
+    ASSERT_EQ(host.questions.size(), 1u);
+    ASSERT_TRUE(host.questions[0].stepHere);
+    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+    ASSERT_TRUE(Settled());
+    // The same step cut on the other device after its mute.
+    other.CutAfterFrames(1);
+    step.run(*this);
+    ASSERT_TRUE(PumpUntil([&] { return other.CutReached(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+    other.CutAfterFrames(-1);
+
+    host.questions.clear();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_TRUE(host.questions[0].stepHere);
+    EXPECT_NE(host.questions[0].master, UnsentQuestion::Master::None);
+    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+}
+
 // A step of the window's own is not all that was left once settings were
 // changed offline after its cut: YES on another device sends the window's
 // data there whole, the step's and the edit's, as it would to the cut device.

@@ -136,6 +136,7 @@ class PingerDouble : public IPinger {
 public:
     bool Ping(const std::string& address, int, const CancelCheck&) override {
         ++calls;
+        if (during) during();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             lastAddress_ = address;
@@ -150,6 +151,8 @@ public:
     }
     // The module got an answered ping (set before the pings begin).
     std::function<void()> answered;
+    // Runs at the start of every ping (set before the pings begin).
+    std::function<void()> during;
     std::atomic<bool> answers{true};
     std::atomic<int> unanswered{0}; // so many pings from now on go unanswered
     std::atomic<int> calls{0};

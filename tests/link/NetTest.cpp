@@ -334,6 +334,20 @@ TEST_F(NetTest, AfterAFirmwareUpdateTheFirstAnswerClearsItsFlag) {
     net.SetFirmwareEnd(nullptr);
 }
 
+// A pass of the probe stores only what it learns: a word given while its
+// ping finds nothing is newer and stands (here the module said reachable,
+// as the tests that connect over the network say it beside the probe).
+TEST_F(NetTest, AWordGivenWhileTheProbePingsStands) {
+    pinger.answers = false;
+    net.SetReachable(false);
+    pinger.during = [&] { net.SetReachable(true); };
+    std::atomic<bool> running{true};
+    EXPECT_EQ(net.WatchLink(running), 0);
+    pinger.during = nullptr;
+    EXPECT_TRUE(net.IsReachable());
+    EXPECT_EQ(view.Count(WM_NET_REACHABLE), 0);
+}
+
 TEST_F(NetTest, TheProbeRunsOnItsTimerUntilStopped) {
     net.StartProbe();
     ASSERT_TRUE(view.WaitFor(WM_NET_REACHABLE));

@@ -144,6 +144,43 @@ TEST_F(NoteWriterTest, ANewerNoteTakesThePlaceOfAnOlderOneStillOnItsWay) {
     EXPECT_EQ(FilesBeside(), 0);
 }
 
+// A note is on disk once its folder is synced: the same note asked again
+// while that sync hangs settles only with a sync of its own (no frame leaves
+// on a rename the disk may still lose), and after a failed folder sync the
+// same note is written again, not taken as there.
+TEST_F(NoteWriterTest, TheSameNoteIsOnDiskOnlyOnceItsFolderIsSynced) {
+    auto writer = MakeWriter();
+    {
+        FileSyncHold hold(WriteStep::SyncFolder);
+        writer->Ask(std::string("note"));
+        ASSERT_TRUE(Eventually([&] { return hold.Waiting() == 1; }));
+        writer->Ask(std::string("note"));
+        ASSERT_TRUE(Eventually([&] { return hold.Came() == 2; }))
+            << "the same note settled while the first one's folder sync hung";
+        EXPECT_EQ(writer->Settled(), 0u);
+        hold.Release();
+        ASSERT_TRUE(writer->Flush(10000));
+        EXPECT_EQ(lastSettled.load(), 2u);
+    }
+    ::testing::internal::CaptureStderr();
+    {
+        FileWriteFault fault(WriteStep::SyncFolder, EIO);
+        writer->Ask(std::string("next"));
+        ASSERT_TRUE(writer->Flush(10000));
+    }
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Input/output error"));
+    EXPECT_EQ(failures.load(), 1);
+    FileSyncHold hold(WriteStep::SyncFolder);
+    writer->Ask(std::string("next"));
+    ASSERT_TRUE(Eventually([&] { return hold.Came() == 1; }))
+        << "the note of a failed folder sync was taken as on disk";
+    hold.Release();
+    ASSERT_TRUE(writer->Flush(10000));
+    EXPECT_EQ(lastSettled.load(), 4u);
+    ASSERT_TRUE(writer->Stop(10000));
+    EXPECT_EQ(OnDisk(), std::optional<std::string>("next"));
+}
+
 // A note that cannot be written is said once, on stderr and to the asker,
 // with its ticket, and settles without the settled callback: what waited for
 // it waits for the asker, who tells the user first. Said once, later failures

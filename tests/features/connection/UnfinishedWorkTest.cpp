@@ -1102,6 +1102,11 @@ TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep
     MutedMaster givenUp;
     givenUp.step = whole;
     givenUp.givenUp = true;
+    // Of a note of an earlier version: how the device had it is not known.
+    MutedMaster notKnown;
+    notKnown.step = reset;
+    notKnown.masterOn = -1;
+    notKnown.stepOn = 0;
     struct Case {
         int chinese;
         std::function<std::string()> words;
@@ -1140,6 +1145,10 @@ TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep
          "上次发送到设备的整机场景没有完成。为其他设备保留的数据过多，重新发送所需的数据已放弃：此"
          "设备"
          "保留中断时的数据。主音量开关已恢复原来的状态。"},
+        {0, [&] { return MasterGivenBackText(notKnown); },
+         "The Reset EQ of output 3 was cut short. Its master is left as the device has it."},
+        {1, [&] { return MasterGivenBackText(notKnown); },
+         "上次输出 3 的均衡复位没有完成。主音量开关保持设备现有的状态。"},
         {0, [&] { return GivenUpText(store); },
          "Storing memory 3 was cut short. What was kept to send it again was given up, as too "
          "much was held for other devices: this device keeps what the cut left."},
