@@ -440,8 +440,9 @@ int CNetworkTransport::WatchLink(const std::atomic<bool>& running) {
         }
     }
     if (!running.load()) return 0;
-    // What the pass found is not stored again: a word given meanwhile (a lost
-    // link's "not reachable") is newer and stands.
+    // What the pass found is not stored again: a word given meanwhile (the
+    // module's reset to its factory address: "not reachable") is newer and
+    // stands.
     probe_.SleepWhileRunning(timings_.probePause);
     return answer ? 1 : 0;
 }
