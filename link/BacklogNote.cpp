@@ -684,15 +684,6 @@ std::optional<PreparedFile> PrepareNote(const NotePlace& place, const std::strin
     return prepared;
 }
 
-bool WriteNote(const NotePlace& place, const std::string& bytes, std::string* why) {
-    std::optional<PreparedFile> prepared = PrepareNote(place, bytes, why);
-    if (!prepared) return false;
-    std::string reason;
-    if (prepared->PutInPlace(reason) && prepared->SyncFolder(reason)) return true;
-    Say(why, reason);
-    return false;
-}
-
 void RemoveNote(const NotePlace& place) {
     unlink(place.path.c_str());
 }

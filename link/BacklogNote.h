@@ -279,12 +279,10 @@ struct NotePlace {
 // Unreadable), and *why says what became of it. Only a regular file is
 // read, opened without following a link or waiting on anything else.
 NoteRead ReadNote(const std::string& path, BacklogNote* note, std::string* why = nullptr);
-// Writes a note's bytes whole at its place (creating its folder), as a file
-// of mode 0600 that takes the place of whatever link is there; false with
-// *why (which names the file) when it could not. On any thread.
-bool WriteNote(const NotePlace& place, const std::string& bytes, std::string* why = nullptr);
-// WriteNote in its two parts (PreparedFile): the note's bytes beside its
-// place, synced; the caller puts them in place or lets them go.
+// A note's bytes written whole beside its place (creating its folder), as a
+// file of mode 0600 that will take the place of whatever link is there, and
+// synced (PreparedFile): the caller puts them in place or lets them go;
+// nullopt with *why (which names the file) when it could not. On any thread.
 std::optional<PreparedFile> PrepareNote(const NotePlace& place, const std::string& bytes,
                                         std::string* why = nullptr);
 void RemoveNote(const NotePlace& place);

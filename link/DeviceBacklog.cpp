@@ -422,14 +422,18 @@ void CDeviceBacklog::GiveUpOldestHeld() {
     SayAfterThisCall(text);
 }
 
-void CDeviceBacklog::SayAfterThisCall(const std::string& text) {
+void CDeviceBacklog::SayAfterThisCall(const std::string& text, std::function<void()> whileShown) {
     ISessionHost* host = e_.host;
     if (text.empty() || !host) return;
-    if (e_.defer)
-        e_.defer(0,
-                 [host, text] { host->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser); });
-    else
+    if (e_.defer) {
+        e_.defer(0, [this, host, text, whileShown = std::move(whileShown)] {
+            if (whileShown) e_.defer(0, whileShown);
+            host->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
+        });
+    } else {
         host->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
+        if (whileShown) whileShown();
+    }
 }
 
 bool CDeviceBacklog::StepAloneToDoAgain() const {
@@ -833,31 +837,18 @@ void CDeviceBacklog::SayNoteFailure() {
     uint64_t ticket = 0;
     const std::string why = keeper_.TakeFailure(&ticket);
     if (why.empty()) return;
-    ISessionHost* host = e_.host;
-    if (!host) {
+    if (!e_.host) {
         e_.command.Pass(ticket);
         return;
     }
-    const std::string text = NoteNotWrittenText(why);
     tellingFailure_ = true;
     // The frames that waited for the note go once the message is up.
-    const auto letGo = [this, ticket] {
+    SayAfterThisCall(NoteNotWrittenText(why), [this, ticket] {
         tellingFailure_ = false;
         e_.command.Pass(ticket);
         // A gate that grew late meanwhile, for a later note, is asked about now.
         if (e_.command.GateLate()) OnNoteWait(true);
-    };
-    // Never a box in the middle of a transfer: it is shown once this call is
-    // through, and the frames are let go from within it.
-    if (e_.defer) {
-        e_.defer(0, [this, host, text, letGo] {
-            e_.defer(0, letGo);
-            host->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
-        });
-    } else {
-        host->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
-        letGo();
-    }
+    });
 }
 
 void CDeviceBacklog::OnNoteWait(bool late) {

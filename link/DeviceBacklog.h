@@ -210,8 +210,9 @@ private:
     void HoldForItsDevice();
     void GiveUpOldestHeld();
     // Says text once the call under way is through: never a box in the
-    // middle of a transfer or of a connection's settling.
-    void SayAfterThisCall(const std::string& text);
+    // middle of a transfer or of a connection's settling. whileShown (if
+    // any) runs once the box is up (at once after it without a timer).
+    void SayAfterThisCall(const std::string& text, std::function<void()> whileShown = {});
     // The masters the device of what is left muted: their steps went to
     // another device at the user's word.
     void MarkSentElsewhere();

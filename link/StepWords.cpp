@@ -112,13 +112,6 @@ std::string MemoryWords(int n) {
     return out;
 }
 
-std::string WithMemory(const BiText& text, int n) {
-    const std::string memory = MemoryWords(n);
-    char out[256];
-    std::snprintf(out, sizeof out, text.Pick(), memory.c_str());
-    return out;
-}
-
 // Two sentences: a space between them in English, none in Chinese.
 std::string Then(const std::string& a, const std::string& b) {
     return a + (g_LanguageFlag.load() ? "" : " ") + b;
@@ -156,9 +149,9 @@ std::string CutStepText(const StepName& step) {
     case TransferKind::WholeDevice:
         return kWholeDeviceText.Pick();
     case TransferKind::SceneStore:
-        return WithMemory(kSceneStoreText, step.scene);
+        return WithText(kSceneStoreText, MemoryWords(step.scene));
     case TransferKind::Recall:
-        return WithMemory(kRecallText, step.scene);
+        return WithText(kRecallText, MemoryWords(step.scene));
     case TransferKind::None:
         break;
     }

@@ -37,17 +37,22 @@ protected:
         ASSERT_TRUE(otherServer.Start(0));
         otherAddress = "127.0.0.1:" + std::to_string(otherServer.Port());
     }
+    // The network module at the other device's address, reachable: a
+    // network connection goes there.
+    void AimAtTheOther() {
+        setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
+        adapters.Set({{"127.0.0.1", "255.0.0.0"}});
+        pinger.answers = true;
+        Seam(*session).ResetModuleAddress();
+        Seam(*session).SetModuleReachable(true);
+    }
     // The device over USB, or the other one over the network, connected
     // and its data loaded, the question (if any) answered so.
     void ConnectTo(bool theOther, QuestionAnswer answer) {
         host.answer = [answer] { return answer; };
         const int loads = host.loads;
         if (theOther) {
-            setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
-            adapters.Set({{"127.0.0.1", "255.0.0.0"}});
-            pinger.answers = true;
-            Seam(*session).ResetModuleAddress();
-            Seam(*session).SetModuleReachable(true);
+            AimAtTheOther();
             ASSERT_TRUE(Seam(*session).Opener().NetConnect());
         } else {
             adapters.Set({});

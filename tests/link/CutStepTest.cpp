@@ -607,11 +607,7 @@ TEST_F(StepHereTest, ALinkLostBeforeTheOtherDevicesDataIsInTakesTheAnswerBack) {
     other.WhenFrameTaken(
         [](const sim::SeenFrame& f) { return f.command == kCmdRead && f.group == kGroupOutput; },
         [&] { other.CutAfterFrames(0); });
-    setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
-    adapters.Set({{"127.0.0.1", "255.0.0.0"}});
-    pinger.answers = true;
-    Seam(*session).ResetModuleAddress();
-    Seam(*session).SetModuleReachable(true);
+    AimAtTheOther();
     const int loads = host.loads;
     ASSERT_TRUE(Seam(*session).Opener().NetConnect());
     ASSERT_TRUE(PumpUntil([&] { return other.CutReached(); }));

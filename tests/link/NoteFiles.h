@@ -43,6 +43,16 @@ inline NotePlace FirstNotePlace(const std::string& folder) {
 inline NoteRead LoadNote(const std::string& folder, BacklogNote* note, std::string* why = nullptr) {
     return ReadNote(NotePath(folder, 1), note, why);
 }
+// A note's bytes at its place whole, as the note's writer puts them there.
+inline bool WriteNote(const NotePlace& place, const std::string& bytes,
+                      std::string* why = nullptr) {
+    std::optional<PreparedFile> prepared = PrepareNote(place, bytes, why);
+    if (!prepared) return false;
+    std::string reason;
+    if (prepared->PutInPlace(reason) && prepared->SyncFolder(reason)) return true;
+    if (why) *why = reason;
+    return false;
+}
 inline bool SaveNoteFile(const std::string& folder, const BacklogNote& note,
                          std::string* why = nullptr) {
     return WriteNote(FirstNotePlace(folder), EncodeBacklogNote(note), why);

@@ -49,6 +49,12 @@ protected:
     bool NoteOnDisk() const {
         return access(NotePath(app.m_LinkEnvironment.noteFolder, 1).c_str(), F_OK) == 0;
     }
+    // Connected and settled, a transfer's gate late after half a second.
+    void StartWithAShortGate() {
+        app.m_LinkEnvironment.timings.noteGateLimit = 500;
+        StartConnected();
+        ASSERT_TRUE(Settled());
+    }
 };
 
 // A scene stored while the note's sync is held: the window draws again and
@@ -120,9 +126,7 @@ class HungDiskQuestionTest : public NoteDiskTest,
 TEST_P(HungDiskQuestionTest, TheStoreWaitsForTheUsersWordOrForTheDisk) {
     Watchdog watchdog(120);
     const DiskWaitAnswer& c = GetParam();
-    app.m_LinkEnvironment.timings.noteGateLimit = 500;
-    StartConnected();
-    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(StartWithAShortGate());
     g_LanguageFlag = c.chinese;
     FileSyncHold hold;
     std::vector<CMessageBox::Shown> asked;
@@ -185,9 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, HungDiskQuestionTest,
 // edit reaches the device all the while.
 TEST_F(NoteDiskTest, EachTransferIsAskedAboutAndEditsGoMeanwhile) {
     Watchdog watchdog(120);
-    app.m_LinkEnvironment.timings.noteGateLimit = 500;
-    StartConnected();
-    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(StartWithAShortGate());
     FileSyncHold hold;
     int questions = 0;
     answer = [&](const CMessageBox::Shown& box) {
@@ -220,9 +222,7 @@ TEST_F(NoteDiskTest, EachTransferIsAskedAboutAndEditsGoMeanwhile) {
 // unanswered (an answer that comes after it is not taken).
 TEST_F(NoteDiskTest, TheNoteReachingTheDiskClosesTheQuestion) {
     Watchdog watchdog(120);
-    app.m_LinkEnvironment.timings.noteGateLimit = 500;
-    StartConnected();
-    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(StartWithAShortGate());
     FileSyncHold hold;
     bool withdrawn = false;
     int questions = 0;
@@ -256,10 +256,8 @@ TEST_F(NoteDiskTest, TheNoteReachingTheDiskClosesTheQuestion) {
 // it was.
 TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
     Watchdog watchdog(120);
-    app.m_LinkEnvironment.timings.noteGateLimit = 500;
     app.m_LinkEnvironment.timings.closeWaitLimit = 300;
-    StartConnected();
-    ASSERT_TRUE(Settled());
+    ASSERT_NO_FATAL_FAILURE(StartWithAShortGate());
     const sim::DeviceMemory start = device.Memory();
     auto hold = std::make_unique<FileSyncHold>();
     int questions = 0;
