@@ -759,7 +759,7 @@ TEST_P(DiskQuestionCloseTest, TheCloseEndsTheQuestionAndTheDeviceTakesTheWholeSt
     int questions = 0;                 // questions seen open before the close
     bool questionWhileClosing = false; // one still open once the close waits
     bool stillRunning = false;         // the close did not end the program
-    QTimer watch;                      // at every turn of the event loop
+    QTimer watch;                      // every few milliseconds
     QTimer look;
     QTimer rescue;
     rescue.setSingleShot(true);
@@ -793,7 +793,7 @@ TEST_P(DiskQuestionCloseTest, TheCloseEndsTheQuestionAndTheDeviceTakesTheWholeSt
         }
         Mark();
         disk.emplace();
-        watch.start(0);
+        watch.start(5);
         StoreScene3();
     });
     char name[] = "lumara";

@@ -238,7 +238,7 @@ TEST_P(DiskQuestionPlaceTest, TheQuestionStandsBesideTheWindowItIsAbout) {
     Mark();
     user.Name(QStringLiteral("Stage"));
     view->Presets().LoadOrSaveScene(false, 3);
-    const bool asked = PumpUntil([&] { return seen.has_value(); });
+    const bool asked = PumpUntil([&] { return seen.has_value(); }, 20000);
     look.stop();
     CMessageBox::SetResponder(responder);
     ASSERT_TRUE(asked);

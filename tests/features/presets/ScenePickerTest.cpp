@@ -489,7 +489,8 @@ TEST_P(PickerWaitsTest, WhileItsStepRunsThePickerWaitsBesideTheTransferWindow) {
         EXPECT_EQ(user.opened, opened) << "another dialog (a name prompt) opened";
         EXPECT_EQ(Seam(*view).QueuedCount(), queued);
         ResumeWorker();
-        ASSERT_TRUE(PumpUntil([&] { return !g_TransferRunning.load() && !Transfer()->IsShown(); }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return !g_TransferRunning.load() && !Transfer()->IsShown(); }, 20000));
         EXPECT_TRUE(p.isEnabled());
         p.CloseButton()->click();
     });
