@@ -240,7 +240,19 @@ void CMessageBox::keyPressEvent(QKeyEvent* event) {
 }
 
 int CMessageBox::DoModal() {
+    return Run(nullptr);
+}
+
+int CMessageBox::DoModalBesideClose(QWidget& rest) {
+    return Run(&rest);
+}
+
+int CMessageBox::Run(QWidget* rest) {
     InitDialog();
+    std::vector<const QWidget*> about;
+    for (const QPointer<QWidget>& w : clearOf_)
+        about.push_back(w.data());
+    ctl::PlaceClearOf(*this, about);
     if (const Responder& respond = ResponderSlot()) {
         for (int asked = 0; asked < kMostDismissals; ++asked) {
             const Action action = respond(Describe());
@@ -253,7 +265,10 @@ int CMessageBox::DoModal() {
         timer_->stop();
         return finished_ ? result_ : 0;
     }
-    exec();
+    if (rest)
+        ctl::RunUnscriptedBesideClose(*this, *rest);
+    else
+        exec();
     return result_;
 }
 

@@ -13,11 +13,13 @@
 #include "model/DataDefine.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Box types and answers.
 constexpr int MB_OK = 0;
@@ -62,6 +64,13 @@ public:
     // Runs the box and returns its answer: 1 OK, 2 Cancel, 6 Yes, 7 No; 0
     // when it was withdrawn.
     int DoModal();
+    // The same, the box run beside the program's close (ctl::
+    // RunModalBesideClose): rest waits for it meanwhile, and the close ends
+    // it first, unanswered (0).
+    int DoModalBesideClose(QWidget& rest);
+    // The windows the box is about: it opens where it covers none of them
+    // that are shown (ctl::PlaceClearOf).
+    void KeepClearOf(std::vector<QPointer<QWidget>> windows) { clearOf_ = std::move(windows); }
     int Result() const { return result_; }
     // The message, as given (the box shows it in lines of its own).
     const QString& Text() const { return text_; }
@@ -81,6 +90,7 @@ protected:
 
 private:
     void Build();
+    int Run(QWidget* rest);
     void InitDialog();
     void FitText();
     Shown Describe() const;
@@ -102,6 +112,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QLabel* label_ = nullptr;
     QTimer* timer_ = nullptr;
+    std::vector<QPointer<QWidget>> clearOf_;
 };
 
 // The program's message box under its own name, on the user-interface

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QEventLoop>
+#include <QScreen>
 #include <QVariant>
 
 #include <algorithm>
@@ -45,11 +46,13 @@ int RunModal(QDialog& dialog) {
     return dialog.result();
 }
 
-int RunModalBesideClose(QDialog& dialog, QWidget& rest) {
+namespace {
+
+int RunBesideClose(QDialog& dialog, QWidget& rest, bool scripted) {
     const QPointer<QDialog> guard(&dialog);
     BesideClose().push_back(guard);
     int result = QDialog::Rejected;
-    if (Script()) {
+    if (scripted && Script()) {
         result = RunModal(dialog);
     } else {
         DisabledHold waits;
@@ -71,10 +74,60 @@ int RunModalBesideClose(QDialog& dialog, QWidget& rest) {
     return result;
 }
 
+// What a window's frame adds to its size (none before the window has one).
+QSize FrameExtra(const QWidget& w) {
+    return w.frameGeometry().size() - w.geometry().size();
+}
+
+} // namespace
+
+int RunModalBesideClose(QDialog& dialog, QWidget& rest) {
+    return RunBesideClose(dialog, rest, true);
+}
+
+int RunUnscriptedBesideClose(QDialog& dialog, QWidget& rest) {
+    return RunBesideClose(dialog, rest, false);
+}
+
 void EndDialogsBesideClose() {
     const std::vector<QPointer<QDialog>> open = BesideClose();
     for (auto it = open.rbegin(); it != open.rend(); ++it)
-        if (*it && (*it)->isVisible()) (*it)->reject();
+        if (*it && (*it)->isVisible()) (*it)->done(QDialog::Rejected);
+}
+
+void PlaceClearOf(QWidget& window, const std::vector<const QWidget*>& others) {
+    constexpr int kGap = 8;
+    QRect covered;
+    const QWidget* first = nullptr;
+    // A window not shown yet has no frame: it will have one as large as theirs.
+    QSize extra = FrameExtra(window);
+    for (const QWidget* other : others) {
+        if (!other || !other->isVisible()) continue;
+        covered |= other->frameGeometry();
+        extra = extra.expandedTo(FrameExtra(*other));
+        if (!first) first = other;
+    }
+    if (!first) return;
+    const QSize size = window.geometry().size() + extra;
+    const QPoint centred =
+        first->frameGeometry().center() - QPoint(size.width(), size.height()) / 2;
+    const QPoint places[] = {{centred.x(), covered.bottom() + 1 + kGap},
+                             {centred.x(), covered.top() - kGap - size.height()},
+                             {covered.right() + 1 + kGap, centred.y()},
+                             {covered.left() - kGap - size.width(), centred.y()}};
+    const QScreen* screen = first->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    QPoint best = places[0];
+    long long bestShown = -1;
+    for (const QPoint& at : places) {
+        const QRect shown = QRect(at, size).intersected(area);
+        const long long seen = static_cast<long long>(shown.width()) * shown.height();
+        if (seen > bestShown) {
+            best = at;
+            bestShown = seen;
+        }
+    }
+    window.move(best);
 }
 
 void DisabledHold::Hold(QWidget* widget) {

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QDialog;
 
@@ -30,10 +31,20 @@ int RunModal(QDialog& dialog);
 // runs so (the scene picker), since the close must be able to end them; the
 // close ends it first (EndDialogsBesideClose). The result as RunModal's.
 int RunModalBesideClose(QDialog& dialog, QWidget& rest);
+// The same for a dialog with a seam of its own (a message box, which a
+// test answers through its responder): a test's script never plays it.
+int RunUnscriptedBesideClose(QDialog& dialog, QWidget& rest);
 
-// Ends every dialog RunModalBesideClose runs, the innermost first, rejected:
-// the program's close ends them before it waits for the device.
+// Ends every dialog RunModalBesideClose runs, the innermost first, rejected
+// without the dialog's own say (a question Esc leaves open ends too): the
+// program's close ends them before it waits for the device.
 void EndDialogsBesideClose();
+
+// Moves a window (its frame) where it covers none of others that are shown:
+// below them, else above, right or left of them, the first place that lies
+// on the screen whole (else the one that shows most of it), centred on the
+// first of them shown. Nothing moves when none is shown.
+void PlaceClearOf(QWidget& window, const std::vector<const QWidget*>& others);
 
 // Keeps a widget disabled while it is held, by any number of holders: the
 // main view waits for a transfer and for a dialog run beside the close alike,

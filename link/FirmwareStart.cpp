@@ -19,7 +19,7 @@ std::string UpdateFileErrorText(UpdateFileResult result, const std::string& why)
     std::string text = g_UpdateFileErrorText.Pick();
     text += "\n";
     if (result == UpdateFileResult::CannotOpen) {
-        text += WithReason(g_CannotOpenFileText.Pick(), why);
+        text += AsSentence(WithReason(g_CannotOpenFileText.Pick(), why));
     } else {
         text += (result == UpdateFileResult::TooLarge ? kTooLargeText : kNoUpdateFileText).Pick();
     }

@@ -104,9 +104,10 @@ Lock LockPlace(const std::string& path, bool create) {
     return lock;
 }
 
+// Each line a sentence, ended as one.
 void AddLine(std::string* said, const std::string& line) {
     if (!said->empty()) *said += '\n';
-    *said += line;
+    *said += AsSentence(line);
 }
 
 // What a write the end did not wait for left beside a note: its temporary

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 std::atomic<int> g_LanguageFlag{0};
 CDeviceLock g_DeviceLock;
@@ -82,15 +83,28 @@ const BiText g_CharInvalidText{"字符无效!", "Invalid characters!"};
 const BiText g_CustomNameText{"自定义", "Custom"};
 const BiText g_CannotOpenFileText{"无法打开文件。", "The file cannot be opened."};
 
-std::string WithReason(const std::string& text, const std::string& reason) {
-    if (text.empty() || reason.empty()) return text + reason;
-    static const char* const kFullWidthMarks[] = {"。", "，", "；", "：", "！", "？", "）"};
-    for (const char* mark : kFullWidthMarks) {
+namespace {
+
+bool EndsWithOneOf(const std::string& text, std::initializer_list<const char*> marks) {
+    for (const char* mark : marks) {
         const std::string m(mark);
         if (text.size() >= m.size() && text.compare(text.size() - m.size(), m.size(), m) == 0)
-            return text + reason;
+            return true;
     }
+    return false;
+}
+
+} // namespace
+
+std::string WithReason(const std::string& text, const std::string& reason) {
+    if (text.empty() || reason.empty()) return text + reason;
+    if (EndsWithOneOf(text, {"。", "，", "；", "：", "！", "？", "）"})) return text + reason;
     return text + (text.back() == '\n' ? "" : " ") + reason;
+}
+
+std::string AsSentence(const std::string& text) {
+    if (text.empty() || EndsWithOneOf(text, {".", "!", "?", "。", "！", "？"})) return text;
+    return text + (g_LanguageFlag.load() ? "。" : ".");
 }
 
 const char* const g_ProductTitle = "Quellmark";

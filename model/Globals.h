@@ -155,6 +155,9 @@ extern const BiText g_CannotOpenFileText;
 // why): a space between them, none after a full-width mark, after which
 // Chinese text is never spaced. Either may be empty.
 std::string WithReason(const std::string& text, const std::string& reason);
+// The text ended as a sentence: a full stop of the language shown ("." or
+// "。") after it, unless it ends with a mark that ends one already.
+std::string AsSentence(const std::string& text);
 
 extern const char* const g_ProductTitle;
 extern const char* const g_ModelName;

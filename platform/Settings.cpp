@@ -75,7 +75,7 @@ namespace {
 QString UsablePath(const QString& path, std::unique_ptr<QTemporaryFile>& standIn) {
     std::string why;
     if (path.isEmpty()) {
-        why = "there is no folder for the settings (neither XDG_CONFIG_HOME nor HOME is set)";
+        why = "There is no folder for the settings (neither XDG_CONFIG_HOME nor HOME is set)";
     } else {
         const FileReadResult kind = CheckRegularFile(QFile::encodeName(path).toStdString());
         if (kind.error != FileReadError::NotAFile) return path;
@@ -85,7 +85,8 @@ QString UsablePath(const QString& path, std::unique_ptr<QTemporaryFile>& standIn
     standIn = std::make_unique<QTemporaryFile>(QDir::tempPath() +
                                                QStringLiteral("/lumara-settings-XXXXXX.ini"));
     if (!standIn->open()) return path;
-    std::fprintf(stderr, "lumara: %s; the settings are kept only until the program ends\n",
+    // A sentence, as the start's other words on stderr are.
+    std::fprintf(stderr, "lumara: %s; the settings are kept only until the program ends.\n",
                  why.c_str());
     return standIn->fileName();
 }

@@ -68,20 +68,24 @@ Rank RankBetween(char32_t prev, char32_t next) {
 }
 
 // A path's names stay whole: inside a run that holds a '/', a line breaks
-// after a '/' only, not after a '-' of a name ("unfinished-transfer.lock").
+// after a '/' only, not after a '-' of a name ("unfinished-transfer.lock")
+// nor between the Chinese characters of one. A path that starts with '/'
+// runs on through such names ("/home/someone/文档/").
 void KeepPathNamesWhole(std::u32string_view text, std::vector<Rank>& rank) {
     const auto inRun = [](char32_t c) { return IsHalfWidth(c) && !IsSpace(c); };
+    const auto inPath = [&inRun](char32_t c) { return inRun(c) || IsWide(c); };
     for (size_t start = 0; start < text.size();) {
         if (!inRun(text[start])) {
             ++start;
             continue;
         }
         size_t end = start;
-        while (end < text.size() && inRun(text[end]))
+        const bool path = text[start] == U'/';
+        while (end < text.size() && (path ? inPath(text[end]) : inRun(text[end])))
             ++end;
         if (text.substr(start, end - start).find(U'/') != std::u32string_view::npos)
             for (size_t i = start + 1; i < end; ++i)
-                if (text[i - 1] == U'-') rank[i] = kAnywhere;
+                rank[i] = text[i - 1] == U'/' ? kInRun : kAnywhere;
         start = end;
     }
 }
@@ -151,8 +155,11 @@ private:
             return;
         }
         // Divided anyway: from the next line, a break at this piece's own
-        // rank, unless going on where the line stands takes fewer lines.
-        if (LineEmpty()) {
+        // rank, unless going on where the line stands takes fewer lines; a
+        // name of a path (or a word's part) always from the next line, after
+        // the '/' (or '-') before it.
+        if (LineEmpty() || level == kInRun) {
+            if (!LineEmpty()) Flush();
             line_.clear();
             Divide(from, to, cuts);
             return;

@@ -8,9 +8,10 @@
 // between its Chinese characters (never before a closing mark or after an
 // opening one) and around a run of Latin letters, digits and path characters,
 // which stays whole; such a run then after its '/' (a path, whose names stay
-// whole) or its '-' (a long word), and as a last resort between any two
-// characters. Such a piece starts on the next line too, unless going on
-// where the line stands takes fewer lines.
+// whole, Chinese ones too) or its '-' (a long word), and as a last resort
+// between any two characters. Such a piece starts on the next line too,
+// unless going on where the line stands takes fewer lines; a name of a path
+// or a part of a word always does.
 #pragma once
 
 #include <functional>

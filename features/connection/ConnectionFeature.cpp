@@ -360,10 +360,21 @@ std::string CConnectionFeature::NoteLateQuestionText(int seconds) {
 QuestionAnswer CConnectionFeature::AskToGoWithoutNote(int seconds) {
     if (m_ShutDown || m_NoteQuestion) return QuestionAnswer::None;
     const bool cn = g_LanguageFlag.load() != 0;
+    // The window that waits for the transfer waits for the question too, but
+    // for the program's close, which ends the question first.
+    QWidget* waits = m_TransferWindow ? m_TransferWindow->parentWidget() : nullptr;
     CMessageBox question(QString::fromStdString(NoteLateQuestionText(seconds)), MB_YESNO,
-                         QString::fromUtf8(g_ProductTitle), cn ? -4 : -5);
+                         QString::fromUtf8(g_ProductTitle), cn ? -4 : -5,
+                         waits ? waits->window() : nullptr);
     m_NoteQuestion = &question;
-    const int answer = question.DoModal();
+    int answer = 0;
+    if (waits) {
+        // Beside the transfer window it is about, which says what waits.
+        question.KeepClearOf({m_TransferWindow.data(), m_TransferWindow->PresetDialog()});
+        answer = question.DoModalBesideClose(*waits);
+    } else {
+        answer = question.DoModal();
+    }
     m_NoteQuestion = nullptr;
     return AnswerOf(answer);
 }

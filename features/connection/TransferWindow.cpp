@@ -176,6 +176,9 @@ void CTransferWindow::ShowTransfer(int fromDialog) {
     const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
     const QRect area = over ? over->frameGeometry() : screen()->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
+    // The dialog that started the transfer (the scene picker) stands there
+    // too: the window goes beside it, where it shows what the dialog waits for.
+    if (fromDialog == 1 && disable && disable->isWindow()) ctl::PlaceClearOf(*this, {disable});
     m_Blink = 1;
     m_Text->SetTextColor(kTextBlue);
     show();

@@ -109,9 +109,13 @@ void CPresetsFeature::OpenScenePicker(int mode) {
     CScenePickerDialog picker(m_View.window());
     picker.m_Presets = this;
     picker.SetMode(mode);
+    // A recall or store it starts keeps it waiting (a second click would
+    // start another), with the transfer window beside it.
+    SetOpenPresetDialog(&picker);
     // Its recalls and stores are transfers, which the program's close must
     // be able to end: the window waits for the picker but for that close.
     ctl::RunModalBesideClose(picker, m_View);
+    SetOpenPresetDialog(nullptr);
 }
 
 void CPresetsFeature::OpenMachinePresetDialog(int mode) {

@@ -20,6 +20,8 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -158,6 +160,17 @@ TEST_F(ShellTest, ASignalEndsTheProgramWhileAModalWindowIsOpen) {
     EXPECT_FALSE(frameVisible);
 }
 
+// The program itself in a process of its own, in env, at the simulated
+// device's network module on port.
+void StartProgram(QProcess& program, QProcessEnvironment env, int port,
+                  QProcess::ProcessChannelMode channels) {
+    env.insert(QStringLiteral("LUMARA_DEVICE_ADDRESS"), QStringLiteral("127.0.0.1:%1").arg(port));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(channels);
+    program.start(QStringLiteral(LUMARA_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted());
+}
+
 // The program and the simulated device's network module: a logout's SIGTERM
 // (SIGINT takes the same way, above), at a first start in either language.
 // The settings the program leaves keep the language it started in (the
@@ -189,13 +202,9 @@ TEST_F(ShellTest, TheProgramEndsOnSigtermWithExitCodeZeroAndItsSettingsWritten) 
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
             env.insert(QString::fromLatin1(name), QString::fromLatin1(c.locale));
         env.remove(QStringLiteral("LANGUAGE"));
-        env.insert(QStringLiteral("LUMARA_DEVICE_ADDRESS"),
-                   QStringLiteral("127.0.0.1:%1").arg(server.Port()));
         QProcess program;
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(LUMARA_PROGRAM), {});
-        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_NO_FATAL_FAILURE(
+            StartProgram(program, env, server.Port(), QProcess::ForwardedChannels));
         // Linked once the device has taken the reads of the current preset's
         // twelve output blocks, the last a new connection makes.
         const auto outputBlocksRead = [&] {
@@ -223,6 +232,43 @@ TEST_F(ShellTest, TheProgramEndsOnSigtermWithExitCodeZeroAndItsSettingsWritten) 
         // Its note's place is in the state folder it was given.
         EXPECT_TRUE(QDir(config + QStringLiteral("/xdg-state/lumara")).exists());
     }
+}
+
+// Without a home folder (nor the XDG folders) the start says on stderr that
+// it keeps no settings file and no note: each in a sentence of its own, as
+// the window's messages are, capital first and ended with a full stop.
+TEST_F(ShellTest, WithoutAHomeTheStartSaysSoInWholeSentencesOnStderr) {
+    Watchdog watchdog(60);
+    sim::SimDevice device;
+    sim::SimTcpServer server(device);
+    ASSERT_TRUE(server.Start(0));
+    QProcessEnvironment env = OwnProcessEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    QProcess program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, env, server.Port(), QProcess::SeparateChannels));
+    QString err;
+    const bool said = PumpUntil(
+        [&] {
+            err += QString::fromUtf8(program.readAllStandardError());
+            return err.contains(QStringLiteral("program's state"));
+        },
+        30000);
+    kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    err += QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(said);
+    EXPECT_EQ(program.exitCode(), 0);
+    std::vector<std::string> lines;
+    for (const QString& line : err.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("lumara: "))) lines.push_back(line.toStdString());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "lumara: There is no folder for the settings (neither XDG_CONFIG_HOME "
+                         "nor HOME is set); the settings are kept only until the program ends.",
+                         "lumara: There is no folder for the program's state (neither "
+                         "XDG_STATE_HOME nor HOME names one): no note of unfinished work can be "
+                         "kept."}));
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndInt, SignalCloseTest, ::testing::Values(SIGTERM, SIGINT),

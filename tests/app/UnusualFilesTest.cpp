@@ -88,7 +88,7 @@ TEST_F(UnusualFilesTest, EveryReaderRefusesWhatIsNoFileAtOnceAndSaysWhy) {
          [](const UnusualPath& p, bool chinese) {
              return (chinese ? "更新文件错误!\n无法打开文件。"
                              : "Update file error!\nThe file cannot be opened. ") +
-                    Why(p, chinese);
+                    Why(p, chinese) + (chinese ? "。" : ".");
          }},
         {"help file", "EN_Help.chm",
          [&](const UnusualPath& p) {

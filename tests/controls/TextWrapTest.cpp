@@ -1,7 +1,7 @@
 // Where a message's lines break, in English and in Chinese: at spaces and
 // clause marks first, a path and any Latin run whole, inside a clause only
 // when it cannot fit on a line at all; a path too long for a line between
-// its names, never inside one.
+// its names (Chinese ones too), inside one only when it is longer than a line.
 #include "controls/core/TextWrap.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unfinished-transfer-lock", 12, {"unfinished-", "transfer-", "lock"}},
         Case{"abcdefghij", 4, {"abcd", "efgh", "ij"}},
         Case{"记录 /aaaa/bbbbbb/cccccc/dd", 16, {"记录 /aaaa/", "bbbbbb/cccccc/dd"}},
+        // A path's Chinese names as whole as its Latin ones: after a '/'
+        // first, inside a name longer than a line only then.
+        Case{"无法写入文件 /home/安装师/文档/二零二六年十二月各车型的调音方案和备份/预设.jssh。",
+             30,
+             {"无法写入文件", "/home/安装师/文档/", "二零二六年十二月各车型的调音方",
+              "案和备份/预设.jssh。"}},
+        Case{"记录 /home/安装师/文档/调音方案备份/预设.jssh 留在原处",
+             20,
+             {"记录 /home/安装师/", "文档/调音方案备份/", "预设.jssh 留在原处"}},
         // Nothing narrower than one character.
         Case{"设备", 1, {"设", "备"}}));
 

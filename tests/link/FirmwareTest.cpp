@@ -276,7 +276,7 @@ TEST_F(FirmwareTest, AFileThatIsNoUpdateIsSaidBeforeAnythingIsSent) {
         {"no such file",
          {},
          true,
-         "Update file error!\nThe file cannot be opened. No such file or directory"},
+         "Update file error!\nThe file cannot be opened. No such file or directory."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

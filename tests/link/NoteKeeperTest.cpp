@@ -118,7 +118,7 @@ TEST_F(NoteKeeperTest, ACopyWithoutAPlaceWritesNothing) {
     CNoteKeeper::Found found;
     CNoteKeeper& last = Copy(&found);
     EXPECT_EQ(found.said, folder + ": every place for a note is held by a running copy; this "
-                                   "copy keeps no note of unfinished work");
+                                   "copy keeps no note of unfinished work.");
     EXPECT_FALSE(last.HoldsPlace());
     EXPECT_EQ(last.Path(), "");
     EXPECT_FALSE(last.Writes());
@@ -175,11 +175,11 @@ TEST_F(NoteKeeperTest, ALockFileThatIsNoneIsLeftAndSaid) {
             // A note not taken, under the words of one.
             EXPECT_EQ(found.said, chinese ? "未完成传输的记录无法使用：\n" + lock + ": " + c.isCn +
                                                 "，不是本程序的锁文件；记录 " +
-                                                NotePath(folder, 1) + " 留在原处，未被采用"
+                                                NotePath(folder, 1) + " 留在原处，未被采用。"
                                           : "The note of unfinished work could not be used:\n" +
                                                 lock + ": " + c.is +
                                                 ", not a lock file of this program; the note " +
-                                                NotePath(folder, 1) + " is left there, not taken");
+                                                NotePath(folder, 1) + " is left there, not taken.");
             EXPECT_FALSE(found.note);
             EXPECT_EQ(copy.Path(), NotePath(folder, 2));
             copy.Keep(Bytes(WrittenNote(TransferKind::WholeDevice)));
@@ -295,7 +295,7 @@ TEST_F(NoteKeeperTest, AFolderThatCannotBeWrittenInIsSaidWithItsReason) {
     int status = 0;
     waitpid(child, &status, 0);
     chmod(folder.c_str(), 0700);
-    EXPECT_EQ(said, folder + ": Permission denied; no note of unfinished work is kept");
+    EXPECT_EQ(said, folder + ": Permission denied; no note of unfinished work is kept.");
 }
 
 // Without a folder for the program's state, nothing is kept, nothing is

@@ -6,21 +6,25 @@
 // end only until the wait's bound.
 #include "controls/FontStatic.h"
 #include "controls/GradientProgressCtrl.h"
+#include "controls/MessageBox.h"
 #include "controls/NumEdit.h"
 #include "controls/StateButton.h"
 #include "model/FrameBuilder.h"
+#include "model/UserFiles.h"
 #include "pages/output/OutputControls.h"
 #include "pages/output/OutputPage.h"
 #include "tests/app/ViewSeam.h"
 #include "tests/features/connection/CloseTestSupport.h"
 #include "tests/link/SessionSeam.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -499,6 +503,43 @@ TEST_F(WholeDeviceLoadTest, ALinkThatFailsWhileTheCloseWaitsEndsItAtOnce) {
 }
 
 // ---------------------------------------------------------------------------
+// A step the program is ended in, judged against the same step run to its end
+// ---------------------------------------------------------------------------
+
+class StepReferenceTest : public WholeDeviceLoadTest {
+protected:
+    // The step run to its end (run, once the device's data is shown): the
+    // device's memory then is the reference; the device is then as before.
+    void MakeReferenceOf(const std::function<void()>& run) {
+        start = device.Memory();
+        StartConnected();
+        ASSERT_TRUE(Settled());
+        run();
+        ASSERT_TRUE(Settled());
+        reference = device.Memory();
+        ASSERT_NE(MemoryDifference(reference, start), "");
+        Restart();
+        device.SetMemory(start);
+        FreshProcess();
+    }
+
+    // The close ended the program, with exit code 0, rather than the rescue
+    // of a close that hangs.
+    static void ExpectEndedByTheClose(int exitCode, bool stillRunning) {
+        EXPECT_FALSE(stillRunning)
+            << "the program still ran " << kPickerCloseHangsAfterMs << " ms after it was closed";
+        EXPECT_EQ(exitCode, 0);
+    }
+
+    // The window of kind W shown, if any.
+    template <class W> static W* Shown() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = dynamic_cast<W*>(w); window && window->isVisible()) return window;
+        return nullptr;
+    }
+};
+
+// ---------------------------------------------------------------------------
 // A recall or a store started in the scene picker
 // ---------------------------------------------------------------------------
 
@@ -524,8 +565,7 @@ void PrintTo(const PickerCase& c, std::ostream* out) {
 // says "Closing" over the rest of the step, the device takes that rest, and
 // the program ends with exit code 0, the device's whole memory that of the
 // step run to its end.
-class PickerStepTest : public WholeDeviceLoadTest,
-                       public ::testing::WithParamInterface<PickerCase> {
+class PickerStepTest : public StepReferenceTest, public ::testing::WithParamInterface<PickerCase> {
 protected:
     bool IsRecall() const { return GetParam().step == PickerStep::Recall; }
     int PickerButton() const {
@@ -539,32 +579,19 @@ protected:
         picker.SceneButton(Memory())->click();
     }
 
-    // The step run to its end, the picker played by the test's script: the
-    // device's memory then is the reference; the device is then as before.
+    // The step run to its end, the picker played by the test's script.
     void MakeReference() {
-        start = device.Memory();
-        StartConnected();
-        ASSERT_TRUE(Settled());
-        user.Then<CScenePickerDialog>([this](CScenePickerDialog& p) {
-            ClickTheMemory(p);
-            p.CloseButton()->click();
+        MakeReferenceOf([this] {
+            user.Then<CScenePickerDialog>([this](CScenePickerDialog& p) {
+                ClickTheMemory(p);
+                p.CloseButton()->click();
+            });
+            view->TopBar().StateButton(PickerButton())->click();
+            ASSERT_TRUE(user.steps.empty());
         });
-        view->TopBar().StateButton(PickerButton())->click();
-        ASSERT_TRUE(user.steps.empty());
-        ASSERT_TRUE(Settled());
-        reference = device.Memory();
-        ASSERT_NE(MemoryDifference(reference, start), "");
-        Restart();
-        device.SetMemory(start);
-        FreshProcess();
     }
 
-    static CScenePickerDialog* OpenPicker() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* picker = dynamic_cast<CScenePickerDialog*>(w); picker && picker->isVisible())
-                return picker;
-        return nullptr;
-    }
+    static CScenePickerDialog* OpenPicker() { return Shown<CScenePickerDialog>(); }
 
     // The device, on its side, holds the answer to the step's frame it has
     // just taken until the close has begun (or a minute has passed): the
@@ -674,9 +701,7 @@ TEST_P(PickerStepTest, TheCloseEndsThePickerAndTheDeviceTakesTheWholeStep) {
     const int exitCode = RunInThePickerAndEnd();
     ASSERT_TRUE(reachedTransfer);
     EXPECT_TRUE(signalledMidway);
-    EXPECT_FALSE(stillRunning) << "the program still ran " << kPickerCloseHangsAfterMs
-                               << " ms after it was closed";
-    EXPECT_EQ(exitCode, 0);
+    ExpectEndedByTheClose(exitCode, stillRunning);
     EXPECT_GT(closingLooks, 0);
     EXPECT_FALSE(pickerWhileClosing) << "the picker stayed open over the close";
     EXPECT_EQ(otherWords.join(QLatin1Char('|')).toStdString(), "");
@@ -699,6 +724,98 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, PickerStepTest, ::testing::ValuesIn(Picker
                              return std::string(PickerStepName(info.param.step)) + "At" +
                                     EndingName(info.param.ending);
                          });
+
+// ---------------------------------------------------------------------------
+// A store that waits for a hung disk, its question open
+// ---------------------------------------------------------------------------
+
+// The window's settings stored as memory 3 under the name "Stage" while the
+// disk holds the note's syncs: past the gate's time the question asks whether
+// the store goes on without its note, the rest of the window waiting for it.
+// The program's close works there as during any transfer: the question ends
+// with it, unanswered, and is not asked again; the close waits for the
+// device, whose store the disk lets go once it takes the note meanwhile, and
+// the program ends with exit code 0, the device's whole memory that of the
+// store run to its end.
+class DiskQuestionCloseTest : public StepReferenceTest,
+                              public ::testing::WithParamInterface<Ending> {
+protected:
+    void StoreScene3() {
+        user.Name(QStringLiteral("Stage"));
+        view->Presets().LoadOrSaveScene(false, 3);
+    }
+    static CMessageBox* OpenQuestion() { return Shown<CMessageBox>(); }
+};
+
+TEST_P(DiskQuestionCloseTest, TheCloseEndsTheQuestionAndTheDeviceTakesTheWholeStore) {
+    Watchdog watchdog(150);
+    ASSERT_NO_FATAL_FAILURE(MakeReferenceOf([this] { StoreScene3(); }));
+    HoldTheClose(app.m_LinkEnvironment);
+    app.m_LinkEnvironment.timings.noteGateLimit = 500;
+    // The question as the user sees it: no responder answers it.
+    const CMessageBox::Responder responder = CMessageBox::SetResponder({});
+    std::optional<FileSyncHold> disk;
+    QPointer<CMessageBox> asked;       // the last question seen open
+    int questions = 0;                 // questions seen open before the close
+    bool questionWhileClosing = false; // one still open once the close waits
+    bool stillRunning = false;         // the close did not end the program
+    QTimer watch;                      // every few milliseconds
+    QTimer look;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        CMessageBox* question = OpenQuestion();
+        if (view && Seam(*view).CloseWait().IsClosing()) {
+            questionWhileClosing = questionWhileClosing || question;
+            return;
+        }
+        if (!question || question == asked) return;
+        asked = question;
+        if (++questions > 1) return;
+        rescue.start(kPickerCloseHangsAfterMs);
+        // Once the close waits for the device, the disk takes the note.
+        OnceTheCloseWaits(look, view, [&] { disk->Release(); });
+        EndProgram(GetParam(), app);
+    });
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        stillRunning = true;
+        if (CMessageBox* question = OpenQuestion()) question->Withdraw();
+        disk->Release();
+        QCoreApplication::exit(0);
+    });
+    QTimer::singleShot(0, [&] {
+        reachedTransfer =
+            PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; }, 20000) &&
+            Settled();
+        if (!reachedTransfer) {
+            app.MainFrame()->close();
+            return;
+        }
+        Mark();
+        disk.emplace();
+        watch.start(5);
+        StoreScene3();
+    });
+    char name[] = "lumara";
+    char* argv[] = {name, nullptr};
+    const int exitCode = app.Run(1, argv);
+    ShellTest::view = view = nullptr;
+    watch.stop();
+    rescue.stop();
+    CMessageBox::SetResponder(responder);
+    ASSERT_TRUE(reachedTransfer);
+    ExpectEndedByTheClose(exitCode, stillRunning);
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(questionWhileClosing) << "the question stayed open over the close";
+    ExpectFramesStartWith(SinceMark(), StoreSceneFrames(3));
+    EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+    EXPECT_TRUE(NoteGone());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, DiskQuestionCloseTest,
+                         ::testing::Values(Ending::CloseButton, Ending::WindowClose,
+                                           Ending::Sigterm, Ending::Sigint),
+                         EndingParamName);
 
 // A link too slow for the close's bound: the program ends with the load cut
 // short and keeps its note; the next start shows the file's data, and its

@@ -14,12 +14,15 @@
 #include "tests/link/SimFrames.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QObject>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -39,6 +42,11 @@ protected:
         return false;
     }
 };
+
+// A window's place on the screen, in words.
+QString Place(const QRect& r) {
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
 
 class NoteDiskTest : public PresetTest {
 protected:
@@ -183,6 +191,85 @@ INSTANTIATE_TEST_SUITE_P(Answers, HungDiskQuestionTest,
                                            DiskWaitAnswer{"Escape", CMessageBox::Action::Escape, 1},
                                            DiskWaitAnswer{"Close", CMessageBox::Action::Close, 0}),
                          DiskWaitAnswerName);
+
+// The question opens beside the transfer window it is about, which stays
+// readable whole (its heading and the line below its bar that says what
+// waits), in either language; the rest of the window waits for both, the
+// question being no modal window that would hold the program's close. NO
+// keeps the store waiting until the disk takes its note.
+class DiskQuestionPlaceTest : public NoteDiskTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DiskQuestionPlaceTest, TheQuestionStandsBesideTheWindowItIsAbout) {
+    Watchdog watchdog(120);
+    ASSERT_NO_FATAL_FAILURE(StartWithAShortGate());
+    g_LanguageFlag = GetParam();
+    FileSyncHold hold;
+    // The question as the user sees it: no responder answers it.
+    const CMessageBox::Responder responder = CMessageBox::SetResponder({});
+    struct Seen {
+        QString text, heading;
+        QStringList buttons;
+        QRect question, transfer;
+        bool modal = true, viewEnabled = true;
+    };
+    std::optional<Seen> seen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = dynamic_cast<CMessageBox*>(w);
+            if (!box || !box->isVisible() || seen) continue;
+            seen.emplace();
+            seen->text = box->Text();
+            seen->heading = Transfer()->IsShown() ? Transfer()->Text()->Text() : QString();
+            seen->question = box->frameGeometry();
+            seen->transfer = Transfer()->frameGeometry();
+            seen->modal = QGuiApplication::modalWindow() != nullptr;
+            seen->viewEnabled = view->isEnabled();
+            QPushButton* no = nullptr;
+            for (QPushButton* b : box->findChildren<QPushButton*>()) {
+                if (b->isHidden()) continue;
+                seen->buttons << b->text();
+                if (b->text() == QStringLiteral("NO") || b->text() == QStringLiteral("否")) no = b;
+            }
+            if (no) no->click();
+        }
+    });
+    look.start(5);
+    Mark();
+    user.Name(QStringLiteral("Stage"));
+    view->Presets().LoadOrSaveScene(false, 3);
+    const bool asked = PumpUntil([&] { return seen.has_value(); }, 20000);
+    look.stop();
+    CMessageBox::SetResponder(responder);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(Text(seen->text)
+                    .rfind(GetParam() ? "未完成传输的记录在 1 秒内没有写入磁盘"
+                                      : "The note of unfinished work has not reached "
+                                        "the disk within 1 s",
+                           0) == 0)
+        << Text(seen->text);
+    EXPECT_EQ(seen->buttons, GetParam()
+                                 ? QStringList({QStringLiteral("是"), QStringLiteral("否")})
+                                 : QStringList({QStringLiteral("YES"), QStringLiteral("NO")}));
+    EXPECT_EQ(seen->heading, CTransferWindow::WaitingHeading());
+    EXPECT_FALSE(seen->question.intersects(seen->transfer))
+        << "the question (" << Text(Place(seen->question)) << ") covers the transfer window ("
+        << Text(Place(seen->transfer)) << ")";
+    EXPECT_FALSE(seen->modal) << "the question is a modal window";
+    EXPECT_FALSE(seen->viewEnabled);
+    // NO: still waiting, nothing of the store gone; then the disk takes the note.
+    EXPECT_TRUE(Transfer()->IsWaitingForDisk());
+    EXPECT_EQ(WithoutStatus(SinceMark()).size(), 0u);
+    hold.Release();
+    ASSERT_TRUE(Settled());
+    ExpectFramesStartWith(SinceMark(), StoreSceneFrames(3));
+    g_LanguageFlag = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(EnglishAndChinese, DiskQuestionPlaceTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param ? "Chinese" : "English");
+                         });
 
 // A YES with the disk still hung lets the store go without its note; a
 // second store waits for its own note again and is asked about again; an

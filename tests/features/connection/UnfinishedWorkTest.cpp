@@ -727,7 +727,7 @@ TEST_F(UnfinishedWorkTest, ACopyWithoutAPlaceLeavesTheRunningCopiesNotes) {
     // heading of a note that could not be used.
     EXPECT_EQ(BoxTexts()[0], NoteFolder() +
                                  ": every place for a note is held by a running copy; this copy "
-                                 "keeps no note of unfinished work");
+                                 "keeps no note of unfinished work.");
     EXPECT_EQ(NoteBytes(), kept);
     Restart();
     EXPECT_EQ(NoteBytes(), kept);
@@ -756,7 +756,7 @@ TEST_F(UnfinishedWorkTest, ANoteOfAnotherProgramIsSetAsideAndSaid) {
     RunQueued();
     ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
     EXPECT_EQ(BoxTexts()[0], "The note of unfinished work could not be used:\n" + path +
-                                 ": not a note of this program; set aside as " + path + ".bad");
+                                 ": not a note of this program; set aside as " + path + ".bad.");
     EXPECT_EQ(boxes[0].autoCloseMs, 0);
     EXPECT_TRUE(NoteGone());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(path + ".bad")));

@@ -9,6 +9,7 @@
 #include "tests/model/ModelFixture.h"
 
 #include <QLabel>
+#include <QTest>
 
 #include <gmock/gmock.h>
 
@@ -454,5 +455,59 @@ TEST_F(ScenePickerTest, StoringScene3UnderANameThenRecallingItReachesTheDeviceIn
     EXPECT_EQ(device.Record(5)[6], 1); // the master is on again
     EXPECT_TRUE(boxes.empty());
 }
+
+// A recall or a store clicked in the picker keeps the picker waiting until
+// the device has it, as the transfer window keeps the rest of the window
+// waiting: that window stands beside the picker, where it can be read, and a
+// second click on a memory meanwhile opens no second name prompt and sends
+// nothing; once the step is done, the picker takes clicks again.
+class PickerWaitsTest : public ScenePickerTest, public ::testing::WithParamInterface<int> {};
+
+std::string Place(const QRect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " +
+           std::to_string(r.x()) + "," + std::to_string(r.y());
+}
+
+TEST_P(PickerWaitsTest, WhileItsStepRunsThePickerWaitsBesideTheTransferWindow) {
+    const bool store = GetParam() == CScenePickerDialog::kSave;
+    StartConnected();
+    ASSERT_TRUE(Settled());
+    Mark();
+    InPicker(GetParam(), [&](CScenePickerDialog& p) {
+        if (store) user.Name(QStringLiteral("Stage"));
+        // The step stays under way while the test looks.
+        SuspendWorker();
+        p.SceneButton(3)->click();
+        ASSERT_TRUE(Transfer()->IsShown());
+        EXPECT_FALSE(Transfer()->frameGeometry().intersects(p.frameGeometry()))
+            << "the transfer window (" << Place(Transfer()->frameGeometry())
+            << ") lies under the picker (" << Place(p.frameGeometry()) << ")";
+        EXPECT_FALSE(p.isEnabled());
+        const int opened = user.opened;
+        const size_t queued = Seam(*view).QueuedCount();
+        QTest::mouseClick(p.SceneButton(4), Qt::LeftButton);
+        EXPECT_EQ(user.opened, opened) << "another dialog (a name prompt) opened";
+        EXPECT_EQ(Seam(*view).QueuedCount(), queued);
+        ResumeWorker();
+        ASSERT_TRUE(
+            PumpUntil([&] { return !g_TransferRunning.load() && !Transfer()->IsShown(); }, 20000));
+        EXPECT_TRUE(p.isEnabled());
+        p.CloseButton()->click();
+    });
+    ASSERT_TRUE(Settled());
+    if (store) {
+        ExpectFramesStartWith(SinceMark(), StoreSceneFrames(3));
+        EXPECT_EQ(DeviceName(device.StoredPreset(3)), "Stage");
+    }
+    for (const sim::SeenFrame& f : SinceMark())
+        EXPECT_NE(f.slot, 4) << Describe(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(RecallAndStore, PickerWaitsTest,
+                         ::testing::Values(CScenePickerDialog::kLoad, CScenePickerDialog::kSave),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == CScenePickerDialog::kLoad ? "Recall"
+                                                                                        : "Store");
+                         });
 
 } // namespace

@@ -1,9 +1,13 @@
 // The main window: each page, without a device, after the link is lost,
-// during a transfer and with the scene picker open.
+// during a transfer, with the scene picker open (and a store of it under
+// way), and with the question of a transfer that waits for a hung disk.
 #include "app/MainWindow.h"
 #include "controls/DropListButton.h"
+#include "controls/FontStatic.h"
 #include "controls/GradientProgressCtrl.h"
+#include "controls/MessageBox.h"
 #include "controls/ModalDialog.h"
+#include "features/connection/ConnectionFeature.h"
 #include "features/connection/TransferWindow.h"
 #include "features/presets/ScenePickerDialog.h"
 #include "model/EditorState.h"
@@ -15,7 +19,13 @@
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -111,17 +121,113 @@ const ShotRegistration kTransferring("main-transfer", [](Gallery& g) {
 // The scene picker open over the main view, which waits for it as for a
 // transfer (the view disabled, as its runner beside the close holds it):
 // every control wears its disabled look but the close button.
-const ShotRegistration kScenePicker("main-scene-picker", [](Gallery& g) {
+struct PickerOpen {
+    CScenePickerDialog* picker;
+    std::shared_ptr<ctl::DisabledHold> waits;
+};
+
+PickerOpen OpenPicker(Gallery& g, int mode) {
     auto* picker = new CScenePickerDialog(&g.Frame());
     picker->m_Presets = &g.View().Presets();
-    picker->SetMode(CScenePickerDialog::kLoad);
+    picker->SetMode(mode);
     auto waits = std::make_shared<ctl::DisabledHold>();
     waits->Hold(&g.View());
     picker->show();
-    return Pose{&g.Frame(), {picker}, {}, [picker, waits] {
-                    delete picker;
-                    waits->Release();
+    return {picker, waits};
+}
+
+void ClosePicker(const PickerOpen& open) {
+    delete open.picker;
+    open.waits->Release();
+}
+
+const ShotRegistration kScenePicker("main-scene-picker", [](Gallery& g) {
+    const PickerOpen open = OpenPicker(g, CScenePickerDialog::kLoad);
+    return Pose{&g.Frame(), {open.picker}, {}, [open] { ClosePicker(open); }};
+});
+
+// A store clicked in the scene picker: the picker waits for it, the
+// transfer window beside it (both over the main view, which waits for them).
+PickerOpen OpenPickerToStore(Gallery& g) {
+    const PickerOpen open = OpenPicker(g, CScenePickerDialog::kSave);
+    g.View().Presets().SetOpenPresetDialog(open.picker);
+    return open;
+}
+
+void CloseStoringPicker(Gallery& g, const PickerOpen& open) {
+    g.View().Presets().SetOpenPresetDialog(nullptr);
+    ClosePicker(open);
+}
+
+const ShotRegistration kPickerStore("main-scene-picker-store", [](Gallery& g) {
+    const PickerOpen open = OpenPickerToStore(g);
+    CTransferWindow* dlg = g.View().Connection().TransferWindow();
+    g.View().Connection().ShowPresetTransfer();
+    dlg->Progress()->SetRange(0, 100);
+    dlg->Progress()->SetPos(60);
+    // Grabbed before its first tick, which ends a transfer that is not running.
+    return Pose{&g.Frame(), {open.picker, dlg}, {}, [&g, dlg, open] {
+                    dlg->HideTransfer();
+                    CloseStoringPicker(g, open);
                 }};
 });
+
+// The window with others over it, where they are on the screen, on a
+// picture that holds them all: one may reach past the window's edge.
+QImage ComposeAll(QWidget* window, const std::vector<QWidget*>& over) {
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    QRect all(origin, window->size());
+    for (QWidget* w : over)
+        all |= QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    QImage image(all.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.drawImage(origin - all.topLeft(), Gallery::Compose(window, {}));
+    for (QWidget* w : over)
+        p.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - all.topLeft(), w->grab());
+    return image;
+}
+
+// A transfer that waits for its note on a hung disk, and the question
+// whether it goes on without it, beside the transfer window it is about (a
+// store clicked in the scene picker: beside the picker too).
+Pose DiskQuestion(Gallery& g, bool inPicker) {
+    const std::optional<PickerOpen> open =
+        inPicker ? std::optional(OpenPickerToStore(g)) : std::nullopt;
+    CConnectionFeature& connection = g.View().Connection();
+    CTransferWindow* dlg = connection.TransferWindow();
+    if (inPicker) connection.ShowPresetTransfer();
+    connection.ShowWaitingForDisk(true);
+    dlg->Progress()->SetRange(0, 100);
+    dlg->Progress()->SetPos(0);
+    QImage picture;
+    QTimer poll;
+    int seen = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        CMessageBox* question = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->isVisible()) question = box;
+        // A few ticks shown first, so that it has laid itself out.
+        if (!question || ++seen < 4) return;
+        poll.stop();
+        // The heading as it first shows, whichever way it blinks now.
+        dlg->Text()->SetTextColor(QColor(0, 0, 128));
+        std::vector<QWidget*> over = {dlg, question};
+        if (open) over.insert(over.begin(), open->picker);
+        picture = ComposeAll(&g.Frame(), over);
+        question->Withdraw();
+    });
+    poll.start(20);
+    connection.AskToGoWithoutNote(2);
+    connection.ShowWaitingForDisk(false);
+    dlg->HideTransfer();
+    if (open) CloseStoringPicker(g, *open);
+    return Pose{nullptr, {}, picture, {}};
+}
+
+const ShotRegistration kDiskQuestion("main-disk-question",
+                                     [](Gallery& g) { return DiskQuestion(g, false); });
+const ShotRegistration kPickerDiskQuestion("main-scene-picker-disk-question",
+                                           [](Gallery& g) { return DiskQuestion(g, true); });
 
 } // namespace
