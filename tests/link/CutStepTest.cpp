@@ -16,7 +16,14 @@
 // device's own data, which then is that step run to its end there; the cut
 // device gets its master back, told so, keeping what the cut left).
 // Wherever a cut falls between the step's mute and its last frame, the cut
-// device's master is off.
+// device's master is off. The device is told from other units of its kind
+// by its marker (of a store ended before the step); where the cut leaves
+// the factory's (a load of the current data ends its part so, before its
+// master's return), nothing it holds shows that it is the one: the question
+// says so, YES ends the step there as above, NO writes nothing and keeps
+// what was left, which its next connection asks about again. A store of the
+// window's settings, which mutes nothing, done on another device, is told
+// to its own device too, its mark ended there where the device shows it.
 // Where and how it cuts: the plain column cuts after every frame, at the
 // frames that part the step's states (before its mute reached the device,
 // right after it, in its middle, before and after its master went back) by

@@ -1,7 +1,9 @@
 // The master a cut step left muted, between devices: given back on the
-// device the step muted (reached the same way, the same version, its mark
-// where the step marks it), and on another device switched on only by the
-// user's word, whose answer keeps the note of the device the step cut. An
+// device the step muted (reached the same way, the same version, and its
+// serial number or its marker showing that it is that one), and on another
+// device, or one that may be another unit of the same kind, switched on
+// only by the user's word, whose answer keeps the note of the device the
+// step cut. An
 // answer whose frames never reached the device changes nothing in the note,
 // and the note holds the values the user chose however the program ended.
 #include "features/outputs/core/OutputSteps.h"
