@@ -646,6 +646,41 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     EXPECT_TRUE(NoteGone());
 }
 
+// The Reset EQ of output 1 cut right after its mute on the device at the
+// module's address, whose marker is the factory's; that device replaced at
+// the address by another unit of the same kind and version (factory data,
+// its master switched off by its user). The next start's box says that
+// nothing this one holds shows it is the one the step was cut on, and that
+// YES switches its master on; NO writes nothing there, and what was left
+// stays for the device it was cut on.
+TEST_F(UnfinishedWorkTest, AUnitOfTheSameKindAtTheAddressIsAskedAsOneThatMayBeAnother) {
+    Watchdog watchdog(120);
+    Rename(device, "Car X");
+    FreshProcess();
+    writesBeforeSignal = 1;
+    const int exitCode = CutShort(100, [&] { view->Outputs().ResetOutputEq(); });
+    ASSERT_TRUE(reachedTransfer);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(NoteKept());
+    ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 0);
+    sim::SimDevice unit;
+    unit.TurnMasterOn(false);
+    const sim::DeviceMemory other = unit.Memory();
+    device.SetMemory(other);
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain(false));
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{
+                  "The Reset EQ of output 1 was cut short.\n" + KeptFrom() +
+                  "\nNothing this device holds shows that it is the one the step was cut on: "
+                  "devices of this kind share a factory address, so it may be another unit of "
+                  "the same kind.\nThis device's master is off: YES switches it on, NO leaves it "
+                  "off.\nDo the same step on this device, on its own data?\n(Nothing else of this "
+                  "device changes. NO: keep the device's data as it is)"});
+    EXPECT_EQ(MemoryDifference(device.Memory(), other), "");
+    EXPECT_TRUE(NoteKept());
+}
+
 // ---------------------------------------------------------------------------
 // Two copies of the program on one state folder
 // ---------------------------------------------------------------------------
