@@ -57,6 +57,18 @@ protected:
     std::string CurrentName() const { return FieldToString(device.Image().data(), 16); }
     // A load killed midway, as a power loss ends it: the note it left and the
     // device as it left it.
+    // The Reset EQ of output 1 cut right after its mute, the program ending
+    // meanwhile: the device as the cut left it, its master off.
+    void CutAResetAfterItsMute(sim::DeviceMemory* left) {
+        FreshProcess();
+        writesBeforeSignal = 1;
+        const int exitCode = CutShort(100, [&] { view->Outputs().ResetOutputEq(); });
+        ASSERT_TRUE(reachedTransfer);
+        EXPECT_EQ(exitCode, 0);
+        ASSERT_TRUE(NoteKept());
+        *left = device.Memory();
+        ASSERT_EQ(left->records.at(kRecordMaster)[kMasterOnByte], 0);
+    }
     void KillALoadMidway() {
         ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
         ASSERT_NO_FATAL_FAILURE(KillMidLoad());
@@ -599,14 +611,8 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
 
     // Cut on this device right after its mute: the program ends meanwhile.
     setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
-    FreshProcess();
-    writesBeforeSignal = 1;
-    const int exitCode = CutShort(100, [&] { view->Outputs().ResetOutputEq(); });
-    ASSERT_TRUE(reachedTransfer);
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_TRUE(NoteKept());
-    const sim::DeviceMemory cut = device.Memory();
-    ASSERT_EQ(cut.records.at(kRecordMaster)[kMasterOnByte], 0);
+    sim::DeviceMemory cut;
+    ASSERT_NO_FATAL_FAILURE(CutAResetAfterItsMute(&cut));
 
     // YES on the other device.
     setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
@@ -656,13 +662,8 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
 TEST_F(UnfinishedWorkTest, AUnitOfTheSameKindAtTheAddressIsAskedAsOneThatMayBeAnother) {
     Watchdog watchdog(120);
     Rename(device, "Car X");
-    FreshProcess();
-    writesBeforeSignal = 1;
-    const int exitCode = CutShort(100, [&] { view->Outputs().ResetOutputEq(); });
-    ASSERT_TRUE(reachedTransfer);
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_TRUE(NoteKept());
-    ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 0);
+    sim::DeviceMemory cut;
+    ASSERT_NO_FATAL_FAILURE(CutAResetAfterItsMute(&cut));
     sim::SimDevice unit;
     unit.TurnMasterOn(false);
     const sim::DeviceMemory other = unit.Memory();
