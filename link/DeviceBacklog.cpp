@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -305,13 +306,17 @@ bool CDeviceBacklog::GiveBackMasterAfterData() {
     if (const std::optional<StepName> step = std::exchange(masterLeft_, std::nullopt))
         SayOfTheMaster(e_, MasterLeftText(*step));
     if (std::exchange(givenUpHere_, false)) {
-        // Each step given up of this device's, told once.
+        // Each step given up of this device's, told once: taken out before
+        // the first is said, as a box runs the window's loop, in which this
+        // device may settle again.
         const NoteOrigin here = DeviceOf(identity_.Now());
         const auto mine = [&](const GivenUpStep& g) { return SameDeviceAs(g.device, here); };
-        for (const GivenUpStep& g : givenUp_)
-            if (mine(g)) SayOfTheMaster(e_, GivenUpText(g.step));
+        std::vector<GivenUpStep> told;
+        std::copy_if(givenUp_.begin(), givenUp_.end(), std::back_inserter(told), mine);
         givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(), mine), givenUp_.end());
         SaveNote();
+        for (const GivenUpStep& g : told)
+            SayOfTheMaster(e_, GivenUpText(g.step));
     }
     if (const int on = std::exchange(switchOn_, -1); on >= 0) {
         // The user's word, on a device that may be another one: its master
@@ -442,6 +447,12 @@ bool CDeviceBacklog::StepAloneToDoAgain() const {
            left_.records.empty() && runners_.count(cut.step) != 0;
 }
 
+bool CDeviceBacklog::CutStepLeft() const {
+    const TransferWrites& cut = left_.cut;
+    return (cut.kind != TransferKind::None && cut.kind != TransferKind::Recall) ||
+           cut.step != WindowStep::None;
+}
+
 void CDeviceBacklog::DoTheStepHere() {
     const std::optional<StepHere> here = std::exchange(stepHere_, std::nullopt);
     if (!here) return;
@@ -453,8 +464,8 @@ void CDeviceBacklog::DoTheStepHere() {
     // step's end leaves it.
     if (here->shownMaster >= 0)
         EndCutStepHere(static_cast<size_t>(here->shownMaster), false,
-                       CTransferUnderWay::Ending::StepsOwn);
-    MarkSentElsewhere();
+                       CTransferUnderWay::Ending::StepsOwn, !here->shownMaybe);
+    if (here->elsewhere) MarkSentElsewhere();
     left_ = Leftovers{};
     g_UnsentEdits = 0;
     TextFieldErrors refused;
@@ -467,8 +478,25 @@ void CDeviceBacklog::DoTheStepHere() {
 
 void CDeviceBacklog::MarkSentElsewhere() {
     std::vector<MutedMaster> muted = underWay_.LeftMuted();
+    bool told = false;
     for (MutedMaster& m : muted)
-        if (SameDeviceAs(m.origin, left_.origin)) m.sentElsewhere = true;
+        if (SameDeviceAs(m.origin, left_.origin)) told = m.sentElsewhere = true;
+    // A store of the window's settings mutes nothing, yet marks its device
+    // under way and renames its memory first: that device hears of it at its
+    // next connection all the same, where its mark ends as a finished
+    // store's, and its master is left as the device has it.
+    const TransferWrites& cut = left_.cut;
+    if (!told && cut.kind == TransferKind::SceneStore && cut.fromModel && left_.stamped &&
+        left_.origin.link != NoteLink::None) {
+        MutedMaster m;
+        m.masterOn = -1;
+        m.stepOn = 0;
+        m.origin = left_.origin;
+        m.marks = MarkedPresets(cut);
+        m.step = NameOf(cut);
+        m.sentElsewhere = true;
+        muted.push_back(std::move(m));
+    }
     underWay_.SetLeftMuted(std::move(muted));
 }
 
@@ -486,11 +514,9 @@ CDeviceBacklog::StateToRead CDeviceBacklog::DeviceStateToRead() const {
     StateToRead read;
     if (closeWait_.IsClosing()) return read;
     const std::vector<MutedMaster>& muted = underWay_.LeftMuted();
-    const TransferKind cut = left_.cut.kind;
-    read.marker =
-        (left_.ToSend() && (cut == TransferKind::SceneStore || cut == TransferKind::PresetLoad ||
-                            cut == TransferKind::WholeDevice)) ||
-        std::any_of(muted.begin(), muted.end(), [](const MutedMaster& m) { return m.marks != 0; });
+    // Whether this device is the one a step was cut on: its marker shows it
+    // (a step that marks none, by the marker as the step began).
+    read.marker = (left_.ToSend() && CutStepLeft()) || !muted.empty();
     // The device's master as the resend begins is what its cut gives back.
     read.status = !muted.empty() || left_.ToSend();
     return read;
@@ -507,6 +533,15 @@ CDeviceBacklog::MasterHere CDeviceBacklog::MasterOnThisDevice() const {
         here.onByWordOnly = m.masterOn < 0 && m.stepOn == 1;
         return here;
     }
+    here.maybe = underWay_.MaybeOnThisDevice();
+    if (here.maybe >= 0) {
+        // YES takes this device for the one the step was cut on: a resend's
+        // end switches it as the step's own end; alone, it goes back as that
+        // device had it (where not known, as the step's end).
+        const MutedMaster& m = muted[static_cast<size_t>(here.maybe)];
+        here.maybeOn = left_.ToSend() || m.masterOn < 0 ? m.stepOn : m.masterOn;
+        return here;
+    }
     if (IsAnswered(answered_, identity_.Now())) return here;
     // One whose device's own is not known goes on as its step's end left it.
     const bool toGoOn = std::any_of(muted.begin(), muted.end(), [](const MutedMaster& m) {
@@ -514,6 +549,18 @@ CDeviceBacklog::MasterHere CDeviceBacklog::MasterOnThisDevice() const {
     });
     here.toSwitchOn = toGoOn && here.statusOff;
     return here;
+}
+
+bool CDeviceBacklog::LeftShownHere(const MasterHere& master) const {
+    if (identity_.SameSerial(left_.origin) || master.Shown()) return true;
+    return stateRead_ &&
+           MarkerShowsStep(g_DeviceRecords.Marker(), MarkedPresets(left_.cut), std::nullopt);
+}
+
+bool CDeviceBacklog::LeftMaybeHere(const MasterHere& master) const {
+    if (!left_.ToSend() || !CutStepLeft() || !left_.stamped || !identity_.SameDevice(left_.origin))
+        return false;
+    return !LeftShownHere(master) && (master.maybe >= 0 || !g_DeviceRecords.MarkerKnown());
 }
 
 UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {
@@ -531,9 +578,10 @@ UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {
     } else if (!underWay_.LeftMuted().empty()) {
         // The step that left this device's master muted, else the latest
         // step that left one muted.
-        const MutedMaster& m = master.Shown()
-                                   ? underWay_.LeftMuted()[static_cast<size_t>(master.shown)]
-                                   : underWay_.LeftMuted().back();
+        const int at = master.Shown()      ? master.shown
+                       : master.maybe >= 0 ? master.maybe
+                                           : static_cast<int>(underWay_.LeftMuted().size()) - 1;
+        const MutedMaster& m = underWay_.LeftMuted()[static_cast<size_t>(at)];
         q.origin = m.origin;
         q.cut = m.step.kind;
         q.scene = m.step.scene;
@@ -542,10 +590,11 @@ UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {
     }
     q.otherPlace = identity_.OtherPlace(q.origin);
     q.otherVersion = identity_.OtherVersion(q.origin);
-    q.stepHere = q.toSend && (q.otherPlace || q.otherVersion) && StepAloneToDoAgain();
-    q.master = master.Shown() && master.statusOff ? UnsentQuestion::Master::GivenBack
-               : master.toSwitchOn                ? UnsentQuestion::Master::OffHere
-                                                  : UnsentQuestion::Master::None;
+    q.sameKind = q.toSend ? LeftMaybeHere(master) : master.AskMaybe();
+    q.stepHere = q.toSend && (q.otherPlace || q.otherVersion || q.sameKind) && StepAloneToDoAgain();
+    q.master = master.Shown() && master.statusOff       ? UnsentQuestion::Master::GivenBack
+               : master.toSwitchOn || master.AskMaybe() ? UnsentQuestion::Master::OffHere
+                                                        : UnsentQuestion::Master::None;
     if (q.master == UnsentQuestion::Master::GivenBack) {
         // What YES (the step's own end) and NO (the device's own) switch it to.
         const MutedMaster& m = underWay_.LeftMuted()[static_cast<size_t>(master.shown)];
@@ -627,7 +676,7 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     givenUpHere_ = std::any_of(givenUp_.begin(), givenUp_.end(), [&](const GivenUpStep& g) {
         return SameDeviceAs(g.device, DeviceOf(identity_.Now()));
     });
-    if (!toSend && !master.toSwitchOn && !master.AskOwn()) {
+    if (!toSend && !master.toSwitchOn && !master.AskOwn() && !master.AskMaybe()) {
         // A master alone, on the device that shows its step: the step ends
         // as a finished one ends and its master goes back once the device's
         // data is in, with words that name it; on any other device nothing
@@ -639,7 +688,8 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     // The user decides before the device's data replaces the window's.
     const UnsentQuestion question = Question(master);
     // What is left is another device's, as far as the link tells: an answer
-    // here acts on this device alone.
+    // here acts on this device alone. So does NO where it may be another
+    // unit of the same kind; YES there takes it for the one it was cut on.
     const bool elsewhere = toSend && (question.otherPlace || question.otherVersion);
     const unsigned link = linkNumber_;
     asking_ = true;
@@ -663,11 +713,21 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     if (!toSend) {
         // Only this device's master: which a step elsewhere left muted, or
         // which its own step did, as the user said (the device's own before
-        // it not known: NO leaves it off, YES ends it as the step would).
-        if (master.Shown())
+        // it not known: NO leaves it off, YES ends it as the step would); or
+        // which a step may have left on it, which NO leaves as it is for the
+        // device the step was cut on, and YES gives back here as that
+        // device had it (its mark, which this device does not show, stays).
+        if (master.Shown()) {
             EndCutStepHere(static_cast<size_t>(master.shown), false,
                            answer == QuestionAnswer::Yes ? CTransferUnderWay::Ending::StepsOwn
                                                          : CTransferUnderWay::Ending::DevicesOwn);
+        } else if (master.AskMaybe() && answer == QuestionAnswer::Yes) {
+            const MutedMaster& m = underWay_.LeftMuted()[static_cast<size_t>(master.maybe)];
+            EndCutStepHere(static_cast<size_t>(master.maybe), false,
+                           m.masterOn >= 0 ? CTransferUnderWay::Ending::DevicesOwn
+                                           : CTransferUnderWay::Ending::StepsOwn,
+                           false);
+        }
         SaveNote();
         return Settled::Go;
     }
@@ -681,7 +741,9 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         here.step = left_.cut.step;
         here.channel = left_.cut.channel;
         here.value = runner->second.valueNow ? runner->second.valueNow(here.channel) : 0;
-        here.shownMaster = master.shown;
+        here.shownMaster = master.Shown() ? master.shown : master.maybe;
+        here.shownMaybe = !master.Shown() && master.maybe >= 0;
+        here.elsewhere = elsewhere;
         {
             DeviceLockGuard lock(g_DeviceLock);
             TakeWindowData(here.data, left_.cut);
@@ -705,7 +767,12 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         // Sent here at the user's word: the device the step cut keeps what
         // the cut left, and is told so with its master.
         if (elsewhere) MarkSentElsewhere();
-        if (master.Shown()) underWay_.Resume(static_cast<size_t>(master.shown));
+        // This device's own muted master, or the one it may be the device
+        // of, goes back as the resend's end leaves it.
+        if (master.Shown())
+            underWay_.Resume(static_cast<size_t>(master.shown));
+        else if (master.maybe >= 0)
+            underWay_.Resume(static_cast<size_t>(master.maybe));
         SendLeftovers(refused); // the reads that follow bring them back
         // A master the resend does not give back itself goes as a step of
         // its own, as the step's end leaves it.
@@ -716,7 +783,7 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     keeper_.LetTakenNoteGo();
     // The step whose master NO leaves as this device has it, for the words.
     const StepName leftStep = LeftMutedStepOf(left_.origin);
-    if (elsewhere) {
+    if (elsewhere || question.sameKind) {
         // NO on a device that may be another one writes nothing there: what
         // is left stays whole for its own device, whose next connection asks
         // again.
@@ -734,20 +801,25 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     if (master.Shown())
         EndCutStepHere(static_cast<size_t>(master.shown),
                        question.master != UnsentQuestion::Master::GivenBack);
-    else if (!underWay_.LeftMuted().empty() && !master.toSwitchOn)
+    else if (!underWay_.LeftMuted().empty() && question.master == UnsentQuestion::Master::None)
         masterLeft_ = leftStep;
     ForgetWhatWasLeft();
     return Settled::Go;
 }
 
-void CDeviceBacklog::EndCutStepHere(size_t index, bool say, CTransferUnderWay::Ending ending) {
+void CDeviceBacklog::EndCutStepHere(size_t index, bool say, CTransferUnderWay::Ending ending,
+                                    bool endMark) {
     const MutedMaster m = underWay_.LeftMuted()[index];
-    EndMarkUnderWay(m.marks, (m.marks & 1u) != 0);
+    // A store numbers the current data as the memory it writes: data with
+    // that memory half written is no stored preset unchanged.
+    if (endMark)
+        EndMarkUnderWay(m.marks, (m.marks & 1u) != 0 || m.step.kind == TransferKind::SceneStore);
     underWay_.Resume(index);
     giveBack_ = true;
     giveBackEnding_ = ending;
-    // A step given up is told whatever the question said of its master.
-    if (say || m.givenUp) givenBack_ = m;
+    // A step given up, or done on another device, is told whatever the
+    // question said of its master.
+    if (say || m.givenUp || m.sentElsewhere) givenBack_ = m;
 }
 
 StepName CDeviceBacklog::LeftMutedStepOf(const NoteOrigin& device) const {

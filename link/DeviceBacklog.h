@@ -214,12 +214,17 @@ private:
     // any) runs once the box is up (at once after it without a timer).
     void SayAfterThisCall(const std::string& text, std::function<void()> whileShown = {});
     // The masters the device of what is left muted: their steps went to
-    // another device at the user's word.
+    // another device at the user's word (a store of the window's settings,
+    // which mutes nothing, leaves such a master of its own, so that its
+    // device is told and its mark ended there all the same).
     void MarkSentElsewhere();
     // What is left is a step of the window's own alone (no edits, records or
     // presets with it), and its runner is offered: on a device that may be
     // another one, YES does that step again there, on its own data.
     bool StepAloneToDoAgain() const;
+    // What is left holds a step cut short (a transfer that sends again, not a
+    // recall, or a step of the window's own), not only edits or records.
+    bool CutStepLeft() const;
     // YES to that: the step, its channel, the value it switches to (read
     // from the cut device's data at the answer), and that data as the
     // window held it. It runs once this device's data is in the window; a
@@ -232,8 +237,13 @@ private:
         BacklogNote data;
         // This device's own master a step of its own left muted (an index
         // in the muted list, -1: none), which YES gives back as that step's
-        // end would, as the question says.
+        // end would, as the question says; shown by nothing this device
+        // holds (maybe: its mark is not ended here).
         int shownMaster = -1;
+        bool shownMaybe = false;
+        // What was left is another device's (reached another way, another
+        // version): its masters there are told that it was done here.
+        bool elsewhere = false;
     };
     void DoTheStepHere();
     // How a master left muted stands with the device of this link.
@@ -241,6 +251,12 @@ private:
         int shown = -1;         // the one whose step this device shows
         bool statusOff = false; // this device's status says its master is off
         bool Shown() const { return shown >= 0; }
+        // None shown, one left on a device reached so that shows nothing of
+        // it (this one may be it, or another unit of the same kind), and
+        // what YES, taking this device for that one, switches it to.
+        int maybe = -1;
+        int maybeOn = 0;
+        bool AskMaybe() const { return maybe >= 0 && statusOff && maybeOn == 1; }
         // None shown, one is to go on, and this device's is off.
         bool toSwitchOn = false;
         // The one shown does not know the device's own on state (a note of
@@ -259,6 +275,17 @@ private:
     void KeepUndelivered(const CSendData& frame);
     void KeepQueued();
     MasterHere MasterOnThisDevice() const;
+    // What is left is a cut step's, of a device reached the same way with
+    // the same version, and this device holds what shows it is the one it
+    // was cut on: its USB serial number, a master left muted shown here, or
+    // its marker one the step leaves.
+    bool LeftShownHere(const MasterHere& master) const;
+    // Something of that cut step may be on a unit of this kind reached so (a
+    // master it left muted, or a marker this device does not let be read)
+    // and nothing this device holds shows it is that one: it may be another
+    // unit of the same kind, and no answer writes there what the question
+    // does not say.
+    bool LeftMaybeHere(const MasterHere& master) const;
     // What the question names.
     UnsentQuestion Question(const MasterHere& master) const;
     void SendLeftovers(TextFieldErrors* refused);
@@ -267,12 +294,14 @@ private:
     // current data is numbered as no stored preset where the step numbers it.
     void EndMarkUnderWay(uint8_t marks, bool numbersCurrent);
     // The step that left a master muted on this link's device ends here as
-    // a finished one ends: its mark, and its master given back once the
-    // device's data is in (as the device had it, or as the step's own end
-    // leaves it where the user said so; said, naming the step, unless a
-    // question did, or its data was given up).
+    // a finished one ends: its mark (unless nothing here shows the step:
+    // endMark false), and its master given back once the device's data is
+    // in (as the device had it, or as the step's own end leaves it where the
+    // user said so; said, naming the step, unless a question did, or its
+    // data was given up).
     void EndCutStepHere(size_t index, bool say,
-                        CTransferUnderWay::Ending ending = CTransferUnderWay::Ending::DevicesOwn);
+                        CTransferUnderWay::Ending ending = CTransferUnderWay::Ending::DevicesOwn,
+                        bool endMark = true);
     // The step that left a master of that device muted (the latest), else
     // the latest that left one muted anywhere; none: no name.
     StepName LeftMutedStepOf(const NoteOrigin& device) const;

@@ -44,6 +44,12 @@ public:
         return o.link != NoteLink::None && place_.link != NoteLink::None && !OtherPlace(o) &&
                !OtherVersion(o);
     }
+    // The note's device, and this link's, are USB devices with the same
+    // serial number: the same unit, where the address alone is the kind's.
+    bool SameSerial(const NoteOrigin& o) const {
+        return o.link == NoteLink::Usb && place_.link == NoteLink::Usb && !o.serial.empty() &&
+               o.serial == place_.serial;
+    }
 
 private:
     std::function<int64_t()> clock_;

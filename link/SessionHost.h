@@ -57,8 +57,8 @@ struct UnsentQuestion {
     bool otherPlace = false;
     bool otherVersion = false;
     // GivenBack: this device shows the cut step, and both answers give its
-    // master back; OffHere: the step is not this device's, whose master is
-    // off, and YES alone switches it on.
+    // master back; OffHere: the step may not be this device's, whose master
+    // is off, and YES alone switches it on.
     enum class Master { None, GivenBack, OffHere } master = Master::None;
     bool toSend = true; // false: the master alone
     // A step of the window's own that was cut (its transfer None, or a
@@ -74,6 +74,13 @@ struct UnsentQuestion {
     // of this device changes: the step is all that was left, and this device
     // may be another one than the one it was cut on.
     bool stepHere = false;
+    // Reached the same way with the same version, but nothing this device
+    // holds shows that it is the one the step was cut on: it may be another
+    // unit of the same kind. YES takes it for that device (the step sent or
+    // done again there, its master switched as the question says), NO
+    // writes nothing there and keeps what was left for the device it was
+    // cut on.
+    bool sameKind = false;
 };
 
 // The answer to that question: YES sends, NO takes the device's data, and a

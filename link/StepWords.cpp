@@ -44,9 +44,11 @@ const BiText kMasterAsItIsText{"主音量开关保持设备现有的状态。",
 const BiText kNotRecalledText{
     "场景%d没有被调用：设备保留它现有的数据，即窗口显示的数据。",
     "Memory %d was not recalled: the device keeps the data it has, which the window shows."};
+// Sent there whole, or a step of the window's own done there on that
+// device's own data: either way it was done there.
 const BiText kSentElsewhereText{
-    "按您的选择，它已发送到另一台设备：此设备保留中断时的数据。",
-    "At your word it was sent to another device instead: this device keeps what the cut left."};
+    "按您的选择，它已改在另一台设备上完成：此设备保留中断时的数据。",
+    "At your word it was done on another device instead: this device keeps what the cut left."};
 const BiText kGivenUpHereText{
     "为其他设备保留的数据过多，重新发送所需的数据已放弃：此设备保留中断时的数据。",
     "What was kept to send it again was given up, as too much was held for other devices: this "
@@ -56,6 +58,15 @@ const BiText kHeldGivenUpText{"为其他设备保留的数据过多：%s 的数�
 const BiText kHeldGivenUpEndText{
     "不会再询问该设备：它保留中断时的数据，下次连接时会告知。",
     "That device will not be asked about it again: it keeps what the cut left, and is told so at "
+    "its next connection."};
+// The same of settings changed while offline: nothing was cut.
+const BiText kGivenUpEditsHereText{
+    "为其他设备保留的数据过多，要发送的这些修改已放弃：此设备保留它现有的数据。",
+    "What was kept to send them was given up, as too much was held for other devices: this "
+    "device keeps the data it has."};
+const BiText kHeldGivenUpEditsEndText{
+    "不会再询问该设备：它保留现有的数据，下次连接时会告知。",
+    "That device will not be asked about them again: it keeps the data it has, and is told so at "
     "its next connection."};
 const BiText kFromNetworkText{"来自网络 %s", "from %s (network)"};
 const BiText kFromUsbText{"来自 USB %s", "from USB %s"};
@@ -213,10 +224,12 @@ std::string KeptFromText(const NoteOrigin& o) {
 }
 
 std::string HeldGivenUpText(const NoteOrigin& origin, const StepName& step) {
+    const BiText& end = step == StepName{} ? kHeldGivenUpEditsEndText : kHeldGivenUpEndText;
     return Then(Then(WithText(kHeldGivenUpText, KeptFromText(origin)), CutStepText(step)),
-                kHeldGivenUpEndText.Pick());
+                end.Pick());
 }
 
 std::string GivenUpText(const StepName& step) {
-    return Then(CutStepText(step), kGivenUpHereText.Pick());
+    return Then(CutStepText(step),
+                (step == StepName{} ? kGivenUpEditsHereText : kGivenUpHereText).Pick());
 }

@@ -30,9 +30,10 @@ std::string MutingStepText(const StepName& step);
 
 // What the device a step muted is told once its master is back without a
 // question about it: which step was cut; for a recall, that its memory was
-// not recalled and the device keeps the data it has; for a step whose data
-// the user sent to another device, that it went there at the user's word
-// and this device keeps what the cut left; for one whose data held for this
+// not recalled and the device keeps the data it has; for a step the user had
+// done on another device instead (sent there, or done there on its own
+// data), that it was done there at the user's word and this device keeps
+// what the cut left; for one whose data held for this
 // device was given up, that it was (GivenUpText's words).
 std::string MasterGivenBackText(const MutedMaster& master);
 
@@ -55,9 +56,11 @@ std::string MasterLeftText(const StepName& step);
 std::string KeptFromText(const NoteOrigin& origin);
 
 // The window's word when a set held for another device is given up (too
-// many are held): the device it was kept from and the step it will not get.
+// many are held): the device it was kept from and the step it will not get
+// (settings changed while offline, which it keeps as it has them).
 std::string HeldGivenUpText(const NoteOrigin& origin, const StepName& step);
 
 // What that device is told at its next connection, when no master of its
-// own says it: the step cut, and that what was kept for it was given up.
+// own says it: the step cut, and that what was kept for it was given up
+// (after settings changed while offline: that it keeps the data it has).
 std::string GivenUpText(const StepName& step);

@@ -170,21 +170,27 @@ std::vector<MutedMaster> CTransferUnderWay::NotGivenBack() const {
     return all;
 }
 
+bool CTransferUnderWay::ShowsHere(const MutedMaster& m) const {
+    // Its address and version are the kind's, not the unit's: what the
+    // device holds must show it (a marker it does not let be read shows
+    // nothing either way).
+    if (identity_.SameSerial(m.origin)) return true;
+    const std::optional<TransferMark> before =
+        m.markerKnown ? std::optional(TransferMark{m.markerBegun, m.markerPreset}) : std::nullopt;
+    return MarkerShowsStep(g_DeviceRecords.Marker(), m.marks, before);
+}
+
 int CTransferUnderWay::LeftOnThisDevice() const {
-    const TransferMark shown = g_DeviceRecords.Marker();
-    // A device that does not answer the marker's read whole (it may not know
-    // it) shows nothing either way: the device the step muted is the one
-    // reached the same way with the same version, as before markers were read.
-    const bool markerKnown = g_DeviceRecords.MarkerKnown();
-    for (size_t i = 0; i < left_.size(); ++i) {
-        const MutedMaster& m = left_[i];
-        if (!identity_.SameDevice(m.origin)) continue;
-        if (!markerKnown) return static_cast<int>(i);
-        const std::optional<TransferMark> before =
-            m.markerKnown ? std::optional(TransferMark{m.markerBegun, m.markerPreset})
-                          : std::nullopt;
-        if (MarkerShowsStep(shown, m.marks, before)) return static_cast<int>(i);
-    }
+    for (size_t i = 0; i < left_.size(); ++i)
+        if (identity_.SameDevice(left_[i].origin) && ShowsHere(left_[i]))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CTransferUnderWay::MaybeOnThisDevice() const {
+    for (size_t i = left_.size(); i-- > 0;)
+        if (identity_.SameDevice(left_[i].origin) && !ShowsHere(left_[i]))
+            return static_cast<int>(i);
     return -1;
 }
 

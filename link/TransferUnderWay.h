@@ -152,11 +152,16 @@ public:
     // set's mark of given up.
     void SetLeftMuted(std::vector<MutedMaster> left) { left_ = std::move(left); }
     // The one left by a step whose own state this link's device shows: the
-    // same device as far as the link tells (how reached, its version) and,
-    // for a step that marks the device, its marker (read on this link) one
-    // the step leaves, unless the device did not answer that read whole
-    // (its marker not known). -1: none.
+    // same device as far as the link tells (how reached, its version), and
+    // something it holds that shows it is the one the step was cut on: its
+    // USB serial number, or its marker (read on this link) one the step
+    // leaves (MarkerShowsStep). -1: none.
     int LeftOnThisDevice() const;
+    // The latest left on a device reached the same way with the same
+    // version that shows nothing of the kind: this device may be that one,
+    // or another unit of the same kind (devices of this kind share a
+    // factory address). -1: none.
+    int MaybeOnThisDevice() const;
     // A left master goes back under way: the next step that mutes gives it
     // back (a resend to the device it muted), and a cut leaves it again.
     void Resume(size_t index);
@@ -182,6 +187,8 @@ public:
 
 private:
     bool IsOpen() const;
+    // This link's device holds what shows it is the one m's step was cut on.
+    bool ShowsHere(const MutedMaster& m) const;
     // How many of the frames numbered below end are not its own.
     uint64_t ForeignBefore(uint64_t end) const;
     void QueueMasterFrame(int flag) REQUIRES(g_DeviceLock);

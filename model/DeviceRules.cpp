@@ -81,9 +81,8 @@ void BringKeptRecordIntoRange(int record, uint8_t* bytes, size_t n) {
 }
 
 bool MarkerShowsStep(TransferMark shown, uint8_t marks, std::optional<TransferMark> before) {
-    if (marks == 0) return true;
-    if (shown.begun > 1) return false;
-    if (shown.preset < 8 && (marks & (1u << shown.preset)) != 0) return true;
-    if (before) return shown == *before;
-    return shown.begun == 0;
+    if (shown.begun > 1 || shown.preset > kStoredPresetCount) return false;
+    if (shown == TransferMark{0, 0}) return false;
+    if ((marks & (1u << shown.preset)) != 0) return true;
+    return before && shown == *before;
 }

@@ -42,6 +42,10 @@ namespace {
 const BiText kNothingToOpenText{"没有连接可以打开", "No connection can be opened"};
 const BiText kSendUnsentText{"\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）",
                              "\nSend them to the device?\n(NO: the device's data replaces them)"};
+// The same on a device that may be another one: NO keeps them for theirs.
+const BiText kSendUnsentHereText{
+    "\n是否把这些数据发送到此设备？\n（否：保留设备现有的数据）",
+    "\nSend them to this device?\n(NO: keep the device's data as it is)"};
 // A step the device did not get whole (named as StepWords.h names it), then the question.
 const BiText kSendAgainText{"\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）",
                             "\nSend it to the device again?\n(NO: keep the device's data as it "
@@ -66,6 +70,12 @@ const BiText kOtherVersionText{"\n此设备的版本不同，可能是另一台�
 const BiText kOtherBothText{"\n此设备的连接方式和版本都不同，可能是另一台设备！",
                             "\nThis device is reached another way and reports another version: it "
                             "may be another device."};
+const BiText kSameKindText{"\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型号的设备出厂"
+                           "地址相同，它可能是另一台同型号"
+                           "的设备！",
+                           "\nNothing this device holds shows that it is the one the step was cut "
+                           "on: devices of this kind "
+                           "share a factory address, so it may be another unit of the same kind."};
 const BiText kNoteLateText{
     "未完成传输的记录在 %d 秒内没有写入磁盘，传输正在等待它。\n是否不等记录，继续传输？\n"
     "（是：传输继续，如果现在中断，下次启动时将不知道它；否：等待磁盘）",
@@ -304,6 +314,8 @@ std::string OriginText(const UnsentQuestion& q) {
         text += kOtherPlaceText.Pick();
     else if (q.otherVersion)
         text += kOtherVersionText.Pick();
+    else if (q.sameKind)
+        text += kSameKindText.Pick();
     return text;
 }
 
@@ -316,8 +328,8 @@ std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& questio
     if (!question.toSend) return MutingStepText(step) + OriginText(question) + master;
     // Edits made without a link are sent; a cut step is sent again, or, on
     // a device that may be another one, sent there or done again there.
-    const bool elsewhere = question.otherPlace || question.otherVersion;
-    const BiText& ask = step == StepName{}  ? kSendUnsentText
+    const bool elsewhere = question.otherPlace || question.otherVersion || question.sameKind;
+    const BiText& ask = step == StepName{}  ? (elsewhere ? kSendUnsentHereText : kSendUnsentText)
                         : question.stepHere ? kStepHereText
                         : elsewhere         ? kSendHereText
                                             : kSendAgainText;

@@ -66,6 +66,17 @@ protected:
         Seam(*session).Closer().Disconnect();
         ASSERT_FALSE(session->IsConnected());
     }
+    // The USB device connected again (the link there closed first), the one
+    // question this asks answered YES: *asked.
+    void ConnectAgainAnsweringYes(UnsentQuestion* asked) {
+        if (session->IsConnected()) {
+            ASSERT_NO_FATAL_FAILURE(Disconnect());
+        }
+        const size_t before = host.questions.size();
+        ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+        ASSERT_EQ(host.questions.size(), before + 1);
+        *asked = host.questions.back();
+    }
     CDeviceBacklog& Backlog() { return Seam(*session).Backlog(); }
     CCloseWait& CloseWait() { return Seam(*session).CloseWait(); }
     const CTransferUnderWay& UnderWay() { return SessionSeam(*session).UnderWay(); }

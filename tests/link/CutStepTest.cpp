@@ -16,7 +16,14 @@
 // device's own data, which then is that step run to its end there; the cut
 // device gets its master back, told so, keeping what the cut left).
 // Wherever a cut falls between the step's mute and its last frame, the cut
-// device's master is off.
+// device's master is off. The device is told from other units of its kind
+// by its marker (of a store ended before the step); where the cut leaves
+// the factory's (a load of the current data ends its part so, before its
+// master's return), nothing it holds shows that it is the one: the question
+// says so, YES ends the step there as above, NO writes nothing and keeps
+// what was left, which its next connection asks about again. A store of the
+// window's settings, which mutes nothing, done on another device, is told
+// to its own device too, its mark ended there where the device shows it.
 // Where and how it cuts: the plain column cuts after every frame, at the
 // frames that part the step's states (before its mute reached the device,
 // right after it, in its middle, before and after its master went back) by
@@ -265,7 +272,6 @@ protected:
             host.questions.clear();
         }
         ASSERT_NO_FATAL_FAILURE(ConnectTo(false, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
-        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
     }
     // The other device, connected first, answered so: what was left is the
     // cut device's, and the question says it may be another device. NO
@@ -526,7 +532,22 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
             // out; a kill or the program's end leaves it kept, not knowing.
             const bool kept = step.mutes && (at.taken > step.muteAt ||
                                              (at.taken == step.muteAt && at.cut != Cut::LostLink));
-            sim::DeviceMemory want = sentElsewhere && !masterLeft ? cutMemory : AnsweredNo(step);
+            // The device's marker, of a store ended before the step, tells
+            // it from other units of its kind, unless the cut left the
+            // factory's (a load of the current data ends its part so): then
+            // nothing it holds shows that it is the one the step was cut
+            // on. Asked so, YES takes it for that one; NO writes nothing
+            // there and keeps what was left for it, asked again.
+            const bool sameKind =
+                kept && cutMemory.records.at(kRecordTransferMarker) == Record8({0, 0});
+            // A store of the window's settings done elsewhere ends its mark
+            // where the device shows it; one that never reached the device
+            // leaves its word waiting for it.
+            const bool storeShown = !step.mutes && cutMemory.records.at(kRecordTransferMarker) !=
+                                                       before.records.at(kRecordTransferMarker);
+            sim::DeviceMemory want =
+                sentElsewhere && !masterLeft && !storeShown ? cutMemory : AnsweredNo(step);
+            if (sameKind && !yes) want = cutMemory;
             if (yes && !sentElsewhere && step.yes == Resend::Itself) want = reference;
             if (yes && !sentElsewhere && step.yes == Resend::AsPresetLoad) {
                 want = reference;
@@ -541,10 +562,19 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                                              : "") +
                 " Its master is switched back as it was.";
             if (sentElsewhere && step.yes != Resend::Nothing) {
-                // Sent elsewhere at the user's word: the cut device is asked
-                // nothing, and told of its master given back.
-                EXPECT_TRUE(host.questions.empty());
-                if (masterLeft) {
+                // Done elsewhere at the user's word: the cut device is asked
+                // nothing (or, where nothing it holds shows the step, about
+                // its master alone), and told of it with its master given
+                // back.
+                if (sameKind) {
+                    ASSERT_EQ(host.questions.size(), 1u);
+                    EXPECT_FALSE(host.questions[0].toSend);
+                    EXPECT_TRUE(host.questions[0].sameKind);
+                    EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::OffHere);
+                } else {
+                    EXPECT_TRUE(host.questions.empty());
+                }
+                if (masterLeft || storeShown) {
                     EXPECT_THAT(host.said,
                                 ::testing::Contains(::testing::HasSubstr("another device")));
                 }
@@ -561,12 +591,29 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                 const UnsentQuestion& q = host.questions[0];
                 EXPECT_TRUE(q.toSend);
                 EXPECT_FALSE(q.otherPlace || q.otherVersion);
+                EXPECT_EQ(q.sameKind, sameKind);
                 EXPECT_EQ(CutStepText({q.cut, q.scene, q.step, q.channel}), step.words);
-                EXPECT_EQ(q.master, kept && masterLeft ? UnsentQuestion::Master::GivenBack
-                                                       : UnsentQuestion::Master::None);
+                EXPECT_EQ(q.master, sameKind             ? UnsentQuestion::Master::OffHere
+                                    : kept && masterLeft ? UnsentQuestion::Master::GivenBack
+                                                         : UnsentQuestion::Master::None);
                 EXPECT_EQ(host.said, !yes && kept && !masterLeft
                                          ? std::vector<std::string>{givenBack}
                                          : std::vector<std::string>{});
+            }
+            if (sameKind && !yes && !sentElsewhere) {
+                // Kept for the device it was cut on: its next connection asks
+                // again, and YES ends the step there as above.
+                ASSERT_TRUE(NoteKept());
+                UnsentQuestion again;
+                ASSERT_NO_FATAL_FAILURE(ConnectAgainAnsweringYes(&again));
+                EXPECT_TRUE(again.sameKind);
+                EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+            }
+            // Nothing is left but a word for a store's device it never reached.
+            if (sentElsewhere && !step.mutes && !storeShown) {
+                EXPECT_TRUE(NoteKept());
+            } else {
+                EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
             }
             if (step.yes == Resend::Nothing || sentElsewhere) break;
         }

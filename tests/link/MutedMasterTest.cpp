@@ -1,7 +1,9 @@
 // The master a cut step left muted, between devices: given back on the
-// device the step muted (reached the same way, the same version, its mark
-// where the step marks it), and on another device switched on only by the
-// user's word, whose answer keeps the note of the device the step cut. An
+// device the step muted (reached the same way, the same version, and its
+// serial number or its marker showing that it is that one), and on another
+// device, or one that may be another unit of the same kind, switched on
+// only by the user's word, whose answer keeps the note of the device the
+// step cut. An
 // answer whose frames never reached the device changes nothing in the note,
 // and the note holds the values the user chose however the program ended.
 #include "features/outputs/core/OutputSteps.h"
@@ -16,21 +18,29 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 class MutedMasterTest : public DeviceBacklogTest {
 protected:
+    // The USB device reports a serial number, which tells it from any other
+    // unit of its kind whatever its marker shows (the cut table, whose
+    // device has none, tells it by its marker).
     void SetUp() override {
         DeviceBacklogTest::SetUp();
         QuickLinkThatCannotWait();
+        hid.SetSerial(kUsbPath, kUsbSerial);
         ASSERT_NO_FATAL_FAILURE(OfferAnotherDevice());
     }
+    static constexpr const char* kUsbPath = "/dev/hidraw3";
+    static constexpr const char* kUsbSerial = "0483A1";
     // A new process after a kill: nothing but the note.
     void StartAfterAKill() {
         SessionSeam(*session).FlushNote();
@@ -245,16 +255,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A load cut after its mute on a device that answers every read of the
 // transfer marker without a whole record (no data, a short one, a repeat
-// request): the next connection to that device (reached the same way, the
-// same version) knows it as the device the load muted, as before markers
-// were read. It is asked about it as this device's, its master given back:
-// YES leaves it as the load run to its end, NO as the cut left it with the
-// master it had and the load's mark ended as a finished load leaves it (the
-// device may show the load under way).
+// request): its marker shows nothing. Known by its USB serial number, it is
+// the device the load muted, asked about it as this device's, its master
+// given back: YES leaves it as the load run to its end, NO as the cut left
+// it with the master it had and the load's mark ended as a finished load
+// leaves it (the device may show the load under way). Without one, nothing
+// it holds tells it from another unit of its kind reached the same way: the
+// question says so, and that YES switches its master on; YES takes it for
+// the device the load was cut on (the load run to its end), NO writes
+// nothing there and keeps the load for that device, whose next connection
+// asks again (YES there: the load run to its end).
 struct UnreadMarkerCut {
     const char* name;
     sim::MarkerAnswer answer;
     bool wholeDevice; // a whole-device file of the current preset and stored preset 2
+    bool serial;      // the device reports a USB serial number
 };
 
 void PrintTo(const UnreadMarkerCut& c, std::ostream* os) {
@@ -279,8 +294,10 @@ protected:
     }
 };
 
-TEST_P(UnreadMarkerTest, TheCutDeviceIsKnownByHowItIsReachedAndItsVersion) {
-    device.AnswerMarkerReads(GetParam().answer);
+TEST_P(UnreadMarkerTest, TheCutDeviceIsKnownOnlyByWhatItHolds) {
+    const UnreadMarkerCut& c = GetParam();
+    if (!c.serial) hid.SetSerial(kUsbPath, "");
+    device.AnswerMarkerReads(c.answer);
     device.SetRecord(kRecordTransferMarker, Record8({0, 5}));
     const sim::DeviceMemory start = device.Memory();
     ASSERT_NO_FATAL_FAILURE(StartAfresh());
@@ -291,7 +308,7 @@ TEST_P(UnreadMarkerTest, TheCutDeviceIsKnownByHowItIsReachedAndItsVersion) {
     const sim::DeviceMemory reference = device.Memory();
     // After the mute, past the marker's begin (a whole-device file reads
     // the music blocks first).
-    const int taken = GetParam().wholeDevice ? kMusicInputCount + 4 : 4;
+    const int taken = c.wholeDevice ? kMusicInputCount + 4 : 4;
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes ? "YES" : "NO");
         device.SetMemory(start);
@@ -308,31 +325,236 @@ TEST_P(UnreadMarkerTest, TheCutDeviceIsKnownByHowItIsReachedAndItsVersion) {
         const UnsentQuestion& q = host.questions[0];
         EXPECT_TRUE(q.toSend);
         EXPECT_FALSE(q.otherPlace || q.otherVersion);
-        EXPECT_EQ(q.master, UnsentQuestion::Master::GivenBack);
+        EXPECT_EQ(q.sameKind, !c.serial);
+        EXPECT_EQ(q.master,
+                  c.serial ? UnsentQuestion::Master::GivenBack : UnsentQuestion::Master::OffHere);
         sim::DeviceMemory want = reference;
         if (!yes) {
             want = cut;
-            want.records[kRecordMaster][kMasterOnByte] = 1;
-            want.records[kRecordTransferMarker] =
-                Record8({0, static_cast<uint8_t>(GetParam().wholeDevice ? 2 : 0)});
-            want.records[kRecordPresetSelect] = {0};
+            if (c.serial) {
+                want.records[kRecordMaster][kMasterOnByte] = 1;
+                want.records[kRecordTransferMarker] =
+                    Record8({0, static_cast<uint8_t>(c.wholeDevice ? 2 : 0)});
+                want.records[kRecordPresetSelect] = {0};
+            }
         }
         EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
+        if (!yes && !c.serial) {
+            // Kept for the device it was cut on: asked again, YES sends it whole.
+            ASSERT_TRUE(NoteKept());
+            UnsentQuestion again;
+            ASSERT_NO_FATAL_FAILURE(ConnectAgainAnsweringYes(&again));
+            EXPECT_TRUE(again.sameKind);
+            EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
+        }
         EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachAnswer, UnreadMarkerTest,
-    ::testing::Values(UnreadMarkerCut{"EmptyPresetLoad", sim::MarkerAnswer::Empty, false},
-                      UnreadMarkerCut{"ShortPresetLoad", sim::MarkerAnswer::Short, false},
-                      UnreadMarkerCut{"RepeatPresetLoad", sim::MarkerAnswer::Repeat, false},
-                      UnreadMarkerCut{"EmptyWholeDevice", sim::MarkerAnswer::Empty, true},
-                      UnreadMarkerCut{"ShortWholeDevice", sim::MarkerAnswer::Short, true},
-                      UnreadMarkerCut{"RepeatWholeDevice", sim::MarkerAnswer::Repeat, true}),
+    ::testing::Values(
+        UnreadMarkerCut{"EmptyPresetLoad", sim::MarkerAnswer::Empty, false, false},
+        UnreadMarkerCut{"ShortPresetLoad", sim::MarkerAnswer::Short, false, false},
+        UnreadMarkerCut{"RepeatPresetLoad", sim::MarkerAnswer::Repeat, false, false},
+        UnreadMarkerCut{"EmptyWholeDevice", sim::MarkerAnswer::Empty, true, false},
+        UnreadMarkerCut{"ShortWholeDevice", sim::MarkerAnswer::Short, true, false},
+        UnreadMarkerCut{"RepeatWholeDevice", sim::MarkerAnswer::Repeat, true, false},
+        UnreadMarkerCut{"EmptyPresetLoadBySerial", sim::MarkerAnswer::Empty, false, true},
+        UnreadMarkerCut{"RepeatWholeDeviceBySerial", sim::MarkerAnswer::Repeat, true, true}),
     [](const ::testing::TestParamInfo<UnreadMarkerCut>& info) {
         return std::string(info.param.name);
     });
+
+// A step cut on one unit (X, at the USB path, without a serial number, its
+// marker the factory's), which is then replaced at that path by another
+// unit of the same kind and version (Z: factory data, its master switched
+// off by its user), whose marker reads whole or not at all: a whole-device
+// file cut at its 23rd write (its current preset's part just ended) or its
+// 42nd (stored preset 2's just ended), or the Reset EQ of output 1 cut at
+// its mute. Nothing Z holds shows that it is X: the next start's question
+// says it may be another unit of the same kind and what YES does to its
+// master (switches it on). NO and no answer write nothing there; NO keeps
+// what was left for X, whose next connection asks again (as X's own where
+// its marker shows the step) and YES there ends the step as it ends run
+// whole. YES takes Z for X: the file's data written there as the load run
+// to its end writes it, or the Reset EQ done on Z's own data; its master on.
+struct SameKindCut {
+    const char* name;
+    bool reset;      // the Reset EQ of output 1; else the whole-device file
+    int taken;       // the frames X took (a file's reads of its music blocks first)
+    bool markerRead; // Z and X let their marker be read
+};
+
+void PrintTo(const SameKindCut& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SameKindTest : public MutedMasterTest,
+                     public ::testing::WithParamInterface<std::tuple<SameKindCut, QuestionAnswer>> {
+protected:
+    void SetUp() override {
+        MutedMasterTest::SetUp();
+        hid.SetSerial(kUsbPath, "");
+        // X: data of its own (its name, output 3's band 6 at +6 dB).
+        device.SetImageBytes(kPresetNameOffset, {'C', 'a', 'r', ' ', 'X', 0});
+        device.SetImageBytes(kOutputBlockOffset + kOutputBlockSize * 2 + 8 * 5 + 2, {0x94, 0x02});
+        xStart = device.Memory();
+        sim::SimDevice z;
+        z.TurnMasterOn(false);
+        zStart = z.Memory();
+        if (!Cut().markerRead) device.AnswerMarkerReads(sim::MarkerAnswer::Empty);
+    }
+    // The Reset EQ's runner, as the outputs' feature offers it.
+    void SessionMade() override { steps::OfferOutputSteps(*session, *data); }
+    const SameKindCut& Cut() const { return std::get<0>(GetParam()); }
+    // The step, on the window's data (a file's: a pattern in its current
+    // preset and stored preset 2, its master on).
+    void Step() {
+        if (Cut().reset) {
+            steps::ResetOutputEq(*session, *data, 0);
+            return;
+        }
+        WithDeviceLock([] {
+            std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
+            std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x44, 6);
+            g_DeviceRecords.SetMasterOn(1);
+        });
+        Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+    }
+    // The unit at the path, as it starts, with the step run to its end on it
+    // by a fresh start: what it holds then.
+    sim::DeviceMemory RunWhole(const sim::DeviceMemory& unit) {
+        device.SetMemory(unit);
+        EXPECT_NO_FATAL_FAILURE(StartAfresh());
+        Step();
+        EXPECT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+        EXPECT_TRUE(Settled());
+        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+        return device.Memory();
+    }
+
+    sim::DeviceMemory xStart, zStart;
+};
+
+TEST_P(SameKindTest, NothingAnotherUnitHoldsShowsTheStepSoNoAnswerWritesThereUnsaid) {
+    const SameKindCut& c = Cut();
+    const QuestionAnswer answer = std::get<1>(GetParam());
+    const sim::DeviceMemory xWhole = RunWhole(xStart);
+    const sim::DeviceMemory zWhole = RunWhole(zStart);
+
+    // Cut on X, the program killed; Z at X's path at the next start.
+    device.SetMemory(xStart);
+    ASSERT_NO_FATAL_FAILURE(StartAfresh());
+    device.CutAfterFrames(c.taken, true);
+    Step();
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    const sim::DeviceMemory xCut = device.Memory();
+    ASSERT_EQ(MasterOn(device), 0);
+    ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
+    const std::vector<uint8_t> noteBefore = ReadFileBytes(NotePath(NoteFolder(), 1));
+    device.SetMemory(zStart);
+
+    host.answer = [answer] { return answer; };
+    const int loads = host.loads;
+    ASSERT_TRUE(Seam(*session).Opener().ConnectUsb());
+    if (answer == QuestionAnswer::None) {
+        // Closed unanswered: the link ends, nothing written, the note as it was.
+        ASSERT_TRUE(PumpUntil([&] { return !host.questions.empty() && !session->IsConnected(); }));
+        SessionSeam(*session).FlushNote();
+        EXPECT_EQ(ByteDifference("the note", ReadFileBytes(NotePath(NoteFolder(), 1)), noteBefore),
+                  "");
+    } else {
+        ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
+        ASSERT_TRUE(Settled());
+    }
+    ASSERT_EQ(host.questions.size(), 1u);
+    const UnsentQuestion& q = host.questions[0];
+    EXPECT_TRUE(q.toSend);
+    EXPECT_FALSE(q.otherPlace || q.otherVersion);
+    EXPECT_TRUE(q.sameKind);
+    EXPECT_EQ(q.master, UnsentQuestion::Master::OffHere);
+    EXPECT_EQ(q.stepHere, c.reset);
+    sim::DeviceMemory want = zStart;
+    if (answer == QuestionAnswer::Yes && c.reset) {
+        want = zWhole;
+        want.records[kRecordMaster][kMasterOnByte] = 1;
+    } else if (answer == QuestionAnswer::Yes) {
+        // What the file's load writes, as it writes it on X.
+        want.image = xWhole.image;
+        want.presets[1] = xWhole.presets[1];
+        for (int record : {kRecordSources, kRecordMaster, kRecordOutputMapA, kRecordOutputMapB,
+                           kRecordPresetSelect, kRecordTransferMarker})
+            want.records[record] = xWhole.records.at(record);
+    }
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
+    if (answer == QuestionAnswer::Yes) {
+        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+        return;
+    }
+
+    // X again: asked again, as X's own where its marker shows the step, and
+    // YES ends the step on it as it ends run whole.
+    device.SetMemory(xCut);
+    UnsentQuestion again;
+    ASSERT_NO_FATAL_FAILURE(ConnectAgainAnsweringYes(&again));
+    const bool shown = xCut.records.at(kRecordTransferMarker) == Record8({0, 2}) && c.markerRead;
+    EXPECT_EQ(again.sameKind, !shown);
+    EXPECT_EQ(again.master,
+              shown ? UnsentQuestion::Master::GivenBack : UnsentQuestion::Master::OffHere);
+    EXPECT_EQ(MemoryDifference(device.Memory(), xWhole), "");
+    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCutAndAnswer, SameKindTest,
+    ::testing::Combine(
+        ::testing::Values(
+            SameKindCut{"WholeDeviceAtWrite23", false, kMusicInputCount + 23, true},
+            SameKindCut{"WholeDeviceAtWrite42", false, kMusicInputCount + 42, true},
+            SameKindCut{"ResetEqAtItsMute", true, 1, true},
+            SameKindCut{"WholeDeviceAtWrite23MarkerUnread", false, kMusicInputCount + 23, false},
+            SameKindCut{"WholeDeviceAtWrite42MarkerUnread", false, kMusicInputCount + 42, false},
+            SameKindCut{"ResetEqAtItsMuteMarkerUnread", true, 1, false}),
+        ::testing::Values(QuestionAnswer::Yes, QuestionAnswer::No, QuestionAnswer::None)),
+    [](const ::testing::TestParamInfo<std::tuple<SameKindCut, QuestionAnswer>>& info) {
+        const QuestionAnswer a = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).name) + (a == QuestionAnswer::Yes  ? "Yes"
+                                                            : a == QuestionAnswer::No ? "No"
+                                                                                      : "None");
+    });
+
+// A step whose set held for its device was given up is said once at that
+// device's next connection, though the device settles again while it is
+// said: the box runs the window's loop, in which the link is lost and the
+// device connected again.
+TEST_F(MutedMasterTest, AStepGivenUpIsSaidOnceThoughItsDeviceSettlesAgainMeanwhile) {
+    const std::string givenUp = "A whole-device file load was cut short. What was kept to send it "
+                                "again was given up, as too much was held for other devices: this "
+                                "device keeps what the cut left.";
+    BacklogNote note;
+    note.image.assign(kParamBlockSize, 0);
+    note.givenUp.push_back({{0, NoteLink::Usb, kUsbPath, kUsbSerial, "VELK-FV1.00"},
+                            {TransferKind::WholeDevice, 0, WindowStep::None, 0}});
+    ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
+    StartFromTheNote();
+    int boxes = 0;
+    host.onSay = [&](const std::string& text) {
+        if (text != givenUp || ++boxes > 1) return;
+        // While the box is up: the device unplugged and plugged in again.
+        hid.Unplug(kUsbPath);
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+        hid.Plug(kUsbPath, &device);
+        hid.SetSerial(kUsbPath, kUsbSerial);
+        ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    };
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(std::count(host.said.begin(), host.said.end(), givenUp), 1);
+    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+}
 
 // A note as the version before the last wrote it (layout 3): of each master
 // a step left muted it kept the window's as the step began, which after a
@@ -605,7 +827,7 @@ TEST_P(HeldSetsTest, TheOldestSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     if (devices > static_cast<int>(kMostHeldSets) + 1) {
         EXPECT_EQ(host.said, (std::vector<std::string>{
                                  "Too much is held for other devices: what was kept from USB "
-                                 "/dev/hidraw3, VELK-FV1.00 is given up. " +
+                                 "/dev/hidraw3 (serial 0483A1), VELK-FV1.00 is given up. " +
                                      loadCut +
                                      " That device will not be asked about it again: it keeps "
                                      "what the cut left, and is told so at its next connection.",

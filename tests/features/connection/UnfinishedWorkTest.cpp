@@ -57,6 +57,18 @@ protected:
     std::string CurrentName() const { return FieldToString(device.Image().data(), 16); }
     // A load killed midway, as a power loss ends it: the note it left and the
     // device as it left it.
+    // The Reset EQ of output 1 cut right after its mute, the program ending
+    // meanwhile: the device as the cut left it, its master off.
+    void CutAResetAfterItsMute(sim::DeviceMemory* left) {
+        FreshProcess();
+        writesBeforeSignal = 1;
+        const int exitCode = CutShort(100, [&] { view->Outputs().ResetOutputEq(); });
+        ASSERT_TRUE(reachedTransfer);
+        EXPECT_EQ(exitCode, 0);
+        ASSERT_TRUE(NoteKept());
+        *left = device.Memory();
+        ASSERT_EQ(left->records.at(kRecordMaster)[kMasterOnByte], 0);
+    }
     void KillALoadMidway() {
         ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
         ASSERT_NO_FATAL_FAILURE(KillMidLoad());
@@ -553,9 +565,11 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
 // EQ of output 1 run to its end there (its name, its other outputs and
 // inputs its own). The device the step was cut on keeps what the cut left
 // and, at its next connection, gets its master back with words that say
-// the step went to another device.
+// the step was done on another device. (Its marker, of a store ended
+// earlier, tells it from another unit of its kind.)
 TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     Watchdog watchdog(180);
+    device.SetRecord(kRecordTransferMarker, Record8({0, 5}));
     sim::SimDevice other;
     other.SetVersion("VELK-FV2.00");
     Rename(other, "Other");
@@ -597,14 +611,8 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
 
     // Cut on this device right after its mute: the program ends meanwhile.
     setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
-    FreshProcess();
-    writesBeforeSignal = 1;
-    const int exitCode = CutShort(100, [&] { view->Outputs().ResetOutputEq(); });
-    ASSERT_TRUE(reachedTransfer);
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_TRUE(NoteKept());
-    const sim::DeviceMemory cut = device.Memory();
-    ASSERT_EQ(cut.records.at(kRecordMaster)[kMasterOnByte], 0);
+    sim::DeviceMemory cut;
+    ASSERT_NO_FATAL_FAILURE(CutAResetAfterItsMute(&cut));
 
     // YES on the other device.
     setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
@@ -635,13 +643,43 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     ASSERT_TRUE(PumpUntil([&] { return DataShown(view) && !boxes.empty(); }, 20000));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                              "The Reset EQ of output 1 was cut short. At your word it was sent to "
-                              "another device instead: this device keeps what the cut left. Its "
-                              "master is switched back as it was."});
+                              "The Reset EQ of output 1 was cut short. At your word it was done "
+                              "on another device instead: this device keeps what the cut left. "
+                              "Its master is switched back as it was."});
     sim::DeviceMemory ended = cut;
     ended.records[kRecordMaster][kMasterOnByte] = 1;
     EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
     EXPECT_TRUE(NoteGone());
+}
+
+// The Reset EQ of output 1 cut right after its mute on the device at the
+// module's address, whose marker is the factory's; that device replaced at
+// the address by another unit of the same kind and version (factory data,
+// its master switched off by its user). The next start's box says that
+// nothing this one holds shows it is the one the step was cut on, and that
+// YES switches its master on; NO writes nothing there, and what was left
+// stays for the device it was cut on.
+TEST_F(UnfinishedWorkTest, AUnitOfTheSameKindAtTheAddressIsAskedAsOneThatMayBeAnother) {
+    Watchdog watchdog(120);
+    Rename(device, "Car X");
+    sim::DeviceMemory cut;
+    ASSERT_NO_FATAL_FAILURE(CutAResetAfterItsMute(&cut));
+    sim::SimDevice unit;
+    unit.TurnMasterOn(false);
+    const sim::DeviceMemory other = unit.Memory();
+    device.SetMemory(other);
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain(false));
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{
+                  "The Reset EQ of output 1 was cut short.\n" + KeptFrom() +
+                  "\nNothing this device holds shows that it is the one the step was cut on: "
+                  "devices of this kind share a factory address, so it may be another unit of "
+                  "the same kind.\nThis device's master is off: YES switches it on, NO leaves it "
+                  "off.\nDo the same step on this device, on its own data?\n(Nothing else of this "
+                  "device changes. NO: keep the device's data as it is)"});
+    EXPECT_EQ(MemoryDifference(device.Memory(), other), "");
+    EXPECT_TRUE(NoteKept());
 }
 
 // ---------------------------------------------------------------------------
@@ -871,6 +909,52 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          {TransferKind::None, 0, none, false, false},
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 "
          "09:30，未连接设备。\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
+        // Settings changed offline after a link to a device that may be
+        // another one: sent to this one, or kept for theirs, as a load is.
+        {0,
+         {TransferKind::None, 0, network, false, true},
+         "Settings were changed while offline.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
+         "(network), VELK-FV1.00.\nThis device reports another version: it may be another "
+         "device.\nSend them to this device?\n(NO: keep the device's data as it is)"},
+        {1,
+         {TransferKind::None, 0, network, false, true},
+         "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备的版本不同，可能是另一台设备！\n"
+         "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
+        // Reached the same way with the same version, but nothing the device
+        // holds shows that it is the one the step was cut on.
+        {0,
+         {TransferKind::WholeDevice, 0, network, false, false, UnsentQuestion::Master::OffHere,
+          true, WindowStep::None, 0, 1, 1, false, true},
+         "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
+         "one the step was cut on: devices of this kind share a factory address, so it may be "
+         "another unit of the same kind.\nThis device's master is off: YES switches it on, NO "
+         "leaves it off.\nSend it to this device?\n(NO: keep the device's data as it is)"},
+        {1,
+         {TransferKind::WholeDevice, 0, network, false, false, UnsentQuestion::Master::OffHere,
+          true, WindowStep::None, 0, 1, 1, false, true},
+         "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
+         "号的设备出厂地址相同，它可能是另一台同型号的设备！\n此设备的主音量开关处于关闭状态：选择"
+         "“是”会打开它，选择“否”则保持关闭。\n是否把这些数据发送到此设备？\n（否：保留设备现有的"
+         "数据）"},
+        {0,
+         {TransferKind::None, 0, network, false, false, UnsentQuestion::Master::OffHere, true,
+          WindowStep::OutputEqReset, 0, 1, 1, true, true},
+         "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
+         "one the step was cut on: devices of this kind share a factory address, so it may be "
+         "another unit of the same kind.\nThis device's master is off: YES switches it on, NO "
+         "leaves it off.\nDo the same step on this device, on its own data?\n(Nothing else of "
+         "this device changes. NO: keep the device's data as it is)"},
+        {1,
+         {TransferKind::Recall, 4, network, false, false, UnsentQuestion::Master::OffHere, false,
+          WindowStep::None, 0, 1, 1, false, true},
+         "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-FV1.00"
+         "。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型号的设备出厂地址相同，它可能"
+         "是另一台同型号的设备！\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持"
+         "关闭。"},
         // A master off on a device that may be another one, with a step to send again.
         {1,
          {TransferKind::WholeDevice, 0, network, true, true, UnsentQuestion::Master::OffHere, true},
@@ -1099,6 +1183,7 @@ TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep
     const StepName whole{TransferKind::WholeDevice, 0, WindowStep::None, 0};
     const StepName reset{TransferKind::None, 0, WindowStep::OutputEqReset, 2};
     const StepName store{TransferKind::SceneStore, 3, WindowStep::None, 0};
+    const StepName offline{};
     MutedMaster givenUp;
     givenUp.step = whole;
     givenUp.givenUp = true;
@@ -1107,6 +1192,10 @@ TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep
     notKnown.step = reset;
     notKnown.masterOn = -1;
     notKnown.stepOn = 0;
+    // Done on another device instead: sent there, or done there on its own data.
+    MutedMaster elsewhere;
+    elsewhere.step = reset;
+    elsewhere.sentElsewhere = true;
     struct Case {
         int chinese;
         std::function<std::string()> words;
@@ -1156,6 +1245,30 @@ TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep
          "上次存储场景3没有完成。为其他设备保留的数据过多，重新发送所需的数据已放"
          "弃："
          "此设备保留中断时的数据。"},
+        // Settings changed while offline were not cut: the device keeps its data.
+        {0, [&] { return HeldGivenUpText(network, offline); },
+         "Too much is held for other devices: what was kept from 127.0.0.1:8899 (network), "
+         "VELK-WV2.00 is given up. Settings were changed while offline. That device will not be "
+         "asked about them again: it keeps the data it has, and is told so at its next "
+         "connection."},
+        {1, [&] { return HeldGivenUpText(network, offline); },
+         "为其他设备保留的数据过多：来自网络 127.0.0.1:8899，VELK-WV2.00 "
+         "的数据已放弃。未连接设备时修改的数据还没有发送到设备。不会再询问该设备：它保留现有的数据"
+         "，"
+         "下次连接时会告知。"},
+        {0, [&] { return GivenUpText(offline); },
+         "Settings were changed while offline. What was kept to send them was given up, as too "
+         "much was held for other devices: this device keeps the data it has."},
+        {1, [&] { return GivenUpText(offline); },
+         "未连接设备时修改的数据还没有发送到设备。为其他设备保留的数据过多，要发送的这些修改已放弃"
+         "："
+         "此设备保留它现有的数据。"},
+        {0, [&] { return MasterGivenBackText(elsewhere); },
+         "The Reset EQ of output 3 was cut short. At your word it was done on another device "
+         "instead: this device keeps what the cut left. Its master is switched back as it was."},
+        {1, [&] { return MasterGivenBackText(elsewhere); },
+         "上次输出 3 的均衡复位没有完成。按您的选择，它已改在另一台设备上完成：此设备保留中断时的"
+         "数据。主音量开关已恢复原来的状态。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

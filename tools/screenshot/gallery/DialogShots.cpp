@@ -202,6 +202,41 @@ const ShotRegistration kMasterNotKnown("message-master-not-known", [](Gallery& g
     return QuestionShot(g, q);
 });
 
+// The question on a device reached the same way, reporting the same
+// version, that holds nothing to show it is the one a step was cut on
+// (another unit of the same kind may stand at the factory address), its
+// master off: YES switches it on, NO leaves it as it is.
+UnsentQuestion SameKindMasterOff() {
+    UnsentQuestion q;
+    q.origin = {1797067800, NoteLink::Network, "10.10.100.254:8899", "", "VELK-FV1.00"};
+    q.sameKind = true;
+    q.master = UnsentQuestion::Master::OffHere;
+    return q;
+}
+// A whole-device file's load cut there.
+const ShotRegistration kUnsentSameKind("message-unsent-same-kind", [](Gallery& g) {
+    UnsentQuestion q = SameKindMasterOff();
+    q.cut = TransferKind::WholeDevice;
+    return QuestionShot(g, q);
+});
+// The master alone: the Reset EQ of output 1, done on another device at the
+// user's word, had left the master of the device it was cut on off.
+const ShotRegistration kMasterSameKind("message-master-same-kind", [](Gallery& g) {
+    UnsentQuestion q = SameKindMasterOff();
+    q.toSend = false;
+    q.step = WindowStep::OutputEqReset;
+    return QuestionShot(g, q);
+});
+
+// Settings changed while offline, after a link to a device, asked about on
+// a device that may be another one: NO keeps them for theirs.
+const ShotRegistration kUnsentChangesElsewhere("message-unsent-changes-elsewhere", [](Gallery& g) {
+    UnsentQuestion q;
+    q.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
+    q.otherPlace = true;
+    return QuestionShot(g, q);
+});
+
 // A warning of the session, as the window shows one that waits for the user.
 Pose WarningShot(Gallery& g, const std::function<std::string()>& text) {
     QImage picture = g.WhileModal([&text] {
@@ -229,6 +264,23 @@ const ShotRegistration kGivenUpHere("message-given-up-here", [](Gallery& g) {
         m.givenUp = true;
         return MasterGivenBackText(m);
     });
+});
+
+// The device a step was cut on, whose step was done on another device at
+// the user's word: its master back, and what it keeps.
+const ShotRegistration kDoneElsewhere("message-done-elsewhere", [](Gallery& g) {
+    return WarningShot(g, [] {
+        MutedMaster m;
+        m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 0};
+        m.sentElsewhere = true;
+        return MasterGivenBackText(m);
+    });
+});
+
+// Settings changed while offline, held for another device and given up:
+// that device's next connection is told it keeps the data it has.
+const ShotRegistration kEditsGivenUpHere("message-given-up-edits", [](Gallery& g) {
+    return WarningShot(g, [] { return GivenUpText({}); });
 });
 
 // NO on a device that may be another one, whose master is on: the step that
