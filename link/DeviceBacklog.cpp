@@ -398,7 +398,8 @@ void CDeviceBacklog::HoldForItsDevice() {
     g_UnsentEdits = 0;
     if (set.IsEmpty()) return;
     held_.push_back(std::move(set));
-    if (held_.size() > kMostHeldSets) GiveUpOldestHeld();
+    while (held_.size() > kMostHeldSets)
+        GiveUpOldestHeld();
 }
 
 void CDeviceBacklog::GiveUpOldestHeld() {
@@ -827,10 +828,37 @@ void CDeviceBacklog::SaveNote() {
     // A copy without a place takes one as soon as one is free.
     if (!keeper_.Writes() && !keeper_.HoldsTakenNote()) keeper_.ClaimLate();
     if (!keeper_.Writes()) return;
+    KeepWithinTheNotesRoom();
     // Edits made without a link live in the model only: into the image first.
     if (left_.Edits() && !editsOnLink_) (void)e_.model.WriteAllToImage();
     const BacklogNote note = NoteOfState();
     keeper_.Keep(note.IsEmpty() ? std::nullopt : std::optional(EncodeBacklogNote(note)));
+}
+
+void CDeviceBacklog::KeepWithinTheNotesRoom() {
+    // One more than the program keeps, or a note of a build that keeps more:
+    // the oldest go, each given up with the window's word.
+    while (held_.size() > kMostHeldSets)
+        GiveUpOldestHeld();
+    const std::vector<MutedMaster>& left = underWay_.LeftMuted();
+    const size_t all = underWay_.NotGivenBack().size();
+    if (all > kMostMutedMasters) {
+        // The step under way, the newest, is never among them.
+        const size_t over = std::min(all - kMostMutedMasters, left.size());
+        for (size_t i = 0; i < over; ++i) {
+            const std::string text = MasterGivenUpText(left[i]);
+            std::fprintf(stderr, "lumara: %s\n", text.c_str());
+            SayAfterThisCall(text);
+        }
+        underWay_.SetLeftMuted({left.begin() + static_cast<long>(over), left.end()});
+    }
+    // The device answered longest ago is asked again; the step given up
+    // longest ago is not told at its device (it was said when given up).
+    if (answered_.size() > kMostAnsweredDevices)
+        answered_.erase(answered_.begin(),
+                        answered_.end() - static_cast<long>(kMostAnsweredDevices));
+    if (givenUp_.size() > kMostGivenUp)
+        givenUp_.erase(givenUp_.begin(), givenUp_.end() - static_cast<long>(kMostGivenUp));
 }
 
 void CDeviceBacklog::SayNoteFailure() {

@@ -284,6 +284,10 @@ private:
     // removal, when nothing is); unchanged state writes nothing.
     void SaveNote();
     BacklogNote NoteOfState() const;
+    // What is kept goes no further than the program keeps (BacklogNote.h):
+    // beyond it the oldest sets held and masters left muted are given up,
+    // each said, naming its device and step.
+    void KeepWithinTheNotesRoom();
 
     CLinkEngine& e_;
     CLinkIdentity& identity_;
