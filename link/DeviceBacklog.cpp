@@ -128,11 +128,13 @@ CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CCh
                          MergeWrites(left_.cut, what);
                      });
     entry_.Listen([this](const CSendData& frame) { KeepUndelivered(frame); });
+    ListenToUnsentEdits(this, [this] { KeepEditsSoon(); });
 }
 
 CDeviceBacklog::~CDeviceBacklog() {
     underWay_.Listen({}, {});
     entry_.Listen({});
+    ListenToUnsentEdits(this, {});
     keeper_.Stop(e_.timings.noteWaitLimit);
 }
 
@@ -153,6 +155,16 @@ void CDeviceBacklog::NoteRecord(int record) {
     ownSinceTaken_ = true;
     if (std::find(left_.records.begin(), left_.records.end(), record) == left_.records.end())
         left_.records.push_back(record);
+    KeepEditsSoon();
+}
+
+void CDeviceBacklog::KeepEditsSoon() {
+    if (entry_.IsOpen() || editsToKeep_ || !e_.defer) return;
+    editsToKeep_ = true;
+    e_.defer(e_.timings.editNoteDelay, [this] {
+        editsToKeep_ = false;
+        if (!entry_.IsOpen()) SaveNote();
+    });
 }
 
 void CDeviceBacklog::KeepUndelivered(const CSendData& p) {
@@ -167,6 +179,7 @@ void CDeviceBacklog::KeepUndelivered(const CSendData& p) {
     left_.Stamp(identity_.Now());
     ownSinceTaken_ = true;
     left_.edits = true;
+    KeepEditsSoon();
 }
 
 void CDeviceBacklog::KeepQueued() {
