@@ -46,10 +46,26 @@ static_assert(std::size(kMagics) == kLayout &&
 constexpr unsigned kOnNotKnown = 0xFF;
 // No record a note keeps is longer than the page table.
 constexpr size_t kLongestRecord = 98;
-// One set of data is far below this: the image, six presets and the records.
+// The note's bounds, which are its format's and none of the program's
+// policy (how many of each it keeps, BacklogNote.h): each list's count is
+// one byte; one set of data is far below kLongestSet (the image, six
+// presets and the records); a whole note is at most kLongestNote. The
+// reader takes any count these allow, so that a build that keeps more or
+// fewer of each reads the notes of another.
+constexpr size_t kMostInAList = 255;
 constexpr size_t kLongestSet = 64 * 1024;
-// A whole note: its own set and those it holds for other devices.
-constexpr size_t kLongestNote = kLongestSet * (kMostHeldSets + 1);
+constexpr size_t kLongestNote = 1024 * 1024;
+// The longest the writer makes with the program's policy fits them: its own
+// set, each set held and each list at its most, with the longest texts.
+constexpr size_t kLongestDevice = 1 + 3 * (1 + 255);
+constexpr size_t kLongestMutedMaster = 5 + 8 + kLongestDevice + 6 + 1;
+constexpr size_t kLongestGivenUp = kLongestDevice + 4;
+static_assert(kMostMutedMasters <= kMostInAList && kMostAnsweredDevices <= kMostInAList &&
+              kMostHeldSets <= kMostInAList && kMostGivenUp <= kMostInAList);
+static_assert(kLongestSet * (1 + kMostHeldSets) + kMostMutedMasters * kLongestMutedMaster +
+                      kMostAnsweredDevices * kLongestDevice + kMostGivenUp * kLongestGivenUp <=
+                  kLongestNote,
+              "the program would keep more than its notes can hold");
 
 class Writer {
 public:
@@ -232,9 +248,6 @@ bool HoldsWhatTheProgramWrites(const BacklogNote& n) {
     if (n.edits ? !n.current : n.current && !SendsCurrentItself(n.cut, n.step)) return false;
     // A step gives back 0 or 1, or the device's own not known (its device:
     // below, by layout).
-    if (n.muted.size() > kMostMutedMasters || n.answered.size() > kMostAnsweredDevices ||
-        n.held.size() > kMostHeldSets || n.givenUp.size() > kMostGivenUp)
-        return false;
     for (const MutedMaster& m : n.muted)
         if (m.masterOn < -1 || m.masterOn > 1 || (m.stepOn != 0 && m.stepOn != 1) ||
             m.marks >= 1u << (kStoredPresetCount + 1) || !OriginAsWritten(m.origin) ||
@@ -417,8 +430,9 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
         w.Bytes(name.data(), name.size());
     }
     WriteOrigin(w, note.origin);
-    // Layout 3.
-    const size_t muted = std::min(note.muted.size(), kMostMutedMasters);
+    // Layout 3. The backlog keeps each list within the program's policy, far
+    // below what a count's byte says.
+    const size_t muted = std::min(note.muted.size(), kMostInAList);
     w.U8(static_cast<unsigned>(muted));
     for (size_t i = 0; i < muted; ++i) {
         const MutedMaster& m = note.muted[i];
@@ -429,7 +443,7 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
         w.U8(m.markerPreset);
         WriteOrigin(w, m.origin);
     }
-    const size_t answered = std::min(note.answered.size(), kMostAnsweredDevices);
+    const size_t answered = std::min(note.answered.size(), kMostInAList);
     w.U8(static_cast<unsigned>(answered));
     for (size_t i = 0; i < answered; ++i)
         WriteDevice(w, note.answered[i]);
@@ -442,7 +456,7 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
         WriteStepName(w, m.step);
         w.U8(m.sentElsewhere ? 1 : 0);
     }
-    const size_t held = std::min(note.held.size(), kMostHeldSets);
+    const size_t held = std::min(note.held.size(), kMostInAList);
     w.U8(static_cast<unsigned>(held));
     for (size_t i = 0; i < held; ++i) {
         const std::string set = EncodeBacklogNote(note.held[i]);
@@ -453,7 +467,7 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
     w.U8(note.edits ? 1 : 0);
     for (size_t i = 0; i < muted; ++i)
         w.U8(note.muted[i].givenUp ? 1 : 0);
-    const size_t givenUp = std::min(note.givenUp.size(), kMostGivenUp);
+    const size_t givenUp = std::min(note.givenUp.size(), kMostInAList);
     w.U8(static_cast<unsigned>(givenUp));
     for (size_t i = 0; i < givenUp; ++i) {
         WriteDevice(w, note.givenUp[i].device);
@@ -530,7 +544,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
     }
     if (layout >= 3) {
         unsigned muted = 0, answered = 0;
-        if (!r.U8(muted) || muted > kMostMutedMasters) return false;
+        if (!r.U8(muted)) return false;
         for (unsigned i = 0; i < muted; ++i) {
             MutedMaster m;
             unsigned on = 0, marks = 0, known = 0, begun = 0, preset = 0;
@@ -550,7 +564,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             m.markerPreset = static_cast<uint8_t>(preset);
             n.muted.push_back(std::move(m));
         }
-        if (!r.U8(answered) || answered > kMostAnsweredDevices) return false;
+        if (!r.U8(answered)) return false;
         for (unsigned i = 0; i < answered; ++i) {
             NoteOrigin d;
             if (!ReadDevice(r, d)) return false;
@@ -578,7 +592,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             m.stepOn = static_cast<int>(stepOn);
             m.sentElsewhere = elsewhere != 0;
         }
-        if (!r.U8(held) || held > kMostHeldSets) return false;
+        if (!r.U8(held)) return false;
         for (unsigned i = 0; i < held; ++i) {
             uint32_t size = 0;
             std::string set;
@@ -604,7 +618,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             if (!r.U8(up) || up > 1) return false;
             m.givenUp = up != 0;
         }
-        if (!r.U8(givenUp) || givenUp > kMostGivenUp) return false;
+        if (!r.U8(givenUp)) return false;
         for (unsigned i = 0; i < givenUp; ++i) {
             GivenUpStep g;
             if (!ReadDevice(r, g.device) || !ReadStepName(r, g.step)) return false;

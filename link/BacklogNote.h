@@ -134,14 +134,22 @@ struct GivenUpStep {
     StepName step;
     bool operator==(const GivenUpStep& o) const { return device == o.device && step == o.step; }
 };
-// At most so many muted masters, and devices answered, in one note.
-constexpr size_t kMostMutedMasters = 8;
+// How many of each the program keeps in its note: its policy, not the
+// note's format (a note holds any number its bounds allow, BacklogNote.cpp,
+// and a build that keeps more or fewer reads it whole). What goes past one
+// of them is the oldest: a master left muted or a set held for another
+// device is given up with the window's word, naming its device (see
+// below); the device answered longest ago is asked again, and the step
+// given up longest ago is not told at its device.
+// Masters cut steps left muted, each until given back on its device (a
+// device that never comes back keeps its master off: without a bound they
+// would grow the note for ever). One more gives up the oldest: the window
+// says which device's master is not switched back, and the step.
+constexpr size_t kMostMutedMasters = 32;
 constexpr size_t kMostAnsweredDevices = 16;
-// At most so many sets of data held for other devices in one note: one more
-// gives up the oldest, which the window says, naming its device and step
-// (a held set is up to a whole device's data: without a bound, sets held
-// for devices that never come back would grow the note for ever). At most
-// so many such steps given up are kept to be said at their devices.
+// Sets of data held for other devices: one more gives up the oldest, which
+// the window says, naming its device and step (a held set is up to a whole
+// device's data). Steps given up so, kept to be said at their devices.
 constexpr size_t kMostHeldSets = 4;
 constexpr size_t kMostGivenUp = 8;
 
@@ -230,7 +238,8 @@ extern const int kNoteRecords[8];
 // without the steps' names, the masters' own ends and held sets (1 to 3:
 // the master they kept is the step's own end, the device's own is not
 // known), without the mark of edits after a cut transfer and the steps
-// given up (1 to 4: edits are what the cut transfer does not write).
+// given up (1 to 4: edits are what the cut transfer does not write). Its
+// lists hold as many as its bounds allow, whatever the program keeps.
 std::string EncodeBacklogNote(const BacklogNote& note);
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note);
 // The checksum a note's last four bytes hold (little-endian): of its first n

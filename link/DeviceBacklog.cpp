@@ -129,11 +129,13 @@ CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CCh
                          MergeWrites(left_.cut, what);
                      });
     entry_.Listen([this](const CSendData& frame) { KeepUndelivered(frame); });
+    ListenToUnsentEdits(this, [this] { KeepEditsSoon(); });
 }
 
 CDeviceBacklog::~CDeviceBacklog() {
     underWay_.Listen({}, {});
     entry_.Listen({});
+    ListenToUnsentEdits(this, {});
     keeper_.Stop(e_.timings.noteWaitLimit);
 }
 
@@ -154,6 +156,16 @@ void CDeviceBacklog::NoteRecord(int record) {
     ownSinceTaken_ = true;
     if (std::find(left_.records.begin(), left_.records.end(), record) == left_.records.end())
         left_.records.push_back(record);
+    KeepEditsSoon();
+}
+
+void CDeviceBacklog::KeepEditsSoon() {
+    if (entry_.IsOpen() || editsToKeep_ || !e_.defer) return;
+    editsToKeep_ = true;
+    e_.defer(e_.timings.editNoteDelay, [this] {
+        editsToKeep_ = false;
+        if (!entry_.IsOpen()) SaveNote();
+    });
 }
 
 void CDeviceBacklog::KeepUndelivered(const CSendData& p) {
@@ -168,6 +180,7 @@ void CDeviceBacklog::KeepUndelivered(const CSendData& p) {
     left_.Stamp(identity_.Now());
     ownSinceTaken_ = true;
     left_.edits = true;
+    KeepEditsSoon();
 }
 
 void CDeviceBacklog::KeepQueued() {
@@ -403,7 +416,8 @@ void CDeviceBacklog::HoldForItsDevice() {
     g_UnsentEdits = 0;
     if (set.IsEmpty()) return;
     held_.push_back(std::move(set));
-    if (held_.size() > kMostHeldSets) GiveUpOldestHeld();
+    while (held_.size() > kMostHeldSets)
+        GiveUpOldestHeld();
 }
 
 void CDeviceBacklog::GiveUpOldestHeld() {
@@ -899,10 +913,37 @@ void CDeviceBacklog::SaveNote() {
     // A copy without a place takes one as soon as one is free.
     if (!keeper_.Writes() && !keeper_.HoldsTakenNote()) keeper_.ClaimLate();
     if (!keeper_.Writes()) return;
+    KeepWithinTheNotesRoom();
     // Edits made without a link live in the model only: into the image first.
     if (left_.Edits() && !editsOnLink_) (void)e_.model.WriteAllToImage();
     const BacklogNote note = NoteOfState();
     keeper_.Keep(note.IsEmpty() ? std::nullopt : std::optional(EncodeBacklogNote(note)));
+}
+
+void CDeviceBacklog::KeepWithinTheNotesRoom() {
+    // One more than the program keeps, or a note of a build that keeps more:
+    // the oldest go, each given up with the window's word.
+    while (held_.size() > kMostHeldSets)
+        GiveUpOldestHeld();
+    const std::vector<MutedMaster>& left = underWay_.LeftMuted();
+    const size_t all = underWay_.NotGivenBack().size();
+    if (all > kMostMutedMasters) {
+        // The step under way, the newest, is never among them.
+        const size_t over = std::min(all - kMostMutedMasters, left.size());
+        for (size_t i = 0; i < over; ++i) {
+            const std::string text = MasterGivenUpText(left[i]);
+            std::fprintf(stderr, "lumara: %s\n", text.c_str());
+            SayAfterThisCall(text);
+        }
+        underWay_.SetLeftMuted({left.begin() + static_cast<long>(over), left.end()});
+    }
+    // The device answered longest ago is asked again; the step given up
+    // longest ago is not told at its device (it was said when given up).
+    if (answered_.size() > kMostAnsweredDevices)
+        answered_.erase(answered_.begin(),
+                        answered_.end() - static_cast<long>(kMostAnsweredDevices));
+    if (givenUp_.size() > kMostGivenUp)
+        givenUp_.erase(givenUp_.begin(), givenUp_.end() - static_cast<long>(kMostGivenUp));
 }
 
 void CDeviceBacklog::SayNoteFailure() {

@@ -268,6 +268,11 @@ private:
 
     // A system record changed while no link was open to take it.
     void NoteRecord(int record);
+    // An edit without a link (a channel's, a record's) reaches the note
+    // soon, the timings' editNoteDelay after the first, with those made
+    // meanwhile, so that a kill or a power loss keeps it. On a link its end
+    // keeps what it did not deliver; without the owner's timer, the close.
+    void KeepEditsSoon();
     // A frame that found no link: what it writes of the window's data is
     // kept (a system record as that record, anything else of the current
     // data as an edit); and what the queue holds of it, with the transfer
@@ -313,6 +318,10 @@ private:
     // removal, when nothing is); unchanged state writes nothing.
     void SaveNote();
     BacklogNote NoteOfState() const;
+    // What is kept goes no further than the program keeps (BacklogNote.h):
+    // beyond it the oldest sets held and masters left muted are given up,
+    // each said, naming its device and step.
+    void KeepWithinTheNotesRoom();
 
     CLinkEngine& e_;
     CLinkIdentity& identity_;
@@ -345,6 +354,8 @@ private:
     bool goWithoutNote_ = false;
     // A note that could not be written is being said; what it held waits until it is.
     bool tellingFailure_ = false;
+    // The note of edits made without a link is to be written.
+    bool editsToKeep_ = false;
     // After the device's data: a master resumed to give back (and how), one
     // to switch on as the user said on a device that may be another one (its
     // on state), NO that left a muted master as the device has it (the step

@@ -77,6 +77,11 @@ struct LinkTimings {
     // A transfer's frames wait for its note at most this long; then they go
     // without it (a disk that does not answer).
     int noteGateLimit = 2000;
+    // An edit made without a link goes into the note this long after it,
+    // with those made meanwhile (a slider's drag makes many a second): a kill
+    // or a power loss loses at most the edits of this while and the note's
+    // write.
+    int editNoteDelay = 250;
     // After its factory reset the device restarts: a link lost this long
     // after the reset's answer is that restart, and is opened again every
     // restartRetry meanwhile.

@@ -68,6 +68,12 @@ const BiText kHeldGivenUpEditsEndText{
     "不会再询问该设备：它保留现有的数据，下次连接时会告知。",
     "That device will not be asked about them again: it keeps the data it has, and is told so at "
     "its next connection."};
+const BiText kMasterGivenUpText{
+    "为其他设备保留的主音量开关过多：%s 的主音量开关已放弃。",
+    "Too many masters left muted are kept for other devices: the one kept %s is given up."};
+const BiText kMasterGivenUpEndText{
+    "下次连接时不会恢复该设备的主音量开关：请在该设备上打开它。",
+    "That device's master is not switched back at its next connection: switch it on there."};
 const BiText kFromNetworkText{"来自网络 %s", "from %s (network)"};
 const BiText kFromUsbText{"来自 USB %s", "from USB %s"};
 const BiText kSerialText{"（序列号 %s）", " (serial %s)"};
@@ -232,4 +238,10 @@ std::string HeldGivenUpText(const NoteOrigin& origin, const StepName& step) {
 std::string GivenUpText(const StepName& step) {
     return Then(CutStepText(step),
                 (step == StepName{} ? kGivenUpEditsHereText : kGivenUpHereText).Pick());
+}
+
+std::string MasterGivenUpText(const MutedMaster& master) {
+    return Then(Then(WithText(kMasterGivenUpText, KeptFromText(master.origin)),
+                     MutingStepText(master.step)),
+                kMasterGivenUpEndText.Pick());
 }

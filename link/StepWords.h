@@ -64,3 +64,8 @@ std::string HeldGivenUpText(const NoteOrigin& origin, const StepName& step);
 // own says it: the step cut, and that what was kept for it was given up
 // (after settings changed while offline: that it keeps the data it has).
 std::string GivenUpText(const StepName& step);
+
+// The window's word when a master left muted is given up (more are left
+// muted than the note keeps): the device it was kept from, the step that
+// muted it, and that its master is not switched back.
+std::string MasterGivenUpText(const MutedMaster& master);

@@ -1,6 +1,7 @@
 #include "model/Globals.h"
 
 #include "model/LinkKeys.h"
+#include "model/ThreadRole.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,10 +19,32 @@ std::atomic<int> g_NetLinkUp{0};
 std::atomic<int> g_DeviceAbnormal{0};
 std::atomic<int> g_TransferRunning{0};
 
+namespace {
+
+struct UnsentEditListener {
+    const void* owner = nullptr;
+    std::function<void()> heard;
+};
+UiThreadOnly<UnsentEditListener> s_UnsentEditListener;
+
+} // namespace
+
 int ChangeMark() {
     const int synced = g_DeviceSynced.load();
-    if (!synced) g_UnsentEdits = 1;
+    if (!synced) {
+        g_UnsentEdits = 1;
+        // The user edits on the UI thread; nothing else is theirs to keep.
+        if (thread_role::OnUiThread() && s_UnsentEditListener->heard) s_UnsentEditListener->heard();
+    }
     return synced;
+}
+
+void ListenToUnsentEdits(const void* owner, std::function<void()> heard) {
+    UnsentEditListener& listener = s_UnsentEditListener;
+    if (heard)
+        listener = {owner, std::move(heard)};
+    else if (listener.owner == owner)
+        listener = {};
 }
 
 int g_LinkKey[12] = {};

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -109,8 +110,15 @@ constexpr int g_DeviceId = 1;
 
 // A marking setter's change flag: g_DeviceSynced, so that the poller sends
 // the item. A change made without it is noted in g_UnsentEdits, for the
-// next connection to ask about before the device's data replaces it.
+// next connection to ask about before the device's data replaces it, and
+// told to the listener below.
 int ChangeMark();
+// Who keeps unsent changes for the next start (the session's backlog)
+// hears of each change ChangeMark notes without sync, on the UI thread as it
+// is made, under the lock the change holds: it only takes note. One
+// listener at a time, set by its owner; an empty one from the same owner
+// takes it away (another owner's is left).
+void ListenToUnsentEdits(const void* owner, std::function<void()> heard);
 
 // The output link keys: each output's link key, set by the UI thread and
 // read by the frame builders on both threads, under g_DeviceLock. (The

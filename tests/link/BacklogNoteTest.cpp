@@ -323,6 +323,57 @@ TEST(BacklogNoteRead, ANoteOfTheLayoutBeforeEditsWereMarkedIsTaken) {
     EXPECT_EQ(NoteDifference(again, note), "");
 }
 
+// How many of each list a note holds is no part of its format: a note with
+// the most an earlier build kept (four sets held for other devices, eight
+// masters left muted, sixteen devices answered, eight steps given up: the
+// counts of the file, whatever this build keeps) is taken whole, and so is
+// one with as many as this build keeps, or one more of each, with the
+// longest texts the writer writes: each read back as it was written, within
+// the note's bound.
+TEST(BacklogNoteRead, HowManyOfEachANoteHoldsIsNoPartOfItsFormat) {
+    BacklogNote earlier;
+    ASSERT_TRUE(DecodeBacklogNote(SeedNote("valid-layout-5-most-kept"), &earlier));
+    EXPECT_EQ(earlier.held.size(), 4u);
+    EXPECT_EQ(earlier.muted.size(), 8u);
+    EXPECT_EQ(earlier.answered.size(), 16u);
+    EXPECT_EQ(earlier.givenUp.size(), 8u);
+
+    const std::string longest(255, 'x');
+    const NoteOrigin usb{1797067800, NoteLink::Usb, longest, longest, longest};
+    const auto device = [&](size_t k) {
+        NoteOrigin d = usb;
+        d.madeAt = 0;
+        d.place = std::to_string(k) + longest.substr(8);
+        return d;
+    };
+    for (const size_t beyond : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(beyond ? "one more of each than this build keeps" : "this build's most");
+        BacklogNote n = WrittenNote(TransferKind::WholeDevice, 0, 0x7E);
+        n.origin = usb;
+        for (size_t k = 0; k < kMostHeldSets + beyond; ++k) {
+            BacklogNote held = WrittenNote(TransferKind::WholeDevice, 0, 0x7E);
+            held.origin = device(k);
+            held.origin.madeAt = 1797067000;
+            n.held.push_back(held);
+        }
+        for (size_t k = 0; k < kMostMutedMasters + beyond; ++k) {
+            MutedMaster m;
+            m.origin = device(k);
+            m.origin.madeAt = 1797068000;
+            m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 1};
+            n.muted.push_back(m);
+        }
+        for (size_t k = 0; k < kMostAnsweredDevices + beyond; ++k)
+            n.answered.push_back(device(k));
+        for (size_t k = 0; k < kMostGivenUp + beyond; ++k)
+            n.givenUp.push_back({device(k), {TransferKind::SceneStore, 3, WindowStep::None, 0}});
+        const std::string bytes = EncodeBacklogNote(n);
+        BacklogNote back;
+        ASSERT_TRUE(DecodeBacklogNote(bytes, &back));
+        EXPECT_EQ(NoteDifference(back, n), "");
+    }
+}
+
 // Whole notes of every kind of transfer (and of edits alone), with stored
 // names and origin and without, one of the earlier layout; broken ones are
 // refused. Each in the fuzzer's form (NoteInput.h).

@@ -723,20 +723,21 @@ INSTANTIATE_TEST_SUITE_P(YesAndNo, OldNoteTest,
 // (the USB device, then network modules at other addresses), each next
 // start reaching the next device and answering NO there: what each cut left
 // is held, whole, for its own device, and that device's master is left as
-// it is, said naming the load. At most four sets are held: with five
-// devices every set is kept, and the first device's next connection asks
-// again, YES leaving it as its load run to its end. With six, the sixth NO
-// gives up the oldest set, which the window says, naming the device it was
-// kept from and the load it will not get; that device's next connection
-// asks nothing, gives its master back and says that what was kept for it
-// was given up; the next device is asked again, and YES leaves it as its
-// load run to its end.
+// it is, said naming the load. At most kMostHeldSets sets are held: with one
+// device more than that every set is kept, and the first device's next
+// connection asks again, YES leaving it as its load run to its end. With
+// one more, the last NO gives up the oldest set, which the window says,
+// naming the device it was kept from and the load it will not get; that
+// device's next connection asks nothing, gives its master back and says
+// that what was kept for it was given up; the next device is asked again,
+// and YES leaves it as its load run to its end. (The parameter: how many
+// sets are given up.)
 class HeldSetsTest : public MutedMasterTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         MutedMasterTest::SetUp();
         if (HasFatalFailure()) return;
-        for (int k = 1; k < GetParam(); ++k) {
+        for (int k = 1; k < Devices(); ++k) {
             modules.push_back(std::make_unique<sim::SimDevice>());
             servers.push_back(std::make_unique<sim::SimTcpServer>(*modules.back()));
             ASSERT_TRUE(servers.back()->Start(0));
@@ -747,6 +748,8 @@ protected:
             s->Stop();
         MutedMasterTest::TearDown();
     }
+    // The devices: one more than the sets held, and those given up.
+    static int Devices() { return static_cast<int>(kMostHeldSets) + 1 + GetParam(); }
     sim::SimDevice& Device(int k) { return k == 0 ? device : *modules[static_cast<size_t>(k - 1)]; }
     std::string Address(int k) const {
         return "127.0.0.1:" + std::to_string(servers[static_cast<size_t>(k - 1)]->Port());
@@ -791,9 +794,9 @@ protected:
 };
 
 TEST_P(HeldSetsTest, TheOldestSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
-    const int devices = GetParam();
-    // The oldest set kept: the first device's with five, the second's with six.
-    const int oldestKept = devices - 1 - static_cast<int>(kMostHeldSets);
+    const int devices = Devices();
+    // The oldest set kept: the first device's, or the one after those given up.
+    const int oldestKept = GetParam();
     const sim::DeviceMemory whole = LoadedWhole(oldestKept);
     std::vector<sim::DeviceMemory> cut;
     const std::string loadCut = "A whole-device file load was cut short.";
@@ -824,7 +827,7 @@ TEST_P(HeldSetsTest, TheOldestSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     const std::string masterLeft =
         loadCut +
         " This device does not show it under way: its master is left as the device has it.";
-    if (devices > static_cast<int>(kMostHeldSets) + 1) {
+    if (GetParam() > 0) {
         EXPECT_EQ(host.said, (std::vector<std::string>{
                                  "Too much is held for other devices: what was kept from USB "
                                  "/dev/hidraw3 (serial 0483A1), VELK-FV1.00 is given up. " +
@@ -867,9 +870,103 @@ TEST_P(HeldSetsTest, TheOldestSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     EXPECT_EQ(MemoryDifference(Device(oldestKept).Memory(), whole), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(FiveAndSix, HeldSetsTest, ::testing::Values(5, 6),
+INSTANTIATE_TEST_SUITE_P(AllKeptAndOneGivenUp, HeldSetsTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "Devices";
+                             return std::string(info.param ? "OneGivenUp" : "AllKept");
+                         });
+
+// Masters left muted on other devices, as many as the note keeps (or, in a
+// note of a build that keeps more, one more, and one set more held for
+// other devices than this build keeps), then a reset of an output's
+// equaliser on this device cut after its mute: the note keeps this
+// device's master, the newest, and gives up the oldest beyond its room,
+// which the window says, naming the device whose master is not switched
+// back and the step that muted it (and a set held beyond the room, as when
+// one more is held). This device's next connection gives its master back.
+struct BeyondTheRoom {
+    const char* name;
+    size_t muted; // masters left muted on other devices, oldest first
+    size_t held;  // sets held for other devices
+};
+
+void PrintTo(const BeyondTheRoom& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class BeyondTheRoomTest : public MutedMasterTest,
+                          public ::testing::WithParamInterface<BeyondTheRoom> {
+protected:
+    static NoteOrigin Module(size_t k) {
+        return {0, NoteLink::Network, "127.0.0.1:" + std::to_string(100 + k), "", "VELK-FV2.00"};
+    }
+};
+
+TEST_P(BeyondTheRoomTest, TheOldestIsGivenUpAndSaidAndTheNewestMasterGoesBack) {
+    const BeyondTheRoom& r = GetParam();
+    BacklogNote left = WrittenNote(TransferKind::None);
+    left.origin = Module(0);
+    for (size_t k = 0; k < r.muted; ++k) {
+        MutedMaster m;
+        m.origin = Module(k);
+        m.origin.madeAt = 1797067800 + static_cast<int64_t>(k);
+        m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 0};
+        left.muted.push_back(m);
+    }
+    for (size_t k = 0; k < r.held; ++k) {
+        BacklogNote set = WrittenNote(TransferKind::WholeDevice, 0, 1u << 2);
+        set.origin = Module(50 + k);
+        set.origin.madeAt = 1797067000 + static_cast<int64_t>(k);
+        left.held.push_back(set);
+    }
+    NewProcess();
+    ASSERT_TRUE(SaveNoteFile(NoteFolder(), left));
+    StartFromTheNote();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    EXPECT_TRUE(host.questions.empty());
+    device.CutAfterFrames(2, true);
+    steps::ResetOutputEq(*session, *data, 2);
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    ASSERT_EQ(MasterOn(device), 0);
+    const sim::DeviceMemory cut = device.Memory();
+
+    std::vector<std::string> said;
+    for (size_t k = kMostHeldSets; k < r.held; ++k)
+        said.push_back("Too much is held for other devices: what was kept from 127.0.0.1:" +
+                       std::to_string(150 + k - kMostHeldSets) +
+                       " (network), VELK-FV2.00 is given up. A whole-device file load was cut "
+                       "short. That device will not be asked about it again: it keeps what the cut "
+                       "left, and is told so at its next connection.");
+    const size_t givenUp = r.muted + 1 - kMostMutedMasters;
+    for (size_t k = 0; k < givenUp; ++k)
+        said.push_back("Too many masters left muted are kept for other devices: the one kept from "
+                       "127.0.0.1:" +
+                       std::to_string(100 + k) +
+                       " (network), VELK-FV2.00 is given up. The Reset EQ of output 1 was cut "
+                       "short. That device's master is not switched back at its next connection: "
+                       "switch it on there.");
+    EXPECT_EQ(host.said, said);
+    ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
+    const BacklogNote note = Note();
+    ASSERT_EQ(note.muted.size(), kMostMutedMasters);
+    EXPECT_EQ(note.muted.front().origin.place, Module(givenUp).place);
+    EXPECT_EQ(note.muted.back().origin.place, "/dev/hidraw3");
+    EXPECT_EQ(note.held.size(), std::min(r.held, kMostHeldSets));
+
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::GivenBack);
+    sim::DeviceMemory want = cut;
+    want.records[kRecordMaster][kMasterOnByte] = 1;
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(NewestAndFromAnotherBuild, BeyondTheRoomTest,
+                         ::testing::Values(BeyondTheRoom{"ANewMuteBeyondTheRoom", kMostMutedMasters,
+                                                         0},
+                                           BeyondTheRoom{"ANoteOfABuildThatKeepsMore",
+                                                         kMostMutedMasters + 1, kMostHeldSets + 1}),
+                         [](const ::testing::TestParamInfo<BeyondTheRoom>& info) {
+                             return std::string(info.param.name);
                          });
 
 // The link drops as YES is answered, before a frame of the answer has gone

@@ -83,6 +83,9 @@ public:
     // Until the note on disk is what the session asked for last, within the
     // timings' bound.
     bool FlushNote() { return s_.backlog_.FlushNote(); }
+    // The note of what is left built now and handed to its writer, as after
+    // an edit made without a link.
+    void KeepNote() { s_.backlog_.SaveNote(); }
     // A feature has offered the step's runner (IDeviceCommands::OfferStepRunner).
     bool HasStepRunner(WindowStep step) const { return s_.backlog_.runners_.count(step) != 0; }
 

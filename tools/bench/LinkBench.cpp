@@ -1,7 +1,10 @@
 // The link against the simulated device, over TCP on 127.0.0.1 and over the
 // in-process HID double: paced exchanges, one item write and its 'Q', and
-// the read of a whole preset. The pacing floor is exchanges x 5 ms.
+// the read of a whole preset. The pacing floor is exchanges x 5 ms. And the
+// note of an edit made without a link, built on the UI thread.
+#include "link/BacklogNote.h"
 #include "link/CommandEngine.h"
+#include "link/DeviceSession.h"
 #include "link/LinkGlobals.h"
 #include "link/LinkWorker.h"
 #include "link/NetworkTransport.h"
@@ -10,6 +13,8 @@
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/PacketPoller.h"
+#include "model/PresetModel.h"
+#include "tests/link/SessionSeam.h"
 #include "tools/bench/LoopbackNet.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
@@ -18,6 +23,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace {
@@ -190,5 +197,88 @@ BENCHMARK(BM_PresetRead)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
+
+// An edit made without a link, and the note of it built on the UI thread
+// and handed to its writer (which puts it on disk on a thread of its own):
+// with the edits alone, and with the most the program keeps of sets held
+// for other devices (each a whole device's data) and of masters left muted.
+// With disk: until the note is on disk as well (its write and syncs).
+void BM_OfflineEditNote(benchmark::State& state) {
+    const bool most = state.range(0) != 0;
+    const bool disk = state.range(1) != 0;
+    std::string folder = (std::filesystem::temp_directory_path() / "lumara-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        state.SkipWithError("no folder for the note");
+        return;
+    }
+    InitParamModel();
+    if (most) {
+        BacklogNote note;
+        note.image.assign(kParamBlockSize, 0x11);
+        for (size_t k = 0; k < kMostHeldSets; ++k) {
+            BacklogNote set;
+            set.cut = TransferKind::WholeDevice;
+            set.current = true;
+            set.storedSlots = 0x7E;
+            set.image.assign(kParamBlockSize, 0x22);
+            for (auto& p : set.presets)
+                p.assign(kParamBlockSize, 0x33);
+            set.origin = {1797067800, NoteLink::Network, "127.0.0.1:" + std::to_string(k + 1), "",
+                          "VELK-FV1.00"};
+            note.held.push_back(set);
+        }
+        for (size_t k = 0; k < kMostMutedMasters; ++k) {
+            MutedMaster m;
+            m.origin = {1797067800, NoteLink::Network, "127.0.0.1:" + std::to_string(k + 100), "",
+                        "VELK-FV1.00"};
+            m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 0};
+            note.muted.push_back(m);
+        }
+        std::ofstream(NotePath(folder, 1), std::ios::binary) << EncodeBacklogNote(note);
+    }
+    {
+        CPresetModel model;
+        CMemorySettingsGroup marks;
+        CountingView view;
+        sim::SimHidBackend noUsb;
+        LoopbackAdapters adapters;
+        LoopbackPinger pinger;
+        LinkEnvironment env;
+        env.hid = &noUsb;
+        env.adapters = &adapters;
+        env.pinger = &pinger;
+        env.watchHotplug = false;
+        env.noteFolder = folder;
+        CDeviceSession session(
+            model, marks, view, [] {}, env);
+        session.TakeNoteOfLastRun({});
+        SessionSeam seam(session);
+        size_t bytes = 0;
+        int gain = 200;
+        for (auto _ : state) {
+            state.PauseTiming();
+            {
+                DeviceLockGuard lock(g_DeviceLock);
+                model.GetOut(2)->GetFilter(5)->SetGainCode(gain = gain == 200 ? 201 : 200);
+            }
+            state.ResumeTiming();
+            seam.KeepNote();
+            if (disk) seam.FlushNote();
+        }
+        seam.FlushNote();
+        std::ifstream in(NotePath(folder, 1), std::ios::binary | std::ios::ate);
+        bytes = static_cast<size_t>(in.tellg());
+        state.counters["note_bytes"] = static_cast<double>(bytes);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_OfflineEditNote)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"most", "disk"})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

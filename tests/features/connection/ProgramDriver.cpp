@@ -7,8 +7,12 @@
 // hung-after-first-note, the disk takes the first note (the one written
 // before the load's reads) and then hangs: the window's question whether
 // the load goes on without its note is answered NO, and said on stdout.
+// With --edit-offline, no device answers: once the window is up, it makes
+// the edits of OfflineEdits.h (the master's alone with --edit-master-offline),
+// says so on stdout, and runs on until it is killed.
 //
 //   lumara-program-driver NOTE_FOLDER FILE.jsah [hung-after-first-note]
+//   lumara-program-driver NOTE_FOLDER --edit-offline|--edit-master-offline
 #include "app/LumaraApp.h"
 #include "app/LumaraView.h"
 #include "controls/MessageBox.h"
@@ -16,6 +20,7 @@
 #include "model/Globals.h"
 #include "model/UserFiles.h"
 #include "tests/app/ViewSeam.h"
+#include "tests/features/connection/OfflineEdits.h"
 #include "tests/link/LinkTestSupport.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/platform/ScriptedFileChooser.h"
@@ -29,8 +34,12 @@
 
 int main(int argc, char** argv) {
     const bool hung = argc == 4 && std::string(argv[3]) == "hung-after-first-note";
+    const bool masterAlone = argc == 3 && std::string(argv[2]) == "--edit-master-offline";
+    const bool offline = masterAlone || (argc == 3 && std::string(argv[2]) == "--edit-offline");
     if (argc != 3 && !hung) {
-        std::fputs("usage: lumara-program-driver NOTE_FOLDER FILE.jsah [hung-after-first-note]\n",
+        std::fputs("usage: lumara-program-driver NOTE_FOLDER FILE.jsah [hung-after-first-note]\n"
+                   "       lumara-program-driver NOTE_FOLDER "
+                   "--edit-offline|--edit-master-offline\n",
                    stderr);
         return 2;
     }
@@ -41,6 +50,8 @@ int main(int argc, char** argv) {
     }
     AdaptersDouble adapters;
     PingerDouble pinger;
+    // Offline, the network module never answers: nothing connects.
+    pinger.answers = !offline;
     sim::SimHidBackend noUsb;
     CLumaraApp app;
     app.m_LinkEnvironment.hid = &noUsb;
@@ -58,8 +69,22 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return CMessageBox::Action::Cancel;
     });
-    app.m_ViewFactory = [&app](CLumaraDoc& doc, QWidget* parent) {
+    app.m_ViewFactory = [&app, offline, masterAlone](CLumaraDoc& doc, QWidget* parent) {
         auto* view = new CLumaraView(doc, app.Settings(), app.m_LinkEnvironment, parent);
+        if (offline) {
+            // Once the first connection was tried: the edits, once.
+            auto* poll = new QTimer(view);
+            QObject::connect(poll, &QTimer::timeout, view, [view, poll, masterAlone] {
+                if (view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer) ||
+                    !view->isEnabled())
+                    return;
+                poll->stop();
+                std::puts(EditOffline(*view, !masterAlone) ? "edited" : "not edited");
+                std::fflush(stdout);
+            });
+            poll->start(50);
+            return view;
+        }
         // Once the device's data is shown: the load, once.
         auto* poll = new QTimer(view);
         QObject::connect(poll, &QTimer::timeout, view, [view, poll] {

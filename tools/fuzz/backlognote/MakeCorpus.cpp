@@ -3,8 +3,9 @@
 // and without stored names and origin, with masters left muted on several
 // devices and devices answered, steps named, a set held for another device,
 // edits after a cut load and steps given up, one of the first layout, and
-// broken ones, each past the checksum but one. (Notes of layouts 3 and 4,
-// written by the versions before, stay in the corpus as they were written.)
+// broken ones, each past the checksum but one, and the fullest note of the
+// layout. (Notes of layouts 3 and 4, written by the versions before, stay in
+// the corpus as they were written.)
 //   make_backlognote_corpus FOLDER
 #include "link/BacklogNote.h"
 #include "model/DataDefine.h"
@@ -172,6 +173,40 @@ BacklogNote EditedAndGivenUp() {
     return n;
 }
 
+// As much as the program kept of each when this layout was new: four sets
+// held for other devices (each a whole-device load), eight masters left
+// muted, sixteen devices answered and eight steps given up, each of a
+// device of its own. Counts of the note, not of this build's policy: a
+// build that keeps more or fewer must still read it.
+BacklogNote MostKept() {
+    BacklogNote n = EditedAndGivenUp();
+    n.muted.clear();
+    n.givenUp.clear();
+    const auto module = [](unsigned k) {
+        return NoteOrigin{0, NoteLink::Network, "192.0.2." + std::to_string(k) + ":8899", "",
+                          "VELK-WV2.00"};
+    };
+    for (unsigned k = 1; k <= 4; ++k) {
+        BacklogNote held = WholeDevice();
+        held.muted.clear();
+        held.origin = module(k);
+        held.origin.madeAt = 1797067000 + k;
+        n.held.push_back(held);
+    }
+    for (unsigned k = 1; k <= 8; ++k) {
+        NoteOrigin at = module(10 + k);
+        at.madeAt = 1797068000 + k;
+        MutedMaster m = Muted(k % 2, at, 0);
+        m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, static_cast<int>(k)};
+        n.muted.push_back(m);
+    }
+    for (unsigned k = 1; k <= 16; ++k)
+        n.answered.push_back(module(20 + k));
+    for (unsigned k = 1; k <= 8; ++k)
+        n.givenUp.push_back({module(40 + k), {TransferKind::SceneStore, 3, WindowStep::None, 0}});
+    return n;
+}
+
 // Without names and origin: the shape of a note of the first layout.
 BacklogNote Recall() {
     BacklogNote n = WithTheWindowsData();
@@ -252,6 +287,7 @@ int main(int argc, char** argv) {
         {"valid-two-muted", Sealed(Body(EncodeBacklogNote(TwoMuted())))},
         {"valid-steps-named-and-held", Sealed(Body(EncodeBacklogNote(StepsNamedAndHeld())))},
         {"valid-edited-and-given-up", Sealed(Body(EncodeBacklogNote(EditedAndGivenUp())))},
+        {"valid-layout-5-most-kept", Sealed(Body(EncodeBacklogNote(MostKept())))},
         {"valid-earlier-layout", Sealed(EarlierLayout(Recall(), 1))},
         {"valid-as-written", AsIs(recall)},
         {"broken-cut-short", Sealed(load.substr(0, load.size() / 2))},

@@ -60,9 +60,9 @@ void CheckStep(TransferKind kind, int scene, WindowStep step, int channel) {
 // What TakeNoteOfLastRun copies into the image, the stored presets and the
 // records without looking again, and what a resend or NO then writes.
 void CheckTaken(const BacklogNote& n) {
+    // How many of each it holds is the note's (a count's byte), not the program's policy.
     Check(!n.IsEmpty());
-    Check(n.muted.size() <= kMostMutedMasters && n.answered.size() <= kMostAnsweredDevices &&
-          n.givenUp.size() <= kMostGivenUp);
+    Check(n.muted.size() <= 255 && n.answered.size() <= 255 && n.givenUp.size() <= 255);
     for (const MutedMaster& m : n.muted) {
         Check(m.masterOn >= -1 && m.masterOn <= 1 && (m.stepOn == 0 || m.stepOn == 1) &&
               m.marks < 1u << (kStoredPresetCount + 1) && m.markerBegun <= 1 &&
@@ -71,7 +71,7 @@ void CheckTaken(const BacklogNote& n) {
     }
     CheckStep(n.cut, n.scene, n.step, n.channel);
     // A set held for another device comes back into the window as a note's data does.
-    Check(n.held.size() <= kMostHeldSets);
+    Check(n.held.size() <= 255);
     for (const BacklogNote& h : n.held) {
         Check(h.held.empty() && h.muted.empty() && h.answered.empty() && h.givenUp.empty() &&
               h.origin.link != NoteLink::None);

@@ -283,6 +283,18 @@ const ShotRegistration kEditsGivenUpHere("message-given-up-edits", [](Gallery& g
     return WarningShot(g, [] { return GivenUpText({}); });
 });
 
+// One master left muted more than the note keeps gives up the oldest: the
+// device it was kept from, the step that muted it, and that its master is
+// not switched back.
+const ShotRegistration kMasterGivenUp("message-master-given-up", [](Gallery& g) {
+    return WarningShot(g, [] {
+        MutedMaster m;
+        m.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+        m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 2};
+        return MasterGivenUpText(m);
+    });
+});
+
 // NO on a device that may be another one, whose master is on: the step that
 // left a master muted elsewhere is named, and this one's is left as it is.
 const ShotRegistration kMasterLeft("message-master-left", [](Gallery& g) {
