@@ -76,6 +76,9 @@ QImage Gallery::WhileModal(const std::function<void()>& open) {
     int seen = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
+        // A question run beside the program's close is no modal window.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!modal && w->isVisible() && dynamic_cast<CMessageBox*>(w)) modal = w;
         // A few ticks shown first, so that it has laid itself out and painted.
         if (!modal || ++seen < 4) return;
         poll.stop();
