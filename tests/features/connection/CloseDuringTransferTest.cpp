@@ -920,6 +920,67 @@ TEST_P(ConnectionQuestionCloseTest, TheCloseEndsTheQuestionUnansweredAndTheNextS
 INSTANTIATE_TEST_SUITE_P(EveryEnding, ConnectionQuestionCloseTest,
                          ::testing::ValuesIn(kUsersEndings), EndingParamName);
 
+// ---------------------------------------------------------------------------
+// A message that would come while the close waits
+// ---------------------------------------------------------------------------
+
+// A whole-device store whose lock password GBK cannot hold (the device's
+// bytes 0x80 0x31 0x32 read as U+FFFD): its texts are packed once the stored
+// presets' music inputs are read, and the program is ended while the device
+// holds its answer to the first of those reads. The refusal comes while the
+// close waits for the device: no box opens to wait for the user (its words
+// go to stderr), the device takes the whole store, and the program ends with
+// exit code 0.
+using RefusedWhileClosingTest = UnansweredBoxTest;
+
+TEST_P(RefusedWhileClosingTest, NoBoxHoldsTheCloseAndTheDeviceTakesTheWholeStore) {
+    Watchdog watchdog(150);
+    HoldTheClose(app.m_LinkEnvironment);
+    std::atomic<bool> heldMidway{false}; // the device holds its answer to the first read
+    std::atomic<bool> closeBegun{false}; // and lets it go from then on
+    QStringList shownWhileClosing;       // boxes open once the close waits
+    rescued = [&] { closeBegun = true; };
+    ::testing::internal::CaptureStderr();
+    const int exitCode = RunAsTheUserSees(
+        [&] {
+            if (!DevicesDataShown()) return;
+            view->Data()->SetLockPassword("\xEF\xBF\xBD"
+                                          "12");
+            g_StateFlags[kFlagDataLocked] = 1;
+            Mark();
+            device.WhenFrameTaken(
+                [](const sim::SeenFrame& f) {
+                    return f.command == 0xA2 && f.group == kGroupMusic && f.slot == 1;
+                },
+                [&] {
+                    heldMidway = true;
+                    for (int ms = 0; !closeBegun && ms < 60000; ++ms)
+                        QThread::msleep(1);
+                });
+            view->Connection().SendPresetsToDevice(kAllPresetBits);
+            reachedTransfer = PumpUntil([&] { return heldMidway.load(); }, 20000);
+            EndAsTheCaseSays();
+        },
+        [&] {
+            if (!view || !Seam(*view).CloseWait().IsClosing()) return;
+            closeBegun = true;
+            if (CMessageBox* box = Shown<CMessageBox>();
+                box && !shownWhileClosing.contains(box->Text()))
+                shownWhileClosing << box->Text();
+        });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    closeBegun = true;
+    device.WhenFrameTaken({}, {});
+    ASSERT_TRUE(reachedTransfer);
+    ExpectEndedByTheClose(exitCode, stillRunning);
+    EXPECT_EQ(shownWhileClosing.join(QLatin1Char('|')).toStdString(), "");
+    EXPECT_NE(said.find("lumara: Invalid characters!\n"), std::string::npos) << said;
+    ExpectWholeTransfer(ReadTailsThenStoreAllFrames());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, RefusedWhileClosingTest, ::testing::ValuesIn(kUsersEndings),
+                         EndingParamName);
+
 // A link too slow for the close's bound: the program ends with the load cut
 // short and keeps its note; the next start shows the file's data, and its
 // first connection asks about the load.
