@@ -69,7 +69,8 @@ QImage Gallery::Compose(QWidget* window, const std::vector<QWidget*>& over) {
     return image;
 }
 
-QImage Gallery::WhileModal(const std::function<void()>& open) {
+QImage Gallery::WhileModal(const std::function<void()>& open,
+                           const std::function<QImage(QWidget*)>& take) {
     QImage picture;
     QTimer poll;
     poll.setInterval(20);
@@ -82,7 +83,7 @@ QImage Gallery::WhileModal(const std::function<void()>& open) {
         // A few ticks shown first, so that it has laid itself out and painted.
         if (!modal || ++seen < 4) return;
         poll.stop();
-        picture = modal->grab().toImage();
+        picture = take ? take(modal) : modal->grab().toImage();
         // A message box is answered as a user answers it, by its negative
         // button (NO, Cancel, OK alone): some questions take no dismissal.
         if (auto* box = dynamic_cast<CMessageBox*>(modal)) {

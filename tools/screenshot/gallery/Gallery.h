@@ -93,6 +93,7 @@ public:
     static QImage Compose(QWidget* window, const std::vector<QWidget*>& over);
     // Runs open, which shows a modal window (or a message box run beside the
     // program's close) and waits for it; takes the picture of that window
-    // and closes it.
-    QImage WhileModal(const std::function<void()>& open);
+    // (take's, when given) and closes it.
+    QImage WhileModal(const std::function<void()>& open,
+                      const std::function<QImage(QWidget*)>& take = {});
 };
