@@ -260,10 +260,13 @@ void CLumaraView::OnCloseButton() {
         return;
     }
     m_Closing = 1;
-    // A dialog open beside the close (the scene picker) ends with it.
-    ctl::EndDialogsBesideClose();
-    // The link ends first, while its windows still show how far the device has got.
-    m_Connection.ShutDown(true);
+    {
+        // A dialog open beside the close (the scene picker, a question of the
+        // link) ends with it, and none opened meanwhile holds it.
+        const ctl::ProgramCloses closes;
+        // The link ends first, while its windows still show how far the device has got.
+        m_Connection.ShutDown(true);
+    }
     DestroyOwnedWindows();
     m_TopBar.InputSourceList()->ResetContent();
     if (window() != this) window()->close();

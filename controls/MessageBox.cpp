@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -248,6 +249,13 @@ int CMessageBox::DoModalBesideClose(QWidget& rest) {
 }
 
 int CMessageBox::Run(QWidget* rest) {
+    // Nobody is asked while the program closes: what the box says goes to
+    // stderr, and it ends unanswered.
+    if (ctl::ProgramIsClosing()) {
+        for (const QString& line : text_.split(QLatin1Char('\n')))
+            std::fprintf(stderr, "lumara: %s\n", line.toLocal8Bit().constData());
+        return 0;
+    }
     InitDialog();
     std::vector<const QWidget*> about;
     for (const QPointer<QWidget>& w : clearOf_)

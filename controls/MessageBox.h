@@ -62,7 +62,8 @@ public:
     void SetMessage(const QString& text, unsigned type, const QString& caption, int milliseconds);
 
     // Runs the box and returns its answer: 1 OK, 2 Cancel, 6 Yes, 7 No; 0
-    // when it was withdrawn.
+    // when it was withdrawn, and at once while the program closes (ctl::
+    // ProgramCloses), its text said on stderr instead.
     int DoModal();
     // The same, the box run beside the program's close (ctl::
     // RunModalBesideClose): rest waits for it meanwhile, and the close ends

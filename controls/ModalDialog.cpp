@@ -27,6 +27,12 @@ std::vector<QPointer<QDialog>>& BesideClose() {
     return open;
 }
 
+// How many ProgramCloses are alive. UI thread only.
+int& Closes() {
+    static int closes = 0;
+    return closes;
+}
+
 // How many holders keep a widget disabled, and whether it was enabled on its
 // own before the first: kept with the widget, so that they go with it.
 constexpr char kHolds[] = "lumaraDisabledHolds";
@@ -35,6 +41,7 @@ constexpr char kEnabledBefore[] = "lumaraEnabledBeforeHolds";
 } // namespace
 
 int RunModal(QDialog& dialog) {
+    if (ProgramIsClosing()) return QDialog::Rejected;
     if (!Script()) return dialog.exec();
     // The script may open further dialogs (which run the script again): it
     // is kept alive for the whole run even if one of them replaces it.
@@ -49,6 +56,7 @@ int RunModal(QDialog& dialog) {
 namespace {
 
 int RunBesideClose(QDialog& dialog, QWidget& rest, bool scripted) {
+    if (ProgramIsClosing()) return QDialog::Rejected;
     const QPointer<QDialog> guard(&dialog);
     BesideClose().push_back(guard);
     int result = QDialog::Rejected;
@@ -89,10 +97,19 @@ int RunUnscriptedBesideClose(QDialog& dialog, QWidget& rest) {
     return RunBesideClose(dialog, rest, false);
 }
 
-void EndDialogsBesideClose() {
+ProgramCloses::ProgramCloses() {
+    ++Closes();
     const std::vector<QPointer<QDialog>> open = BesideClose();
     for (auto it = open.rbegin(); it != open.rend(); ++it)
         if (*it && (*it)->isVisible()) (*it)->done(QDialog::Rejected);
+}
+
+ProgramCloses::~ProgramCloses() {
+    --Closes();
+}
+
+bool ProgramIsClosing() {
+    return Closes() > 0;
 }
 
 void PlaceClearOf(QWidget& window, const std::vector<const QWidget*>& others) {

@@ -29,16 +29,26 @@ int RunModal(QDialog& dialog);
 // takes input there, and the window manager's close still reaches the
 // window, which Qt's modality would block. A dialog that starts transfers
 // runs so (the scene picker), since the close must be able to end them; the
-// close ends it first (EndDialogsBesideClose). The result as RunModal's.
+// close ends it first (ProgramCloses). The result as RunModal's.
 int RunModalBesideClose(QDialog& dialog, QWidget& rest);
 // The same for a dialog with a seam of its own (a message box, which a
 // test answers through its responder): a test's script never plays it.
 int RunUnscriptedBesideClose(QDialog& dialog, QWidget& rest);
 
-// Ends every dialog RunModalBesideClose runs, the innermost first, rejected
-// without the dialog's own say (a question Esc leaves open ends too): the
-// program's close ends them before it waits for the device.
-void EndDialogsBesideClose();
+// The program's close while it lets the device take what it still lacks:
+// every dialog run beside the close ends first, the innermost first,
+// rejected without the dialog's own say (a question Esc leaves open ends
+// too), and no dialog or message box opened meanwhile waits for the user:
+// it ends at once, unanswered, so that nothing holds the close.
+class ProgramCloses {
+public:
+    ProgramCloses();
+    ~ProgramCloses();
+    ProgramCloses(const ProgramCloses&) = delete;
+    ProgramCloses& operator=(const ProgramCloses&) = delete;
+};
+// Whether a ProgramCloses is alive.
+bool ProgramIsClosing();
 
 // Moves a window (its frame) where it covers none of others that are shown:
 // below them, else above, right or left of them, the first place that lies

@@ -352,8 +352,13 @@ QuestionAnswer CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& 
     const bool masterOff = !question.toSend || question.master != UnsentQuestion::Master::None;
     if (masterOff) m_Host.ShowDeviceMasterOff(true);
     // Either answer writes to the device: Esc and the close box are neither.
-    const int answer = ShowMessageBox(nullptr, UnsentQuestionText(question), g_ProductTitle,
-                                      MB_YESNO | MB_NODISMISS, chinese, chinese ? -2 : -3);
+    // The program's close still ends it, unanswered: nothing is written and
+    // the next start asks again.
+    QWidget* waits = WindowThatWaits();
+    CMessageBox box(QString::fromStdString(UnsentQuestionText(question)), MB_YESNO | MB_NODISMISS,
+                    QString::fromUtf8(g_ProductTitle), chinese ? -2 : -3,
+                    waits ? waits->window() : nullptr);
+    const int answer = waits ? box.DoModalBesideClose(*waits) : box.DoModal();
     if (masterOff) m_Host.ShowDeviceMasterOff(false);
     return AnswerOf(answer);
 }
@@ -361,6 +366,10 @@ QuestionAnswer CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& 
 void CConnectionFeature::SayRefusedTexts(const TextFieldErrors& refused) {
     CTextFieldMessages messages;
     *messages.Errors() = refused;
+}
+
+QWidget* CConnectionFeature::WindowThatWaits() const {
+    return m_TransferWindow ? m_TransferWindow->parentWidget() : nullptr;
 }
 
 std::string CConnectionFeature::NoteLateQuestionText(int seconds) {
@@ -372,9 +381,7 @@ std::string CConnectionFeature::NoteLateQuestionText(int seconds) {
 QuestionAnswer CConnectionFeature::AskToGoWithoutNote(int seconds) {
     if (m_ShutDown || m_NoteQuestion) return QuestionAnswer::None;
     const bool cn = g_LanguageFlag.load() != 0;
-    // The window that waits for the transfer waits for the question too, but
-    // for the program's close, which ends the question first.
-    QWidget* waits = m_TransferWindow ? m_TransferWindow->parentWidget() : nullptr;
+    QWidget* waits = WindowThatWaits();
     CMessageBox question(QString::fromStdString(NoteLateQuestionText(seconds)), MB_YESNO,
                          QString::fromUtf8(g_ProductTitle), cn ? -4 : -5,
                          waits ? waits->window() : nullptr);

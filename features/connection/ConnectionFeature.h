@@ -203,6 +203,10 @@ private:
     void ConnectUsbDevice(size_t index);
     // The speaker types of the output map into the model's outputs.
     void ApplySpeakerTypesToOutputs();
+    // The window that waits for the link's questions as for a transfer (the
+    // one the transfer window stands over), the program's close excepted,
+    // which ends them first; null while there is none.
+    QWidget* WindowThatWaits() const;
 
     void Step(ShutdownStep step, bool flag) {
         if (m_ObserveStep) m_ObserveStep(step, flag);

@@ -726,6 +726,99 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, PickerStepTest, ::testing::ValuesIn(Picker
                          });
 
 // ---------------------------------------------------------------------------
+// The program's boxes as the user sees them, and its close
+// ---------------------------------------------------------------------------
+
+// The program runs with its boxes as the user sees them: no responder
+// answers them. The case ends it; a close that leaves it running is ended
+// after the close's longest wait, so that the test names that fault rather
+// than meet its time limit.
+// Every way the user ends the program, the close button first.
+constexpr Ending kUsersEndings[] = {Ending::CloseButton, Ending::WindowClose, Ending::Sigterm,
+                                    Ending::Sigint};
+
+class UnansweredBoxTest : public StepReferenceTest, public ::testing::WithParamInterface<Ending> {
+protected:
+    // Until the window shows the device's data and the link is at rest;
+    // else the program is closed.
+    bool DevicesDataShown() {
+        reachedTransfer =
+            PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; }, 20000) &&
+            Settled();
+        if (!reachedTransfer) app.MainFrame()->close();
+        return reachedTransfer;
+    }
+
+    // The program from its start: once the window's loop runs, look every
+    // few milliseconds until the program ends, and begin, once. The exit
+    // code.
+    int RunAsTheUserSees(const std::function<void()>& begin, const std::function<void()>& look) {
+        const CMessageBox::Responder responder = CMessageBox::SetResponder({});
+        QTimer watch;
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        rescue_ = &rescue;
+        QObject::connect(&watch, &QTimer::timeout, look);
+        QObject::connect(&rescue, &QTimer::timeout, [this] {
+            stillRunning = true;
+            if (rescued) rescued();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = dynamic_cast<CMessageBox*>(w); box && box->isVisible())
+                    box->Withdraw();
+            QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(0, [&] {
+            watch.start(5);
+            begin();
+        });
+        char name[] = "lumara";
+        char* argv[] = {name, nullptr};
+        const int exitCode = app.Run(1, argv);
+        ShellTest::view = view = nullptr;
+        watch.stop();
+        rescue.stop();
+        rescue_ = nullptr;
+        rescued = nullptr;
+        CMessageBox::SetResponder(responder);
+        return exitCode;
+    }
+
+    // Ends the program as the case says; its end is waited for from then on.
+    void EndAsTheCaseSays() {
+        rescue_->start(kPickerCloseHangsAfterMs);
+        EndProgram(GetParam(), app);
+    }
+
+    // A look for the question (an open box isIt takes for it): the first
+    // time one is open, atEnd runs and the program is ended as the case says.
+    // Counts the questions seen open before the close, and notes one still
+    // open once the close waits.
+    void LookForTheQuestion(const std::function<bool(const CMessageBox&)>& isIt,
+                            const std::function<void()>& atEnd = {}) {
+        CMessageBox* question = Shown<CMessageBox>();
+        if (question && !isIt(*question)) question = nullptr;
+        if (view && Seam(*view).CloseWait().IsClosing()) {
+            questionWhileClosing = questionWhileClosing || question;
+            return;
+        }
+        if (!question || question == asked) return;
+        asked = question;
+        if (++questions > 1) return;
+        if (atEnd) atEnd();
+        EndAsTheCaseSays();
+    }
+
+    std::function<void()> rescued;     // runs first when the close left the program running
+    bool stillRunning = false;         // the close did not end the program
+    QPointer<CMessageBox> asked;       // the last question seen open
+    int questions = 0;                 // questions seen open before the close
+    bool questionWhileClosing = false; // one still open once the close waits
+
+private:
+    QTimer* rescue_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
 // A store that waits for a hung disk, its question open
 // ---------------------------------------------------------------------------
 
@@ -737,14 +830,12 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, PickerStepTest, ::testing::ValuesIn(Picker
 // device, whose store the disk lets go once it takes the note meanwhile, and
 // the program ends with exit code 0, the device's whole memory that of the
 // store run to its end.
-class DiskQuestionCloseTest : public StepReferenceTest,
-                              public ::testing::WithParamInterface<Ending> {
+class DiskQuestionCloseTest : public UnansweredBoxTest {
 protected:
     void StoreScene3() {
         user.Name(QStringLiteral("Stage"));
         view->Presets().LoadOrSaveScene(false, 3);
     }
-    static CMessageBox* OpenQuestion() { return Shown<CMessageBox>(); }
 };
 
 TEST_P(DiskQuestionCloseTest, TheCloseEndsTheQuestionAndTheDeviceTakesTheWholeStore) {
@@ -752,57 +843,21 @@ TEST_P(DiskQuestionCloseTest, TheCloseEndsTheQuestionAndTheDeviceTakesTheWholeSt
     ASSERT_NO_FATAL_FAILURE(MakeReferenceOf([this] { StoreScene3(); }));
     HoldTheClose(app.m_LinkEnvironment);
     app.m_LinkEnvironment.timings.noteGateLimit = 500;
-    // The question as the user sees it: no responder answers it.
-    const CMessageBox::Responder responder = CMessageBox::SetResponder({});
     std::optional<FileSyncHold> disk;
-    QPointer<CMessageBox> asked;       // the last question seen open
-    int questions = 0;                 // questions seen open before the close
-    bool questionWhileClosing = false; // one still open once the close waits
-    bool stillRunning = false;         // the close did not end the program
-    QTimer watch;                      // every few milliseconds
     QTimer look;
-    QTimer rescue;
-    rescue.setSingleShot(true);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        CMessageBox* question = OpenQuestion();
-        if (view && Seam(*view).CloseWait().IsClosing()) {
-            questionWhileClosing = questionWhileClosing || question;
-            return;
-        }
-        if (!question || question == asked) return;
-        asked = question;
-        if (++questions > 1) return;
-        rescue.start(kPickerCloseHangsAfterMs);
-        // Once the close waits for the device, the disk takes the note.
-        OnceTheCloseWaits(look, view, [&] { disk->Release(); });
-        EndProgram(GetParam(), app);
-    });
-    QObject::connect(&rescue, &QTimer::timeout, [&] {
-        stillRunning = true;
-        if (CMessageBox* question = OpenQuestion()) question->Withdraw();
-        disk->Release();
-        QCoreApplication::exit(0);
-    });
-    QTimer::singleShot(0, [&] {
-        reachedTransfer =
-            PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; }, 20000) &&
-            Settled();
-        if (!reachedTransfer) {
-            app.MainFrame()->close();
-            return;
-        }
-        Mark();
-        disk.emplace();
-        watch.start(5);
-        StoreScene3();
-    });
-    char name[] = "lumara";
-    char* argv[] = {name, nullptr};
-    const int exitCode = app.Run(1, argv);
-    ShellTest::view = view = nullptr;
-    watch.stop();
-    rescue.stop();
-    CMessageBox::SetResponder(responder);
+    rescued = [&] { disk->Release(); };
+    const int exitCode = RunAsTheUserSees(
+        [&] {
+            if (!DevicesDataShown()) return;
+            Mark();
+            disk.emplace();
+            StoreScene3();
+        },
+        [&] {
+            LookForTheQuestion([](const CMessageBox&) { return true; },
+                               // Once the close waits for the device, the disk takes the note.
+                               [&] { OnceTheCloseWaits(look, view, [&] { disk->Release(); }); });
+        });
     ASSERT_TRUE(reachedTransfer);
     ExpectEndedByTheClose(exitCode, stillRunning);
     EXPECT_EQ(questions, 1);
@@ -812,9 +867,118 @@ TEST_P(DiskQuestionCloseTest, TheCloseEndsTheQuestionAndTheDeviceTakesTheWholeSt
     EXPECT_TRUE(NoteGone());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEnding, DiskQuestionCloseTest,
-                         ::testing::Values(Ending::CloseButton, Ending::WindowClose,
-                                           Ending::Sigterm, Ending::Sigint),
+INSTANTIATE_TEST_SUITE_P(EveryEnding, DiskQuestionCloseTest, ::testing::ValuesIn(kUsersEndings),
+                         EndingParamName);
+
+// ---------------------------------------------------------------------------
+// The question at the next connection, open
+// ---------------------------------------------------------------------------
+
+// A load killed midway; the next start shows the note's data and its first
+// connection asks whether the load goes to the device again. The program's
+// close works there as during a transfer: the question ends with it,
+// unanswered, before the close waits; nothing is written to the device, the
+// note stays as it was, byte for byte, and the program ends with exit code
+// 0. The start after it asks again.
+using ConnectionQuestionCloseTest = UnansweredBoxTest;
+
+TEST_P(ConnectionQuestionCloseTest, TheCloseEndsTheQuestionUnansweredAndTheNextStartAsksAgain) {
+    Watchdog watchdog(180);
+    ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
+    FreshProcess();
+    device.SetReplyDelay(0);
+    HoldTheClose(app.m_LinkEnvironment);
+    const size_t first = device.FrameCount();
+    const auto isIt = [](const CMessageBox& box) {
+        return box.Text().startsWith(QStringLiteral("A whole-device file load was cut short."));
+    };
+    bool questionAtStop = false; // still open once the close stops the link
+    const int exitCode = RunAsTheUserSees(
+        [&] {
+            view->Connection().SetStepObserver([&](CConnectionFeature::ShutdownStep step, bool) {
+                const CMessageBox* open = Shown<CMessageBox>();
+                if (step == CConnectionFeature::ShutdownStep::StopIo)
+                    questionAtStop = open && isIt(*open);
+            });
+        },
+        [&] { LookForTheQuestion(isIt); });
+    ExpectEndedByTheClose(exitCode, stillRunning);
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(questionWhileClosing) << "the question stayed open over the close";
+    EXPECT_FALSE(questionAtStop) << "the question was still open when the link stopped";
+    const std::vector<sim::SeenFrame> since = device.SeenSince(first);
+    EXPECT_EQ(std::count_if(since.begin(), since.end(),
+                            [](const sim::SeenFrame& f) { return f.command == 0xA1; }),
+              0);
+    EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
+    EXPECT_EQ(NoteBytes(), kept);
+
+    ASSERT_NO_FATAL_FAILURE(StartAgain(true));
+    ExpectAnsweredAsItSays(true, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, ConnectionQuestionCloseTest,
+                         ::testing::ValuesIn(kUsersEndings), EndingParamName);
+
+// ---------------------------------------------------------------------------
+// A message that would come while the close waits
+// ---------------------------------------------------------------------------
+
+// A whole-device store whose lock password GBK cannot hold (the device's
+// bytes 0x80 0x31 0x32 read as U+FFFD): its texts are packed once the stored
+// presets' music inputs are read, and the program is ended while the device
+// holds its answer to the first of those reads. The refusal comes while the
+// close waits for the device: no box opens to wait for the user (its words
+// go to stderr), the device takes the whole store, and the program ends with
+// exit code 0.
+using RefusedWhileClosingTest = UnansweredBoxTest;
+
+TEST_P(RefusedWhileClosingTest, NoBoxHoldsTheCloseAndTheDeviceTakesTheWholeStore) {
+    Watchdog watchdog(150);
+    HoldTheClose(app.m_LinkEnvironment);
+    std::atomic<bool> heldMidway{false}; // the device holds its answer to the first read
+    std::atomic<bool> closeBegun{false}; // and lets it go from then on
+    QStringList shownWhileClosing;       // boxes open once the close waits
+    rescued = [&] { closeBegun = true; };
+    ::testing::internal::CaptureStderr();
+    const int exitCode = RunAsTheUserSees(
+        [&] {
+            if (!DevicesDataShown()) return;
+            view->Data()->SetLockPassword("\xEF\xBF\xBD"
+                                          "12");
+            g_StateFlags[kFlagDataLocked] = 1;
+            Mark();
+            device.WhenFrameTaken(
+                [](const sim::SeenFrame& f) {
+                    return f.command == 0xA2 && f.group == kGroupMusic && f.slot == 1;
+                },
+                [&] {
+                    heldMidway = true;
+                    for (int ms = 0; !closeBegun && ms < 60000; ++ms)
+                        QThread::msleep(1);
+                });
+            view->Connection().SendPresetsToDevice(kAllPresetBits);
+            reachedTransfer = PumpUntil([&] { return heldMidway.load(); }, 20000);
+            EndAsTheCaseSays();
+        },
+        [&] {
+            if (!view || !Seam(*view).CloseWait().IsClosing()) return;
+            closeBegun = true;
+            if (CMessageBox* box = Shown<CMessageBox>();
+                box && !shownWhileClosing.contains(box->Text()))
+                shownWhileClosing << box->Text();
+        });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    closeBegun = true;
+    device.WhenFrameTaken({}, {});
+    ASSERT_TRUE(reachedTransfer);
+    ExpectEndedByTheClose(exitCode, stillRunning);
+    EXPECT_EQ(shownWhileClosing.join(QLatin1Char('|')).toStdString(), "");
+    EXPECT_NE(said.find("lumara: Invalid characters!\n"), std::string::npos) << said;
+    ExpectWholeTransfer(ReadTailsThenStoreAllFrames());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnding, RefusedWhileClosingTest, ::testing::ValuesIn(kUsersEndings),
                          EndingParamName);
 
 // A link too slow for the close's bound: the program ends with the load cut

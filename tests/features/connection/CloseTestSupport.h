@@ -13,6 +13,7 @@
 #include "tests/link/SessionSeam.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -116,6 +117,12 @@ protected:
     }
     std::string NoteFolder() const { return dir.filePath(QStringLiteral("state")).toStdString(); }
     QString File() { return Folder() + QStringLiteral("/car.jsah"); }
+    std::vector<uint8_t> NoteBytes() const {
+        QFile f(QString::fromStdString(NoteFolder()) + QStringLiteral("/unfinished-transfer"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QByteArray b = f.readAll();
+        return {b.begin(), b.end()};
+    }
     // Once the note's writer has done what the running program asked of it.
     bool NoteKept() const {
         if (view) Seam(*view).FlushNote();
@@ -274,5 +281,17 @@ protected:
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
     }
 
+    // A load killed midway, as a power loss ends it: the note it left and the
+    // device as it left it.
+    void KillALoadMidway() {
+        ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
+        ASSERT_NO_FATAL_FAILURE(KillMidLoad());
+        kept = NoteBytes();
+        ASSERT_FALSE(kept.empty());
+        cut = device.Memory();
+    }
+
     sim::DeviceMemory start, reference;
+    std::vector<uint8_t> kept;
+    sim::DeviceMemory cut;
 };

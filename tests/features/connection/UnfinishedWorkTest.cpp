@@ -30,12 +30,6 @@ namespace {
 
 class UnfinishedWorkTest : public WholeDeviceLoadTest {
 protected:
-    std::vector<uint8_t> NoteBytes() const {
-        QFile f(QString::fromStdString(NoteFolder()) + QStringLiteral("/unfinished-transfer"));
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        const QByteArray b = f.readAll();
-        return {b.begin(), b.end()};
-    }
     // The program started again with the device's replies slowed, the close
     // given bound ms to wait: run runs once the device's data is shown, and
     // a SIGTERM follows once the device took its first frames.
@@ -55,8 +49,6 @@ protected:
         view->Presets().LoadOrSaveScene(false, n);
     }
     std::string CurrentName() const { return FieldToString(device.Image().data(), 16); }
-    // A load killed midway, as a power loss ends it: the note it left and the
-    // device as it left it.
     // The Reset EQ of output 1 cut right after its mute, the program ending
     // meanwhile: the device as the cut left it, its master off.
     void CutAResetAfterItsMute(sim::DeviceMemory* left) {
@@ -69,16 +61,6 @@ protected:
         *left = device.Memory();
         ASSERT_EQ(left->records.at(kRecordMaster)[kMasterOnByte], 0);
     }
-    void KillALoadMidway() {
-        ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
-        ASSERT_NO_FATAL_FAILURE(KillMidLoad());
-        kept = NoteBytes();
-        ASSERT_FALSE(kept.empty());
-        cut = device.Memory();
-    }
-
-    std::vector<uint8_t> kept;
-    sim::DeviceMemory cut;
 };
 
 // ---------------------------------------------------------------------------

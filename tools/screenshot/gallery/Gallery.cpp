@@ -69,17 +69,21 @@ QImage Gallery::Compose(QWidget* window, const std::vector<QWidget*>& over) {
     return image;
 }
 
-QImage Gallery::WhileModal(const std::function<void()>& open) {
+QImage Gallery::WhileModal(const std::function<void()>& open,
+                           const std::function<QImage(QWidget*)>& take) {
     QImage picture;
     QTimer poll;
     poll.setInterval(20);
     int seen = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
+        // A question run beside the program's close is no modal window.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!modal && w->isVisible() && dynamic_cast<CMessageBox*>(w)) modal = w;
         // A few ticks shown first, so that it has laid itself out and painted.
         if (!modal || ++seen < 4) return;
         poll.stop();
-        picture = modal->grab().toImage();
+        picture = take ? take(modal) : modal->grab().toImage();
         // A message box is answered as a user answers it, by its negative
         // button (NO, Cancel, OK alone): some questions take no dismissal.
         if (auto* box = dynamic_cast<CMessageBox*>(modal)) {

@@ -91,7 +91,9 @@ public:
 
     // The window with the popups over it, where they are on the screen.
     static QImage Compose(QWidget* window, const std::vector<QWidget*>& over);
-    // Runs open, which shows a modal window and waits for it; takes the
-    // picture of that window and closes it.
-    QImage WhileModal(const std::function<void()>& open);
+    // Runs open, which shows a modal window (or a message box run beside the
+    // program's close) and waits for it; takes the picture of that window
+    // (take's, when given) and closes it.
+    QImage WhileModal(const std::function<void()>& open,
+                      const std::function<QImage(QWidget*)>& take = {});
 };

@@ -1,6 +1,7 @@
 // The main window: each page, without a device, after the link is lost,
 // during a transfer, with the scene picker open (and a store of it under
-// way), and with the question of a transfer that waits for a hung disk.
+// way), with the question of a transfer that waits for a hung disk, and
+// with the question of a connection about settings changed offline.
 #include "app/MainWindow.h"
 #include "controls/DropListButton.h"
 #include "controls/FontStatic.h"
@@ -229,5 +230,16 @@ const ShotRegistration kDiskQuestion("main-disk-question",
                                      [](Gallery& g) { return DiskQuestion(g, false); });
 const ShotRegistration kPickerDiskQuestion("main-scene-picker-disk-question",
                                            [](Gallery& g) { return DiskQuestion(g, true); });
+
+// The question of a connection that finds settings changed while no device
+// was connected, over the main window, which waits for it; NO takes the
+// device's data.
+const ShotRegistration kUnsentQuestion("main-unsent-question", [](Gallery& g) {
+    g.GoOffline();
+    g.View().Outputs().MarkMasterChanged(1);
+    QImage picture = g.WhileModal([&g] { g.GoOnline(); },
+                                  [&g](QWidget* box) { return ComposeAll(&g.Frame(), {box}); });
+    return Pose{nullptr, {}, picture, {}};
+});
 
 } // namespace
