@@ -964,24 +964,35 @@ TEST_F(DeviceBacklogTest, ACopyStartedWithoutAPlaceKeepsItsNoteOnceOneIsFree) {
 // note's write and for the keeper's stop within one bound, not one each,
 // while a transfer's writes wait for their note past the gate's time (the
 // window asked, and had no answer), and none of them leaves meanwhile.
+// The end reads its bound on a clock that moves a step at each of its looks
+// and at no other time: it ends at its first looks past one bound, whatever
+// the machine's pace, with the disk still holding the note.
 // (What the write left half-written goes at the next start: NoteKeeperTest.)
 TEST_F(DeviceBacklogTest, AHungDiskHoldsTheEndOneBoundInAll) {
     env.timings.noteWaitLimit = 1500;
     env.timings.noteGateLimit = 300;
+    constexpr long long kStep = 100;
+    std::vector<long long> looks; // the end's clock at each look (ms)
+    env.noteClock = [&] {
+        looks.push_back(kStep * static_cast<long long>(looks.size()));
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(looks.back()));
+    };
     ConnectIdle();
     FileSyncHold hold;
     const size_t first = device.FrameCount();
     // A stored preset not read on this link: its music blocks are read first.
     Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
     ASSERT_TRUE(PumpUntil([&] { return host.noteQuestions == 1; }));
-    for (const sim::SeenFrame& f : device.SeenSince(first))
-        EXPECT_NE(f.command, 0xA1) << "a write before its note reached the disk";
 
-    const auto end = std::chrono::steady_clock::now();
     SessionSeam(*session).StopIo(false);
+    ASSERT_TRUE(looks.empty());
     Backlog().KeepForNextStart();
     session.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - end, std::chrono::milliseconds(2500));
+    ASSERT_FALSE(looks.empty());
+    EXPECT_GE(looks.back(), env.timings.noteWaitLimit) << "the end did not wait for the note";
+    // Past the bound, the note's wait and the keeper's stop look once each.
+    EXPECT_LE(looks.back(), env.timings.noteWaitLimit + kStep) << "more than one bound";
+    EXPECT_GT(hold.Waiting(), 0) << "the disk let the note through before the end";
     for (const sim::SeenFrame& f : device.SeenSince(first))
         EXPECT_NE(f.command, 0xA1) << "a write before its note reached the disk";
     // The writes the end let go finish once the disk answers.
