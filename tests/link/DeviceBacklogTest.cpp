@@ -247,16 +247,39 @@ protected:
     size_t first = 0;
 };
 
-// Every sync of the disk takes a second, the file's and then its folder's:
-// the note of the writes takes the place of the one written before the
-// reads, which is still on its way, and the mute leaves only once that note
-// is on disk, however long past the gate's time (the window's question,
-// unanswered, keeps it waiting).
+// A slow disk takes the notes' syncs in turn, each as the test lets it go:
+// the note written before the reads is still on its way when the note of the
+// writes is asked. Past the gate's time the window says the load waits for
+// the disk and asks (no answer keeps it waiting); the older note on disk
+// lets nothing of it go (the device asked for its status meanwhile); the
+// mute leaves once its own note is on disk, and the window says it waits no
+// more.
 TEST_F(NoteBeforeTheMuteTest, OnASlowDiskTheMuteLeavesOnlyOnceItsNoteIsOnDisk) {
-    FileSyncDelay slow(1000);
-    ASSERT_NO_FATAL_FAILURE(StartTheLoad());
+    FileSyncHold disk;
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_TRUE(PumpUntil([&] { return disk.Came() == 1; }));
+    const uint64_t older = SessionSeam(*session).NoteAsked();
+    Go();
+    ASSERT_TRUE(PumpUntil([&] { return disk.Came() == 2; }));
+    const uint64_t own = SessionSeam(*session).NoteAsked();
+    ASSERT_GT(own, older);
+    ASSERT_TRUE(PumpUntil([&] { return host.noteQuestions == 1; }));
+    EXPECT_TRUE(HostWas("waiting for the disk"));
+    EXPECT_EQ(WritesTaken(), 0);
+
+    disk.LetGo(1);
+    ASSERT_TRUE(PumpUntil([&] { return SessionSeam(*session).NoteSettled() >= older; }));
+    ASSERT_LT(SessionSeam(*session).NoteSettled(), own);
+    // The worker's second status request since is asked after it has found
+    // the writes still held at their gate.
+    ASSERT_TRUE(StatusRequestsSince(device.FrameCount(), 2));
+    EXPECT_EQ(WritesTaken(), 0) << "the load wrote with an older note on disk";
+    EXPECT_FALSE(HostWas("no longer waiting for the disk"));
+
+    disk.LetGo(2);
     ASSERT_NO_FATAL_FAILURE(ExpectTheMutesOwnNoteAtTheMute());
-    EXPECT_FALSE(HostWas("waiting for the disk") && !HostWas("no longer waiting for the disk"));
+    EXPECT_TRUE(HostWas("no longer waiting for the disk"));
+    EXPECT_EQ(host.noteQuestions, 1);
 }
 
 // The disk hangs on the note written before the reads: the note of the
