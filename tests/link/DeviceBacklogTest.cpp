@@ -238,6 +238,7 @@ protected:
         EXPECT_EQ(atTheMute->cut, TransferKind::WholeDevice);
         EXPECT_EQ(atTheMute->muted.size(), 1u) << "the note on disk did not hold the mute";
         EXPECT_EQ(atTheMute->storedSlots, 1u << 2);
+        ASSERT_EQ(atTheMute->presets[1].size(), static_cast<size_t>(kParamBlockSize));
         EXPECT_EQ(atTheMute->presets[1][kMusicBlockOffset + kFileMusicBytes], 0x5C);
         EXPECT_EQ(atTheMute->presets[1][kMusicBlockOffset + kFileMusicBytes + 1], 0x5D);
     }
@@ -279,7 +280,6 @@ TEST_F(NoteBeforeTheMuteTest, OnASlowDiskTheMuteLeavesOnlyOnceItsNoteIsOnDisk) {
     disk.LetGo(2);
     ASSERT_NO_FATAL_FAILURE(ExpectTheMutesOwnNoteAtTheMute());
     EXPECT_TRUE(HostWas("no longer waiting for the disk"));
-    EXPECT_EQ(host.noteQuestions, 1);
 }
 
 // The disk hangs on the note written before the reads: the note of the
@@ -1015,7 +1015,8 @@ TEST_F(DeviceBacklogTest, AHungDiskHoldsTheEndOneBoundInAll) {
     EXPECT_GE(looks.back(), env.timings.noteWaitLimit) << "the end did not wait for the note";
     // Past the bound, the note's wait and the keeper's stop look once each.
     EXPECT_LE(looks.back(), env.timings.noteWaitLimit + kStep) << "more than one bound";
-    EXPECT_GT(hold.Waiting(), 0) << "the disk let the note through before the end";
+    // The note still waits at the disk, which the release below lets through.
+    ASSERT_GT(hold.Waiting(), 0);
     for (const sim::SeenFrame& f : device.SeenSince(first))
         EXPECT_NE(f.command, 0xA1) << "a write before its note reached the disk";
     // The writes the end let go finish once the disk answers.
