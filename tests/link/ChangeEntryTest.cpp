@@ -174,8 +174,9 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
             ASSERT_NO_FATAL_FAILURE(Disconnect());
         }
         const size_t first = device.FrameCount();
-        // On a link the worker is parked meanwhile: the idle one queues its
-        // status requests, so that what the queue holds is the sends' alone.
+        // The idle worker queues its status requests in the same queue: on a
+        // link it is parked meanwhile, so that the count moves by what the
+        // sends queue alone.
         if (linked) {
             ASSERT_NO_FATAL_FAILURE(Park());
         }
