@@ -854,13 +854,11 @@ void CDeviceBacklog::KeepForNextStart() {
     OnLinkClosed();
     // The program ends once the note is on disk and the keeper has let its
     // place go, within one bound for both.
-    const auto end =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(e_.timings.noteWaitLimit);
-    keeper_.Flush(e_.timings.noteWaitLimit);
+    const WaitBound bound =
+        WaitBound::After(e_.timings.noteWaitLimit, noteClock_, e_.timings.waitSlice);
+    keeper_.Flush(bound);
     SayNoteFailure();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    keeper_.Stop(static_cast<int>(std::max<long long>(0, left.count())));
+    keeper_.Stop(bound);
 }
 
 bool CDeviceBacklog::FlushNote() {

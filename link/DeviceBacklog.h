@@ -64,6 +64,9 @@ public:
     void SetNoteFolder(const std::string& folder, bool noHome = false) {
         keeper_.SetFolder(folder, noHome);
     }
+    // The clock the program's end reads its bound for the note on (null: the
+    // steady clock).
+    void SetNoteClock(WaitBound::Clock clock) { noteClock_ = std::move(clock); }
 
     // ---- changes for the device ---------------------------------------------
     // A record the poller sends (the master, the sources): asked for on an
@@ -376,4 +379,5 @@ private:
     bool gateBegun_ = false;
     // This copy's note: its place, the note taken at the start, its writer.
     CNoteKeeper keeper_;
+    WaitBound::Clock noteClock_;
 };

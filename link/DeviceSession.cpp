@@ -16,6 +16,7 @@ CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IV
     // Hot-plug arrivals and removals act on this session from now on.
     engine_.usb.SetHost(&life_);
     backlog_.SetNoteFolder(env.noteFolder, env.noStateHome);
+    backlog_.SetNoteClock(env.noteClock);
     identity_.SetClock(env.clock);
     closeWait_.SetClock(env.closeClock);
 }

@@ -281,8 +281,16 @@ uint64_t CNoteKeeper::Asked() const {
     return writer_ ? writer_->Asked() : 0;
 }
 
+uint64_t CNoteKeeper::Settled() const {
+    return writer_ ? writer_->Settled() : 0;
+}
+
 bool CNoteKeeper::Flush(int ms) {
     return !writer_ || writer_->Flush(ms);
+}
+
+bool CNoteKeeper::Flush(const WaitBound& bound) {
+    return !writer_ || writer_->Flush(bound);
 }
 
 std::string CNoteKeeper::TakeFailure(uint64_t* ticket) {
@@ -292,13 +300,20 @@ std::string CNoteKeeper::TakeFailure(uint64_t* ticket) {
 void CNoteKeeper::Stop(int ms) {
     if (stopped_) return;
     stopped_ = true;
-    if (!writer_) return;
+    if (writer_) LetPlaceGo(writer_->Stop(ms));
+}
+
+void CNoteKeeper::Stop(const WaitBound& bound) {
+    if (stopped_) return;
+    stopped_ = true;
+    if (writer_) LetPlaceGo(writer_->Stop(bound));
+}
+
+void CNoteKeeper::LetPlaceGo(bool ended) {
     // A write still under way keeps this copy's place until the process ends.
-    if (!writer_->Stop(ms)) return;
-    if (lock_ >= 0) {
-        // Removed while still locked, so that no copy locks the file on its way out.
-        if (!Exists(NotePath(folder_, place_))) unlink(LockPath(folder_, place_).c_str());
-        close(lock_);
-        lock_ = -1;
-    }
+    if (!ended || lock_ < 0) return;
+    // Removed while still locked, so that no copy locks the file on its way out.
+    if (!Exists(NotePath(folder_, place_))) unlink(LockPath(folder_, place_).c_str());
+    close(lock_);
+    lock_ = -1;
 }

@@ -77,16 +77,20 @@ public:
     // ticket, 0 when nothing was asked (no place, the taken note held, no
     // note asked again).
     uint64_t Keep(std::optional<std::string> bytes);
-    // The last ticket asked (0: none).
+    // The last ticket asked (0: none), and the last one settled.
     uint64_t Asked() const;
-    // Waits at most ms until the disk is as last asked; true when it is.
+    uint64_t Settled() const;
+    // Waits at most ms (or until the bound) until the disk is as last asked;
+    // true when it is.
     bool Flush(int ms);
+    bool Flush(const WaitBound& bound);
     // A failed write's reason waiting to be said ("" none), once, with its ticket.
     std::string TakeFailure(uint64_t* ticket = nullptr);
-    // Ends the writer within ms. The place is let go, its lock file removed
-    // when no note is left there; a write still under way keeps the place
-    // until the process ends.
+    // Ends the writer within ms (or the bound). The place is let go, its lock
+    // file removed when no note is left there; a write still under way keeps
+    // the place until the process ends.
     void Stop(int ms);
+    void Stop(const WaitBound& bound);
 
 private:
     // Takes a place: its lock held, its place number set. Lines to say go to
@@ -94,6 +98,8 @@ private:
     // without a note, quietly.
     bool Claim(std::string* said, std::string* notTaken, bool late = false);
     void Hold(int place, int lock);
+    // Stop's end, the writer's ended (or not) as its bound allowed.
+    void LetPlaceGo(bool ended);
 
     CNoteWriter::SettledCall settled_;
     CNoteWriter::FailedCall failed_;

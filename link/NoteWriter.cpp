@@ -2,6 +2,7 @@
 
 #include "model/DeviceLock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -60,7 +61,25 @@ enum class Outcome {
     Moot,   // a newer request had its turn first: it settles this one
 };
 
+// One wait on cv within the bound, the lock held around it: false once the
+// bound has passed (at its end on the steady clock, else at a look at its
+// clock).
+bool WaitWithin(std::condition_variable_any& cv, MutexGuard& lock, const WaitBound& bound) {
+    if (!bound.clock) return cv.wait_until(lock, bound.end) != std::cv_status::timeout;
+    if (bound.clock() >= bound.end) return false;
+    cv.wait_for(lock, std::chrono::milliseconds(std::max(1, bound.sliceMs)));
+    return true;
+}
+
 } // namespace
+
+WaitBound WaitBound::After(int ms, Clock clock, int sliceMs) {
+    WaitBound bound;
+    bound.clock = std::move(clock);
+    bound.sliceMs = sliceMs;
+    bound.end = bound.Now() + std::chrono::milliseconds(ms);
+    return bound;
+}
 
 CNoteWriter::CNoteWriter(NotePlace place, SettledCall settled, FailedCall failed)
     : core_(std::make_shared<Core>(std::move(place), std::move(settled), std::move(failed))) {}
@@ -105,10 +124,13 @@ uint64_t CNoteWriter::Settled() const {
 }
 
 bool CNoteWriter::Flush(int ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    return Flush(WaitBound::After(ms));
+}
+
+bool CNoteWriter::Flush(const WaitBound& bound) {
     MutexGuard lock(core_->mutex);
     while (core_->settled < core_->asked && core_->threads > 0)
-        if (core_->settles.wait_until(lock, deadline) == std::cv_status::timeout) break;
+        if (!WaitWithin(core_->settles, lock, bound)) break;
     return core_->settled >= core_->asked;
 }
 
@@ -119,9 +141,18 @@ std::string CNoteWriter::TakeFailure(uint64_t* ticket) {
 }
 
 bool CNoteWriter::Stop(int ms) {
+    if (ms < 0) return StopWithin(nullptr);
+    const WaitBound bound = WaitBound::After(ms);
+    return StopWithin(&bound);
+}
+
+bool CNoteWriter::Stop(const WaitBound& bound) {
+    return StopWithin(&bound);
+}
+
+bool CNoteWriter::StopWithin(const WaitBound* bound) {
     bool ended = true;
     if (!threads_.empty()) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         {
             MutexGuard lock(core_->mutex);
             core_->stop = true;
@@ -129,9 +160,9 @@ bool CNoteWriter::Stop(int ms) {
         core_->wake.notify_all();
         MutexGuard lock(core_->mutex);
         while (core_->threads > 0) {
-            if (ms < 0) {
+            if (!bound) {
                 core_->settles.wait(lock);
-            } else if (core_->settles.wait_until(lock, deadline) == std::cv_status::timeout) {
+            } else if (!WaitWithin(core_->settles, lock, *bound)) {
                 ended = core_->threads == 0;
                 break;
             }

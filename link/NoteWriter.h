@@ -28,6 +28,7 @@
 
 #include "link/BacklogNote.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,21 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// The end of a wait for the writer, read on a clock: null, the steady clock
+// (waited on directly); else one the owner gives (a test's, which moves only
+// as the test moves it), looked at every sliceMs.
+struct WaitBound {
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    std::chrono::steady_clock::time_point end;
+    Clock clock;
+    int sliceMs = 20;
+    // ms from now on that clock.
+    static WaitBound After(int ms, Clock clock = {}, int sliceMs = 20);
+    std::chrono::steady_clock::time_point Now() const {
+        return clock ? clock() : std::chrono::steady_clock::now();
+    }
+};
 
 class CNoteWriter {
 public:
@@ -59,19 +75,24 @@ public:
     // The last ticket asked (0: none), and the last one settled.
     uint64_t Asked() const;
     uint64_t Settled() const;
-    // Waits at most ms until every request asked is settled; true when it is.
+    // Waits at most ms (or until the bound) until every request asked is
+    // settled; true when it is.
     bool Flush(int ms);
+    bool Flush(const WaitBound& bound);
     // The reason of a failed write that waits to be said ("" none), once,
     // with the ticket of that write.
     std::string TakeFailure(uint64_t* ticket = nullptr);
     // Carries out what is asked, then ends the threads, waiting at most ms
-    // (negative: as long as it takes). Threads that have not ended by then
-    // end with the process and call nothing any more: false.
+    // (negative: as long as it takes) or until the bound. Threads that have
+    // not ended by then end with the process and call nothing any more: false.
     bool Stop(int ms);
+    bool Stop(const WaitBound& bound);
 
 private:
     struct Core;
     struct Request;
+    // Stop within the bound (null: without one).
+    bool StopWithin(const WaitBound* bound);
     static void Run(const std::shared_ptr<Core>& core);
     static void Carry(Core& core, Request& request);
 

@@ -32,6 +32,10 @@ struct LinkEnvironment {
     // The clock the close's wait reads its bound on; null: the steady clock.
     // Tests give it one that moves only as they move it.
     std::function<std::chrono::steady_clock::time_point()> closeClock;
+    // The clock the program's end reads its bound for the note of what is
+    // left on (its write and the writer's stop, one bound for both); null:
+    // the steady clock. Tests give it one that moves only as they move it.
+    std::function<std::chrono::steady_clock::time_point()> noteClock;
 };
 
 // Runs a task on the UI thread after ms (the owner's timer). Without one, a

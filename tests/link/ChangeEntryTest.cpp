@@ -174,14 +174,22 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
             ASSERT_NO_FATAL_FAILURE(Disconnect());
         }
         const size_t first = device.FrameCount();
+        // The idle worker queues its status requests in the same queue: on a
+        // link it is parked meanwhile, so that the count moves by what the
+        // sends queue alone.
+        if (linked) {
+            ASSERT_NO_FATAL_FAILURE(Park());
+        }
+        const int queued = SessionSeam(*session).QueuedCount();
         ::testing::internal::CaptureStderr();
         session->Send(WithDeviceLock([] { return BuildSystemPacket(kRecordMaster, 0); }));
         session->SendCommand(kRecordMaster, 0);
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_THAT(said, ::testing::HasSubstr("a write of the master record outside the user's "
                                                "master and the session's steps was refused"));
-        EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
+        EXPECT_EQ(SessionSeam(*session).QueuedCount(), queued);
         if (linked) {
+            SessionSeam(*session).ResumeWorker();
             ASSERT_TRUE(Settled());
             EXPECT_EQ(masterWrites(first), 0);
             EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);

@@ -78,7 +78,7 @@ const char* CutName(Cut c) {
     return "a kill";
 }
 
-class CutStepTest;
+class CutStepFixture;
 
 // What YES sends again: the step itself, the current preset as a preset
 // load sends it (the step's own writes of the current data), or nothing (a
@@ -112,12 +112,12 @@ struct Step {
     // The step as the question names it (a recall: as the message of its
     // master given back begins).
     const char* words;
-    std::function<void(CutStepTest&)> run; // the window's data it sends, then the step
-    uint8_t marks;                         // the presets it marks under way
-    bool numbersCurrent;                   // it numbers the current data (record 52) itself
+    std::function<void(CutStepFixture&)> run; // the window's data it sends, then the step
+    uint8_t marks;                            // the presets it marks under way
+    bool numbersCurrent;                      // it numbers the current data (record 52) itself
     Resend yes;
     // Before the step, delivered whole: an edit of the window's data.
-    std::function<void(CutStepTest&)> before = {};
+    std::function<void(CutStepFixture&)> before = {};
     bool current = false;    // it writes the current preset whole (and so YES elsewhere)
     uint8_t storedSlots = 0; // the stored presets it writes whole
     bool mutes = true;       // it mutes the master ...
@@ -143,7 +143,7 @@ void OfferEveryStep(CDeviceSession& session, CPresetModel& data) {
     steps::OfferLockReset(session, data, {});
 }
 
-class CutStepTest : public DeviceBacklogTest, public ::testing::WithParamInterface<Row> {
+class CutStepFixture : public DeviceBacklogTest {
 public:
     CDeviceSession& Session() { return *session; }
     CPresetModel& Data() { return *data; }
@@ -360,7 +360,7 @@ void PatternInStoredPreset2() {
 
 // An edit of output 4, delivered before the step: what a store or a reset
 // of the outputs has to write.
-void EditOutput4(CutStepTest& t) {
+void EditOutput4(CutStepFixture& t) {
     WithDeviceLock([&] { t.Data().GetOut(4)->GetFilter(3)->SetGainCode(170); });
 }
 
@@ -375,7 +375,7 @@ Step PlainOnly(Step step) {
 // nothing, numbers nothing, and YES sends the current data as a preset load
 // sends it, renamed as the step run to its end renames it.
 Step OfTheWindow(const char* name, const char* words, WindowStep window,
-                 std::function<void(CutStepTest&)> run) {
+                 std::function<void(CutStepFixture&)> run) {
     Step step{name, words, std::move(run), 0x00, false, Resend::AsPresetLoad};
     step.window = window;
     return step;
@@ -384,7 +384,7 @@ Step OfTheWindow(const char* name, const char* words, WindowStep window,
 const Step kSteps[] = {
     {"PresetLoad",
      "A preset load was cut short.",
-     [](CutStepTest& t) {
+     [](CutStepFixture& t) {
          PatternInTheImage(0x40);
          FileMasterOn();
          Seam(t.Session()).Transfers().SendPresetToDevice(0, false);
@@ -396,7 +396,7 @@ const Step kSteps[] = {
      true},
     {"WholeDeviceFileOfTheCurrentPresetAndStoredPreset2",
      "A whole-device file load was cut short.",
-     [](CutStepTest& t) {
+     [](CutStepFixture& t) {
          PatternInTheImage(0x50);
          PatternInStoredPreset2();
          FileMasterOn();
@@ -411,32 +411,32 @@ const Step kSteps[] = {
      true,
      kMusicInputCount},
     {"SceneStoreFromTheWindow", "Storing memory 3 (Preset 3) was cut short.",
-     [](CutStepTest& t) { Seam(t.Session()).Transfers().SendPresetToDevice(3, true); }, 0x08, true,
-     Resend::Itself, EditOutput4, false, 1u << 3, false},
+     [](CutStepFixture& t) { Seam(t.Session()).Transfers().SendPresetToDevice(3, true); }, 0x08,
+     true, Resend::Itself, EditOutput4, false, 1u << 3, false},
     {"Recall", "Recalling memory 4 (Preset 4) was cut short.",
-     [](CutStepTest& t) { t.Session().LoadDevicePreset(4); }, 0x00, false, Resend::Nothing},
+     [](CutStepFixture& t) { t.Session().LoadDevicePreset(4); }, 0x00, false, Resend::Nothing},
     OfTheWindow("ResetOfAnOutputsEqualiser", "The Reset EQ of output 3 was cut short.",
                 WindowStep::OutputEqReset,
-                [](CutStepTest& t) { steps::ResetOutputEq(t.Session(), t.Data(), 2); }),
+                [](CutStepFixture& t) { steps::ResetOutputEq(t.Session(), t.Data(), 2); }),
     PlainOnly(OfTheWindow(
         "ModeChangeOfAnOutputsEqualiser",
         "Switching output 3's equaliser between PEQ and GEQ was cut short.",
         WindowStep::OutputEqMode,
-        [](CutStepTest& t) { steps::SwitchOutputEqMode(t.Session(), t.Data(), 2, 1); })),
+        [](CutStepFixture& t) { steps::SwitchOutputEqMode(t.Session(), t.Data(), 2, 1); })),
     OfTheWindow("ResetOfAnInputsEqualiser", "The Reset EQ of input 2 was cut short.",
                 WindowStep::InputEqReset,
-                [](CutStepTest& t) { steps::ResetInputEq(t.Session(), t.Data(), 1); }),
+                [](CutStepFixture& t) { steps::ResetInputEq(t.Session(), t.Data(), 1); }),
     PlainOnly(OfTheWindow(
         "ModeChangeOfAnInputsEqualiser",
         "Switching input 2's equaliser between PEQ and GEQ was cut short.", WindowStep::InputEqMode,
-        [](CutStepTest& t) { steps::SwitchInputEqMode(t.Session(), t.Data(), 1, 1); })),
-    OfTheWindow("BypassAllOfAnInput", "Bypass All of input 2 was cut short.",
-                WindowStep::InputBypass,
-                [](CutStepTest& t) { steps::BypassInputEq(t.Session(), t.Data(), 1, 1, nullptr); }),
+        [](CutStepFixture& t) { steps::SwitchInputEqMode(t.Session(), t.Data(), 1, 1); })),
+    OfTheWindow(
+        "BypassAllOfAnInput", "Bypass All of input 2 was cut short.", WindowStep::InputBypass,
+        [](CutStepFixture& t) { steps::BypassInputEq(t.Session(), t.Data(), 1, 1, nullptr); }),
     [] {
         Step s = PlainOnly(
             {"ResetOfTheLockedOutputs", "The preset lock's reset of the outputs was cut short.",
-             [](CutStepTest& t) { steps::ResetLockedData(t.Session(), t.Data(), nullptr, {}); },
+             [](CutStepFixture& t) { steps::ResetLockedData(t.Session(), t.Data(), nullptr, {}); },
              0x01, true, Resend::Itself, EditOutput4, true});
         s.window = WindowStep::LockReset;
         return s;
@@ -494,6 +494,8 @@ std::vector<Row> Rows() {
                 rows.emplace_back(step, column);
     return rows;
 }
+
+class CutStepTest : public CutStepFixture, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
     const Step& step = std::get<0>(GetParam());
@@ -620,128 +622,157 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
     }
 }
 
-// YES to a step of the window's own done again on another device, whose
-// link is lost before that device's data is in: nothing of the step reached
-// it, the window holds the cut device's data again, the next connection to
-// it asks again, and YES there does the step as it ends on that device.
-class StepHereTest : public CutStepTest {
-protected:
-    // The step run on this device and cut, by a lost link, after its mute.
-    void CutAfterItsMute(const Step& step) {
-        ASSERT_NO_FATAL_FAILURE(StartBefore(step, Column::Plain));
-        device.CutAfterFrames(1);
-        step.run(*this);
-        ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
-        ASSERT_TRUE(PumpUntil(
-            [&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
-        device.CutAfterFrames(-1);
-    }
+// A step of the window's own cut on this device after its mute (by a lost
+// link), and the next connection to another device answered YES first.
+// What that YES does there, and what the device answered last then holds,
+// whole, against a run of the same that no cut ends:
+// - the other device's link lost before its data is in: nothing of the step
+//   reached it, the window holds the cut device's data again, and the next
+//   connection there asks again; YES there does the step as it ends on that
+//   device;
+// - the step done there, then cut there after its mute too: YES here does it
+//   on this device's data and gives this device's master back as its own
+//   step's end would, as the question says;
+// - settings changed offline after the cut: the step is not all that was
+//   left, and YES there sends the window's data whole, the step's and the
+//   edit's, as it would to the cut device.
+// What comes between the cut and the YES on the device answered last (the
+// other device, but where the step is cut there too: this one).
+enum class Between {
+    TheOthersLinkLost, // at the other device's first read of an output block
+    TheStepCutThere,   // once the step is done there
+    AnEditOffline,     // of output 4
 };
 
-TEST_F(StepHereTest, ALinkLostBeforeTheOtherDevicesDataIsInTakesTheAnswerBack) {
-    const Step& step = *std::find_if(std::begin(kSteps), std::end(kSteps), [](const Step& s) {
-        return s.window == WindowStep::OutputEqReset;
-    });
-    ASSERT_NO_FATAL_FAILURE(RunWholeOnTheOther(step));
-    ASSERT_NO_FATAL_FAILURE(CutAfterItsMute(step));
-    const std::vector<uint8_t> window = WithDeviceLock(
-        [] { return std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize); });
+struct StepHereRow {
+    const char* name;
+    WindowStep step;
+    Between between;
+};
 
-    // YES on the other device, which goes silent at its first read of an output block.
+void PrintTo(const StepHereRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+const StepHereRow kStepHereRows[] = {
+    {"ALinkLostBeforeTheOtherDevicesDataIsInTakesTheAnswerBack", WindowStep::OutputEqReset,
+     Between::TheOthersLinkLost},
+    {"YesHereGivesThisDevicesOwnMutedMasterBackToo", WindowStep::OutputEqReset,
+     Between::TheStepCutThere},
+    {"WithAnEditMadeOfflineAfterItYesSendsTheWindowsDataWhole", WindowStep::InputBypass,
+     Between::AnEditOffline},
+};
+
+class StepHereTest : public CutStepFixture, public ::testing::WithParamInterface<StepHereRow> {
+protected:
+    // The step's row in the cut table.
+    const Step& StepOf(WindowStep window) const {
+        return *std::find_if(std::begin(kSteps), std::end(kSteps),
+                             [window](const Step& s) { return s.window == window; });
+    }
+    // The step run on the device linked now, `linked`, and cut there by a
+    // lost link after its mute.
+    void CutAfterItsMute(sim::SimDevice& linked, const Step& step) {
+        linked.CutAfterFrames(1);
+        step.run(*this);
+        ASSERT_TRUE(PumpUntil([&] { return linked.CutReached(); }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+        linked.CutAfterFrames(-1);
+    }
+    // The row's end with no cut: what the device answered last holds.
+    void RunUncut(const Step& step, const StepHereRow& row) {
+        if (row.between == Between::TheStepCutThere) {
+            ASSERT_NO_FATAL_FAILURE(RunWhole(step, Column::Plain));
+            uncut = reference;
+        } else if (row.between == Between::TheOthersLinkLost) {
+            ASSERT_NO_FATAL_FAILURE(RunWholeOnTheOther(step));
+            uncut = otherReference;
+        } else {
+            // The window's data whole as the cut device holds it once the
+            // step has run to its end there and the edit has reached it; the
+            // other device keeps the rest of its own.
+            ASSERT_NO_FATAL_FAILURE(RunWhole(step, Column::Plain));
+            EditOutput4(*this);
+            ASSERT_TRUE(Settled());
+            ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+            uncut = otherStart;
+            uncut.image = device.Memory().image;
+        }
+    }
+    std::vector<uint8_t> WindowImage() const {
+        return WithDeviceLock(
+            [] { return std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize); });
+    }
+
+    sim::DeviceMemory uncut;
+};
+
+TEST_P(StepHereTest, TheDeviceAnsweredLastHoldsWhatARunWithoutTheCutLeaves) {
+    const StepHereRow& row = GetParam();
+    const Step& step = StepOf(row.step);
+    ASSERT_NO_FATAL_FAILURE(RunUncut(step, row));
+    ASSERT_NO_FATAL_FAILURE(StartBefore(step, Column::Plain));
+    ASSERT_NO_FATAL_FAILURE(CutAfterItsMute(device, step));
+    if (row.between == Between::AnEditOffline) EditOutput4(*this);
     host.questions.clear();
     host.answer = [] { return QuestionAnswer::Yes; };
     other.SetMemory(otherStart);
-    other.WhenFrameTaken(
-        [](const sim::SeenFrame& f) { return f.command == kCmdRead && f.group == kGroupOutput; },
-        [&] { other.CutAfterFrames(0); });
-    AimAtTheOther();
-    const int loads = host.loads;
-    ASSERT_TRUE(Seam(*session).Opener().NetConnect());
-    ASSERT_TRUE(PumpUntil([&] { return other.CutReached(); }));
-    ASSERT_TRUE(
-        PumpUntil([&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
-    other.CutAfterFrames(-1);
-    EXPECT_EQ(host.loads, loads);
-    ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_TRUE(host.questions[0].stepHere);
-    EXPECT_EQ(MemoryDifference(other.Memory(), otherStart), "");
-    EXPECT_EQ(ByteDifference("the window's data", WithDeviceLock([] {
-                                 return std::vector<uint8_t>(ParamImage(),
-                                                             ParamImage() + kParamBlockSize);
-                             }),
-                             window),
-              "");
-
+    if (row.between == Between::TheOthersLinkLost) {
+        // The other device goes silent at its first read of an output block.
+        const std::vector<uint8_t> window = WindowImage();
+        other.WhenFrameTaken(
+            [](const sim::SeenFrame& f) {
+                return f.command == kCmdRead && f.group == kGroupOutput;
+            },
+            [&] { other.CutAfterFrames(0); });
+        AimAtTheOther();
+        const int loads = host.loads;
+        ASSERT_TRUE(Seam(*session).Opener().NetConnect());
+        ASSERT_TRUE(PumpUntil([&] { return other.CutReached(); }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+        other.CutAfterFrames(-1);
+        EXPECT_EQ(host.loads, loads);
+        ASSERT_EQ(host.questions.size(), 1u);
+        EXPECT_TRUE(host.questions[0].stepHere);
+        EXPECT_EQ(MemoryDifference(other.Memory(), otherStart), "");
+        EXPECT_EQ(ByteDifference("the window's data", WindowImage(), window), "");
+        host.questions.clear();
+    }
     ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::Yes));
-    ASSERT_EQ(host.questions.size(), 2u);
-    EXPECT_TRUE(host.questions[1].stepHere);
-    sim::DeviceMemory want = otherReference;
-    if (host.questions[1].master == UnsentQuestion::Master::OffHere)
+    ASSERT_EQ(host.questions.size(), 1u);
+    // The step alone is done again there; with an edit, the window's data goes whole.
+    EXPECT_EQ(host.questions[0].stepHere, row.between != Between::AnEditOffline);
+    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+    ASSERT_TRUE(Settled());
+    sim::SimDevice* answered = &other;
+    if (row.between == Between::TheStepCutThere) {
+        ASSERT_NO_FATAL_FAILURE(CutAfterItsMute(other, step));
+        host.questions.clear();
+        ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+        ASSERT_EQ(host.questions.size(), 1u);
+        EXPECT_TRUE(host.questions[0].stepHere);
+        EXPECT_NE(host.questions[0].master, UnsentQuestion::Master::None);
+        ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+        ASSERT_TRUE(Settled());
+        answered = &device;
+    }
+    // A master the question said is off on the device answered: YES switched it on.
+    sim::DeviceMemory want = uncut;
+    if (host.questions[0].master == UnsentQuestion::Master::OffHere)
         want.records[kRecordMaster][kMasterOnByte] = 1;
-    EXPECT_EQ(MemoryDifference(other.Memory(), want), "");
+    EXPECT_EQ(MemoryDifference(answered->Memory(), want), "");
 }
 
-// This device still muted by a step of its own whose YES went elsewhere,
-// and a step of the other device's cut there: YES here does that step on
-// this device's data and gives this device's master back as its own step's
-// end would, as the question says.
-TEST_F(StepHereTest, YesHereGivesThisDevicesOwnMutedMasterBackToo) {
-    const Step& step = *std::find_if(std::begin(kSteps), std::end(kSteps), [](const Step& s) {
-        return s.window == WindowStep::OutputEqReset;
-    });
-    ASSERT_NO_FATAL_FAILURE(RunWhole(step, Column::Plain));
-    ASSERT_NO_FATAL_FAILURE(CutAfterItsMute(step));
-    other.SetMemory(otherStart);
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::Yes));
-    ASSERT_EQ(host.questions.size(), 1u);
-    ASSERT_TRUE(host.questions[0].stepHere);
-    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
-    ASSERT_TRUE(Settled());
-    // The same step cut on the other device after its mute.
-    other.CutAfterFrames(1);
-    step.run(*this);
-    ASSERT_TRUE(PumpUntil([&] { return other.CutReached(); }));
-    ASSERT_TRUE(
-        PumpUntil([&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
-    other.CutAfterFrames(-1);
+INSTANTIATE_TEST_SUITE_P(EachWay, StepHereTest, ::testing::ValuesIn(kStepHereRows),
+                         [](const ::testing::TestParamInfo<StepHereRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
-    host.questions.clear();
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
-    ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_TRUE(host.questions[0].stepHere);
-    EXPECT_NE(host.questions[0].master, UnsentQuestion::Master::None);
-    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
-    ASSERT_TRUE(Settled());
-    EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
-}
-
-// A step of the window's own is not all that was left once settings were
-// changed offline after its cut: YES on another device sends the window's
-// data there whole, the step's and the edit's, as it would to the cut device.
-TEST_F(StepHereTest, WithAnEditMadeOfflineAfterItYesSendsTheWindowsDataWhole) {
-    const Step& step = *std::find_if(std::begin(kSteps), std::end(kSteps), [](const Step& s) {
-        return s.window == WindowStep::InputBypass;
-    });
-    ASSERT_NO_FATAL_FAILURE(CutAfterItsMute(step));
-    WithDeviceLock([&] { data->GetOut(4)->GetFilter(3)->SetGainCode(170); });
-
-    host.questions.clear();
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::Yes));
-    ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_FALSE(host.questions[0].stepHere);
-    const std::vector<uint8_t> got = other.Memory().image;
-    const size_t band = kOutputBlockOffset + kOutputBlockSize * 4 + 8 * 3 + 2;
-    EXPECT_EQ(GetS16(got.data() + band), 170 + 400) << "the edit";
-    const size_t own = kOutputBlockOffset + kOutputBlockSize * 5 + 2;
-    EXPECT_EQ(ByteDifference("output 6's first band", {got.begin() + own, got.begin() + own + 2},
-                             {start.image.begin() + own, start.image.begin() + own + 2}),
-              "");
-    EXPECT_EQ(FieldToString(got.data(), 16), "Custom");
-}
-
-// Every step of the window's own has its row in the table, and its// Every step of the window's own
-// has its row in the table, and its feature's core offers the session its runner, which a YES on
-// another device runs.
+// Every step of the window's own has its row in the cut table, and its
+// feature's core offers the session its runner, which a YES on another
+// device runs.
 TEST_F(DeviceBacklogTest, EveryStepOfTheWindowsOwnHasARowAndARunner) {
     MakeSession();
     OfferEveryStep(*session, *data);

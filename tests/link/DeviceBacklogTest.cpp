@@ -238,6 +238,7 @@ protected:
         EXPECT_EQ(atTheMute->cut, TransferKind::WholeDevice);
         EXPECT_EQ(atTheMute->muted.size(), 1u) << "the note on disk did not hold the mute";
         EXPECT_EQ(atTheMute->storedSlots, 1u << 2);
+        ASSERT_EQ(atTheMute->presets[1].size(), static_cast<size_t>(kParamBlockSize));
         EXPECT_EQ(atTheMute->presets[1][kMusicBlockOffset + kFileMusicBytes], 0x5C);
         EXPECT_EQ(atTheMute->presets[1][kMusicBlockOffset + kFileMusicBytes + 1], 0x5D);
     }
@@ -247,16 +248,38 @@ protected:
     size_t first = 0;
 };
 
-// Every sync of the disk takes a second, the file's and then its folder's:
-// the note of the writes takes the place of the one written before the
-// reads, which is still on its way, and the mute leaves only once that note
-// is on disk, however long past the gate's time (the window's question,
-// unanswered, keeps it waiting).
+// A slow disk takes the notes' syncs in turn, each as the test lets it go:
+// the note written before the reads is still on its way when the note of the
+// writes is asked. Past the gate's time the window says the load waits for
+// the disk and asks (no answer keeps it waiting); the older note on disk
+// lets nothing of it go (the device asked for its status meanwhile); the
+// mute leaves once its own note is on disk, and the window says it waits no
+// more.
 TEST_F(NoteBeforeTheMuteTest, OnASlowDiskTheMuteLeavesOnlyOnceItsNoteIsOnDisk) {
-    FileSyncDelay slow(1000);
-    ASSERT_NO_FATAL_FAILURE(StartTheLoad());
+    FileSyncHold disk;
+    ASSERT_NO_FATAL_FAILURE(Prepare());
+    ASSERT_TRUE(PumpUntil([&] { return disk.Came() == 1; }));
+    const uint64_t older = SessionSeam(*session).NoteAsked();
+    Go();
+    ASSERT_TRUE(PumpUntil([&] { return disk.Came() == 2; }));
+    const uint64_t own = SessionSeam(*session).NoteAsked();
+    ASSERT_GT(own, older);
+    ASSERT_TRUE(PumpUntil([&] { return host.noteQuestions == 1; }));
+    EXPECT_TRUE(HostWas("waiting for the disk"));
+    EXPECT_EQ(WritesTaken(), 0);
+
+    disk.LetGo(1);
+    ASSERT_TRUE(PumpUntil([&] { return SessionSeam(*session).NoteSettled() >= older; }));
+    ASSERT_LT(SessionSeam(*session).NoteSettled(), own);
+    // The worker's second status request since is asked after it has found
+    // the writes still held at their gate.
+    ASSERT_TRUE(StatusRequestsSince(device.FrameCount(), 2));
+    EXPECT_EQ(WritesTaken(), 0) << "the load wrote with an older note on disk";
+    EXPECT_FALSE(HostWas("no longer waiting for the disk"));
+
+    disk.LetGo(2);
     ASSERT_NO_FATAL_FAILURE(ExpectTheMutesOwnNoteAtTheMute());
-    EXPECT_FALSE(HostWas("waiting for the disk") && !HostWas("no longer waiting for the disk"));
+    EXPECT_TRUE(HostWas("no longer waiting for the disk"));
 }
 
 // The disk hangs on the note written before the reads: the note of the
@@ -964,24 +987,36 @@ TEST_F(DeviceBacklogTest, ACopyStartedWithoutAPlaceKeepsItsNoteOnceOneIsFree) {
 // note's write and for the keeper's stop within one bound, not one each,
 // while a transfer's writes wait for their note past the gate's time (the
 // window asked, and had no answer), and none of them leaves meanwhile.
+// The end reads its bound on a clock that moves a step at each of its looks
+// and at no other time: it ends at its first looks past one bound, whatever
+// the machine's pace, with the disk still holding the note.
 // (What the write left half-written goes at the next start: NoteKeeperTest.)
 TEST_F(DeviceBacklogTest, AHungDiskHoldsTheEndOneBoundInAll) {
     env.timings.noteWaitLimit = 1500;
     env.timings.noteGateLimit = 300;
+    constexpr long long kStep = 100;
+    std::vector<long long> looks; // the end's clock at each look (ms)
+    env.noteClock = [&] {
+        looks.push_back(kStep * static_cast<long long>(looks.size()));
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(looks.back()));
+    };
     ConnectIdle();
     FileSyncHold hold;
     const size_t first = device.FrameCount();
     // A stored preset not read on this link: its music blocks are read first.
     Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
     ASSERT_TRUE(PumpUntil([&] { return host.noteQuestions == 1; }));
-    for (const sim::SeenFrame& f : device.SeenSince(first))
-        EXPECT_NE(f.command, 0xA1) << "a write before its note reached the disk";
 
-    const auto end = std::chrono::steady_clock::now();
     SessionSeam(*session).StopIo(false);
+    ASSERT_TRUE(looks.empty());
     Backlog().KeepForNextStart();
     session.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - end, std::chrono::milliseconds(2500));
+    ASSERT_FALSE(looks.empty());
+    EXPECT_GE(looks.back(), env.timings.noteWaitLimit) << "the end did not wait for the note";
+    // Past the bound, the note's wait and the keeper's stop look once each.
+    EXPECT_LE(looks.back(), env.timings.noteWaitLimit + kStep) << "more than one bound";
+    // The note still waits at the disk, which the release below lets through.
+    ASSERT_GT(hold.Waiting(), 0);
     for (const sim::SeenFrame& f : device.SeenSince(first))
         EXPECT_NE(f.command, 0xA1) << "a write before its note reached the disk";
     // The writes the end let go finish once the disk answers.

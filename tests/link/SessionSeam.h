@@ -83,6 +83,10 @@ public:
     // Until the note on disk is what the session asked for last, within the
     // timings' bound.
     bool FlushNote() { return s_.backlog_.FlushNote(); }
+    // The note's writer: the last request asked, and the last one settled
+    // (its note on disk, or its write failed).
+    uint64_t NoteAsked() const { return s_.backlog_.keeper_.Asked(); }
+    uint64_t NoteSettled() const { return s_.backlog_.keeper_.Settled(); }
     // The note of what is left built now and handed to its writer, as after
     // an edit made without a link.
     void KeepNote() { s_.backlog_.SaveNote(); }

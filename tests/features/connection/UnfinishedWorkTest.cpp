@@ -818,6 +818,60 @@ void NameStoredPreset(int n, const std::string& utf8) {
     g_DeviceRecords.SetStoredPresetNameField(n, field);
 }
 
+// A question as a row of the table below names it: what was cut (a stored
+// preset's number with it), then only what differs from a plain question.
+struct Asked : UnsentQuestion {
+    explicit Asked(TransferKind what, int memory = 0) {
+        cut = what;
+        scene = memory;
+    }
+    Asked& From(const NoteOrigin& o) {
+        origin = o;
+        return *this;
+    }
+    Asked& ReachedAnotherWay() {
+        otherPlace = true;
+        return *this;
+    }
+    Asked& ReportsAnotherVersion() {
+        otherVersion = true;
+        return *this;
+    }
+    Asked& MasterOffHere() {
+        master = Master::OffHere;
+        return *this;
+    }
+    Asked& MasterGivenBack() {
+        master = Master::GivenBack;
+        return *this;
+    }
+    Asked& MasterAtYes(int on) {
+        masterAtYes = on;
+        return *this;
+    }
+    Asked& MasterBefore(int on) {
+        masterBefore = on;
+        return *this;
+    }
+    Asked& MasterAlone() {
+        toSend = false;
+        return *this;
+    }
+    Asked& OfStep(WindowStep which, int itsChannel) {
+        step = which;
+        channel = itsChannel;
+        return *this;
+    }
+    Asked& StepHere() {
+        stepHere = true;
+        return *this;
+    }
+    Asked& SameKind() {
+        sameKind = true;
+        return *this;
+    }
+};
+
 // Each kind of transfer in both languages, with when and from which device
 // it was kept, and a word when the device now connected may be another; a
 // stored preset by its number and the name the window holds for it.
@@ -837,200 +891,154 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
         const char* memoryName = "";
     };
     const Case cases[] = {
-        {0,
-         {TransferKind::WholeDevice, 0, network, false, false},
+        {0, Asked(TransferKind::WholeDevice).From(network),
          "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nSend it to the device again?\n(NO: keep the "
          "device's data as it is)"},
-        {1,
-         {TransferKind::WholeDevice, 0, network, false, false},
+        {1, Asked(TransferKind::WholeDevice).From(network),
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1."
          "00。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
-        {0,
-         {TransferKind::PresetLoad, 0, usb, true, false},
+        {0, Asked(TransferKind::PresetLoad).From(usb).ReachedAnotherWay(),
          "A preset load was cut short.\nKept since 2026-12-12 09:30, from USB /dev/hidraw3 "
          "(serial 0483A1), VELK-FV1.00.\nThis device is reached another way: it may be another "
          "device.\nSend it to this device?\n(NO: keep the device's data as it is)"},
-        {1,
-         {TransferKind::PresetLoad, 0, usb, true, false},
+        {1, Asked(TransferKind::PresetLoad).From(usb).ReachedAnotherWay(),
          "上次发送到设备的场景文件没有完成。\n记录于 2026-12-12 09:30，来自 USB "
          "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式不同，可能是另一台设备！"
          "\n是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
         // A stored preset named as the scene picker names it: its number,
         // and the name the window holds for it (a store's own), if any.
-        {0,
-         {TransferKind::SceneStore, 3, network, false, true},
+        {0, Asked(TransferKind::SceneStore, 3).From(network).ReportsAnotherVersion(),
          "Storing memory 3 (Stage) was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device reports another version: it may "
          "be another device.\nSend it to this device?\n(NO: keep the device's data as it is)",
          "Stage"},
         {1,
-         {TransferKind::SceneStore, 3, network, true, true},
+         Asked(TransferKind::SceneStore, 3)
+             .From(network)
+             .ReachedAnotherWay()
+             .ReportsAnotherVersion(),
          "上次存储场景3（Stage）没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
          "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）",
          "Stage"},
-        {1,
-         {TransferKind::SceneStore, 3, {}, false, false},
+        {1, Asked(TransferKind::SceneStore, 3),
          "上次存储场景3（中文名字）没有完成。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的"
          "数据）",
          "中文名字"},
-        {0,
-         {TransferKind::SceneStore, 5, {}, false, false},
+        {0, Asked(TransferKind::SceneStore, 5),
          "Storing memory 5 was cut short.\nSend it to the device again?\n(NO: keep the device's "
          "data as it is)"},
-        {1,
-         {TransferKind::SceneStore, 5, {}, false, false},
+        {1, Asked(TransferKind::SceneStore, 5),
          "上次存储场景5没有完成。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
-        {0,
-         {TransferKind::None, 0, none, false, false},
+        {0, Asked(TransferKind::None).From(none),
          "Settings were changed while offline.\nKept since 2026-12-12 09:30, without a "
          "device.\nSend them to the device?\n(NO: the device's data replaces them)"},
-        {1,
-         {TransferKind::None, 0, none, false, false},
+        {1, Asked(TransferKind::None).From(none),
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 "
          "09:30，未连接设备。\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
         // Settings changed offline after a link to a device that may be
         // another one: sent to this one, or kept for theirs, as a load is.
-        {0,
-         {TransferKind::None, 0, network, false, true},
+        {0, Asked(TransferKind::None).From(network).ReportsAnotherVersion(),
          "Settings were changed while offline.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
          "(network), VELK-FV1.00.\nThis device reports another version: it may be another "
          "device.\nSend them to this device?\n(NO: keep the device's data as it is)"},
-        {1,
-         {TransferKind::None, 0, network, false, true},
+        {1, Asked(TransferKind::None).From(network).ReportsAnotherVersion(),
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备的版本不同，可能是另一台设备！\n"
          "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
         // Reached the same way with the same version, but nothing the device
         // holds shows that it is the one the step was cut on.
-        {0,
-         {TransferKind::WholeDevice, 0, network, false, false, UnsentQuestion::Master::OffHere,
-          true, WindowStep::None, 0, 1, 1, false, true},
+        {0, Asked(TransferKind::WholeDevice).From(network).MasterOffHere().SameKind(),
          "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
          "one the step was cut on: devices of this kind share a factory address, so it may be "
          "another unit of the same kind.\nThis device's master is off: YES switches it on, NO "
          "leaves it off.\nSend it to this device?\n(NO: keep the device's data as it is)"},
-        {1,
-         {TransferKind::WholeDevice, 0, network, false, false, UnsentQuestion::Master::OffHere,
-          true, WindowStep::None, 0, 1, 1, false, true},
+        {1, Asked(TransferKind::WholeDevice).From(network).MasterOffHere().SameKind(),
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
          "号的设备出厂地址相同，它可能是另一台同型号的设备！\n此设备的主音量开关处于关闭状态：选择"
          "“是”会打开它，选择“否”则保持关闭。\n是否把这些数据发送到此设备？\n（否：保留设备现有的"
          "数据）"},
         {0,
-         {TransferKind::None, 0, network, false, false, UnsentQuestion::Master::OffHere, true,
-          WindowStep::OutputEqReset, 0, 1, 1, true, true},
+         Asked(TransferKind::None)
+             .From(network)
+             .MasterOffHere()
+             .OfStep(WindowStep::OutputEqReset, 0)
+             .StepHere()
+             .SameKind(),
          "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
          "one the step was cut on: devices of this kind share a factory address, so it may be "
          "another unit of the same kind.\nThis device's master is off: YES switches it on, NO "
          "leaves it off.\nDo the same step on this device, on its own data?\n(Nothing else of "
          "this device changes. NO: keep the device's data as it is)"},
-        {1,
-         {TransferKind::Recall, 4, network, false, false, UnsentQuestion::Master::OffHere, false,
-          WindowStep::None, 0, 1, 1, false, true},
+        {1, Asked(TransferKind::Recall, 4).From(network).MasterOffHere().MasterAlone().SameKind(),
          "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-FV1.00"
          "。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型号的设备出厂地址相同，它可能"
          "是另一台同型号的设备！\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持"
          "关闭。"},
         // A master off on a device that may be another one, with a step to send again.
         {1,
-         {TransferKind::WholeDevice, 0, network, true, true, UnsentQuestion::Master::OffHere, true},
+         Asked(TransferKind::WholeDevice)
+             .From(network)
+             .ReachedAnotherWay()
+             .ReportsAnotherVersion()
+             .MasterOffHere(),
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
          "此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。\n"
          "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
         // Each step of the window's own that mutes the master, by its name.
         {0,
-         {TransferKind::None, 0, usb, false, false, UnsentQuestion::Master::GivenBack, true,
-          WindowStep::OutputEqReset, 2},
+         Asked(TransferKind::None).From(usb).MasterGivenBack().OfStep(WindowStep::OutputEqReset, 2),
          "The Reset EQ of output 3 was cut short.\nKept since 2026-12-12 09:30, from USB "
          "/dev/hidraw3 (serial 0483A1), VELK-FV1.00.\nThe cut left this device's master off: YES "
          "and NO both switch it back as it was.\nSend it to the device again?\n(NO: keep the "
          "device's data as it is)"},
-        {1,
-         {TransferKind::None, 0, usb, false, false, UnsentQuestion::Master::None, true,
-          WindowStep::OutputEqReset, 2},
+        {1, Asked(TransferKind::None).From(usb).OfStep(WindowStep::OutputEqReset, 2),
          "上次输出 3 的均衡复位没有完成。\n记录于 2026-12-12 09:30，来自 USB "
          "/dev/hidraw3（序列号 "
          "0483A1），VELK-FV1.00。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
-        {0,
-         {TransferKind::None,
-          0,
-          {},
-          false,
-          false,
-          UnsentQuestion::Master::None,
-          true,
-          WindowStep::OutputEqMode,
-          0},
+        {0, Asked(TransferKind::None).OfStep(WindowStep::OutputEqMode, 0),
          "Switching output 1's equaliser between PEQ and GEQ was cut short.\nSend it to the "
          "device again?\n(NO: keep the device's data as it is)"},
-        {0,
-         {TransferKind::None,
-          0,
-          {},
-          false,
-          false,
-          UnsentQuestion::Master::None,
-          true,
-          WindowStep::InputEqReset,
-          1},
+        {0, Asked(TransferKind::None).OfStep(WindowStep::InputEqReset, 1),
          "The Reset EQ of input 2 was cut short.\nSend it to the device again?\n(NO: keep the "
          "device's data as it is)"},
-        {1,
-         {TransferKind::None,
-          0,
-          {},
-          false,
-          false,
-          UnsentQuestion::Master::None,
-          true,
-          WindowStep::InputEqMode,
-          1},
+        {1, Asked(TransferKind::None).OfStep(WindowStep::InputEqMode, 1),
          "上次输入 2 的均衡模式转换（参量/图示）没有完成。\n是否重新把这些数据发送到设备？\n（否："
          "保留设备现有的数据）"},
-        {0,
-         {TransferKind::None,
-          0,
-          {},
-          false,
-          false,
-          UnsentQuestion::Master::None,
-          true,
-          WindowStep::InputBypass,
-          3},
+        {0, Asked(TransferKind::None).OfStep(WindowStep::InputBypass, 3),
          "Bypass All of input 4 was cut short.\nSend it to the device again?\n(NO: keep the "
          "device's data as it is)"},
-        {0,
-         {TransferKind::PresetLoad,
-          0,
-          {},
-          false,
-          false,
-          UnsentQuestion::Master::None,
-          true,
-          WindowStep::LockReset,
-          0},
+        {0, Asked(TransferKind::PresetLoad).OfStep(WindowStep::LockReset, 0),
          "The preset lock's reset of the outputs was cut short.\nSend it to the device "
          "again?\n(NO: keep the device's data as it is)"},
         // A step of the window's own, all that was left, on a device that may
         // be another one: YES does it again there, on that device's own data.
         {0,
-         {TransferKind::None, 0, usb, true, true, UnsentQuestion::Master::None, true,
-          WindowStep::OutputEqReset, 0, 1, 1, true},
+         Asked(TransferKind::None)
+             .From(usb)
+             .ReachedAnotherWay()
+             .ReportsAnotherVersion()
+             .OfStep(WindowStep::OutputEqReset, 0)
+             .StepHere(),
          "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from USB "
          "/dev/hidraw3 (serial 0483A1), VELK-FV1.00.\nThis device is reached another way and "
          "reports another version: it may be another device.\nDo the same step on this device, "
          "on its own data?\n(Nothing else of this device changes. NO: keep the device's data as "
          "it is)"},
         {1,
-         {TransferKind::None, 0, usb, true, true, UnsentQuestion::Master::OffHere, true,
-          WindowStep::InputBypass, 1, 1, 1, true},
+         Asked(TransferKind::None)
+             .From(usb)
+             .ReachedAnotherWay()
+             .ReportsAnotherVersion()
+             .MasterOffHere()
+             .OfStep(WindowStep::InputBypass, 1)
+             .StepHere(),
          "上次输入 2 的全部直通没有完成。\n记录于 2026-12-12 09:30，来自 USB "
          "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台"
          "设备！\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。\n是否在此"
@@ -1038,60 +1046,57 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
         // A master alone, of a recall cut on a device that may be this one:
         // before the device's names are read the window holds none.
         {0,
-         {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::OffHere, false},
+         Asked(TransferKind::Recall, 4)
+             .From(network)
+             .ReachedAnotherWay()
+             .MasterOffHere()
+             .MasterAlone(),
          "Recalling memory 4 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
          "(network), VELK-FV1.00.\nThis device is reached another way: it may be another "
          "device.\nThis device's master is off: YES switches it on, NO leaves it off."},
         {1,
-         {TransferKind::Recall, 4, network, true, false, UnsentQuestion::Master::OffHere, false},
+         Asked(TransferKind::Recall, 4)
+             .From(network)
+             .ReachedAnotherWay()
+             .MasterOffHere()
+             .MasterAlone(),
          "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1."
          "00。\n此设备的连接方式不同，可能是另一台设备！\n此设备的主音量开关"
          "处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。"},
-        {0,
-         {TransferKind::Recall, 4, {}, true, false, UnsentQuestion::Master::OffHere, false},
+        {0, Asked(TransferKind::Recall, 4).ReachedAnotherWay().MasterOffHere().MasterAlone(),
          "Recalling memory 4 (Club) was cut short.\nThis device's master is off: YES switches it "
          "on, NO leaves it off.",
          "Club"},
-        {1,
-         {TransferKind::Recall, 4, {}, true, false, UnsentQuestion::Master::OffHere, false},
+        {1, Asked(TransferKind::Recall, 4).ReachedAnotherWay().MasterOffHere().MasterAlone(),
          "上次调用场景4（Club）没有完成。\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选"
          "择“否”则保持关闭。",
          "Club"},
         // A note of the earlier layout: nothing known of its origin.
-        {0,
-         {TransferKind::WholeDevice, 0, {}, false, false},
+        {0, Asked(TransferKind::WholeDevice),
          "A whole-device file load was cut short.\nSend it to the device again?\n(NO: keep the "
          "device's data as it is)"},
         // On the device that shows the cut step, what YES (the step's own
         // end: a file's master) and NO (the device's own before it) do to
         // its master, where they differ.
-        {0,
-         {TransferKind::PresetLoad, 0, usb, false, false, UnsentQuestion::Master::GivenBack, true,
-          WindowStep::None, 0, 1, 0},
+        {0, Asked(TransferKind::PresetLoad).From(usb).MasterGivenBack().MasterBefore(0),
          "A preset load was cut short.\nKept since 2026-12-12 09:30, from USB /dev/hidraw3 "
          "(serial 0483A1), VELK-FV1.00.\nThe cut left this device's master off: YES switches it "
          "on, as the step would at its end; NO leaves it off, as the device had it before the "
          "step.\nSend it to the device again?\n(NO: keep the device's data as it is)"},
-        {1,
-         {TransferKind::PresetLoad, 0, usb, false, false, UnsentQuestion::Master::GivenBack, true,
-          WindowStep::None, 0, 1, 0},
+        {1, Asked(TransferKind::PresetLoad).From(usb).MasterGivenBack().MasterBefore(0),
          "上次发送到设备的场景文件没有完成。\n记录于 2026-12-12 09:30，来自 USB "
          "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n中断使此设备的主音量开关处于关闭状态：选择"
          "“是”会像操作完成时一样打开它；选择“否”则保持关闭，即操作前设备的状态。\n是否重新把这些数"
          "据"
          "发送到设备？\n（否：保留设备现有的数据）"},
-        {0,
-         {TransferKind::WholeDevice, 0, network, false, false, UnsentQuestion::Master::GivenBack,
-          true, WindowStep::None, 0, 0, 1},
+        {0, Asked(TransferKind::WholeDevice).From(network).MasterGivenBack().MasterAtYes(0),
          "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nThe cut left this device's master off: YES "
          "leaves it off, as the step would at its end; NO switches it back on, as the device had "
          "it before the step.\nSend it to the device again?\n(NO: keep the device's data as it "
          "is)"},
-        {1,
-         {TransferKind::WholeDevice, 0, network, false, false, UnsentQuestion::Master::GivenBack,
-          true, WindowStep::None, 0, 0, 1},
+        {1, Asked(TransferKind::WholeDevice).From(network).MasterGivenBack().MasterAtYes(0),
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n中断使此设备的主音量开关处于关闭状态：选择“是”会像操作完成"
          "时一样保持关闭；选择“否”会恢复打开，即操作前设备的状态。\n是否重新把这些数据发送到设备？"
@@ -1100,37 +1105,39 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
         // A master kept by a note of an earlier version: the device's own
         // before the step is not known, and NO leaves it off (asked alone
         // when nothing else is left).
-        {0,
-         {TransferKind::PresetLoad, 0, network, false, false, UnsentQuestion::Master::GivenBack,
-          true, WindowStep::None, 0, 1, -1},
+        {0, Asked(TransferKind::PresetLoad).From(network).MasterGivenBack().MasterBefore(-1),
          "A preset load was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
          "(network), VELK-FV1.00.\nThe cut left this device's master off, and how the device had "
          "it before the step is not known: YES switches it on, as the step would at its end; NO "
          "leaves it off.\nSend it to the device again?\n(NO: keep the device's data as it is)"},
         {1,
-         {TransferKind::None, 0, network, false, false, UnsentQuestion::Master::GivenBack, false,
-          WindowStep::None, 0, 1, -1},
+         Asked(TransferKind::None).From(network).MasterGivenBack().MasterBefore(-1).MasterAlone(),
          "上次关闭主音量的操作没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1."
          "00。\n中断使此设备的主音量开关处于关闭状态，操作前设备的状态未知："
          "选择“是”会像操作完成时一样打开它；选择“否”则保持关闭。"},
         {0,
-         {TransferKind::None, 0, network, false, false, UnsentQuestion::Master::GivenBack, false,
-          WindowStep::None, 0, 1, -1},
+         Asked(TransferKind::None).From(network).MasterGivenBack().MasterBefore(-1).MasterAlone(),
          "A step that muted the master was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nThe cut left this device's master off, and how "
          "the device had it before the step is not known: YES switches it on, as the step would "
          "at its end; NO leaves it off."},
         {0,
-         {TransferKind::WholeDevice, 0, network, false, false, UnsentQuestion::Master::GivenBack,
-          true, WindowStep::None, 0, 0, -1},
+         Asked(TransferKind::WholeDevice)
+             .From(network)
+             .MasterGivenBack()
+             .MasterAtYes(0)
+             .MasterBefore(-1),
          "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nThe cut left this device's master off, and how "
          "the device had it before the step is not known: YES and NO both leave it off.\nSend it "
          "to the device again?\n(NO: keep the device's data as it is)"},
         {1,
-         {TransferKind::WholeDevice, 0, network, false, false, UnsentQuestion::Master::GivenBack,
-          true, WindowStep::None, 0, 0, -1},
+         Asked(TransferKind::WholeDevice)
+             .From(network)
+             .MasterGivenBack()
+             .MasterAtYes(0)
+             .MasterBefore(-1),
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1."
          "00。\n中断使此设备的主音量开关处于关闭状态，操作前设备的状态未知："
