@@ -15,6 +15,7 @@
 #include "tests/platform/ScriptedFileChooser.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QTimer>
 
@@ -204,6 +205,17 @@ protected:
     std::string KeptFrom() const {
         return "Kept since <time>, from " + address + " (network), VELK-FV1.00.";
     }
+
+    // The view's timers (once connected, the edit guard's alone) end only
+    // when the test fires them: the guard lasts however long a loaded
+    // machine takes to let the test look.
+    void HoldTheViewsTimers() { view->Timers().installEventFilter(&timersHeld); }
+    class TimerEventsDropped : public QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            return event->type() == QEvent::Timer;
+        }
+    };
+    TimerEventsDropped timersHeld;
 
     // Until what the view had queued so far has run (a preset file's lock state, ...).
     void RunQueued() {

@@ -202,6 +202,7 @@ TEST_F(DeviceTest, AnEditReachesTheDeviceAndTheNameBecomesCustom) {
 TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingIt) {
     StartConnected();
     // The guard holds: nothing is taken.
+    HoldTheViewsTimers();
     view->StartEditGuardTimer();
     device.TurnSource(3);
     device.TurnVolume(2, 33);
@@ -254,6 +255,7 @@ TEST_F(DeviceTest, TheViewHearsOfTheDevicesStatusWhenItChanges) {
 
     // A value the device did not take: once the user's guard has ended, the
     // view shows the device's again although its status did not change.
+    HoldTheViewsTimers();
     view->StartEditGuardTimer();
     WithDeviceLock([] { g_DeviceRecords.Bytes().sources[4] = 10; });
     ASSERT_TRUE(StatusReadsAfter(3));
@@ -270,6 +272,7 @@ TEST_F(DeviceTest, ChoosingASourceSendsItAndShowingOneSendsNothing) {
     EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "Player");
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[0], 1);
     // As the source list does: the device's status waits meanwhile.
+    HoldTheViewsTimers();
     view->StartEditGuardTimer();
     view->Sources().SelectSource(3, 1);
     EXPECT_EQ(view->Data()->Editor().activeSource, 3);
