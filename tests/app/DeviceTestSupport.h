@@ -130,8 +130,7 @@ protected:
     void StartConnected() {
         const size_t before = device.FrameCount();
         Start();
-        ASSERT_TRUE(
-            PumpUntil([&] { return DataShown(view) && NamesSentBack(before) >= 2; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return DataShown(view) && NamesSentBack(before) >= 2; }));
     }
     // The device runs its stored preset 1 instead of its factory data: the
     // preset as the current data, named "Preset 1", and its outputs' speaker
@@ -222,7 +221,7 @@ protected:
         auto ran = std::make_shared<bool>(false);
         QMetaObject::invokeMethod(
             view, [ran] { *ran = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(PumpUntil([&] { return *ran; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return *ran; }));
     }
     // Parks the link worker between exchanges so that the queue stands still.
     void SuspendWorker() {
