@@ -15,6 +15,7 @@
 #include "tests/platform/ScriptedFileChooser.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QTimer>
 
@@ -129,8 +130,7 @@ protected:
     void StartConnected() {
         const size_t before = device.FrameCount();
         Start();
-        ASSERT_TRUE(
-            PumpUntil([&] { return DataShown(view) && NamesSentBack(before) >= 2; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return DataShown(view) && NamesSentBack(before) >= 2; }));
     }
     // The device runs its stored preset 1 instead of its factory data: the
     // preset as the current data, named "Preset 1", and its outputs' speaker
@@ -205,12 +205,23 @@ protected:
         return "Kept since <time>, from " + address + " (network), VELK-FV1.00.";
     }
 
+    // The view's timers (once connected, the edit guard's alone) end only
+    // when the test fires them: the guard lasts however long a loaded
+    // machine takes to let the test look.
+    void HoldTheViewsTimers() { view->Timers().installEventFilter(&timersHeld); }
+    class TimerEventsDropped : public QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            return event->type() == QEvent::Timer;
+        }
+    };
+    TimerEventsDropped timersHeld;
+
     // Until what the view had queued so far has run (a preset file's lock state, ...).
     void RunQueued() {
         auto ran = std::make_shared<bool>(false);
         QMetaObject::invokeMethod(
             view, [ran] { *ran = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(PumpUntil([&] { return *ran; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return *ran; }));
     }
     // Parks the link worker between exchanges so that the queue stands still.
     void SuspendWorker() {

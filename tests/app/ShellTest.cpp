@@ -523,7 +523,10 @@ TEST_F(ShellTest, MinimiseButtonMinimisesAndRestoringKeepsTheTitleAndRegion) {
 
 // The attempt starts watching for the network module, whatever became of USB.
 TEST_F(ShellTest, FirstConnectionAttemptAbout300msAfterTheInitialUpdate) {
-    Start();
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_NE(view, nullptr);
+    // Looked at before any event is handled: a loaded machine may take longer
+    // than 300 ms over the start.
     EXPECT_TRUE(view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer));
     EXPECT_FALSE(Seam(*view).IsProbeTicking());
     ASSERT_TRUE(PumpUntil([&] { return Seam(*view).IsProbeTicking(); }, 8000));
@@ -553,7 +556,7 @@ TEST_F(ShellTest, CloseButtonStopsTheLinkReleasesTheDeviceAndClosesTheWindow) {
     Watchdog watchdog(30);
     sim::SimDevice device;
     hid.Plug("/dev/hidraw-test", &device);
-    Start();
+    StartWithoutFirstAttempt();
     // A linked device: opened, marked as this copy's, the worker running.
     ASSERT_TRUE(Seam(*view).Opener().ConnectUsb());
     ASSERT_TRUE(Seam(*view).HasWorker());
@@ -580,7 +583,7 @@ TEST_F(ShellTest, TheViewsSessionRunsTheLinkOperationsOnTheEngine) {
     Watchdog watchdog(30);
     sim::SimDevice device;
     hid.Plug("/dev/hidraw-a", &device);
-    Start();
+    StartWithoutFirstAttempt();
     EXPECT_EQ(Seam(*view).Finder().FreeUsbDevices(), std::vector<std::string>{"/dev/hidraw-a"});
     EXPECT_TRUE(Seam(*view).Opener().ConnectUsbPath("/dev/hidraw-a"));
     EXPECT_EQ(g_UsbDevicePath, "/dev/hidraw-a");
@@ -600,7 +603,7 @@ TEST_F(ShellTest, ClosingWhileTheWorkerWaitsForTheViewDoesNotHang) {
     Watchdog watchdog(30);
     sim::SimDevice device;
     hid.Plug("/dev/hidraw-test", &device);
-    Start();
+    StartWithoutFirstAttempt();
     // The reply to this read is the first half of the output map, which the
     // worker sends to the view and waits for; this thread does not take it
     // before the user closes.

@@ -97,6 +97,16 @@ protected:
         QApplication::processEvents();
     }
 
+    // Starts the program without its first connection attempt, for a test
+    // that links the device itself: the attempt's timer goes before any
+    // event is handled, however long a loaded machine took over the start.
+    void StartWithoutFirstAttempt() {
+        ASSERT_TRUE(app.InitInstance({}));
+        ASSERT_NE(view, nullptr);
+        view->Timers().Kill(CConnectionFeature::kFirstConnectTimer);
+        QApplication::processEvents();
+    }
+
     // The environment of the program started as a process of its own,
     // offscreen: its settings (lumara/lumara.ini) and its state folder in this
     // test's folder, so that it never takes or leaves a note of the user's.

@@ -794,6 +794,8 @@ struct TransferOrder {
 class TransferOrderTest : public DeviceBacklogTest {
 protected:
     static constexpr int kReads = kStoredPresetCount * kMusicInputCount;
+    // The looks of the close's wait so far: its clock, in ms.
+    std::atomic<long long> looks{0};
 
     void Take(const TransferOrder& o, Step step) {
         WPARAM w = 0;
@@ -898,7 +900,13 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
          false,
          -1},
     };
+    // The close's clock moves 1 ms at each of its wait's looks: the bound ends
+    // a wait at its 30th look, after the steps taken during it, whatever the
+    // machine's pace.
     env.timings.closeWaitLimit = 30;
+    env.closeClock = [this] {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(looks.load()));
+    };
     PlugUsb();
     for (const TransferOrder& o : orders) {
         SCOPED_TRACE(o.name);
@@ -916,6 +924,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
             const auto during = [&] {
                 while (next < o.during.size())
                     Take(o, o.during[next++]);
+                ++looks;
             };
             const bool delivered = CloseWait().DeliverBeforeClose(
                 during, [&] { return o.end == Ending::SecondSignal && next == o.during.size(); });

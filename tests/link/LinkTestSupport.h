@@ -297,8 +297,10 @@ inline void ResetLinkGlobals() {
               std::end(g_DeviceRecords.Bytes().versionText), 0);
 }
 
-// Polls cond every millisecond for at most ms.
-inline bool Eventually(const std::function<bool()>& cond, int ms = 10000) {
+// Polls cond every millisecond for at most ms: by default a minute, far
+// beyond what any event takes on CI's loaded cores, so that only one that
+// never comes reaches it.
+inline bool Eventually(const std::function<bool()>& cond, int ms = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
         if (cond()) return true;

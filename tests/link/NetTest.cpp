@@ -215,10 +215,14 @@ TEST_F(NetTest, ConnectAndExchange) {
     EXPECT_EQ(pinger.LastAddress(), "127.0.0.1");
     auto request = BuildSystemReadPacket(4, 0);
     ASSERT_TRUE(net.Send(request->GetData(), request->GetLength()));
+    // A receive whose time-out ends before the reply came (a loaded machine)
+    // is no failure: the next one takes it, in whatever pieces it comes.
     std::vector<uint8_t> reply;
     while (reply.size() < 11 + 16) {
         int count = 0;
-        ASSERT_GT(net.Receive(count), 0);
+        const int got = net.Receive(count);
+        if (got == kNetTimedOut) continue;
+        ASSERT_GT(count, 0) << "the receive ended with " << got;
         reply.insert(reply.end(), net.Received(), net.Received() + count);
     }
     EXPECT_EQ(std::string(reply.begin() + 14, reply.begin() + 25), "VELK-FV1.00");

@@ -45,7 +45,7 @@ TEST_F(DeviceTest, AtStartItConnectsReadsInOrderAndShowsTheDevicesData) {
     device.SetImageBytes(kOutputBlockOffset + 3 * kOutputBlockSize + 5 * kItemSize + 2,
                          {0xBC, 0x02}); // band 5 +10 dB
     Start();
-    ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }));
 
     // What the device took in, byte for byte: the quick reads, the version
     // accepted, the full reads (the transfer marker last), the current
@@ -120,9 +120,12 @@ TEST_F(DeviceTest, AtStartItConnectsReadsInOrderAndShowsTheDevicesData) {
 TEST_F(DeviceTest, AStartWithTheDeviceOnUsbUsesUsb) {
     hid.Plug("/dev/hidraw7", &device);
     NetworkModuleAway();
-    StartConnected();
+    // A start that did not connect ends the test here: the device may have
+    // seen nothing.
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
     EXPECT_EQ(g_ConnectionKind.load(), 1);
     EXPECT_EQ(g_UsbDevicePath, "/dev/hidraw7");
+    ASSERT_FALSE(device.Seen().empty());
     EXPECT_EQ(device.Seen().front().raw, RequestFrame(kRead, 0, 9, 204, 0));
     EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Connected device");
 }
@@ -145,7 +148,7 @@ TEST_F(DeviceTest, TheVersionDecidesWhetherTheDeviceIsKept) {
         const size_t before = device.FrameCount();
         Start();
         if (c.variant) {
-            ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
+            ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }));
             EXPECT_EQ(g_DeviceVariant.load(), c.variant);
         } else {
             ASSERT_TRUE(PumpUntil(
@@ -202,6 +205,7 @@ TEST_F(DeviceTest, AnEditReachesTheDeviceAndTheNameBecomesCustom) {
 TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingIt) {
     StartConnected();
     // The guard holds: nothing is taken.
+    HoldTheViewsTimers();
     view->StartEditGuardTimer();
     device.TurnSource(3);
     device.TurnVolume(2, 33);
@@ -254,6 +258,7 @@ TEST_F(DeviceTest, TheViewHearsOfTheDevicesStatusWhenItChanges) {
 
     // A value the device did not take: once the user's guard has ended, the
     // view shows the device's again although its status did not change.
+    HoldTheViewsTimers();
     view->StartEditGuardTimer();
     WithDeviceLock([] { g_DeviceRecords.Bytes().sources[4] = 10; });
     ASSERT_TRUE(StatusReadsAfter(3));
@@ -270,6 +275,7 @@ TEST_F(DeviceTest, ChoosingASourceSendsItAndShowingOneSendsNothing) {
     EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "Player");
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[0], 1);
     // As the source list does: the device's status waits meanwhile.
+    HoldTheViewsTimers();
     view->StartEditGuardTimer();
     view->Sources().SelectSource(3, 1);
     EXPECT_EQ(view->Data()->Editor().activeSource, 3);
@@ -351,7 +357,7 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
             return CMessageBox::Action::Ok;
         };
         c.lose();
-        ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 10000));
+        ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }));
         EXPECT_EQ(view->Count(WM_LINK_LOST), 1);
         EXPECT_THAT(BoxTexts(), ElementsAreArray({"Connection failure!"}));
         EXPECT_THAT(behind, ElementsAreArray({"Not connected devices"}));
@@ -371,7 +377,7 @@ TEST_F(DeviceTest, ALostLinkIsClosedAndTheProbeReconnectsWhenTheDeviceIsBack) {
         ASSERT_TRUE(PumpUntil([this] { return !Seam(*view).Finder().IsModuleReachable(); }));
         c.restore();
         adapters.Set({{"127.0.0.1", "255.0.0.0"}});
-        ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 10000));
+        ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }));
         EXPECT_EQ(g_ConnectionKind.load(), 2);
         EXPECT_EQ(boxes.size(), 1u);
         Restart();
@@ -408,7 +414,7 @@ TEST_F(DeviceTest, ADataReplyWithoutPayloadEndsTheLinkWithTheFirmwareMessage) {
 TEST_F(DeviceTest, ClosingTheProgramWhileTheLinkWaitsForTheOutputMapHandlerEndsCleanly) {
     Watchdog watchdog(60);
     Start();
-    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_DEVICE_VERSION) > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_DEVICE_VERSION) > 0; }));
     // Without the event loop the worker reads on and then waits in its send
     // of the first output-map half, which only this thread can take.
     CDeviceSession& session = SessionOf(*view);
@@ -521,7 +527,7 @@ TEST_F(DeviceTest, TheConnectButtonOffersWhatCanBeOpened) {
         }
         EXPECT_EQ(BoxTexts(), c.messages);
         if (c.kind) {
-            EXPECT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
+            EXPECT_TRUE(PumpUntil([this] { return DataShown(view); }));
         }
         pinger.answers = false;
         Restart();
@@ -536,7 +542,7 @@ TEST_F(DeviceTest, UsbArrivalConnectsAndRemovalClosesTheLink) {
     hid.Plug("/dev/hidraw3", &device);
     Seam(*view).OnUsbDeviceChange({HotplugEvent::Arrival, "/dev/hidraw3"});
     EXPECT_EQ(g_ConnectionKind.load(), 1);
-    ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }));
 
     hid.Unplug("/dev/hidraw3");
     Seam(*view).OnUsbDeviceChange({HotplugEvent::Removal, "/dev/hidraw3"});
@@ -624,7 +630,7 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnected) {
     pinger.answers = true;
     Seam(*view).SetModuleReachable(true);
     EXPECT_TRUE(Seam(*view).Opener().NetConnect());
-    ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return DataShown(view); }));
     EXPECT_EQ(boxes.size(), 1u);
     for (const auto& f : device.Seen())
         EXPECT_NE(f.channel, 98);
@@ -696,7 +702,7 @@ TEST_F(DeviceTest, TheLongCommandOverUsbReportsTheDevicesAnswer) {
     ASSERT_EQ(g_ConnectionKind.load(), 1);
     view->SendCommand(65, 0);
     EXPECT_TRUE(Transfer()->IsShown());
-    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_LONG_COMMAND_DONE) > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_LONG_COMMAND_DONE) > 0; }));
     EXPECT_EQ(g_TransferRunning.load(), 0);
     EXPECT_TRUE(view->IsConnected()); // the link stays
     EXPECT_THAT(BoxTexts(), ElementsAreArray({"Load WIFI factory default success"}));
@@ -709,7 +715,7 @@ TEST_F(DeviceTest, TheLongCommandOverTheNetworkEndsTheLinkAtTheFactoryAddress) {
     EXPECT_EQ(g_TransferRunning.load(), 1);
     EXPECT_TRUE(Transfer()->IsShown());
     EXPECT_EQ(Transfer()->Progress()->GetUpperRange(), 110);
-    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_LONG_COMMAND_DONE) > 0; }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_LONG_COMMAND_DONE) > 0; }));
     EXPECT_FALSE(view->IsConnected());
     EXPECT_FALSE(Seam(*view).Finder().IsModuleReachable());
     EXPECT_EQ(DeviceAddress() + ":" + std::to_string(Seam(*view).Finder().ModulePort()), address);
@@ -721,7 +727,7 @@ TEST_F(DeviceTest, TheLongCommandOverTheNetworkEndsTheLinkAtTheFactoryAddress) {
     EXPECT_EQ(taken, 1);
     // Once the module answers again the probe finds it and the view connects.
     pinger.answers = true;
-    ASSERT_TRUE(PumpUntil([this] { return DataShown(view, 2); }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return DataShown(view, 2); }));
     EXPECT_EQ(g_ConnectionKind.load(), 2);
 }
 

@@ -30,16 +30,23 @@ namespace {
 
 class UnfinishedWorkTest : public WholeDeviceLoadTest {
 protected:
-    // The program started again with the device's replies slowed, the close
-    // given bound ms to wait: run runs once the device's data is shown, and
-    // a SIGTERM follows once the device took its first frames.
+    // The program started again, the close given bound ms to wait: run runs
+    // once the device's data is shown, and a SIGTERM follows once the device
+    // took its first writesBeforeSignal frames.
     int CutShort(int bound, const std::function<void()>& run) {
         app.m_LinkEnvironment.timings.closeWaitLimit = bound;
-        // The device stops answering at the signal: the close's bound, not
-        // the machine's speed, decides that the transfer is cut; a pace of
-        // 100 ms a frame puts the signal in its middle even on a slow build.
+        // The device answers those frames and no more: the step stands at the
+        // next one until the signal, however late a loaded machine lets this
+        // thread look, and the close's bound, not the machine's speed, decides
+        // that it is cut.
         const int exitCode = RunAndTerminate(
-            100, [] {}, run, [&] { device.SetSilent(true); });
+            0, [] {},
+            [&] {
+                device.CutAfterFrames(static_cast<int>(writesBeforeSignal), true);
+                run();
+            },
+            [&] { device.SetSilent(true); });
+        device.CutAfterFrames(-1);
         device.SetSilent(false);
         app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
         return exitCode;

@@ -1,11 +1,13 @@
 // lumara-gallery: pictures of every window of the program, in English and
 // Chinese, against the simulated device (see Gallery.h for adding a shot).
 //
-//   lumara-gallery [--out DIR] [--only NAME] [--list]
+//   lumara-gallery [--out DIR] [--only NAME | --part K/N] [--list]
 //
 // Writes DIR/NAME-en.png and DIR/NAME-zh.png (DIR defaults to
 // /tmp/lumara-gallery), each language in a process of its own started from
-// this one, then checks that every picture is there and is not blank. Runs
+// this one, then checks that every picture is there and is not blank.
+// --part K/N takes the K-th of N parts of the shots (every N-th from the
+// K-th), so that the parts, each a test of its own, take them all. Runs
 // on Qt's offscreen platform with a 1400 x 800 screen unless
 // QT_QPA_PLATFORM names another (an X server: QT_QPA_PLATFORM=xcb).
 #include "app/MainWindow.h"
@@ -111,8 +113,22 @@ private:
     sim::SimTcpServer server_{device_};
 };
 
-// One language: every shot (or one) into out.
-int RunLanguage(const char* language, const QString& out, const QString& only) {
+// The shots a run takes: all, the one named, or a part of them.
+struct Selection {
+    QString only;
+    int part = 1, parts = 1;
+    bool Takes(size_t index, const Shot& shot) const {
+        if (!only.isEmpty()) return shot.name == only;
+        return static_cast<int>(index % static_cast<size_t>(parts)) == part - 1;
+    }
+    QStringList Args() const {
+        if (!only.isEmpty()) return {QStringLiteral("--only"), only};
+        return {QStringLiteral("--part"), QStringLiteral("%1/%2").arg(part).arg(parts)};
+    }
+};
+
+// One language: every shot (or the selected ones) into out.
+int RunLanguage(const char* language, const QString& out, const Selection& selection) {
     Runner runner;
     if (!runner.Start(language)) {
         std::fprintf(stderr,
@@ -120,8 +136,10 @@ int RunLanguage(const char* language, const QString& out, const QString& only) {
         return 1;
     }
     int failures = 0;
-    for (const Shot& shot : Shots()) {
-        if (!only.isEmpty() && shot.name != only) continue;
+    const std::vector<Shot>& shots = Shots();
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const Shot& shot = shots[i];
+        if (!selection.Takes(i, shot)) continue;
         Pose pose = shot.pose(runner);
         runner.Settle();
         QImage picture = pose.picture;
@@ -160,8 +178,18 @@ QString CheckPicture(const QString& file) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: lumara-gallery [--out DIR] [--only NAME] [--list]\n");
+    std::fprintf(stderr, "usage: lumara-gallery [--out DIR] [--only NAME | --part K/N] [--list]\n");
     return 2;
+}
+
+// "K/N" with 1 <= K <= N.
+bool ReadPart(const char* text, Selection& selection) {
+    const QStringList numbers = QString::fromLatin1(text).split(QLatin1Char('/'));
+    if (numbers.size() != 2) return false;
+    bool partOk = false, partsOk = false;
+    selection.part = numbers[0].toInt(&partOk);
+    selection.parts = numbers[1].toInt(&partsOk);
+    return partOk && partsOk && selection.part >= 1 && selection.part <= selection.parts;
 }
 
 // Qt's offscreen platform with a screen as large as a desktop's, unless
@@ -181,15 +209,17 @@ void ChoosePlatform(const QString& folder) {
 
 int main(int argc, char** argv) {
     QString out = QStringLiteral("/tmp/lumara-gallery");
-    QString only;
+    Selection selection;
     const char* language = nullptr;
     bool list = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
             out = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
-            only = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc)
+            selection.only = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--part") == 0 && i + 1 < argc) {
+            if (!ReadPart(argv[++i], selection)) return Usage();
+        } else if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc)
             language = argv[++i];
         else if (std::strcmp(argv[i], "--list") == 0)
             list = true;
@@ -220,7 +250,7 @@ int main(int argc, char** argv) {
         // A steady text cursor: a blinking one is drawn or not by the moment
         // of the grab, and the pictures must be the same at every run.
         QApplication::setCursorFlashTime(0);
-        return RunLanguage(language, out, only);
+        return RunLanguage(language, out, selection);
     }
 
     // Each language in a process of its own: the language is the program's
@@ -237,9 +267,9 @@ int main(int argc, char** argv) {
     // Both languages at once.
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const char* lang : kLanguages) {
-        QStringList args{QStringLiteral("--out"), out, QStringLiteral("--language"),
-                         QLatin1String(lang)};
-        if (!only.isEmpty()) args << QStringLiteral("--only") << only;
+        const QStringList args = QStringList{QStringLiteral("--out"), out,
+                                             QStringLiteral("--language"), QLatin1String(lang)} +
+                                 selection.Args();
         runs.push_back(std::make_unique<QProcess>());
         // Settings and state folders of its own, never the user's: the
         // pictures do not follow a developer's files.
@@ -251,14 +281,18 @@ int main(int argc, char** argv) {
         runs.back()->setProcessChannelMode(QProcess::ForwardedChannels);
         runs.back()->start(QCoreApplication::applicationFilePath(), args);
     }
+    // A wait no test outlasts (ten minutes): a test's own time limit, not
+    // the pace of a loaded machine, ends one that hangs.
     int failures = 0;
     for (auto& run : runs)
-        if (!run->waitForFinished(120000) || run->exitStatus() != QProcess::NormalExit ||
+        if (!run->waitForFinished(10 * 60 * 1000) || run->exitStatus() != QProcess::NormalExit ||
             run->exitCode() != 0)
             ++failures;
     int pictures = 0;
-    for (const Shot& shot : Shots()) {
-        if (!only.isEmpty() && shot.name != only) continue;
+    const std::vector<Shot>& shots = Shots();
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const Shot& shot = shots[i];
+        if (!selection.Takes(i, shot)) continue;
         for (const char* lang : kLanguages) {
             const QString file = QDir(out).filePath(shot.name + QLatin1Char('-') +
                                                     QLatin1String(lang) + QStringLiteral(".png"));
