@@ -73,9 +73,10 @@ public:
     // A built frame of the window's data (the caller takes g_DeviceLock if it
     // must): queued on an open link; without one, what it writes is kept for
     // the next connection. A null frame is ignored. Its bytes alone go: no
-    // send policy a caller set on it. A write of the master record is
-    // refused here (said on stderr, never sent): the master goes through the
-    // user's own operation below or inside a step the session owns.
+    // send policy a caller set on it. A write of the master record, in any
+    // slot, is refused here (said on stderr, never sent): the master goes
+    // through the user's own operation below or inside a step the session
+    // owns.
     virtual void Send(PacketPtr frame) = 0;
     // The sources record as the window holds it, sent by the poller: asked
     // for on an open link, kept without one; wanted false withdraws it.

@@ -31,7 +31,8 @@ void CRecordSenders::SendWindowRecord(int record, int index) {
 
 void CRecordSenders::SendWindowFrame(PacketPtr frame) {
     if (!frame) return;
-    if (IsCurrentRecordWrite(*frame, kRecordMaster)) {
+    // In any slot: the device writes its master whichever slot a frame names.
+    if (IsRecordWrite(*frame, kRecordMaster)) {
         SayMasterWriteRefused();
         return;
     }

@@ -142,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ClosedEntry>& info) { return std::string(info.param.name); });
 
 // The window writes the master only as the user's own edit: a master frame
-// or record sent any other way through the session's face is refused, said
+// or record sent any other way through the session's face, whichever slot it
+// names (the device writes its master whatever the slot), is refused, said
 // on stderr, and reaches no device, on a link or kept for the next; the
 // user's own master goes. A frame the window flagged as the session's mute
 // goes as the window's plain edit: without a link it is kept, and the next
@@ -175,11 +176,19 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
         }
         const size_t first = device.FrameCount();
         ::testing::internal::CaptureStderr();
-        session->Send(WithDeviceLock([] { return BuildSystemPacket(kRecordMaster, 0); }));
-        session->SendCommand(kRecordMaster, 0);
+        for (int slot = 0; slot <= 255; ++slot) {
+            session->Send(
+                WithDeviceLock([slot] { return BuildSystemPacket(kRecordMaster, slot); }));
+            session->SendCommand(kRecordMaster, slot);
+        }
         const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_THAT(said, ::testing::HasSubstr("a write of the master record outside the user's "
-                                               "master and the session's steps was refused"));
+        const std::string refusal = "a write of the master record outside the user's master and "
+                                    "the session's steps was refused";
+        size_t refused = 0;
+        for (size_t at = said.find(refusal); at != std::string::npos;
+             at = said.find(refusal, at + 1))
+            ++refused;
+        EXPECT_EQ(refused, 2u * 256) << said;
         EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
         if (linked) {
             ASSERT_TRUE(Settled());
