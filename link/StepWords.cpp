@@ -158,6 +158,7 @@ std::string CutStepText(const StepName& step) {
     case WindowStep::LockReset:
         return kLockResetText.Pick();
     case WindowStep::None:
+    case WindowStep::End:
         break;
     }
     switch (step.kind) {

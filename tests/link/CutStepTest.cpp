@@ -745,7 +745,7 @@ TEST_F(StepHereTest, WithAnEditMadeOfflineAfterItYesSendsTheWindowsDataWhole) {
 TEST_F(DeviceBacklogTest, EveryStepOfTheWindowsOwnHasARowAndARunner) {
     MakeSession();
     OfferEveryStep(*session, *data);
-    for (int n = 1; n <= static_cast<int>(kLastWindowStep); ++n) {
+    for (int n = 1; n < static_cast<int>(WindowStep::End); ++n) {
         const auto step = static_cast<WindowStep>(n);
         SCOPED_TRACE(CutStepText({TransferKind::None, 0, step, 0}));
         EXPECT_TRUE(std::any_of(std::begin(kSteps), std::end(kSteps), [step](const Step& s) {
