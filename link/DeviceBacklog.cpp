@@ -114,9 +114,9 @@ bool CDeviceBacklog::Leftovers::ToSend() const {
 
 CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CChangeEntry& entry,
                                CTransferUnderWay& underWay, CPresetTransfers& transfers,
-                               CCloseWait& closeWait)
+                               CCloseWait& closeWait, const CStepRunners& runners)
     : e_(engine), identity_(identity), entry_(entry), underWay_(underWay), transfers_(transfers),
-      closeWait_(closeWait),
+      closeWait_(closeWait), runners_(runners),
       // On a writer's thread: the frames a note held go once it is on disk;
       // a note that could not be written is said on the UI thread first.
       keeper_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },
@@ -458,7 +458,7 @@ void CDeviceBacklog::SayAfterThisCall(const std::string& text, std::function<voi
 bool CDeviceBacklog::StepAloneToDoAgain() const {
     const TransferWrites& cut = left_.cut;
     return cut.step != WindowStep::None && cut.storedSlots == 0 && !left_.Edits() &&
-           left_.records.empty() && runners_.count(cut.step) != 0;
+           left_.records.empty() && runners_.Has(cut.step);
 }
 
 bool CDeviceBacklog::CutStepLeft() const {
@@ -483,9 +483,7 @@ void CDeviceBacklog::DoTheStepHere() {
     left_ = Leftovers{};
     g_UnsentEdits = 0;
     TextFieldErrors refused;
-    const auto runner = runners_.find(here->step);
-    if (runner != runners_.end() && runner->second.run)
-        runner->second.run(here->channel, here->value, &refused);
+    runners_.Run(here->step, here->channel, here->value, &refused);
     if (!refused.empty() && e_.host) e_.host->SayRefusedTexts(refused);
     SaveNote();
 }
@@ -750,11 +748,10 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         // the window (GiveBackMasterAfterData), with the value it switched to
         // on the cut device, whose data the window holds now; nothing else
         // of this device changes. Nothing is written until then.
-        const auto runner = runners_.find(left_.cut.step);
         StepHere here;
         here.step = left_.cut.step;
         here.channel = left_.cut.channel;
-        here.value = runner->second.valueNow ? runner->second.valueNow(here.channel) : 0;
+        here.value = runners_.ValueNow(here.step, here.channel);
         here.shownMaster = master.Shown() ? master.shown : master.maybe;
         here.shownMaybe = !master.Shown() && master.maybe >= 0;
         here.elsewhere = elsewhere;

@@ -26,6 +26,7 @@
 #include "link/DeviceCommands.h"
 #include "link/LinkIdentity.h"
 #include "link/NoteKeeper.h"
+#include "link/StepRunners.h"
 #include "link/TransferUnderWay.h"
 #include "model/DataDefine.h"
 #include "model/Packet.h"
@@ -34,7 +35,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,12 +50,13 @@ struct UnsentQuestion;
 // and the reason), in its language.
 std::string NoteNotWrittenText(const std::string& why);
 
-class CDeviceBacklog {
+class CDeviceBacklog : public IBacklogAnswers {
 public:
     CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CChangeEntry& entry,
-                   CTransferUnderWay& underWay, CPresetTransfers& transfers, CCloseWait& closeWait);
+                   CTransferUnderWay& underWay, CPresetTransfers& transfers, CCloseWait& closeWait,
+                   const CStepRunners& runners);
     // Waits, within the timings' bound, for the note's last write.
-    ~CDeviceBacklog();
+    ~CDeviceBacklog() override;
     CDeviceBacklog(const CDeviceBacklog&) = delete;
     CDeviceBacklog& operator=(const CDeviceBacklog&) = delete;
 
@@ -82,14 +83,14 @@ public:
     void OnLinkClosed();
     // The window holds the device's data: nothing is left to send (masters
     // left muted stay with the transfer under way).
-    void ForgetWhatWasLeft();
+    void ForgetWhatWasLeft() override;
     // The device's data is in the window: a master the settling of this link
     // is to give back goes back now, as the device had it or as the user
     // said (and the host says so, naming the cut step, unless the question
     // said it), or the host says that NO left the master as the device has
     // it; and this device is told of a step whose data held for it was given
     // up. True when it gave a master back.
-    bool GiveBackMasterAfterData();
+    bool GiveBackMasterAfterData() override;
     // The device goes back to its factory state: nothing the window holds is
     // owed to it any more (marks, requests, the rename of edited data, what
     // a link left).
@@ -131,13 +132,7 @@ public:
     Settled AskAndApplyTheAnswer(TextFieldErrors* refused);
     // The device's reports of its state wait: the question is open or still
     // to come, or a transfer is under way, whose data is the window's.
-    bool DeviceReportsMustWait() const;
-
-    // ---- steps of the window's own, done again on another device --------------
-    // The runner of a step, which its feature offers (IDeviceCommands).
-    void OfferStepRunner(WindowStep step, IDeviceCommands::StepRunner runner) {
-        runners_[step] = std::move(runner);
-    }
+    bool DeviceReportsMustWait() const override;
 
     // ---- between runs -------------------------------------------------------------
     // The program ends (its link stopped): what is left goes into the note
@@ -153,7 +148,7 @@ public:
     // note. show runs once the data is in (the window takes it), here and
     // whenever a set held for another device comes back; what it changes is
     // not this run's edit.
-    NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show = {});
+    NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show = {}) override;
     // WM_NOTE_NOT_KEPT: a note that could not be written is said once the
     // call under way is through, and the frames that waited for it go once
     // the message is up: the user is told before they leave.
@@ -329,6 +324,8 @@ private:
     CTransferUnderWay& underWay_;
     CPresetTransfers& transfers_;
     CCloseWait& closeWait_;
+    // The steps of the window's own that the features offer to run again.
+    const CStepRunners& runners_;
     Leftovers left_;
     // What was left for other devices, each whole with its data, until its
     // own device connects (oldest first).
@@ -368,8 +365,6 @@ private:
     bool givenUpHere_ = false;
     std::optional<AnswerUnderWay> answer_;
     std::optional<StepHere> stepHere_;
-    // The steps of the window's own that the features offer to run again.
-    std::map<WindowStep, IDeviceCommands::StepRunner> runners_;
     // The transfer under way waits for its notes until then, at most, from
     // its first step that writes (its reads wait for none).
     std::chrono::steady_clock::time_point gateEnd_{};

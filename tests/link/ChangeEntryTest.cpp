@@ -46,14 +46,14 @@ protected:
         ASSERT_TRUE(Seam(*session).FirmwareStart().ConnectFirmwareUsb("/dev/hidraw3"));
         SessionSeam(*session).SuspendWorker();
         ASSERT_TRUE(PumpUntil([&] { return !SessionSeam(*session).IsWorkerAwake(); }));
-        ASSERT_TRUE(session->IsConnected());
+        ASSERT_TRUE(session->Link().IsConnected());
         ASSERT_NE(g_StateFlags[kFlagFirmwareMode].load(), 0);
     }
     // The held update goes on to its end, and the device took it whole.
     void FinishUpdate() {
         SessionSeam(*session).ResumeWorker();
         ASSERT_TRUE(PumpUntil([&] {
-            return !g_StateFlags[kFlagFirmwareMode].load() && !session->IsConnected() &&
+            return !g_StateFlags[kFlagFirmwareMode].load() && !session->Link().IsConnected() &&
                    !SessionSeam(*session).HasWorker();
         }));
         EXPECT_THAT(host.said, ::testing::Contains("Update successfully"));
@@ -85,7 +85,7 @@ protected:
             break;
         case NoLink::Lost:
             device.SetSilent(true);
-            ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+            ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
             device.SetSilent(false);
             break;
         case NoLink::FirmwareUpdate:
@@ -115,8 +115,8 @@ TEST_P(EditWithoutALinkTest, IsKeptOffTheQueueAndArrivesOnTheNextConnection) {
         g_DeviceRecords.SetMasterVolume(33);
         g_DeviceRecords.SetPowerOnSource(2);
     });
-    session->AskUserMaster(true);
-    session->SendCommand(kRecordSourceSetup, 0);
+    session->UserMaster().AskUserMaster(true);
+    session->Edits().SendCommand(kRecordSourceSetup, 0);
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), queued) << "an edit queued on no link's queue";
     EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
     const std::vector<uint8_t> master = WindowRecord(kRecordMaster);
@@ -177,9 +177,9 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
         const size_t first = device.FrameCount();
         ::testing::internal::CaptureStderr();
         for (int slot = 0; slot <= 255; ++slot) {
-            session->Send(
+            session->Edits().Send(
                 WithDeviceLock([slot] { return BuildSystemPacket(kRecordMaster, slot); }));
-            session->SendCommand(kRecordMaster, slot);
+            session->Edits().SendCommand(kRecordMaster, slot);
         }
         const std::string said = ::testing::internal::GetCapturedStderr();
         const std::string refusal = "a write of the master record outside the user's master and "
@@ -199,7 +199,7 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
     // Nothing was kept of the master; the flagged edit is.
     EXPECT_FALSE(NoteKept());
     WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
-    session->Send(flaggedEdit());
+    session->Edits().Send(flaggedEdit());
     host.ask = [] { return true; };
     const int loads = host.loads;
     Seam(*session).Opener().FirstConnect();
@@ -214,14 +214,14 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
         const size_t first = device.FrameCount();
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
         if (asked)
-            session->AskUserMaster(true);
+            session->UserMaster().AskUserMaster(true);
         else
-            session->SendUserMaster();
+            session->UserMaster().SendUserMaster();
         ASSERT_TRUE(Settled());
         EXPECT_EQ(masterWrites(first), 1);
         EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 0);
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
-        session->SendUserMaster();
+        session->UserMaster().SendUserMaster();
         ASSERT_TRUE(Settled());
     }
 }

@@ -138,14 +138,16 @@ using Row = std::tuple<Step, Column>;
 
 // The steps' runners, as the window's features offer them from their core.
 void OfferEveryStep(CDeviceSession& session, CPresetModel& data) {
-    steps::OfferOutputSteps(session, data);
-    steps::OfferInputSteps(session, data);
-    steps::OfferLockReset(session, data, {});
+    steps::OfferOutputSteps(session.Steps(), data);
+    steps::OfferInputSteps(session.Steps(), data);
+    steps::OfferLockReset(session.Steps(), data, {});
 }
 
 class CutStepTest : public DeviceBacklogTest, public ::testing::WithParamInterface<Row> {
 public:
     CDeviceSession& Session() { return *session; }
+    // The face the features' steps are handed.
+    IStepCommands& Steps() { return session->Steps(); }
     CPresetModel& Data() { return *data; }
 
 protected:
@@ -192,7 +194,7 @@ protected:
         if (step.before) step.before(*this);
         if (column == Column::MasterOffBefore) {
             WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
-            session->AskUserMaster(true);
+            session->UserMaster().AskUserMaster(true);
         }
         ASSERT_TRUE(Settled());
         before = device.Memory();
@@ -246,8 +248,9 @@ protected:
         case Cut::LostLink:
             // Until the window has taken the lost link's message the link's
             // kind stays taken, and a connection tried then is refused.
-            ASSERT_TRUE(PumpUntil(
-                [&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+            ASSERT_TRUE(PumpUntil([&] {
+                return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone;
+            }));
             cutMemory = device.Memory();
             device.CutAfterFrames(-1);
             break;
@@ -414,30 +417,31 @@ const Step kSteps[] = {
      [](CutStepTest& t) { Seam(t.Session()).Transfers().SendPresetToDevice(3, true); }, 0x08, true,
      Resend::Itself, EditOutput4, false, 1u << 3, false},
     {"Recall", "Recalling memory 4 (Preset 4) was cut short.",
-     [](CutStepTest& t) { t.Session().LoadDevicePreset(4); }, 0x00, false, Resend::Nothing},
+     [](CutStepTest& t) { t.Session().Transfers().LoadDevicePreset(4); }, 0x00, false,
+     Resend::Nothing},
     OfTheWindow("ResetOfAnOutputsEqualiser", "The Reset EQ of output 3 was cut short.",
                 WindowStep::OutputEqReset,
-                [](CutStepTest& t) { steps::ResetOutputEq(t.Session(), t.Data(), 2); }),
-    PlainOnly(OfTheWindow(
-        "ModeChangeOfAnOutputsEqualiser",
-        "Switching output 3's equaliser between PEQ and GEQ was cut short.",
-        WindowStep::OutputEqMode,
-        [](CutStepTest& t) { steps::SwitchOutputEqMode(t.Session(), t.Data(), 2, 1); })),
+                [](CutStepTest& t) { steps::ResetOutputEq(t.Steps(), t.Data(), 2); }),
+    PlainOnly(
+        OfTheWindow("ModeChangeOfAnOutputsEqualiser",
+                    "Switching output 3's equaliser between PEQ and GEQ was cut short.",
+                    WindowStep::OutputEqMode,
+                    [](CutStepTest& t) { steps::SwitchOutputEqMode(t.Steps(), t.Data(), 2, 1); })),
     OfTheWindow("ResetOfAnInputsEqualiser", "The Reset EQ of input 2 was cut short.",
                 WindowStep::InputEqReset,
-                [](CutStepTest& t) { steps::ResetInputEq(t.Session(), t.Data(), 1); }),
+                [](CutStepTest& t) { steps::ResetInputEq(t.Steps(), t.Data(), 1); }),
     PlainOnly(OfTheWindow(
         "ModeChangeOfAnInputsEqualiser",
         "Switching input 2's equaliser between PEQ and GEQ was cut short.", WindowStep::InputEqMode,
-        [](CutStepTest& t) { steps::SwitchInputEqMode(t.Session(), t.Data(), 1, 1); })),
+        [](CutStepTest& t) { steps::SwitchInputEqMode(t.Steps(), t.Data(), 1, 1); })),
     OfTheWindow("BypassAllOfAnInput", "Bypass All of input 2 was cut short.",
                 WindowStep::InputBypass,
-                [](CutStepTest& t) { steps::BypassInputEq(t.Session(), t.Data(), 1, 1, nullptr); }),
+                [](CutStepTest& t) { steps::BypassInputEq(t.Steps(), t.Data(), 1, 1, nullptr); }),
     [] {
         Step s = PlainOnly(
             {"ResetOfTheLockedOutputs", "The preset lock's reset of the outputs was cut short.",
-             [](CutStepTest& t) { steps::ResetLockedData(t.Session(), t.Data(), nullptr, {}); },
-             0x01, true, Resend::Itself, EditOutput4, true});
+             [](CutStepTest& t) { steps::ResetLockedData(t.Steps(), t.Data(), nullptr, {}); }, 0x01,
+             true, Resend::Itself, EditOutput4, true});
         s.window = WindowStep::LockReset;
         return s;
     }()};
@@ -632,8 +636,9 @@ protected:
         device.CutAfterFrames(1);
         step.run(*this);
         ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
-        ASSERT_TRUE(PumpUntil(
-            [&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone;
+        }));
         device.CutAfterFrames(-1);
     }
 };
@@ -658,8 +663,8 @@ TEST_F(StepHereTest, ALinkLostBeforeTheOtherDevicesDataIsInTakesTheAnswerBack) {
     const int loads = host.loads;
     ASSERT_TRUE(Seam(*session).Opener().NetConnect());
     ASSERT_TRUE(PumpUntil([&] { return other.CutReached(); }));
-    ASSERT_TRUE(
-        PumpUntil([&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
     other.CutAfterFrames(-1);
     EXPECT_EQ(host.loads, loads);
     ASSERT_EQ(host.questions.size(), 1u);
@@ -701,8 +706,8 @@ TEST_F(StepHereTest, YesHereGivesThisDevicesOwnMutedMasterBackToo) {
     other.CutAfterFrames(1);
     step.run(*this);
     ASSERT_TRUE(PumpUntil([&] { return other.CutReached(); }));
-    ASSERT_TRUE(
-        PumpUntil([&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
     other.CutAfterFrames(-1);
 
     host.questions.clear();
