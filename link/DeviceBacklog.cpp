@@ -26,9 +26,6 @@ const BiText kNoteNotWrittenText{
     "未完成传输的记录无法写入：如果程序现在中断，下次启动时将不知道设备还缺少哪些数据。\n",
     "The note of unfinished work could not be written: if the program is cut now, the next start "
     "will not know what the device has not had.\n"};
-const BiText kGoneWithoutNoteText{
-    "按您的选择，传输不等未完成传输的记录写入磁盘，继续进行。",
-    "At your word the transfer goes on without its note of unfinished work on disk."};
 
 int RecordOf(SendRequest request) {
     switch (request) {
@@ -212,14 +209,14 @@ void CDeviceBacklog::OnTransferBegun(uint64_t base, bool fresh, bool readsOnly) 
     if (fresh) {
         transferOrigin_ = answer_ && base == answer_->from ? answer_->left.origin : identity_.Now();
         gateBegun_ = false;
-        goWithoutNote_ = false;
+        diskQuestionYes_ = false;
     }
     SaveNote();
     // Reads change nothing on the device: they go at once. What writes goes
     // once its note is on disk, the mute first; after one bound in all, from
     // the transfer's first step that writes, the window asks whether it goes
     // on without it. Once the user said so, the rest of it waits no more.
-    if (readsOnly || goWithoutNote_) return;
+    if (readsOnly || diskQuestionYes_) return;
     const auto now = std::chrono::steady_clock::now();
     if (!std::exchange(gateBegun_, true))
         gateEnd_ = now + std::chrono::milliseconds(e_.timings.noteGateLimit);
@@ -957,37 +954,36 @@ void CDeviceBacklog::SayNoteFailure() {
         tellingFailure_ = false;
         e_.command.Pass(ticket);
         // A gate that grew late meanwhile, for a later note, is asked about now.
-        if (e_.command.GateLate()) OnNoteWait(true);
+        if (e_.command.GateLate()) OnDiskWait(true);
     });
 }
 
-void CDeviceBacklog::OnNoteWait(bool late) {
+void CDeviceBacklog::OnDiskWait(bool late) {
     if (!late) {
         EndDiskWait();
         return;
     }
     // Asked once a wait (a question open, or answered NO, keeps it), not
     // while a failed note is being said, nor once the program closes.
-    if (waitingForDisk_ || tellingFailure_ || closeWait_.IsClosing() || !e_.command.GateLate())
-        return;
-    waitingForDisk_ = true;
+    if (diskWait_ || tellingFailure_ || closeWait_.IsClosing() || !e_.command.GateLate()) return;
+    diskWait_ = true;
     ISessionHost* host = e_.host;
     if (!host) return;
-    host->ShowWaitingForDisk(true);
-    const QuestionAnswer answer = host->AskToGoWithoutNote((e_.timings.noteGateLimit + 999) / 1000);
+    host->ShowDiskWait(true);
+    const QuestionAnswer answer = host->AskDiskQuestion((e_.timings.noteGateLimit + 999) / 1000);
     // The note reached the disk meanwhile, the link went or the program
     // closes: there is nothing to let go.
-    if (answer != QuestionAnswer::Yes || !waitingForDisk_ || closeWait_.IsClosing() ||
+    if (answer != QuestionAnswer::Yes || !diskWait_ || closeWait_.IsClosing() ||
         !e_.command.GateLate())
         return;
-    std::fprintf(stderr, "lumara: %s\n", kGoneWithoutNoteText.Pick());
-    goWithoutNote_ = true;
+    std::fprintf(stderr, "lumara: %s\n", DiskQuestionYesText().c_str());
+    diskQuestionYes_ = true;
     e_.command.Pass(e_.command.GateMark());
 }
 
 void CDeviceBacklog::EndDiskWait() {
-    if (!std::exchange(waitingForDisk_, false)) return;
-    if (e_.host) e_.host->ShowWaitingForDisk(false);
+    if (!std::exchange(diskWait_, false)) return;
+    if (e_.host) e_.host->ShowDiskWait(false);
 }
 
 CDeviceBacklog::Leftovers CDeviceBacklog::LeftoversOf(const BacklogNote& note) {

@@ -153,13 +153,13 @@ public:
     // call under way is through, and the frames that waited for it go once
     // the message is up: the user is told before they leave.
     void SayNoteFailure();
-    // WM_NOTE_WAIT: a transfer's frames wait for their note past the gate's
+    // WM_DISK_WAIT: a transfer's frames wait for their note past the gate's
     // time (late), or go at last. Late, the window says the transfer waits
     // for the disk and asks whether it goes on without its note: YES lets
     // it go (the rest of that transfer waits for no note), NO or no answer
     // keeps it waiting until the note is on disk, which closes the question
     // and the window's word on the wait.
-    void OnNoteWait(bool late);
+    void OnDiskWait(bool late);
 
 private:
     // The tests' seam (tests/link/SessionSeam.h) flushes the note.
@@ -346,9 +346,9 @@ private:
     bool ownSinceTaken_ = false;
     bool stateRead_ = false; // the device's marker and status were read on this link
     // A transfer waits for the disk (the window says so, and asks once).
-    bool waitingForDisk_ = false;
+    bool diskWait_ = false;
     // The transfer under way goes on without waiting for its notes, at the user's word.
-    bool goWithoutNote_ = false;
+    bool diskQuestionYes_ = false;
     // A note that could not be written is being said; what it held waits until it is.
     bool tellingFailure_ = false;
     // The note of edits made without a link is to be written.

@@ -76,12 +76,6 @@ const BiText kSameKindText{"\n此设备上没有任何数据表明它就是操�
                            "\nNothing this device holds shows that it is the one the step was cut "
                            "on: devices of this kind "
                            "share a factory address, so it may be another unit of the same kind."};
-const BiText kNoteLateText{
-    "未完成传输的记录在 %d 秒内没有写入磁盘，传输正在等待它。\n是否不等记录，继续传输？\n"
-    "（是：传输继续，如果现在中断，下次启动时将不知道它；否：等待磁盘）",
-    "The note of unfinished work has not reached the disk within %d s, and the transfer waits "
-    "for it.\nGo on without it?\n(YES: the transfer goes on, and if it is cut now the next start "
-    "will not know of it; NO: it waits for the disk)"};
 
 constexpr uint8_t kMixSourceOff = 6;
 constexpr int kStatusSourceVolumeFirst = 2; // the volumes of source codes 0..5
@@ -365,22 +359,16 @@ void CConnectionFeature::SayRefusedTexts(const TextFieldErrors& refused) {
     *messages.Errors() = refused;
 }
 
-std::string CConnectionFeature::NoteLateQuestionText(int seconds) {
-    char text[512];
-    std::snprintf(text, sizeof text, kNoteLateText.Pick(), seconds);
-    return text;
-}
-
-QuestionAnswer CConnectionFeature::AskToGoWithoutNote(int seconds) {
-    if (m_ShutDown || m_NoteQuestion) return QuestionAnswer::None;
+QuestionAnswer CConnectionFeature::AskDiskQuestion(int seconds) {
+    if (m_ShutDown || m_DiskQuestion) return QuestionAnswer::None;
     const bool cn = g_LanguageFlag.load() != 0;
     // The window that waits for the transfer waits for the question too, but
     // for the program's close, which ends the question first.
     QWidget* waits = m_TransferWindow ? m_TransferWindow->parentWidget() : nullptr;
-    CMessageBox question(QString::fromStdString(NoteLateQuestionText(seconds)), MB_YESNO,
+    CMessageBox question(QString::fromStdString(DiskQuestionText(seconds)), MB_YESNO,
                          QString::fromUtf8(g_ProductTitle), cn ? -4 : -5,
                          waits ? waits->window() : nullptr);
-    m_NoteQuestion = &question;
+    m_DiskQuestion = &question;
     int answer = 0;
     if (waits) {
         // Beside the transfer window it is about, which says what waits.
@@ -389,13 +377,13 @@ QuestionAnswer CConnectionFeature::AskToGoWithoutNote(int seconds) {
     } else {
         answer = question.DoModal();
     }
-    m_NoteQuestion = nullptr;
+    m_DiskQuestion = nullptr;
     return AnswerOf(answer);
 }
 
-void CConnectionFeature::ShowWaitingForDisk(bool waiting) {
-    if (m_TransferWindow) m_TransferWindow->ShowWaitingForDisk(waiting);
-    if (!waiting && m_NoteQuestion) m_NoteQuestion->Withdraw();
+void CConnectionFeature::ShowDiskWait(bool waiting) {
+    if (m_TransferWindow) m_TransferWindow->ShowDiskWait(waiting);
+    if (!waiting && m_DiskQuestion) m_DiskQuestion->Withdraw();
 }
 
 // ---------------------------------------------------------------------------

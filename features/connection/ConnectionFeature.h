@@ -202,11 +202,10 @@ public:
     // A transfer waits for its note past the gate's time: YES lets it go on
     // without it; NO, Esc and the box's close keep it waiting. The box goes
     // unanswered once the wait is over.
-    QuestionAnswer AskToGoWithoutNote(int seconds) override;
-    static std::string NoteLateQuestionText(int seconds);
+    QuestionAnswer AskDiskQuestion(int seconds) override;
     // The transfer window says the transfer waits for the disk (shown for it
     // when no transfer shows it), or no longer, and the question closes.
-    void ShowWaitingForDisk(bool waiting) override;
+    void ShowDiskWait(bool waiting) override;
 
 private:
     // A command of the connection popups; false for another id.
@@ -236,7 +235,7 @@ private:
     bool m_ShutDown = false;
     bool m_EndWaitNow = false;
     // The question of a transfer that waits for the disk, while it is open.
-    CMessageBox* m_NoteQuestion = nullptr;
+    CMessageBox* m_DiskQuestion = nullptr;
     // Set by StartEditGuard, cleared when its timer fires.
     bool m_StatusWaits = false;
 };
