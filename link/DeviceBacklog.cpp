@@ -405,10 +405,13 @@ void CDeviceBacklog::HoldForItsDevice() {
     // into the image first. Otherwise the image is the set's as it was
     // kept, byte for byte.
     if (g_UnsentEdits.load() != 0) (void)e_.model.WriteAllToImage();
+    // The set is its device's own note: what the note keeps for other
+    // devices stays the note's (a reader refuses a set that holds it).
     BacklogNote set = NoteOfState();
     set.muted.clear();
     set.answered.clear();
     set.held.clear();
+    set.givenUp.clear();
     left_ = Leftovers{};
     g_UnsentEdits = 0;
     if (set.IsEmpty()) return;

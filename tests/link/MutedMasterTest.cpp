@@ -1101,4 +1101,30 @@ INSTANTIATE_TEST_SUITE_P(EitherEnd, ValuesAtTheEndTest,
                              return std::string(info.param.name);
                          });
 
+// What is left goes aside for its own device (NO on a device reached another
+// way) while a step given up earlier still waits to be told at its own
+// device: the set held is that device's note alone, and the note of the
+// whole is one the next start reads back, the held set and the word still
+// to be told in it.
+TEST_F(MutedMasterTest, ASetHeldWhileAStepGivenUpWaitsToBeToldIsReadBack) {
+    BacklogNote left = WrittenNote(TransferKind::PresetLoad);
+    left.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+    const GivenUpStep toTell{{0, NoteLink::Network, "127.0.0.1:7777", "", "VELK-FV1.00"},
+                             {TransferKind::SceneStore, 3, WindowStep::None, 0}};
+    left.givenUp = {toTell};
+    ASSERT_TRUE(SaveNoteFile(NoteFolder(), left));
+    PlugUsb();
+    StartFromTheNote();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_TRUE(host.questions[0].otherPlace);
+
+    const BacklogNote note = Note();
+    ASSERT_EQ(note.held.size(), 1u);
+    EXPECT_EQ(note.held[0].cut, TransferKind::PresetLoad);
+    EXPECT_EQ(note.held[0].origin, left.origin);
+    EXPECT_TRUE(note.held[0].givenUp.empty());
+    EXPECT_EQ(note.givenUp, std::vector<GivenUpStep>{toTell});
+}
+
 } // namespace
