@@ -105,6 +105,11 @@ const BiText kQuestionNotKnownOffText{
 const BiText kQuestionMasterOffText{
     "\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。",
     "\nThis device's master is off: YES switches it on, NO leaves it off."};
+// A note that could not be written, before why.
+const BiText kNoteNotWrittenText{
+    "未完成传输的记录无法写入：如果程序现在中断，下次启动时将不知道设备还缺少哪些数据。\n",
+    "The note of unfinished work could not be written: if the program is cut now, the next start "
+    "will not know what the device has not had.\n"};
 // The disk question, with its seconds.
 const BiText kDiskQuestionText{
     "未完成传输的记录在 %d 秒内没有写入磁盘，传输正在等待它。\n是否不等记录，继续传输？\n"
@@ -266,4 +271,8 @@ std::string DiskQuestionText(int seconds) {
 
 std::string DiskQuestionYesText() {
     return kDiskQuestionYesText.Pick();
+}
+
+std::string NoteNotWrittenText(const std::string& why) {
+    return kNoteNotWrittenText.Pick() + why;
 }

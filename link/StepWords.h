@@ -72,6 +72,10 @@ std::string GivenUpText(const StepName& step);
 // muted it, and that its master is not switched back.
 std::string MasterGivenUpText(const MutedMaster& master);
 
+// What the window says of a note that could not be written (why: the file
+// and the reason).
+std::string NoteNotWrittenText(const std::string& why);
+
 // The disk question: a transfer's frames wait for its note of unfinished
 // work, which has not reached the disk within seconds; go on without it?
 // (YES: it goes on, and a cut now leaves nothing the next start knows of;
