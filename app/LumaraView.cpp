@@ -110,8 +110,8 @@ void CLumaraView::OnInitialUpdate() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            const NoteOfLastRun last =
-                m_Session.TakeNoteOfLastRun([this] { m_Presets.ShowLoadedWholeDevice(); });
+            const NoteOfLastRun last = m_Session.Answers().TakeNoteOfLastRun(
+                [this] { m_Presets.ShowLoadedWholeDevice(); });
             if (!last.said.empty()) m_Connection.SayAtStart(last.said);
         },
         Qt::QueuedConnection);

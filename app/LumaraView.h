@@ -88,10 +88,12 @@ public:
     void ApplyLanguage() override;
 
     // The link as the pages see it: the session's, and the connection's edit guard.
-    bool IsConnected() override { return m_Session.IsConnected(); }
-    void SendCommand(int record, int index) override { m_Session.SendCommand(record, index); }
-    void SendUserMaster() override { m_Session.SendUserMaster(); }
-    void RequestDataResync() override { m_Session.RequestDataResync(); }
+    bool IsConnected() override { return m_Session.Link().IsConnected(); }
+    void SendCommand(int record, int index) override {
+        m_Session.Edits().SendCommand(record, index);
+    }
+    void SendUserMaster() override { m_Session.UserMaster().SendUserMaster(); }
+    void RequestDataResync() override { m_Session.Edits().RequestDataResync(); }
     void StartEditGuardTimer() override;
     void FlushViewMessages() override;
 
@@ -181,36 +183,47 @@ private:
     Declared<CDeviceSession, __LINE__> m_Session{*m_Data, Built<__LINE__>(m_UsbMarks),
                                                  Built<__LINE__>(m_Notify),
                                                  [this] { WakeForRelay(); }, m_LinkEnvironment};
-    Declared<CFirmwareFeature, __LINE__> m_Firmware{Built<__LINE__>(m_Session),
+    // Each feature holds the session's faces it uses, and no other.
+    Declared<CFirmwareFeature, __LINE__> m_Firmware{Built<__LINE__>(m_Session).Firmware(),
+                                                    Built<__LINE__>(m_Session).Finder(),
                                                     Built<__LINE__>(m_ViewSettings)};
     Declared<CShownPages, __LINE__> m_ShownPages{Built<__LINE__>(m_StripRow), *m_Data};
-    Declared<COutputsFeature, __LINE__> m_Outputs{*this, Built<__LINE__>(m_ShownPages),
-                                                  Built<__LINE__>(m_Session), *m_Data};
-    Declared<CInputsFeature, __LINE__> m_Inputs{Built<__LINE__>(m_Session), *m_Data};
+    Declared<COutputsFeature, __LINE__> m_Outputs{
+        *this,
+        Built<__LINE__>(m_ShownPages),
+        {Built<__LINE__>(m_Session).Edits(), Built<__LINE__>(m_Session).UserMaster(),
+         Built<__LINE__>(m_Session).Transfers(), Built<__LINE__>(m_Session).Steps()},
+        *m_Data};
+    Declared<CInputsFeature, __LINE__> m_Inputs{Built<__LINE__>(m_Session).Steps(), *m_Data};
     Declared<CSourcesFeature, __LINE__> m_Sources{*this, Built<__LINE__>(m_Outputs), *m_Data};
     Declared<CLockFeature, __LINE__> m_Lock{*this,
                                             *this,
                                             *m_Data,
                                             Built<__LINE__>(m_ShownPages),
                                             Built<__LINE__>(m_Outputs),
-                                            Built<__LINE__>(m_Session)};
-    Declared<CSystemFeature, __LINE__> m_System{{*this, Built<__LINE__>(m_Outputs),
-                                                 Built<__LINE__>(m_Session),
-                                                 Built<__LINE__>(m_ViewSettings)},
-                                                *this,
-                                                *m_Data};
+                                            Built<__LINE__>(m_Session).Steps()};
+    Declared<CSystemFeature, __LINE__> m_System{
+        {*this, Built<__LINE__>(m_Outputs), Built<__LINE__>(m_Session).Edits(),
+         Built<__LINE__>(m_Session).Finder(), Built<__LINE__>(m_ViewSettings)},
+        *this,
+        *m_Data};
     Declared<CDeviceDataDisplay, __LINE__> m_DeviceData{
         Built<__LINE__>(m_StripRow),
         Built<__LINE__>(m_ShownPages),
         {Built<__LINE__>(m_Lock), Built<__LINE__>(m_System), Built<__LINE__>(m_Outputs),
          Built<__LINE__>(m_Sources)}};
-    Declared<CConnectionFeature, __LINE__> m_Connection{Built<__LINE__>(m_DeviceData),
-                                                        Built<__LINE__>(m_Session), *m_Data,
-                                                        Built<__LINE__>(m_Timers)};
+    Declared<CConnectionFeature, __LINE__> m_Connection{
+        Built<__LINE__>(m_DeviceData),
+        {Built<__LINE__>(m_Session).Link(), Built<__LINE__>(m_Session).Finder(),
+         Built<__LINE__>(m_Session).Edits(), Built<__LINE__>(m_Session).Transfers(),
+         Built<__LINE__>(m_Session).Answers(), Built<__LINE__>(m_Session).End()},
+        *m_Data,
+        Built<__LINE__>(m_Timers)};
     Declared<CPresetsFeature, __LINE__> m_Presets{
         *this,
         *this,
-        Built<__LINE__>(m_Session),
+        {Built<__LINE__>(m_Session).Link(), Built<__LINE__>(m_Session).Edits(),
+         Built<__LINE__>(m_Session).Transfers()},
         *m_Data,
         m_Doc,
         Built<__LINE__>(m_ViewSettings),
@@ -224,5 +237,6 @@ private:
                      {Built<__LINE__>(m_Connection), Built<__LINE__>(m_Lock),
                       Built<__LINE__>(m_Presets), Built<__LINE__>(m_System),
                       Built<__LINE__>(m_Menus), Built<__LINE__>(m_Sources),
-                      Built<__LINE__>(m_Outputs), Built<__LINE__>(m_Session)}};
+                      Built<__LINE__>(m_Outputs), Built<__LINE__>(m_Session).Link(),
+                      Built<__LINE__>(m_Session).Edits()}};
 };

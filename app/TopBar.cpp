@@ -241,7 +241,7 @@ void CTopBar::ApplyLanguage() {
     }
 
     // Whether the link is open, also while the device's data is read afresh (a recall).
-    if (m_Features.session.IsConnected()) {
+    if (m_Features.link.IsConnected()) {
         if (cn)
             m_ConnectButton->SetBitmaps(8741, 8750, 8750, 0, 0, 0);
         else
@@ -361,5 +361,5 @@ void CTopBar::SetModePage(int page, int set) {
 void CTopBar::OnModePageButton(int page) {
     if (page == g_DeviceRecords.CurrentModePage()) return;
     SetModePage(page, 1);
-    m_Features.session.SendCommand(kRecordPageTable, 0);
+    m_Features.edits.SendCommand(kRecordPageTable, 0);
 }

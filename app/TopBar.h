@@ -14,7 +14,8 @@
 #include <map>
 
 class CConnectionFeature;
-class IDeviceCommands;
+class IEditCommands;
+class ILinkCommands;
 class CDropListButton;
 class CGradientProgressCtrl;
 class CLinkStateText;
@@ -90,7 +91,8 @@ public:
         CProgramMenus& menus;
         CSourcesFeature& sources;
         COutputsFeature& outputs;
-        IDeviceCommands& session;
+        ILinkCommands& link;  // the session's: whether the link is open
+        IEditCommands& edits; // the session's: the mode page's record
     };
 
     // owner: the view, the controls' parent and the receiver of their clicks.

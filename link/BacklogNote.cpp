@@ -159,6 +159,7 @@ bool StepChannelInRange(WindowStep step, int channel) {
         return channel >= 0 && channel < kMusicInputCount;
     case WindowStep::None:
     case WindowStep::LockReset:
+    case WindowStep::End:
         break;
     }
     return channel == 0;
@@ -168,7 +169,7 @@ bool StepChannelInRange(WindowStep step, int channel) {
 // has one, a window step's channel, and a window step only with the kind
 // its frames go as (the lock's reset a preset load, the others none).
 bool StepNameAsWritten(const StepName& s) {
-    if (s.kind > TransferKind::Recall || s.window > kLastWindowStep) return false;
+    if (s.kind > TransferKind::Recall || s.window >= WindowStep::End) return false;
     const bool ofScene = s.kind == TransferKind::SceneStore || s.kind == TransferKind::Recall;
     if (ofScene ? !IsStoredSlot(s.scene) : s.scene != 0) return false;
     if (s.window == WindowStep::LockReset && s.kind != TransferKind::PresetLoad) return false;

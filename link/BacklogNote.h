@@ -48,10 +48,10 @@ enum class WindowStep : uint8_t {
     InputEqMode,   // a music input's equaliser switched between PEQ and GEQ
     InputBypass,   // Bypass All of a music input
     LockReset,     // the preset lock's reset of the outputs
+    // Not a step: how many values come before it. A new step goes above it,
+    // and so is one the note's reader takes and one the tests walk.
+    End,
 };
-// The last of them: the note's reader takes steps up to it, and the tests
-// walk every step up to it (a new step goes after it and moves it).
-constexpr WindowStep kLastWindowStep = WindowStep::LockReset;
 
 // What a step was, as words name it: its transfer's kind, its stored preset
 // (a store, a recall) and, for a step of the window's own, which one and on

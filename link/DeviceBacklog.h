@@ -9,10 +9,16 @@
 //     and NO then send, give back or forget;
 //   - this copy's note of all that between runs, with the data it sends,
 //     kept by its keeper (NoteKeeper.h).
-// The transfer under way is its own part's (TransferUnderWay.h); the backlog
+// Its parts, which it owns: the sets held for other devices and the steps
+// given up of them (CHeldSets, HeldSets.h), and the transfer's wait for its
+// note on disk with the disk question (CDiskWait, DiskWait.h). The runners
+// of the window's own steps are the session's (CStepRunners, StepRunners.h),
+// which the backlog runs again on another device at the user's word. The
+// transfer under way is its own part's (TransferUnderWay.h); the backlog
 // asks it and hears when one begins, so that its note is on disk before its
 // frames leave. What the open link has still to deliver, and the close's wait
-// for it, are the close wait's (CloseWait.h).
+// for it, are the close wait's (CloseWait.h). The settling of a new link
+// (the question, and what its answers do) is in BacklogAnswer.cpp.
 //
 // A link's end is one call, OnLinkClosed: it takes what the link left (the
 // queue's writes, the poller's change marks with their values, asked
@@ -24,17 +30,18 @@
 
 #include "link/BacklogNote.h"
 #include "link/DeviceCommands.h"
+#include "link/DiskWait.h"
+#include "link/HeldSets.h"
 #include "link/LinkIdentity.h"
 #include "link/NoteKeeper.h"
+#include "link/StepRunners.h"
 #include "link/TransferUnderWay.h"
 #include "model/DataDefine.h"
 #include "model/Packet.h"
 #include "model/SendRequests.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,16 +53,13 @@ class CPresetTransfers;
 class CSendData;
 struct UnsentQuestion;
 
-// What the window says of a note that could not be written (why: the file
-// and the reason), in its language.
-std::string NoteNotWrittenText(const std::string& why);
-
-class CDeviceBacklog {
+class CDeviceBacklog : public IBacklogAnswers {
 public:
     CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CChangeEntry& entry,
-                   CTransferUnderWay& underWay, CPresetTransfers& transfers, CCloseWait& closeWait);
+                   CTransferUnderWay& underWay, CPresetTransfers& transfers, CCloseWait& closeWait,
+                   const CStepRunners& runners);
     // Waits, within the timings' bound, for the note's last write.
-    ~CDeviceBacklog();
+    ~CDeviceBacklog() override;
     CDeviceBacklog(const CDeviceBacklog&) = delete;
     CDeviceBacklog& operator=(const CDeviceBacklog&) = delete;
 
@@ -85,14 +89,14 @@ public:
     void OnLinkClosed();
     // The window holds the device's data: nothing is left to send (masters
     // left muted stay with the transfer under way).
-    void ForgetWhatWasLeft();
+    void ForgetWhatWasLeft() override;
     // The device's data is in the window: a master the settling of this link
     // is to give back goes back now, as the device had it or as the user
     // said (and the host says so, naming the cut step, unless the question
     // said it), or the host says that NO left the master as the device has
     // it; and this device is told of a step whose data held for it was given
     // up. True when it gave a master back.
-    bool GiveBackMasterAfterData();
+    bool GiveBackMasterAfterData() override;
     // The device goes back to its factory state: nothing the window holds is
     // owed to it any more (marks, requests, the rename of edited data, what
     // a link left).
@@ -134,13 +138,7 @@ public:
     Settled AskAndApplyTheAnswer(TextFieldErrors* refused);
     // The device's reports of its state wait: the question is open or still
     // to come, or a transfer is under way, whose data is the window's.
-    bool DeviceReportsMustWait() const;
-
-    // ---- steps of the window's own, done again on another device --------------
-    // The runner of a step, which its feature offers (IDeviceCommands).
-    void OfferStepRunner(WindowStep step, IDeviceCommands::StepRunner runner) {
-        runners_[step] = std::move(runner);
-    }
+    bool DeviceReportsMustWait() const override;
 
     // ---- between runs -------------------------------------------------------------
     // The program ends (its link stopped): what is left goes into the note
@@ -156,18 +154,10 @@ public:
     // note. show runs once the data is in (the window takes it), here and
     // whenever a set held for another device comes back; what it changes is
     // not this run's edit.
-    NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show = {});
-    // WM_NOTE_NOT_KEPT: a note that could not be written is said once the
-    // call under way is through, and the frames that waited for it go once
-    // the message is up: the user is told before they leave.
-    void SayNoteFailure();
-    // WM_NOTE_WAIT: a transfer's frames wait for their note past the gate's
-    // time (late), or go at last. Late, the window says the transfer waits
-    // for the disk and asks whether it goes on without its note: YES lets
-    // it go (the rest of that transfer waits for no note), NO or no answer
-    // keeps it waiting until the note is on disk, which closes the question
-    // and the window's word on the wait.
-    void OnNoteWait(bool late);
+    NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show = {}) override;
+    // WM_NOTE_NOT_KEPT and WM_DISK_WAIT: the disk wait's (DiskWait.h).
+    void SayNoteFailure() { diskWait_.SayNoteFailure(); }
+    void OnDiskWait(bool late) { diskWait_.OnDiskWait(late); }
 
 private:
     // The tests' seam (tests/link/SessionSeam.h) flushes the note.
@@ -206,16 +196,9 @@ private:
     static Leftovers LeftoversOf(const BacklogNote& note);
     void PutInWindow(const BacklogNote& note);
     // What is left goes aside for its own device, whole with its data (the
-    // window's now), and nothing is left for this link's. Beyond the bound
-    // the oldest set is given up: the window says so, naming its device and
-    // step, and that device's next connection is told (by its muted master
-    // of that step, or a step given up of its own).
+    // window's now), among the held sets, and nothing is left for this
+    // link's.
     void HoldForItsDevice();
-    void GiveUpOldestHeld();
-    // Says text once the call under way is through: never a box in the
-    // middle of a transfer or of a connection's settling. whileShown (if
-    // any) runs once the box is up (at once after it without a timer).
-    void SayAfterThisCall(const std::string& text, std::function<void()> whileShown = {});
     // The masters the device of what is left muted: their steps went to
     // another device at the user's word (a store of the window's settings,
     // which mutes nothing, leaves such a master of its own, so that its
@@ -315,8 +298,6 @@ private:
     StepName LeftMutedStepOf(const NoteOrigin& device) const;
     // The transfer under way's frames are queued from base.
     void OnTransferBegun(uint64_t base, bool fresh, bool readsOnly);
-    // The window no longer says that a transfer waits for the disk.
-    void EndDiskWait();
     // The note of what is left and under way is asked of the keeper (or its
     // removal, when nothing is); unchanged state writes nothing.
     void SaveNote();
@@ -332,17 +313,16 @@ private:
     CTransferUnderWay& underWay_;
     CPresetTransfers& transfers_;
     CCloseWait& closeWait_;
+    // The steps of the window's own that the features offer to run again.
+    const CStepRunners& runners_;
     Leftovers left_;
     // What was left for other devices, each whole with its data, until its
-    // own device connects (oldest first).
-    std::vector<BacklogNote> held_;
+    // own device connects, and the steps of those given up.
+    CHeldSets heldSets_;
     // Puts data into the window (the note's start, a held set come back).
     std::function<void()> show_;
     // Devices already asked about a master left muted that was not theirs.
     std::vector<NoteOrigin> answered_;
-    // Steps whose sets held for their devices were given up, each said at its
-    // device's next connection (oldest first).
-    std::vector<GivenUpStep> givenUp_;
     NoteOrigin transferOrigin_; // the transfer under way's
     unsigned linkNumber_ = 0;   // counts the connections opened
     bool asking_ = false;
@@ -351,12 +331,6 @@ private:
     // Something of this run's own since the note of the last run was taken.
     bool ownSinceTaken_ = false;
     bool stateRead_ = false; // the device's marker and status were read on this link
-    // A transfer waits for the disk (the window says so, and asks once).
-    bool waitingForDisk_ = false;
-    // The transfer under way goes on without waiting for its notes, at the user's word.
-    bool goWithoutNote_ = false;
-    // A note that could not be written is being said; what it held waits until it is.
-    bool tellingFailure_ = false;
     // The note of edits made without a link is to be written.
     bool editsToKeep_ = false;
     // After the device's data: a master resumed to give back (and how), one
@@ -371,13 +345,9 @@ private:
     bool givenUpHere_ = false;
     std::optional<AnswerUnderWay> answer_;
     std::optional<StepHere> stepHere_;
-    // The steps of the window's own that the features offer to run again.
-    std::map<WindowStep, IDeviceCommands::StepRunner> runners_;
-    // The transfer under way waits for its notes until then, at most, from
-    // its first step that writes (its reads wait for none).
-    std::chrono::steady_clock::time_point gateEnd_{};
-    bool gateBegun_ = false;
     // This copy's note: its place, the note taken at the start, its writer.
     CNoteKeeper keeper_;
     WaitBound::Clock noteClock_;
+    // A transfer's frames that wait for their note on disk.
+    CDiskWait diskWait_;
 };

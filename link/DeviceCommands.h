@@ -1,18 +1,27 @@
-// The device session as the window's features reach it: the steps a feature
-// takes with the device, and nothing of the link's insides. An edit goes
-// through the change entry (queued on an open link, kept for the next one
-// without); a step that writes the current data with the outputs muted is
-// one call, which mutes and gives back the master itself; a transfer goes
-// whole; connecting, disconnecting, the answers about what the device has
-// not had, the close and the firmware update are the session's own
-// operations. No part of the session, no queue and no frame past the
-// change entry is reachable from here, so a feature cannot mute the master
-// or queue a frame around the rules the session keeps.
+// The device session as the window's features reach it: its faces, one for
+// each role, and nothing of the link's insides. A feature is handed the
+// faces it uses and no other (app/LumaraView.h wires them):
+//   ILinkCommands      the link: connecting, disconnecting, whether it is up
+//   IDeviceFinder      where the device is: USB devices, hot-plug, the
+//                      network module and its probe
+//   IEditCommands      an edit of the window's data, through the change entry
+//                      (queued on an open link, kept for the next one without)
+//   IUserMaster        the master record as the user set it: the one way the
+//                      window writes it (the master strip's)
+//   ITransferCommands  presets and blocks sent or read whole
+//   IBacklogAnswers    what the device has not had, as the window takes the
+//                      device's data
+//   IProgramEnd        the program's end: what is left delivered or kept
+//   IFirmwareCommands  the firmware update
+// A feature's steps that mute the outputs have a face of their own
+// (IStepCommands, StepCommands.h), which holds only what a step needs. No
+// part of the session, no queue and no frame past the change entry is
+// reachable from here, so a feature cannot mute the master or queue a frame
+// around the rules the session keeps (tools/checks/check-code keeps the
+// features and pages from including the session's parts).
 //
 // The application's main view owns the session (CDeviceSession,
-// DeviceSession.h), which is this face; it hands the features this face
-// alone (tools/checks/check-code keeps the features and pages from including
-// the session's parts). UI thread.
+// DeviceSession.h), which hands out these faces. UI thread.
 #pragma once
 
 #include "link/BacklogNote.h"
@@ -28,11 +37,10 @@
 
 struct FirmwareTimings;
 
-class IDeviceCommands {
+// The link: whether it is up, connecting and disconnecting.
+class ILinkCommands {
 public:
-    virtual ~IDeviceCommands() = default;
-
-    // ---- the link ------------------------------------------------------------
+    virtual ~ILinkCommands() = default;
     // The worker's connected flag: a link is up and exchanging.
     virtual bool IsConnected() const = 0;
     // The first attempt after the start: a free USB device, else the network
@@ -49,91 +57,81 @@ public:
     virtual void Disconnect() = 0;
     // What a link that cannot be made or has failed says (of its kind).
     virtual void ShowConnectionFailure() = 0;
+    // The next status the device reports reaches the window even when unchanged.
+    virtual void AskForStatus() = 0;
+};
 
-    // ---- where the device is -------------------------------------------------
+// Where the device is.
+class IDeviceFinder {
+public:
+    virtual ~IDeviceFinder() = default;
     // The USB devices no running copy holds; all present (listed again);
     // those listed last; and why the last open failed.
     virtual std::vector<std::string> FreeUsbDevices() = 0;
     virtual std::vector<std::string> DetectUsbDevices() = 0;
     virtual const std::vector<std::string>& ListedUsbDevices() const = 0;
     virtual const char* UsbFailureText() const = 0;
-    // The network module answers its ping; its port, which the user may set.
-    virtual bool IsModuleReachable() const = 0;
-    virtual int ModulePort() const = 0;
-    virtual void SetModulePort(int port) = 0;
     // USB arrival and removal, each event handed to runOnUi; no more of it.
     virtual void WatchHotplug(std::function<void(std::function<void()>)> runOnUi) = 0;
     virtual void StopWatchingHotplug() = 0;
     // This copy's mark on the USB device it holds goes (its end).
     virtual void UnmarkUsbDevice() = 0;
+    // The network module answers its ping; its port, which the user may set.
+    virtual bool IsModuleReachable() const = 0;
+    virtual int ModulePort() const = 0;
+    virtual void SetModulePort(int port) = 0;
     // The probe that watches the module stops (keepThread: only its ticks).
     virtual void StopWatchingModule(bool keepThread) = 0;
+};
 
-    // ---- edits ---------------------------------------------------------------
+// Edits of the window's data, each through the change entry: queued on an
+// open link; without one, what it writes is kept for the next connection.
+class IEditCommands {
+public:
+    virtual ~IEditCommands() = default;
     // A built frame of the window's data (the caller takes g_DeviceLock if it
-    // must): queued on an open link; without one, what it writes is kept for
-    // the next connection. A null frame is ignored. Its bytes alone go: no
-    // send policy a caller set on it. A write of the master record is
+    // must). A null frame is ignored. Its bytes alone go: no send policy a
+    // caller set on it. A write of the master record, in any slot, is
     // refused here (said on stderr, never sent): the master goes through the
-    // user's own operation below or inside a step the session owns.
+    // user's own (IUserMaster) or inside a step the session owns.
     virtual void Send(PacketPtr frame) = 0;
     // The sources record as the window holds it, sent by the poller: asked
     // for on an open link, kept without one; wanted false withdraws it.
     virtual void AskSourcesRecord(bool wanted) = 0;
     // One system record as the window holds it (its sub-type and a preset
     // slot), an output's map entry, the current stored preset's number, and
-    // the device's current data asked for again: each through the entry.
-    // The master record is refused, as by Send.
+    // the device's current data asked for again. The master record is
+    // refused, as by Send.
     virtual void SendCommand(int record, int index) = 0;
     virtual void SendOutputMap(int output, int mode) = 0;
     virtual void SendPresetSelect(int preset) = 0;
     virtual void RequestDataResync() = 0;
-    // The next status the device reports reaches the window even when unchanged.
-    virtual void AskForStatus() = 0;
+};
 
-    // ---- the user's own master ----------------------------------------------
-    // The master record (its level, its switch, the input lock, the gate) as
-    // the user set it in the window: the one way the window writes it, so
-    // that only the user's own switch, or a step the session owns, turns the
-    // master off. Asked of the poller (wanted false withdraws the request),
-    // or queued at once; without a link it is kept for the next connection.
+// The master record (its level, its switch, the input lock, the gate) as the
+// user set it in the window: the one way the window writes it, so that only
+// the user's own switch, or a step the session owns, turns the master off.
+class IUserMaster {
+public:
+    virtual ~IUserMaster() = default;
+    // Asked of the poller (wanted false withdraws the request), or queued at
+    // once; without a link it is kept for the next connection.
     virtual void AskUserMaster(bool wanted) = 0;
     virtual void SendUserMaster() = 0;
+};
 
-    // ---- steps of the window's own data ---------------------------------------
-    // The window's writes of its current data with the outputs muted, as one
-    // step named step on channel: writes changes the window's data and sends
-    // its frames (through Send), under g_DeviceLock, which the session takes.
-    // On a link the session mutes the master before them and gives it back
-    // after; without one they are kept for the next connection.
-    virtual void SendMuted(WindowStep step, int channel, const std::function<void()>& writes) = 0;
-    // A step of the window's own as its feature's core runs it: the value it
-    // switches to as the window's data holds it now (an equaliser's mode, a
-    // bypass; 0 for a step without one), and the step itself with that value
-    // on the window's data as it then is (what a text field could not hold
-    // goes to *refused, never null).
-    struct StepRunner {
-        std::function<int(int channel)> valueNow;
-        std::function<void(int channel, int value, TextFieldErrors* refused)> run;
-    };
-    // The feature that owns a step offers it here, from its core/ folder:
-    // YES on a device that may be another one, when the step is all that was
-    // left, does that step again on that device's own data (its value read
-    // from the cut device's data as the window holds it at the answer)
-    // instead of writing the window's data over it.
-    virtual void OfferStepRunner(WindowStep step, StepRunner runner) = 0;
+// Presets and blocks sent or read whole. What a text field could not hold
+// goes to *refused (may be null).
+class ITransferCommands {
+public:
+    virtual ~ITransferCommands() = default;
     // An output's block with the output off around it; output `to` taking
-    // `from`'s equaliser. What a text field could not hold goes to *refused
-    // (may be null).
+    // `from`'s equaliser.
     virtual void SendOutputBlock(int output, TextFieldErrors* refused) = 0;
     virtual void CopyOutputEq(int from, int to, TextFieldErrors* refused) = 0;
-
-    // ---- transfers -----------------------------------------------------------
-    // Preset 0: the current data whole, as a preset load (a file's, muted;
-    // step names the window's own step that sends it, the lock's reset);
-    // preset n: stored as stored preset n, fromModel from the window's settings.
-    virtual void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused,
-                                    WindowStep step) = 0;
+    // Preset 0: the current data whole, as a preset load (muted); preset n:
+    // stored as stored preset n, fromModel from the window's settings.
+    virtual void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused) = 0;
     // The current preset and the stored presets of presets (bit 0 the
     // current one, bit n stored preset n), muted: a whole-device file.
     virtual void SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) = 0;
@@ -142,11 +140,15 @@ public:
     // The six stored presets read for a whole-device file; whenRead runs
     // once the last is in.
     virtual void ReadAllPresetsForFile(std::function<void()> whenRead) = 0;
+};
 
-    // ---- what the device has not had --------------------------------------------
+// What the device has not had, as the window meets it (see CDeviceBacklog).
+class IBacklogAnswers {
+public:
+    virtual ~IBacklogAnswers() = default;
     // The start: this copy's note of an earlier run becomes what is left
     // (show runs once its data is the window's, and whenever a set held for
-    // another device comes back); see CDeviceBacklog.
+    // another device comes back).
     virtual NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show) = 0;
     // The device's data is in the window: a master a cut step left muted on
     // it goes back (true when one did), and nothing is left to send.
@@ -154,8 +156,12 @@ public:
     virtual void ForgetWhatWasLeft() = 0;
     // The device's reports of its state wait (a question open, a transfer).
     virtual bool DeviceReportsMustWait() const = 0;
+};
 
-    // ---- the program's end ------------------------------------------------------
+// The program's end.
+class IProgramEnd {
+public:
+    virtual ~IProgramEnd() = default;
     // What the open link has still to deliver goes out first, within the
     // close's bound (pump draws the window meanwhile, endNow ends the wait);
     // then the exchanges stop and what is left goes into the note.
@@ -163,8 +169,12 @@ public:
                                     const std::function<bool()>& endNow) = 0;
     virtual void StopExchanges() = 0;
     virtual void KeepForNextStart() = 0;
+};
 
-    // ---- the firmware update -----------------------------------------------------
+// The firmware update.
+class IFirmwareCommands {
+public:
+    virtual ~IFirmwareCommands() = default;
     // The link is closed for the update (its exchanges stopped first).
     virtual void CloseForFirmware() = 0;
     virtual UpdateFileResult LoadUpdateFile(const std::string& path) = 0;

@@ -7,12 +7,14 @@ CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IV
     : engine_(model, usbMarks, notify, std::move(wake), env), entry_(engine_),
       underWay_(engine_, identity_), transfers_(engine_, underWay_, entry_),
       closeWait_(engine_, underWay_),
-      backlog_(engine_, identity_, entry_, underWay_, transfers_, closeWait_),
+      backlog_(engine_, identity_, entry_, underWay_, transfers_, closeWait_, runners_),
       senders_(engine_, entry_, backlog_), closer_(engine_, transfers_, backlog_),
       opener_(engine_, transfers_, backlog_, closer_), finder_(engine_),
       life_(engine_, opener_, closer_, backlog_, closeWait_),
       firmwareStart_(engine_, closer_, backlog_),
-      router_(engine_, opener_, life_, transfers_, backlog_, firmwareStart_) {
+      router_(engine_, opener_, life_, transfers_, backlog_, firmwareStart_),
+      linkFace_(engine_, opener_, closer_), stepFace_(transfers_, senders_, runners_),
+      transferFace_(transfers_), endFace_(closeWait_, closer_, backlog_) {
     // Hot-plug arrivals and removals act on this session from now on.
     engine_.usb.SetHost(&life_);
     backlog_.SetNoteFolder(env.noteFolder, env.noStateHome);
@@ -41,8 +43,4 @@ void CDeviceSession::AttachReplies() {
 void CDeviceSession::Detach() {
     engine_.mainView.Detach(&engine_.relay);
     if (engine_.command.GetNotifyWnd() == &engine_.relay) engine_.command.SetNotifyWnd(nullptr);
-}
-
-void CDeviceSession::AskForStatus() {
-    engine_.command.AskForStatus();
 }

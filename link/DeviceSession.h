@@ -21,14 +21,18 @@
 //                     question the next connection asks about it, and the
 //                     note of it between runs
 //   CFirmwareStart    the start and end of a firmware update
-//   CRecordSenders    single records and frames
+//   CRecordSenders    single records and frames, the window's edits and the
+//                     user's own master
+//   CStepRunners      the runners of the window's own steps, which their
+//                     features offer and the backlog runs again
 //   CSessionRouter    the engine's messages to the parts and the host
-// The main view owns one session and hands the features its face
-// (IDeviceCommands, DeviceCommands.h), the steps they take and nothing of
-// the parts; what the user should see of the session reaches the view
-// through ISessionHost. Nothing outside hands frames to the engine but
-// through the face's operations; the tests reach the parts through their
-// seam (tests/link/SessionSeam.h).
+// The main view owns one session and hands each feature the faces it uses
+// (DeviceCommands.h; a feature's steps StepCommands.h), the steps they take
+// and nothing of the parts: a face that one part is whole is that part, the
+// others are the small objects of SessionFaces.h. What the user should see
+// of the session reaches the view through ISessionHost. Nothing outside
+// hands frames to the engine but through the faces' operations; the tests
+// reach the parts through their seam (tests/link/SessionSeam.h).
 //
 // Threads: every operation runs on the UI thread (the thread that built the
 // session). The link worker reports through the relay to the notify endpoint
@@ -49,8 +53,10 @@
 #include "link/LinkOpener.h"
 #include "link/PresetTransfers.h"
 #include "link/RecordSenders.h"
+#include "link/SessionFaces.h"
 #include "link/SessionHost.h"
 #include "link/SessionRouter.h"
+#include "link/StepRunners.h"
 #include "link/TransferUnderWay.h"
 #include "model/DataDefine.h"
 #include "model/Notify.h"
@@ -60,14 +66,14 @@
 
 class CPresetModel;
 
-class CDeviceSession : public IDeviceCommands {
+class CDeviceSession {
 public:
     // notify: the owner's endpoint for the engine's messages; wake: asks the
     // UI thread to call DrainRelay soon. usbMarks: the settings group where
     // running copies mark the USB devices they hold.
     CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IViewNotify& notify,
                    std::function<void()> wake, const LinkEnvironment& env);
-    ~CDeviceSession() override;
+    ~CDeviceSession();
     CDeviceSession(const CDeviceSession&) = delete;
     CDeviceSession& operator=(const CDeviceSession&) = delete;
 
@@ -93,104 +99,17 @@ public:
         return router_.OnMessage(msg, wParam, lParam);
     }
 
-    // ---- the face (DeviceCommands.h) ----------------------------------------------
-    bool IsConnected() const override { return engine_.IsConnected(); }
-    void FirstConnect() override { opener_.FirstConnect(); }
-    bool ConnectUsb() override { return opener_.ConnectUsb(); }
-    bool ConnectUsbPath(const std::string& path) override { return opener_.ConnectUsbPath(path); }
-    bool ConnectNetwork(bool quiet) override { return opener_.NetConnect(quiet); }
-    void ConnectChosenKind() override { opener_.ConnectDevice(); }
-    void Disconnect() override { closer_.Disconnect(); }
-    void ShowConnectionFailure() override { engine_.ShowConnectionFailure(); }
-
-    std::vector<std::string> FreeUsbDevices() override { return finder_.FreeUsbDevices(); }
-    std::vector<std::string> DetectUsbDevices() override { return finder_.DetectUsbDevices(); }
-    const std::vector<std::string>& ListedUsbDevices() const override {
-        return finder_.ListedUsbDevices();
-    }
-    const char* UsbFailureText() const override { return finder_.UsbFailureText(); }
-    bool IsModuleReachable() const override { return finder_.IsModuleReachable(); }
-    int ModulePort() const override { return finder_.ModulePort(); }
-    void SetModulePort(int port) override { finder_.SetModulePort(port); }
-    void WatchHotplug(std::function<void(std::function<void()>)> runOnUi) override {
-        finder_.WatchHotplug(std::move(runOnUi));
-    }
-    void StopWatchingHotplug() override { finder_.StopWatchingHotplug(); }
-    void UnmarkUsbDevice() override { finder_.UnmarkUsbDevice(); }
-    void StopWatchingModule(bool keepThread) override { finder_.StopWatchingModule(keepThread); }
-
-    void Send(PacketPtr frame) override { senders_.SendWindowFrame(std::move(frame)); }
-    void AskSourcesRecord(bool wanted) override {
-        backlog_.AskRecord(SendRequest::SourcesRecord, wanted);
-    }
-    void SendCommand(int record, int index) override { senders_.SendWindowRecord(record, index); }
-    void SendOutputMap(int output, int mode) override { senders_.SendOutputMap(output, mode); }
-    void SendPresetSelect(int preset) override { senders_.SendPresetSelect(preset); }
-    void RequestDataResync() override { senders_.RequestDataResync(); }
-    void AskForStatus() override;
-
-    void AskUserMaster(bool wanted) override {
-        backlog_.AskRecord(SendRequest::MasterRecord, wanted);
-    }
-    void SendUserMaster() override { senders_.SendCommand(kRecordMaster, 0); }
-
-    void SendMuted(WindowStep step, int channel, const std::function<void()>& writes) override {
-        transfers_.SendMuted(step, channel, writes);
-    }
-    void OfferStepRunner(WindowStep step, StepRunner runner) override {
-        backlog_.OfferStepRunner(step, std::move(runner));
-    }
-    void SendOutputBlock(int output, TextFieldErrors* refused) override {
-        transfers_.SendOutputBlock(output, refused);
-    }
-    void CopyOutputEq(int from, int to, TextFieldErrors* refused) override {
-        transfers_.CopyOutputEq(from, to, refused);
-    }
-
-    void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused,
-                            WindowStep step) override {
-        transfers_.SendPresetToDevice(preset, fromModel, refused, true, step);
-    }
-    void SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) override {
-        transfers_.SendPresetsToDevice(presets, refused);
-    }
-    void LoadDevicePreset(int preset) override { transfers_.LoadDevicePreset(preset); }
-    void ReadAllPresetsForFile(std::function<void()> whenRead) override {
-        transfers_.ReadAllPresetsForFile(std::move(whenRead));
-    }
-
-    NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show) override {
-        return backlog_.TakeNoteOfLastRun(show);
-    }
-    bool GiveBackMasterAfterData() override { return backlog_.GiveBackMasterAfterData(); }
-    void ForgetWhatWasLeft() override { backlog_.ForgetWhatWasLeft(); }
-    bool DeviceReportsMustWait() const override { return backlog_.DeviceReportsMustWait(); }
-
-    bool DeliverBeforeClose(const std::function<void()>& pump,
-                            const std::function<bool()>& endNow) override {
-        return closeWait_.DeliverBeforeClose(pump, endNow);
-    }
-    void StopExchanges() override { closer_.StopExchanges(); }
-    void KeepForNextStart() override { backlog_.KeepForNextStart(); }
-
-    void CloseForFirmware() override { closer_.CloseAfterStop(); }
-    UpdateFileResult LoadUpdateFile(const std::string& path) override {
-        return firmwareStart_.LoadUpdateFile(path);
-    }
-    bool ConnectFirmwareUsb(const std::string& path) override {
-        return firmwareStart_.ConnectFirmwareUsb(path);
-    }
-    bool ConnectFirmwareNetwork() override { return firmwareStart_.ConnectFirmwareNetwork(); }
-    bool FirmwareModuleAnswers(const std::function<bool()>& cancelled) override {
-        return firmwareStart_.FirmwareModuleAnswers(cancelled);
-    }
-    bool RetryFirmwareConnect(bool quiet, bool moduleAnswers) override {
-        return firmwareStart_.RetryFirmwareConnect(quiet, moduleAnswers);
-    }
-    void CancelFirmwareUpdate() override { firmwareStart_.CancelFirmwareUpdate(); }
-    CUpdateDisplayPort& FirmwareDisplay() override { return engine_.firmware.Display(); }
-    bool FirmwareUpdateEnded() const override { return engine_.firmware.UpdateEnded(); }
-    const FirmwareTimings& FirmwareTimes() const override { return engine_.timings.firmware; }
+    // ---- its faces (DeviceCommands.h, StepCommands.h) ---------------------------
+    // Each handed to the features that use it, and to no other.
+    ILinkCommands& Link() { return linkFace_; }
+    IDeviceFinder& Finder() { return finder_; }
+    IEditCommands& Edits() { return senders_; }
+    IUserMaster& UserMaster() { return senders_; }
+    IStepCommands& Steps() { return stepFace_; }
+    ITransferCommands& Transfers() { return transferFace_; }
+    IBacklogAnswers& Answers() { return backlog_; }
+    IProgramEnd& End() { return endFace_; }
+    IFirmwareCommands& Firmware() { return firmwareStart_; }
 
 private:
     // The tests' seam (tests/link/SessionSeam.h).
@@ -202,6 +121,7 @@ private:
     CTransferUnderWay underWay_;
     CPresetTransfers transfers_;
     CCloseWait closeWait_;
+    CStepRunners runners_;
     CDeviceBacklog backlog_;
     CRecordSenders senders_;
     CLinkCloser closer_;
@@ -210,4 +130,8 @@ private:
     CLinkLife life_;
     CFirmwareStart firmwareStart_;
     CSessionRouter router_;
+    CLinkFace linkFace_;
+    CStepFace stepFace_;
+    CTransferFace transferFace_;
+    CEndFace endFace_;
 };

@@ -28,6 +28,10 @@ std::string UpdateFileErrorText(UpdateFileResult result, const std::string& why)
 
 } // namespace
 
+void CFirmwareStart::CloseForFirmware() {
+    closer_.CloseAfterStop();
+}
+
 UpdateFileResult CFirmwareStart::LoadUpdateFile(const std::string& path) {
     // Whatever the file holds, nothing of an earlier file stays.
     e_.firmware.Reset();

@@ -4,6 +4,8 @@
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 
+#include <utility>
+
 CLinkEngine::CLinkEngine(CPresetModel& model, ISettingsGroup& usbMarks, IViewNotify& notify,
                          std::function<void()> wake, const LinkEnvironment& env)
     : model(model), notify(notify), timings(env.timings), watchHotplug(env.watchHotplug),
@@ -30,6 +32,20 @@ CLinkEngine::~CLinkEngine() {
 
 void CLinkEngine::Say(const char* text, SayCaption caption, SayClose close) {
     if (host) host->Say(text, caption, close);
+}
+
+void CLinkEngine::SayAfterThisCall(const std::string& text, std::function<void()> whileShown) {
+    ISessionHost* const sayer = host;
+    if (text.empty() || !sayer) return;
+    if (defer) {
+        defer(0, [this, sayer, text, whileShown = std::move(whileShown)] {
+            if (whileShown) defer(0, whileShown);
+            sayer->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
+        });
+    } else {
+        sayer->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
+        if (whileShown) whileShown();
+    }
 }
 
 void CLinkEngine::ShowConnectionFailure() {

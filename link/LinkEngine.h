@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class CPresetModel;
 
@@ -40,6 +41,11 @@ public:
     void StopIo(bool release) { worker.StopIo(release); }
     void Say(const char* text, SayCaption caption = SayCaption::Prompt,
              SayClose close = SayClose::ByItself);
+    // A warning the user closes, said once the call under way is through:
+    // never a box in the middle of a transfer or of a connection's
+    // settling. whileShown (if any) runs once the box is up (at once after
+    // it without the owner's timer).
+    void SayAfterThisCall(const std::string& text, std::function<void()> whileShown = {});
     // The failure text of the current connection kind.
     void ShowConnectionFailure();
     // Its words, for the link that is open now (or was last opened).

@@ -104,10 +104,10 @@ void CLinkExchange::ReportLateGate() {
     for (;;) {
         switch (command_.TakeGateNews()) {
         case CSendQueue::GateNews::Late:
-            view_.Post(WM_NOTE_WAIT, kNoteLate, 0);
+            view_.Post(WM_DISK_WAIT, kDiskWaitLate, 0);
             continue;
         case CSendQueue::GateNews::Opened:
-            view_.Post(WM_NOTE_WAIT, 0, 0);
+            view_.Post(WM_DISK_WAIT, 0, 0);
             continue;
         case CSendQueue::GateNews::None:
             return;

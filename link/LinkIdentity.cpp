@@ -24,3 +24,13 @@ bool CLinkIdentity::OtherVersion(const NoteOrigin& o) const {
     if (o.link == NoteLink::None || place_.link == NoteLink::None) return false;
     return !o.version.empty() && !version_.empty() && o.version != version_;
 }
+
+bool SameDeviceAs(const NoteOrigin& a, const NoteOrigin& b) {
+    return a.link == b.link && a.place == b.place && a.serial == b.serial && a.version == b.version;
+}
+
+NoteOrigin DeviceOf(const NoteOrigin& o) {
+    NoteOrigin device = o;
+    device.madeAt = 0;
+    return device;
+}

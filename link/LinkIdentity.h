@@ -12,6 +12,13 @@
 #include <functional>
 #include <string>
 
+// Two devices as notes keep them are one: reached the same way (by place
+// and serial number) and reporting the same version.
+bool SameDeviceAs(const NoteOrigin& a, const NoteOrigin& b);
+// A device as a note keeps one it answered or gave up: how reached, its
+// version, no time.
+NoteOrigin DeviceOf(const NoteOrigin& o);
+
 // How the link of a connection reaches its device (for the note's origin).
 struct LinkPlace {
     NoteLink link = NoteLink::None;

@@ -21,17 +21,18 @@ void SayMasterWriteRefused() {
 
 } // namespace
 
-void CRecordSenders::SendWindowRecord(int record, int index) {
+void CRecordSenders::SendCommand(int record, int index) {
     if (record == kRecordMaster) {
         SayMasterWriteRefused();
         return;
     }
-    SendCommand(record, index);
+    SendRecord(record, index);
 }
 
-void CRecordSenders::SendWindowFrame(PacketPtr frame) {
+void CRecordSenders::Send(PacketPtr frame) {
     if (!frame) return;
-    if (IsCurrentRecordWrite(*frame, kRecordMaster)) {
+    // In any slot: the device writes its master whichever slot a frame names.
+    if (IsRecordWrite(*frame, kRecordMaster)) {
         SayMasterWriteRefused();
         return;
     }
@@ -46,7 +47,19 @@ void CRecordSenders::Queue(PacketPtr frame) {
     entry_.Send(std::move(frame));
 }
 
-void CRecordSenders::SendCommand(int record, int index) {
+void CRecordSenders::AskSourcesRecord(bool wanted) {
+    backlog_.AskRecord(SendRequest::SourcesRecord, wanted);
+}
+
+void CRecordSenders::AskUserMaster(bool wanted) {
+    backlog_.AskRecord(SendRequest::MasterRecord, wanted);
+}
+
+void CRecordSenders::SendUserMaster() {
+    SendRecord(kRecordMaster, 0);
+}
+
+void CRecordSenders::SendRecord(int record, int index) {
     // Without a link a record the window keeps is kept; a command is nothing.
     const bool open = entry_.IsOpen();
     const bool longCommand = open && record == kRecordLongCommand;

@@ -134,13 +134,13 @@ public:
     // reached the disk within seconds: Yes lets them go without it; No keeps
     // them waiting for the disk, and so does a question closed without an
     // answer (None), or withdrawn because the wait is over.
-    virtual QuestionAnswer AskToGoWithoutNote(int seconds) {
+    virtual QuestionAnswer AskDiskQuestion(int seconds) {
         (void)seconds;
         return QuestionAnswer::None;
     }
     // The transfer waits for the disk (its window says so), or no longer: a
     // question about it that is still open is withdrawn.
-    virtual void ShowWaitingForDisk(bool waiting) { (void)waiting; }
+    virtual void ShowDiskWait(bool waiting) { (void)waiting; }
     // Texts the window's settings could not pack while they went to a new
     // connection, said once the lock is released.
     virtual void SayRefusedTexts(const TextFieldErrors& refused) { (void)refused; }

@@ -41,8 +41,8 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
     case WM_NOTE_NOT_KEPT:
         backlog_.SayNoteFailure();
         return true;
-    case WM_NOTE_WAIT:
-        backlog_.OnNoteWait(wParam == kNoteLate);
+    case WM_DISK_WAIT:
+        backlog_.OnDiskWait(wParam == kDiskWaitLate);
         return true;
     case WM_MUSIC_TAILS_READ:
         transfers_.OnMusicTailsRead();

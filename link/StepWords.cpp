@@ -105,6 +105,22 @@ const BiText kQuestionNotKnownOffText{
 const BiText kQuestionMasterOffText{
     "\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。",
     "\nThis device's master is off: YES switches it on, NO leaves it off."};
+// A note that could not be written, before why.
+const BiText kNoteNotWrittenText{
+    "未完成传输的记录无法写入：如果程序现在中断，下次启动时将不知道设备还缺少哪些数据。\n",
+    "The note of unfinished work could not be written: if the program is cut now, the next start "
+    "will not know what the device has not had.\n"};
+// The disk question, with its seconds.
+const BiText kDiskQuestionText{
+    "未完成传输的记录在 %d 秒内没有写入磁盘，传输正在等待它。\n是否不等记录，继续传输？\n"
+    "（是：传输继续，如果现在中断，下次启动时将不知道它；否：等待磁盘）",
+    "The note of unfinished work has not reached the disk within %d s, and the transfer waits "
+    "for it.\nGo on without it?\n(YES: the transfer goes on, and if it is cut now the next start "
+    "will not know of it; NO: it waits for the disk)"};
+// What the disk question's YES leaves to the log.
+const BiText kDiskQuestionYesText{
+    "按您的选择，传输不等未完成传输的记录写入磁盘，继续进行。",
+    "At your word the transfer goes on without its note of unfinished work on disk."};
 const BiText kMasterLeftText{"此设备没有显示该操作正在进行，主音量开关保持设备现有的状态。",
                              "This device does not show it under way: its master is left as the "
                              "device has it."};
@@ -158,6 +174,7 @@ std::string CutStepText(const StepName& step) {
     case WindowStep::LockReset:
         return kLockResetText.Pick();
     case WindowStep::None:
+    case WindowStep::End:
         break;
     }
     switch (step.kind) {
@@ -244,4 +261,18 @@ std::string MasterGivenUpText(const MutedMaster& master) {
     return Then(Then(WithText(kMasterGivenUpText, KeptFromText(master.origin)),
                      MutingStepText(master.step)),
                 kMasterGivenUpEndText.Pick());
+}
+
+std::string DiskQuestionText(int seconds) {
+    char text[512];
+    std::snprintf(text, sizeof text, kDiskQuestionText.Pick(), seconds);
+    return text;
+}
+
+std::string DiskQuestionYesText() {
+    return kDiskQuestionYesText.Pick();
+}
+
+std::string NoteNotWrittenText(const std::string& why) {
+    return kNoteNotWrittenText.Pick() + why;
 }

@@ -1,7 +1,9 @@
-// The words that name a step the device did not get whole, in the shown
-// language: the question of the next connection begins with them, and so
-// does the message of a master given back without one; and the words about
-// the master a cut step left muted, in the question and after it.
+// The words of the backlog's questions and messages, in the shown language:
+// those that name a step the device did not get whole (the question of the
+// next connection begins with them, and so does the message of a master
+// given back without one); those about the master a cut step left muted, in
+// the question and after it; those about sets held for other devices; and
+// the disk question, which a transfer waiting for its note asks.
 #pragma once
 
 #include "link/BacklogNote.h"
@@ -69,3 +71,15 @@ std::string GivenUpText(const StepName& step);
 // muted than the note keeps): the device it was kept from, the step that
 // muted it, and that its master is not switched back.
 std::string MasterGivenUpText(const MutedMaster& master);
+
+// What the window says of a note that could not be written (why: the file
+// and the reason).
+std::string NoteNotWrittenText(const std::string& why);
+
+// The disk question: a transfer's frames wait for its note of unfinished
+// work, which has not reached the disk within seconds; go on without it?
+// (YES: it goes on, and a cut now leaves nothing the next start knows of;
+// NO: it waits for the disk.)
+std::string DiskQuestionText(int seconds);
+// What YES to it is said as: the transfer goes on without its note.
+std::string DiskQuestionYesText();

@@ -135,10 +135,14 @@ bool IsRecordRead(const CPacket& packet, int record) {
            f[7] == kGroupSystem && f[8] == record;
 }
 
-bool IsCurrentRecordWrite(const CPacket& packet, int record) {
+bool IsRecordWrite(const CPacket& packet, int record) {
     const uint8_t* f = packet.GetData();
-    return f && packet.GetLength() >= kFrameOverhead && f[4] == kCmdWrite && f[6] == 0 &&
-           f[7] == kGroupSystem && f[8] == record;
+    return f && packet.GetLength() >= kFrameOverhead && f[4] == kCmdWrite && f[7] == kGroupSystem &&
+           f[8] == record;
+}
+
+bool IsCurrentRecordWrite(const CPacket& packet, int record) {
+    return IsRecordWrite(packet, record) && packet.GetData()[6] == 0;
 }
 
 PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int fromPreset,

@@ -44,8 +44,11 @@ inline PacketPtr OutputItemPacket(int send, int ch, int item) {
 bool IsStatusRequest(const CPacket& packet);
 // True for a read of the system record BuildSystemReadPacket(record, ...) builds.
 bool IsRecordRead(const CPacket& packet, int record);
-// True for a write of the system record BuildSystemPacket(record, 0) builds:
-// the current data's, slot 0.
+// True for a write of the system record BuildSystemPacket(record, slot)
+// builds, whatever its slot: the device writes a system record whichever
+// slot its frame names.
+bool IsRecordWrite(const CPacket& packet, int record);
+// Such a write of the current data's, slot 0.
 bool IsCurrentRecordWrite(const CPacket& packet, int record);
 // Output 0's block from the current image carries the lock mark and, while
 // the data is locked, lockPassword (the model's, CPresetModel::LockPassword): one

@@ -52,16 +52,16 @@ enum : unsigned {
     // cut step left depends on them).
     WM_DEVICE_STATE_READ = WM_USER + 167,
     // The worker, a transfer's frames waiting at the gate for their note:
-    // past the gate's time (kNoteLate, 0), or, having been late, let go (0, 0).
-    WM_NOTE_WAIT = WM_USER + 168,
+    // past the gate's time (kDiskWaitLate, 0), or, having been late, let go (0, 0).
+    WM_DISK_WAIT = WM_USER + 168,
     // The command engine or the worker, a long command done (0, kept).
     WM_LONG_COMMAND_DONE = WM_USER + 300,
     // The network probe's thread, the module answers.
     WM_NET_REACHABLE = WM_USER + 500,
 };
 
-// WM_NOTE_WAIT's first argument for frames whose note has not reached the disk in time.
-constexpr WPARAM kNoteLate = 1;
+// WM_DISK_WAIT's first argument for frames whose note has not reached the disk in time.
+constexpr WPARAM kDiskWaitLate = 1;
 
 class IViewNotify {
 public:

@@ -76,12 +76,6 @@ const BiText kSameKindText{"\n此设备上没有任何数据表明它就是操�
                            "\nNothing this device holds shows that it is the one the step was cut "
                            "on: devices of this kind "
                            "share a factory address, so it may be another unit of the same kind."};
-const BiText kNoteLateText{
-    "未完成传输的记录在 %d 秒内没有写入磁盘，传输正在等待它。\n是否不等记录，继续传输？\n"
-    "（是：传输继续，如果现在中断，下次启动时将不知道它；否：等待磁盘）",
-    "The note of unfinished work has not reached the disk within %d s, and the transfer waits "
-    "for it.\nGo on without it?\n(YES: the transfer goes on, and if it is cut now the next start "
-    "will not know of it; NO: it waits for the disk)"};
 
 constexpr uint8_t kMixSourceOff = 6;
 constexpr int kStatusSourceVolumeFirst = 2; // the volumes of source codes 0..5
@@ -89,16 +83,18 @@ constexpr int kStatusMixSource = 36;
 
 } // namespace
 
-CConnectionFeature::CConnectionFeature(IConnectionHost& host, IDeviceCommands& session,
+CConnectionFeature::CConnectionFeature(IConnectionHost& host, const Faces& session,
                                        CPresetModel& data, platform::TimerMap& timers)
-    : m_Host(host), m_Session(session), m_Data(data), m_Timers(timers) {}
+    : m_Host(host), m_Link(session.link), m_Finder(session.finder), m_Edits(session.edits),
+      m_Transfers(session.transfers), m_Answers(session.answers), m_End(session.end), m_Data(data),
+      m_Timers(timers) {}
 
 // ---------------------------------------------------------------------------
 // The link's life cycle
 // ---------------------------------------------------------------------------
 
 void CConnectionFeature::WatchHotplug(QObject* window) {
-    m_Session.WatchHotplug([window](std::function<void()> deliver) {
+    m_Finder.WatchHotplug([window](std::function<void()> deliver) {
         QMetaObject::invokeMethod(window, std::move(deliver), Qt::QueuedConnection);
     });
 }
@@ -106,7 +102,7 @@ void CConnectionFeature::WatchHotplug(QObject* window) {
 void CConnectionFeature::StartFirstConnectTimer() {
     m_Timers.Start(kFirstConnectTimer, kFirstConnectMs, [this] {
         m_Timers.Kill(kFirstConnectTimer);
-        m_Session.FirstConnect();
+        m_Link.FirstConnect();
     });
 }
 
@@ -117,7 +113,7 @@ void CConnectionFeature::StartEditGuard() {
         m_StatusWaits = false;
         // The device's next report is taken over even when it did not change
         // meanwhile: it may differ from what the user set.
-        m_Session.AskForStatus();
+        m_Link.AskForStatus();
     });
 }
 
@@ -130,7 +126,7 @@ void CConnectionFeature::ShutDown(bool drawMeanwhile) {
     m_ShutDown = true;
     // A hot-plug event or the first attempt still to come must not connect a
     // window that is going.
-    m_Session.StopWatchingHotplug();
+    m_Finder.StopWatchingHotplug();
     m_Timers.Kill(kFirstConnectTimer);
     // What the device has not had (a transfer's rest, a stepping change, the
     // name a transfer ends with) goes out first, within a bound; the window,
@@ -139,16 +135,16 @@ void CConnectionFeature::ShutDown(bool drawMeanwhile) {
     // A transfer's window shown meanwhile says why the program does not end yet.
     if (drawMeanwhile && m_TransferWindow && m_TransferWindow->IsShown())
         m_TransferWindow->ShowClosing();
-    m_Session.DeliverBeforeClose(drawMeanwhile ? std::function<void()>(draw) : nullptr,
-                                 [this] { return m_EndWaitNow; });
+    m_End.DeliverBeforeClose(drawMeanwhile ? std::function<void()>(draw) : nullptr,
+                             [this] { return m_EndWaitNow; });
     Step(ShutdownStep::StopIo, false);
-    m_Session.StopExchanges();
+    m_End.StopExchanges();
     // What it could not deliver is kept for the next start.
-    m_Session.KeepForNextStart();
+    m_End.KeepForNextStart();
     Step(ShutdownStep::UnmarkUsbDevice, false);
-    m_Session.UnmarkUsbDevice();
+    m_Finder.UnmarkUsbDevice();
     Step(ShutdownStep::StopProbe, false);
-    m_Session.StopWatchingModule(false);
+    m_Finder.StopWatchingModule(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -157,24 +153,24 @@ void CConnectionFeature::ShutDown(bool drawMeanwhile) {
 
 void CConnectionFeature::OnConnectButton() {
     g_StateFlags[kFlagInitialRead] = 0;
-    if (m_Session.IsConnected()) {
-        m_Session.Disconnect();
+    if (m_Link.IsConnected()) {
+        m_Link.Disconnect();
         return;
     }
-    const std::vector<std::string> free = m_Session.FreeUsbDevices();
+    const std::vector<std::string> free = m_Finder.FreeUsbDevices();
     const size_t devices = free.size();
-    const bool network = m_Session.IsModuleReachable();
+    const bool network = m_Finder.IsModuleReachable();
 
     if (devices == 0) {
         if (network)
-            m_Session.ConnectNetwork(false);
+            m_Link.ConnectNetwork(false);
         else
             Say(kNothingToOpenText.Pick(), SayCaption::Prompt, SayClose::ByItself);
         return;
     }
     if (devices == 1 && !network) {
-        if (!m_Session.ConnectUsbPath(free[0]))
-            Say(m_Session.UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
+        if (!m_Link.ConnectUsbPath(free[0]))
+            Say(m_Finder.UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
         return;
     }
     // Just below the connect button, at its left edge.
@@ -211,10 +207,10 @@ bool CConnectionFeature::OnConnectCommand(int command) {
     }
     switch (command) {
     case ID_CONNECT_USB:
-        m_Session.ConnectUsb();
+        m_Link.ConnectUsb();
         return true;
     case ID_CONNECT_NETWORK:
-        m_Session.ConnectNetwork(false);
+        m_Link.ConnectNetwork(false);
         return true;
     default:
         return false;
@@ -222,15 +218,15 @@ bool CConnectionFeature::OnConnectCommand(int command) {
 }
 
 void CConnectionFeature::ConnectUsbDevice(size_t index) {
-    const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
+    const std::vector<std::string>& listed = m_Finder.ListedUsbDevices();
     if (index >= listed.size()) return;
-    if (!m_Session.ConnectUsbPath(listed[index]))
-        Say(m_Session.UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
+    if (!m_Link.ConnectUsbPath(listed[index]))
+        Say(m_Finder.UsbFailureText(), SayCaption::Prompt, SayClose::ByItself);
 }
 
 bool CConnectionFeature::ToggleConnection() {
     OnConnectButton();
-    return m_Session.IsConnected();
+    return m_Link.IsConnected();
 }
 
 // ---------------------------------------------------------------------------
@@ -372,20 +368,14 @@ QWidget* CConnectionFeature::WindowThatWaits() const {
     return m_TransferWindow ? m_TransferWindow->parentWidget() : nullptr;
 }
 
-std::string CConnectionFeature::NoteLateQuestionText(int seconds) {
-    char text[512];
-    std::snprintf(text, sizeof text, kNoteLateText.Pick(), seconds);
-    return text;
-}
-
-QuestionAnswer CConnectionFeature::AskToGoWithoutNote(int seconds) {
-    if (m_ShutDown || m_NoteQuestion) return QuestionAnswer::None;
+QuestionAnswer CConnectionFeature::AskDiskQuestion(int seconds) {
+    if (m_ShutDown || m_DiskQuestion) return QuestionAnswer::None;
     const bool cn = g_LanguageFlag.load() != 0;
     QWidget* waits = WindowThatWaits();
-    CMessageBox question(QString::fromStdString(NoteLateQuestionText(seconds)), MB_YESNO,
+    CMessageBox question(QString::fromStdString(DiskQuestionText(seconds)), MB_YESNO,
                          QString::fromUtf8(g_ProductTitle), cn ? -4 : -5,
                          waits ? waits->window() : nullptr);
-    m_NoteQuestion = &question;
+    m_DiskQuestion = &question;
     int answer = 0;
     if (waits) {
         // Beside the transfer window it is about, which says what waits.
@@ -394,13 +384,13 @@ QuestionAnswer CConnectionFeature::AskToGoWithoutNote(int seconds) {
     } else {
         answer = question.DoModal();
     }
-    m_NoteQuestion = nullptr;
+    m_DiskQuestion = nullptr;
     return AnswerOf(answer);
 }
 
-void CConnectionFeature::ShowWaitingForDisk(bool waiting) {
-    if (m_TransferWindow) m_TransferWindow->ShowWaitingForDisk(waiting);
-    if (!waiting && m_NoteQuestion) m_NoteQuestion->Withdraw();
+void CConnectionFeature::ShowDiskWait(bool waiting) {
+    if (m_TransferWindow) m_TransferWindow->ShowDiskWait(waiting);
+    if (!waiting && m_DiskQuestion) m_DiskQuestion->Withdraw();
 }
 
 // ---------------------------------------------------------------------------
@@ -462,22 +452,22 @@ void CConnectionFeature::ShowUpdateRange(int range) {
 
 void CConnectionFeature::SendPresetToDevice(int preset, bool fromModel) {
     CTextFieldMessages refused;
-    m_Session.SendPresetToDevice(preset, fromModel, refused.Errors(), WindowStep::None);
+    m_Transfers.SendPresetToDevice(preset, fromModel, refused.Errors());
 }
 
 void CConnectionFeature::SendPresetsToDevice(uint8_t presets) {
     CTextFieldMessages refused;
-    m_Session.SendPresetsToDevice(presets, refused.Errors());
+    m_Transfers.SendPresetsToDevice(presets, refused.Errors());
 }
 
 void CConnectionFeature::SendOutputBlock(int output) {
     CTextFieldMessages refused;
-    m_Session.SendOutputBlock(output, refused.Errors());
+    m_Transfers.SendOutputBlock(output, refused.Errors());
 }
 
 void CConnectionFeature::CopyOutputEq(int from, int to) {
     CTextFieldMessages refused;
-    m_Session.CopyOutputEq(from, to, refused.Errors());
+    m_Transfers.CopyOutputEq(from, to, refused.Errors());
 }
 
 // ---------------------------------------------------------------------------
@@ -488,13 +478,13 @@ void CConnectionFeature::OnDeviceDataLoaded(int preset) {
     m_Host.ShowImageLockState();
     TakeDeviceData(m_Data, preset, [this] {
         // A step a cut ended left this device muted: its master goes back.
-        m_Session.GiveBackMasterAfterData();
+        m_Answers.GiveBackMasterAfterData();
         m_Host.RefreshAfterLoad();
         ShowLoadedPresetName();
     });
     m_Host.ShowLoadedSettings();
     // The window shows the device's data: nothing waits to be sent.
-    m_Session.ForgetWhatWasLeft();
+    m_Answers.ForgetWhatWasLeft();
 }
 
 void CConnectionFeature::ShowLoadedPresetName() {
@@ -552,7 +542,7 @@ void CConnectionFeature::OnOutputMapLoaded(int half) {
     m_Data.SpeakerTypes().Recompute();
     m_Host.ShowMapLinksAndSource();
     DeviceLockGuard lock(g_DeviceLock);
-    m_Session.Send(BuildSystemPacket(kRecordPresetName, 0));
+    m_Edits.Send(BuildSystemPacket(kRecordPresetName, 0));
 }
 
 void CConnectionFeature::ApplySpeakerTypesToOutputs() {
@@ -570,9 +560,9 @@ void CConnectionFeature::OnDeviceStatus() {
     // While the user is changing these controls, or deciding about settings
     // the device has not had, or a transfer writes the window's data, the
     // device's report waits.
-    if (!m_Session.IsConnected() || m_StatusWaits || m_Session.DeviceReportsMustWait()) {
+    if (!m_Link.IsConnected() || m_StatusWaits || m_Answers.DeviceReportsMustWait()) {
         // The link tells only of changes: this one must come again.
-        m_Session.AskForStatus();
+        m_Link.AskForStatus();
         return;
     }
     bool source = false, volumes = false, mixSource = false;

@@ -91,7 +91,18 @@ public:
     // Told of each step (with its argument) just before it runs.
     using StepObserver = std::function<void(ShutdownStep step, bool flag)>;
 
-    CConnectionFeature(IConnectionHost& host, IDeviceCommands& session, CPresetModel& data,
+    // The session's faces it uses: the link and where the device is, the
+    // frames of the pages, the transfers, the answers about what the device
+    // has not had, and the program's end.
+    struct Faces {
+        ILinkCommands& link;
+        IDeviceFinder& finder;
+        IEditCommands& edits;
+        ITransferCommands& transfers;
+        IBacklogAnswers& answers;
+        IProgramEnd& end;
+    };
+    CConnectionFeature(IConnectionHost& host, const Faces& session, CPresetModel& data,
                        platform::TimerMap& timers);
     CConnectionFeature(const CConnectionFeature&) = delete;
     CConnectionFeature& operator=(const CConnectionFeature&) = delete;
@@ -132,7 +143,7 @@ public:
     // ---- the connect button ------------------------------------------------
     // Reconnects with the current connection kind (the start page's commands
     // open a new view and ask for it).
-    void ConnectDevice() { m_Session.ConnectChosenKind(); }
+    void ConnectDevice() { m_Link.ConnectChosenKind(); }
     // Disconnects, or offers or makes a connection.
     void OnConnectButton();
     // Runs the connect button's action; the connected flag afterwards.
@@ -155,7 +166,7 @@ public:
     void SendOutputBlock(int output) override;
     void CopyOutputEq(int from, int to) override;
     // Frames the pages build, to the session's queue.
-    void Send(PacketPtr packet) override { m_Session.Send(std::move(packet)); }
+    void Send(PacketPtr packet) override { m_Edits.Send(std::move(packet)); }
 
     // ---- the device's data, from the session's router ----------------------
     // A whole preset (0 current, 1..6 stored) is in the image.
@@ -191,11 +202,10 @@ public:
     // A transfer waits for its note past the gate's time: YES lets it go on
     // without it; NO, Esc and the box's close keep it waiting. The box goes
     // unanswered once the wait is over.
-    QuestionAnswer AskToGoWithoutNote(int seconds) override;
-    static std::string NoteLateQuestionText(int seconds);
+    QuestionAnswer AskDiskQuestion(int seconds) override;
     // The transfer window says the transfer waits for the disk (shown for it
     // when no transfer shows it), or no longer, and the question closes.
-    void ShowWaitingForDisk(bool waiting) override;
+    void ShowDiskWait(bool waiting) override;
 
 private:
     // A command of the connection popups; false for another id.
@@ -213,7 +223,12 @@ private:
     }
 
     IConnectionHost& m_Host;
-    IDeviceCommands& m_Session;
+    ILinkCommands& m_Link;
+    IDeviceFinder& m_Finder;
+    IEditCommands& m_Edits;
+    ITransferCommands& m_Transfers;
+    IBacklogAnswers& m_Answers;
+    IProgramEnd& m_End;
     CPresetModel& m_Data;
     platform::TimerMap& m_Timers;
     Controls m_Controls;
@@ -224,7 +239,7 @@ private:
     bool m_ShutDown = false;
     bool m_EndWaitNow = false;
     // The question of a transfer that waits for the disk, while it is open.
-    CMessageBox* m_NoteQuestion = nullptr;
+    CMessageBox* m_DiskQuestion = nullptr;
     // Set by StartEditGuard, cleared when its timer fires.
     bool m_StatusWaits = false;
 };

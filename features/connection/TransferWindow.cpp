@@ -121,9 +121,9 @@ void CTransferWindow::ShowClosing() {
     FitLineBelow();
 }
 
-void CTransferWindow::ShowWaitingForDisk(bool waiting) {
-    if (m_WaitingForDisk == waiting) return;
-    m_WaitingForDisk = waiting;
+void CTransferWindow::ShowDiskWait(bool waiting) {
+    if (m_DiskWait == waiting) return;
+    m_DiskWait = waiting;
     // A step without a window of its own (Reset EQ) shows this one while it waits.
     if (waiting && !IsShown()) ShowTransfer(0);
     ShowHeading();
@@ -132,7 +132,7 @@ void CTransferWindow::ShowWaitingForDisk(bool waiting) {
 
 void CTransferWindow::FitLineBelow() {
     // Grown downwards: the line and the bar stay where the user saw them.
-    setFixedSize(kWidth, m_Closing || m_WaitingForDisk ? kClosingHeight : kHeight);
+    setFixedSize(kWidth, m_Closing || m_DiskWait ? kClosingHeight : kHeight);
     update();
 }
 
@@ -143,7 +143,7 @@ void CTransferWindow::ShowHeading() {
         // the program is closing, that is what it says.
         SetLine(ClosingHeading());
         setWindowTitle(ClosingHeading());
-    } else if (m_WaitingForDisk) {
+    } else if (m_DiskWait) {
         SetLine(WaitingHeading());
         setWindowTitle(WaitingHeading());
     } else if (m_LongCommand) {
@@ -199,9 +199,9 @@ void CTransferWindow::HideTransfer() {
     m_Blink = 0;
     m_EndSeen = false;
     hide();
-    if (m_Closing || m_WaitingForDisk) {
+    if (m_Closing || m_DiskWait) {
         m_Closing = false;
-        m_WaitingForDisk = false;
+        m_DiskWait = false;
         setFixedSize(kWidth, kHeight);
     }
 }
@@ -222,7 +222,7 @@ void CTransferWindow::Close() {
 
 void CTransferWindow::OnTimerTick() {
     const int upper = m_Progress->GetUpperRange();
-    if (g_TransferRunning.load() || m_WaitingForDisk) {
+    if (g_TransferRunning.load() || m_DiskWait) {
         m_Blink = !m_Blink;
         m_Text->SetTextColor(m_Blink ? kTextBlue : kTextRed);
         if (m_LongCommand) {
@@ -273,7 +273,7 @@ void CTransferWindow::keyPressEvent(QKeyEvent* event) {
 void CTransferWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), m_Background);
-    if (!m_Closing && !m_WaitingForDisk) return;
+    if (!m_Closing && !m_DiskWait) return;
     p.setFont(platform::ArialFont(kClosingFontHeight, 400));
     p.setPen(kTextBlue);
     p.drawText(ClosingTextRect(), Qt::AlignCenter | Qt::TextWordWrap,

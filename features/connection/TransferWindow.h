@@ -56,8 +56,8 @@ public:
     // the heading says so, with a line below the bar (the window is shown
     // for it when no transfer shows it, and stays while it waits); or no
     // longer. The closing look, when both, is the one shown.
-    void ShowWaitingForDisk(bool waiting);
-    bool IsWaitingForDisk() const { return m_WaitingForDisk; }
+    void ShowDiskWait(bool waiting);
+    bool InDiskWait() const { return m_DiskWait; }
     // Stops the timer and destroys the window's contents; the object stays.
     void Close();
 
@@ -106,7 +106,7 @@ private:
     int m_Creep = 0;
     bool m_EndSeen = false; // the long command has ended: the bar stands at its end
     bool m_Closing = false;
-    bool m_WaitingForDisk = false;
+    bool m_DiskWait = false;
     int m_TimerId = 0;
     ctl::DisabledHold m_Disabled; // the window that waits for the transfer
     QPointer<QWidget> m_PresetDialog;

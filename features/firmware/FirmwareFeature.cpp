@@ -15,8 +15,9 @@ int RunModally(CFirmwareUpdateDialog& dialog) {
 
 } // namespace
 
-CFirmwareFeature::CFirmwareFeature(IDeviceCommands& session, platform::ViewSettings& settings)
-    : m_Session(session), m_Settings(settings), m_RunDialog(RunModally) {}
+CFirmwareFeature::CFirmwareFeature(IFirmwareCommands& firmware, IDeviceFinder& finder,
+                                   platform::ViewSettings& settings)
+    : m_Firmware(firmware), m_Finder(finder), m_Settings(settings), m_RunDialog(RunModally) {}
 
 void CFirmwareFeature::SetDialogRunner(DialogRunner run) {
     m_RunDialog = run ? std::move(run) : DialogRunner(RunModally);
@@ -25,11 +26,11 @@ void CFirmwareFeature::SetDialogRunner(DialogRunner run) {
 void CFirmwareFeature::OnUpdateCommand() {
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
     {
-        CFirmwareUpdateDialog dialog(m_Session, m_Settings);
+        CFirmwareUpdateDialog dialog(m_Firmware, m_Finder, m_Settings);
         m_RunDialog(dialog);
     }
     // However the dialog ended, nothing of it stays.
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
-    m_Session.FirmwareDisplay().Attach(nullptr);
+    m_Firmware.FirmwareDisplay().Attach(nullptr);
     g_StateFlags[kFlagFirmwareMode] = 0;
 }

@@ -6,7 +6,8 @@
 
 #include <functional>
 
-class IDeviceCommands;
+class IDeviceFinder;
+class IFirmwareCommands;
 class CFirmwareUpdateDialog;
 
 namespace platform {
@@ -15,7 +16,9 @@ class ViewSettings;
 
 class CFirmwareFeature {
 public:
-    CFirmwareFeature(IDeviceCommands& session, platform::ViewSettings& settings);
+    // The session's faces: the update's, and the finder's, which the dialog lists.
+    CFirmwareFeature(IFirmwareCommands& firmware, IDeviceFinder& finder,
+                     platform::ViewSettings& settings);
 
     // The system menu's firmware-update command.
     void OnUpdateCommand();
@@ -25,7 +28,8 @@ public:
     void SetDialogRunner(DialogRunner run);
 
 private:
-    IDeviceCommands& m_Session;
+    IFirmwareCommands& m_Firmware;
+    IDeviceFinder& m_Finder;
     platform::ViewSettings& m_Settings;
     DialogRunner m_RunDialog;
 };

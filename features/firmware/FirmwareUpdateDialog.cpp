@@ -72,11 +72,11 @@ bool ChooseUpdateFile(platform::ViewSettings& settings, QWidget* parent) {
 // Construction
 // ---------------------------------------------------------------------------
 
-CFirmwareUpdateDialog::CFirmwareUpdateDialog(IDeviceCommands& session,
+CFirmwareUpdateDialog::CFirmwareUpdateDialog(IFirmwareCommands& firmware, IDeviceFinder& finder,
                                              platform::ViewSettings& settings, QWidget* parent)
     : MessageTarget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowCloseButtonHint),
-      m_Session(session), m_Settings(settings) {
+      m_Firmware(firmware), m_Finder(finder), m_Settings(settings) {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("软件升级"));
     setFont(SharedFonts().dialog14);
@@ -146,7 +146,7 @@ void CFirmwareUpdateDialog::OnInitDialog() {
     m_Retry = std::make_unique<CUpdateRetryThread>(
         [this](const std::function<bool()>& cancelled) {
             return g_ConnectionKind.load() != kLinkNetwork ||
-                   m_Session.FirmwareModuleAnswers(cancelled);
+                   m_Firmware.FirmwareModuleAnswers(cancelled);
         },
         [this](int run, int tick, bool ready) {
             QMetaObject::invokeMethod(
@@ -160,7 +160,7 @@ void CFirmwareUpdateDialog::OnInitDialog() {
     m_Tip->SetTextColor(QColor(255, 0, 0));
     m_Tip->setText(QString());
     // The port shows the link's state of the update from now on.
-    CUpdateDisplayPort& display = m_Session.FirmwareDisplay();
+    CUpdateDisplayPort& display = m_Firmware.FirmwareDisplay();
     display.SetTip(std::string());
     display.Attach(this);
     setFixedSize(kWidth, kHeight);
@@ -230,9 +230,9 @@ void CFirmwareUpdateDialog::Start() {
         return;
     // The file first: one that is refused leaves the link to the device as it was.
     if (!LoadUpdateFile()) return;
-    m_Session.CloseForFirmware();
-    const std::vector<std::string> devices = m_Session.DetectUsbDevices();
-    const bool network = m_Session.IsModuleReachable();
+    m_Firmware.CloseForFirmware();
+    const std::vector<std::string> devices = m_Finder.DetectUsbDevices();
+    const bool network = m_Finder.IsModuleReachable();
     auto popup = [&](bool withNetwork) {
         CColorMenu menu(this);
         auto add = [&menu](const QString& text, int command) {
@@ -269,11 +269,11 @@ void CFirmwareUpdateDialog::Start() {
 
 void CFirmwareUpdateDialog::OnMenuCommand(int command) {
     if (command >= ID_USB_DEVICE_FIRST && command <= ID_USB_DEVICE_LAST) {
-        const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
+        const std::vector<std::string>& listed = m_Finder.ListedUsbDevices();
         const size_t i = static_cast<size_t>(command - ID_USB_DEVICE_FIRST);
         if (i < listed.size()) StartOverUsb(listed[i]);
     } else if (command == ID_CONNECT_USB) {
-        const std::vector<std::string>& listed = m_Session.ListedUsbDevices();
+        const std::vector<std::string>& listed = m_Finder.ListedUsbDevices();
         if (!listed.empty()) StartOverUsb(listed[0]);
     } else if (command == ID_CONNECT_NETWORK) {
         StartOverNetwork();
@@ -292,7 +292,7 @@ void CFirmwareUpdateDialog::StartOverNetwork() {
 
 bool CFirmwareUpdateDialog::LoadUpdateFile() {
     m_Settings.SetUpdateFile(m_Path->text().toStdString());
-    const UpdateFileResult loaded = m_Session.LoadUpdateFile(m_Settings.UpdateFile());
+    const UpdateFileResult loaded = m_Firmware.LoadUpdateFile(m_Settings.UpdateFile());
     if (loaded == UpdateFileResult::CannotOpen) m_Settings.SetUpdateFile({});
     return loaded == UpdateFileResult::Ok;
 }
@@ -300,13 +300,13 @@ bool CFirmwareUpdateDialog::LoadUpdateFile() {
 void CFirmwareUpdateDialog::StartOver(int kind, const std::string& path) {
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
     if (!LoadUpdateFile()) return;
-    m_Session.CloseForFirmware();
+    m_Firmware.CloseForFirmware();
     g_ConnectionKind = kind;
     // Connected: the session has set the bar to this file's steps.
-    m_ConnectResult =
-        kind == kLinkUsb ? m_Session.ConnectFirmwareUsb(path) : m_Session.ConnectFirmwareNetwork();
+    m_ConnectResult = kind == kLinkUsb ? m_Firmware.ConnectFirmwareUsb(path)
+                                       : m_Firmware.ConnectFirmwareNetwork();
     if (!m_ConnectResult) {
-        m_Retry->StartTimer(m_Session.FirmwareTimes().retryInterval);
+        m_Retry->StartTimer(m_Firmware.FirmwareTimes().retryInterval);
         g_StateFlags[kFlagUpdateRetryRunning] = 1;
     }
 }
@@ -321,7 +321,7 @@ void CFirmwareUpdateDialog::OnRetryTick(int run, int tick, bool ready) {
         g_StateFlags[kFlagFirmwareMode].load())
         return;
     const bool quiet = tick < CUpdateRetryThread::kLastTick;
-    const bool result = m_Session.RetryFirmwareConnect(quiet, ready);
+    const bool result = m_Firmware.RetryFirmwareConnect(quiet, ready);
     if (result || !quiet) {
         m_Retry->StopTimer();
         QMetaObject::invokeMethod(
@@ -333,7 +333,7 @@ void CFirmwareUpdateDialog::OnRetryResult(bool connected) {
     // Connected: the session has set the bar to the file's steps.
     if (connected) m_Retry->StopTimer();
     g_StateFlags[kFlagUpdateRetryRunning] = 0;
-    if (!connected) m_Session.FirmwareDisplay().SetTip(g_UpdateFailedText.Pick());
+    if (!connected) m_Firmware.FirmwareDisplay().SetTip(g_UpdateFailedText.Pick());
     ShowLinkKind();
 }
 
@@ -343,7 +343,7 @@ void CFirmwareUpdateDialog::OnRetryResult(bool connected) {
 
 void CFirmwareUpdateDialog::FollowUpdateEnd() {
     // Its last step answered, or ended otherwise (a cancel, a lost link).
-    const bool ended = m_Session.FirmwareUpdateEnded() || !g_StateFlags[kFlagFirmwareMode].load();
+    const bool ended = m_Firmware.FirmwareUpdateEnded() || !g_StateFlags[kFlagFirmwareMode].load();
     if (m_QuitQuestion && ended) m_QuitQuestion->Withdraw();
 }
 
@@ -360,7 +360,7 @@ void CFirmwareUpdateDialog::OnCancel() {
         m_QuitQuestion = nullptr;
         if (answer != IDYES) return;
         // The update may have ended since the answer.
-        if (g_StateFlags[kFlagFirmwareMode].load()) m_Session.CancelFirmwareUpdate();
+        if (g_StateFlags[kFlagFirmwareMode].load()) m_Firmware.CancelFirmwareUpdate();
     } else if (g_StateFlags[kFlagUpdateRetryRunning].load()) {
         m_Retry->StopTimer();
     }
@@ -373,7 +373,7 @@ void CFirmwareUpdateDialog::EndDialog() {
     m_Ended = true;
     if (m_Retry) m_Retry->Quit();
     // From now on no status text or bar position reaches this dialog.
-    CUpdateDisplayPort& display = m_Session.FirmwareDisplay();
+    CUpdateDisplayPort& display = m_Firmware.FirmwareDisplay();
     display.Attach(nullptr);
 }
 

@@ -28,7 +28,8 @@
 #include <vector>
 
 class CButtonRadio;
-class IDeviceCommands;
+class IDeviceFinder;
+class IFirmwareCommands;
 class CGradientProgressCtrl;
 class CGroupBox;
 class CMessageBox;
@@ -76,9 +77,10 @@ public:
     // How often the interface radios look at the link's kind.
     static constexpr int kLinkKindPollMs = 200;
 
-    // No parent window, as the program opens it.
-    CFirmwareUpdateDialog(IDeviceCommands& session, platform::ViewSettings& settings,
-                          QWidget* parent = nullptr);
+    // No parent window, as the program opens it. The session's faces: the
+    // update's, and the finder's USB devices and network module.
+    CFirmwareUpdateDialog(IFirmwareCommands& firmware, IDeviceFinder& finder,
+                          platform::ViewSettings& settings, QWidget* parent = nullptr);
     ~CFirmwareUpdateDialog() override;
 
     // Button 1883: the file dialog; the path field shows the settings' update file.
@@ -149,7 +151,8 @@ private:
     // Once the update has ended, the open quit question no longer applies.
     void FollowUpdateEnd();
 
-    IDeviceCommands& m_Session;
+    IFirmwareCommands& m_Firmware;
+    IDeviceFinder& m_Finder;
     platform::ViewSettings& m_Settings;
 
     QLineEdit* m_Path = nullptr;

@@ -3,22 +3,22 @@
 #include "controls/MessageBox.h"
 #include "features/inputs/core/InputSteps.h"
 
-CInputsFeature::CInputsFeature(IDeviceCommands& session, CPresetModel& data)
-    : m_Session(session), m_Data(data) {
+CInputsFeature::CInputsFeature(IStepCommands& steps, CPresetModel& data)
+    : m_Steps(steps), m_Data(data) {
     // The session may run them again on another device's own data.
-    steps::OfferInputSteps(m_Session, m_Data);
+    steps::OfferInputSteps(m_Steps, m_Data);
 }
 
 void CInputsFeature::ResetInputEq(int input) {
-    steps::ResetInputEq(m_Session, m_Data, input);
+    steps::ResetInputEq(m_Steps, m_Data, input);
 }
 
 void CInputsFeature::SwitchInputEqMode(int input, int mode) {
-    steps::SwitchInputEqMode(m_Session, m_Data, input, mode);
+    steps::SwitchInputEqMode(m_Steps, m_Data, input, mode);
 }
 
 void CInputsFeature::BypassInputEq(int input, int on) {
     // What a field could not hold is said once the session has released the lock.
     CTextFieldMessages refused;
-    steps::BypassInputEq(m_Session, m_Data, input, on, refused.Errors());
+    steps::BypassInputEq(m_Steps, m_Data, input, on, refused.Errors());
 }

@@ -1,19 +1,19 @@
 // The input page's steps with the device: a music input's Reset EQ, its
 // equaliser's mode change and its Bypass All, each sent with the outputs
 // muted. The steps themselves are Qt-free (core/InputSteps.h); this
-// feature hands them the session and the model, offers them to the session
+// feature hands them the session's step face and the model, offers them to the session
 // to run again on another device's data, and says what a text field could
 // not hold.
 #pragma once
 
 #include "pages/PageHost.h"
 
-class IDeviceCommands;
+class IStepCommands;
 class CPresetModel;
 
 class CInputsFeature : public IInputTransfers {
 public:
-    CInputsFeature(IDeviceCommands& session, CPresetModel& data);
+    CInputsFeature(IStepCommands& steps, CPresetModel& data);
     CInputsFeature(const CInputsFeature&) = delete;
     CInputsFeature& operator=(const CInputsFeature&) = delete;
 
@@ -24,6 +24,6 @@ public:
     void BypassInputEq(int input, int on) override;
 
 private:
-    IDeviceCommands& m_Session;
+    IStepCommands& m_Steps;
     CPresetModel& m_Data;
 };

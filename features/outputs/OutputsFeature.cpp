@@ -44,11 +44,12 @@ void WriteLinkByte(CPresetModel& model, uint8_t on) {
 
 } // namespace
 
-COutputsFeature::COutputsFeature(IPageSender& sender, IShownData& shown, IDeviceCommands& session,
+COutputsFeature::COutputsFeature(IPageSender& sender, IShownData& shown, const Faces& session,
                                  CPresetModel& data)
-    : m_Sender(sender), m_Shown(shown), m_Session(session), m_Data(data) {
+    : m_Sender(sender), m_Shown(shown), m_Edits(session.edits), m_Master(session.master),
+      m_Transfers(session.transfers), m_Steps(session.steps), m_Data(data) {
     // The session may run them again on another device's own data.
-    steps::OfferOutputSteps(m_Session, m_Data);
+    steps::OfferOutputSteps(m_Steps, m_Data);
 }
 
 void COutputsFeature::SetControls(const Controls& controls) {
@@ -178,7 +179,7 @@ void COutputsFeature::OnMasterVolume(int v) {
 }
 
 void COutputsFeature::MarkMasterChanged(int flag) {
-    m_Session.AskUserMaster(flag != 0);
+    m_Master.AskUserMaster(flag != 0);
 }
 
 void COutputsFeature::FocusMasterVolumeField() {
@@ -201,7 +202,7 @@ void COutputsFeature::OnSpeakerTypeChosen(int n, int type) {
         // together with the map's and the crossover's frames.
         DeviceLockGuard lock(g_DeviceLock);
         old = ChooseSpeakerType(m_Data, n, type);
-        m_Session.SendOutputMap(n, 0);
+        m_Edits.SendOutputMap(n, 0);
     }
     m_Controls.positionButtons->HidePositionButton(EffectiveSpeakerType(old));
     m_Controls.positionButtons->ShowPositionButton(type, n == CurrentOutput(), n);
@@ -235,12 +236,12 @@ void COutputsFeature::ApplyMixPresetForType(int output, int type) {
 
 void COutputsFeature::ResetOutputEq() {
     // The outputs are muted while the reset blocks go, as one step.
-    steps::ResetOutputEq(m_Session, m_Data, CurrentOutput());
+    steps::ResetOutputEq(m_Steps, m_Data, CurrentOutput());
     ShowResetEq();
 }
 
 void COutputsFeature::SwitchOutputEqMode(int mode) {
-    steps::SwitchOutputEqMode(m_Session, m_Data, CurrentOutput(), mode);
+    steps::SwitchOutputEqMode(m_Steps, m_Data, CurrentOutput(), mode);
     ShowResetEq();
 }
 
@@ -262,7 +263,7 @@ void COutputsFeature::PasteOutputEq(int from, int to) {
         b->LoadCrossover(crossover.data());
     }
     b->WriteAllItems();
-    m_Session.Send(BuildBlockPacket(0, kGroupOutput, to, 1, 1, m_Data.LockPassword()));
+    m_Edits.Send(BuildBlockPacket(0, kGroupOutput, to, 1, 1, m_Data.LockPassword()));
 }
 
 // ---------------------------------------------------------------------------
@@ -340,7 +341,7 @@ bool COutputsFeature::CopyLinkedPairs(int direction) {
         const int target = direction == 0 ? pair.right : pair.left;
         if (source < 0 || source >= kStripCount || target < 0 || target >= kStripCount) continue;
         SetLinkKey(target, OutputLinkKey(source));
-        m_Session.CopyOutputEq(source, target, refused.Errors());
+        m_Transfers.CopyOutputEq(source, target, refused.Errors());
         copied = true;
     }
     return copied;
@@ -410,8 +411,8 @@ void COutputsFeature::ApplyMapFromDevice(int keepLink) {
         if (cleared) g_DeviceRecords.SetOutputMap(types.OutputBytes());
     }
     if (cleared) {
-        m_Session.SendCommand(kRecordOutputMapA, 0);
-        m_Session.SendCommand(kRecordOutputMapB, 0);
+        m_Edits.SendCommand(kRecordOutputMapA, 0);
+        m_Edits.SendCommand(kRecordOutputMapB, 0);
     }
     m_Data.SpeakerTypes().Recompute();
     if (!keepLink) EndLRLink();

@@ -11,7 +11,10 @@
 #include <functional>
 
 class CStateButton;
-class IDeviceCommands;
+class IEditCommands;
+class IStepCommands;
+class ITransferCommands;
+class IUserMaster;
 class CPresetModel;
 class CLevelBarBase;
 class CPositionButtons;
@@ -41,8 +44,16 @@ public:
         CStateButton* lrLinkButton = nullptr;
     };
 
+    // The session's faces it uses: its edits, the user's master (the master
+    // strip's), the copy of an equaliser, and the steps of its core/ folder.
+    struct Faces {
+        IEditCommands& edits;
+        IUserMaster& master;
+        ITransferCommands& transfers;
+        IStepCommands& steps;
+    };
     // sender: the edit guard; shown: every page after the left/right link copied data.
-    COutputsFeature(IPageSender& sender, IShownData& shown, IDeviceCommands& session,
+    COutputsFeature(IPageSender& sender, IShownData& shown, const Faces& session,
                     CPresetModel& data);
     // Also takes the strips', the level bar's and the output page's calls.
     void SetControls(const Controls& controls);
@@ -138,7 +149,10 @@ private:
 
     IPageSender& m_Sender;
     IShownData& m_Shown;
-    IDeviceCommands& m_Session;
+    IEditCommands& m_Edits;
+    IUserMaster& m_Master;
+    ITransferCommands& m_Transfers;
+    IStepCommands& m_Steps;
     CPresetModel& m_Data;
     Controls m_Controls;
     MixPresetObserver m_ObserveMixPreset;

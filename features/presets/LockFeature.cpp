@@ -6,7 +6,6 @@
 #include "features/outputs/OutputsFeature.h"
 #include "features/presets/LockPasswordDialog.h"
 #include "features/presets/core/PresetSteps.h"
-#include "link/DeviceCommands.h"
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 #include "model/OutputChannel.h"
@@ -51,12 +50,11 @@ std::string StoredLockPassword() REQUIRES(g_DeviceLock) {
 } // namespace
 
 CLockFeature::CLockFeature(ILockHost& host, QWidget& view, CPresetModel& data, IShownData& shown,
-                           COutputsFeature& outputs, IDeviceCommands& session)
-    : m_Host(host), m_View(view), m_Data(data), m_Shown(shown), m_Outputs(outputs),
-      m_Session(session) {
+                           COutputsFeature& outputs, IStepCommands& steps)
+    : m_Host(host), m_View(view), m_Data(data), m_Shown(shown), m_Outputs(outputs), m_Steps(steps) {
     // The session may run the reset again on another device's own data, whose
     // pages then show it unlocked.
-    steps::OfferLockReset(m_Session, m_Data, [this] {
+    steps::OfferLockReset(m_Steps, m_Data, [this] {
         m_Outputs.RebuildLinks();
         m_Host.ShowPagesForLockState();
     });
@@ -133,7 +131,7 @@ void CLockFeature::ResetLockedData() {
     {
         // What a text field could not hold is said once the session has released the lock.
         CTextFieldMessages refused;
-        steps::ResetLockedData(m_Session, m_Data, refused.Errors(),
+        steps::ResetLockedData(m_Steps, m_Data, refused.Errors(),
                                [this] { m_Outputs.RebuildLinks(); });
     }
     m_Shown.RefreshAllPages();

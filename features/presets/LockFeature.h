@@ -8,7 +8,7 @@
 
 #include <string>
 
-class IDeviceCommands;
+class IStepCommands;
 class COutputsFeature;
 class CStateButton;
 class CPresetModel;
@@ -26,10 +26,10 @@ public:
 class CLockFeature {
 public:
     // The pages show the data again through shown; the links are rebuilt by
-    // the outputs, the current preset goes out through the session.
+    // the outputs, the current preset goes out through the session's steps.
     // view: drawn again once the pages have changed; its window parents the dialog.
     CLockFeature(ILockHost& host, QWidget& view, CPresetModel& data, IShownData& shown,
-                 COutputsFeature& outputs, IDeviceCommands& session);
+                 COutputsFeature& outputs, IStepCommands& steps);
     // The button is created with the other top-bar controls, after the feature.
     void SetButton(CStateButton* button) { m_Button = button; }
 
@@ -57,6 +57,6 @@ private:
     CPresetModel& m_Data;
     IShownData& m_Shown;
     COutputsFeature& m_Outputs;
-    IDeviceCommands& m_Session;
+    IStepCommands& m_Steps;
     CStateButton* m_Button = nullptr;
 };

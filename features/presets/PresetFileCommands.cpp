@@ -193,11 +193,11 @@ bool CPresetsFeature::LoadPresetFile() {
 
 bool CPresetsFeature::SaveAllDevicePresetsToFile() {
     if (!IsConnected()) {
-        m_Session.ShowConnectionFailure();
+        m_Link.ShowConnectionFailure();
         return false;
     }
     if (!ChooseAllPresetsFile()) return false;
-    m_Session.ReadAllPresetsForFile([this] { WriteAllPresetsFile(); });
+    m_Transfers.ReadAllPresetsForFile([this] { WriteAllPresetsFile(); });
     return true;
 }
 

@@ -44,11 +44,12 @@ std::string ImageName() {
 
 } // namespace
 
-CPresetsFeature::CPresetsFeature(IPresetsHost& host, QWidget& view, IDeviceCommands& session,
+CPresetsFeature::CPresetsFeature(IPresetsHost& host, QWidget& view, const Faces& session,
                                  CPresetModel& data, CLumaraDoc& doc,
                                  platform::ViewSettings& settings, const Features& features)
-    : m_Host(host), m_View(view), m_Session(session), m_Data(data), m_Doc(doc),
-      m_Settings(settings), m_Features(features) {}
+    : m_Host(host), m_View(view), m_Link(session.link), m_Edits(session.edits),
+      m_Transfers(session.transfers), m_Data(data), m_Doc(doc), m_Settings(settings),
+      m_Features(features) {}
 
 void CPresetsFeature::SendPresetToDevice(int preset, bool fromModel) {
     m_Features.connection.SendPresetToDevice(preset, fromModel);
@@ -59,11 +60,11 @@ bool CPresetsFeature::ToggleConnection() {
 }
 
 bool CPresetsFeature::IsConnected() const {
-    return m_Session.IsConnected();
+    return m_Link.IsConnected();
 }
 
 void CPresetsFeature::LoadDevicePreset(int preset) {
-    m_Session.LoadDevicePreset(preset);
+    m_Transfers.LoadDevicePreset(preset);
 }
 
 // ---------------------------------------------------------------------------
@@ -198,7 +199,7 @@ void CPresetsFeature::EraseStoredPresetName(int n) {
     DeviceLockGuard lock(g_DeviceLock);
     g_DeviceRecords.SetStoredPresetNameField(n, PresetNameField{});
     if (g_DeviceRecords.CurrentStoredPreset() == n)
-        m_Session.SendPresetSelect(n); // the empty name, and no preset current any more
+        m_Edits.SendPresetSelect(n); // the empty name, and no preset current any more
     else
-        m_Session.SendCommand(kRecordPresetName, n);
+        m_Edits.SendCommand(kRecordPresetName, n);
 }

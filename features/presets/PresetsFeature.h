@@ -15,7 +15,9 @@
 
 class CConnectionFeature;
 class CStateButton;
-class IDeviceCommands;
+class IEditCommands;
+class ILinkCommands;
+class ITransferCommands;
 class CPresetModel;
 class CLockFeature;
 class CLumaraDoc;
@@ -55,8 +57,16 @@ public:
         IShownData& shown;              // the pages
     };
 
+    // The session's faces it uses: whether the link is up, the preset's name
+    // and number, the stored presets loaded and read.
+    struct Faces {
+        ILinkCommands& link;
+        IEditCommands& edits;
+        ITransferCommands& transfers;
+    };
+
     // view: the parent of the file dialogs; its window parents the other dialogs.
-    CPresetsFeature(IPresetsHost& host, QWidget& view, IDeviceCommands& session, CPresetModel& data,
+    CPresetsFeature(IPresetsHost& host, QWidget& view, const Faces& session, CPresetModel& data,
                     CLumaraDoc& doc, platform::ViewSettings& settings, const Features& features);
     // The name field and button are created with the other top-bar controls, after the feature.
     void SetNameControls(QLineEdit* edit, CStateButton* button) {
@@ -134,7 +144,9 @@ private:
 
     IPresetsHost& m_Host;
     QWidget& m_View;
-    IDeviceCommands& m_Session;
+    ILinkCommands& m_Link;
+    IEditCommands& m_Edits;
+    ITransferCommands& m_Transfers;
     CPresetModel& m_Data;
     CLumaraDoc& m_Doc;
     platform::ViewSettings& m_Settings;

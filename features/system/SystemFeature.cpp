@@ -59,7 +59,7 @@ void CSystemFeature::MarkMasterChanged(int flag) {
 }
 
 void CSystemFeature::MarkSourceChanged(int flag) {
-    m_Links.session.AskSourcesRecord(flag != 0);
+    m_Links.edits.AskSourcesRecord(flag != 0);
 }
 
 int CSystemFeature::LineSetting() {
@@ -190,8 +190,8 @@ void CSystemFeature::OnOutputMapReset() {
         for (int i = 0; i < kOutputCount; ++i)
             m_Links.outputs.ApplyMixPresetForType(i, m_Data.SpeakerTypes().OutputByte(i));
     }
-    m_Links.session.Send(BuildSystemPacket(kRecordOutputMapA, 0));
-    m_Links.session.Send(BuildSystemPacket(kRecordOutputMapB, 0));
+    m_Links.edits.Send(BuildSystemPacket(kRecordOutputMapA, 0));
+    m_Links.edits.Send(BuildSystemPacket(kRecordOutputMapB, 0));
     m_Links.outputs.ApplyMixPresetForType(CurrentOutput(),
                                           m_Data.SpeakerTypes().OutputByte(CurrentOutput()));
 
@@ -238,9 +238,9 @@ void CSystemFeature::AdvancedDialogShown(QWidget* dialog) {
 }
 
 int CSystemFeature::ModulePort() {
-    return m_Links.session.ModulePort();
+    return m_Links.finder.ModulePort();
 }
 
 void CSystemFeature::SetModulePort(int port) {
-    m_Links.session.SetModulePort(port);
+    m_Links.finder.SetModulePort(port);
 }

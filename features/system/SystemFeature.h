@@ -12,7 +12,8 @@
 #include <QPointer>
 
 class CStateButton;
-class IDeviceCommands;
+class IDeviceFinder;
+class IEditCommands;
 class CPresetModel;
 class CMixParametersDialog;
 class COutputsFeature;
@@ -26,7 +27,8 @@ class ViewSettings;
 struct SystemLinks {
     IPageSender& sender;
     COutputsFeature& outputs; // also the master record, the position buttons and the mix page
-    IDeviceCommands& session;
+    IEditCommands& edits;     // the session's: the sources record, the output map
+    IDeviceFinder& finder;    // the session's: the network module's port
     platform::ViewSettings& settings;
 };
 

@@ -608,7 +608,7 @@ TEST_F(ShellTest, ClosingWhileTheWorkerWaitsForTheViewDoesNotHang) {
     // worker sends to the view and waits for; this thread does not take it
     // before the user closes.
     ASSERT_TRUE(Seam(*view).Opener().ConnectUsb());
-    SessionOf(*view).Send(BuildSystemReadPacket(6, 0));
+    SessionOf(*view).Edits().Send(BuildSystemReadPacket(6, 0));
     // The worker waits for the view (this thread, which runs no event loop meanwhile).
     ASSERT_TRUE(Eventually([&] { return Seam(*view).RelayWaiting() > 0; }));
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CLOSE);

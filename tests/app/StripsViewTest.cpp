@@ -586,7 +586,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
     };
     g_DeviceRecords.SetMasterVolume(200); // as a load may leave it
     // No other thread takes the lock meanwhile: the module's probe rests.
-    SessionOf(*view).StopWatchingModule(true);
+    SessionOf(*view).Finder().StopWatchingModule(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint8_t before = WithDeviceLock([&] { return *c.byte; });

@@ -86,7 +86,7 @@ class CheckCodeTest(unittest.TestCase):
 
     def test_a_features_steps_stay_on_the_engine(self):
         good = {"features/outputs/core/Steps.cpp": '#include "features/outputs/core/Steps.h"\n'
-                                                   '#include "link/DeviceCommands.h"\n#include "model/A.h"\n'
+                                                   '#include "link/StepCommands.h"\n#include "model/A.h"\n'
                                                    '#include <functional>\n',
                 "features/inputs/core/Steps.h": '#include "features/outputs/core/Steps.h"\n',
                 "features/outputs/Feature.cpp": '#include "features/outputs/core/Steps.h"\n#include <QWidget>\n',
@@ -109,6 +109,48 @@ class CheckCodeTest(unittest.TestCase):
                 self.expect("layers", good, bad, needle)
         self.expect("session-face", good, {"features/outputs/core/Mute.cpp": '#include "link/PresetTransfers.h"\n'},
                     "features/outputs/core/Mute.cpp:1: includes link/PresetTransfers.h, the session's insides")
+        # A step's face is its own: the window's faces, the user's master among them, are not.
+        cases = [
+            ({"features/outputs/core/Mute.cpp": '#include "link/DeviceCommands.h"\n'},
+             "features/outputs/core/Mute.cpp:1: includes link/DeviceCommands.h, the window's faces; a feature's"
+             " step reaches the session through link/StepCommands.h alone"),
+            ({"features/inputs/core/Mute.h": 'class IUserMaster;\nvoid Mute(IUserMaster& master);\n'},
+             "features/inputs/core/Mute.h:1: names IUserMaster, a face of the window's"),
+            ({"features/presets/core/Reset.cpp": 'void Reset(IEditCommands& edits, ITransferCommands& t);\n'},
+             "features/presets/core/Reset.cpp:1: names ITransferCommands, a face of the window's"),
+        ]
+        for bad, needle in cases:
+            with self.subTest(needle=needle):
+                self.expect("session-face", good, bad, needle)
+
+    def test_a_features_step_never_switches_the_master_itself(self):
+        good = {"features/outputs/core/Steps.cpp":
+                    '#include "link/StepCommands.h"\n'
+                    "void Reset(IStepCommands& s) { s.SendMuted(MutingStep::Of<WindowStep::OutputEqReset>(), 0, w); }\n"
+                    "// never SendUserMaster() nor g_DeviceRecords.SetMasterOn(0): SendMuted mutes it\n",
+                "features/outputs/MasterStrip.cpp":
+                    "void On(IUserMaster& m) { g_DeviceRecords.SetMasterOn(0); m.SendUserMaster(); }\n",
+                "link/PresetTransfers.cpp": "g_DeviceRecords.SetMasterOn(0);\nSend(BuildSystemPacket(kRecordMaster, 0));\n"}
+        rule = "a feature's step never switches the master itself: it mutes it only through SendMuted"
+        cases = [
+            ({"features/outputs/core/Mute.cpp": "x();\nWithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });\n"},
+             f"features/outputs/core/Mute.cpp:2: writes the records' master (SetMasterOn); {rule}"),
+            ({"features/inputs/core/Mute.cpp": "g_DeviceRecords.SetMasterVolume(-600);\n"},
+             f"features/inputs/core/Mute.cpp:1: writes the records' master (SetMasterVolume); {rule}"),
+            ({"features/outputs/core/Mute.cpp": "session.Send(BuildSystemPacket(kRecordMaster, 1));\n"},
+             f"features/outputs/core/Mute.cpp:1: writes the records' master (kRecordMaster); {rule}"),
+            ({"features/presets/core/Mute.cpp": "g_DeviceRecords.Bytes(). master[kMasterOnByte] = 0;\n"},
+             f"features/presets/core/Mute.cpp:1: writes the records' master (.master); {rule}"),
+            ({"features/outputs/core/Mute.cpp": "void Mute(S& session) { session.SendUserMaster(); }\n"},
+             f"features/outputs/core/Mute.cpp:1: reaches the user's master (SendUserMaster); {rule}"),
+            ({"features/inputs/core/Mute.h": "void Mute(IUserMaster& master);\n"},
+             f"features/inputs/core/Mute.h:1: reaches the user's master (IUserMaster); {rule}"),
+            ({"features/outputs/core/Mute.cpp": "master.AskUserMaster(true);\n"},
+             f"features/outputs/core/Mute.cpp:1: reaches the user's master (AskUserMaster); {rule}"),
+        ]
+        for bad, needle in cases:
+            with self.subTest(needle=needle):
+                self.expect("step-master", good, bad, needle)
 
     def test_a_product_file_including_from_tests_or_tools_fails(self):
         good = {"app/View.cpp": '#include "features/presets/Prompt.h"\n',
@@ -122,8 +164,8 @@ class CheckCodeTest(unittest.TestCase):
                     "model/M.cpp:1: model/ includes tools/sim/SimDevice.h from tools/")
 
     def test_the_features_reach_the_session_through_its_face_alone(self):
-        good = {"features/outputs/Feature.cpp": '#include "link/DeviceCommands.h"\n#include "link/BacklogNote.h"\n'
-                                                "void F(IDeviceCommands& s) { s.SendMuted(step, 0, w); }\n"
+        good = {"features/outputs/Feature.cpp": '#include "link/DeviceCommands.h"\n#include "link/StepCommands.h"\n'
+                                                "void F(IStepCommands& s, IUserMaster& m) { s.SendMuted(step, 0, w); }\n"
                                                 "// not CPresetTransfers, whose queue it cannot reach\n",
                 "features/firmware/SerialPort.cpp": '#include "link/CommandEngine.h"\n'
                                                     '#include "link/SendData.h"\nCCommandEngine* c;\n'

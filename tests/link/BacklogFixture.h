@@ -64,12 +64,12 @@ protected:
     }
     void Disconnect() {
         Seam(*session).Closer().Disconnect();
-        ASSERT_FALSE(session->IsConnected());
+        ASSERT_FALSE(session->Link().IsConnected());
     }
     // The USB device connected again (the link there closed first), the one
     // question this asks answered YES: *asked.
     void ConnectAgainAnsweringYes(UnsentQuestion* asked) {
-        if (session->IsConnected()) {
+        if (session->Link().IsConnected()) {
             ASSERT_NO_FATAL_FAILURE(Disconnect());
         }
         const size_t before = host.questions.size();

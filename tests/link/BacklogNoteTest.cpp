@@ -204,6 +204,11 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
              n.step = WindowStep::InputBypass;
              n.channel = 4;
          }},
+        {"a step of the window the program has none of", reset,
+         [](BacklogNote& n) {
+             n.step = WindowStep::End;
+             n.channel = 0;
+         }},
         {"a reset of an equaliser written as a preset load", reset,
          [](BacklogNote& n) { n.cut = TransferKind::PresetLoad; }},
         {"the lock's reset written as no transfer", reset,

@@ -46,14 +46,14 @@ protected:
         ASSERT_TRUE(Seam(*session).FirmwareStart().ConnectFirmwareUsb("/dev/hidraw3"));
         SessionSeam(*session).SuspendWorker();
         ASSERT_TRUE(PumpUntil([&] { return !SessionSeam(*session).IsWorkerAwake(); }));
-        ASSERT_TRUE(session->IsConnected());
+        ASSERT_TRUE(session->Link().IsConnected());
         ASSERT_NE(g_StateFlags[kFlagFirmwareMode].load(), 0);
     }
     // The held update goes on to its end, and the device took it whole.
     void FinishUpdate() {
         SessionSeam(*session).ResumeWorker();
         ASSERT_TRUE(PumpUntil([&] {
-            return !g_StateFlags[kFlagFirmwareMode].load() && !session->IsConnected() &&
+            return !g_StateFlags[kFlagFirmwareMode].load() && !session->Link().IsConnected() &&
                    !SessionSeam(*session).HasWorker();
         }));
         EXPECT_THAT(host.said, ::testing::Contains("Update successfully"));
@@ -85,7 +85,7 @@ protected:
             break;
         case NoLink::Lost:
             device.SetSilent(true);
-            ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+            ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
             device.SetSilent(false);
             break;
         case NoLink::FirmwareUpdate:
@@ -115,8 +115,8 @@ TEST_P(EditWithoutALinkTest, IsKeptOffTheQueueAndArrivesOnTheNextConnection) {
         g_DeviceRecords.SetMasterVolume(33);
         g_DeviceRecords.SetPowerOnSource(2);
     });
-    session->AskUserMaster(true);
-    session->SendCommand(kRecordSourceSetup, 0);
+    session->UserMaster().AskUserMaster(true);
+    session->Edits().SendCommand(kRecordSourceSetup, 0);
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), queued) << "an edit queued on no link's queue";
     EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
     const std::vector<uint8_t> master = WindowRecord(kRecordMaster);
@@ -142,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ClosedEntry>& info) { return std::string(info.param.name); });
 
 // The window writes the master only as the user's own edit: a master frame
-// or record sent any other way through the session's face is refused, said
+// or record sent any other way through the session's face, whichever slot it
+// names (the device writes its master whatever the slot), is refused, said
 // on stderr, and reaches no device, on a link or kept for the next; the
 // user's own master goes. A frame the window flagged as the session's mute
 // goes as the window's plain edit: without a link it is kept, and the next
@@ -182,11 +183,19 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
         }
         const int queued = SessionSeam(*session).QueuedCount();
         ::testing::internal::CaptureStderr();
-        session->Send(WithDeviceLock([] { return BuildSystemPacket(kRecordMaster, 0); }));
-        session->SendCommand(kRecordMaster, 0);
+        for (int slot = 0; slot <= 255; ++slot) {
+            session->Edits().Send(
+                WithDeviceLock([slot] { return BuildSystemPacket(kRecordMaster, slot); }));
+            session->Edits().SendCommand(kRecordMaster, slot);
+        }
         const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_THAT(said, ::testing::HasSubstr("a write of the master record outside the user's "
-                                               "master and the session's steps was refused"));
+        const std::string refusal = "a write of the master record outside the user's master and "
+                                    "the session's steps was refused";
+        size_t refused = 0;
+        for (size_t at = said.find(refusal); at != std::string::npos;
+             at = said.find(refusal, at + 1))
+            ++refused;
+        EXPECT_EQ(refused, 2u * 256) << said;
         EXPECT_EQ(SessionSeam(*session).QueuedCount(), queued);
         if (linked) {
             SessionSeam(*session).ResumeWorker();
@@ -198,7 +207,7 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
     // Nothing was kept of the master; the flagged edit is.
     EXPECT_FALSE(NoteKept());
     WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
-    session->Send(flaggedEdit());
+    session->Edits().Send(flaggedEdit());
     host.ask = [] { return true; };
     const int loads = host.loads;
     Seam(*session).Opener().FirstConnect();
@@ -213,14 +222,14 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
         const size_t first = device.FrameCount();
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
         if (asked)
-            session->AskUserMaster(true);
+            session->UserMaster().AskUserMaster(true);
         else
-            session->SendUserMaster();
+            session->UserMaster().SendUserMaster();
         ASSERT_TRUE(Settled());
         EXPECT_EQ(masterWrites(first), 1);
         EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 0);
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
-        session->SendUserMaster();
+        session->UserMaster().SendUserMaster();
         ASSERT_TRUE(Settled());
     }
 }

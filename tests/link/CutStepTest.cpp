@@ -138,14 +138,16 @@ using Row = std::tuple<Step, Column>;
 
 // The steps' runners, as the window's features offer them from their core.
 void OfferEveryStep(CDeviceSession& session, CPresetModel& data) {
-    steps::OfferOutputSteps(session, data);
-    steps::OfferInputSteps(session, data);
-    steps::OfferLockReset(session, data, {});
+    steps::OfferOutputSteps(session.Steps(), data);
+    steps::OfferInputSteps(session.Steps(), data);
+    steps::OfferLockReset(session.Steps(), data, {});
 }
 
 class CutStepFixture : public DeviceBacklogTest {
 public:
     CDeviceSession& Session() { return *session; }
+    // The face the features' steps are handed.
+    IStepCommands& Steps() { return session->Steps(); }
     CPresetModel& Data() { return *data; }
 
 protected:
@@ -192,7 +194,7 @@ protected:
         if (step.before) step.before(*this);
         if (column == Column::MasterOffBefore) {
             WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
-            session->AskUserMaster(true);
+            session->UserMaster().AskUserMaster(true);
         }
         ASSERT_TRUE(Settled());
         before = device.Memory();
@@ -246,8 +248,9 @@ protected:
         case Cut::LostLink:
             // Until the window has taken the lost link's message the link's
             // kind stays taken, and a connection tried then is refused.
-            ASSERT_TRUE(PumpUntil(
-                [&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+            ASSERT_TRUE(PumpUntil([&] {
+                return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone;
+            }));
             cutMemory = device.Memory();
             device.CutAfterFrames(-1);
             break;
@@ -414,29 +417,30 @@ const Step kSteps[] = {
      [](CutStepFixture& t) { Seam(t.Session()).Transfers().SendPresetToDevice(3, true); }, 0x08,
      true, Resend::Itself, EditOutput4, false, 1u << 3, false},
     {"Recall", "Recalling memory 4 (Preset 4) was cut short.",
-     [](CutStepFixture& t) { t.Session().LoadDevicePreset(4); }, 0x00, false, Resend::Nothing},
+     [](CutStepFixture& t) { t.Session().Transfers().LoadDevicePreset(4); }, 0x00, false,
+     Resend::Nothing},
     OfTheWindow("ResetOfAnOutputsEqualiser", "The Reset EQ of output 3 was cut short.",
                 WindowStep::OutputEqReset,
-                [](CutStepFixture& t) { steps::ResetOutputEq(t.Session(), t.Data(), 2); }),
+                [](CutStepFixture& t) { steps::ResetOutputEq(t.Steps(), t.Data(), 2); }),
     PlainOnly(OfTheWindow(
         "ModeChangeOfAnOutputsEqualiser",
         "Switching output 3's equaliser between PEQ and GEQ was cut short.",
         WindowStep::OutputEqMode,
-        [](CutStepFixture& t) { steps::SwitchOutputEqMode(t.Session(), t.Data(), 2, 1); })),
+        [](CutStepFixture& t) { steps::SwitchOutputEqMode(t.Steps(), t.Data(), 2, 1); })),
     OfTheWindow("ResetOfAnInputsEqualiser", "The Reset EQ of input 2 was cut short.",
                 WindowStep::InputEqReset,
-                [](CutStepFixture& t) { steps::ResetInputEq(t.Session(), t.Data(), 1); }),
+                [](CutStepFixture& t) { steps::ResetInputEq(t.Steps(), t.Data(), 1); }),
     PlainOnly(OfTheWindow(
         "ModeChangeOfAnInputsEqualiser",
         "Switching input 2's equaliser between PEQ and GEQ was cut short.", WindowStep::InputEqMode,
-        [](CutStepFixture& t) { steps::SwitchInputEqMode(t.Session(), t.Data(), 1, 1); })),
+        [](CutStepFixture& t) { steps::SwitchInputEqMode(t.Steps(), t.Data(), 1, 1); })),
     OfTheWindow(
         "BypassAllOfAnInput", "Bypass All of input 2 was cut short.", WindowStep::InputBypass,
-        [](CutStepFixture& t) { steps::BypassInputEq(t.Session(), t.Data(), 1, 1, nullptr); }),
+        [](CutStepFixture& t) { steps::BypassInputEq(t.Steps(), t.Data(), 1, 1, nullptr); }),
     [] {
         Step s = PlainOnly(
             {"ResetOfTheLockedOutputs", "The preset lock's reset of the outputs was cut short.",
-             [](CutStepFixture& t) { steps::ResetLockedData(t.Session(), t.Data(), nullptr, {}); },
+             [](CutStepFixture& t) { steps::ResetLockedData(t.Steps(), t.Data(), nullptr, {}); },
              0x01, true, Resend::Itself, EditOutput4, true});
         s.window = WindowStep::LockReset;
         return s;
@@ -676,8 +680,9 @@ protected:
         linked.CutAfterFrames(1);
         step.run(*this);
         ASSERT_TRUE(PumpUntil([&] { return linked.CutReached(); }));
-        ASSERT_TRUE(PumpUntil(
-            [&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone;
+        }));
         linked.CutAfterFrames(-1);
     }
     // The row's end with no cut: what the device answered last holds.
@@ -730,8 +735,9 @@ TEST_P(StepHereTest, TheDeviceAnsweredLastHoldsWhatARunWithoutTheCutLeaves) {
         const int loads = host.loads;
         ASSERT_TRUE(Seam(*session).Opener().NetConnect());
         ASSERT_TRUE(PumpUntil([&] { return other.CutReached(); }));
-        ASSERT_TRUE(PumpUntil(
-            [&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone;
+        }));
         other.CutAfterFrames(-1);
         EXPECT_EQ(host.loads, loads);
         ASSERT_EQ(host.questions.size(), 1u);
@@ -776,7 +782,7 @@ INSTANTIATE_TEST_SUITE_P(EachWay, StepHereTest, ::testing::ValuesIn(kStepHereRow
 TEST_F(DeviceBacklogTest, EveryStepOfTheWindowsOwnHasARowAndARunner) {
     MakeSession();
     OfferEveryStep(*session, *data);
-    for (int n = 1; n <= static_cast<int>(kLastWindowStep); ++n) {
+    for (int n = 1; n < static_cast<int>(WindowStep::End); ++n) {
         const auto step = static_cast<WindowStep>(n);
         SCOPED_TRACE(CutStepText({TransferKind::None, 0, step, 0}));
         EXPECT_TRUE(std::any_of(std::begin(kSteps), std::end(kSteps), [step](const Step& s) {

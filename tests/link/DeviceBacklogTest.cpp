@@ -43,7 +43,7 @@ namespace {
 TEST_F(DeviceBacklogTest, TheQueuedWritesAndTheRecordsAskedForAreOwed) {
     ConnectIdle();
     Park();
-    session->Send(BuildSystemReadPacket(kRecordSources, 0));
+    session->Edits().Send(BuildSystemReadPacket(kRecordSources, 0));
     EXPECT_TRUE(CloseWait().IsEmpty());
     Seam(*session).Transfers().SendOutputBlock(3); // off, the block, back on: three writes
     EXPECT_FALSE(CloseWait().IsEmpty());
@@ -426,8 +426,8 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
         device.SetSilent(true);
         silenced = true;
     });
-    session->SendPresetsToDevice(kAllPresetBits, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }, 30000));
+    session->Transfers().SendPresetsToDevice(kAllPresetBits, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }, 30000));
     EXPECT_TRUE(silenced);
     EXPECT_FALSE(UnderWay().InFlight());
     EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
@@ -466,7 +466,7 @@ TEST_P(PendingRecordTest, AMasterChangeNotYetSentSurvivesTheClose) {
     else
         Seam(*session).Opener().NetConnect();
     ASSERT_TRUE(PumpUntil([&] {
-        return session->IsConnected() && host.loads >= 2 &&
+        return session->Link().IsConnected() && host.loads >= 2 &&
                SessionSeam(*session).QueuedCount() == 0;
     }));
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "ask"), 1);
@@ -532,7 +532,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         });
         data->Requests().Ask(SendRequest::MasterRecord);
         WithDeviceLock([] { g_DeviceRecords.SetPowerOnSource(2); });
-        session->SendCommand(kRecordSourceSetup, 0);
+        session->Edits().SendCommand(kRecordSourceSetup, 0);
         const size_t framesBefore = device.FrameCount();
 
         for (EndStep s : order) {
@@ -554,7 +554,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         EXPECT_FALSE(data->HasPendingChanges());
         EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
         EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
-        EXPECT_FALSE(session->IsConnected());
+        EXPECT_FALSE(session->Link().IsConnected());
         EXPECT_FALSE(SessionSeam(*session).HasWorker());
         EXPECT_EQ(WithoutStatus(device.SeenSince(framesBefore)).size(), 0u);
 
@@ -599,9 +599,9 @@ TEST_F(DeviceBacklogTest, ALinksEndEmptiesTheQueueAndKeepsItsWritesForTheNext) {
         g_DeviceRecords.SetMasterVolume(33);
         g_DeviceRecords.SetPowerOnSource(2);
     });
-    session->SendUserMaster();
-    session->SendCommand(kRecordSourceSetup, 0);
-    session->SendCommand(kRecordSources, 0);
+    session->UserMaster().SendUserMaster();
+    session->Edits().SendCommand(kRecordSourceSetup, 0);
+    session->Edits().SendCommand(kRecordSources, 0);
     ASSERT_EQ(SessionSeam(*session).QueuedCount(), 3);
     Seam(*session).Closer().Disconnect();
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
@@ -914,7 +914,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
         Park();
         FileData();
-        session->SendPresetsToDevice(kAllPresetBits, nullptr);
+        session->Transfers().SendPresetsToDevice(kAllPresetBits, nullptr);
         ASSERT_EQ(SessionSeam(*session).QueuedCount(), kReads);
         ASSERT_TRUE(NoteKept()); // from the transfer's start
         for (Step step : o.before)
@@ -1080,7 +1080,7 @@ TEST_F(DeviceBacklogTest, ANoteKeepsTheDevicesRecordsAsTheWindowReadsThem) {
                     sizeof g_DeviceRecords.Bytes().pageTable);
     });
     Park();
-    session->AskSourcesRecord(true);
+    session->Edits().AskSourcesRecord(true);
     Seam(*session).Closer().Disconnect();
     ASSERT_TRUE(NoteKept());
     BacklogNote note;
@@ -1267,7 +1267,7 @@ protected:
         Backlog().TakeNoteOfLastRun();
         ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
         Park();
-        session->AskUserMaster(true);
+        session->UserMaster().AskUserMaster(true);
         Seam(*session).Closer().Disconnect();
         ASSERT_TRUE(NoteKept());
     }

@@ -120,7 +120,7 @@ protected:
                    : Seam(*session).FirmwareStart().ConnectFirmwareNetwork();
     }
     bool Ended() const {
-        return !g_StateFlags[kFlagFirmwareMode].load() && !session->IsConnected() &&
+        return !g_StateFlags[kFlagFirmwareMode].load() && !session->Link().IsConnected() &&
                !SessionSeam(*session).HasWorker();
     }
     // Runs an update to its end; the messages said meanwhile.
@@ -293,7 +293,7 @@ TEST_F(FirmwareTest, AFileThatIsNoUpdateIsSaidBeforeAnythingIsSent) {
                   0u);
     }
     EXPECT_EQ(device.FrameCount(), 0u);
-    EXPECT_FALSE(session->IsConnected());
+    EXPECT_FALSE(session->Link().IsConnected());
 }
 
 // ---------------------------------------------------------------------------

@@ -70,8 +70,8 @@ TEST_P(RecallCutTest, ItsMasterGoesBackOnItsDeviceAndOnAnotherOnlyByTheUsersWord
     const bool yes = GetParam();
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
     device.CutAfterFrames(1);
-    session->LoadDevicePreset(4);
-    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+    session->Transfers().LoadDevicePreset(4);
+    ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
     ASSERT_EQ(MasterOn(device), 0);
     device.CutAfterFrames(-1);
 
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(YesAndNo, RecallCutTest, ::testing::Bool(),
 TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevice) {
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
     device.CutAfterFrames(2, true);
-    steps::ResetOutputEq(*session, *data, 2);
+    steps::ResetOutputEq(session->Steps(), *data, 2);
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     ASSERT_EQ(MasterOn(device), 0);
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
@@ -179,7 +179,7 @@ TEST_F(MutedMasterTest, AMarkerOutOfRangeLeavesANoteTheNextStartTakes) {
     device.SetRecord(kRecordTransferMarker, Record8({2, 9}));
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
     device.CutAfterFrames(2, true);
-    steps::ResetOutputEq(*session, *data, 2);
+    steps::ResetOutputEq(session->Steps(), *data, 2);
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     ASSERT_EQ(MasterOn(device), 0);
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
@@ -222,13 +222,13 @@ TEST_P(MutedMasterMarkerReadTest, AMarkerNotReadWholeNeitherHoldsTheLinkNorCount
     Backlog().TakeNoteOfLastRun();
     WithDeviceLock([] { g_DeviceRecords.SetTransferMarker(1, 2); });
     ASSERT_NO_FATAL_FAILURE(ConnectTo(overNetwork, QuestionAnswer::No));
-    EXPECT_TRUE(session->IsConnected());
+    EXPECT_TRUE(session->Link().IsConnected());
     EXPECT_EQ(g_DeviceSynced.load(), 1);
     EXPECT_TRUE(host.said.empty());
     EXPECT_TRUE(host.questions.empty());
 
     reached.CutAfterFrames(2, true);
-    steps::ResetOutputEq(*session, *data, 2);
+    steps::ResetOutputEq(session->Steps(), *data, 2);
     ASSERT_TRUE(PumpUntil([&] { return reached.CutReached(); }));
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
     const BacklogNote note = Note();
@@ -406,13 +406,13 @@ protected:
         if (!Cut().markerRead) device.AnswerMarkerReads(sim::MarkerAnswer::Empty);
     }
     // The Reset EQ's runner, as the outputs' feature offers it.
-    void SessionMade() override { steps::OfferOutputSteps(*session, *data); }
+    void SessionMade() override { steps::OfferOutputSteps(session->Steps(), *data); }
     const SameKindCut& Cut() const { return std::get<0>(GetParam()); }
     // The step, on the window's data (a file's: a pattern in its current
     // preset and stored preset 2, its master on).
     void Step() {
         if (Cut().reset) {
-            steps::ResetOutputEq(*session, *data, 0);
+            steps::ResetOutputEq(session->Steps(), *data, 0);
             return;
         }
         WithDeviceLock([] {
@@ -460,7 +460,8 @@ TEST_P(SameKindTest, NothingAnotherUnitHoldsShowsTheStepSoNoAnswerWritesThereUns
     ASSERT_TRUE(Seam(*session).Opener().ConnectUsb());
     if (answer == QuestionAnswer::None) {
         // Closed unanswered: the link ends, nothing written, the note as it was.
-        ASSERT_TRUE(PumpUntil([&] { return !host.questions.empty() && !session->IsConnected(); }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return !host.questions.empty() && !session->Link().IsConnected(); }));
         SessionSeam(*session).FlushNote();
         EXPECT_EQ(ByteDifference("the note", ReadFileBytes(NotePath(NoteFolder(), 1)), noteBefore),
                   "");
@@ -543,8 +544,9 @@ TEST_F(MutedMasterTest, AStepGivenUpIsSaidOnceThoughItsDeviceSettlesAgainMeanwhi
         if (text != givenUp || ++boxes > 1) return;
         // While the box is up: the device unplugged and plugged in again.
         hid.Unplug(kUsbPath);
-        ASSERT_TRUE(PumpUntil(
-            [&] { return !session->IsConnected() && g_ConnectionKind.load() == kLinkNone; }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone;
+        }));
         hid.Plug(kUsbPath, &device);
         hid.SetSerial(kUsbPath, kUsbSerial);
         ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
@@ -648,7 +650,7 @@ class OldNoteTest : public MutedMasterTest, public ::testing::WithParamInterface
 protected:
     void Step() {
         if (GetParam().recall) {
-            session->LoadDevicePreset(4);
+            session->Transfers().LoadDevicePreset(4);
             return;
         }
         WithDeviceLock([] {
@@ -664,7 +666,7 @@ TEST_P(OldNoteTest, AMasterItCannotVouchForGoesOnOnlyAtTheUsersWord) {
     ASSERT_NO_FATAL_FAILURE(StartAfresh());
     if (!c.recall) {
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
-        session->AskUserMaster(true);
+        session->UserMaster().AskUserMaster(true);
         ASSERT_TRUE(Settled());
     }
     const sim::DeviceMemory before = device.Memory();
@@ -924,7 +926,7 @@ TEST_P(BeyondTheRoomTest, TheOldestIsGivenUpAndSaidAndTheNewestMasterGoesBack) {
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
     EXPECT_TRUE(host.questions.empty());
     device.CutAfterFrames(2, true);
-    steps::ResetOutputEq(*session, *data, 2);
+    steps::ResetOutputEq(session->Steps(), *data, 2);
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     ASSERT_EQ(MasterOn(device), 0);
     const sim::DeviceMemory cut = device.Memory();
@@ -1006,7 +1008,8 @@ TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNo
         return QuestionAnswer::Yes;
     };
     Seam(*session).Opener().ConnectUsb();
-    ASSERT_TRUE(PumpUntil([&] { return !host.questions.empty() && !session->IsConnected(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !host.questions.empty() && !session->Link().IsConnected(); }));
     SessionSeam(*session).FlushNote();
     EXPECT_EQ(ByteDifference("the note", ReadFileBytes(NotePath(NoteFolder(), 1)), before), "");
     EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
@@ -1039,7 +1042,7 @@ INSTANTIATE_TEST_SUITE_P(
         CutStepAnswered{"ResetOfAnOutputsEqualiser", 2,
                         [](MutedMasterTest& t) {
                             auto& u = static_cast<UnreachedAnswerTest&>(t);
-                            steps::ResetOutputEq(u.Session(), u.Data(), 2);
+                            steps::ResetOutputEq(u.Session().Steps(), u.Data(), 2);
                         }}),
     [](const ::testing::TestParamInfo<CutStepAnswered>& info) {
         return std::string(info.param.name);
@@ -1097,5 +1100,31 @@ INSTANTIATE_TEST_SUITE_P(EitherEnd, ValuesAtTheEndTest,
                          [](const ::testing::TestParamInfo<ProgramEnd>& info) {
                              return std::string(info.param.name);
                          });
+
+// What is left goes aside for its own device (NO on a device reached another
+// way) while a step given up earlier still waits to be told at its own
+// device: the set held is that device's note alone, and the note of the
+// whole is one the next start reads back, the held set and the word still
+// to be told in it.
+TEST_F(MutedMasterTest, ASetHeldWhileAStepGivenUpWaitsToBeToldIsReadBack) {
+    BacklogNote left = WrittenNote(TransferKind::PresetLoad);
+    left.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+    const GivenUpStep toTell{{0, NoteLink::Network, "127.0.0.1:7777", "", "VELK-FV1.00"},
+                             {TransferKind::SceneStore, 3, WindowStep::None, 0}};
+    left.givenUp = {toTell};
+    ASSERT_TRUE(SaveNoteFile(NoteFolder(), left));
+    PlugUsb();
+    StartFromTheNote();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_TRUE(host.questions[0].otherPlace);
+
+    const BacklogNote note = Note();
+    ASSERT_EQ(note.held.size(), 1u);
+    EXPECT_EQ(note.held[0].cut, TransferKind::PresetLoad);
+    EXPECT_EQ(note.held[0].origin, left.origin);
+    EXPECT_TRUE(note.held[0].givenUp.empty());
+    EXPECT_EQ(note.givenUp, std::vector<GivenUpStep>{toTell});
+}
 
 } // namespace

@@ -53,12 +53,12 @@ public:
         return ask && ask() ? QuestionAnswer::Yes : QuestionAnswer::No;
     }
     // A transfer that waits for the disk: the window's word on it, and its question.
-    QuestionAnswer AskToGoWithoutNote(int seconds) override {
+    QuestionAnswer AskDiskQuestion(int seconds) override {
         calls.push_back("ask to go without the note, " + std::to_string(seconds) + " s");
         ++noteQuestions;
         return goWithoutNote ? goWithoutNote() : QuestionAnswer::None;
     }
-    void ShowWaitingForDisk(bool waiting) override {
+    void ShowDiskWait(bool waiting) override {
         calls.push_back(waiting ? "waiting for the disk" : "no longer waiting for the disk");
     }
     // The device's data, counted; a whole preset is loaded as the window loads it.

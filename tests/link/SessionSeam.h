@@ -90,8 +90,8 @@ public:
     // The note of what is left built now and handed to its writer, as after
     // an edit made without a link.
     void KeepNote() { s_.backlog_.SaveNote(); }
-    // A feature has offered the step's runner (IDeviceCommands::OfferStepRunner).
-    bool HasStepRunner(WindowStep step) const { return s_.backlog_.runners_.count(step) != 0; }
+    // A feature has offered the step's runner (IStepCommands::OfferStepRunner).
+    bool HasStepRunner(WindowStep step) const { return s_.runners_.Has(step); }
 
 private:
     CDeviceSession& s_;

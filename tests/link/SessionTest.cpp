@@ -87,7 +87,7 @@ TEST_F(SessionTest, OverUsbItReadsInOrderAcceptsTheVersionAndLoadsThePreset) {
     ConnectUsb();
     ExpectStartsWith(Taken(), ConnectReads());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkUsb);
-    EXPECT_TRUE(session->IsConnected());
+    EXPECT_TRUE(session->Link().IsConnected());
     EXPECT_EQ(g_DeviceVariant.load(), 1);
     // Band 5 of output 3 is 10 dB above its neighbour on the device.
     EXPECT_EQ(data->GetOut(3)->GetFilter(5)->GetGainCode(),
@@ -118,7 +118,7 @@ TEST_F(SessionTest, AForeignVersionIsLetGoWithoutAWord) {
     PlugUsb();
     MakeSession();
     Seam(*session).Opener().FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_DeviceRecords.Bytes().versionText), 12),
               std::string(12, ' '));
@@ -133,7 +133,7 @@ TEST_F(SessionTest, WithNothingToOpenTheFirstAttemptLeavesTheLinkClosed) {
     MakeSession();
     Seam(*session).Opener().FirstConnect();
     Pump();
-    EXPECT_FALSE(session->IsConnected());
+    EXPECT_FALSE(session->Link().IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_TRUE(Seam(*session).Finder().FreeUsbDevices().empty());
 }
@@ -164,7 +164,7 @@ TEST_F(SessionTest, ASilentDeviceIsALostLinkThatIsSaidAndClosed) {
     ConnectUsb();
     host.calls.clear();
     device.SetSilent(true);
-    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(g_DeviceSynced.load(), 0);
     ASSERT_EQ(host.said.size(), 1u);
@@ -179,7 +179,7 @@ TEST_F(SessionTest, AnEmptyDataReplyIsAnAbnormalDevice) {
     device.EmptyDataNext(1); // the next status record comes back empty
     ASSERT_TRUE(PumpUntil([&] { return !host.said.empty(); }));
     EXPECT_EQ(host.said[0], "Please Update the Firmware!");
-    EXPECT_FALSE(session->IsConnected());
+    EXPECT_FALSE(session->Link().IsConnected());
 }
 
 TEST_F(SessionTest, ClosingTheNetworkLinkKeepsNothingOfIt) {
@@ -188,7 +188,7 @@ TEST_F(SessionTest, ClosingTheNetworkLinkKeepsNothingOfIt) {
     Seam(*session).Opener().FirstConnect();
     ASSERT_TRUE(PumpUntil([&] { return DataLoaded(); }));
     Seam(*session).Closer().Disconnect();
-    EXPECT_FALSE(session->IsConnected());
+    EXPECT_FALSE(session->Link().IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(g_NetLinkUp.load(), 0);
     EXPECT_THAT(host.calls, Contains("clear 2"));
@@ -237,20 +237,20 @@ TEST_P(SessionReconnectTest, ANewConnectionTheDeviceTakesGetsTheFrameThatWaits) 
     device.DropConnectionAtWrite(kRecordMaster);
     WithDeviceLock([&] { g_DeviceRecords.SetMasterVolume(31); });
     const auto asked = std::chrono::steady_clock::now();
-    session->AskUserMaster(true);
+    session->UserMaster().AskUserMaster(true);
     const auto masterOnDevice = [&] { return GetS16(device.Record(kRecordMaster).data()); };
     // Every new connection tried comes after a ping.
     const auto tried = [&] { return pinger.calls.load() - pings; };
     if (c.refused < CLinkExchange::kNewConnections) {
         ASSERT_TRUE(PumpUntil([&] { return masterOnDevice() == 31; }));
-        EXPECT_TRUE(session->IsConnected());
+        EXPECT_TRUE(session->Link().IsConnected());
         EXPECT_TRUE(host.said.empty());
         EXPECT_EQ(tried(), c.refused + 1);
         EXPECT_EQ(server.Connections(), taken + 1);
         // At the drop, and on the connection the device took.
         EXPECT_EQ(FramesOf(device.SeenSince(first), kRecordMaster), 2);
     } else {
-        ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
         const auto lost = std::chrono::steady_clock::now();
         EXPECT_EQ(host.said, std::vector<std::string>{"Connection failure!"});
         EXPECT_EQ(tried(), CLinkExchange::kNewConnections);
@@ -289,16 +289,16 @@ TEST_F(SessionTest, ANewLinkGetsItsOwnNewConnectionsAfterALinkLostToThem) {
     ASSERT_TRUE(
         PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     device.DropConnectionNext(1 + CLinkExchange::kNewConnections);
-    session->AskUserMaster(true);
-    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+    session->UserMaster().AskUserMaster(true);
+    ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
     EXPECT_EQ(host.said, std::vector<std::string>{"Connection failure!"});
 
     host.said.clear();
     device.DropConnectionNext(1);
     const int loads = host.loads;
     ASSERT_TRUE(Seam(*session).Opener().NetConnect());
-    ASSERT_TRUE(PumpUntil([&] { return host.loads > loads || !session->IsConnected(); }));
-    EXPECT_TRUE(session->IsConnected());
+    ASSERT_TRUE(PumpUntil([&] { return host.loads > loads || !session->Link().IsConnected(); }));
+    EXPECT_TRUE(session->Link().IsConnected());
     EXPECT_GT(host.loads, loads);
     EXPECT_TRUE(host.said.empty());
 }
@@ -309,10 +309,10 @@ TEST_F(SessionTest, ANewLinkGetsItsOwnNewConnectionsAfterALinkLostToThem) {
 
 TEST_F(SessionTest, NothingIsQueuedWhileNotConnected) {
     MakeSession();
-    session->SendCommand(kRecordSources, 0);
-    session->SendPresetSelect(2);
+    session->Edits().SendCommand(kRecordSources, 0);
+    session->Edits().SendPresetSelect(2);
     Seam(*session).Transfers().SendPresetToDevice(0, true);
-    session->SendPresetsToDevice(kAllPresetBits, nullptr);
+    session->Transfers().SendPresetsToDevice(kAllPresetBits, nullptr);
     Seam(*session).Transfers().SendOutputBlock(3);
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     EXPECT_TRUE(host.said.empty());
@@ -368,13 +368,13 @@ TEST_F(SessionTest, LoadingAStoredPresetReadsItBackAsTheCurrentData) {
 
 TEST_F(SessionTest, TheLongCommandWaitsForItsLateAnswer) {
     ConnectUsb();
-    session->SendCommand(kRecordLongCommand, 0);
+    session->Edits().SendCommand(kRecordLongCommand, 0);
     EXPECT_EQ(g_TransferRunning.load(), 1);
     EXPECT_EQ(host.calls.back(), "factory transfer");
     ASSERT_TRUE(PumpUntil([&] { return !host.said.empty(); }));
     EXPECT_EQ(host.said[0], std::string(g_WifiResetOkText.en));
     EXPECT_EQ(g_TransferRunning.load(), 0);
-    EXPECT_TRUE(session->IsConnected());
+    EXPECT_TRUE(session->Link().IsConnected());
 }
 
 // ---------------------------------------------------------------------------
@@ -390,7 +390,7 @@ TEST_F(SessionTest, DisconnectingClosesTheLinkAtOnceAndTheDevicesHandleAfterTheP
     const std::string path = "/dev/hidraw3";
     std::shared_ptr<sim::SimHidDevice> first = hid.LastOpened(path);
     Seam(*session).Closer().Disconnect();
-    EXPECT_FALSE(session->IsConnected());
+    EXPECT_FALSE(session->Link().IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), kLinkNone);
     EXPECT_EQ(host.calls.back(), "link down");
     EXPECT_TRUE(marks.Keys().empty());
@@ -412,7 +412,7 @@ TEST_F(SessionTest, DisconnectingClosesTheLinkAtOnceAndTheDevicesHandleAfterTheP
     EXPECT_EQ(second.use_count(), 1); // only this test holds the old handle
     EXPECT_NE(hid.LastOpened(path), second);
     later[1].second();
-    EXPECT_TRUE(session->IsConnected());
+    EXPECT_TRUE(session->Link().IsConnected());
     EXPECT_TRUE(SessionSeam(*session).IsUsbOpen());
     ASSERT_TRUE(PumpUntil([&] { return host.loads >= 3; }));
 }
@@ -446,9 +446,9 @@ TEST_P(StaleMessagesTest, ALostLinkPostedByAnEndedLinkLeavesTheNextOneUp) {
     ASSERT_TRUE(notify.Waits(WM_LINK_LOST));
 
     Pump();
-    ASSERT_TRUE(session->IsConnected());
+    ASSERT_TRUE(session->Link().IsConnected());
     ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
-    EXPECT_TRUE(session->IsConnected());
+    EXPECT_TRUE(session->Link().IsConnected());
     EXPECT_EQ(g_ConnectionKind.load(), GetParam() == NextLink::Usb ? kLinkUsb : kLinkNetwork);
     EXPECT_TRUE(host.said.empty());
 }
@@ -563,7 +563,7 @@ TEST_P(CloseWaitTest, ASilentDeviceHoldsTheCloseOnlyUntilTheBound) {
     EXPECT_FALSE(answered);
     // A whole device left (some 4 s at that pace, twice that the bound's
     // reckoning): the limit.
-    session->SendPresetsToDevice(kAllPresetBits, nullptr);
+    session->Transfers().SendPresetsToDevice(kAllPresetBits, nullptr);
     EXPECT_EQ(bound(), env.timings.closeWaitLimit);
     expectEndsAt(Wait(&answered, kStep), env.timings.closeWaitLimit);
     EXPECT_FALSE(answered);
@@ -579,7 +579,7 @@ TEST_P(CloseWaitTest, ALinkLostMeanwhileEndsTheWaitAtOnce) {
     ConnectIdle();
     device.SetReplyDelay(20);
     const size_t before = device.Seen().size();
-    session->SendPresetsToDevice(kAllPresetBits, nullptr);
+    session->Transfers().SendPresetsToDevice(kAllPresetBits, nullptr);
     ASSERT_TRUE(Eventually([&] { return Taken(before).size() >= 3; }));
     if (GetParam() == NextLink::Usb)
         hid.Unplug("/dev/hidraw3");
@@ -671,7 +671,7 @@ TEST_P(DamagedReplyTest, CostsAtMostOneNewConnectionAndTheNextEditArrives) {
     ASSERT_TRUE(PumpUntil([&] { return device.DamagedReplies() == 1; }));
     const bool endsTheLink = OverUsb() && damage != sim::ReplyDamage::Garbage;
     if (endsTheLink) {
-        ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
         EXPECT_EQ(host.said, std::vector<std::string>{Seam(*session).Finder().UsbFailureText()});
         ASSERT_TRUE(Seam(*session).Opener().ConnectUsb());
         ASSERT_TRUE(PumpUntil([&] { return Idle(2); }));
@@ -687,7 +687,7 @@ TEST_P(DamagedReplyTest, CostsAtMostOneNewConnectionAndTheNextEditArrives) {
     };
     ASSERT_TRUE(PumpUntil([&] { return !edit().empty(); }))
         << "connections " << Opened() - opened << " after the first, link "
-        << (session->IsConnected() ? "up" : "down") << ", said " << host.said.size();
+        << (session->Link().IsConnected() ? "up" : "down") << ", said " << host.said.size();
     const size_t band = kOutputBlockOffset + 2 * kOutputBlockSize + 5 * kItemSize;
     EXPECT_EQ(edit(), RequestFrame(kWrite, 0, kGroupOutput, 2, 5,
                                    std::vector<uint8_t>(ParamImage() + band,
@@ -697,7 +697,7 @@ TEST_P(DamagedReplyTest, CostsAtMostOneNewConnectionAndTheNextEditArrives) {
     const int polled = StatusReads();
     ASSERT_TRUE(PumpUntil([&] { return StatusReads() >= polled + 3; }));
 
-    EXPECT_TRUE(session->IsConnected());
+    EXPECT_TRUE(session->Link().IsConnected());
     EXPECT_LE(Opened() - opened, 1) << "one damaged reply, one new connection at most";
     if (!endsTheLink) {
         EXPECT_TRUE(host.said.empty());
@@ -730,8 +730,8 @@ protected:
             PutU16(g_DeviceRecords.Bytes().master, 42);
             g_DeviceRecords.Bytes().sourceSetup[5] = 0x33;
         });
-        session->AskUserMaster(true);
-        session->SendCommand(kRecordSourceSetup, 0);
+        session->UserMaster().AskUserMaster(true);
+        session->Edits().SendCommand(kRecordSourceSetup, 0);
         // Kept for the next connection, which asks about them.
         EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     }
@@ -831,18 +831,18 @@ TEST_F(UnsentChangesTest, TheyWaitThroughARefusedVersionAndALinkLostWhileTheUser
     // A device of another family is let go without a question.
     device.SetVersion("ACME-X2.00");
     Seam(*session).Opener().FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
     EXPECT_EQ(Questions(), 0);
 
     // The link drops while the question is open; the answer comes after.
     device.SetVersion("VELK-FV1.00");
     host.ask = [&] {
         device.SetSilent(true);
-        EXPECT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+        EXPECT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
         return true;
     };
     Seam(*session).Opener().FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return Questions() == 1 && !session->IsConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Questions() == 1 && !session->Link().IsConnected(); }));
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     for (const auto& f : Taken())
         EXPECT_EQ(f.command, kRead);
@@ -879,7 +879,7 @@ TEST_F(UnsentChangesTest, WhileTheQuestionIsOpenAClosedConnectionIsOpenedAgainUn
         // A frame after the dropped one came over the new connection.
         EXPECT_TRUE(PumpUntil(
             [&] { return server.Connections() > taken && device.FrameCount() > dropped; }));
-        EXPECT_TRUE(session->IsConnected());
+        EXPECT_TRUE(session->Link().IsConnected());
         return true;
     };
     Seam(*session).Opener().FirstConnect();
@@ -929,14 +929,14 @@ protected:
         WithDeviceLock([&] {
             data->GetOut(2)->GetFilter(5)->SetGainCode(345);
             g_DeviceRecords.Bytes().sourceSetup[5] = 0x33;
-            session->SendCommand(kRecordSourceSetup, 0);
+            session->Edits().SendCommand(kRecordSourceSetup, 0);
         });
         ASSERT_EQ(g_UnsentEdits.load(), 0); // made while the device's data was in step
     }
     void EndLink(LinkEnd how) {
         switch (how) {
         case LinkEnd::Lost:
-            ASSERT_TRUE(PumpUntil([&] { return !session->IsConnected(); }));
+            ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
             break;
         case LinkEnd::Abnormal:
             SessionSeam(*session).Life().OnDeviceAbnormal();
@@ -949,7 +949,7 @@ protected:
             Seam(*session).Closer().Disconnect();
             break;
         }
-        ASSERT_FALSE(session->IsConnected());
+        ASSERT_FALSE(session->Link().IsConnected());
     }
     // The device is back and answers; until its data is loaded.
     // What the closed link's worker posted meanwhile (a lost link, once the

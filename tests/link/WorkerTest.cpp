@@ -245,11 +245,11 @@ TEST_P(WorkerTest, FramesHeldAtTheGateLeaveOnceItsMarkIsPassed) {
     }
     std::vector<WPARAM> waits;
     for (Message m : view.All()) {
-        if (m.msg != WM_NOTE_WAIT) continue;
+        if (m.msg != WM_DISK_WAIT) continue;
         CViewRelay::TakeLinkNumber(m.w);
         waits.push_back(m.w);
     }
-    EXPECT_EQ(waits, (std::vector<WPARAM>{kNoteLate, 0}));
+    EXPECT_EQ(waits, (std::vector<WPARAM>{kDiskWaitLate, 0}));
     EXPECT_EQ(view.Count(WM_NOTE_NOT_KEPT), 0);
     EXPECT_EQ(view.Count(WM_LINK_LOST), 0);
 }

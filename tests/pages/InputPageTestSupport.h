@@ -50,7 +50,7 @@ public:
     }
     void BypassInputEq(int input, int on) override {
         Record("input block " + std::to_string(input));
-        if (session && model) steps::BypassInputEq(*session, *model, input, on, nullptr);
+        if (session && model) steps::BypassInputEq(session->Steps(), *model, input, on, nullptr);
     }
     // As the view: every band back to its default.
     void ResetBands(int input) {

@@ -107,14 +107,14 @@ public:
         calls.push_back(what + (LockFree() ? "" : " (locked)"));
     }
 
-    bool IsConnected() override { return session && session->IsConnected(); }
+    bool IsConnected() override { return session && session->Link().IsConnected(); }
     void SendCommand(int record, int index) override {
         Record("command " + std::to_string(record));
-        if (session) session->SendCommand(record, index);
+        if (session) session->Edits().SendCommand(record, index);
     }
     void SendUserMaster() override {
         Record("command " + std::to_string(kRecordMaster));
-        if (session) session->SendUserMaster();
+        if (session) session->UserMaster().SendUserMaster();
     }
     void SendOutputBlock(int output) override {
         Record("block " + std::to_string(output));
@@ -124,11 +124,11 @@ public:
     void RequestDataResync() override {
         ++resyncs;
         Record("resync");
-        if (session) session->RequestDataResync();
+        if (session) session->Edits().RequestDataResync();
     }
     void Send(PacketPtr packet) override {
         Record("queue");
-        if (session) session->Send(std::move(packet));
+        if (session) session->Edits().Send(std::move(packet));
     }
     void CopyOutputEq(int from, int to) override {
         Record("copy " + std::to_string(from) + " " + std::to_string(to));

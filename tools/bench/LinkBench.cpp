@@ -251,7 +251,7 @@ void BM_OfflineEditNote(benchmark::State& state) {
         env.noteFolder = folder;
         CDeviceSession session(
             model, marks, view, [] {}, env);
-        session.TakeNoteOfLastRun({});
+        session.Answers().TakeNoteOfLastRun({});
         SessionSeam seam(session);
         size_t bytes = 0;
         int gain = 200;

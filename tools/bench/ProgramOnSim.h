@@ -103,7 +103,7 @@ public:
         {
             DeviceLockGuard lock(g_DeviceLock);
             for (int i = 0; i < n; ++i)
-                SessionOf(*view).Send(BuildItemPacket(kGroupStatus, 0, 0));
+                SessionOf(*view).Edits().Send(BuildItemPacket(kGroupStatus, 0, 0));
         }
         while (device.FrameCount() < first + static_cast<size_t>(n)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

@@ -1,6 +1,6 @@
 #include "features/inputs/core/InputSteps.h"
 
-#include "link/DeviceCommands.h"
+#include "link/StepCommands.h"
 #include "model/DeviceLock.h"
 #include "model/Equaliser.h"
 #include "model/Filter.h"
@@ -14,10 +14,11 @@ namespace {
 
 // The input reset, inside a step's writes (mode >= 0: its equaliser switched
 // to it first).
-void ResetInputEqStep(IDeviceCommands& session, CPresetModel& data, int input, int mode) {
+void ResetInputEqStep(IStepCommands& session, CPresetModel& data, int input, int mode) {
     CMusicInput* in = data.GetMusic(input);
     if (!in) return;
-    const WindowStep step = mode >= 0 ? WindowStep::InputEqMode : WindowStep::InputEqReset;
+    const MutingStep step = mode >= 0 ? MutingStep::Of<WindowStep::InputEqMode>()
+                                      : MutingStep::Of<WindowStep::InputEqReset>();
     session.SendMuted(step, input, [&]() REQUIRES(g_DeviceLock) {
         if (mode >= 0) {
             in->SetEqMode(mode);
@@ -33,33 +34,34 @@ void ResetInputEqStep(IDeviceCommands& session, CPresetModel& data, int input, i
 
 } // namespace
 
-void ResetInputEq(IDeviceCommands& session, CPresetModel& data, int input) {
+void ResetInputEq(IStepCommands& session, CPresetModel& data, int input) {
     ResetInputEqStep(session, data, input, -1);
 }
 
-void SwitchInputEqMode(IDeviceCommands& session, CPresetModel& data, int input, int mode) {
+void SwitchInputEqMode(IStepCommands& session, CPresetModel& data, int input, int mode) {
     ResetInputEqStep(session, data, input, mode != 0 ? 1 : 0);
 }
 
 // The input goes off before its block and back on after it, through its own
 // setter with the change mark cleared, so the poller sends nothing of its own.
-void BypassInputEq(IDeviceCommands& session, CPresetModel& data, int input, int on,
+void BypassInputEq(IStepCommands& session, CPresetModel& data, int input, int on,
                    TextFieldErrors* refused) {
     CMusicInput* in = data.GetMusic(input);
     if (!in) return;
-    session.SendMuted(WindowStep::InputBypass, input, [&]() REQUIRES(g_DeviceLock) {
-        in->SetFiltersOption(on != 0 ? 1 : 0);
-        const int wasOn = in->GetOn();
-        in->SetOn(0);
-        in->SetBasicDirty(0);
-        session.Send(in->WriteBasicItem(1));
-        const TextFieldError error = in->WriteAllItems();
-        if (refused && error != TextFieldError::None) refused->push_back(error);
-        session.Send(BuildBlockPacket(0, kGroupMusic, input, 1, 1, data.LockPassword()));
-        in->SetOn(wasOn);
-        in->SetBasicDirty(0);
-        session.Send(in->WriteBasicItem(1));
-    });
+    session.SendMuted(
+        MutingStep::Of<WindowStep::InputBypass>(), input, [&]() REQUIRES(g_DeviceLock) {
+            in->SetFiltersOption(on != 0 ? 1 : 0);
+            const int wasOn = in->GetOn();
+            in->SetOn(0);
+            in->SetBasicDirty(0);
+            session.Send(in->WriteBasicItem(1));
+            const TextFieldError error = in->WriteAllItems();
+            if (refused && error != TextFieldError::None) refused->push_back(error);
+            session.Send(BuildBlockPacket(0, kGroupMusic, input, 1, 1, data.LockPassword()));
+            in->SetOn(wasOn);
+            in->SetBasicDirty(0);
+            session.Send(in->WriteBasicItem(1));
+        });
 }
 
 int InputEqBypassed(CPresetModel& data, int input) {
@@ -69,12 +71,12 @@ int InputEqBypassed(CPresetModel& data, int input) {
     return in->UpdateAllEqBypassed();
 }
 
-void OfferInputSteps(IDeviceCommands& session, CPresetModel& data) {
-    session.OfferStepRunner(WindowStep::InputEqReset,
+void OfferInputSteps(IStepCommands& session, CPresetModel& data) {
+    session.OfferStepRunner(MutingStep::Of<WindowStep::InputEqReset>(),
                             {nullptr, [&session, &data](int input, int, TextFieldErrors*) {
                                  ResetInputEq(session, data, input);
                              }});
-    session.OfferStepRunner(WindowStep::InputEqMode,
+    session.OfferStepRunner(MutingStep::Of<WindowStep::InputEqMode>(),
                             {[&data](int input) {
                                  DeviceLockGuard lock(g_DeviceLock);
                                  const CMusicInput* in = data.GetMusic(input);
@@ -83,7 +85,7 @@ void OfferInputSteps(IDeviceCommands& session, CPresetModel& data) {
                              [&session, &data](int input, int mode, TextFieldErrors*) {
                                  SwitchInputEqMode(session, data, input, mode);
                              }});
-    session.OfferStepRunner(WindowStep::InputBypass,
+    session.OfferStepRunner(MutingStep::Of<WindowStep::InputBypass>(),
                             {[&data](int input) { return InputEqBypassed(data, input); },
                              [&session, &data](int input, int on, TextFieldErrors* refused) {
                                  BypassInputEq(session, data, input, on, refused);

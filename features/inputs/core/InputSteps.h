@@ -1,7 +1,7 @@
 // The input page's steps with the device that mute the master, without a
 // window: a music input's Reset EQ, its equaliser's switch between PEQ and
 // GEQ, and its Bypass All. Each is one step of the window's own data
-// (IDeviceCommands::SendMuted): the model's change and the frames that
+// (IStepCommands::SendMuted): the model's change and the frames that
 // carry it lie inside the step's writes, so that the session mutes the
 // master around all of it. The window runs them through its feature; the
 // session runs them again on another device's own data at the user's word
@@ -12,32 +12,32 @@
 #include "model/DataDefine.h"
 
 class CPresetModel;
-class IDeviceCommands;
+class IStepCommands;
 
 namespace steps {
 
 // Music input `input`'s bands back to their reset values and its block sent
 // with the outputs muted: its Reset EQ. Without a link the block is kept
 // for the next one.
-void ResetInputEq(IDeviceCommands& session, CPresetModel& data, int input);
+void ResetInputEq(IStepCommands& session, CPresetModel& data, int input);
 
 // Music input `input`'s equaliser switched to mode (0 PEQ, 1 GEQ) and reset
 // as above, as one step.
-void SwitchInputEqMode(IDeviceCommands& session, CPresetModel& data, int input, int mode);
+void SwitchInputEqMode(IStepCommands& session, CPresetModel& data, int input, int mode);
 
 // Bypass All: every band of music input `input` bypassed (on) or back as
 // it was before (off), its block sent with the input switched off around it
 // and the outputs muted. What a text field could not hold goes to *refused
 // (may be null).
-void BypassInputEq(IDeviceCommands& session, CPresetModel& data, int input, int on,
+void BypassInputEq(IStepCommands& session, CPresetModel& data, int input, int on,
                    TextFieldErrors* refused);
 
 // The input's bypass as its data holds it: 1 when every band is bypassed
 // (or flat), what Bypass All switched on.
 int InputEqBypassed(CPresetModel& data, int input);
 
-// All three offered to the session (IDeviceCommands::OfferStepRunner), the
+// All three offered to the session (IStepCommands::OfferStepRunner), the
 // mode switch and Bypass All with what the input's data holds.
-void OfferInputSteps(IDeviceCommands& session, CPresetModel& data);
+void OfferInputSteps(IStepCommands& session, CPresetModel& data);
 
 } // namespace steps

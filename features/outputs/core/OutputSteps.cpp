@@ -1,6 +1,6 @@
 #include "features/outputs/core/OutputSteps.h"
 
-#include "link/DeviceCommands.h"
+#include "link/StepCommands.h"
 #include "model/DeviceLock.h"
 #include "model/Filter.h"
 #include "model/FrameBuilder.h"
@@ -13,7 +13,7 @@ namespace steps {
 
 namespace {
 
-void ResetOutputEqChannel(IDeviceCommands& session, CPresetModel& data, int ch)
+void ResetOutputEqChannel(IStepCommands& session, CPresetModel& data, int ch)
     REQUIRES(g_DeviceLock) {
     COutputChannel* out = data.GetOut(ch);
     if (!out) return;
@@ -32,8 +32,9 @@ void ResetOutputEqChannel(IDeviceCommands& session, CPresetModel& data, int ch)
 
 // The output and its link group reset, inside a step's writes (mode >= 0:
 // the output's equaliser switched to it first).
-void ResetOutputEqStep(IDeviceCommands& session, CPresetModel& data, int output, int mode) {
-    const WindowStep step = mode >= 0 ? WindowStep::OutputEqMode : WindowStep::OutputEqReset;
+void ResetOutputEqStep(IStepCommands& session, CPresetModel& data, int output, int mode) {
+    const MutingStep step = mode >= 0 ? MutingStep::Of<WindowStep::OutputEqMode>()
+                                      : MutingStep::Of<WindowStep::OutputEqReset>();
     session.SendMuted(step, output, [&]() REQUIRES(g_DeviceLock) {
         if (COutputChannel* out = data.GetOut(output); out && mode >= 0) {
             out->SetEqMode(static_cast<uint8_t>(mode));
@@ -48,20 +49,20 @@ void ResetOutputEqStep(IDeviceCommands& session, CPresetModel& data, int output,
 
 } // namespace
 
-void ResetOutputEq(IDeviceCommands& session, CPresetModel& data, int output) {
+void ResetOutputEq(IStepCommands& session, CPresetModel& data, int output) {
     ResetOutputEqStep(session, data, output, -1);
 }
 
-void SwitchOutputEqMode(IDeviceCommands& session, CPresetModel& data, int output, int mode) {
+void SwitchOutputEqMode(IStepCommands& session, CPresetModel& data, int output, int mode) {
     ResetOutputEqStep(session, data, output, mode != 0 ? 1 : 0);
 }
 
-void OfferOutputSteps(IDeviceCommands& session, CPresetModel& data) {
-    session.OfferStepRunner(WindowStep::OutputEqReset,
+void OfferOutputSteps(IStepCommands& session, CPresetModel& data) {
+    session.OfferStepRunner(MutingStep::Of<WindowStep::OutputEqReset>(),
                             {nullptr, [&session, &data](int output, int, TextFieldErrors*) {
                                  ResetOutputEq(session, data, output);
                              }});
-    session.OfferStepRunner(WindowStep::OutputEqMode,
+    session.OfferStepRunner(MutingStep::Of<WindowStep::OutputEqMode>(),
                             {[&data](int output) {
                                  DeviceLockGuard lock(g_DeviceLock);
                                  const COutputChannel* out = data.GetOut(output);

@@ -1,6 +1,6 @@
 // The outputs' steps with the device that mute the master, without a
 // window: an output's Reset EQ and its equaliser's switch between PEQ and
-// GEQ. Each is one step of the window's own data (IDeviceCommands::
+// GEQ. Each is one step of the window's own data (IStepCommands::
 // SendMuted): the model's change and the frames that carry it lie inside
 // the step's writes, so that the session mutes the master around all of
 // it. The window runs them through its feature; the session runs them
@@ -10,7 +10,7 @@
 #pragma once
 
 class CPresetModel;
-class IDeviceCommands;
+class IStepCommands;
 
 namespace steps {
 
@@ -21,14 +21,14 @@ constexpr int kOutputTopBand = 30;
 // Output `output`'s equaliser and its link group's back to flat (the top
 // band a peaking band again), their blocks sent with the outputs muted: its
 // Reset EQ. Without a link the blocks are kept for the next one.
-void ResetOutputEq(IDeviceCommands& session, CPresetModel& data, int output);
+void ResetOutputEq(IStepCommands& session, CPresetModel& data, int output);
 
 // Output `output`'s equaliser switched to mode (0 PEQ, 1 GEQ) and reset as
 // above, as one step.
-void SwitchOutputEqMode(IDeviceCommands& session, CPresetModel& data, int output, int mode);
+void SwitchOutputEqMode(IStepCommands& session, CPresetModel& data, int output, int mode);
 
-// Both offered to the session (IDeviceCommands::OfferStepRunner), the mode
+// Both offered to the session (IStepCommands::OfferStepRunner), the mode
 // switch with the mode the output's data holds.
-void OfferOutputSteps(IDeviceCommands& session, CPresetModel& data);
+void OfferOutputSteps(IStepCommands& session, CPresetModel& data);
 
 } // namespace steps

@@ -1,6 +1,6 @@
 #include "features/presets/core/PresetSteps.h"
 
-#include "link/DeviceCommands.h"
+#include "link/StepCommands.h"
 #include "model/DeviceLock.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
@@ -10,7 +10,7 @@
 
 namespace steps {
 
-void ResetLockedData(IDeviceCommands& session, CPresetModel& data, TextFieldErrors* refused,
+void ResetLockedData(IStepCommands& session, CPresetModel& data, TextFieldErrors* refused,
                      const std::function<void()>& beforeSend) {
     g_StateFlags[kFlagDataLocked] = 0;
     g_StateFlags[kFlagDataUnlocked] = 0;
@@ -22,12 +22,11 @@ void ResetLockedData(IDeviceCommands& session, CPresetModel& data, TextFieldErro
     }
     data.LoadFromCurrentImage(-1);
     if (beforeSend) beforeSend();
-    session.SendPresetToDevice(0, false, refused, WindowStep::LockReset);
+    session.SendCurrentMuted(MutingStep::Of<WindowStep::LockReset>(), refused);
 }
 
-void OfferLockReset(IDeviceCommands& session, CPresetModel& data,
-                    std::function<void()> beforeSend) {
-    session.OfferStepRunner(WindowStep::LockReset,
+void OfferLockReset(IStepCommands& session, CPresetModel& data, std::function<void()> beforeSend) {
+    session.OfferStepRunner(MutingStep::Of<WindowStep::LockReset>(),
                             {nullptr, [&session, &data, beforeSend = std::move(beforeSend)](
                                           int, int, TextFieldErrors* refused) {
                                  ResetLockedData(session, data, refused, beforeSend);

@@ -6,7 +6,7 @@
 // session runs it again on another device's own data at the user's word
 // (OfferLockReset); the link tests run the same function against the
 // simulated device. A recall of a stored preset is the session's own
-// transfer (IDeviceCommands::LoadDevicePreset). UI thread.
+// transfer (ITransferCommands::LoadDevicePreset). UI thread.
 #pragma once
 
 #include "model/DataDefine.h"
@@ -14,7 +14,7 @@
 #include <functional>
 
 class CPresetModel;
-class IDeviceCommands;
+class IStepCommands;
 
 namespace steps {
 
@@ -23,11 +23,11 @@ namespace steps {
 // beforeSend (the window's own: the links rebuilt), then the current data
 // whole to the device with the outputs muted, as the lock's reset. What a
 // text field could not hold goes to *refused (may be null).
-void ResetLockedData(IDeviceCommands& session, CPresetModel& data, TextFieldErrors* refused,
+void ResetLockedData(IStepCommands& session, CPresetModel& data, TextFieldErrors* refused,
                      const std::function<void()>& beforeSend);
 
-// Offered to the session (IDeviceCommands::OfferStepRunner), with the
+// Offered to the session (IStepCommands::OfferStepRunner), with the
 // window's beforeSend.
-void OfferLockReset(IDeviceCommands& session, CPresetModel& data, std::function<void()> beforeSend);
+void OfferLockReset(IStepCommands& session, CPresetModel& data, std::function<void()> beforeSend);
 
 } // namespace steps

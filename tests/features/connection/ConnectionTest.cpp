@@ -608,12 +608,12 @@ TEST_F(DeviceTest, SendersQueueNothingWhileNotConnected) {
     NetworkModuleAway();
     Start();
     view->SendCommand(2, 0);
-    SessionOf(*view).SendPresetSelect(3);
-    SessionOf(*view).SendOutputMap(0, 1);
+    SessionOf(*view).Edits().SendPresetSelect(3);
+    SessionOf(*view).Edits().SendOutputMap(0, 1);
     EXPECT_EQ(Seam(*view).QueuedCount(), 0);
     // Mode 0 still gives output 4 the type held for it, with that type's crossover.
     view->Data()->SpeakerTypes().SetOutputByte(4, 3); // FL-Woofer
-    SessionOf(*view).SendOutputMap(4, 0);
+    SessionOf(*view).Edits().SendOutputMap(4, 0);
     EXPECT_EQ(view->Data()->GetOut(4)->GetSpeakerType(), 3);
     EXPECT_EQ(Seam(*view).QueuedCount(), 0);
     // A frame that changes nothing the window keeps (the resynchronisation
@@ -644,8 +644,8 @@ TEST_F(DeviceTest, ConnectedSendersQueueTheirFramesTogether) {
     Seam(*view).Transfers().SendMuted(WindowStep::OutputEqReset, 0,
                                       [&] { EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0); });
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
-    SessionOf(*view).SendPresetSelect(3);
-    SessionOf(*view).SendOutputMap(2, 0);
+    SessionOf(*view).Edits().SendPresetSelect(3);
+    SessionOf(*view).Edits().SendOutputMap(2, 0);
     view->SendCommand(8, 0);
     view->SendCommand(999, 0);                                      // no such record: nothing
     std::vector<std::tuple<int, int, std::vector<uint8_t>>> queued; // channel, item, payload

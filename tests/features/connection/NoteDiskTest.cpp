@@ -169,14 +169,14 @@ TEST_P(HungDiskQuestionTest, TheStoreWaitsForTheUsersWordOrForTheDisk) {
         EXPECT_TRUE(StatusReadsAfter(3));
         EXPECT_EQ(WithoutStatus(SinceMark()).size(), 0u);
         EXPECT_TRUE(Transfer()->IsShown());
-        EXPECT_TRUE(Transfer()->IsWaitingForDisk());
+        EXPECT_TRUE(Transfer()->InDiskWait());
         EXPECT_EQ(Transfer()->Text()->Text(), CTransferWindow::WaitingHeading());
         EXPECT_FALSE(NoteOnDisk());
         hold.Release();
     }
     ASSERT_TRUE(Settled());
     ExpectFramesStartWith(SinceMark(), StoreSceneFrames(3));
-    EXPECT_FALSE(Transfer()->IsWaitingForDisk());
+    EXPECT_FALSE(Transfer()->InDiskWait());
     EXPECT_EQ(asked.size(), 1u);
     // The note goes once the message of the store's last answered frame is handled.
     EXPECT_TRUE(PumpUntil([&] { return !NoteOnDisk(); }));
@@ -258,7 +258,7 @@ TEST_P(DiskQuestionPlaceTest, TheQuestionStandsBesideTheWindowItIsAbout) {
     EXPECT_FALSE(seen->modal) << "the question is a modal window";
     EXPECT_FALSE(seen->viewEnabled);
     // NO: still waiting, nothing of the store gone; then the disk takes the note.
-    EXPECT_TRUE(Transfer()->IsWaitingForDisk());
+    EXPECT_TRUE(Transfer()->InDiskWait());
     EXPECT_EQ(WithoutStatus(SinceMark()).size(), 0u);
     hold.Release();
     ASSERT_TRUE(Settled());
@@ -324,7 +324,7 @@ TEST_F(NoteDiskTest, TheNoteReachingTheDiskClosesTheQuestion) {
                     withdrawn = withdrawn || b->IsWithdrawn();
             return withdrawn && !WithoutStatus(SinceMark()).empty();
         }));
-        EXPECT_FALSE(Transfer()->IsWaitingForDisk());
+        EXPECT_FALSE(Transfer()->InDiskWait());
         return CMessageBox::Action::Ok;
     };
     user.Name(QStringLiteral("Stage"));

@@ -97,7 +97,7 @@ protected:
     }
     void Open() {
         if (!session) MakeSession();
-        dialog = std::make_unique<TestDialog>(*session, *settings);
+        dialog = std::make_unique<TestDialog>(session->Firmware(), session->Finder(), *settings);
         dialog->show();
         QApplication::processEvents();
     }
@@ -303,7 +303,7 @@ TEST_F(FirmwareUpdateDialogTest, OneDeviceIsUpdatedAndTheDialogShowsItToTheEnd) 
     EXPECT_THAT(r.errors, IsEmpty());
     const auto part = ControllerPart(200);
     EXPECT_TRUE(std::equal(part.begin() + 4, part.end(), r.controller.begin()));
-    EXPECT_FALSE(session->IsConnected());
+    EXPECT_FALSE(session->Link().IsConnected());
     // The dialog stays open on its result until the user quits.
     EXPECT_TRUE(dialog->isVisible());
     dialog->CancelButton()->click();
@@ -465,7 +465,7 @@ TEST_F(FirmwareUpdateDialogTest, ARefusedFileSaysWhyAndLeavesTheLinkToTheDeviceA
         }
         g_LanguageFlag = 0;
         EXPECT_THAT(host.calls, ::testing::Not(Contains("link down")));
-        EXPECT_TRUE(session->IsConnected());
+        EXPECT_TRUE(session->Link().IsConnected());
         EXPECT_EQ(g_ConnectionKind.load(), kLinkUsb);
         EXPECT_TRUE(SessionSeam(*session).HasWorker());
         EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
@@ -518,7 +518,7 @@ TEST_F(FirmwareUpdateDialogTest, AStepWhoseConnectionIsClosedOrResetGoesOutAgain
         const int connections = server.Connections();
         host.said.clear();
         dialog->UpdateButton()->click(); // the module alone: the update starts over the network
-        ASSERT_TRUE(PumpAll([&] { return !host.said.empty() && !session->IsConnected(); }));
+        ASSERT_TRUE(PumpAll([&] { return !host.said.empty() && !session->Link().IsConnected(); }));
         ASSERT_TRUE(PumpAll([&] { return g_StateFlags[kFlagFirmwareMode].load() == 0; }));
         const sim::FirmwareRecord r = device.Firmware();
         const std::vector<int> steps(r.steps.begin() + static_cast<long>(before.steps.size()),

@@ -45,7 +45,7 @@ bool RecordInRange(int record, const std::vector<uint8_t>& bytes) {
 // A step's name as words read it: a kind and a window step they name, the
 // stored preset of a store or a recall, a channel the step's own has.
 void CheckStep(TransferKind kind, int scene, WindowStep step, int channel) {
-    Check(kind <= TransferKind::Recall && step <= kLastWindowStep);
+    Check(kind <= TransferKind::Recall && step < WindowStep::End);
     const bool ofScene = kind == TransferKind::SceneStore || kind == TransferKind::Recall;
     Check(ofScene ? scene >= 1 && scene <= kStoredPresetCount : scene == 0);
     const int channels = step == WindowStep::OutputEqReset || step == WindowStep::OutputEqMode

@@ -43,7 +43,7 @@ namespace {
 // The transfer window over the main view, part of the way through: a
 // transfer, the long command of the factory defaults, a transfer the
 // program's close waits for, or one that waits for its note to reach the disk.
-enum class TransferLook { Plain, Factory, Closing, WaitingForDisk };
+enum class TransferLook { Plain, Factory, Closing, DiskWait };
 
 Pose Transfer(Gallery& g, TransferLook look) {
     const bool factory = look == TransferLook::Factory;
@@ -51,7 +51,7 @@ Pose Transfer(Gallery& g, TransferLook look) {
     if (factory) dlg->SetFactoryMode();
     dlg->ShowTransfer(0);
     if (look == TransferLook::Closing) dlg->ShowClosing();
-    if (look == TransferLook::WaitingForDisk) dlg->ShowWaitingForDisk(true);
+    if (look == TransferLook::DiskWait) dlg->ShowDiskWait(true);
     dlg->Progress()->SetRange(0, factory ? 110 : 100);
     dlg->Progress()->SetPos(factory ? 40 : 60);
     // Grabbed before its first tick, which ends a transfer that is not running.
@@ -64,9 +64,8 @@ const ShotRegistration kFactory("transfer-factory-defaults",
                                 [](Gallery& g) { return Transfer(g, TransferLook::Factory); });
 const ShotRegistration kClosing("transfer-closing",
                                 [](Gallery& g) { return Transfer(g, TransferLook::Closing); });
-const ShotRegistration kWaitingForDisk("transfer-waiting-for-disk", [](Gallery& g) {
-    return Transfer(g, TransferLook::WaitingForDisk);
-});
+const ShotRegistration kDiskWait("transfer-waiting-for-disk",
+                                 [](Gallery& g) { return Transfer(g, TransferLook::DiskWait); });
 
 const ShotRegistration kVersion("version", [](Gallery& g) {
     auto* dlg = new CVersionWindow(&g.View());
@@ -418,11 +417,11 @@ const ShotRegistration kDamagedFile("message-preset-file-damaged", [](Gallery& g
 });
 
 // A transfer waits for its note past the gate's time: go on without it?
-const ShotRegistration kNoteLateQuestion("message-note-late", [](Gallery& g) {
+const ShotRegistration kDiskQuestionAlone("message-note-late", [](Gallery& g) {
     QImage picture = g.WhileModal([] {
         const bool cn = g_LanguageFlag.load() != 0;
-        ShowMessageBox(nullptr, CConnectionFeature::NoteLateQuestionText(2), g_ProductTitle,
-                       MB_YESNO, g_LanguageFlag.load(), cn ? -4 : -5);
+        ShowMessageBox(nullptr, DiskQuestionText(2), g_ProductTitle, MB_YESNO,
+                       g_LanguageFlag.load(), cn ? -4 : -5);
     });
     return Pose{nullptr, {}, picture, {}};
 });

@@ -198,7 +198,7 @@ Pose DiskQuestion(Gallery& g, bool inPicker) {
     CConnectionFeature& connection = g.View().Connection();
     CTransferWindow* dlg = connection.TransferWindow();
     if (inPicker) connection.ShowPresetTransfer();
-    connection.ShowWaitingForDisk(true);
+    connection.ShowDiskWait(true);
     dlg->Progress()->SetRange(0, 100);
     dlg->Progress()->SetPos(0);
     QImage picture;
@@ -219,8 +219,8 @@ Pose DiskQuestion(Gallery& g, bool inPicker) {
         question->Withdraw();
     });
     poll.start(20);
-    connection.AskToGoWithoutNote(2);
-    connection.ShowWaitingForDisk(false);
+    connection.AskDiskQuestion(2);
+    connection.ShowDiskWait(false);
     dlg->HideTransfer();
     if (open) CloseStoringPicker(g, *open);
     return Pose{nullptr, {}, picture, {}};

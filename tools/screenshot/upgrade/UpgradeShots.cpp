@@ -40,7 +40,7 @@ QImage PoseUpgradeDialog(CDeviceSession& session, platform::ViewSettings& settin
     settings.SetUpdateFile(kShownPath);
     QImage picture;
     {
-        CFirmwareUpdateDialog dialog(session, settings);
+        CFirmwareUpdateDialog dialog(session.Firmware(), session.Finder(), settings);
         dialog.show();
         CUpdateDisplayPort& display = Seam(session).Firmware().Display();
         // The bar of a full file: a DSP image and a 64 KB controller part.

@@ -1,0 +1,87 @@
+// The session's faces that no one part is (DeviceCommands.h,
+// StepCommands.h), each a few calls of the parts behind it: the link, a
+// feature's steps, the transfers and the program's end. The faces that one
+// part is whole are that part: IDeviceFinder the device finder,
+// IEditCommands and IUserMaster the record senders, IBacklogAnswers the
+// backlog, IFirmwareCommands the firmware start. The session owns them all
+// and hands each feature the ones it uses. UI thread.
+#pragma once
+
+#include "link/DeviceCommands.h"
+#include "link/StepCommands.h"
+
+class CCloseWait;
+class CDeviceBacklog;
+class CLinkCloser;
+class CLinkEngine;
+class CLinkOpener;
+class CPresetTransfers;
+class CStepRunners;
+
+class CLinkFace final : public ILinkCommands {
+public:
+    CLinkFace(CLinkEngine& engine, CLinkOpener& opener, CLinkCloser& closer)
+        : e_(engine), opener_(opener), closer_(closer) {}
+
+    bool IsConnected() const override;
+    void FirstConnect() override;
+    bool ConnectUsb() override;
+    bool ConnectUsbPath(const std::string& path) override;
+    bool ConnectNetwork(bool quiet) override;
+    void ConnectChosenKind() override;
+    void Disconnect() override;
+    void ShowConnectionFailure() override;
+    void AskForStatus() override;
+
+private:
+    CLinkEngine& e_;
+    CLinkOpener& opener_;
+    CLinkCloser& closer_;
+};
+
+class CStepFace final : public IStepCommands {
+public:
+    CStepFace(CPresetTransfers& transfers, IEditCommands& edits, CStepRunners& runners)
+        : transfers_(transfers), edits_(edits), runners_(runners) {}
+
+    void SendMuted(MutingStep step, int channel, const std::function<void()>& writes) override;
+    void Send(PacketPtr frame) override;
+    void SendCurrentMuted(MutingStep step, TextFieldErrors* refused) override;
+    void OfferStepRunner(MutingStep step, StepRunner runner) override;
+
+private:
+    CPresetTransfers& transfers_;
+    IEditCommands& edits_;
+    CStepRunners& runners_;
+};
+
+class CTransferFace final : public ITransferCommands {
+public:
+    explicit CTransferFace(CPresetTransfers& transfers) : transfers_(transfers) {}
+
+    void SendOutputBlock(int output, TextFieldErrors* refused) override;
+    void CopyOutputEq(int from, int to, TextFieldErrors* refused) override;
+    void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused) override;
+    void SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) override;
+    void LoadDevicePreset(int preset) override;
+    void ReadAllPresetsForFile(std::function<void()> whenRead) override;
+
+private:
+    CPresetTransfers& transfers_;
+};
+
+class CEndFace final : public IProgramEnd {
+public:
+    CEndFace(CCloseWait& closeWait, CLinkCloser& closer, CDeviceBacklog& backlog)
+        : closeWait_(closeWait), closer_(closer), backlog_(backlog) {}
+
+    bool DeliverBeforeClose(const std::function<void()>& pump,
+                            const std::function<bool()>& endNow) override;
+    void StopExchanges() override;
+    void KeepForNextStart() override;
+
+private:
+    CCloseWait& closeWait_;
+    CLinkCloser& closer_;
+    CDeviceBacklog& backlog_;
+};

@@ -1,0 +1,85 @@
+// The session as a feature's steps reach it (features/*/core): a step of
+// the window's own that writes its current data with the outputs muted, and
+// nothing more. The session mutes the master around the step's writes and
+// gives it back; the step names itself (MutingStep), so that a cut leaves a
+// step the next connection names, the cut table runs and a YES on another
+// device does again through the runner its feature offers. A step never
+// switches the master itself: this face has no way to it, Send refuses the
+// master record, and tools/checks/check-code's step-master check fails a
+// step that names the user's master or the records' master setters.
+//
+// The session's face to the window's features is DeviceCommands.h; this
+// one is all a step's core/ folder includes of it. UI thread.
+#pragma once
+
+#include "link/BacklogNote.h"
+#include "model/DataDefine.h"
+#include "model/Packet.h"
+
+#include <functional>
+#include <type_traits>
+
+// A step that mutes the master, named at compile time as one of the
+// window's own: MutingStep::Of<WindowStep::OutputEqReset>(). WindowStep::None,
+// a value past the enumeration's last step, or a WindowStep only known at
+// run time does not build, so that every step that mutes is declared, and
+// so has its words, its row in the cut table and its runner.
+class MutingStep {
+public:
+    template <WindowStep S> static constexpr MutingStep Of() {
+        static_assert(S != WindowStep::None && S < WindowStep::End,
+                      "a step that mutes the master names a WindowStep of its own");
+        return MutingStep(S, Declared{});
+    }
+    // A WindowStep that is not named at compile time: refused.
+    template <class T, std::enable_if_t<std::is_same_v<T, WindowStep>, int> = 0>
+    MutingStep(T) : step_(WindowStep::None) {
+        static_assert(!std::is_same_v<T, WindowStep>,
+                      "a step that mutes the master names a WindowStep of its own: "
+                      "MutingStep::Of<WindowStep::...>()");
+    }
+    constexpr WindowStep Step() const { return step_; }
+    constexpr bool operator==(MutingStep o) const { return step_ == o.step_; }
+    constexpr bool operator!=(MutingStep o) const { return step_ != o.step_; }
+
+private:
+    struct Declared {};
+    constexpr MutingStep(WindowStep step, Declared) : step_(step) {}
+    WindowStep step_;
+};
+
+// A step of the window's own as its feature's core runs it: the value it
+// switches to as the window's data holds it now (an equaliser's mode, a
+// bypass; 0 for a step without one), and the step itself with that value on
+// the window's data as it then is (what a text field could not hold goes to
+// *refused, never null).
+struct StepRunner {
+    std::function<int(int channel)> valueNow;
+    std::function<void(int channel, int value, TextFieldErrors* refused)> run;
+};
+
+class IStepCommands {
+public:
+    virtual ~IStepCommands() = default;
+
+    // The window's writes of its current data with the outputs muted, as one
+    // step named step on channel: writes changes the window's data and sends
+    // its frames (through Send), under g_DeviceLock, which the session takes.
+    // On a link the session mutes the master before them and gives it back
+    // after; without one they are kept for the next connection.
+    virtual void SendMuted(MutingStep step, int channel, const std::function<void()>& writes) = 0;
+    // A frame of the step's writes: queued on an open link, kept without one.
+    // A write of the master record, in any slot, is refused (said on stderr,
+    // never sent).
+    virtual void Send(PacketPtr frame) = 0;
+    // The current data whole, as a preset load with the outputs muted, named
+    // as the step (the lock's reset, which writes the current data whole).
+    // What a text field could not hold goes to *refused (may be null).
+    virtual void SendCurrentMuted(MutingStep step, TextFieldErrors* refused) = 0;
+    // The feature that owns a step offers its runner here, from its core/
+    // folder: YES on a device that may be another one, when the step is all
+    // that was left, does that step again on that device's own data (its
+    // value read from the cut device's data as the window holds it at the
+    // answer) instead of writing the window's data over it.
+    virtual void OfferStepRunner(MutingStep step, StepRunner runner) = 0;
+};
