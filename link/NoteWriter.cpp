@@ -3,6 +3,7 @@
 #include "model/DeviceLock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -55,6 +56,8 @@ struct CNoteWriter::Core {
 
 namespace {
 
+std::atomic<int> g_writerThreads{0};
+
 enum class Outcome {
     Done,   // the disk is as the request says
     Failed, // its write failed: the disk holds what it held
@@ -100,7 +103,11 @@ uint64_t CNoteWriter::Ask(std::optional<std::string> bytes) {
         // its syncs does not hold it back).
         if (!core_->stop && core_->busy == core_->threads && core_->threads < kMostWrites) {
             ++core_->threads;
-            threads_.emplace_back([core = core_] { Run(core); });
+            ++g_writerThreads;
+            threads_.emplace_back([core = core_] {
+                Run(core);
+                --g_writerThreads;
+            });
         }
     }
     core_->wake.notify_one();
@@ -182,6 +189,10 @@ bool CNoteWriter::StopWithin(const WaitBound* bound) {
     }
     threads_.clear();
     return ended;
+}
+
+int CNoteWriter::ThreadsRunning() {
+    return g_writerThreads.load();
 }
 
 void CNoteWriter::Run(const std::shared_ptr<Core>& core) {

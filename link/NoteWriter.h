@@ -87,6 +87,9 @@ public:
     // not ended by then end with the process and call nothing any more: false.
     bool Stop(int ms);
     bool Stop(const WaitBound& bound);
+    // Writers' threads running in this process, those a stopped writer left
+    // to a hung disk among them: what may still write to a note's folder.
+    static int ThreadsRunning();
 
 private:
     struct Core;

@@ -165,7 +165,7 @@ TEST_F(UnfinishedWorkTest, DataNoLongerAStoredPresetIsNumberedZeroOnTheDevice) {
         answer = AnswerQuestion(yes);
         Seam(*view).SetModuleReachable(true);
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
-        ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads); }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads); }, kEventWaitMs));
         ASSERT_TRUE(Settled());
     };
     const auto disconnect = [&] {
@@ -233,7 +233,8 @@ TEST_F(UnfinishedWorkTest, AMasterChangeKeptOverARestartGoesBackAsItsRecordAlone
     app.m_LinkEnvironment.timings.closeWaitLimit = 300;
     bool turned = false;
     QTimer::singleShot(0, [&] {
-        if (PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; }, 20000) &&
+        if (PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; },
+                      kEventWaitMs) &&
             Settled()) {
             device.SetSilent(true);
             const size_t mark = device.FrameCount();
@@ -303,7 +304,7 @@ TEST_F(UnfinishedWorkTest, AFullStateFolderLetsTheLoadWriteAllItMust) {
             // The program is ended while the message is up, as a logout would.
             kill(getpid(), SIGTERM);
             const QPointer<QWidget> alive = view;
-            PumpUntil([&] { return !alive || !view->calls.empty(); }, 20000);
+            PumpUntil([&] { return !alive || !view->calls.empty(); }, kEventWaitMs);
         }
         return CMessageBox::Action::Ok;
     };
@@ -390,7 +391,7 @@ TEST_F(UnfinishedWorkTest, ALogoutWhileTheDiskQuestionIsOpenEndsTheProgram) {
         ++asked;
         kill(getpid(), SIGTERM);
         const QPointer<QWidget> alive = view;
-        PumpUntil([&] { return !alive || !view->calls.empty(); }, 20000);
+        PumpUntil([&] { return !alive || !view->calls.empty(); }, kEventWaitMs);
         return CMessageBox::Action::Ok;
     };
     ::testing::internal::CaptureStderr();
@@ -406,7 +407,9 @@ TEST_F(UnfinishedWorkTest, ALogoutWhileTheDiskQuestionIsOpenEndsTheProgram) {
               0);
     EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
     EXPECT_EQ(said.find("At your word"), std::string::npos);
+    // The disk comes back: the writes it held end before the test's folders go.
     disk.reset();
+    EXPECT_TRUE(Eventually([] { return CNoteWriter::ThreadsRunning() == 0; }));
 }
 
 // ---------------------------------------------------------------------------
@@ -428,7 +431,7 @@ TEST_F(UnfinishedWorkTest, AClosedQuestionLeavesTheNoteAsItWas) {
         ++asked;
         // A logout while the question is open.
         kill(getpid(), SIGTERM);
-        PumpUntil([&] { return !view || !view->calls.empty(); }, 20000);
+        PumpUntil([&] { return !view || !view->calls.empty(); }, kEventWaitMs);
         return CMessageBox::Action::Cancel;
     };
     char name[] = "lumara";
@@ -461,7 +464,7 @@ TEST_F(UnfinishedWorkTest, ADismissedQuestionWritesNothingAndIsAskedAgain) {
         return asked.size() % 2 ? CMessageBox::Action::Escape : CMessageBox::Action::Close;
     };
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return !asked.empty() && !view->IsConnected(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !asked.empty() && !view->IsConnected(); }, kEventWaitMs));
     RunQueued();
     // The same question, open after each dismissal, until the box gave up.
     ASSERT_EQ(asked.size(), 4u);
@@ -499,7 +502,7 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     boxes.clear();
     answer = AnswerQuestion(false);
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, kEventWaitMs));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                               "A whole-device file load was cut short.\n" + KeptFrom() +
@@ -589,8 +592,8 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     ASSERT_TRUE(Settled());
     ASSERT_EQ(view->Data()->Editor().currentOutput, 0);
     view->Outputs().ResetOutputEq();
-    ASSERT_TRUE(
-        PumpUntil([&] { return FieldToString(other.Image().data(), 16) == "Custom"; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return FieldToString(other.Image().data(), 16) == "Custom"; },
+                          kEventWaitMs));
     ASSERT_TRUE(Settled());
     ASSERT_TRUE(NoteGone());
     const sim::DeviceMemory otherReference = other.Memory();
@@ -609,9 +612,9 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     boxes.clear();
     answer = yesToAll;
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, 20000));
-    EXPECT_TRUE(
-        PumpUntil([&] { return MemoryDifference(other.Memory(), otherReference).empty(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, kEventWaitMs));
+    EXPECT_TRUE(PumpUntil([&] { return MemoryDifference(other.Memory(), otherReference).empty(); },
+                          kEventWaitMs));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                               "The Reset EQ of output 1 was cut short.\n" + KeptFrom() +
@@ -629,7 +632,7 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     boxes.clear();
     answer = yesToAll;
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view) && !boxes.empty(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view) && !boxes.empty(); }, kEventWaitMs));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                               "The Reset EQ of output 1 was cut short. At your word it was done "
@@ -717,7 +720,7 @@ TEST_F(UnfinishedWorkTest, ASecondCopyStartedDuringALoadDoesNotWriteItsNoteBack)
     // The first copy's load completes.
     ASSERT_TRUE(
         PumpUntil([&] { return MemoryDifference(device.Memory(), reference).empty(); }, 60000));
-    ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }, kEventWaitMs));
     first.kill();
     first.waitForFinished(20000);
     Restart(); // the second copy's normal close
