@@ -169,7 +169,8 @@ protected:
             if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
             if (!yes) return CMessageBox::Action::Cancel;
             const size_t now = device.FrameCount();
-            EXPECT_TRUE(Eventually([&] { return FramesSince(now, IsStatusRead) >= 2; }, 5000));
+            EXPECT_TRUE(
+                Eventually([&] { return FramesSince(now, IsStatusRead) >= 2; }, kEventWaitMs));
             QTimer::singleShot(0, view, [this] {
                 if (view) view->Connection().OnDeviceStatus();
             });

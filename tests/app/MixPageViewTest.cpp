@@ -143,7 +143,7 @@ TEST_F(MixViewTest, AFaderDragReachesTheDeviceAsOneItemFrame) {
             if (f.command == 0xA1 && f.group == 4 && f.item == 33) out.push_back(f);
         return out;
     };
-    ASSERT_TRUE(PumpUntil([&] { return !itemFrames().empty(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !itemFrames().empty(); }, kEventWaitMs));
     // The link goes idle again: status requests follow, and no second frame.
     const size_t sent = device.FrameCount();
     ASSERT_TRUE(PumpUntil(

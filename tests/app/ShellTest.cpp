@@ -509,7 +509,7 @@ TEST_F(ShellTest, DraggingTheBackgroundMovesTheWindow) {
 TEST_F(ShellTest, MinimiseButtonMinimisesAndRestoringKeepsTheTitleAndRegion) {
     Start();
     view->SendMessage(WM_COMMAND, CTopBar::IDC_MINIMISE);
-    ASSERT_TRUE(PumpUntil([&] { return app.MainFrame()->isMinimized(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return app.MainFrame()->isMinimized(); }, kEventWaitMs));
     app.MainFrame()->setWindowTitle(QStringLiteral("x"));
     app.MainFrame()->showNormal();
     QApplication::processEvents();
@@ -529,7 +529,7 @@ TEST_F(ShellTest, FirstConnectionAttemptAbout300msAfterTheInitialUpdate) {
     // than 300 ms over the start.
     EXPECT_TRUE(view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer));
     EXPECT_FALSE(Seam(*view).IsProbeTicking());
-    ASSERT_TRUE(PumpUntil([&] { return Seam(*view).IsProbeTicking(); }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return Seam(*view).IsProbeTicking(); }, kEventWaitMs));
     // Not at once (a loaded machine only makes it later).
     EXPECT_GE(view->sinceCreated.elapsed(), 290);
     // The timer's own: it has fired and gone with the attempt, once only.
@@ -679,7 +679,7 @@ TEST(SplashTest, ShownOnlyWhenEnabledAndGoneAtTheFirstPress) {
     EXPECT_EQ(CSplashWindow::Current(), nullptr);
     // The timer hides it too.
     ASSERT_TRUE(CSplashWindow::ShowSplashScreen(50, file.fileName()));
-    EXPECT_TRUE(PumpUntil([] { return CSplashWindow::Current() == nullptr; }, 2000));
+    EXPECT_TRUE(PumpUntil([] { return CSplashWindow::Current() == nullptr; }, kEventWaitMs));
     CSplashWindow::EnableSplashScreen(false);
 }
 

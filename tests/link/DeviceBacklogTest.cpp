@@ -232,7 +232,7 @@ protected:
     // The load went whole, and the note on disk as the mute left was the one
     // that holds it, with what the reads brought.
     void ExpectTheMutesOwnNoteAtTheMute() {
-        ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }, 30000));
+        ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }, kEventWaitMs));
         EXPECT_TRUE(muteTaken);
         ASSERT_TRUE(atTheMute) << "the mute left with no note on disk";
         EXPECT_EQ(atTheMute->cut, TransferKind::WholeDevice);
@@ -343,7 +343,7 @@ TEST_P(HungDiskTest, TheWritesWaitForTheUsersWordOrForTheDisk) {
         EXPECT_EQ(host.noteQuestions, 1);
         disk->Release();
     }
-    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }, kEventWaitMs));
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(asked);
     EXPECT_EQ(writesWhenAsked, 0);
@@ -427,7 +427,7 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
         silenced = true;
     });
     session->Transfers().SendPresetsToDevice(kAllPresetBits, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }, kEventWaitMs));
     EXPECT_TRUE(silenced);
     EXPECT_FALSE(UnderWay().InFlight());
     EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);

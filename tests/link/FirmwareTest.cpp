@@ -133,7 +133,8 @@ protected:
     // The device's record once it has taken an end: over the network the
     // program does not wait for the device to answer it.
     sim::FirmwareRecord AfterRestart(int restarts) {
-        EXPECT_TRUE(Eventually([&] { return device.Firmware().restarts >= restarts; }, 5000));
+        EXPECT_TRUE(
+            Eventually([&] { return device.Firmware().restarts >= restarts; }, kEventWaitMs));
         return device.Firmware();
     }
     const std::vector<uint8_t> smallFile = ControllerUpdateFile(ControllerPart(100));
@@ -685,7 +686,7 @@ TEST_F(FirmwareTest, ARetryThatFindsTheDeviceRunsTheUpdate) {
     g_ConnectionKind = kLinkUsb;
     ASSERT_TRUE(Seam(*session).FirmwareStart().RetryFirmwareConnect(true));
     EXPECT_EQ(display.Upper(), Seam(*session).Firmware().Steps().StepTotal());
-    ASSERT_TRUE(PumpUntil([&] { return Ended(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return Ended(); }, kEventWaitMs));
     EXPECT_THAT(host.said, ElementsAre("Update successfully"));
     // A network retry whose ping found no module does not try.
     MakeDevice(Transport::Net);

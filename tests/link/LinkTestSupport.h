@@ -10,6 +10,7 @@
 #include "model/FrameBuilder.h"
 #include "model/Notify.h"
 #include "model/PacketPoller.h"
+#include "tests/link/EventWait.h"
 #include "tests/model/ModelFixture.h"
 
 #include <chrono>
@@ -63,7 +64,7 @@ public:
         return n;
     }
     // Waits until count messages msg have arrived; false after the time limit.
-    bool WaitFor(unsigned msg, int count = 1, int ms = 10000) const {
+    bool WaitFor(unsigned msg, int count = 1, int ms = kEventWaitMs) const {
         std::unique_lock<std::mutex> lock(mutex_);
         return arrived_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
             int n = 0;
@@ -297,10 +298,8 @@ inline void ResetLinkGlobals() {
               std::end(g_DeviceRecords.Bytes().versionText), 0);
 }
 
-// Polls cond every millisecond for at most ms: by default a minute, far
-// beyond what any event takes on CI's loaded cores, so that only one that
-// never comes reaches it.
-inline bool Eventually(const std::function<bool()>& cond, int ms = 60000) {
+// Polls cond every millisecond for at most ms (by default kEventWaitMs).
+inline bool Eventually(const std::function<bool()>& cond, int ms = kEventWaitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
         if (cond()) return true;

@@ -267,13 +267,13 @@ TEST_F(NoteOnDiskTest, AStoreWaitsForItsNoteWhileItsCallerGoesOn) {
     // so that the case fails rather than hangs.
     std::atomic<bool> returned{false};
     std::thread rescue([&] {
-        if (!Eventually([&] { return returned.load(); }, 5000)) hold->Release();
+        if (!Eventually([&] { return returned.load(); }, kEventWaitMs)) hold->Release();
     });
     const size_t mark = device.FrameCount();
     Seam(*session).Transfers().SendPresetToDevice(3, false);
     returned = true;
     rescue.join();
-    EXPECT_TRUE(PumpUntil([&] { return hold->Waiting() == 1; }, 5000))
+    EXPECT_TRUE(PumpUntil([&] { return hold->Waiting() == 1; }, kEventWaitMs))
         << "the store returned only once its note was on disk";
     // The worker steps meanwhile; the note is not on disk, and nothing of
     // the store has left.

@@ -196,7 +196,7 @@ protected:
             notify.seen.push_back(m);
         }
     }
-    bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+    bool PumpUntil(const std::function<bool()>& done, int ms = kEventWaitMs) {
         return Eventually(
             [&] {
                 Pump();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/Globals.h"
+#include "tests/link/EventWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,12 +19,6 @@
 #include <future>
 #include <mutex>
 #include <thread>
-
-// How long a test waits at most for the event it means: far beyond what any
-// event takes on CI's loaded cores (several tests on each, beside a build),
-// so that only an event that never comes reaches it, and the test then fails
-// there, at the wait, within its own time limit.
-constexpr int kEventWaitMs = 60000;
 
 // Runs the event loop until done() holds or the time is up. Returns what
 // done() last said: asking it once more could see a later state than the one

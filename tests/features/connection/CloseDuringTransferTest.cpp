@@ -195,7 +195,8 @@ std::vector<TransferCase> WholeTransferTest::Cases() {
     const auto saveWholeDeviceFile = [](T& t) {
         t.chooser.Answer(t.Folder() + QStringLiteral("/car"));
         t.Command(CPresetsFeature::ID_FILE_SAVE_ALL_PRESETS);
-        ASSERT_TRUE(PumpUntil([&] { return t.view->Count(WM_ALL_PRESETS_READ) > 0; }, 30000));
+        ASSERT_TRUE(
+            PumpUntil([&] { return t.view->Count(WM_ALL_PRESETS_READ) > 0; }, kEventWaitMs));
         ASSERT_TRUE(QFileInfo::exists(t.Folder() + QStringLiteral("/car.jsah")));
         {
             DeviceLockGuard lock(g_DeviceLock);
@@ -345,8 +346,9 @@ TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeT
         [&] {
             const size_t taken = WithoutStatus(SinceMark()).size();
             ASSERT_LT(taken, writesBeforeSignal);
-            device.WhenFramesTaken(static_cast<int>(writesBeforeSignal - taken),
-                                   [&] { Eventually([&] { return ending.load(); }, 20000); });
+            device.WhenFramesTaken(static_cast<int>(writesBeforeSignal - taken), [&] {
+                Eventually([&] { return ending.load(); }, kEventWaitMs);
+            });
             ASSERT_EQ(GetU16(device.Image().data() + kBand1Freq), 20);
             view->Outputs().SelectOutput(0);
             CNumEdit* field = view->OutputPage()->Controls().Field(COutputPage::kBandFreq);
@@ -665,7 +667,7 @@ protected:
                 SuspendWorker();
                 ClickTheMemory(*picker);
                 ResumeWorker();
-                reachedTransfer = PumpUntil([&] { return heldMidway.load(); }, 20000);
+                reachedTransfer = PumpUntil([&] { return heldMidway.load(); }, kEventWaitMs);
                 signalledMidway = reachedTransfer && Seam(*view).QueuedCount() > 0;
                 watch.start(0);
                 rescue.start(kPickerCloseHangsAfterMs);
@@ -743,7 +745,8 @@ protected:
     // else the program is closed.
     bool DevicesDataShown() {
         reachedTransfer =
-            PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; }, 20000) &&
+            PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; },
+                      kEventWaitMs) &&
             Settled();
         if (!reachedTransfer) app.MainFrame()->close();
         return reachedTransfer;
@@ -958,7 +961,7 @@ TEST_P(RefusedWhileClosingTest, NoBoxHoldsTheCloseAndTheDeviceTakesTheWholeStore
                         QThread::msleep(1);
                 });
             view->Connection().SendPresetsToDevice(kAllPresetBits);
-            reachedTransfer = PumpUntil([&] { return heldMidway.load(); }, 20000);
+            reachedTransfer = PumpUntil([&] { return heldMidway.load(); }, kEventWaitMs);
             EndAsTheCaseSays();
         },
         [&] {

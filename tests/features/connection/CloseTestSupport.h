@@ -163,7 +163,7 @@ protected:
         ASSERT_TRUE(Settled());
         chooser.Answer(Folder() + QStringLiteral("/car"));
         Command(CPresetsFeature::ID_FILE_SAVE_ALL_PRESETS);
-        ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, 30000));
+        ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, kEventWaitMs));
         ASSERT_TRUE(Settled());
         Restart();
         Rename(device, "Old");
@@ -205,7 +205,7 @@ protected:
         boxes.clear();
         answer = AnswerQuestion(yes);
         Start();
-        ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, kEventWaitMs));
         ASSERT_TRUE(Settled());
     }
     // The question names the cut load, and the master it left muted on

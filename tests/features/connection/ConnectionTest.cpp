@@ -779,7 +779,7 @@ protected:
         const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
         ASSERT_TRUE(PumpUntil(
-            [&] { return DataShown(view, loads) && NamesSentBack(mark) >= names; }, 20000));
+            [&] { return DataShown(view, loads) && NamesSentBack(mark) >= names; }, kEventWaitMs));
     }
     // Answers the question with YES or NO; other boxes with OK. What the
     // window and the device hold while it is open is kept.
@@ -890,7 +890,7 @@ TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndSentByteForBy
     pinger.answers = false;
     EditBand(); // while the window is still connected
     EXPECT_EQ(g_UnsentEdits.load(), 0);
-    ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 20000));
+    ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, kEventWaitMs));
     Seam(*view).Finder().StopWatchingModule(true);
     Seam(*view).SetModuleReachable(false);
     ASSERT_NE(BandOnDevice(), 245);
@@ -959,14 +959,14 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
         if (shown.buttons.size() < 2) return CMessageBox::Action::Ok;
         if (++questions == 1) {
             server.Stop();
-            EXPECT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 20000));
+            EXPECT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, kEventWaitMs));
         }
         return CMessageBox::Action::Ok;
     });
     pinger.answers = true;
     Seam(*view).SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
-    ASSERT_TRUE(PumpUntil([&] { return questions == 1 && !view->IsConnected(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return questions == 1 && !view->IsConnected(); }, kEventWaitMs));
     EXPECT_EQ(Seam(*view).QueuedCount(), 0);
     EXPECT_EQ(BandOnDevice(), deviceGain);
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
@@ -993,8 +993,9 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     pinger.answers = true;
     Seam(*view).SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
-    ASSERT_TRUE(PumpUntil(
-        [this] { return view->Count(WM_DEVICE_VERSION) >= 2 && !view->IsConnected(); }, 20000));
+    ASSERT_TRUE(
+        PumpUntil([this] { return view->Count(WM_DEVICE_VERSION) >= 2 && !view->IsConnected(); },
+                  kEventWaitMs));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
 
@@ -1015,8 +1016,9 @@ TEST_F(DeviceTest, ARefusedVersionDoesNotHoldTheWindowForTheClosingPause) {
     app.m_LinkEnvironment.timings.closePause = kOutlastsTheTest;
     device.SetVersion("VELK-XV1.00");
     Start();
-    ASSERT_TRUE(PumpUntil(
-        [this] { return view->Count(WM_DEVICE_VERSION) > 0 && !view->IsConnected(); }, 20000));
+    ASSERT_TRUE(
+        PumpUntil([this] { return view->Count(WM_DEVICE_VERSION) > 0 && !view->IsConnected(); },
+                  kEventWaitMs));
     EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
     EXPECT_EQ(g_ConnectionKind.load(), 0);
 }

@@ -88,9 +88,9 @@ TEST_F(NoteDiskTest, TheWindowDrawsWhileTheNoteSyncsAndTheStoreWaitsForIt) {
     // times, or fails to within a while (its thread is inside the sync);
     // then the sync goes on.
     std::thread disk([&] {
-        if (Eventually([&] { return hold.Waiting() == 1; }, 20000)) {
+        if (Eventually([&] { return hold.Waiting() == 1; }, kEventWaitMs)) {
             const int before = count.paints.load();
-            drew = Eventually([&] { return count.paints.load() >= before + 5; }, 10000);
+            drew = Eventually([&] { return count.paints.load() >= before + 5; }, kEventWaitMs);
             framesWhileHeld = WithoutStatus(device.SeenSince(first)).size();
             noteWhileHeld = NoteOnDisk();
         }
@@ -238,7 +238,7 @@ TEST_P(DiskQuestionPlaceTest, TheQuestionStandsBesideTheWindowItIsAbout) {
     Mark();
     user.Name(QStringLiteral("Stage"));
     view->Presets().LoadOrSaveScene(false, 3);
-    const bool asked = PumpUntil([&] { return seen.has_value(); }, 20000);
+    const bool asked = PumpUntil([&] { return seen.has_value(); }, kEventWaitMs);
     look.stop();
     CMessageBox::SetResponder(responder);
     ASSERT_TRUE(asked);
@@ -377,7 +377,7 @@ TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
         return box.buttons.size() == 2 ? CMessageBox::Action::Cancel : CMessageBox::Action::Ok;
     };
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, kEventWaitMs));
     ASSERT_TRUE(Settled());
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(BoxTexts()[0].rfind("Storing memory 3 (Stage) was cut short.\n", 0), 0u)

@@ -58,13 +58,13 @@ TEST_P(OfflineEditKillTest, EditsMadeOfflineAreInTheNoteWhenTheProgramIsKilled) 
     // YES at the connection that follows.
     pinger.answers = false;
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return FirstAttemptMade() && view->isEnabled(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return FirstAttemptMade() && view->isEnabled(); }, kEventWaitMs));
     ASSERT_TRUE(EditOffline(*view, e.band));
     answer = AnswerQuestion(true);
     pinger.answers = true;
     Seam(*view).SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, kEventWaitMs));
     ASSERT_TRUE(Settled());
     reference = device.Memory();
     const std::vector<std::string> asked = BoxTexts();

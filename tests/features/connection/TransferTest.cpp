@@ -134,7 +134,8 @@ protected:
         // writes of a whole-device transfer go out without reads first.
         Seam(*view).Transfers().ReadAllPresetsForFile({});
         ASSERT_TRUE(PumpUntil(
-            [this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; }, 20000));
+            [this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; },
+            kEventWaitMs));
         ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown(); }));
         SuspendWorker();
         ASSERT_EQ(Seam(*view).QueuedCount(), 0);
@@ -145,8 +146,8 @@ protected:
     // every queued frame, byte for byte and in order, and the transfer ended.
     void RunTransfer(const std::vector<Queued>& queued) {
         ResumeWorker();
-        ASSERT_TRUE(PumpUntil([&] { return TakenSince().size() >= queued.size(); }, 20000));
-        ASSERT_TRUE(PumpUntil([] { return !g_TransferRunning.load(); }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return TakenSince().size() >= queued.size(); }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([] { return !g_TransferRunning.load(); }, kEventWaitMs));
         const auto taken = TakenSince();
         for (size_t i = 0; i < queued.size(); ++i) {
             SCOPED_TRACE("frame " + std::to_string(i));
@@ -313,16 +314,17 @@ TEST_F(TransferTest, AfterARecallTheNextConnectionKeepsTheRecalledName) {
     SetUpTransfer();
     ResumeWorker();
     ASSERT_TRUE(view->Presets().LoadOrSaveScene(true, 2).empty());
-    ASSERT_TRUE(PumpUntil(
-        [this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; }, 20000));
+    ASSERT_TRUE(
+        PumpUntil([this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; },
+                  kEventWaitMs));
     ASSERT_TRUE(view->Connection().ToggleConnection() == false);
     const int loads = view->Count(WM_DEVICE_DATA_DONE);
     const size_t first = device.FrameCount();
     Seam(*view).SetModuleReachable(true);
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     ASSERT_TRUE(view->Connection().ToggleConnection());
-    ASSERT_TRUE(
-        PumpUntil([&] { return DataShown(view, loads + 1) && NamesSentBack(first) >= 2; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1) && NamesSentBack(first) >= 2; },
+                          kEventWaitMs));
     EXPECT_EQ(Text(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->text()), "Preset 2");
     EXPECT_EQ(FieldToString(device.Image().data(), 16), "Preset 2");
     EXPECT_EQ(device.Record(kRecordPresetSelect), std::vector<uint8_t>{2});
@@ -340,8 +342,8 @@ TEST_P(ShortWholeDeviceFileTest, WritesOnlyThePresetsItHolds) {
     const QString whole = dir.filePath(QStringLiteral("whole.jsah"));
     chooser.Answer(whole);
     ASSERT_TRUE(view->Presets().SaveAllDevicePresetsToFile());
-    ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, 20000));
-    ASSERT_TRUE(PumpUntil([] { return !g_TransferRunning.load(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([] { return !g_TransferRunning.load(); }, kEventWaitMs));
     std::string bytes;
     {
         QFile in(whole);
@@ -623,8 +625,8 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     // worker sends them.
     device.CutAfterFrames(40, true);
     ResumeWorker();
-    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }, 20000));
-    ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, kEventWaitMs));
     EXPECT_LT(TakenSince().size(), 139u);
     EXPECT_EQ(device.Record(5)[6], 0); // muted by the first packet
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Connection failure!"});
@@ -643,9 +645,10 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     ASSERT_TRUE(PumpUntil([this] { return !Seam(*view).Finder().IsModuleReachable(); }));
     device.CutAfterFrames(-1);
     adapters.Set({{"127.0.0.1", "255.0.0.0"}});
-    ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, 20000));
-    ASSERT_TRUE(PumpUntil([this] { return Seam(*view).QueuedCount() == 0; }, 20000));
-    ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }, 10000));
+    ASSERT_TRUE(
+        PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return Seam(*view).QueuedCount() == 0; }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }, kEventWaitMs));
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     EXPECT_EQ(mutedBehindTheQuestion, std::optional<bool>(true));
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
@@ -672,13 +675,15 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
 
     // A transfer that completes leaves nothing for the next connection.
     view->Connection().SendPresetToDevice(0, false);
-    ASSERT_TRUE(PumpUntil(
-        [this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; }, 20000));
+    ASSERT_TRUE(
+        PumpUntil([this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; },
+                  kEventWaitMs));
     EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
     Seam(*view).Closer().Disconnect();
     const size_t asked = boxes.size();
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
-    ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 3); }, 20000));
+    ASSERT_TRUE(
+        PumpUntil([this] { return view->IsConnected() && DataShown(view, 3); }, kEventWaitMs));
     EXPECT_EQ(boxes.size(), asked);
 }
 

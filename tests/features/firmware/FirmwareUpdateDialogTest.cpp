@@ -325,7 +325,7 @@ TEST_F(FirmwareUpdateDialogTest, ADeviceAndTheNetworkModuleAreOfferedInAPopup) {
     ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
     EXPECT_GE(server.Connections(), 1) << "the update went over the network";
     // The update over, its link closed: no interface is named.
-    ASSERT_TRUE(PumpAll([&] { return CheckedRadios().empty(); }, 5000));
+    ASSERT_TRUE(PumpAll([&] { return CheckedRadios().empty(); }, kEventWaitMs));
 }
 
 TEST_F(FirmwareUpdateDialogTest, TwoDevicesArePickedByNumber) {
@@ -472,7 +472,7 @@ TEST_F(FirmwareUpdateDialogTest, ARefusedFileSaysWhyAndLeavesTheLinkToTheDeviceA
         EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
         // The device still hears from the program: its status is asked for.
         const size_t frames = device.FrameCount();
-        ASSERT_TRUE(PumpAll([&] { return device.FrameCount() > frames; }, 5000));
+        ASSERT_TRUE(PumpAll([&] { return device.FrameCount() > frames; }, kEventWaitMs));
         EXPECT_EQ(device.Firmware().burstPairs, 0u);
     }
 }
@@ -717,7 +717,7 @@ TEST_F(FirmwareUpdateDialogTest, EscapeKeepsItOpenAndTheCloseBoxIsTheCancel) {
     EXPECT_TRUE(dialog->isVisible());
     dialog->close();
     EXPECT_TRUE(dialog->isVisible()) << "the close box posts the cancel";
-    ASSERT_TRUE(PumpAll([&] { return !dialog->isVisible(); }, 2000));
+    ASSERT_TRUE(PumpAll([&] { return !dialog->isVisible(); }, kEventWaitMs));
     EXPECT_FALSE(Seam(*session).Firmware().Display().HasDisplay());
 }
 

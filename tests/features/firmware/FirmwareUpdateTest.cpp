@@ -126,11 +126,12 @@ TEST_F(FirmwareUpdateTest, ACancelledUpdateSaysSoAndTheProgramConnectsAgain) {
     app.m_LinkEnvironment.timings.firmware.usbDspDataWaits = 1000;
     drive = [&](CFirmwareUpdateDialog& dialog) {
         dialog.StartOverUsb("/dev/hidraw7");
-        ASSERT_TRUE(PumpUntil([&] { return usbDevice.Firmware().dsp.size() >= 2 * 44; }, 20000));
+        ASSERT_TRUE(
+            PumpUntil([&] { return usbDevice.Firmware().dsp.size() >= 2 * 44; }, kEventWaitMs));
         boxes.clear();
         // The window's close box asks first; the answer Yes ends the update.
         dialog.close();
-        ASSERT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }, kEventWaitMs));
     };
     RunUpdateCommand();
     EXPECT_THAT(
@@ -147,7 +148,7 @@ TEST_F(FirmwareUpdateTest, ACancelledUpdateSaysSoAndTheProgramConnectsAgain) {
     boxes.clear();
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     view->Connection().OnConnectButton();
-    ASSERT_TRUE(PumpUntil([&] { return view->IsConnected() && DataShown(view, 2); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return view->IsConnected() && DataShown(view, 2); }, kEventWaitMs));
 }
 
 // A file the update refuses changes nothing: the program stays connected to
@@ -167,7 +168,7 @@ TEST_F(FirmwareUpdateTest, ARefusedFileLeavesTheProgramConnected) {
         dialog.CancelButton()->click();
     };
     RunUpdateCommand();
-    ASSERT_TRUE(PumpUntil([&] { return device.FrameCount() > frames; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return device.FrameCount() > frames; }, kEventWaitMs));
     EXPECT_TRUE(view->IsConnected());
     EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Connected device");
     EXPECT_EQ(device.Firmware().burstPairs, 0u);

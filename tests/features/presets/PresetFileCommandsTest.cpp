@@ -263,7 +263,7 @@ TEST_F(PresetFileCommandsTest,
     const QString folder = Folder("device files");
     chooser.Answer(folder + QStringLiteral("/car"));
     Command(CPresetsFeature::ID_FILE_SAVE_ALL_PRESETS);
-    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, kEventWaitMs));
     const QString file = folder + QStringLiteral("/car.jsah");
     ASSERT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(chooser.requests[0].filter.toStdString(), "*.jsah");

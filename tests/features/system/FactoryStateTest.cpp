@@ -51,7 +51,7 @@ protected:
         Seam(*view).SetModuleReachable(true);
         view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
         ASSERT_TRUE(view->Connection().ToggleConnection());
-        ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1); }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1); }, kEventWaitMs));
         ASSERT_TRUE(Settled());
     }
     // The device holds other data than its factory's: its stored preset 1.
@@ -157,7 +157,7 @@ TEST_F(FactoryStateTest, AfterTheFactoryResetTheNextConnectionAsksNothing) {
     view->System().OnFactoryResetCommand();
     // The device's data read again once it has restarted.
     ASSERT_TRUE(
-        PumpUntil([&] { return view->IsConnected() && DataShown(view, loads + 1); }, 20000));
+        PumpUntil([&] { return view->IsConnected() && DataShown(view, loads + 1); }, kEventWaitMs));
     ASSERT_TRUE(Settled());
     ExpectFramesStartWith(SinceMark(), {{0xA1, 0, 9, kRecordFactoryReset, 0}});
     EXPECT_EQ(device.Image(), sim::SimDevice().Image());
@@ -237,7 +237,7 @@ TEST_P(FactoryResetTest, TheWindowShowsTheDevicesFactoryDataOnceTheResetIsAnswer
     user.Then<CFactoryResetPrompt>([](CFactoryResetPrompt& d) { d.OkButton()->click(); });
     view->System().OnFactoryResetCommand();
     ASSERT_TRUE(
-        PumpUntil([&] { return view->IsConnected() && DataShown(view, loads + 1); }, 20000));
+        PumpUntil([&] { return view->IsConnected() && DataShown(view, loads + 1); }, kEventWaitMs));
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(boxes.empty()) << Text(boxes.front().text);
     // The window holds what the device holds: its factory data.

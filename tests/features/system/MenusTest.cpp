@@ -513,7 +513,8 @@ TEST_F(MenusTest, TheMixParametersReachTheDevice) {
     };
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     EXPECT_EQ(menuView->System().MixParamDialog(), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordMaster).empty(); }, 10000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !RecordFrames(before, kRecordMaster).empty(); }, kEventWaitMs));
     WaitIdle();
     const auto eights = RecordFrames(before, kRecordSourceSetup);
     ASSERT_EQ(eights.size(), 1u);
@@ -548,7 +549,7 @@ TEST_F(MenusTest, TheSystemDialogsReleaseAndGateReachTheDevice) {
                 out.push_back(f);
         return out;
     };
-    ASSERT_TRUE(PumpUntil([&] { return !items().empty(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !items().empty(); }, kEventWaitMs));
     WaitIdle();
     ASSERT_EQ(items().size(), 1u);
     const std::vector<uint8_t> item = WithDeviceLock(
@@ -579,7 +580,8 @@ TEST_F(MenusTest, ASourceVolumeReachesTheDevice) {
         Type(volumes->Edit(2), "-20"); // SPDIF
     };
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdSourceVolumes);
-    ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordSources).empty(); }, 10000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !RecordFrames(before, kRecordSources).empty(); }, kEventWaitMs));
     WaitIdle();
     const auto frames = RecordFrames(before, kRecordSources);
     ASSERT_EQ(frames.size(), 1u);
@@ -612,8 +614,8 @@ TEST_F(MenusTest, SourceLinkedPresetsAndThePowerOnSourceReachTheDevice) {
         EXPECT_TRUE(presets->isVisible());
     };
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdSourcePresets);
-    ASSERT_TRUE(
-        PumpUntil([&] { return RecordFrames(before, kRecordDeviceKept).size() >= 2; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return RecordFrames(before, kRecordDeviceKept).size() >= 2; },
+                          kEventWaitMs));
     const auto nines = RecordFrames(before, kRecordDeviceKept);
     EXPECT_EQ(nines[0].payload[6], 0);
     EXPECT_EQ(nines[0].payload[0], 0);
@@ -631,7 +633,7 @@ TEST_F(MenusTest, SourceLinkedPresetsAndThePowerOnSourceReachTheDevice) {
     };
     Press(CProgramMenus::kCmdDefaultSource);
     ASSERT_TRUE(
-        PumpUntil([&] { return !RecordFrames(before, kRecordSourceSetup).empty(); }, 10000));
+        PumpUntil([&] { return !RecordFrames(before, kRecordSourceSetup).empty(); }, kEventWaitMs));
     WaitIdle();
     const auto eights = RecordFrames(before, kRecordSourceSetup);
     ASSERT_EQ(eights.size(), 1u);
@@ -651,8 +653,8 @@ TEST_F(MenusTest, TheFactoryResetGoesOutOnlyWhenConnected) {
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
     play = [](QDialog& d) { static_cast<CFactoryResetPrompt&>(d).OkButton()->click(); };
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
-    ASSERT_TRUE(
-        PumpUntil([&] { return !RecordFrames(before, kRecordFactoryReset).empty(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordFactoryReset).empty(); },
+                          kEventWaitMs));
     WaitIdle();
     const auto frames = RecordFrames(before, kRecordFactoryReset);
     ASSERT_EQ(frames.size(), 1u);
@@ -731,7 +733,8 @@ TEST_F(MapResetTest, EmptiedSendsAnEmptyMapAndUndoesTheLinks) {
         EXPECT_EQ(p.type, 0);
         EXPECT_TRUE(p.underLock) << p.output;
     }
-    ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordOutputMapB).empty(); }, 10000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !RecordFrames(before, kRecordOutputMapB).empty(); }, kEventWaitMs));
     const auto a = RecordFrames(before, kRecordOutputMapA),
                b = RecordFrames(before, kRecordOutputMapB);
     ASSERT_EQ(a.size(), 1u);
@@ -745,7 +748,7 @@ TEST_F(MapResetTest, EmptiedSendsAnEmptyMapAndUndoesTheLinks) {
                  f.payload[1] == 0;
         return n;
     };
-    EXPECT_TRUE(PumpUntil([&] { return nameItems() >= 1; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return nameItems() >= 1; }, kEventWaitMs));
 }
 
 // "Default" gives the outputs their start-up types and sends that map.
@@ -767,7 +770,8 @@ TEST_F(MapResetTest, DefaultRestoresTheStartUpMap) {
         EXPECT_EQ(p.type, defaults[static_cast<size_t>(p.output)]);
         EXPECT_TRUE(p.underLock) << p.output;
     }
-    ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordOutputMapB).empty(); }, 10000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !RecordFrames(before, kRecordOutputMapB).empty(); }, kEventWaitMs));
     const auto a = RecordFrames(before, kRecordOutputMapA),
                b = RecordFrames(before, kRecordOutputMapB);
     EXPECT_EQ(a.back().payload, (std::vector<uint8_t>{6, 12, 15, 18, 0, 0, 0, 0}));
