@@ -123,7 +123,10 @@ bool CDeviceBacklog::LeftShownHere(const MasterHere& master) const {
 bool CDeviceBacklog::LeftMaybeHere(const MasterHere& master) const {
     if (!left_.ToSend() || !CutStepLeft() || !left_.stamped || !identity_.SameDevice(left_.origin))
         return false;
-    return !LeftShownHere(master) && (master.maybe >= 0 || !g_DeviceRecords.MarkerKnown());
+    // The address and version are the kind's, whatever the step reached (a
+    // store leaves no master muted; a load cut before its first frame left
+    // nothing anywhere).
+    return !LeftShownHere(master);
 }
 
 UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {

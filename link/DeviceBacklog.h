@@ -271,11 +271,11 @@ private:
     // was cut on: its USB serial number, a master left muted shown here, or
     // its marker one the step leaves.
     bool LeftShownHere(const MasterHere& master) const;
-    // Something of that cut step may be on a unit of this kind reached so (a
-    // master it left muted, or a marker this device does not let be read)
-    // and nothing this device holds shows it is that one: it may be another
-    // unit of the same kind, and no answer writes there what the question
-    // does not say.
+    // What is left is a cut step's (however far it came: a store mutes
+    // nothing, and none of a step's frames may have gone out) of a device
+    // reached the same way with the same version, and nothing this device
+    // holds shows it is that one: it may be another unit of the same kind,
+    // and no answer writes there what the question does not say.
     bool LeftMaybeHere(const MasterHere& master) const;
     // What the question names.
     UnsentQuestion Question(const MasterHere& master) const;

@@ -17,11 +17,14 @@
 // device gets its master back, told so, keeping what the cut left).
 // Wherever a cut falls between the step's mute and its last frame, the cut
 // device's master is off. The device is told from other units of its kind
-// by its marker (of a store ended before the step); where the cut leaves
-// the factory's (a load of the current data ends its part so, before its
-// master's return), nothing it holds shows that it is the one: the question
-// says so, YES ends the step there as above, NO writes nothing and keeps
-// what was left, which its next connection asks about again. A store of the
+// by its marker (of a store ended before the step, or one the step left);
+// where the cut leaves the factory's (a load of the current data ends its
+// part so, before its master's return), or nothing of the step reached the
+// device (a link lost before its first frame, or a store's marker not yet
+// there), nothing it holds shows that it is the one: the question says so,
+// YES ends the step there as above (a step of the window's own alone done
+// again there, on the device's own data), NO writes nothing and keeps what
+// was left, which its next connection asks about again. A store of the
 // window's settings, which mutes nothing, done on another device, is told
 // to its own device too, its mark ended there where the device shows it.
 // Where and how it cuts: the plain column cuts after every frame, at the
@@ -538,14 +541,18 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
             // out; a kill or the program's end leaves it kept, not knowing.
             const bool kept = step.mutes && (at.taken > step.muteAt ||
                                              (at.taken == step.muteAt && at.cut != Cut::LostLink));
-            // The device's marker, of a store ended before the step, tells
-            // it from other units of its kind, unless the cut left the
-            // factory's (a load of the current data ends its part so): then
-            // nothing it holds shows that it is the one the step was cut
-            // on. Asked so, YES takes it for that one; NO writes nothing
-            // there and keeps what was left for it, asked again.
+            // The device's marker tells it from other units of its kind:
+            // where its mute may have reached it, the marker of a store
+            // ended before the step, unless the cut left the factory's (a
+            // load of the current data ends its part so); otherwise one the
+            // step left there, unless nothing of the step reached it. Where
+            // neither shows, nothing it holds shows that it is the one the
+            // step was cut on. Asked so, YES takes it for that one; NO
+            // writes nothing there and keeps what was left for it, asked
+            // again.
+            const std::vector<uint8_t>& mark = cutMemory.records.at(kRecordTransferMarker);
             const bool sameKind =
-                kept && cutMemory.records.at(kRecordTransferMarker) == Record8({0, 0});
+                kept ? mark == Record8({0, 0}) : mark == before.records.at(kRecordTransferMarker);
             // A store of the window's settings done elsewhere ends its mark
             // where the device shows it; one that never reached the device
             // leaves its word waiting for it.
@@ -556,8 +563,11 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
             if (sameKind && !yes) want = cutMemory;
             if (yes && !sentElsewhere && step.yes == Resend::Itself) want = reference;
             if (yes && !sentElsewhere && step.yes == Resend::AsPresetLoad) {
+                // Sent as a preset load, which marks the current data; on a
+                // device that may be another unit, done again as the step
+                // alone, which marks nothing.
                 want = reference;
-                want.records[kRecordTransferMarker] = Record8({0, 0});
+                if (!sameKind) want.records[kRecordTransferMarker] = Record8({0, 0});
             }
             EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
             // What the device is told of a master kept that goes back unasked.
@@ -569,10 +579,10 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                 " Its master is switched back as it was.";
             if (sentElsewhere && step.yes != Resend::Nothing) {
                 // Done elsewhere at the user's word: the cut device is asked
-                // nothing (or, where nothing it holds shows the step, about
-                // its master alone), and told of it with its master given
-                // back.
-                if (sameKind) {
+                // nothing (or, where the step's mute may have reached it and
+                // nothing it holds shows the step, about its master alone),
+                // and told of it with its master given back.
+                if (kept && sameKind) {
                     ASSERT_EQ(host.questions.size(), 1u);
                     EXPECT_FALSE(host.questions[0].toSend);
                     EXPECT_TRUE(host.questions[0].sameKind);
@@ -599,9 +609,10 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                 EXPECT_FALSE(q.otherPlace || q.otherVersion);
                 EXPECT_EQ(q.sameKind, sameKind);
                 EXPECT_EQ(CutStepText({q.cut, q.scene, q.step, q.channel}), step.words);
-                EXPECT_EQ(q.master, sameKind             ? UnsentQuestion::Master::OffHere
+                EXPECT_EQ(q.master, kept && sameKind     ? UnsentQuestion::Master::OffHere
                                     : kept && masterLeft ? UnsentQuestion::Master::GivenBack
                                                          : UnsentQuestion::Master::None);
+                EXPECT_EQ(q.stepHere, sameKind && step.window != WindowStep::None);
                 EXPECT_EQ(host.said, !yes && kept && !masterLeft
                                          ? std::vector<std::string>{givenBack}
                                          : std::vector<std::string>{});

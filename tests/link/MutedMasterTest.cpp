@@ -372,18 +372,26 @@ INSTANTIATE_TEST_SUITE_P(
 // off by its user), whose marker reads whole or not at all: a whole-device
 // file cut at its 23rd write (its current preset's part just ended) or its
 // 42nd (stored preset 2's just ended), or the Reset EQ of output 1 cut at
-// its mute. Nothing Z holds shows that it is X: the next start's question
-// says it may be another unit of the same kind and what YES does to its
+// its mute, the program killed; a store of the window's settings as memory
+// 3, which mutes nothing, killed at its third frame; and a preset load, a
+// store or a Reset EQ none of whose frames went out before the link was
+// lost (nothing reached any unit). Nothing Z holds shows that it is X: the
+// next start's question says it may be another unit of the same kind and,
+// where a master the step left muted may be on it, what YES does to its
 // master (switches it on). NO and no answer write nothing there; NO keeps
 // what was left for X, whose next connection asks again (as X's own where
-// its marker shows the step) and YES there ends the step as it ends run
-// whole. YES takes Z for X: the file's data written there as the load run
-// to its end writes it, or the Reset EQ done on Z's own data; its master on.
+// its marker shows the step, else again as one that may be another unit)
+// and YES there ends the step as it ends run whole. YES takes Z for X: the
+// window's data written there as the step run to its end writes it, or the
+// Reset EQ done on Z's own data; a master the question said is off, on.
+enum class SameKindStep { WholeDevice, ResetEq, Store, PresetLoad };
+
 struct SameKindCut {
     const char* name;
-    bool reset;      // the Reset EQ of output 1; else the whole-device file
+    SameKindStep step;
     int taken;       // the frames X took (a file's reads of its music blocks first)
     bool markerRead; // Z and X let their marker be read
+    bool linkLost;   // the link lost at the cut (which frames went out is known); else a kill
 };
 
 void PrintTo(const SameKindCut& c, std::ostream* os) {
@@ -408,19 +416,35 @@ protected:
     // The Reset EQ's runner, as the outputs' feature offers it.
     void SessionMade() override { steps::OfferOutputSteps(session->Steps(), *data); }
     const SameKindCut& Cut() const { return std::get<0>(GetParam()); }
-    // The step, on the window's data (a file's: a pattern in its current
-    // preset and stored preset 2, its master on).
+    // The cut may have left X's master muted: the step mutes it, and its
+    // mute may have gone out.
+    bool MayLeaveItMuted() const {
+        return Cut().step != SameKindStep::Store && !(Cut().linkLost && Cut().taken == 0);
+    }
+    // The step, on the window's data: a file's (a pattern in its current
+    // preset and, for a whole-device file, stored preset 2; its master on),
+    // or the device's own.
     void Step() {
-        if (Cut().reset) {
+        switch (Cut().step) {
+        case SameKindStep::ResetEq:
             steps::ResetOutputEq(session->Steps(), *data, 0);
             return;
+        case SameKindStep::Store:
+            Seam(*session).Transfers().SendPresetToDevice(3, true);
+            return;
+        case SameKindStep::WholeDevice:
+        case SameKindStep::PresetLoad:
+            break;
         }
         WithDeviceLock([] {
             std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
             std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x44, 6);
             g_DeviceRecords.SetMasterOn(1);
         });
-        Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+        if (Cut().step == SameKindStep::WholeDevice)
+            Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+        else
+            Seam(*session).Transfers().SendPresetToDevice(0, false);
     }
     // The unit at the path, as it starts, with the step run to its end on it
     // by a fresh start: what it holds then.
@@ -433,6 +457,35 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
         return device.Memory();
     }
+    // Z as YES leaves it: what the step writes of the window's data, as it
+    // writes it on X run whole (the Reset EQ: as it runs on Z's own data),
+    // the rest Z's own.
+    sim::DeviceMemory ZAfterYes(const sim::DeviceMemory& xWhole,
+                                const sim::DeviceMemory& zWhole) const {
+        if (Cut().step == SameKindStep::ResetEq) return zWhole;
+        sim::DeviceMemory want = zStart;
+        std::vector<int> records = {kRecordOutputMapA, kRecordOutputMapB, kRecordPresetSelect,
+                                    kRecordTransferMarker};
+        switch (Cut().step) {
+        case SameKindStep::Store:
+            want.presets[2] = xWhole.presets[2];
+            // Numbered 3, the current data is named as memory 3.
+            std::copy_n(xWhole.image.begin() + kPresetNameOffset, kPresetNameSize,
+                        want.image.begin() + kPresetNameOffset);
+            break;
+        case SameKindStep::WholeDevice:
+            want.presets[1] = xWhole.presets[1];
+            records.push_back(kRecordSources);
+            [[fallthrough]];
+        default:
+            want.image = xWhole.image;
+            records.push_back(kRecordMaster);
+            break;
+        }
+        for (int record : records)
+            want.records[record] = xWhole.records.at(record);
+        return want;
+    }
 
     sim::DeviceMemory xStart, zStart;
 };
@@ -443,14 +496,20 @@ TEST_P(SameKindTest, NothingAnotherUnitHoldsShowsTheStepSoNoAnswerWritesThereUns
     const sim::DeviceMemory xWhole = RunWhole(xStart);
     const sim::DeviceMemory zWhole = RunWhole(zStart);
 
-    // Cut on X, the program killed; Z at X's path at the next start.
+    // Cut on X (the link lost, or the program killed); the program killed
+    // then, and Z at X's path at the next start.
     device.SetMemory(xStart);
     ASSERT_NO_FATAL_FAILURE(StartAfresh());
-    device.CutAfterFrames(c.taken, true);
+    device.CutAfterFrames(c.taken, !c.linkLost);
     Step();
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    if (c.linkLost) {
+        ASSERT_TRUE(PumpUntil([&] {
+            return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone;
+        }));
+    }
     const sim::DeviceMemory xCut = device.Memory();
-    ASSERT_EQ(MasterOn(device), 0);
+    ASSERT_EQ(MasterOn(device), c.taken > 0 && MayLeaveItMuted() ? 0 : 1);
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
     const std::vector<uint8_t> noteBefore = ReadFileBytes(NotePath(NoteFolder(), 1));
     device.SetMemory(zStart);
@@ -474,19 +533,14 @@ TEST_P(SameKindTest, NothingAnotherUnitHoldsShowsTheStepSoNoAnswerWritesThereUns
     EXPECT_TRUE(q.toSend);
     EXPECT_FALSE(q.otherPlace || q.otherVersion);
     EXPECT_TRUE(q.sameKind);
-    EXPECT_EQ(q.master, UnsentQuestion::Master::OffHere);
-    EXPECT_EQ(q.stepHere, c.reset);
+    EXPECT_EQ(q.master,
+              MayLeaveItMuted() ? UnsentQuestion::Master::OffHere : UnsentQuestion::Master::None);
+    EXPECT_EQ(q.stepHere, c.step == SameKindStep::ResetEq);
     sim::DeviceMemory want = zStart;
-    if (answer == QuestionAnswer::Yes && c.reset) {
-        want = zWhole;
-        want.records[kRecordMaster][kMasterOnByte] = 1;
-    } else if (answer == QuestionAnswer::Yes) {
-        // What the file's load writes, as it writes it on X.
-        want.image = xWhole.image;
-        want.presets[1] = xWhole.presets[1];
-        for (int record : {kRecordSources, kRecordMaster, kRecordOutputMapA, kRecordOutputMapB,
-                           kRecordPresetSelect, kRecordTransferMarker})
-            want.records[record] = xWhole.records.at(record);
+    if (answer == QuestionAnswer::Yes) {
+        want = ZAfterYes(xWhole, zWhole);
+        if (q.master == UnsentQuestion::Master::OffHere)
+            want.records[kRecordMaster][kMasterOnByte] = 1;
     }
     EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
     if (answer == QuestionAnswer::Yes) {
@@ -494,36 +548,109 @@ TEST_P(SameKindTest, NothingAnotherUnitHoldsShowsTheStepSoNoAnswerWritesThereUns
         return;
     }
 
-    // X again: asked again, as X's own where its marker shows the step, and
-    // YES ends the step on it as it ends run whole.
+    // X again: asked again, as X's own where its marker shows the step (one
+    // the step left there), and YES ends the step on it as it ends run whole.
     device.SetMemory(xCut);
     UnsentQuestion again;
     ASSERT_NO_FATAL_FAILURE(ConnectAgainAnsweringYes(&again));
-    const bool shown = xCut.records.at(kRecordTransferMarker) == Record8({0, 2}) && c.markerRead;
+    const bool shown = c.markerRead && xCut.records.at(kRecordTransferMarker) !=
+                                           xStart.records.at(kRecordTransferMarker);
     EXPECT_EQ(again.sameKind, !shown);
-    EXPECT_EQ(again.master,
-              shown ? UnsentQuestion::Master::GivenBack : UnsentQuestion::Master::OffHere);
+    EXPECT_EQ(again.master, !MayLeaveItMuted() ? UnsentQuestion::Master::None
+                            : shown            ? UnsentQuestion::Master::GivenBack
+                                               : UnsentQuestion::Master::OffHere);
     EXPECT_EQ(MemoryDifference(device.Memory(), xWhole), "");
     EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachCutAndAnswer, SameKindTest,
-    ::testing::Combine(
-        ::testing::Values(
-            SameKindCut{"WholeDeviceAtWrite23", false, kMusicInputCount + 23, true},
-            SameKindCut{"WholeDeviceAtWrite42", false, kMusicInputCount + 42, true},
-            SameKindCut{"ResetEqAtItsMute", true, 1, true},
-            SameKindCut{"WholeDeviceAtWrite23MarkerUnread", false, kMusicInputCount + 23, false},
-            SameKindCut{"WholeDeviceAtWrite42MarkerUnread", false, kMusicInputCount + 42, false},
-            SameKindCut{"ResetEqAtItsMuteMarkerUnread", true, 1, false}),
-        ::testing::Values(QuestionAnswer::Yes, QuestionAnswer::No, QuestionAnswer::None)),
-    [](const ::testing::TestParamInfo<std::tuple<SameKindCut, QuestionAnswer>>& info) {
-        const QuestionAnswer a = std::get<1>(info.param);
-        return std::string(std::get<0>(info.param).name) + (a == QuestionAnswer::Yes  ? "Yes"
-                                                            : a == QuestionAnswer::No ? "No"
-                                                                                      : "None");
-    });
+// The cuts that leave no master muted: a store of the window's settings
+// killed at its third frame, and steps none of whose frames went out
+// before the link was lost.
+const SameKindCut kLeftUnmuted[] = {
+    {"StoreAtItsThirdFrame", SameKindStep::Store, 3, true, false},
+    {"StoreNoneOfItsFramesOut", SameKindStep::Store, 0, true, true},
+    {"PresetLoadNoneOfItsFramesOut", SameKindStep::PresetLoad, 0, true, true},
+    {"ResetEqNoneOfItsFramesOut", SameKindStep::ResetEq, 0, true, true}};
+
+std::vector<SameKindCut> SameKindCuts() {
+    std::vector<SameKindCut> cuts = {
+        {"WholeDeviceAtWrite23", SameKindStep::WholeDevice, kMusicInputCount + 23, true, false},
+        {"WholeDeviceAtWrite42", SameKindStep::WholeDevice, kMusicInputCount + 42, true, false},
+        {"ResetEqAtItsMute", SameKindStep::ResetEq, 1, true, false},
+        {"WholeDeviceAtWrite23MarkerUnread", SameKindStep::WholeDevice, kMusicInputCount + 23,
+         false, false},
+        {"WholeDeviceAtWrite42MarkerUnread", SameKindStep::WholeDevice, kMusicInputCount + 42,
+         false, false},
+        {"ResetEqAtItsMuteMarkerUnread", SameKindStep::ResetEq, 1, false, false}};
+    cuts.insert(cuts.end(), std::begin(kLeftUnmuted), std::end(kLeftUnmuted));
+    return cuts;
+}
+
+std::string
+SameKindRowName(const ::testing::TestParamInfo<std::tuple<SameKindCut, QuestionAnswer>>& info) {
+    const QuestionAnswer a = std::get<1>(info.param);
+    return std::string(std::get<0>(info.param).name) + (a == QuestionAnswer::Yes  ? "Yes"
+                                                        : a == QuestionAnswer::No ? "No"
+                                                                                  : "None");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCutAndAnswer, SameKindTest,
+                         ::testing::Combine(::testing::ValuesIn(SameKindCuts()),
+                                            ::testing::Values(QuestionAnswer::Yes,
+                                                              QuestionAnswer::No,
+                                                              QuestionAnswer::None)),
+                         SameKindRowName);
+
+// The cuts that leave no master muted, on X with its USB serial number: X is known by it whatever
+// its marker shows, and its next connection asks about the step as its own
+// ("Send it to the device again?"). YES ends the step there as it ends run
+// whole; NO writes nothing there but the end of a store's mark under way
+// (with its number of the current data), as a finished store leaves them.
+class KnownBySerialTest : public SameKindTest {
+protected:
+    void SetUp() override {
+        SameKindTest::SetUp();
+        hid.SetSerial(kUsbPath, kUsbSerial);
+    }
+};
+
+TEST_P(KnownBySerialTest, TheCutDeviceIsAskedAsItsOwnThoughNothingElseShowsIt) {
+    const SameKindCut& c = Cut();
+    const bool yes = std::get<1>(GetParam()) == QuestionAnswer::Yes;
+    const sim::DeviceMemory xWhole = RunWhole(xStart);
+    device.SetMemory(xStart);
+    ASSERT_NO_FATAL_FAILURE(StartAfresh());
+    device.CutAfterFrames(c.taken, !c.linkLost);
+    Step();
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    if (c.linkLost) {
+        ASSERT_TRUE(PumpUntil([&] {
+            return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone;
+        }));
+    }
+    const sim::DeviceMemory xCut = device.Memory();
+    ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
+    ASSERT_EQ(host.questions.size(), 1u);
+    const UnsentQuestion& q = host.questions[0];
+    EXPECT_TRUE(q.toSend);
+    EXPECT_FALSE(q.otherPlace || q.otherVersion || q.sameKind || q.stepHere);
+    EXPECT_EQ(q.master, UnsentQuestion::Master::None);
+    sim::DeviceMemory want = yes ? xWhole : xCut;
+    const std::vector<uint8_t>& mark = xCut.records.at(kRecordTransferMarker);
+    if (!yes && mark[0] == 1) {
+        want.records[kRecordTransferMarker] = Record8({0, mark[1]});
+        want.records[kRecordPresetSelect] = {0};
+    }
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
+    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCutAndAnswer, KnownBySerialTest,
+                         ::testing::Combine(::testing::ValuesIn(kLeftUnmuted),
+                                            ::testing::Values(QuestionAnswer::Yes,
+                                                              QuestionAnswer::No)),
+                         SameKindRowName);
 
 // A step whose set held for its device was given up is said once at that
 // device's next connection, though the device settles again while it is

@@ -497,11 +497,13 @@ TEST_F(WholeDeviceLoadTest, ALinkThatFailsWhileTheCloseWaitsEndsItAtOnce) {
     ASSERT_NE(MemoryDifference(device.Memory(), reference), "");
     EXPECT_TRUE(NoteKept());
     const bool muted = device.Record(kRecordMaster)[kMasterOnByte] == 0;
+    const bool shown =
+        device.Record(kRecordTransferMarker) != start.records.at(kRecordTransferMarker);
     app.m_LinkEnvironment.timings = timings;
     app.m_LinkEnvironment.closeClock = nullptr;
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(true));
-    ExpectAnsweredAsItSays(true, muted);
+    ExpectAnsweredAsItSays(true, muted, shown);
 }
 
 // ---------------------------------------------------------------------------
@@ -1002,10 +1004,12 @@ TEST_P(UnfinishedLoadTest, AtACloseTooSlowForTheBoundTheNextStartAsks) {
     ASSERT_NE(MemoryDifference(device.Memory(), reference), "");
     EXPECT_TRUE(NoteKept());
     const bool muted = device.Record(kRecordMaster)[kMasterOnByte] == 0;
+    const bool shown =
+        device.Record(kRecordTransferMarker) != start.records.at(kRecordTransferMarker);
     app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(GetParam()));
-    ExpectAnsweredAsItSays(GetParam(), muted);
+    ExpectAnsweredAsItSays(GetParam(), muted, shown);
 }
 
 // Killed mid-load (as a power loss would end it): the note written when the

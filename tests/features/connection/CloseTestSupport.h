@@ -32,6 +32,13 @@
 // The question's line on a master the cut left off on this device.
 inline const std::string kMasterGivenBack =
     "\nThe cut left this device's master off: YES and NO both switch it back as it was.";
+// Its lines where nothing the device holds shows that it is the cut one:
+// the warning, and a master off there.
+inline const std::string kMaybeAnotherUnit =
+    "\nNothing this device holds shows that it is the one the step was cut on: devices of this "
+    "kind share a factory address, so it may be another unit of the same kind.";
+inline const std::string kMasterOffHere =
+    "\nThis device's master is off: YES switches it on, NO leaves it off.";
 
 // Output 11's first band in a preset block: the transfer's last block.
 constexpr size_t kLastBlockBand = kOutputBlockOffset + 11 * kOutputBlockSize + 2;
@@ -212,11 +219,17 @@ protected:
     // this device; YES leaves the device as the load run to its end would,
     // NO as the cut left it, but with its master on.
     // mutedByCut: the cut came after the load had muted the device's outputs.
-    void ExpectAnsweredAsItSays(bool yes, bool mutedByCut) {
-        const std::string question = "A whole-device file load was cut short.\n" + KeptFrom() +
-                                     (mutedByCut ? kMasterGivenBack : "") +
-                                     "\nSend it to the device again?\n(NO: keep the device's "
-                                     "data as it is)";
+    // shown: the device's marker shows the load. Where it does not, nothing
+    // the device holds shows that it is the one: the question says that it
+    // may be another unit, NO leaves its master as it is and keeps the load
+    // for the device it was cut on.
+    void ExpectAnsweredAsItSays(bool yes, bool mutedByCut, bool shown = true) {
+        const std::string question =
+            "A whole-device file load was cut short.\n" + KeptFrom() +
+            (shown ? (mutedByCut ? kMasterGivenBack : "") + "\nSend it to the device again?"
+                   : kMaybeAnotherUnit + (mutedByCut ? kMasterOffHere : "") +
+                         "\nSend it to this device?") +
+            "\n(NO: keep the device's data as it is)";
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(BoxTexts()[0], question);
         if (yes) {
@@ -229,8 +242,13 @@ protected:
             }
             EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
         }
-        EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
-        EXPECT_TRUE(NoteGone());
+        EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte],
+                  !yes && !shown && mutedByCut ? 0 : 1);
+        if (yes || shown) {
+            EXPECT_TRUE(NoteGone());
+        } else {
+            EXPECT_TRUE(NoteKept());
+        }
         EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
     }
 

@@ -339,8 +339,9 @@ TEST_F(NoteDiskTest, TheNoteReachingTheDiskClosesTheQuestion) {
 // program ends as during any transfer, its wait bounded (here short), and
 // asks nothing more; nothing of the store has reached the device. The note
 // of the store, on disk once the disk answers within the end's bound, makes
-// the next start ask about it as usual, and NO there leaves the device as
-// it was.
+// the next start ask about it. Nothing of the store reached the device, so
+// nothing there shows that it is the one: NO there leaves the device as it
+// was and keeps the store for the device it was meant for.
 TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
     Watchdog watchdog(120);
     app.m_LinkEnvironment.timings.closeWaitLimit = 300;
@@ -382,8 +383,10 @@ TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(BoxTexts()[0].rfind("Storing memory 3 (Stage) was cut short.\n", 0), 0u)
         << BoxTexts()[0];
+    EXPECT_NE(BoxTexts()[0].find("it may be another unit of the same kind"), std::string::npos)
+        << BoxTexts()[0];
     EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
-    EXPECT_TRUE(PumpUntil([&] { return !NoteOnDisk(); }));
+    EXPECT_TRUE(NoteOnDisk());
 }
 
 } // namespace

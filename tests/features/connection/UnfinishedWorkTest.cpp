@@ -324,8 +324,10 @@ TEST_F(UnfinishedWorkTest, AFullStateFolderLetsTheLoadWriteAllItMust) {
 // load's writes wait for their note, the window asks whether it goes on
 // without it, NO keeps it waiting, and the program is killed then (a power
 // loss). Nothing of the load that writes reached the device, whose master
-// stays on; the next start asks about the cut load as usual, with no word
-// on the master, and NO leaves the device as it was.
+// stays on, and nothing it holds shows the load: the next start asks about
+// the cut load with no word on the master, says that the device may be
+// another unit of its kind, and NO leaves it as it was, the load kept for
+// the device it was cut on.
 TEST_F(UnfinishedWorkTest, AKillWhileTheLoadWaitsForTheDiskLeavesTheDeviceUnmuted) {
     Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
@@ -367,11 +369,13 @@ TEST_F(UnfinishedWorkTest, AKillWhileTheLoadWaitsForTheDiskLeavesTheDeviceUnmute
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(false));
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(BoxTexts()[0], "A whole-device file load was cut short.\n" + KeptFrom() +
-                                 "\nSend it to the device again?\n(NO: keep the device's data as "
-                                 "it is)");
+    EXPECT_EQ(BoxTexts()[0],
+              "A whole-device file load was cut short.\n" + KeptFrom() +
+                  "\nNothing this device holds shows that it is the one the step was cut on: "
+                  "devices of this kind share a factory address, so it may be another unit of the "
+                  "same kind.\nSend it to this device?\n(NO: keep the device's data as it is)");
     EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
-    EXPECT_TRUE(NoteGone());
+    EXPECT_TRUE(NoteKept());
 }
 
 // A logout while the question of a load that waits for a hung disk is
@@ -644,35 +648,96 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     EXPECT_TRUE(NoteGone());
 }
 
-// The Reset EQ of output 1 cut right after its mute on the device at the
-// module's address, whose marker is the factory's; that device replaced at
-// the address by another unit of the same kind and version (factory data,
-// its master switched off by its user). The next start's box says that
-// nothing this one holds shows it is the one the step was cut on, and that
-// YES switches its master on; NO writes nothing there, and what was left
-// stays for the device it was cut on.
-TEST_F(UnfinishedWorkTest, AUnitOfTheSameKindAtTheAddressIsAskedAsOneThatMayBeAnother) {
-    Watchdog watchdog(120);
+// A step cut on the device at the module's address, whose marker is the
+// factory's: the Reset EQ of output 1 right after its mute, or a store of
+// the window's settings as memory 3 once it has marked the device (a store
+// mutes nothing). That device is then replaced at the address by another
+// unit of the same kind and version (factory data, its master switched off
+// by its user). The next start's box says that nothing this one holds shows
+// it is the one the step was cut on, and, where a master the step left
+// muted may be on it, that YES switches its master on. NO writes nothing
+// there, and what was left stays for the device it was cut on; YES stores
+// the memory there as the store run to its end stores it.
+struct SameKindUnit {
+    const char* name;
+    bool store; // else the Reset EQ
+    bool yes;
+};
+
+void PrintTo(const SameKindUnit& u, std::ostream* os) {
+    *os << u.name;
+}
+
+class SameKindUnitTest : public UnfinishedWorkTest,
+                         public ::testing::WithParamInterface<SameKindUnit> {};
+
+TEST_P(SameKindUnitTest, AUnitOfTheSameKindAtTheAddressIsAskedAsOneThatMayBeAnother) {
+    Watchdog watchdog(180);
+    const SameKindUnit& u = GetParam();
     Rename(device, "Car X");
-    sim::DeviceMemory cut;
-    ASSERT_NO_FATAL_FAILURE(CutAResetAfterItsMute(&cut));
     sim::SimDevice unit;
     unit.TurnMasterOn(false);
     const sim::DeviceMemory other = unit.Memory();
+    sim::DeviceMemory want = other;
+    const std::string sameKind =
+        "\nNothing this device holds shows that it is the one the step was cut on: devices of "
+        "this kind share a factory address, so it may be another unit of the same kind.";
+    std::string question;
+    if (u.store) {
+        // The store run to its end on that device: what it writes there.
+        start = device.Memory();
+        StartConnected();
+        ASSERT_TRUE(Settled());
+        StoreScene(3, "Stage");
+        ASSERT_TRUE(Settled());
+        const sim::DeviceMemory whole = device.Memory();
+        Restart();
+        device.SetMemory(start);
+        FreshProcess();
+        writesBeforeSignal = 2;
+        ASSERT_EQ(CutShort(100, [&] { StoreScene(3, "Stage"); }), 0);
+        ASSERT_TRUE(reachedTransfer);
+        ASSERT_TRUE(NoteKept());
+        ASSERT_EQ(device.Record(kRecordTransferMarker), Record8({1, 3}));
+        question = "Storing memory 3 (Stage) was cut short.\n" + KeptFrom() + sameKind +
+                   "\nSend it to this device?\n(NO: keep the device's data as it is)";
+        if (u.yes) {
+            // Memory 3 and its name, and the current data numbered and named as it.
+            want.presets[2] = whole.presets[2];
+            std::copy_n(whole.image.begin() + kPresetNameOffset, kPresetNameSize,
+                        want.image.begin() + kPresetNameOffset);
+            for (int record :
+                 {kRecordOutputMapA, kRecordOutputMapB, kRecordPresetSelect, kRecordTransferMarker})
+                want.records[record] = whole.records.at(record);
+        }
+    } else {
+        sim::DeviceMemory cut;
+        ASSERT_NO_FATAL_FAILURE(CutAResetAfterItsMute(&cut));
+        question = "The Reset EQ of output 1 was cut short.\n" + KeptFrom() + sameKind +
+                   "\nThis device's master is off: YES switches it on, NO leaves it off.\nDo the "
+                   "same step on this device, on its own data?\n(Nothing else of this device "
+                   "changes. NO: keep the device's data as it is)";
+    }
     device.SetMemory(other);
 
-    ASSERT_NO_FATAL_FAILURE(StartAgain(false));
-    EXPECT_EQ(BoxTexts(),
-              std::vector<std::string>{
-                  "The Reset EQ of output 1 was cut short.\n" + KeptFrom() +
-                  "\nNothing this device holds shows that it is the one the step was cut on: "
-                  "devices of this kind share a factory address, so it may be another unit of "
-                  "the same kind.\nThis device's master is off: YES switches it on, NO leaves it "
-                  "off.\nDo the same step on this device, on its own data?\n(Nothing else of this "
-                  "device changes. NO: keep the device's data as it is)"});
-    EXPECT_EQ(MemoryDifference(device.Memory(), other), "");
-    EXPECT_TRUE(NoteKept());
+    ASSERT_NO_FATAL_FAILURE(StartAgain(u.yes));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
+    // NO keeps what was left for the device it was cut on.
+    if (u.yes) {
+        EXPECT_TRUE(NoteGone());
+    } else {
+        EXPECT_TRUE(NoteKept());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachStepAndAnswer, SameKindUnitTest,
+                         ::testing::Values(SameKindUnit{"ResetEqAtItsMuteNo", false, false},
+                                           SameKindUnit{"StoreMarkedNo", true, false},
+                                           SameKindUnit{"StoreMarkedYes", true, true}),
+                         [](const ::testing::TestParamInfo<SameKindUnit>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // Two copies of the program on one state folder
@@ -990,6 +1055,37 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型号的设备出厂地址相同，它可能"
          "是另一台同型号的设备！\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持"
          "关闭。"},
+        // Nothing it holds shows the step, and no master the step left
+        // muted may be on it (a store mutes nothing; a load or a step cut
+        // before its first frame): the warning alone.
+        {0, Asked(TransferKind::SceneStore, 3).From(network).SameKind(),
+         "Storing memory 3 (Stage) was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
+         "one the step was cut on: devices of this kind share a factory address, so it may be "
+         "another unit of the same kind.\nSend it to this device?\n(NO: keep the device's data "
+         "as it is)",
+         "Stage"},
+        {1, Asked(TransferKind::SceneStore, 3).From(network).SameKind(),
+         "上次存储场景3（Stage）没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
+         "号的设备出厂地址相同，它可能是另一台同型号的设备！\n是否把这些数据发送到此设备？\n（否："
+         "保留设备现有的数据）",
+         "Stage"},
+        {0, Asked(TransferKind::PresetLoad).From(network).SameKind(),
+         "A preset load was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
+         "(network), VELK-FV1.00.\nNothing this device holds shows that it is the one the step "
+         "was cut on: devices of this kind share a factory address, so it may be another unit of "
+         "the same kind.\nSend it to this device?\n(NO: keep the device's data as it is)"},
+        {1,
+         Asked(TransferKind::None)
+             .From(network)
+             .OfStep(WindowStep::OutputEqReset, 0)
+             .StepHere()
+             .SameKind(),
+         "上次输出 1 的均衡复位没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
+         "号的设备出厂地址相同，它可能是另一台同型号的设备！\n是否在此设备上用它自己的数据重做这一"
+         "步？\n（此设备的其他数据不会改变。否：保留设备现有的数据）"},
         // A master off on a device that may be another one, with a step to send again.
         {1,
          Asked(TransferKind::WholeDevice)

@@ -227,6 +227,17 @@ const ShotRegistration kMasterSameKind("message-master-same-kind", [](Gallery& g
     return QuestionShot(g, q);
 });
 
+// A store of the window's settings as memory 3 cut there: it muted
+// nothing, so the warning stands alone.
+const ShotRegistration kUnsentStoreSameKind("message-unsent-store-same-kind", [](Gallery& g) {
+    UnsentQuestion q;
+    q.cut = TransferKind::SceneStore;
+    q.scene = 3;
+    q.origin = {1797067800, NoteLink::Network, "10.10.100.254:8899", "", "VELK-FV1.00"};
+    q.sameKind = true;
+    return QuestionShot(g, q);
+});
+
 // Settings changed while offline, after a link to a device, asked about on
 // a device that may be another one: NO keeps them for theirs.
 const ShotRegistration kUnsentChangesElsewhere("message-unsent-changes-elsewhere", [](Gallery& g) {
