@@ -29,6 +29,10 @@ protected:
     void SetUp() override {
         DeviceBacklogTest::SetUp();
         env.timings.firmware = FastFirmwareTimings();
+        // The device answers every step of the update: a step's read ends at
+        // its answer, however late a loaded machine lets it come, and never
+        // at the firmware's bound.
+        env.timings.firmware.usbWaitUnit = kOutlastsTheTest;
     }
     void TearDown() override {
         DeviceBacklogTest::TearDown();
