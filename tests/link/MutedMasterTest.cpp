@@ -487,6 +487,22 @@ protected:
         return want;
     }
 
+    // The step cut on X, the link lost or the program killed there (the
+    // device cuts it): X as the cut leaves it.
+    void CutOnX(sim::DeviceMemory* xCut) {
+        device.SetMemory(xStart);
+        ASSERT_NO_FATAL_FAILURE(StartAfresh());
+        device.CutAfterFrames(Cut().taken, !Cut().linkLost);
+        Step();
+        ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+        if (Cut().linkLost) {
+            ASSERT_TRUE(PumpUntil([&] {
+                return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone;
+            }));
+        }
+        *xCut = device.Memory();
+    }
+
     sim::DeviceMemory xStart, zStart;
 };
 
@@ -498,17 +514,8 @@ TEST_P(SameKindTest, NothingAnotherUnitHoldsShowsTheStepSoNoAnswerWritesThereUns
 
     // Cut on X (the link lost, or the program killed); the program killed
     // then, and Z at X's path at the next start.
-    device.SetMemory(xStart);
-    ASSERT_NO_FATAL_FAILURE(StartAfresh());
-    device.CutAfterFrames(c.taken, !c.linkLost);
-    Step();
-    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
-    if (c.linkLost) {
-        ASSERT_TRUE(PumpUntil([&] {
-            return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone;
-        }));
-    }
-    const sim::DeviceMemory xCut = device.Memory();
+    sim::DeviceMemory xCut;
+    ASSERT_NO_FATAL_FAILURE(CutOnX(&xCut));
     ASSERT_EQ(MasterOn(device), c.taken > 0 && MayLeaveItMuted() ? 0 : 1);
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
     const std::vector<uint8_t> noteBefore = ReadFileBytes(NotePath(NoteFolder(), 1));
@@ -615,20 +622,10 @@ protected:
 };
 
 TEST_P(KnownBySerialTest, TheCutDeviceIsAskedAsItsOwnThoughNothingElseShowsIt) {
-    const SameKindCut& c = Cut();
     const bool yes = std::get<1>(GetParam()) == QuestionAnswer::Yes;
     const sim::DeviceMemory xWhole = RunWhole(xStart);
-    device.SetMemory(xStart);
-    ASSERT_NO_FATAL_FAILURE(StartAfresh());
-    device.CutAfterFrames(c.taken, !c.linkLost);
-    Step();
-    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
-    if (c.linkLost) {
-        ASSERT_TRUE(PumpUntil([&] {
-            return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone;
-        }));
-    }
-    const sim::DeviceMemory xCut = device.Memory();
+    sim::DeviceMemory xCut;
+    ASSERT_NO_FATAL_FAILURE(CutOnX(&xCut));
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
     ASSERT_EQ(host.questions.size(), 1u);
