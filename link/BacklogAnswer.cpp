@@ -102,14 +102,13 @@ CDeviceBacklog::MasterHere CDeviceBacklog::MasterOnThisDevice() const {
         // end switches it as the step's own end; alone, it goes back as that
         // device had it (where not known, as the step's end).
         const MutedMaster& m = muted[static_cast<size_t>(here.maybe)];
-        here.maybeOn = left_.ToSend() || m.masterOn < 0 ? m.stepOn : m.masterOn;
+        here.maybeOn = left_.ToSend() ? m.stepOn : m.BackTo();
         return here;
     }
     if (IsAnswered(answered_, identity_.Now())) return here;
     // One whose device's own is not known goes on as its step's end left it.
-    const bool toGoOn = std::any_of(muted.begin(), muted.end(), [](const MutedMaster& m) {
-        return (m.masterOn < 0 ? m.stepOn : m.masterOn) == 1;
-    });
+    const bool toGoOn = std::any_of(muted.begin(), muted.end(),
+                                    [](const MutedMaster& m) { return m.BackTo() == 1; });
     here.toSwitchOn = toGoOn && here.statusOff;
     return here;
 }
@@ -144,9 +143,8 @@ UnsentQuestion CDeviceBacklog::Question(const MasterHere& master) const {
     } else if (!underWay_.LeftMuted().empty()) {
         // The step that left this device's master muted, else the latest
         // step that left one muted.
-        const int at = master.Shown()      ? master.shown
-                       : master.maybe >= 0 ? master.maybe
-                                           : static_cast<int>(underWay_.LeftMuted().size()) - 1;
+        const int at =
+            master.Own() >= 0 ? master.Own() : static_cast<int>(underWay_.LeftMuted().size()) - 1;
         const MutedMaster& m = underWay_.LeftMuted()[static_cast<size_t>(at)];
         q.origin = m.origin;
         q.cut = m.step.kind;
@@ -268,9 +266,7 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
     // A master of another device: this one has its answer; its own stays.
     if (master.toSwitchOn) {
         // Not asked again (the oldest answer goes past the note's room).
-        NoteOrigin device = identity_.Now();
-        device.madeAt = 0;
-        answered_.push_back(std::move(device));
+        answered_.push_back(DeviceOf(identity_.Now()));
         if (answered_.size() > kMostAnsweredDevices) answered_.erase(answered_.begin());
         if (answer == QuestionAnswer::Yes) switchOn_ = 1;
     }
@@ -304,7 +300,7 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         here.step = left_.cut.step;
         here.channel = left_.cut.channel;
         here.value = runners_.ValueNow(here.step, here.channel);
-        here.shownMaster = master.Shown() ? master.shown : master.maybe;
+        here.shownMaster = master.Own();
         here.shownMaybe = !master.Shown() && master.maybe >= 0;
         here.elsewhere = elsewhere;
         {
@@ -332,10 +328,7 @@ CDeviceBacklog::Settled CDeviceBacklog::AskAndApplyTheAnswer(TextFieldErrors* re
         if (elsewhere) MarkSentElsewhere();
         // This device's own muted master, or the one it may be the device
         // of, goes back as the resend's end leaves it.
-        if (master.Shown())
-            underWay_.Resume(static_cast<size_t>(master.shown));
-        else if (master.maybe >= 0)
-            underWay_.Resume(static_cast<size_t>(master.maybe));
+        if (master.Own() >= 0) underWay_.Resume(static_cast<size_t>(master.Own()));
         SendLeftovers(refused); // the reads that follow bring them back
         // A master the resend does not give back itself goes as a step of
         // its own, as the step's end leaves it.

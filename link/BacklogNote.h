@@ -123,6 +123,9 @@ struct MutedMaster {
     StepName step;              // the step that muted it
     bool sentElsewhere = false; // its data went to another device at the user's word
     bool givenUp = false;       // its data, held for its device, was given up
+    // What it goes back to alone: the device's own, where not known as the
+    // step's end leaves it.
+    int BackTo() const { return masterOn < 0 ? stepOn : masterOn; }
     bool operator==(const MutedMaster& o) const;
 };
 // A set held for another device that was given up, kept until that device's

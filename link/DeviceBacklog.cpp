@@ -10,7 +10,6 @@
 #include "model/RenameMarks.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -392,9 +391,7 @@ void CDeviceBacklog::KeepWithinTheNotesRoom() {
         // The step under way, the newest, is never among them.
         const size_t over = std::min(all - kMostMutedMasters, left.size());
         for (size_t i = 0; i < over; ++i) {
-            const std::string text = MasterGivenUpText(left[i]);
-            std::fprintf(stderr, "lumara: %s\n", text.c_str());
-            e_.SayAfterThisCall(text);
+            e_.WarnAfterThisCall(MasterGivenUpText(left[i]));
         }
         underWay_.SetLeftMuted({left.begin() + static_cast<long>(over), left.end()});
     }

@@ -243,6 +243,8 @@ private:
         int maybe = -1;
         int maybeOn = 0;
         bool AskMaybe() const { return maybe >= 0 && statusOff && maybeOn == 1; }
+        // The one shown, else the one this device may be the device of (-1: none).
+        int Own() const { return Shown() ? shown : maybe; }
         // None shown, one is to go on, and this device's is off.
         bool toSwitchOn = false;
         // The one shown does not know the device's own on state (a note of

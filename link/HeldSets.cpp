@@ -6,14 +6,12 @@
 #include "link/TransferUnderWay.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <utility>
 
 void CHeldSets::Hold(BacklogNote set) {
     sets_.push_back(std::move(set));
-    while (sets_.size() > kMostHeldSets)
-        GiveUpOldest();
+    KeepWithinTheNotesRoom();
 }
 
 std::optional<BacklogNote> CHeldSets::TakeFor(const CLinkIdentity& identity) {
@@ -59,12 +57,7 @@ void CHeldSets::GiveUpOldest() {
     for (MutedMaster& m : muted)
         if (SameDeviceAs(m.origin, set.origin) && m.step == step) told = m.givenUp = true;
     underWay_.SetLeftMuted(std::move(muted));
-    if (!told) {
-        givenUp_.push_back({DeviceOf(set.origin), step});
-        // The oldest word goes past the note's room (its data went before).
-        if (givenUp_.size() > kMostGivenUp) givenUp_.erase(givenUp_.begin());
-    }
-    const std::string text = HeldGivenUpText(set.origin, step);
-    std::fprintf(stderr, "lumara: %s\n", text.c_str());
-    e_.SayAfterThisCall(text);
+    // Past the note's room the oldest word goes (KeepWithinTheNotesRoom).
+    if (!told) givenUp_.push_back({DeviceOf(set.origin), step});
+    e_.WarnAfterThisCall(HeldGivenUpText(set.origin, step));
 }

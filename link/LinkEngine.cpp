@@ -4,6 +4,7 @@
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 
+#include <cstdio>
 #include <utility>
 
 CLinkEngine::CLinkEngine(CPresetModel& model, ISettingsGroup& usbMarks, IViewNotify& notify,
@@ -32,6 +33,11 @@ CLinkEngine::~CLinkEngine() {
 
 void CLinkEngine::Say(const char* text, SayCaption caption, SayClose close) {
     if (host) host->Say(text, caption, close);
+}
+
+void CLinkEngine::WarnAfterThisCall(const std::string& text) {
+    std::fprintf(stderr, "lumara: %s\n", text.c_str());
+    SayAfterThisCall(text);
 }
 
 void CLinkEngine::SayAfterThisCall(const std::string& text, std::function<void()> whileShown) {

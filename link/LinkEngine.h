@@ -46,6 +46,9 @@ public:
     // settling. whileShown (if any) runs once the box is up (at once after
     // it without the owner's timer).
     void SayAfterThisCall(const std::string& text, std::function<void()> whileShown = {});
+    // Such a warning of work given up, on stderr too (whoever reads the log
+    // later learns of it).
+    void WarnAfterThisCall(const std::string& text);
     // The failure text of the current connection kind.
     void ShowConnectionFailure();
     // Its words, for the link that is open now (or was last opened).

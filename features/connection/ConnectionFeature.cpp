@@ -70,12 +70,11 @@ const BiText kOtherVersionText{"\n此设备的版本不同，可能是另一台�
 const BiText kOtherBothText{"\n此设备的连接方式和版本都不同，可能是另一台设备！",
                             "\nThis device is reached another way and reports another version: it "
                             "may be another device."};
-const BiText kSameKindText{"\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型号的设备出厂"
-                           "地址相同，它可能是另一台同型号"
-                           "的设备！",
+const BiText kSameKindText{"\n此设备上没有任何数据表明它就是操作中断时的那台设备："
+                           "同型号的设备出厂地址相同，它可能是另一台同型号的设备！",
                            "\nNothing this device holds shows that it is the one the step was cut "
-                           "on: devices of this kind "
-                           "share a factory address, so it may be another unit of the same kind."};
+                           "on: devices of this kind share a factory address, so it may be another "
+                           "unit of the same kind."};
 
 constexpr uint8_t kMixSourceOff = 6;
 constexpr int kStatusSourceVolumeFirst = 2; // the volumes of source codes 0..5

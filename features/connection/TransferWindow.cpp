@@ -161,7 +161,6 @@ void CTransferWindow::SetLine(const QString& text) {
 
 void CTransferWindow::ShowTransfer(int fromDialog) {
     m_FromDialog = fromDialog;
-    move(500, 400);
     ShowHeading();
 
     QWidget* disable = nullptr;

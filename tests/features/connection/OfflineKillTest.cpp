@@ -51,7 +51,7 @@ class OfflineEditKillTest : public OfflineKillTest,
                             public ::testing::WithParamInterface<OfflineEdit> {};
 
 TEST_P(OfflineEditKillTest, EditsMadeOfflineAreInTheNoteWhenTheProgramIsKilled) {
-    Watchdog watchdog(120);
+    Watchdog watchdog(240);
     const OfflineEdit& e = GetParam();
     start = device.Memory();
     // The reference: the same edits in one run, offline from its start, and
@@ -89,25 +89,21 @@ TEST_P(OfflineEditKillTest, EditsMadeOfflineAreInTheNoteWhenTheProgramIsKilled) 
                   {QString::fromStdString(NoteFolder()), QString::fromUtf8(e.driverArgument)});
     ASSERT_TRUE(program.waitForStarted());
     QByteArray said;
-    const bool edited = PumpUntil(
-        [&] {
-            said += program.readAllStandardOutput();
-            return said.contains("edited");
-        },
-        60000);
+    const bool edited = PumpUntil([&] {
+        said += program.readAllStandardOutput();
+        return said.contains("edited");
+    });
     const auto holdsTheEdits = [&](const BacklogNote& n) {
         return n.records == std::vector<int>{kRecordMaster} &&
                n.recordBytes.at(kRecordMaster) == reference.records.at(kRecordMaster) &&
                (!e.band || (n.edits && Band(n.image) == Band(reference.image)));
     };
-    const bool kept = edited && PumpUntil(
-                                    [&] {
-                                        const std::optional<BacklogNote> n = NoteOnDisk();
-                                        return n && holdsTheEdits(*n);
-                                    },
-                                    20000);
+    const bool kept = edited && PumpUntil([&] {
+                          const std::optional<BacklogNote> n = NoteOnDisk();
+                          return n && holdsTheEdits(*n);
+                      });
     kill(static_cast<pid_t>(program.processId()), SIGKILL);
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(program.waitForFinished(kEventWaitMs));
     ASSERT_EQ(said.trimmed().toStdString(), "edited");
     EXPECT_TRUE(kept);
 

@@ -230,11 +230,10 @@ const ShotRegistration kMasterSameKind("message-master-same-kind", [](Gallery& g
 // A store of the window's settings as memory 3 cut there: it muted
 // nothing, so the warning stands alone.
 const ShotRegistration kUnsentStoreSameKind("message-unsent-store-same-kind", [](Gallery& g) {
-    UnsentQuestion q;
+    UnsentQuestion q = SameKindMasterOff();
+    q.master = UnsentQuestion::Master::None;
     q.cut = TransferKind::SceneStore;
     q.scene = 3;
-    q.origin = {1797067800, NoteLink::Network, "10.10.100.254:8899", "", "VELK-FV1.00"};
-    q.sameKind = true;
     return QuestionShot(g, q);
 });
 
