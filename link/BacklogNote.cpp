@@ -33,11 +33,17 @@ namespace {
 // and the sets held for other devices (each a whole note of the note's own
 // layout); layout 5 whether the current preset has edits of the user's own,
 // a muted master's own on state not known (0xFF: a master taken from an
-// earlier layout), whether its data was given up, and the steps given up.
+// earlier layout), whether its data was given up, and the steps given up;
+// layout 6 the steps' courses (what their devices held as each began, and
+// what its frames change there: the cut step's, each muted master's and each
+// step given up's), whether the cut transfer writes the window's master, a
+// held set's start answered, and the fields of the user's edits. Its muted
+// masters' marker bytes (the marker as each step began, of layouts 3 to 5)
+// are zeros: a device is known by its course now.
 constexpr const char* kMagics[] = {"LUMARA-UNFINISHED 1\n", "LUMARA-UNFINISHED 2\n",
                                    "LUMARA-UNFINISHED 3\n", "LUMARA-UNFINISHED 4\n",
-                                   "LUMARA-UNFINISHED 5\n"};
-constexpr int kLayout = 5; // the one the writer writes
+                                   "LUMARA-UNFINISHED 5\n", "LUMARA-UNFINISHED 6\n"};
+constexpr int kLayout = 6; // the one the writer writes
 constexpr size_t kMagicSize = 20;
 static_assert(std::size(kMagics) == kLayout &&
               std::char_traits<char>::length(kMagics[0]) == kMagicSize &&
@@ -58,8 +64,11 @@ constexpr size_t kLongestNote = 1024 * 1024;
 // The longest the writer makes with the program's policy fits them: its own
 // set, each set held and each list at its most, with the longest texts.
 constexpr size_t kLongestDevice = 1 + 3 * (1 + 255);
-constexpr size_t kLongestMutedMaster = 5 + 8 + kLongestDevice + 6 + 1;
-constexpr size_t kLongestGivenUp = kLongestDevice + 4;
+// A course at its most (DeviceView.h).
+constexpr size_t kLongestCourse =
+    4 + 8 * kViewRegions + 2 + kMostCourseSteps * (1 + kMostStepChanges * 10);
+constexpr size_t kLongestMutedMaster = 5 + 8 + kLongestDevice + 6 + 1 + kLongestCourse + 1;
+constexpr size_t kLongestGivenUp = kLongestDevice + 4 + kLongestCourse;
 static_assert(kMostMutedMasters <= kMostInAList && kMostAnsweredDevices <= kMostInAList &&
               kMostHeldSets <= kMostInAList && kMostGivenUp <= kMostInAList);
 static_assert(kLongestSet * (1 + kMostHeldSets) + kMostMutedMasters * kLongestMutedMaster +
@@ -78,6 +87,10 @@ public:
     void U32(uint32_t v) {
         U16(v & 0xFFFF);
         U16(v >> 16);
+    }
+    void U64(uint64_t v) {
+        U32(static_cast<uint32_t>(v & 0xFFFFFFFFu));
+        U32(static_cast<uint32_t>(v >> 32));
     }
     void Bytes(const uint8_t* b, size_t n) { out_.append(b, b + n); }
     void Bytes(const std::vector<uint8_t>& b) { Bytes(b.data(), b.size()); }
@@ -110,6 +123,12 @@ public:
         unsigned lo = 0, hi = 0;
         if (!U16(lo) || !U16(hi)) return false;
         v = lo | static_cast<uint32_t>(hi) << 16;
+        return true;
+    }
+    bool U64(uint64_t& v) {
+        uint32_t lo = 0, hi = 0;
+        if (!U32(lo) || !U32(hi)) return false;
+        v = lo | static_cast<uint64_t>(hi) << 32;
         return true;
     }
     bool Bytes(std::vector<uint8_t>& b, size_t n) {
@@ -245,15 +264,22 @@ bool HoldsWhatTheProgramWrites(const BacklogNote& n) {
     // The cut step of the window's own goes with the transfer its frames are.
     if (!StepNameAsWritten({n.cut, n.scene, n.step, n.channel})) return false;
     // Edits of the user's own are the current preset's, and all of it where
-    // the cut transfer does not write it itself.
+    // the cut transfer does not write it itself; their fields only with them.
     if (n.edits ? !n.current : n.current && !SendsCurrentItself(n.cut, n.step)) return false;
+    if (!n.edits && !n.editMask.empty()) return false;
+    for (const auto& [record, mask] : n.recordMasks)
+        if (std::find(n.records.begin(), n.records.end(), record) == n.records.end() ||
+            mask.size() != (KeptRecordSize(record) + 7) / 8)
+            return false;
+    // Only a whole-device file or a preset file writes the window's master.
+    if (n.master && n.cut != TransferKind::WholeDevice && n.cut != TransferKind::PresetLoad)
+        return false;
     // A step gives back 0 or 1, or the device's own not known (its device:
     // below, by layout).
     for (const MutedMaster& m : n.muted)
         if (m.masterOn < -1 || m.masterOn > 1 || (m.stepOn != 0 && m.stepOn != 1) ||
             m.marks >= 1u << (kStoredPresetCount + 1) || !OriginAsWritten(m.origin) ||
-            m.markerBegun > 1 || m.markerPreset > kStoredPresetCount ||
-            (!m.markerKnown && (m.markerBegun | m.markerPreset)) || !StepNameAsWritten(m.step))
+            !StepNameAsWritten(m.step))
             return false;
     for (const NoteOrigin& d : n.answered)
         if (d.link == NoteLink::None || d.madeAt != 0 || !OriginAsWritten(d)) return false;
@@ -337,12 +363,11 @@ std::string MutedMasterDifference(const MutedMaster& got, const MutedMaster& wan
     if (got.stepOn != want.stepOn) return "the step's own end";
     if (!(got.origin == want.origin)) return "the device it muted";
     if (got.marks != want.marks) return "the presets its step marks";
-    if (got.markerKnown != want.markerKnown || got.markerBegun != want.markerBegun ||
-        got.markerPreset != want.markerPreset)
-        return "the marker as its step began";
+    if (!(got.course == want.course)) return "its step's course";
     if (!(got.step == want.step)) return "its step";
     if (got.sentElsewhere != want.sentElsewhere) return "whether its step went elsewhere";
     if (got.givenUp != want.givenUp) return "whether its step was given up";
+    if (got.startAnswered != want.startAnswered) return "whether a device of its start answered";
     return {};
 }
 
@@ -352,6 +377,11 @@ std::string NoteDifference(const BacklogNote& got, const BacklogNote& want) {
     if (got.step != want.step || got.channel != want.channel) return "the cut step of the window";
     if (got.current != want.current) return "whether the current preset goes whole";
     if (got.edits != want.edits) return "whether the current preset has the user's edits";
+    if (got.master != want.master) return "whether the cut transfer writes the window's master";
+    if (got.editMask != want.editMask) return "the fields of the user's edits";
+    if (got.recordMasks != want.recordMasks) return "the fields of the records the user changed";
+    if (!(got.course == want.course)) return "the cut step's course";
+    if (got.startAnswered != want.startAnswered) return "whether a device of its start answered";
     if (got.storedSlots != want.storedSlots) return "the stored presets";
     if (got.records != want.records) return "the records the device lacks";
     if (got.muted.size() != want.muted.size()) return "the number of muted masters";
@@ -400,6 +430,68 @@ bool ReadStepName(Reader& r, StepName& s) {
     return true;
 }
 
+void WriteCourse(Writer& w, const StepCourse& c) {
+    // A course beyond the format's bounds is not known (the program draws none such).
+    const bool fits = c.changes.size() <= kMostCourseSteps &&
+                      std::all_of(c.changes.begin(), c.changes.end(), [](const auto& step) {
+                          return !step.empty() && step.size() <= kMostStepChanges;
+                      });
+    if (!fits || !c.Known()) {
+        w.U32(0);
+        w.U16(0);
+        return;
+    }
+    w.U32(c.start.known);
+    for (int r = 0; r < kViewRegions; ++r)
+        if (c.start.known & (1u << r)) w.U64(c.start.hash[static_cast<size_t>(r)]);
+    w.U16(static_cast<unsigned>(c.changes.size()));
+    for (const std::vector<ViewChange>& step : c.changes) {
+        w.U8(static_cast<unsigned>(step.size()));
+        for (const ViewChange& change : step) {
+            w.U8(change.region);
+            w.U8(change.known ? 1 : 0);
+            if (change.known) w.U64(change.hash);
+        }
+    }
+}
+
+bool ReadCourse(Reader& r, StepCourse& c) {
+    uint32_t known = 0;
+    unsigned steps = 0;
+    if (!r.U32(known) || known >= 1u << kViewRegions) return false;
+    c.start.known = known;
+    for (int region = 0; region < kViewRegions; ++region)
+        if ((known & (1u << region)) && !r.U64(c.start.hash[static_cast<size_t>(region)]))
+            return false;
+    if (!r.U16(steps) || steps > kMostCourseSteps || (known == 0 && steps != 0)) return false;
+    for (unsigned i = 0; i < steps; ++i) {
+        unsigned count = 0;
+        if (!r.U8(count) || count == 0 || count > kMostStepChanges) return false;
+        std::vector<ViewChange> step;
+        for (unsigned k = 0; k < count; ++k) {
+            ViewChange change;
+            unsigned region = 0, on = 0;
+            if (!r.U8(region) || region >= kViewRegions || !r.U8(on) || on > 1) return false;
+            change.region = static_cast<uint8_t>(region);
+            change.known = on != 0;
+            if (change.known && !r.U64(change.hash)) return false;
+            step.push_back(change);
+        }
+        c.changes.push_back(std::move(step));
+    }
+    return true;
+}
+
+void WriteMask(Writer& w, const std::vector<uint8_t>& mask) {
+    w.U16(static_cast<unsigned>(mask.size()));
+    w.Bytes(mask);
+}
+
+bool ReadMask(Reader& r, std::vector<uint8_t>& mask, size_t size) {
+    unsigned n = 0;
+    return r.U16(n) && (n == 0 || n == size) && r.Bytes(mask, n);
+}
+
 } // namespace
 
 std::string EncodeBacklogNote(const BacklogNote& note) {
@@ -439,9 +531,10 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
         const MutedMaster& m = note.muted[i];
         w.U8(m.masterOn < 0 ? kOnNotKnown : static_cast<unsigned>(m.masterOn));
         w.U8(m.marks);
-        w.U8(m.markerKnown ? 1 : 0);
-        w.U8(m.markerBegun);
-        w.U8(m.markerPreset);
+        // The marker as the step began (layouts 3 to 5): a course says more.
+        w.U8(0);
+        w.U8(0);
+        w.U8(0);
         WriteOrigin(w, m.origin);
     }
     const size_t answered = std::min(note.answered.size(), kMostInAList);
@@ -474,6 +567,23 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
         WriteDevice(w, note.givenUp[i].device);
         WriteStepName(w, note.givenUp[i].step);
     }
+    // Layout 6.
+    w.U8(note.master ? 1 : 0);
+    w.U8(note.startAnswered ? 1 : 0);
+    WriteCourse(w, note.course);
+    WriteMask(w, note.editMask);
+    w.U8(static_cast<unsigned>(note.recordMasks.size()));
+    for (const auto& [record, mask] : note.recordMasks) {
+        w.U8(static_cast<unsigned>(record));
+        w.U8(static_cast<unsigned>(mask.size()));
+        w.Bytes(mask);
+    }
+    for (size_t i = 0; i < muted; ++i) {
+        WriteCourse(w, note.muted[i].course);
+        w.U8(note.muted[i].startAnswered ? 1 : 0);
+    }
+    for (size_t i = 0; i < givenUp; ++i)
+        WriteCourse(w, note.givenUp[i].course);
     w.U32(BacklogNoteChecksum(out, out.size()));
     return out;
 }
@@ -555,14 +665,16 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
                 !r.U8(known) || known > 1 || !r.U8(begun) || !r.U8(preset) ||
                 !ReadOrigin(r, m.origin))
                 return false;
+            // The marker as the step began, as the program wrote it: taken,
+            // and no longer used (a device is known by its step's course).
+            if (begun > 1 || preset > kStoredPresetCount || (!known && (begun | preset)) ||
+                (layout >= 6 && (known | begun | preset)))
+                return false;
             // Before layout 4 the byte was the window's master as the step
             // began (a file's, loaded before it): the step's own end.
             m.stepOn = static_cast<int>(on);
             m.masterOn = layout >= 4 && on != kOnNotKnown ? static_cast<int>(on) : -1;
             m.marks = static_cast<uint8_t>(marks);
-            m.markerKnown = known != 0;
-            m.markerBegun = static_cast<uint8_t>(begun);
-            m.markerPreset = static_cast<uint8_t>(preset);
             n.muted.push_back(std::move(m));
         }
         if (!r.U8(answered)) return false;
@@ -625,6 +737,30 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             if (!ReadDevice(r, g.device) || !ReadStepName(r, g.step)) return false;
             n.givenUp.push_back(std::move(g));
         }
+    }
+    if (layout >= 6) {
+        unsigned master = 0, startAnswered = 0, masks = 0;
+        if (!r.U8(master) || master > 1 || !r.U8(startAnswered) || startAnswered > 1 ||
+            !ReadCourse(r, n.course) || !ReadMask(r, n.editMask, (kParamBlockSize + 7) / 8) ||
+            !r.U8(masks))
+            return false;
+        n.master = master != 0;
+        n.startAnswered = startAnswered != 0;
+        for (unsigned i = 0; i < masks; ++i) {
+            unsigned record = 0, size = 0;
+            std::vector<uint8_t> mask;
+            if (!r.U8(record) || !r.U8(size) || !r.Bytes(mask, size) ||
+                n.recordMasks.count(static_cast<int>(record)))
+                return false;
+            n.recordMasks[static_cast<int>(record)] = std::move(mask);
+        }
+        for (MutedMaster& m : n.muted) {
+            unsigned answered = 0;
+            if (!ReadCourse(r, m.course) || !r.U8(answered) || answered > 1) return false;
+            m.startAnswered = answered != 0;
+        }
+        for (GivenUpStep& g : n.givenUp)
+            if (!ReadCourse(r, g.course)) return false;
     }
     if (!r.AtEnd() || !HoldsWhatTheProgramWrites(n)) return false;
     *note = std::move(n);

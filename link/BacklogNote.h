@@ -19,6 +19,7 @@
 #pragma once
 
 #include "model/DataDefine.h"
+#include "model/DeviceView.h"
 #include "model/UserFiles.h"
 
 #include <array>
@@ -100,8 +101,9 @@ uint8_t MarkedPresets(TransferKind kind, int scene, bool current, uint8_t stored
 // A master a step muted (a transfer, a recall, a reset of an equaliser) and
 // has not given back, because a cut ended the step first: the on state to
 // give back, the device it muted (how it was reached, its version, when),
-// and what shows that step's own state there: the presets it marks under
-// way, and the device's marker as it stood when the step began.
+// the presets the step marks under way, and the step's course there: what
+// that device held as the step began and what each of its frames changes
+// (DeviceView.h), by which the device is known again.
 //
 // The on state given back is the device's own as the step began; the step's
 // own end gives the window's (stepOn: a file's master, which reaches the
@@ -117,12 +119,13 @@ struct MutedMaster {
     int stepOn = 1;    // 0 or 1: what the step's own end switches it to
     NoteOrigin origin; // the device it muted
     uint8_t marks = 0; // MarkedPresets of the step
-    bool markerKnown = false;
-    uint8_t markerBegun = 0; // the marker when the step began, where known
-    uint8_t markerPreset = 0;
     StepName step;              // the step that muted it
     bool sentElsewhere = false; // its data went to another device at the user's word
     bool givenUp = false;       // its data, held for its device, was given up
+    StepCourse course;          // not known before layout 6
+    // A device of the step's start has answered: only one that shows the
+    // step itself is asked about it.
+    bool startAnswered = false;
     // What it goes back to alone: the device's own, where not known as the
     // step's end leaves it.
     int BackTo() const { return masterOn < 0 ? stepOn : masterOn; }
@@ -135,7 +138,10 @@ struct MutedMaster {
 struct GivenUpStep {
     NoteOrigin device;
     StepName step;
-    bool operator==(const GivenUpStep& o) const { return device == o.device && step == o.step; }
+    StepCourse course; // the step's on its device; not known before layout 6
+    bool operator==(const GivenUpStep& o) const {
+        return device == o.device && step == o.step && course == o.course;
+    }
 };
 // How many of each the program keeps in its note: its policy, not the
 // note's format (a note holds any number its bounds allow, BacklogNote.cpp,
@@ -169,6 +175,9 @@ struct BacklogNote {
     // transfer, so that a resend names the data "Custom" as on a link).
     bool current = false;
     bool edits = false;
+    // The cut transfer writes the window's master record (a file's, which
+    // holds one); every other step changes only the on byte of the device's own.
+    bool master = false;
     uint8_t storedSlots = 0;  // bit n: stored preset n (1..6) must be written
     std::vector<int> records; // records the window keeps that the device lacks
     // Masters cut steps left muted, each until given back on its device.
@@ -185,6 +194,21 @@ struct BacklogNote {
     std::map<int, PresetNameBytes> storedNames;
     std::map<int, std::vector<uint8_t>> recordBytes;
     NoteOrigin origin;
+    // The cut step's course on the device it was cut on (DeviceView.h): what
+    // that device held as the step began and what each of its frames
+    // changes there; not known before layout 6, or where the link did not
+    // know the device yet.
+    StepCourse course;
+    // A set held for its device after NO on a device that held only what
+    // that device held as the step began: a device of that data has
+    // answered, and only one that shows the step itself is asked again.
+    bool startAnswered = false;
+    // The user's edits, field by field: bit i of editMask for byte i of the
+    // current image, and of each record's mask for that record's bytes,
+    // where a field the user changed lies (empty: not known, a note of an
+    // earlier layout: the current preset goes whole).
+    std::vector<uint8_t> editMask;
+    std::map<int, std::vector<uint8_t>> recordMasks;
     // What was left for other devices (each its own origin's), kept whole
     // while a device that may be another one was answered NO: each goes
     // back to the window, and is asked about, at its own device's next

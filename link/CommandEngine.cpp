@@ -174,6 +174,7 @@ int CCommandEngine::CheckAndDispatch() {
         UpdateProgress();
         NotifyLongCommand(1);
         TakeMasterWritten();
+        TakeWriteIntoView();
         RemoveHead();
         return kFeedDone;
     case kReplyRepeat:
@@ -213,6 +214,14 @@ int CCommandEngine::DispatchData() {
         g_DeviceAbnormal = 1;
         return kFeedDone;
     }
+    TakeReadReply(view_, slot_, group_, channel_, itemFlag_, payload, static_cast<size_t>(n));
+    if (const CSendData* head = HeadLocked(); head && head->ViewOnly()) {
+        // A read of what the device holds, before the window may take it:
+        // the view has it, nothing else does.
+        UpdateProgress();
+        RemoveHead();
+        return kFeedDone;
+    }
     switch (group_) {
     case kGroupMic:
     case kGroupEffect:
@@ -242,6 +251,7 @@ int CCommandEngine::MarkerNotAnswered() {
     // it may answer it so. The read is over and the link goes on, the marker
     // not known rather than what the records held before.
     g_DeviceRecords.ForgetMarker();
+    view_.regions[kViewMarker].clear();
     UpdateProgress();
     RemoveHead();
     return kFeedDone;
@@ -273,6 +283,44 @@ void CCommandEngine::TakeMasterWritten() {
         head->GetLength() <= kFrameHeaderSize + kMasterOnByte)
         return;
     deviceMasterOn_ = head->GetData()[kFrameHeaderSize + kMasterOnByte] != 0 ? 1 : 0;
+}
+
+void CCommandEngine::TakeWriteIntoView() {
+    const CSendData* head = HeadLocked();
+    if (head && IsDataWrite(*head))
+        TakeWrittenFrame(view_, head->GetData(), static_cast<size_t>(head->GetLength()));
+}
+
+namespace {
+
+// The view drawn through the queued frames (firmware steps are none of its).
+CourseDrawing DrawnThroughQueue(const CSendQueue& queue, const DeviceView& view) {
+    CourseDrawing drawing(view);
+    queue.ForEachPacket([&](const CSendData& p) {
+        if (p.GetCommand() == 0)
+            drawing.Frame(p.GetData(), static_cast<size_t>(std::max(0, p.GetLength())));
+    });
+    return drawing;
+}
+
+} // namespace
+
+StepCourse CCommandEngine::CourseFromHere() const {
+    return DrawnThroughQueue(*this, view_).Course();
+}
+
+DeviceView CCommandEngine::ViewAfterQueue() const {
+    return DrawnThroughQueue(*this, view_).View();
+}
+
+StepCourse CCommandEngine::CourseAtClose(const StepCourse& begun) const {
+    CourseDrawing drawing(view_);
+    const CSendData* head = GetHead();
+    if (head && head->WentOut() && head->GetCommand() == 0)
+        drawing.Frame(head->GetData(), static_cast<size_t>(std::max(0, head->GetLength())));
+    const StepCourse& then = drawing.Course();
+    return CourseUpTo(begun, PrintOf(view_),
+                      then.changes.empty() ? std::vector<ViewChange>{} : then.changes.front());
 }
 
 int CCommandEngine::NotifyLongCommand(int keep) {

@@ -10,6 +10,7 @@
 
 #include "link/SendQueue.h"
 #include "model/DeviceLock.h"
+#include "model/DeviceView.h"
 #include "model/Notify.h"
 
 #include <atomic>
@@ -78,6 +79,20 @@ public:
     int DeviceMasterOn() const { return deviceMasterOn_.load(); }
     void ForgetDeviceMaster() { deviceMasterOn_ = -1; }
 
+    // What the device of this link holds, as far as its reads answered and
+    // the writes it took tell (DeviceView.h): forgotten as a link begins.
+    DeviceView View() const REQUIRES(g_DeviceLock) { return view_; }
+    void ForgetView() REQUIRES(g_DeviceLock) { view_.Forget(); }
+    // A course drawn from that view through every frame still queued, head
+    // first: what the device holds once it has taken them so far.
+    StepCourse CourseFromHere() const REQUIRES(g_DeviceLock);
+    // What the device will hold once it has taken every frame queued now.
+    DeviceView ViewAfterQueue() const REQUIRES(g_DeviceLock);
+    // As a link closes: a step's course as it began (begun), as far as the
+    // device took its frames, and the head's where bytes of it went out
+    // (only the head is ever on the wire).
+    StepCourse CourseAtClose(const StepCourse& begun) const REQUIRES(g_DeviceLock);
+
     // Since the head request last left the queue, a frame failed its trailer
     // or checksum test or announced a length that no frame can have.
     bool FrameRejected() const { return rejectedAt_.load() == RemovedCount() + 1; }
@@ -102,6 +117,8 @@ private:
     void StoreMusicBlock(const uint8_t* payload, int n) REQUIRES(g_DeviceLock);
     void StoreOutputBlock(const uint8_t* payload, int n) REQUIRES(g_DeviceLock);
     void StoreDeviceRecord(const uint8_t* payload, int n) REQUIRES(g_DeviceLock);
+    // The head, answered, was a write the device took: the view follows it.
+    void TakeWriteIntoView() REQUIRES(g_DeviceLock);
 
     // Notifications gathered under the lock and delivered after it.
     enum class NoteKind { Post, Send, PostMain, Progress, Firmware };
@@ -140,4 +157,5 @@ private:
     std::function<void(int)> firmwareProgress_;
     std::atomic<bool> statusWanted_{true};
     int statusLength_ GUARDED_BY(g_DeviceLock) = -1; // payload length of the last status reply
+    DeviceView view_ GUARDED_BY(g_DeviceLock);
 };

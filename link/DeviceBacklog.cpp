@@ -4,7 +4,9 @@
 #include "link/CloseWait.h"
 #include "link/LinkEngine.h"
 #include "link/StepWords.h"
+#include "model/DataFields.h"
 #include "model/DeviceRecords.h"
+#include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
 #include "model/RenameMarks.h"
@@ -27,27 +29,106 @@ int RecordOf(SendRequest request) {
     return kRecordPresetName;
 }
 
+// The bytes of the current image or of a record that a write frame writes
+// (slot 0; none for a stored preset's, a read or a firmware step): where
+// they go and the frame's bytes.
+struct Written {
+    int record = -1; // a system record's number, or -1 for the image
+    size_t at = 0;   // in the image
+    const uint8_t* bytes = nullptr;
+    size_t n = 0;
+};
+bool WrittenBy(const CSendData& p, Written* w) {
+    const uint8_t* f = p.GetData();
+    if (!f || p.GetLength() < kFrameOverhead || !IsDataWrite(p) || f[6] != 0) return false;
+    const size_t length = GetU16(f + 12);
+    if (length + kFrameOverhead > static_cast<size_t>(p.GetLength())) return false;
+    w->bytes = f + kFrameHeaderSize;
+    w->n = length;
+    if (f[7] == kGroupSystem) {
+        w->record = f[8];
+        return true;
+    }
+    size_t base = 0, size = 0;
+    switch (f[7]) {
+    case kGroupMusic:
+        if (f[8] >= kMusicInputCount) return false;
+        base = kMusicBlockOffset + size_t{kMusicBlockSize} * f[8];
+        size = kMusicBlockSize;
+        break;
+    case kGroupOutput:
+        if (f[8] >= kOutputCount) return false;
+        base = kOutputBlockOffset + size_t{kOutputBlockSize} * f[8];
+        size = kOutputBlockSize;
+        break;
+    case kGroupMic:
+        base = kMicBlockOffset;
+        size = kMicBlockSize;
+        break;
+    case kGroupEffect:
+        base = kEffectBlockOffset;
+        size = kEffectBlockSize;
+        break;
+    default:
+        return false;
+    }
+    const bool item = length == kItemSize && (f[9] + 1u) * kItemSize <= size;
+    w->at = base + (item ? f[9] * size_t{kItemSize} : 0);
+    w->n = std::min(length, item ? size_t{kItemSize} : size);
+    return true;
+}
+
 } // namespace
 
-bool CDeviceBacklog::Leftovers::Edits() const {
+bool Leftovers::Edits() const {
     return edits || g_UnsentEdits.load() != 0;
 }
 
-bool CDeviceBacklog::Leftovers::ToSend() const {
+bool Leftovers::ToSend() const {
     return Edits() || !records.empty() || cut.current || cut.storedSlots != 0 ||
            cut.kind == TransferKind::SceneStore;
+}
+
+bool Leftovers::CutStep() const {
+    return (cut.kind != TransferKind::None && cut.kind != TransferKind::Recall) ||
+           cut.step != WindowStep::None;
+}
+
+Leftovers LeftoversOf(const BacklogNote& note) {
+    Leftovers left;
+    left.cut = {note.cut,         note.scene, note.fromModel, false,
+                note.storedSlots, note.step,  note.channel,   note.master};
+    // What the cut step writes of the current preset is in its kind (a
+    // step of the window's own writes the current data too); the user's
+    // edits are marked (in a note of an earlier layout, what the step does
+    // not write).
+    left.cut.current = note.current && (!note.edits || SendsCurrentItself(note.cut, note.step));
+    left.course = note.course;
+    left.edits = note.edits;
+    left.records = note.records;
+    left.editMask = note.editMask;
+    left.recordMasks = note.recordMasks;
+    left.origin = note.origin;
+    left.stamped = true;
+    left.startAnswered = note.startAnswered;
+    return left;
 }
 
 CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CChangeEntry& entry,
                                CTransferUnderWay& underWay, CPresetTransfers& transfers,
                                CCloseWait& closeWait, const CStepRunners& runners)
     : e_(engine), identity_(identity), entry_(entry), underWay_(underWay), transfers_(transfers),
-      closeWait_(closeWait), runners_(runners), heldSets_(engine, underWay),
+      closeWait_(closeWait), heldSets_(engine, underWay),
       // On a writer's thread: the frames a note held go once it is on disk;
       // a note that could not be written is said on the UI thread first.
       keeper_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },
               [&engine] { engine.mainView.Post(WM_NOTE_NOT_KEPT, 0, 0); }),
-      diskWait_(engine, keeper_, closeWait) {
+      diskWait_(engine, keeper_, closeWait),
+      settling_(engine, identity, entry, underWay, transfers, closeWait, runners, *this) {
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        TakeEditBase();
+    }
     underWay_.Listen([this](uint64_t base, bool fresh,
                             bool readsOnly) { OnTransferBegun(base, fresh, readsOnly); },
                      [this](const TransferWrites& what) {
@@ -55,7 +136,7 @@ CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CCh
                          ownSinceTaken_ = true;
                          MergeWrites(left_.cut, what);
                      });
-    entry_.Listen([this](const CSendData& frame) { KeepUndelivered(frame); });
+    entry_.Listen([this](const CSendData& frame) { KeepUndelivered(frame, false); });
     ListenToUnsentEdits(this, [this] { KeepEditsSoon(); });
 }
 
@@ -95,30 +176,61 @@ void CDeviceBacklog::KeepEditsSoon() {
     });
 }
 
-void CDeviceBacklog::KeepUndelivered(const CSendData& p) {
-    const uint8_t* frame = p.GetData();
+void CDeviceBacklog::KeepUndelivered(const CSendData& p, bool onLink) {
     // Reads, the status request, firmware steps, writes to stored presets
     // and a step's muting are no edits of the window's data.
-    if (!frame || !IsDataWrite(p) || frame[6] != 0 || p.MutesMaster() || p.RestoresMaster()) return;
-    if (frame[7] == kGroupSystem) {
-        NoteRecord(frame[8]);
+    Written w;
+    if (!WrittenBy(p, &w) || p.MutesMaster() || p.RestoresMaster()) return;
+    if (w.record >= 0) {
+        NoteRecord(w.record);
+        if (!onLink || !IsLackedRecord(w.record)) return;
+        // What the frame changes of the record the device holds, field by
+        // field (all of it where the link had not read it).
+        DeviceLockGuard lock(g_DeviceLock);
+        const std::vector<uint8_t> own = RecordIn(e_.command.View(), w.record);
+        const std::vector<uint8_t> sent(w.bytes, w.bytes + w.n);
+        std::vector<uint8_t>& mask = left_.recordMasks[w.record];
+        if (own.size() == sent.size())
+            MarkChangedRecordFields(w.record, own.data(), sent.data(), sent.size(), mask);
+        else
+            mask.assign((sent.size() + 7) / 8, 0xFF);
         return;
     }
     left_.Stamp(identity_.Now());
     ownSinceTaken_ = true;
     left_.edits = true;
     KeepEditsSoon();
+    if (!onLink) return;
+    // What the frame changes of the data the device holds, field by field:
+    // where the device's byte is not known, the byte counts as changed.
+    DeviceLockGuard lock(g_DeviceLock);
+    const DeviceView device = e_.command.View();
+    std::vector<uint8_t> before(ParamImage(), ParamImage() + kParamBlockSize);
+    std::vector<uint8_t> after = before;
+    std::copy(w.bytes, w.bytes + w.n, after.begin() + static_cast<long>(w.at));
+    for (size_t i = 0; i < w.n; ++i) {
+        size_t in = 0;
+        const int region = ViewRegionOfImage(w.at + i, &in);
+        const std::vector<uint8_t>* own =
+            region >= 0 ? &device.regions[static_cast<size_t>(region)] : nullptr;
+        before[w.at + i] = own && !own->empty() ? (*own)[in] : static_cast<uint8_t>(~after[w.at + i]);
+    }
+    MarkChangedImageFields(before.data(), after.data(), left_.editMask);
 }
 
 void CDeviceBacklog::KeepQueued() {
     uint64_t index = e_.command.RemovedCount();
     e_.command.ForEachPacket([&](const CSendData& p) {
         // The transfer's own frames go again with it.
-        if (!underWay_.Owns(index++)) KeepUndelivered(p);
+        if (!underWay_.Owns(index++)) KeepUndelivered(p, true);
     });
     if (const std::optional<TransferProgress> t = underWay_.InFlight()) {
         left_.Stamp(transferOrigin_);
         MergeWrites(left_.cut, t->what);
+        // Where on its course the device is known again: as far as it took
+        // the link's frames, and the one it may have taken unanswered.
+        DeviceLockGuard lock(g_DeviceLock);
+        left_.course = e_.command.CourseAtClose(underWay_.Data().course);
     }
 }
 
@@ -137,7 +249,7 @@ void CDeviceBacklog::DropQueue() {
 void CDeviceBacklog::OnTransferBegun(uint64_t base, bool fresh, bool readsOnly) {
     // A resend keeps the time and device of what it resends.
     if (fresh) {
-        transferOrigin_ = answer_ && base == answer_->from ? answer_->left.origin : identity_.Now();
+        transferOrigin_ = settling_.ResentFrom(base).value_or(identity_.Now());
         diskWait_.NewTransfer();
     }
     SaveNote();
@@ -147,8 +259,7 @@ void CDeviceBacklog::OnTransferBegun(uint64_t base, bool fresh, bool readsOnly) 
 
 void CDeviceBacklog::OnTransferDelivered() {
     underWay_.OnDelivered();
-    // An answer whose transfer the device has taken whole is done.
-    if (answer_ && !underWay_.InFlight()) answer_.reset();
+    settling_.OnTransferDelivered();
     SaveNote();
 }
 
@@ -166,50 +277,65 @@ void CDeviceBacklog::OnLinkClosed() {
         if (e_.model.Requests().IsAsked(SendRequest::MasterRecord)) NoteRecord(kRecordMaster);
         if (e_.model.Requests().IsAsked(SendRequest::SourcesRecord)) NoteRecord(kRecordSources);
         // The values with the marks: what the user chose goes into the image
-        // now (a stepping frequency at its value), whichever way the link ended.
-        if (pending) (void)e_.model.TakeChangesIntoImage();
+        // now (a stepping frequency at its value), whichever way the link
+        // ended; the fields they change are the user's edits.
+        if (pending) {
+            DeviceLockGuard lock(g_DeviceLock);
+            const std::vector<uint8_t> before(ParamImage(), ParamImage() + kParamBlockSize);
+            (void)e_.model.TakeChangesIntoImage();
+            MarkChangedImageFields(before.data(), ParamImage(), left_.editMask);
+        }
         KeepQueued();
+        DeviceLockGuard lock(g_DeviceLock);
+        // A record asked of the poller goes as the window holds it, onto what
+        // the device holds of it.
+        for (int record : {kRecordMaster, kRecordSources}) {
+            if (std::find(left_.records.begin(), left_.records.end(), record) ==
+                    left_.records.end() ||
+                left_.recordMasks.count(record))
+                continue;
+            size_t size = 0;
+            const uint8_t* window = g_DeviceRecords.Record(record, &size);
+            const std::vector<uint8_t> own = RecordIn(e_.command.View(), record);
+            if (window && own.size() == size)
+                MarkChangedRecordFields(record, own.data(), window, size,
+                                        left_.recordMasks[record]);
+        }
+        // What the user changes from now on without a link is told from the
+        // window's data as it stands (edits made before this link and not
+        // yet sent are marked first).
+        MarkEditedFields();
+        TakeEditBase();
     }
-    settling_ = false;
     entry_.Close();
     e_.model.ClearChangeFlags();
     // Nothing waits for the disk any more: what the link held is kept below.
     diskWait_.End();
     underWay_.End();
-    if (const std::optional<StepHere> here = std::exchange(stepHere_, std::nullopt)) {
-        // YES to a step here, which had not begun: nothing of it reached this
-        // device. What was left stays as before the answer, and the window
-        // holds the cut device's data again, not this one's half read.
-        PutInWindow(here->data);
-        e_.model.LoadFromCurrentImage(-1);
-        if (show_) show_();
-        g_UnsentEdits = 0;
-    }
-    const bool answerReached = !answer_ || e_.command.MayHaveReached(answer_->from);
+    const bool takenBack = settling_.OnLinkClosed();
     // What the queue held is kept above: it goes with the link.
     e_.command.Clear();
-    if (!answerReached) {
-        // Nothing of the answer reached the device: all is as before it, the
-        // note on disk included; a master its frames muted elsewhere is kept.
-        std::vector<MutedMaster> muted = answer_->muted;
-        for (const MutedMaster& m : underWay_.LeftMuted())
-            if (std::find(muted.begin(), muted.end(), m) == muted.end()) muted.push_back(m);
-        underWay_.SetLeftMuted(std::move(muted));
-        left_ = answer_->left;
-        if (answer_->noteBytes) {
-            keeper_.HoldAsTaken(*answer_->noteBytes);
-            ownSinceTaken_ = false;
-        }
-        answer_.reset();
-        return;
+    if (!takenBack) SaveNote();
+}
+
+void CDeviceBacklog::PutBack(const BacklogNote& data) {
+    PutInWindow(data);
+    e_.model.LoadFromCurrentImage(-1);
+    if (show_) show_();
+    g_UnsentEdits = 0;
+}
+
+void CDeviceBacklog::TakeBack(const Leftovers& left, const std::optional<std::string>& noteBytes) {
+    left_ = left;
+    if (noteBytes) {
+        keeper_.HoldAsTaken(*noteBytes);
+        ownSinceTaken_ = false;
     }
-    answer_.reset();
-    SaveNote();
 }
 
 void CDeviceBacklog::ForgetWhatWasLeft() {
     // The device's data follows whatever an answer sent: it reached the device.
-    answer_.reset();
+    settling_.ForgetTheAnswer();
     left_ = Leftovers{};
     g_UnsentEdits = 0;
     keeper_.LetTakenNoteGo();
@@ -224,8 +350,7 @@ void CDeviceBacklog::ForgetAllForFactoryState() {
     e_.model.Requests().Ask(SendRequest::Name, false);
     g_RenameMarks.DataAsLoaded();
     left_ = Leftovers{};
-    masterLeft_.reset();
-    switchOn_ = -1;
+    settling_.ForgetForFactoryState();
     g_UnsentEdits = 0;
     keeper_.LetTakenNoteGo();
     SaveNote();
@@ -238,18 +363,10 @@ void CDeviceBacklog::ForgetAllForFactoryState() {
 void CDeviceBacklog::BeginLink(const LinkPlace& place) {
     // What the last link, or the lack of one, left came from there.
     if (left_.ToSend()) left_.Stamp(identity_.Now());
-    ++linkNumber_;
     editsOnLink_ = true;
     identity_.Begin(place);
     underWay_.OnLinkBegun();
-    stateRead_ = false;
-    giveBack_ = false;
-    giveBackEnding_ = CTransferUnderWay::Ending::DevicesOwn;
-    givenBack_.reset();
-    switchOn_ = -1;
-    masterLeft_.reset();
-    givenUpHere_ = false;
-    settling_ = left_.ToSend() || !underWay_.LeftMuted().empty();
+    settling_.BeginLink();
     entry_.Open();
     // Until the user has answered, the poller sends nothing of the window's
     // own: not its name, and no rename of the data to "Custom".
@@ -259,29 +376,19 @@ void CDeviceBacklog::BeginLink(const LinkPlace& place) {
     }
 }
 
-void CDeviceBacklog::SetLinkVersion(const std::string& version) {
-    identity_.SetVersion(version);
-    // What is left of this device's own stays the one asked about.
-    if (!editsOnLink_ || (left_.ToSend() && left_.stamped && identity_.SameDevice(left_.origin)))
-        return;
-    std::optional<BacklogNote> held = heldSets_.TakeFor(identity_);
-    if (!held) return;
-    const BacklogNote set = std::move(*held);
-    // What is left of another device's goes aside for it, with its data.
-    if (left_.ToSend()) HoldForItsDevice();
+void CDeviceBacklog::BringBack(const BacklogNote& set) {
     left_ = LeftoversOf(set);
     PutInWindow(set);
     e_.model.LoadFromCurrentImage(-1);
     if (show_) show_();
     g_UnsentEdits = 0;
-    settling_ = true;
     // Until the user has answered, the poller sends nothing of the window's own.
     e_.model.Requests().Ask(SendRequest::Name, false);
     g_RenameMarks.DataAsLoaded();
     SaveNote();
 }
 
-void CDeviceBacklog::HoldForItsDevice() {
+void CDeviceBacklog::HoldForItsDevice(bool startAnswered) {
     // Edits made without a link since the data came live in the model only:
     // into the image first. Otherwise the image is the set's as it was
     // kept, byte for byte.
@@ -293,6 +400,7 @@ void CDeviceBacklog::HoldForItsDevice() {
     set.answered.clear();
     set.held.clear();
     set.givenUp.clear();
+    set.startAnswered = startAnswered;
     left_ = Leftovers{};
     g_UnsentEdits = 0;
     if (!set.IsEmpty()) heldSets_.Hold(std::move(set));
@@ -300,11 +408,11 @@ void CDeviceBacklog::HoldForItsDevice() {
 
 void CDeviceBacklog::BeginFirmwareLink() {
     editsOnLink_ = false;
-    settling_ = false;
+    settling_.NothingToSettle();
 }
 
 bool CDeviceBacklog::DeviceReportsMustWait() const {
-    return asking_ || (entry_.IsOpen() && (settling_ || left_.ToSend())) ||
+    return settling_.Asking() || (entry_.IsOpen() && (settling_.Settling() || left_.ToSend())) ||
            underWay_.InFlight().has_value();
 }
 
@@ -343,23 +451,31 @@ BacklogNote CDeviceBacklog::NoteOfState() const {
     // preset itself (a resend names them "Custom", as a link does).
     note.edits = left_.Edits() || (note.current && !SendsCurrentItself(note.cut, note.step));
     note.storedSlots = cut.storedSlots;
+    note.master = cut.master;
     note.records = left_.records;
     note.muted = underWay_.NotGivenBack();
     note.held = heldSets_.Sets();
     note.givenUp = heldSets_.GivenUp();
     if (note.IsEmpty()) return note;
-    note.answered = answered_;
+    note.startAnswered = left_.startAnswered;
+    if (note.edits) note.editMask = left_.editMask;
+    for (const auto& [record, mask] : left_.recordMasks)
+        if (std::find(note.records.begin(), note.records.end(), record) != note.records.end())
+            note.recordMasks[record] = mask;
     if (t && !left_.ToSend()) {
-        // The data the transfer sends, as it began.
+        // The data the transfer sends, as it began, and its course.
         const BacklogNote& data = underWay_.Data();
         note.image = data.image;
         note.presets = data.presets;
         note.storedNames = data.storedNames;
         note.recordBytes = data.recordBytes;
         note.storedSlots = t->what.storedSlots;
+        note.course = data.course;
         note.origin = transferOrigin_;
         return note;
     }
+    // A step under way joined to what was left goes with its course.
+    note.course = t ? underWay_.Data().course : left_.course;
     note.origin = left_.stamped ? left_.origin : identity_.Now();
     DeviceLockGuard lock(g_DeviceLock);
     TakeWindowData(note, cut);
@@ -375,8 +491,13 @@ void CDeviceBacklog::SaveNote() {
     if (!keeper_.Writes() && !keeper_.HoldsTakenNote()) keeper_.ClaimLate();
     if (!keeper_.Writes()) return;
     KeepWithinTheNotesRoom();
-    // Edits made without a link live in the model only: into the image first.
-    if (left_.Edits() && !editsOnLink_) (void)e_.model.WriteAllToImage();
+    // Edits made without a link live in the model only: their fields
+    // marked, and into the image.
+    if ((left_.Edits() || !left_.records.empty()) && !editsOnLink_) {
+        DeviceLockGuard lock(g_DeviceLock);
+        MarkEditedFields();
+        if (left_.Edits()) (void)e_.model.WriteAllToImage();
+    }
     const BacklogNote note = NoteOfState();
     keeper_.Keep(note.IsEmpty() ? std::nullopt : std::optional(EncodeBacklogNote(note)));
 }
@@ -385,6 +506,16 @@ void CDeviceBacklog::KeepWithinTheNotesRoom() {
     // One more than the program keeps, or a note of a build that keeps more:
     // the oldest go, each given up with the window's word.
     heldSets_.KeepWithinTheNotesRoom();
+    // A master a device of its step's start has answered for already goes
+    // first, without a word: it waits only for a device that shows the step.
+    std::vector<MutedMaster> muted = underWay_.LeftMuted();
+    while (underWay_.NotGivenBack().size() > kMostMutedMasters) {
+        const auto answered = std::find_if(muted.begin(), muted.end(),
+                                           [](const MutedMaster& m) { return m.startAnswered; });
+        if (answered == muted.end()) break;
+        muted.erase(answered);
+        underWay_.SetLeftMuted(muted);
+    }
     const std::vector<MutedMaster>& left = underWay_.LeftMuted();
     const size_t all = underWay_.NotGivenBack().size();
     if (all > kMostMutedMasters) {
@@ -395,26 +526,40 @@ void CDeviceBacklog::KeepWithinTheNotesRoom() {
         }
         underWay_.SetLeftMuted({left.begin() + static_cast<long>(over), left.end()});
     }
-    // The device answered longest ago is asked again.
-    if (answered_.size() > kMostAnsweredDevices)
-        answered_.erase(answered_.begin(),
-                        answered_.end() - static_cast<long>(kMostAnsweredDevices));
 }
 
-CDeviceBacklog::Leftovers CDeviceBacklog::LeftoversOf(const BacklogNote& note) {
-    Leftovers left;
-    left.cut = {note.cut,         note.scene, note.fromModel, false,
-                note.storedSlots, note.step,  note.channel};
-    // What the cut step writes of the current preset is in its kind (a
-    // step of the window's own writes the current data too); the user's
-    // edits are marked (in a note of an earlier layout, what the step does
-    // not write).
-    left.cut.current = note.current && (!note.edits || SendsCurrentItself(note.cut, note.step));
-    left.edits = note.edits;
-    left.records = note.records;
-    left.origin = note.origin;
-    left.stamped = true;
-    return left;
+void CDeviceBacklog::TakeEditBase() {
+    // As the model writes the window's data, so that what it changes when it
+    // writes it later is only the user's: the image itself stays as it is.
+    const std::vector<uint8_t> kept(ParamImage(), ParamImage() + kParamBlockSize);
+    (void)e_.model.WriteAllToImage();
+    editBase_.assign(ParamImage(), ParamImage() + kParamBlockSize);
+    std::copy(kept.begin(), kept.end(), ParamImage());
+    recordBase_.clear();
+    for (int record : kLackedRecords) {
+        size_t size = 0;
+        if (const uint8_t* bytes = g_DeviceRecords.Record(record, &size))
+            recordBase_[record].assign(bytes, bytes + size);
+    }
+}
+
+void CDeviceBacklog::MarkEditedFields() {
+    if (editBase_.size() != kParamBlockSize) return;
+    if (left_.Edits()) {
+        // The model holds them: written into the image only to be compared.
+        const std::vector<uint8_t> kept(ParamImage(), ParamImage() + kParamBlockSize);
+        (void)e_.model.WriteAllToImage();
+        MarkChangedImageFields(editBase_.data(), ParamImage(), left_.editMask);
+        std::copy(kept.begin(), kept.end(), ParamImage());
+    }
+    for (int record : left_.records) {
+        size_t size = 0;
+        const uint8_t* now = g_DeviceRecords.Record(record, &size);
+        const auto base = recordBase_.find(record);
+        if (now && base != recordBase_.end() && base->second.size() == size)
+            MarkChangedRecordFields(record, base->second.data(), now, size,
+                                    left_.recordMasks[record]);
+    }
 }
 
 void CDeviceBacklog::PutInWindow(const BacklogNote& note) {
@@ -440,18 +585,23 @@ CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::funct
     g_UnsentEdits = 0;
     CNoteKeeper::Found found = keeper_.Start();
     out.said = std::move(found.said);
-    if (!found.note) return out;
-    const BacklogNote& note = *found.note;
-    ownSinceTaken_ = false;
-    underWay_.SetLeftMuted(note.muted);
-    answered_ = note.answered;
-    heldSets_.TakeFromNote(note);
-    left_ = LeftoversOf(note);
-    if (!left_.ToSend()) return out;
-    PutInWindow(note);
-    if (show) show();
-    // What the window's taking of the data marked is no edit of this run.
-    g_UnsentEdits = 0;
-    out.shown = true;
+    if (found.note) {
+        const BacklogNote& note = *found.note;
+        ownSinceTaken_ = false;
+        underWay_.SetLeftMuted(note.muted);
+        heldSets_.TakeFromNote(note);
+        left_ = LeftoversOf(note);
+        if (left_.ToSend()) {
+            PutInWindow(note);
+            if (show) show();
+            // What the window's taking of the data marked is no edit of this run.
+            g_UnsentEdits = 0;
+            out.shown = true;
+        }
+    }
+    // What the user changes without a device is told from what the window
+    // starts with.
+    DeviceLockGuard lock(g_DeviceLock);
+    TakeEditBase();
     return out;
 }

@@ -4,21 +4,22 @@
 //     the transfer it cut short, the current preset's edits, the records the
 //     window keeps; the change entry (ChangeEntry.h) hands it what finds no
 //     link;
-//   - the question the next connection asks about that and about a master a
-//     cut step left muted (the transfer under way holds those), and what YES
-//     and NO then send, give back or forget;
+//   - the fields of the user's edits made without a link, so that they go
+//     onto a device's own data field by field;
 //   - this copy's note of all that between runs, with the data it sends,
 //     kept by its keeper (NoteKeeper.h).
-// Its parts, which it owns: the sets held for other devices and the steps
-// given up of them (CHeldSets, HeldSets.h), and the transfer's wait for its
-// note on disk with the disk question (CDiskWait, DiskWait.h). The runners
-// of the window's own steps are the session's (CStepRunners, StepRunners.h),
-// which the backlog runs again on another device at the user's word. The
+// Its parts, which it owns: the settling of a new link, which places the
+// device by what it holds, asks about what is left and about masters cut
+// steps left muted, and does what the answers say (CLinkSettling,
+// LinkSettling.h); the sets held for other devices and the steps given up
+// of them (CHeldSets, HeldSets.h); and the transfer's wait for its note on
+// disk with the disk question (CDiskWait, DiskWait.h). The runners of the
+// window's own steps are the session's (CStepRunners, StepRunners.h), which
+// the settling runs again on another device at the user's word. The
 // transfer under way is its own part's (TransferUnderWay.h); the backlog
 // asks it and hears when one begins, so that its note is on disk before its
 // frames leave. What the open link has still to deliver, and the close's wait
-// for it, are the close wait's (CloseWait.h). The settling of a new link
-// (the question, and what its answers do) is in BacklogAnswer.cpp.
+// for it, are the close wait's (CloseWait.h).
 //
 // A link's end is one call, OnLinkClosed: it takes what the link left (the
 // queue's writes, the poller's change marks with their values, asked
@@ -32,7 +33,9 @@
 #include "link/DeviceCommands.h"
 #include "link/DiskWait.h"
 #include "link/HeldSets.h"
+#include "link/Leftovers.h"
 #include "link/LinkIdentity.h"
+#include "link/LinkSettling.h"
 #include "link/NoteKeeper.h"
 #include "link/StepRunners.h"
 #include "link/TransferUnderWay.h"
@@ -51,7 +54,6 @@ class CCloseWait;
 class CLinkEngine;
 class CPresetTransfers;
 class CSendData;
-struct UnsentQuestion;
 
 class CDeviceBacklog : public IBacklogAnswers {
 public:
@@ -90,13 +92,6 @@ public:
     // The window holds the device's data: nothing is left to send (masters
     // left muted stay with the transfer under way).
     void ForgetWhatWasLeft() override;
-    // The device's data is in the window: a master the settling of this link
-    // is to give back goes back now, as the device had it or as the user
-    // said (and the host says so, naming the cut step, unless the question
-    // said it), or the host says that NO left the master as the device has
-    // it; and this device is told of a step whose data held for it was given
-    // up. True when it gave a master back.
-    bool GiveBackMasterAfterData() override;
     // The device goes back to its factory state: nothing the window holds is
     // owed to it any more (marks, requests, the rename of edited data, what
     // a link left).
@@ -110,35 +105,45 @@ public:
     void BeginLink(const LinkPlace& place);
     // A firmware link carries no edits of the device's data.
     void BeginFirmwareLink();
-    // The device's version text, once the link has read it: what was held
-    // for this device (answered NO on another one) comes back to the window,
-    // and what is left of another device's goes aside for it.
-    void SetLinkVersion(const std::string& version);
-    // What the link must read of the device before it settles: its transfer
-    // marker (a cut transfer or a master left muted by a step that marks
-    // it) and its status (a master left muted: is this device's master off?).
-    struct StateToRead {
-        bool marker = false;
-        bool status = false;
-        bool Any() const { return marker || status; }
-    };
-    StateToRead DeviceStateToRead() const;
-    // Those reads are in the device's records.
-    void OnDeviceStateRead() { stateRead_ = true; }
-    // The version of a new link is accepted (and its state read): with
-    // something to send, or a master left muted on a device that may be this
-    // one, the host is asked (or, a master alone on the device that shows
-    // its step, nothing is asked), and it is queued, given back or forgotten
-    // as the answer says. Refused texts go to *refused.
-    enum class Settled {
-        Go,     // nothing to ask, or answered: the link goes on
-        Wait,   // the link went while the user decided, or the program closes
-        PutOff, // closed unanswered: nothing written, the note as it was
-    };
-    Settled AskAndApplyTheAnswer(TextFieldErrors* refused);
+    // The device's version text, once the link has read it.
+    void SetLinkVersion(const std::string& version) { identity_.SetVersion(version); }
+    // What settles the link: what it reads of the device, the question, the
+    // answers (LinkSettling.h).
+    CLinkSettling& Settling() { return settling_; }
+    // The device's data is in the window: what the settling left for then.
+    bool GiveBackMasterAfterData() override { return settling_.AfterTheDevicesData(); }
     // The device's reports of its state wait: the question is open or still
     // to come, or a transfer is under way, whose data is the window's.
     bool DeviceReportsMustWait() const override;
+
+    // ---- for the settling of a link (LinkSettling.h) --------------------------------
+    Leftovers& Left() { return left_; }
+    const Leftovers& Left() const { return left_; }
+    CHeldSets& Held() { return heldSets_; }
+    const CHeldSets& Held() const { return heldSets_; }
+    CNoteKeeper& Keeper() { return keeper_; }
+    // An open link of the device's data (no firmware link).
+    bool EditsOnLink() const { return editsOnLink_; }
+    // The note of what is left and under way is asked of the keeper (or its
+    // removal, when nothing is); unchanged state writes nothing.
+    void SaveNote();
+    // What is left goes aside for its own device, whole with its data (the
+    // window's now), among the held sets, and nothing is left for this
+    // link's (startAnswered: a device of the step's start has answered).
+    void HoldForItsDevice(bool startAnswered = false);
+    // A set held for this link's device is what is left now, its data the
+    // window's; until the user has answered, the poller sends nothing of it.
+    void BringBack(const BacklogNote& set);
+    // The cut device's data, as the window held it, is the window's again
+    // (a step to do on another device that had not begun when its link went).
+    void PutBack(const BacklogNote& data);
+    // What was left before an answer none of whose frames reached the
+    // device, and the note on disk then, are so again.
+    void TakeBack(const Leftovers& left, const std::optional<std::string>& noteBytes);
+    // The fields the user changed without a link, since the window's data
+    // was the device's or the window's start, into what is left (the
+    // image holding the model's edits).
+    void MarkEditedFields() REQUIRES(g_DeviceLock);
 
     // ---- between runs -------------------------------------------------------------
     // The program ends (its link stopped): what is left goes into the note
@@ -166,93 +171,8 @@ private:
     // timings' bound.
     bool FlushNote();
 
-    // What a link or the lack of one left for the next connection.
-    struct Leftovers {
-        TransferWrites cut;       // the transfer that did not complete
-        bool edits = false;       // the current preset's own edits
-        std::vector<int> records; // in the order they were changed
-        NoteOrigin origin;        // when, and from which device, the first of it was left
-        bool stamped = false;     // origin is set
-
-        // The current preset's edits: kept, or made since without a link.
-        bool Edits() const;
-        // Something the next connection asks about: edits, records, a cut transfer.
-        bool ToSend() const;
-        // The first of what is left was left then and there.
-        void Stamp(const NoteOrigin& when) {
-            if (!stamped) origin = when;
-            stamped = true;
-        }
-    };
-    // An answer of YES while its frames may not have reached the device:
-    // what was left before it, and where its frames began.
-    struct AnswerUnderWay {
-        Leftovers left;
-        std::vector<MutedMaster> muted;
-        std::optional<std::string> noteBytes; // the note on disk then
-        uint64_t from = 0;
-    };
-    // What is left, from a note's fields, and its data into the window.
-    static Leftovers LeftoversOf(const BacklogNote& note);
+    // A note's data into the window.
     void PutInWindow(const BacklogNote& note);
-    // What is left goes aside for its own device, whole with its data (the
-    // window's now), among the held sets, and nothing is left for this
-    // link's.
-    void HoldForItsDevice();
-    // The masters the device of what is left muted: their steps went to
-    // another device at the user's word (a store of the window's settings,
-    // which mutes nothing, leaves such a master of its own, so that its
-    // device is told and its mark ended there all the same).
-    void MarkSentElsewhere();
-    // What is left is a step of the window's own alone (no edits, records or
-    // presets with it), and its runner is offered: on a device that may be
-    // another one, YES does that step again there, on its own data.
-    bool StepAloneToDoAgain() const;
-    // What is left holds a step cut short (a transfer that sends again, not a
-    // recall, or a step of the window's own), not only edits or records.
-    bool CutStepLeft() const;
-    // YES to that: the step, its channel, the value it switches to (read
-    // from the cut device's data at the answer), and that data as the
-    // window held it. It runs once this device's data is in the window; a
-    // link's end before then takes the answer back (nothing reached the
-    // device), the window getting that data back.
-    struct StepHere {
-        WindowStep step = WindowStep::None;
-        int channel = 0;
-        int value = 0;
-        BacklogNote data;
-        // This device's own master a step of its own left muted (an index
-        // in the muted list, -1: none), which YES gives back as that step's
-        // end would, as the question says; shown by nothing this device
-        // holds (maybe: its mark is not ended here).
-        int shownMaster = -1;
-        bool shownMaybe = false;
-        // What was left is another device's (reached another way, another
-        // version): its masters there are told that it was done here.
-        bool elsewhere = false;
-    };
-    void DoTheStepHere();
-    // How a master left muted stands with the device of this link.
-    struct MasterHere {
-        int shown = -1;         // the one whose step this device shows
-        bool statusOff = false; // this device's status says its master is off
-        bool Shown() const { return shown >= 0; }
-        // None shown, one left on a device reached so that shows nothing of
-        // it (this one may be it, or another unit of the same kind), and
-        // what YES, taking this device for that one, switches it to.
-        int maybe = -1;
-        int maybeOn = 0;
-        bool AskMaybe() const { return maybe >= 0 && statusOff && maybeOn == 1; }
-        // The one shown, else the one this device may be the device of (-1: none).
-        int Own() const { return Shown() ? shown : maybe; }
-        // None shown, one is to go on, and this device's is off.
-        bool toSwitchOn = false;
-        // The one shown does not know the device's own on state (a note of
-        // an earlier version) and its step's own end switches it on, and
-        // this device's is off: only the user's word switches it on.
-        bool onByWordOnly = false;
-        bool AskOwn() const { return Shown() && statusOff && onByWordOnly; }
-    };
 
     // A system record changed while no link was open to take it.
     void NoteRecord(int record);
@@ -263,47 +183,17 @@ private:
     void KeepEditsSoon();
     // A frame that found no link: what it writes of the window's data is
     // kept (a system record as that record, anything else of the current
-    // data as an edit); and what the queue holds of it, with the transfer
-    // under way.
-    void KeepUndelivered(const CSendData& frame);
+    // data as an edit; onLink: a frame the link had not delivered, whose
+    // fields are those it changes of what the device holds); and what the
+    // queue holds of it, with the transfer under way.
+    void KeepUndelivered(const CSendData& frame, bool onLink);
     void KeepQueued();
-    MasterHere MasterOnThisDevice() const;
-    // What is left is a cut step's, of a device reached the same way with
-    // the same version, and this device holds what shows it is the one it
-    // was cut on: its USB serial number, a master left muted shown here, or
-    // its marker one the step leaves.
-    bool LeftShownHere(const MasterHere& master) const;
-    // What is left is a cut step's (however far it came: a store mutes
-    // nothing, and none of a step's frames may have gone out) of a device
-    // reached the same way with the same version, and nothing this device
-    // holds shows it is that one: it may be another unit of the same kind,
-    // and no answer writes there what the question does not say.
-    bool LeftMaybeHere(const MasterHere& master) const;
-    // What the question names.
-    UnsentQuestion Question(const MasterHere& master) const;
-    void SendLeftovers(TextFieldErrors* refused);
-    // The device shows a step that marks these presets under way (its
-    // marker read): the marker ends as a finished step leaves it, and the
-    // current data is numbered as no stored preset where the step numbers it.
-    void EndMarkUnderWay(uint8_t marks, bool numbersCurrent);
-    // The step that left a master muted on this link's device ends here as
-    // a finished one ends: its mark (unless nothing here shows the step:
-    // endMark false), and its master given back once the device's data is
-    // in (as the device had it, or as the step's own end leaves it where the
-    // user said so; said, naming the step, unless a question did, or its
-    // data was given up).
-    void EndCutStepHere(size_t index, bool say,
-                        CTransferUnderWay::Ending ending = CTransferUnderWay::Ending::DevicesOwn,
-                        bool endMark = true);
-    // The step that left a master of that device muted (the latest), else
-    // the latest that left one muted anywhere; none: no name.
-    StepName LeftMutedStepOf(const NoteOrigin& device) const;
     // The transfer under way's frames are queued from base.
     void OnTransferBegun(uint64_t base, bool fresh, bool readsOnly);
-    // The note of what is left and under way is asked of the keeper (or its
-    // removal, when nothing is); unchanged state writes nothing.
-    void SaveNote();
     BacklogNote NoteOfState() const;
+    // The window's data as the device last had it, or as the window started
+    // without one: what the user's edits made without a link are told from.
+    void TakeEditBase() REQUIRES(g_DeviceLock);
     // What is kept goes no further than the program keeps (BacklogNote.h):
     // beyond it the oldest sets held and masters left muted are given up,
     // each said, naming its device and step.
@@ -315,41 +205,26 @@ private:
     CTransferUnderWay& underWay_;
     CPresetTransfers& transfers_;
     CCloseWait& closeWait_;
-    // The steps of the window's own that the features offer to run again.
-    const CStepRunners& runners_;
     Leftovers left_;
     // What was left for other devices, each whole with its data, until its
     // own device connects, and the steps of those given up.
     CHeldSets heldSets_;
     // Puts data into the window (the note's start, a held set come back).
     std::function<void()> show_;
-    // Devices already asked about a master left muted that was not theirs.
-    std::vector<NoteOrigin> answered_;
     NoteOrigin transferOrigin_; // the transfer under way's
-    unsigned linkNumber_ = 0;   // counts the connections opened
-    bool asking_ = false;
-    bool editsOnLink_ = false; // an open link of the device's data (no firmware link)
-    bool settling_ = false;    // this link has yet to settle what was left
+    bool editsOnLink_ = false;  // an open link of the device's data (no firmware link)
     // Something of this run's own since the note of the last run was taken.
     bool ownSinceTaken_ = false;
-    bool stateRead_ = false; // the device's marker and status were read on this link
     // The note of edits made without a link is to be written.
     bool editsToKeep_ = false;
-    // After the device's data: a master resumed to give back (and how), one
-    // to switch on as the user said on a device that may be another one (its
-    // on state), NO that left a muted master as the device has it (the step
-    // that muted it), and steps given up to tell this device of.
-    bool giveBack_ = false;
-    CTransferUnderWay::Ending giveBackEnding_ = CTransferUnderWay::Ending::DevicesOwn;
-    std::optional<MutedMaster> givenBack_; // what it is, to be said unless the question said it
-    int switchOn_ = -1;
-    std::optional<StepName> masterLeft_;
-    bool givenUpHere_ = false;
-    std::optional<AnswerUnderWay> answer_;
-    std::optional<StepHere> stepHere_;
+    // What the user's edits without a link are told from (TakeEditBase).
+    std::vector<uint8_t> editBase_;
+    std::map<int, std::vector<uint8_t>> recordBase_;
     // This copy's note: its place, the note taken at the start, its writer.
     CNoteKeeper keeper_;
     WaitBound::Clock noteClock_;
     // A transfer's frames that wait for their note on disk.
     CDiskWait diskWait_;
+    // The settling of each new link.
+    CLinkSettling settling_;
 };

@@ -129,8 +129,9 @@ public:
     // `from`'s equaliser.
     virtual void SendOutputBlock(int output, TextFieldErrors* refused) = 0;
     virtual void CopyOutputEq(int from, int to, TextFieldErrors* refused) = 0;
-    // Preset 0: the current data whole, as a preset load (muted); preset n:
-    // stored as stored preset n, fromModel from the window's settings.
+    // Preset 0: a preset file's data, the current data whole as a preset
+    // load (muted; the file's master goes back with it at its end); preset
+    // n: stored as stored preset n, fromModel from the window's settings.
     virtual void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused) = 0;
     // The current preset and the stored presets of presets (bit 0 the
     // current one, bit n stored preset n), muted: a whole-device file.

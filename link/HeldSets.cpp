@@ -14,30 +14,31 @@ void CHeldSets::Hold(BacklogNote set) {
     KeepWithinTheNotesRoom();
 }
 
-std::optional<BacklogNote> CHeldSets::TakeFor(const CLinkIdentity& identity) {
-    const auto it = std::find_if(sets_.begin(), sets_.end(), [&](const BacklogNote& set) {
-        return identity.SameDevice(set.origin);
-    });
-    if (it == sets_.end()) return std::nullopt;
-    BacklogNote set = std::move(*it);
-    sets_.erase(it);
+BacklogNote CHeldSets::Take(size_t index) {
+    BacklogNote set = std::move(sets_.at(index));
+    sets_.erase(sets_.begin() + static_cast<long>(index));
     return set;
 }
 
-bool CHeldSets::AnyGivenUpOf(const NoteOrigin& device) const {
-    return std::any_of(givenUp_.begin(), givenUp_.end(),
-                       [&](const GivenUpStep& g) { return SameDeviceAs(g.device, device); });
-}
-
-std::vector<GivenUpStep> CHeldSets::TakeGivenUpOf(const NoteOrigin& device) {
-    const auto mine = [&](const GivenUpStep& g) { return SameDeviceAs(g.device, device); };
+std::vector<GivenUpStep> CHeldSets::TakeGivenUp(const std::vector<GivenUpStep>& steps) {
+    const auto asked = [&](const GivenUpStep& g) {
+        return std::find(steps.begin(), steps.end(), g) != steps.end();
+    };
     std::vector<GivenUpStep> taken;
-    std::copy_if(givenUp_.begin(), givenUp_.end(), std::back_inserter(taken), mine);
-    givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(), mine), givenUp_.end());
+    std::copy_if(givenUp_.begin(), givenUp_.end(), std::back_inserter(taken), asked);
+    givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(), asked), givenUp_.end());
     return taken;
 }
 
 void CHeldSets::KeepWithinTheNotesRoom() {
+    // A set a device of its step's start has answered already goes first,
+    // without a word: it waits only for a device that shows the step.
+    while (sets_.size() > kMostHeldSets) {
+        const auto answered = std::find_if(sets_.begin(), sets_.end(),
+                                           [](const BacklogNote& set) { return set.startAnswered; });
+        if (answered == sets_.end()) break;
+        sets_.erase(answered);
+    }
     while (sets_.size() > kMostHeldSets)
         GiveUpOldest();
     // The step given up longest ago is not told at its device (it was said
@@ -55,9 +56,10 @@ void CHeldSets::GiveUpOldest() {
     std::vector<MutedMaster> muted = underWay_.LeftMuted();
     bool told = false;
     for (MutedMaster& m : muted)
-        if (SameDeviceAs(m.origin, set.origin) && m.step == step) told = m.givenUp = true;
+        if (SameDeviceAs(m.origin, set.origin) && m.step == step && m.course == set.course)
+            told = m.givenUp = true;
     underWay_.SetLeftMuted(std::move(muted));
     // Past the note's room the oldest word goes (KeepWithinTheNotesRoom).
-    if (!told) givenUp_.push_back({DeviceOf(set.origin), step});
+    if (!told) givenUp_.push_back({DeviceOf(set.origin), step, set.course});
     e_.WarnAfterThisCall(HeldGivenUpText(set.origin, step));
 }

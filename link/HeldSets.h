@@ -1,9 +1,10 @@
 // What the backlog keeps for devices other than the one it settles with:
 // the sets held whole for their own devices (an answer of NO on a device
-// that may be another one), each until that device's own next connection
-// puts it back into the window (at most kMostHeldSets: one more gives up
-// the oldest), and the steps whose sets were given up so, each said at its
-// device's next connection (at most kMostGivenUp). A set given up is said in
+// that is not the cut one), each until a connection to that device, known
+// by what it holds (LinkSettling.h), puts it back into the window (at most
+// kMostHeldSets: one more gives up the oldest), and the steps whose sets
+// were given up so, each said at its device's next connection (at most
+// kMostGivenUp). A set given up is said in
 // the window, naming its device and step; its device is told at its next
 // connection by the master that step left muted there (marked given up, in
 // the transfer under way), or, without one, as a step given up of its own.
@@ -14,11 +15,9 @@
 
 #include "link/BacklogNote.h"
 
-#include <optional>
 #include <vector>
 
 class CLinkEngine;
-class CLinkIdentity;
 class CTransferUnderWay;
 
 class CHeldSets {
@@ -39,12 +38,11 @@ public:
     // A set (a whole note of its device's own) goes aside for its device;
     // beyond the bound the oldest is given up.
     void Hold(BacklogNote set);
-    // The set held for the device the link reaches, taken out (none: nullopt).
-    std::optional<BacklogNote> TakeFor(const CLinkIdentity& identity);
-    // Steps given up of that device (as DeviceOf keeps it): whether any, and
-    // those taken out to be said.
-    bool AnyGivenUpOf(const NoteOrigin& device) const;
-    std::vector<GivenUpStep> TakeGivenUpOf(const NoteOrigin& device);
+    // The set at index, taken out (the settling of a link found it is for
+    // that link's device).
+    BacklogNote Take(size_t index);
+    // Those of these steps given up still kept, taken out to be said.
+    std::vector<GivenUpStep> TakeGivenUp(const std::vector<GivenUpStep>& steps);
     // No more than the program keeps, or than a note of a build that keeps
     // more held: the oldest sets given up, the oldest words untold.
     void KeepWithinTheNotesRoom();

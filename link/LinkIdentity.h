@@ -1,9 +1,9 @@
 // Which device the current (or last) link of this run reaches: how it
 // reaches it (the network module's address, or the USB device's path and
 // serial number) and the version that device reported. A note says it was
-// made with that device; the next connection compares it with the device it
-// reaches, which may be another one (devices of this kind share a factory
-// address: a difference is a warning, not a proof). UI thread.
+// made with that device. Devices of this kind share a factory address, so
+// none of this tells one unit from another but a USB serial number: a
+// device is known by what it holds (LinkSettling.h). UI thread.
 #pragma once
 
 #include "link/BacklogNote.h"
@@ -52,10 +52,15 @@ public:
                !OtherVersion(o);
     }
     // The note's device, and this link's, are USB devices with the same
-    // serial number: the same unit, where the address alone is the kind's.
+    // serial number: the same unit, where the address alone is the kind's;
+    // or with serial numbers that differ: another unit, whatever it holds.
     bool SameSerial(const NoteOrigin& o) const {
         return o.link == NoteLink::Usb && place_.link == NoteLink::Usb && !o.serial.empty() &&
                o.serial == place_.serial;
+    }
+    bool OtherSerial(const NoteOrigin& o) const {
+        return o.link == NoteLink::Usb && place_.link == NoteLink::Usb && !o.serial.empty() &&
+               !place_.serial.empty() && o.serial != place_.serial;
     }
 
 private:

@@ -172,14 +172,11 @@ void CLinkOpener::OnVersionReceived(TextFieldErrors* refused) {
     }
     g_DeviceVariant = variant;
     backlog_.SetLinkVersion(std::string(text, strnlen(text, version.size())));
-    // What NO would write to a device, and whether a master left muted is
-    // this device's or to be asked about, depend on its marker and on
-    // whether its master is off: those are read first.
-    if (const CDeviceBacklog::StateToRead read = backlog_.DeviceStateToRead(); read.Any()) {
+    // With something to settle, what the device holds is read first: the
+    // device is known by it, and what NO would write depends on it.
+    if (backlog_.Settling().MustReadTheDevice()) {
         DeviceLockGuard lock(g_DeviceLock);
-        if (read.marker) transfers_.ReadTransferMarker();
-        if (read.status) e_.command.AddPacket(e_.model.StatusRequest());
-        e_.command.SetAnsweredMessageOfLast(WM_DEVICE_STATE_READ);
+        backlog_.Settling().QueueDeviceReads();
         return;
     }
     SettleAndRead(refused);
@@ -187,7 +184,7 @@ void CLinkOpener::OnVersionReceived(TextFieldErrors* refused) {
 
 void CLinkOpener::OnDeviceStateRead(TextFieldErrors* refused) {
     if (!e_.IsConnected()) return;
-    backlog_.OnDeviceStateRead();
+    backlog_.Settling().OnDeviceRead();
     SettleAndRead(refused);
 }
 
@@ -196,13 +193,13 @@ void CLinkOpener::SettleAndRead(TextFieldErrors* refused) {
     // below bring back what goes to the device. A link gone meanwhile leaves
     // the changes to the next connection; a question closed unanswered ends
     // the link, writing nothing, so that the next connection asks again.
-    switch (backlog_.AskAndApplyTheAnswer(refused)) {
-    case CDeviceBacklog::Settled::Go:
+    switch (backlog_.Settling().AskAndApplyTheAnswer(refused)) {
+    case CLinkSettling::Settled::Go:
         break;
-    case CDeviceBacklog::Settled::PutOff:
+    case CLinkSettling::Settled::PutOff:
         if (e_.IsConnected()) closer_.Disconnect();
         return;
-    case CDeviceBacklog::Settled::Wait:
+    case CLinkSettling::Settled::Wait:
         return;
     }
     // The reads come after what goes to the device, which may wait for reads of its own.

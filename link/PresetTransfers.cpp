@@ -96,11 +96,12 @@ void CPresetTransfers::QueueNoStoredPreset() {
 }
 
 void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused,
-                                          bool writeModel, WindowStep step) {
+                                          bool writeModel, WindowStep step, bool windowsMaster) {
     if (!ValidPreset(preset)) return;
     const TransferWrites what =
-        preset == 0 ? TransferWrites{TransferKind::PresetLoad, 0, fromModel, true, 0, step, 0}
-                    : TransferWrites{TransferKind::SceneStore, preset, fromModel};
+        preset == 0
+            ? TransferWrites{TransferKind::PresetLoad, 0, fromModel, true, 0, step, 0, windowsMaster}
+            : TransferWrites{TransferKind::SceneStore, preset, fromModel};
     if (!entry_.IsOpen()) {
         if (preset != 0)
             e_.ShowConnectionFailure();
@@ -137,7 +138,7 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
                               last ? kNotifySent : kNotifyNone, !last);
         }
         e_.command.AddPacket(TransferMarker(0, preset));
-        if (!fromModel) underWay_.Unmute();
+        if (!fromModel) underWay_.Unmute(CTransferUnderWay::Ending::StepsOwn, what.master);
         underWay_.Begin(what, base);
         g_RenameMarks.DataAsLoaded();
         StartTransferWindow(true);
@@ -149,9 +150,14 @@ uint8_t CPresetTransfers::PresetsWithUnknownTails(uint8_t presets) const {
 }
 
 void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
-    const TransferWrites what{TransferKind::WholeDevice, 0, false,
+    const TransferWrites what{TransferKind::WholeDevice,
+                              0,
+                              false,
                               (presets & kCurrentPresetBit) != 0,
-                              static_cast<uint8_t>(presets & ~kCurrentPresetBit)};
+                              static_cast<uint8_t>(presets & ~kCurrentPresetBit),
+                              WindowStep::None,
+                              0,
+                              true};
     {
         DeviceLockGuard lock(g_DeviceLock);
         const uint64_t base = e_.command.NextNumber();
@@ -200,8 +206,15 @@ void CPresetTransfers::OnLinkClosed() {
 void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) {
     presets &= kAllPresetBits;
     const bool current = (presets & kCurrentPresetBit) != 0;
-    const TransferWrites what{TransferKind::WholeDevice, 0, false, current,
-                              static_cast<uint8_t>(presets & ~kCurrentPresetBit)};
+    // A whole-device file holds its master, which its load gives back whole.
+    const TransferWrites what{TransferKind::WholeDevice,
+                              0,
+                              false,
+                              current,
+                              static_cast<uint8_t>(presets & ~kCurrentPresetBit),
+                              WindowStep::None,
+                              0,
+                              true};
     if (!entry_.IsOpen()) {
         underWay_.WithoutLink(what);
         return;
@@ -257,7 +270,7 @@ void CPresetTransfers::SendPresetsToDevice(uint8_t presets, TextFieldErrors* ref
                 e_.command.AddPacket(BuildSystemPacket(kRecordSources, 0));
                 break;
             case PresetWrite::Unmute:
-                underWay_.Unmute();
+                underWay_.Unmute(CTransferUnderWay::Ending::StepsOwn, true);
                 break;
             }
         }
@@ -371,7 +384,6 @@ void CPresetTransfers::CopyOutputEq(int from, int to, TextFieldErrors* refused) 
 }
 
 void CPresetTransfers::ReadTransferMarker() {
-    underWay_.MarkerReadQueued(e_.command.NextNumber());
     e_.command.AddPacket(BuildSystemReadPacket(kRecordTransferMarker, 0));
 }
 

@@ -37,9 +37,12 @@ public:
     // numbered as no stored preset; preset n stores it as stored preset n,
     // fromModel from the window's settings (writeModel: written into the
     // image first; a resend sends the image as it was kept). A preset load
-    // of the window's own step (the lock's reset) is named so.
+    // of the window's own step (the lock's reset) is named so. A preset
+    // load of a file (windowsMaster) gives back the file's master whole at
+    // its end; any other step, the device's own master switched back on.
     void SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused = nullptr,
-                            bool writeModel = true, WindowStep step = WindowStep::None);
+                            bool writeModel = true, WindowStep step = WindowStep::None,
+                            bool windowsMaster = false);
     // The current image (with its name, numbered as no stored preset) and
     // the stored presets of presets (kCurrentPresetBit, bit n for stored
     // preset n) between their markers, the output map, the sources and the

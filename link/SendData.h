@@ -53,6 +53,10 @@ public:
     // has taken this packet; 0 for none.
     void SetAnsweredMessage(unsigned msg) { answeredMessage_ = msg; }
     unsigned AnsweredMessage() const { return answeredMessage_; }
+    // A read whose reply goes into the view of what the device holds alone
+    // (CCommandEngine::View), not into the window's data.
+    void SetViewOnly() { viewOnly_ = true; }
+    bool ViewOnly() const { return viewOnly_; }
 
     // Fills the next 65-byte USB output report (report id 0, then up to 64
     // frame bytes, zero-padded); 0 when every byte is already out, and then
@@ -77,6 +81,7 @@ private:
     int restoresMaster_ = 0;
     int mutesMaster_ = 0;
     unsigned answeredMessage_ = 0;
+    bool viewOnly_ = false;
 };
 
 using SendDataPtr = std::unique_ptr<CSendData>;

@@ -83,7 +83,10 @@ void CTransferFace::CopyOutputEq(int from, int to, TextFieldErrors* refused) {
 }
 
 void CTransferFace::SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused) {
-    transfers_.SendPresetToDevice(preset, fromModel, refused);
+    // The current data sent whole from the window is a preset file's, whose
+    // master goes with it.
+    transfers_.SendPresetToDevice(preset, fromModel, refused, true, WindowStep::None,
+                                  preset == 0 && !fromModel);
 }
 
 void CTransferFace::SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) {

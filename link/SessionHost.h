@@ -43,48 +43,53 @@ struct LinkEnvironment {
 using SessionDeferrer = std::function<void(int ms, std::function<void()> task)>;
 
 // What a new connection asks about: settings the device has not had, or a
-// transfer to it that did not complete (cut, with its stored preset); when
-// and with which device that was left, and whether the device now connected
-// is reached otherwise or reports another version (it may be another one);
-// and a master a cut step left muted: given back on this device, which shows
-// that step (YES as the step's own end leaves it, NO as the device had it
-// before the step, or, where that is not known, off), or, on a device that
-// may be another one, whose master is off, switched on only by YES. A
-// question of that master alone (toSend false) sends nothing else: of the
-// second kind, or of the first where the device's own is not known.
-// Whenever it speaks of the master, the device's master is off (its status
-// says so).
+// step to it that did not complete (cut, with its stored preset); when and
+// with which device that was left; where this device stands to the one the
+// step was cut on (known by what it holds, LinkSettling.h), or, for
+// settings changed while offline, whether it is reached otherwise or
+// reports another version; and a master a cut step left muted, where this
+// device's is off: given back on the device that shows that step (YES as
+// the step's own end leaves it, NO as the device had it before the step,
+// or, where that is not known, off), or on a unit at the step's start
+// (switched so too where there is something to send; alone, switched on
+// only by YES). A question of that master alone (toSend false) sends
+// nothing else.
 struct UnsentQuestion {
     TransferKind cut = TransferKind::None; // None: settings changed without the device
     int scene = 0;                         // a scene store's stored preset
     NoteOrigin origin;
+    // Settings changed while offline: the device is reached another way, or
+    // reports another version.
     bool otherPlace = false;
     bool otherVersion = false;
+    // Where this device stands to the one a cut step was cut on: it (or
+    // settings alone), one holding what that device held as the step began
+    // (it, or another unit with the same data), another device, or one
+    // reached the same way with the same version where nothing tells (an
+    // earlier version's note keeps no course to tell it by).
+    enum class Device { Its, Start, Other, NotKnown } device = Device::Its;
     // GivenBack: this device shows the cut step, and both answers give its
-    // master back; OffHere: the step may not be this device's, whose master
-    // is off, and YES alone switches it on.
-    enum class Master { None, GivenBack, OffHere } master = Master::None;
+    // master back; MaybeBack: it holds the step's start, and both answers
+    // switch its master so too; OffHere: the same, its master alone, which
+    // YES alone switches on.
+    enum class Master { None, GivenBack, MaybeBack, OffHere } master = Master::None;
     bool toSend = true; // false: the master alone
     // A step of the window's own that was cut (its transfer None, or a
     // preset load for the lock's reset), and its channel.
     WindowStep step = WindowStep::None;
     int channel = 0;
-    // GivenBack: the master YES leaves (0 or 1: the step's own end, a
-    // file's), and the device's own before the step, which NO gives back
-    // (-1: not known, and NO leaves it off).
+    // GivenBack, MaybeBack: the master YES leaves (0 or 1: the step's own
+    // end, a file's), and the device's own before the step, which NO gives
+    // back (-1: not known, and NO leaves it off).
     int masterAtYes = 1;
     int masterBefore = 1;
     // YES does that step again on this device's own data, and nothing else
     // of this device changes: the step is all that was left, and this device
-    // may be another one than the one it was cut on.
+    // is not the one it was cut on, as far as what it holds tells.
     bool stepHere = false;
-    // Reached the same way with the same version, but nothing this device
-    // holds shows that it is the one the step was cut on: it may be another
-    // unit of the same kind. YES takes it for that device (the step sent or
-    // done again there, its master switched as the question says), NO
-    // writes nothing there and keeps what was left for the device it was
-    // cut on.
-    bool sameKind = false;
+    // Not the device the step was cut on, as far as what it holds tells: an
+    // answer here writes only what the question says.
+    bool Elsewhere() const { return device != Device::Its || otherPlace || otherVersion; }
 };
 
 // The answer to that question: YES sends, NO takes the device's data, and a

@@ -78,33 +78,31 @@ const BiText kFromNetworkText{"来自网络 %s", "from %s (network)"};
 const BiText kFromUsbText{"来自 USB %s", "from USB %s"};
 const BiText kSerialText{"（序列号 %s）", " (serial %s)"};
 
-const BiText kQuestionGivenBackText{
-    "\n中断使此设备的主音量开关处于关闭状态：无论选择是或否，都会恢复原来的状态。",
-    "\nThe cut left this device's master off: YES and NO both switch it back as it was."};
-const BiText kQuestionYesOnText{
-    "\n中断使此设备的主音量开关处于关闭状态：选择“是”会像操作完成时一样打开它；选择“否”则保持关闭，"
-    "即操作前设备的状态。",
-    "\nThe cut left this device's master off: YES switches it on, as the step would at its end; "
-    "NO leaves it off, as the device had it before the step."};
-const BiText kQuestionYesOffText{
-    "\n中断使此设备的主音量开关处于关闭状态：选择“是”会像操作完成时一样保持关闭；选择“否”会恢复打开"
-    "，"
-    "即操作前设备的状态。",
-    "\nThe cut left this device's master off: YES leaves it off, as the step would at its end; NO "
-    "switches it back on, as the device had it before the step."};
-const BiText kQuestionNotKnownOnText{
-    "\n中断使此设备的主音量开关处于关闭状态，操作前设备的状态未知：选择“是”会像操作完成时一样打开它"
-    "；"
-    "选择“否”则保持关闭。",
-    "\nThe cut left this device's master off, and how the device had it before the step is not "
-    "known: YES switches it on, as the step would at its end; NO leaves it off."};
-const BiText kQuestionNotKnownOffText{
-    "\n中断使此设备的主音量开关处于关闭状态，操作前设备的状态未知：无论选择是或否，都保持关闭。",
-    "\nThe cut left this device's master off, and how the device had it before the step is not "
-    "known: YES and NO both leave it off."};
-const BiText kQuestionMasterOffText{
-    "\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。",
-    "\nThis device's master is off: YES switches it on, NO leaves it off."};
+// What the question says of this device's master, where it is off: on the
+// device that shows the step, what the cut left; on a unit at the step's
+// start, only that it is off. Then what each answer switches it to.
+const BiText kCutLeftOffText{"\n中断使此设备的主音量开关处于关闭状态",
+                             "\nThe cut left this device's master off"};
+const BiText kIsOffText{"\n此设备的主音量开关处于关闭状态", "\nThis device's master is off"};
+const BiText kBothBackText{"：无论选择是或否，都会恢复原来的状态。",
+                           ": YES and NO both switch it back as it was."};
+const BiText kBothBackThereText{"：无论选择是或否，都会恢复为中断的设备在操作前的状态。",
+                                ": YES and NO both switch it back as the device the step was cut "
+                                "on had it."};
+const BiText kYesOnText{"：选择“是”会像操作完成时一样打开它；选择“否”则保持关闭，即操作前设备的状态。",
+                        ": YES switches it on, as the step would at its end; NO leaves it off, as "
+                        "the device had it before the step."};
+const BiText kYesOffText{"：选择“是”会像操作完成时一样保持关闭；选择“否”会恢复打开，即操作前设备的状态。",
+                         ": YES leaves it off, as the step would at its end; NO switches it back "
+                         "on, as the device had it before the step."};
+const BiText kNotKnownOnText{"，操作前设备的状态未知：选择“是”会像操作完成时一样打开它；选择“否”则保持关闭。",
+                             ", and how the device had it before the step is not known: YES "
+                             "switches it on, as the step would at its end; NO leaves it off."};
+const BiText kNotKnownOffText{"，操作前设备的状态未知：无论选择是或否，都保持关闭。",
+                              ", and how the device had it before the step is not known: YES and "
+                              "NO both leave it off."};
+const BiText kYesSwitchesOnText{"：选择“是”会打开它，选择“否”则保持关闭。",
+                                ": YES switches it on, NO leaves it off."};
 // A note that could not be written, before why.
 const BiText kNoteNotWrittenText{
     "未完成传输的记录无法写入：如果程序现在中断，下次启动时将不知道设备还缺少哪些数据。\n",
@@ -121,9 +119,6 @@ const BiText kDiskQuestionText{
 const BiText kDiskQuestionYesText{
     "按您的选择，传输不等未完成传输的记录写入磁盘，继续进行。",
     "At your word the transfer goes on without its note of unfinished work on disk."};
-const BiText kMasterLeftText{"此设备没有显示该操作正在进行，主音量开关保持设备现有的状态。",
-                             "This device does not show it under way: its master is left as the "
-                             "device has it."};
 
 std::string WithNumber(const BiText& text, int n) {
     char out[256];
@@ -209,24 +204,26 @@ std::string MasterGivenBackText(const MutedMaster& master) {
 }
 
 std::string QuestionMasterText(const UnsentQuestion& q) {
-    switch (q.master) {
-    case UnsentQuestion::Master::GivenBack:
-        // What each answer switches it to: YES the step's own end, NO the
-        // device's own (off where it is not known).
-        if (q.masterBefore < 0)
-            return (q.masterAtYes ? kQuestionNotKnownOnText : kQuestionNotKnownOffText).Pick();
-        if (q.masterAtYes == q.masterBefore) return kQuestionGivenBackText.Pick();
-        return (q.masterAtYes ? kQuestionYesOnText : kQuestionYesOffText).Pick();
-    case UnsentQuestion::Master::OffHere:
-        return kQuestionMasterOffText.Pick();
-    case UnsentQuestion::Master::None:
-        break;
-    }
-    return {};
+    if (q.master == UnsentQuestion::Master::None) return {};
+    const std::string off =
+        (q.master == UnsentQuestion::Master::GivenBack ? kCutLeftOffText : kIsOffText).Pick();
+    // A unit at the step's start, its master alone: YES alone switches it.
+    if (q.master == UnsentQuestion::Master::OffHere) return off + kYesSwitchesOnText.Pick();
+    // What each answer switches it to: YES the step's own end, NO the
+    // device's own (off where it is not known).
+    if (q.masterBefore < 0) return off + (q.masterAtYes ? kNotKnownOnText : kNotKnownOffText).Pick();
+    if (q.masterAtYes == q.masterBefore)
+        return off + (q.master == UnsentQuestion::Master::GivenBack ? kBothBackText
+                                                                    : kBothBackThereText)
+                         .Pick();
+    return off + (q.masterAtYes ? kYesOnText : kYesOffText).Pick();
 }
 
-std::string MasterLeftText(const StepName& step) {
-    return Then(MutingStepText(step), kMasterLeftText.Pick());
+std::string StepOwedText(const MutedMaster& master) {
+    const std::string cut = MutingStepText(master.step);
+    if (master.sentElsewhere) return Then(cut, kSentElsewhereText.Pick());
+    if (master.givenUp) return Then(cut, kGivenUpHereText.Pick());
+    return {};
 }
 
 std::string KeptFromText(const NoteOrigin& o) {

@@ -41,16 +41,17 @@ std::string MasterGivenBackText(const MutedMaster& master);
 
 // What the question says of a master a cut step left muted, whichever else
 // it asks (a line of its own, "" for Master::None): on the device that shows
-// the step, what YES and NO switch it to (YES: the step's own end; NO: as
-// the device had it before the step, or off where that is not known); on a
-// device that may be another one, whose master is off, that YES switches it
-// on and NO leaves it off.
+// the step, or on a unit at its start with something else to send, what YES
+// and NO switch it to (YES: the step's own end; NO: as the device had it
+// before the step, or off where that is not known); on a unit at its start,
+// the master alone, that YES switches it on and NO leaves it off.
 std::string QuestionMasterText(const UnsentQuestion& question);
 
-// What the device of a link is told after NO when a cut step (named) left a
-// master muted on a device that may be another one and this one's is not to
-// be switched: its master stays as it is.
-std::string MasterLeftText(const StepName& step);
+// What a device is owed besides its master, once a question about that
+// master alone is answered on it: the step, and that it was done on another
+// device at the user's word, or that what was kept for it was given up (""
+// for neither).
+std::string StepOwedText(const MutedMaster& master);
 
 // How and which device a note's data was kept from: "from 127.0.0.1:8899
 // (network), VELK-FV1.00", "from USB /dev/hidraw3 (serial 0483A1)" ("" for

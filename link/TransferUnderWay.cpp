@@ -55,6 +55,7 @@ void MergeWrites(TransferWrites& into, const TransferWrites& add) {
         into.channel = add.channel;
     }
     into.current = into.current || add.current;
+    into.master = into.master || add.master;
     into.storedSlots = static_cast<uint8_t>(into.storedSlots | add.storedSlots);
 }
 
@@ -91,8 +92,9 @@ void TakeWindowData(BacklogNote& note, const TransferWrites& what) {
 // ---------------------------------------------------------------------------
 
 void CTransferUnderWay::OnLinkBegun() {
-    markerReadAt_ = 0;
     e_.command.ForgetDeviceMaster();
+    DeviceLockGuard lock(g_DeviceLock);
+    e_.command.ForgetView();
 }
 
 void CTransferUnderWay::Listen(BegunCall begun, WithoutLinkCall withoutLink) {
@@ -109,10 +111,22 @@ bool CTransferUnderWay::IsOpen() const {
 // The master a step mutes
 // ---------------------------------------------------------------------------
 
-void CTransferUnderWay::QueueMasterFrame(int flag) {
-    SendDataPtr packet = ToSendData(BuildSystemPacket(kRecordMaster, 0));
+void CTransferUnderWay::QueueMasterFrame(int on, bool mutes, bool windowsMaster) {
+    // The device's master volume, input lock and noise gate are its own: a
+    // step switches its master, not the window's values onto it. Where this
+    // link has not read the record (it always reads it before a step), the
+    // window's is all there is.
+    std::vector<uint8_t> own = RecordIn(e_.command.ViewAfterQueue(), kRecordMaster);
+    PacketPtr frame;
+    if (!windowsMaster && own.size() > kMasterOnByte) {
+        own[kMasterOnByte] = static_cast<uint8_t>(on);
+        frame = BuildRecordPacketOf(kRecordMaster, own);
+    } else {
+        frame = BuildSystemPacket(kRecordMaster, 0);
+    }
+    SendDataPtr packet = ToSendData(std::move(frame));
     if (!packet) return;
-    if (flag > 0)
+    if (mutes)
         packet->SetMutesMaster(1);
     else
         packet->SetRestoresMaster(1);
@@ -132,35 +146,23 @@ void CTransferUnderWay::Mute() {
         const int device = e_.command.DeviceMasterOn();
         m.masterOn = device >= 0 ? device : m.stepOn;
         m.origin = identity_.Now();
-        // The marker as the step begins: the device's, once this link's read
-        // of it is answered (this link's steps write it in the records too).
-        m.markerKnown = markerReadAt_ != 0 && e_.command.RemovedCount() >= markerReadAt_;
-        if (m.markerKnown) {
-            // A marker no transfer writes is not known: it shows no step.
-            const TransferMark mark = g_DeviceRecords.Marker();
-            m.markerKnown = mark.begun <= 1 && mark.preset <= kStoredPresetCount;
-            if (m.markerKnown) {
-                m.markerBegun = mark.begun;
-                m.markerPreset = mark.preset;
-            }
-        }
         mute_ = std::move(m);
         resumed_ = false;
         unmuteQueued_ = false;
         muteAt_ = e_.command.NextNumber();
     }
     g_DeviceRecords.SetMasterOn(0);
-    QueueMasterFrame(1);
+    QueueMasterFrame(0, true, false);
 }
 
-void CTransferUnderWay::Unmute(Ending ending) {
+void CTransferUnderWay::Unmute(Ending ending, bool windowsMaster) {
     if (!mute_) return;
     int on = ending == Ending::StepsOwn ? mute_->stepOn : mute_->masterOn;
     // The device's own not known (a note of an earlier version): it stays as
     // the device has it now, off unless something switched it on since.
     if (on < 0) on = std::max(0, e_.command.DeviceMasterOn());
     g_DeviceRecords.SetMasterOn(on);
-    QueueMasterFrame(-1);
+    QueueMasterFrame(on, false, windowsMaster);
     unmuteQueued_ = true;
 }
 
@@ -168,30 +170,6 @@ std::vector<MutedMaster> CTransferUnderWay::NotGivenBack() const {
     std::vector<MutedMaster> all = left_;
     if (mute_) all.push_back(*mute_);
     return all;
-}
-
-bool CTransferUnderWay::ShowsHere(const MutedMaster& m) const {
-    // Its address and version are the kind's, not the unit's: what the
-    // device holds must show it (a marker it does not let be read shows
-    // nothing either way).
-    if (identity_.SameSerial(m.origin)) return true;
-    const std::optional<TransferMark> before =
-        m.markerKnown ? std::optional(TransferMark{m.markerBegun, m.markerPreset}) : std::nullopt;
-    return MarkerShowsStep(g_DeviceRecords.Marker(), m.marks, before);
-}
-
-int CTransferUnderWay::LeftOnThisDevice() const {
-    for (size_t i = 0; i < left_.size(); ++i)
-        if (identity_.SameDevice(left_[i].origin) && ShowsHere(left_[i]))
-            return static_cast<int>(i);
-    return -1;
-}
-
-int CTransferUnderWay::MaybeOnThisDevice() const {
-    for (size_t i = left_.size(); i-- > 0;)
-        if (identity_.SameDevice(left_[i].origin) && !ShowsHere(left_[i]))
-            return static_cast<int>(i);
-    return -1;
 }
 
 void CTransferUnderWay::Resume(size_t index) {
@@ -255,6 +233,10 @@ void CTransferUnderWay::Begin(const TransferWrites& what, uint64_t base,
     data_ = BacklogNote{};
     data_.storedSlots = what_.storedSlots;
     TakeWindowData(data_, what_);
+    // The device as the step begins and what its frames change there, by
+    // which a cut is known on it again; a master left muted keeps the latest.
+    data_.course = e_.command.CourseFromHere();
+    if (mute_) mute_->course = data_.course;
     if (mute_) {
         // The window's master as the step ends it, not the step's muting.
         const auto at = data_.recordBytes.find(kRecordMaster);
@@ -325,7 +307,13 @@ void CTransferUnderWay::End() {
         // muted where its mute may have reached the device (or where an
         // earlier cut left it so).
         const bool delivered = open_ && !IsOpen() && unmuteQueued_;
-        if (!delivered && (resumed_ || e_.command.MayHaveReached(muteAt_))) left_.push_back(*mute_);
+        if (!delivered && (resumed_ || e_.command.MayHaveReached(muteAt_))) {
+            // What the device took of the link's frames, and the one it may
+            // have taken unanswered.
+            DeviceLockGuard lock(g_DeviceLock);
+            mute_->course = e_.command.CourseAtClose(mute_->course);
+            left_.push_back(*mute_);
+        }
         mute_.reset();
         resumed_ = false;
         unmuteQueued_ = false;

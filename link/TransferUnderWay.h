@@ -49,6 +49,10 @@ struct TransferWrites {
     // A step of the window's own, and its channel: what words name it.
     WindowStep step = WindowStep::None;
     int channel = 0;
+    // Writes the window's master record: a file's, which holds one (its
+    // return gives it whole); any other step changes only the on byte of
+    // the device's own.
+    bool master = false;
 };
 
 // How words name a transfer's writes.
@@ -101,27 +105,27 @@ public:
     void Listen(BegunCall begun, WithoutLinkCall withoutLink);
 
     // ---- a new link ----------------------------------------------------------
-    // The device's transfer marker and its master are not known on it until read.
+    // What the device holds, its master among it, is not known on it until read.
     void OnLinkBegun();
-    // Its read is queued as frame at: once answered, the device's marker is
-    // the records' (until a step of this link writes it).
-    void MarkerReadQueued(uint64_t at) { markerReadAt_ = at + 1; }
 
     // ---- the master a step mutes ---------------------------------------------
     // The outputs go muted for the step about to be queued (on an open link,
     // the caller holding g_DeviceLock): the master frame that mutes them is
-    // queued, and, unless the step under way muted them already, the step
-    // keeps the device's own on state (what a cut gives back) and the
-    // window's (what its own end switches to), with this link's device and
-    // its marker as the step begins.
+    // queued (the device's own master record, its on byte off: nothing else
+    // of it changes), and, unless the step under way muted them already, the
+    // step keeps the device's own on state (what a cut gives back) and the
+    // window's (what its own end switches to), with this link's device.
     void Mute() REQUIRES(g_DeviceLock);
     // How a muted master goes back: as the step's own end leaves it (the
     // window's, a file's), or as the device had it before the step (a cut
     // step ended on the user's NO or without a question; where that is not
     // known, as the device has it now).
     enum class Ending { StepsOwn, DevicesOwn };
-    // The frame that gives that master back, among the step's last.
-    void Unmute(Ending ending = Ending::StepsOwn) REQUIRES(g_DeviceLock);
+    // The frame that gives that master back, among the step's last: the
+    // device's own master record with that on byte, or, for a step that
+    // writes the window's master (windowsMaster: a file's), the window's.
+    void Unmute(Ending ending = Ending::StepsOwn, bool windowsMaster = false)
+        REQUIRES(g_DeviceLock);
 
     // ---- registering a step --------------------------------------------------
     // A step's frames are queued (the caller holds g_DeviceLock): from base,
@@ -151,17 +155,6 @@ public:
     // Replaces them: those an earlier run's note left, or the list with a
     // set's mark of given up.
     void SetLeftMuted(std::vector<MutedMaster> left) { left_ = std::move(left); }
-    // The one left by a step whose own state this link's device shows: the
-    // same device as far as the link tells (how reached, its version), and
-    // something it holds that shows it is the one the step was cut on: its
-    // USB serial number, or its marker (read on this link) one the step
-    // leaves (MarkerShowsStep). -1: none.
-    int LeftOnThisDevice() const;
-    // The latest left on a device reached the same way with the same
-    // version that shows nothing of the kind: this device may be that one,
-    // or another unit of the same kind (devices of this kind share a
-    // factory address). -1: none.
-    int MaybeOnThisDevice() const;
     // A left master goes back under way: the next step that mutes gives it
     // back (a resend to the device it muted), and a cut leaves it again.
     void Resume(size_t index);
@@ -187,11 +180,12 @@ public:
 
 private:
     bool IsOpen() const;
-    // This link's device holds what shows it is the one m's step was cut on.
-    bool ShowsHere(const MutedMaster& m) const;
     // How many of the frames numbered below end are not its own.
     uint64_t ForeignBefore(uint64_t end) const;
-    void QueueMasterFrame(int flag) REQUIRES(g_DeviceLock);
+    // The frame of the master record that mutes the outputs (on 0) or gives
+    // them back (on): the device's own record as it will hold it once the
+    // frames queued before have gone, with that on byte; or the window's.
+    void QueueMasterFrame(int on, bool mutes, bool windowsMaster) REQUIRES(g_DeviceLock);
 
     CLinkEngine& e_;
     const CLinkIdentity& identity_;
@@ -217,5 +211,4 @@ private:
     bool resumed_ = false;
     bool unmuteQueued_ = false;
     std::vector<MutedMaster> left_;
-    uint64_t markerReadAt_ = 0; // its number + 1; 0: not read on this link
 };

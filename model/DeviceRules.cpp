@@ -79,10 +79,3 @@ void BringKeptRecordIntoRange(int record, uint8_t* bytes, size_t n) {
     for (const RangedField& f : kRangedFields)
         if (f.record == record && f.at < n && bytes[f.at] > f.last) bytes[f.at] = f.above;
 }
-
-bool MarkerShowsStep(TransferMark shown, uint8_t marks, std::optional<TransferMark> before) {
-    if (shown.begun > 1 || shown.preset > kStoredPresetCount) return false;
-    if (shown == TransferMark{0, 0}) return false;
-    if ((marks & (1u << shown.preset)) != 0) return true;
-    return before && shown == *before;
-}

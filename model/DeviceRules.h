@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 class CPresetModel;
 
@@ -48,14 +47,3 @@ bool KeptRecordInRange(int record, const uint8_t* bytes, size_t n);
 // Each ranged field as the window reads it: a switch that is not 0 is on, a
 // stored preset or page past the last is none or the first.
 void BringKeptRecordIntoRange(int record, uint8_t* bytes, size_t n);
-
-// Whether the transfer marker a device shows (record 97) shows that it is
-// the device a step marking the presets of `marks` (bit n: preset n, 0 the
-// current data) was cut on: one the step leaves on its way (begun or ended
-// for one of those presets, or as it stood when the step began, `before`,
-// where that is known) and that another unit of the kind does not show as a
-// matter of course. The factory's marker (no preset, nothing under way),
-// which every device shows until its first transfer and again after each
-// load of its current data, shows no device; nor does a marker not known or
-// none a transfer writes. A step that marks nothing shows only by `before`.
-bool MarkerShowsStep(TransferMark shown, uint8_t marks, std::optional<TransferMark> before);

@@ -209,6 +209,19 @@ PacketPtr BuildSystemReadPacket(int subType, int slot) {
     return f.Finish();
 }
 
+PacketPtr BuildRecordPacketOf(int subType, const std::vector<uint8_t>& bytes) {
+    size_t size = 0;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        if (!g_DeviceRecords.Record(subType, &size)) return nullptr;
+    }
+    if (bytes.size() != size || subType == 0 || subType == 52 || subType == 97) return nullptr;
+    Frame f(static_cast<int>(size));
+    f.Header(kCmdWrite, 0, kGroupSystem, subType, 0, 0);
+    std::memcpy(f.Payload(), bytes.data(), size);
+    return f.Finish();
+}
+
 PacketPtr BuildSystemPacket(int subType, int slot) {
     if (slot < 0 || slot > 255) return nullptr;
     DeviceLockGuard lock(g_DeviceLock);

@@ -59,6 +59,11 @@ PacketPtr BuildBlockPacket(int slot, int group, int index, int fromCurrent, int 
 PacketPtr BuildBlockReadPacket(int slot, int group, int index, int flagA, int flagB);
 PacketPtr BuildSystemReadPacket(int subType, int slot);
 PacketPtr BuildSystemPacket(int subType, int slot);
+// The write of system record subType (slot 0) with the given bytes rather
+// than the window's: a record as a device holds it, with only what the
+// user or a step changes of it (record 5's on byte, say). Null for a record
+// BuildSystemPacket does not write from the records, or bytes of another length.
+PacketPtr BuildRecordPacketOf(int subType, const std::vector<uint8_t>& bytes);
 
 // 1 when another output shares the output's link key.
 int IsOutputLinked(int output);

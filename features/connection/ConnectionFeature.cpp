@@ -70,7 +70,19 @@ const BiText kOtherVersionText{"\n此设备的版本不同，可能是另一台�
 const BiText kOtherBothText{"\n此设备的连接方式和版本都不同，可能是另一台设备！",
                             "\nThis device is reached another way and reports another version: it "
                             "may be another device."};
-const BiText kSameKindText{"\n此设备上没有任何数据表明它就是操作中断时的那台设备："
+// Where this device stands to the one a step was cut on, by what it holds.
+const BiText kAtStartText{"\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同，"
+                          "且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设备！",
+                          "\nThis device holds what the device the step was cut on held as the "
+                          "step began, and nothing of the step: it is that device, or another "
+                          "unit of the same kind with the same data."};
+const BiText kOtherDeviceText{"\n此设备既没有操作中断的那台设备在操作开始时的数据，"
+                              "也没有这次操作的任何数据：它是另一台设备！",
+                              "\nThis device holds neither what the device the step was cut on "
+                              "held as the step began nor anything of the step: it is another "
+                              "device."};
+// A note of an earlier version keeps nothing that would tell.
+const BiText kNotKnownText{"\n此设备上没有任何数据表明它就是操作中断时的那台设备："
                            "同型号的设备出厂地址相同，它可能是另一台同型号的设备！",
                            "\nNothing this device holds shows that it is the one the step was cut "
                            "on: devices of this kind share a factory address, so it may be another "
@@ -309,8 +321,19 @@ std::string OriginText(const UnsentQuestion& q) {
         text += kOtherPlaceText.Pick();
     else if (q.otherVersion)
         text += kOtherVersionText.Pick();
-    else if (q.sameKind)
-        text += kSameKindText.Pick();
+    switch (q.device) {
+    case UnsentQuestion::Device::Start:
+        text += kAtStartText.Pick();
+        break;
+    case UnsentQuestion::Device::Other:
+        text += kOtherDeviceText.Pick();
+        break;
+    case UnsentQuestion::Device::NotKnown:
+        text += kNotKnownText.Pick();
+        break;
+    case UnsentQuestion::Device::Its:
+        break;
+    }
     return text;
 }
 
@@ -323,7 +346,7 @@ std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& questio
     if (!question.toSend) return MutingStepText(step) + OriginText(question) + master;
     // Edits made without a link are sent; a cut step is sent again, or, on
     // a device that may be another one, sent there or done again there.
-    const bool elsewhere = question.otherPlace || question.otherVersion || question.sameKind;
+    const bool elsewhere = question.Elsewhere();
     const BiText& ask = step == StepName{}  ? (elsewhere ? kSendUnsentHereText : kSendUnsentText)
                         : question.stepHere ? kStepHereText
                         : elsewhere         ? kSendHereText

@@ -40,9 +40,9 @@ inline void MakeStoredPresetsDistinct(sim::SimDevice& device, uint8_t salt = 0) 
     }
 }
 
-class DeviceView : public ShellView {
+class LinkedShellView : public ShellView {
 public:
-    DeviceView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
+    LinkedShellView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
                QWidget* parent)
         : ShellView(doc, settings, env, parent) {
         Connection().SetPopupRunner(
@@ -94,7 +94,7 @@ protected:
         app.m_LinkEnvironment.timings = DeviceTestTimings();
         app.m_ViewFactory = [this](CLumaraDoc& doc, QWidget* parent) {
             ShellTest::view = view =
-                new DeviceView(doc, app.Settings(), app.m_LinkEnvironment, parent);
+                new LinkedShellView(doc, app.Settings(), app.m_LinkEnvironment, parent);
             return view;
         };
     }
@@ -119,7 +119,7 @@ protected:
         return !view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer);
     }
     // Until the device's data is shown and the transfer of it has ended.
-    static bool DataShown(DeviceView* v, int loads = 1) {
+    static bool DataShown(LinkedShellView* v, int loads = 1) {
         return v->Count(WM_DEVICE_DATA_DONE) >= loads && g_DeviceSynced.load() &&
                !g_TransferRunning.load();
     }
@@ -237,5 +237,5 @@ protected:
     sim::SimDevice device;
     sim::SimTcpServer server{device};
     std::string address;
-    DeviceView* view = nullptr; // the program's view (ShellTest::view is the same)
+    LinkedShellView* view = nullptr; // the program's view (ShellTest::view is the same)
 };

@@ -311,7 +311,7 @@ TEST_F(TopBarDeviceTest, ASpeakerTypeChoiceArrivesAsTheMapCommandsAndTheCrossove
     // then the type's mix preset.
     EXPECT_EQ(g_DeviceRecords.Bytes().outputMapA[4], 19);
     EXPECT_EQ(view->Data()->SpeakerTypes().OutputByte(4), 19);
-    EXPECT_EQ(view->mixPresets, (std::vector<DeviceView::MixPreset>{{4, 19, 3}}));
+    EXPECT_EQ(view->mixPresets, (std::vector<LinkedShellView::MixPreset>{{4, 19, 3}}));
     EXPECT_EQ(strip->SpeakerTypeText(), QStringLiteral("C-Tweeter"));
     ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return Since(first).size() >= 3; }));

@@ -289,25 +289,24 @@ protected:
     void AnswerOnTheOther(const Step& step, bool yes) {
         other.SetMemory(otherStart);
         ASSERT_NO_FATAL_FAILURE(ConnectTo(true, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
-        if (step.yes == Resend::Nothing) return; // a recall leaves its master alone
+        // A recall leaves its master alone, which another device is not asked about.
+        if (step.yes == Resend::Nothing) {
+            EXPECT_TRUE(host.questions.empty());
+            EXPECT_EQ(MemoryDifference(other.Memory(), otherStart), "");
+            return;
+        }
         ASSERT_FALSE(host.questions.empty());
         EXPECT_TRUE(host.questions[0].toSend);
-        EXPECT_TRUE(host.questions[0].otherPlace);
-        EXPECT_TRUE(host.questions[0].otherVersion);
+        EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Other);
+        EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::None);
         const sim::DeviceMemory got = other.Memory();
         if (!yes) {
             EXPECT_EQ(MemoryDifference(got, otherStart), "");
             return;
         }
-        if (host.questions[0].master == UnsentQuestion::Master::OffHere) {
-            EXPECT_EQ(got.records.at(kRecordMaster)[kMasterOnByte], 1);
-        }
         EXPECT_EQ(host.questions[0].stepHere, step.window != WindowStep::None);
         if (step.window != WindowStep::None) {
-            sim::DeviceMemory want = otherReference;
-            if (host.questions[0].master == UnsentQuestion::Master::OffHere)
-                want.records[kRecordMaster][kMasterOnByte] = 1;
-            EXPECT_EQ(MemoryDifference(got, want), "");
+            EXPECT_EQ(MemoryDifference(got, otherReference), "");
             return;
         }
         if (step.current || step.yes == Resend::AsPresetLoad) {
@@ -393,7 +392,7 @@ const Step kSteps[] = {
      [](CutStepFixture& t) {
          PatternInTheImage(0x40);
          FileMasterOn();
-         Seam(t.Session()).Transfers().SendPresetToDevice(0, false);
+         t.Session().Transfers().SendPresetToDevice(0, false, nullptr);
      },
      0x01,
      true,
@@ -532,42 +531,55 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                     << "the master was on again after " << at.taken << " of the step's " << frames
                     << " frames, before its last";
             }
-            const bool sentElsewhere = column == Column::YesOnAnotherFirst;
-            // Sent elsewhere, a step that left no master muted here leaves
-            // this device as the cut left it: nothing of it is kept for here.
+            // A recall sends nothing again, elsewhere neither.
+            const bool sentElsewhere =
+                column == Column::YesOnAnotherFirst && step.yes != Resend::Nothing;
             const bool masterLeft = cutMemory.records.at(kRecordMaster)[kMasterOnByte] == 0;
+            const bool masterOnBefore = before.records.at(kRecordMaster)[kMasterOnByte] == 1;
             // The step's master kept as muted once its mute was queued: a
             // lost link before the mute's frame shows that it never went
             // out; a kill or the program's end leaves it kept, not knowing.
             const bool kept = step.mutes && (at.taken > step.muteAt ||
                                              (at.taken == step.muteAt && at.cut != Cut::LostLink));
-            // The device's marker tells it from other units of its kind:
-            // where its mute may have reached it, the marker of a store
-            // ended before the step, unless the cut left the factory's (a
-            // load of the current data ends its part so); otherwise one the
-            // step left there, unless nothing of the step reached it. Where
-            // neither shows, nothing it holds shows that it is the one the
-            // step was cut on. Asked so, YES takes it for that one; NO
-            // writes nothing there and keeps what was left for it, asked
-            // again.
-            const std::vector<uint8_t>& mark = cutMemory.records.at(kRecordTransferMarker);
-            const bool sameKind =
-                kept ? mark == Record8({0, 0}) : mark == before.records.at(kRecordTransferMarker);
-            // A store of the window's settings done elsewhere ends its mark
-            // where the device shows it; one that never reached the device
-            // leaves its word waiting for it.
-            const bool storeShown = !step.mutes && cutMemory.records.at(kRecordTransferMarker) !=
-                                                       before.records.at(kRecordTransferMarker);
-            sim::DeviceMemory want =
-                sentElsewhere && !masterLeft && !storeShown ? cutMemory : AnsweredNo(step);
-            if (sameKind && !yes) want = cutMemory;
-            if (yes && !sentElsewhere && step.yes == Resend::Itself) want = reference;
-            if (yes && !sentElsewhere && step.yes == Resend::AsPresetLoad) {
-                // Sent as a preset load, which marks the current data; on a
-                // device that may be another unit, done again as the step
-                // alone, which marks nothing.
+            // The device is known by what it holds: a point the step's frames
+            // made shows it is the one the step was cut on; what it held as
+            // the step began, and nothing of the step, is that device or a
+            // unit with the same data, which the question says. A store of
+            // the window's settings done elsewhere ends its mark where the
+            // device shows it; one that never reached the device leaves its
+            // word waiting for it.
+            const bool atStart = SameTellingData(cutMemory, before);
+            const bool storeShown = !step.mutes && !atStart;
+            // A master back as the device had it, at its word where it is at
+            // the step's start.
+            sim::DeviceMemory want = cutMemory;
+            const auto switchedBack = [&] {
+                if (kept && masterLeft && masterOnBefore)
+                    want.records[kRecordMaster][kMasterOnByte] = 1;
+            };
+            if (sentElsewhere) {
+                // Done elsewhere at the user's word: the device it was cut on
+                // gets its master back and its mark ended, as a finished step
+                // leaves them; at the step's start, its master only at YES.
+                if (!atStart && ((kept && masterLeft) || storeShown)) want = AnsweredNo(step);
+                if (atStart && yes) switchedBack();
+            } else if (step.yes == Resend::Nothing) {
+                // A recall sends nothing again: its master goes back unasked
+                // where the device shows it, at YES at its start.
+                if (!atStart && kept) want = AnsweredNo(step);
+                if (atStart && yes) switchedBack();
+            } else if (!atStart) {
+                want = yes ? reference : AnsweredNo(step);
+                // Sent as a preset load, which marks the current data.
+                if (yes && step.yes == Resend::AsPresetLoad)
+                    want.records[kRecordTransferMarker] = Record8({0, 0});
+            } else if (yes) {
+                // At its start: sent there as to the device it was cut on,
+                // or, a step of the window's own alone, done there on its own
+                // data, which marks nothing.
                 want = reference;
-                if (!sameKind) want.records[kRecordTransferMarker] = Record8({0, 0});
+            } else {
+                switchedBack();
             }
             EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
             // What the device is told of a master kept that goes back unasked.
@@ -577,60 +589,58 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                                                "data it has, which the window shows."
                                              : "") +
                 " Its master is switched back as it was.";
-            if (sentElsewhere && step.yes != Resend::Nothing) {
-                // Done elsewhere at the user's word: the cut device is asked
-                // nothing (or, where the step's mute may have reached it and
-                // nothing it holds shows the step, about its master alone),
-                // and told of it with its master given back.
-                if (kept && sameKind) {
-                    ASSERT_EQ(host.questions.size(), 1u);
+            // A master alone is asked about at the step's start only, where
+            // it is off and was on before the step.
+            const bool masterAsked = atStart && kept && masterLeft && masterOnBefore;
+            if (sentElsewhere || step.yes == Resend::Nothing) {
+                ASSERT_EQ(host.questions.size(), masterAsked ? 1u : 0u);
+                if (masterAsked) {
                     EXPECT_FALSE(host.questions[0].toSend);
-                    EXPECT_TRUE(host.questions[0].sameKind);
+                    EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Start);
                     EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::OffHere);
-                } else {
-                    EXPECT_TRUE(host.questions.empty());
                 }
-                if (masterLeft || storeShown) {
+                if (sentElsewhere && ((kept && (masterLeft || !atStart)) || storeShown)) {
                     EXPECT_THAT(host.said,
                                 ::testing::Contains(::testing::HasSubstr("another device")));
                 }
-            } else if (step.yes == Resend::Nothing) {
-                // A recall sends nothing again: its master goes back unasked, and it is said.
-                EXPECT_TRUE(host.questions.empty());
-                EXPECT_EQ(host.said,
-                          kept ? std::vector<std::string>{givenBack} : std::vector<std::string>{});
+                if (!sentElsewhere) {
+                    EXPECT_EQ(host.said, kept && !atStart ? std::vector<std::string>{givenBack}
+                                                          : std::vector<std::string>{});
+                }
             } else {
-                // Asked once, naming the step cut, and saying that the master
-                // goes back where the device shows it off; a master kept that
-                // the question did not name is said at NO.
+                // Asked once, naming the step cut, where this device stands to
+                // the one it was cut on, and what each answer does to its
+                // master where it is off; a master kept that the question did
+                // not name is said at NO.
                 ASSERT_EQ(host.questions.size(), 1u);
                 const UnsentQuestion& q = host.questions[0];
                 EXPECT_TRUE(q.toSend);
                 EXPECT_FALSE(q.otherPlace || q.otherVersion);
-                EXPECT_EQ(q.sameKind, sameKind);
+                EXPECT_EQ(q.device,
+                          atStart ? UnsentQuestion::Device::Start : UnsentQuestion::Device::Its);
                 EXPECT_EQ(CutStepText({q.cut, q.scene, q.step, q.channel}), step.words);
-                EXPECT_EQ(q.master, kept && sameKind     ? UnsentQuestion::Master::OffHere
-                                    : kept && masterLeft ? UnsentQuestion::Master::GivenBack
-                                                         : UnsentQuestion::Master::None);
-                EXPECT_EQ(q.stepHere, sameKind && step.window != WindowStep::None);
-                EXPECT_EQ(host.said, !yes && kept && !masterLeft
+                EXPECT_EQ(q.master, !(kept && masterLeft) ? UnsentQuestion::Master::None
+                                    : atStart             ? UnsentQuestion::Master::MaybeBack
+                                                          : UnsentQuestion::Master::GivenBack);
+                EXPECT_EQ(q.stepHere, atStart && step.window != WindowStep::None);
+                EXPECT_EQ(host.said, !yes && kept && !masterLeft && !atStart
                                          ? std::vector<std::string>{givenBack}
                                          : std::vector<std::string>{});
             }
-            if (sameKind && !yes && !sentElsewhere) {
-                // Kept for the device it was cut on: its next connection asks
-                // again, and YES ends the step there as above.
-                ASSERT_TRUE(NoteKept());
-                UnsentQuestion again;
-                ASSERT_NO_FATAL_FAILURE(ConnectAgainAnsweringYes(&again));
-                EXPECT_TRUE(again.sameKind);
-                EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
-            }
-            // Nothing is left but a word for a store's device it never reached.
-            if (sentElsewhere && !step.mutes && !storeShown) {
-                EXPECT_TRUE(NoteKept());
-            } else {
+            if (!atStart) {
+                // The device that shows the step: nothing is left.
                 EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+            } else {
+                // At the step's start, what stays (the step after NO, a
+                // master its device may show, a word for a store's device)
+                // waits for a device that shows the step: this one is not
+                // asked again, and nothing more is written here.
+                const size_t asked = host.questions.size();
+                const sim::DeviceMemory answered = device.Memory();
+                ASSERT_NO_FATAL_FAILURE(Disconnect());
+                ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+                EXPECT_EQ(host.questions.size(), asked) << "asked again at the step's start";
+                EXPECT_EQ(MemoryDifference(device.Memory(), answered), "");
             }
             if (step.yes == Resend::Nothing || sentElsewhere) break;
         }
@@ -735,11 +745,14 @@ TEST_P(StepHereTest, TheDeviceAnsweredLastHoldsWhatARunWithoutTheCutLeaves) {
     host.answer = [] { return QuestionAnswer::Yes; };
     other.SetMemory(otherStart);
     if (row.between == Between::TheOthersLinkLost) {
-        // The other device goes silent at its first read of an output block.
+        // The other device goes silent at its second read of output 1's
+        // block: the first is read before the question, the second after it.
         const std::vector<uint8_t> window = WindowImage();
+        int reads = 0;
         other.WhenFrameTaken(
-            [](const sim::SeenFrame& f) {
-                return f.command == kCmdRead && f.group == kGroupOutput;
+            [&](const sim::SeenFrame& f) {
+                return f.command == kCmdRead && f.group == kGroupOutput && f.channel == 0 &&
+                       ++reads == 2;
             },
             [&] { other.CutAfterFrames(0); });
         AimAtTheOther();
@@ -775,11 +788,10 @@ TEST_P(StepHereTest, TheDeviceAnsweredLastHoldsWhatARunWithoutTheCutLeaves) {
         ASSERT_TRUE(Settled());
         answered = &device;
     }
-    // A master the question said is off on the device answered: YES switched it on.
-    sim::DeviceMemory want = uncut;
-    if (host.questions[0].master == UnsentQuestion::Master::OffHere)
-        want.records[kRecordMaster][kMasterOnByte] = 1;
-    EXPECT_EQ(MemoryDifference(answered->Memory(), want), "");
+    // The device answered holds what the run without the cut leaves, its
+    // master as its own: the other device's as that device had it, this
+    // one's given back as its own step's end leaves it, as the question said.
+    EXPECT_EQ(MemoryDifference(answered->Memory(), uncut), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWay, StepHereTest, ::testing::ValuesIn(kStepHereRows),

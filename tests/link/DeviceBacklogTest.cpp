@@ -515,7 +515,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
         Park();
-        Seam(*session).Transfers().SendPresetToDevice(0, false);
+        session->Transfers().SendPresetToDevice(0, false, nullptr);
         // What the load sends, and the user's edit of it.
         std::vector<uint8_t> image = WithDeviceLock(
             [] { return std::vector<uint8_t>(ParamImage(), ParamImage() + kParamBlockSize); });
@@ -701,14 +701,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EditAfter{"WithoutALoad", {}},
         EditAfter{"AfterACutPresetLoad",
-                  [](CDeviceSession& s) { Seam(s).Transfers().SendPresetToDevice(0, false); }},
+                  [](CDeviceSession& s) { s.Transfers().SendPresetToDevice(0, false, nullptr); }},
         EditAfter{"AfterACutWholeDeviceLoad",
                   [](CDeviceSession& s) {
                       Seam(s).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
                   }},
         EditAfter{"WithoutALoadAndARestart", {}, true},
         EditAfter{"AfterACutPresetLoadAndARestart",
-                  [](CDeviceSession& s) { Seam(s).Transfers().SendPresetToDevice(0, false); },
+                  [](CDeviceSession& s) { s.Transfers().SendPresetToDevice(0, false, nullptr); },
                   true},
         EditAfter{"AfterACutWholeDeviceLoadAndARestart",
                   [](CDeviceSession& s) {
@@ -738,7 +738,7 @@ TEST_F(DeviceBacklogTest, TheCloseWaitsUntilEverythingIsDeliveredOrKeepsItForThe
             band->SetFreq(20000, 1);
             band->SetAppliedFreq(20);
         });
-        Seam(*session).Transfers().SendPresetToDevice(0, false);
+        session->Transfers().SendPresetToDevice(0, false, nullptr);
         if (!delivered) {
             device.CutAfterFrames(3, true);
             ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
@@ -983,7 +983,7 @@ TEST_F(DeviceBacklogTest, ACopyStartedWithoutAPlaceKeepsItsNoteOnceOneIsFree) {
     running[4].reset(); // that copy ends with nothing left
     WithDeviceLock([] { std::memset(ParamImage() + kOutputBlockOffset + 2, 0x44, 6); });
     device.SetReplyDelay(5);
-    Seam(*session).Transfers().SendPresetToDevice(0, false);
+    session->Transfers().SendPresetToDevice(0, false, nullptr);
     ASSERT_TRUE(
         PumpUntil([&] { return device.FrameCount() > 0 && NoteFileExists(NoteFolder(), 5); }));
     BacklogNote note;

@@ -38,6 +38,11 @@ protected:
         QuickLinkThatCannotWait();
         hid.SetSerial(kUsbPath, kUsbSerial);
         ASSERT_NO_FATAL_FAILURE(OfferAnotherDevice());
+        // The device's data its own, unlike the other's factory data: its
+        // name, output 3's band 6 at +6 dB (which a Reset EQ of output 3
+        // makes flat).
+        device.SetImageBytes(kPresetNameOffset, {'C', 'a', 'r', ' ', 'X', 0});
+        device.SetImageBytes(kOutputBlockOffset + kOutputBlockSize * 2 + 8 * 5 + 2, {0x94, 0x02});
     }
     static constexpr const char* kUsbPath = "/dev/hidraw3";
     static constexpr const char* kUsbSerial = "0483A1";
@@ -59,72 +64,82 @@ protected:
     int MasterOn(const sim::SimDevice& d) const { return d.Record(kRecordMaster)[kMasterOnByte]; }
 };
 
-// A recall cut by a lost link right after its mute. On another device whose
-// master its user had switched off the master alone is asked about, as
-// maybe another device's; the answer is that device's (YES switches it on,
-// NO writes nothing) and it is not asked again. The note keeps the master of
-// the device the recall muted, which the next link to it gives back unasked.
-class RecallCutTest : public MutedMasterTest, public ::testing::WithParamInterface<bool> {};
+// A recall cut by a lost link right after its mute, or after its first
+// read, which made memory 4 the device's current data. Another device is
+// asked nothing and nothing is written there. The device the recall muted:
+// where it shows the recall (its first read), its master goes back
+// unasked, and it is said; where it holds what it held as the recall began
+// (the mute alone reached it), nothing tells it from a unit with the same
+// data: its master is asked about, YES switches it on, NO leaves it off,
+// and it is not asked again.
+class RecallCutTest : public MutedMasterTest,
+                      public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
-TEST_P(RecallCutTest, ItsMasterGoesBackOnItsDeviceAndOnAnotherOnlyByTheUsersWord) {
-    const bool yes = GetParam();
+TEST_P(RecallCutTest, ItsMasterGoesBackOnTheDeviceThatShowsItAndElsewhereOnlyByTheUsersWord) {
+    const int taken = std::get<0>(GetParam());
+    const bool yes = std::get<1>(GetParam());
+    // Without a serial number: what the device holds tells it.
+    hid.SetSerial(kUsbPath, "");
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
-    device.CutAfterFrames(1);
+    device.CutAfterFrames(taken);
     session->Transfers().LoadDevicePreset(4);
     ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
     ASSERT_EQ(MasterOn(device), 0);
     device.CutAfterFrames(-1);
+    const sim::DeviceMemory cut = device.Memory();
 
     ASSERT_NO_FATAL_FAILURE(ConnectTo(true, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
-    ASSERT_EQ(host.questions.size(), 1u);
-    const UnsentQuestion& q = host.questions[0];
-    EXPECT_FALSE(q.toSend);
-    EXPECT_EQ(q.master, UnsentQuestion::Master::OffHere);
-    EXPECT_TRUE(q.otherPlace);
-    EXPECT_TRUE(q.otherVersion);
-    EXPECT_EQ(q.origin.link, NoteLink::Usb);
-    sim::DeviceMemory answered = otherStart;
-    answered.records[kRecordMaster][kMasterOnByte] = yes ? 1 : 0;
-    EXPECT_EQ(MemoryDifference(other.Memory(), answered), "");
-    EXPECT_EQ(MasterOn(device), 0);
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(MemoryDifference(other.Memory(), otherStart), "");
     ASSERT_TRUE(NoteKept());
     const BacklogNote kept = Note();
     ASSERT_EQ(kept.muted.size(), 1u);
     EXPECT_EQ(kept.muted[0].origin.place, "/dev/hidraw3");
-    ASSERT_EQ(kept.answered.size(), 1u);
-    EXPECT_EQ(kept.answered[0].place, otherAddress);
 
-    // That device again: nothing is asked, nothing written.
-    ASSERT_NO_FATAL_FAILURE(Disconnect());
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::Yes));
-    EXPECT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(MemoryDifference(other.Memory(), answered), "");
-
-    // The device the recall muted: its master back, unasked, and said.
     ASSERT_NO_FATAL_FAILURE(Disconnect());
     host.said.clear();
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
-    EXPECT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(MasterOn(device), 1);
-    EXPECT_EQ(host.said, std::vector<std::string>{
-                             "Recalling memory 4 (Preset 4) was cut short. Memory 4 was not "
-                             "recalled: the device keeps the data it has, which the window shows. "
-                             "Its master is switched back as it was."});
-    EXPECT_THAT(host.calls, ::testing::Contains("say warning, until closed"));
-    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
+    sim::DeviceMemory want = cut;
+    if (taken > 1) {
+        EXPECT_TRUE(host.questions.empty());
+        want.records[kRecordMaster][kMasterOnByte] = 1;
+        EXPECT_EQ(host.said,
+                  std::vector<std::string>{
+                      "Recalling memory 4 (Preset 4) was cut short. Memory 4 was not recalled: "
+                      "the device keeps the data it has, which the window shows. Its master is "
+                      "switched back as it was."});
+        EXPECT_THAT(host.calls, ::testing::Contains("say warning, until closed"));
+        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+    } else {
+        ASSERT_EQ(host.questions.size(), 1u);
+        const UnsentQuestion& q = host.questions[0];
+        EXPECT_FALSE(q.toSend);
+        EXPECT_EQ(q.device, UnsentQuestion::Device::Start);
+        EXPECT_EQ(q.master, UnsentQuestion::Master::OffHere);
+        want.records[kRecordMaster][kMasterOnByte] = yes ? 1 : 0;
+        EXPECT_TRUE(host.said.empty());
+        // Not asked again, whichever the answer.
+        ASSERT_NO_FATAL_FAILURE(Disconnect());
+        ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+        EXPECT_EQ(host.questions.size(), 1u);
+    }
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(YesAndNo, RecallCutTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Yes" : "No");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AtItsMuteAndAfterItsFirstRead, RecallCutTest,
+    ::testing::Combine(::testing::Values(1, 2), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+        return std::string(std::get<0>(info.param) == 1 ? "AtItsMute" : "AfterItsFirstRead") +
+               (std::get<1>(info.param) ? "Yes" : "No");
+    });
 
 // A reset of an output's equaliser killed between its mute and its return:
 // its note keeps the reset and the master. At a start that reaches another
-// device whose master is off, the question names the reset and says that
-// this device's master is off and that NO leaves it so; NO writes nothing
-// there and holds the reset, whole, for the device it cut. That device's
-// next connection is asked again; NO there gives its master back, which the
+// device whose master is off, the question names the reset and says that it
+// is another device, and nothing of its master; NO writes nothing there and
+// holds the reset, whole, for the device it cut. That device's next
+// connection is asked again; NO there gives its master back, which the
 // question said, so no second box says it again.
 TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevice) {
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
@@ -147,7 +162,8 @@ TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevic
     EXPECT_EQ(host.questions[0].cut, TransferKind::None);
     EXPECT_EQ(host.questions[0].step, WindowStep::OutputEqReset);
     EXPECT_EQ(host.questions[0].channel, 2);
-    EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::OffHere);
+    EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Other);
+    EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::None);
     EXPECT_EQ(MemoryDifference(other.Memory(), otherStart), "");
     {
         const BacklogNote note = Note();
@@ -165,7 +181,7 @@ TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevic
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
     ASSERT_EQ(host.questions.size(), 2u);
     EXPECT_EQ(host.questions[1].step, WindowStep::OutputEqReset);
-    EXPECT_FALSE(host.questions[1].otherPlace || host.questions[1].otherVersion);
+    EXPECT_EQ(host.questions[1].device, UnsentQuestion::Device::Its);
     EXPECT_EQ(host.questions[1].master, UnsentQuestion::Master::GivenBack);
     EXPECT_EQ(MasterOn(device), 1);
     EXPECT_TRUE(host.said.empty());
@@ -186,7 +202,6 @@ TEST_F(MutedMasterTest, AMarkerOutOfRangeLeavesANoteTheNextStartTakes) {
     {
         const BacklogNote note = Note();
         ASSERT_EQ(note.muted.size(), 1u);
-        EXPECT_FALSE(note.muted[0].markerKnown);
         EXPECT_EQ(note.muted[0].masterOn, 1);
     }
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
@@ -197,8 +212,9 @@ TEST_F(MutedMasterTest, AMarkerOutOfRangeLeavesANoteTheNextStartTakes) {
 // know. Answered without a whole record (no data, a short one, a repeat
 // request every time), it neither holds nor ends the connection, over
 // either link: the device's data comes in, and the marker is not known,
-// whatever the records held before (a marker of a transfer), so a step that
-// mutes notes its master without one. Answered whole, it is the device's.
+// whatever the records held before (a marker of a transfer), so the course
+// of a step that mutes holds the rest of what the device held without it.
+// Answered whole, it is the device's, and in the course.
 struct MarkerReply {
     const char* name;
     sim::MarkerAnswer answer;
@@ -233,12 +249,10 @@ TEST_P(MutedMasterMarkerReadTest, AMarkerNotReadWholeNeitherHoldsTheLinkNorCount
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
     const BacklogNote note = Note();
     ASSERT_EQ(note.muted.size(), 1u);
-    const bool whole = r.answer == sim::MarkerAnswer::Whole;
-    EXPECT_EQ(note.muted[0].markerKnown, whole);
-    if (whole) {
-        EXPECT_EQ(note.muted[0].markerBegun, 0);
-        EXPECT_EQ(note.muted[0].markerPreset, 3);
-    }
+    // What the device held as the step began is known without its marker.
+    EXPECT_TRUE(note.muted[0].course.Known());
+    EXPECT_EQ((note.muted[0].course.start.known >> kViewMarker) & 1u,
+              r.answer == sim::MarkerAnswer::Whole ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,16 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A load cut after its mute on a device that answers every read of the
 // transfer marker without a whole record (no data, a short one, a repeat
-// request): its marker shows nothing. Known by its USB serial number, it is
-// the device the load muted, asked about it as this device's, its master
-// given back: YES leaves it as the load run to its end, NO as the cut left
-// it with the master it had and the load's mark ended as a finished load
-// leaves it (the device may show the load under way). Without one, nothing
-// it holds tells it from another unit of its kind reached the same way: the
-// question says so, and that YES switches its master on; YES takes it for
-// the device the load was cut on (the load run to its end), NO writes
-// nothing there and keeps the load for that device, whose next connection
-// asks again (YES there: the load run to its end).
+// request): the device is known all the same, by the rest of what it holds,
+// with or without a USB serial number. It is asked about the load as the
+// device it was cut on, its master given back: YES leaves it as the load run
+// to its end, NO as the cut left it with the master it had and the load's
+// mark ended as a finished load leaves it (the device may show the load
+// under way).
 struct UnreadMarkerCut {
     const char* name;
     sim::MarkerAnswer answer;
@@ -290,7 +300,7 @@ protected:
         if (GetParam().wholeDevice)
             Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
         else
-            Seam(*session).Transfers().SendPresetToDevice(0, false);
+            session->Transfers().SendPresetToDevice(0, false, nullptr);
     }
 };
 
@@ -306,48 +316,57 @@ TEST_P(UnreadMarkerTest, TheCutDeviceIsKnownOnlyByWhatItHolds) {
     ASSERT_TRUE(Settled());
     ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }));
     const sim::DeviceMemory reference = device.Memory();
-    // After the mute, past the marker's begin (a whole-device file reads
-    // the music blocks first).
-    const int taken = c.wholeDevice ? kMusicInputCount + 4 : 4;
-    for (const bool yes : {true, false}) {
-        SCOPED_TRACE(yes ? "YES" : "NO");
-        device.SetMemory(start);
-        ASSERT_NO_FATAL_FAILURE(StartAfresh());
-        device.CutAfterFrames(taken, true);
-        Load();
-        ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
-        const sim::DeviceMemory cut = device.Memory();
-        ASSERT_EQ(MasterOn(device), 0);
-        ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
-        host.questions.clear();
-        ASSERT_NO_FATAL_FAILURE(ConnectTo(false, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
-        ASSERT_EQ(host.questions.size(), 1u);
-        const UnsentQuestion& q = host.questions[0];
-        EXPECT_TRUE(q.toSend);
-        EXPECT_FALSE(q.otherPlace || q.otherVersion);
-        EXPECT_EQ(q.sameKind, !c.serial);
-        EXPECT_EQ(q.master,
-                  c.serial ? UnsentQuestion::Master::GivenBack : UnsentQuestion::Master::OffHere);
-        sim::DeviceMemory want = reference;
-        if (!yes) {
-            want = cut;
-            if (c.serial) {
+    // A whole-device file reads the music blocks first.
+    const int reads = c.wholeDevice ? kMusicInputCount : 0;
+    // After the mute, past the marker's begin, the name and the number,
+    // which the file leaves as the device holds them: nothing the device
+    // lets be read shows the load. Then past output 1's block, which shows it.
+    for (const int taken : {reads + 4, reads + 11}) {
+        const bool shown = c.serial || taken > reads + 4;
+        for (const bool yes : {true, false}) {
+            SCOPED_TRACE(std::string(yes ? "YES" : "NO") + " after " + std::to_string(taken));
+            device.SetMemory(start);
+            ASSERT_NO_FATAL_FAILURE(StartAfresh());
+            device.CutAfterFrames(taken, true);
+            Load();
+            ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+            const sim::DeviceMemory cut = device.Memory();
+            ASSERT_EQ(MasterOn(device), 0);
+            ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
+            host.questions.clear();
+            ASSERT_NO_FATAL_FAILURE(
+                ConnectTo(false, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
+            ASSERT_EQ(host.questions.size(), 1u);
+            const UnsentQuestion& q = host.questions[0];
+            EXPECT_TRUE(q.toSend);
+            EXPECT_FALSE(q.otherPlace || q.otherVersion);
+            EXPECT_EQ(q.device, shown ? UnsentQuestion::Device::Its : UnsentQuestion::Device::Start);
+            EXPECT_EQ(q.master, shown ? UnsentQuestion::Master::GivenBack
+                                      : UnsentQuestion::Master::MaybeBack);
+            sim::DeviceMemory want = reference;
+            if (!yes) {
+                // Its master as it had it; where the device shows the load,
+                // which may be under way there, its mark ends as a finished
+                // load's, and it numbers no stored preset.
+                want = cut;
                 want.records[kRecordMaster][kMasterOnByte] = 1;
-                want.records[kRecordTransferMarker] =
-                    Record8({0, static_cast<uint8_t>(c.wholeDevice ? 2 : 0)});
-                want.records[kRecordPresetSelect] = {0};
+                if (shown) {
+                    want.records[kRecordTransferMarker] =
+                        Record8({0, static_cast<uint8_t>(c.wholeDevice ? 2 : 0)});
+                    want.records[kRecordPresetSelect] = {0};
+                }
+            }
+            EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
+            if (yes || shown) {
+                EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+            } else {
+                // Not asked again here: the load waits for a device that shows it.
+                ASSERT_NO_FATAL_FAILURE(Disconnect());
+                ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+                EXPECT_EQ(host.questions.size(), 1u);
+                EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
             }
         }
-        EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
-        if (!yes && !c.serial) {
-            // Kept for the device it was cut on: asked again, YES sends it whole.
-            ASSERT_TRUE(NoteKept());
-            UnsentQuestion again;
-            ASSERT_NO_FATAL_FAILURE(ConnectAgainAnsweringYes(&again));
-            EXPECT_TRUE(again.sameKind);
-            EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
-        }
-        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
     }
 }
 
@@ -365,289 +384,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UnreadMarkerCut>& info) {
         return std::string(info.param.name);
     });
-
-// A step cut on one unit (X, at the USB path, without a serial number, its
-// marker the factory's), which is then replaced at that path by another
-// unit of the same kind and version (Z: factory data, its master switched
-// off by its user), whose marker reads whole or not at all: a whole-device
-// file cut at its 23rd write (its current preset's part just ended) or its
-// 42nd (stored preset 2's just ended), or the Reset EQ of output 1 cut at
-// its mute, the program killed; a store of the window's settings as memory
-// 3, which mutes nothing, killed at its third frame; and a preset load, a
-// store or a Reset EQ none of whose frames went out before the link was
-// lost (nothing reached any unit). Nothing Z holds shows that it is X: the
-// next start's question says it may be another unit of the same kind and,
-// where a master the step left muted may be on it, what YES does to its
-// master (switches it on). NO and no answer write nothing there; NO keeps
-// what was left for X, whose next connection asks again (as X's own where
-// its marker shows the step, else again as one that may be another unit)
-// and YES there ends the step as it ends run whole. YES takes Z for X: the
-// window's data written there as the step run to its end writes it, or the
-// Reset EQ done on Z's own data; a master the question said is off, on.
-enum class SameKindStep { WholeDevice, ResetEq, Store, PresetLoad };
-
-struct SameKindCut {
-    const char* name;
-    SameKindStep step;
-    int taken;       // the frames X took (a file's reads of its music blocks first)
-    bool markerRead; // Z and X let their marker be read
-    bool linkLost;   // the link lost at the cut (which frames went out is known); else a kill
-};
-
-void PrintTo(const SameKindCut& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class SameKindTest : public MutedMasterTest,
-                     public ::testing::WithParamInterface<std::tuple<SameKindCut, QuestionAnswer>> {
-protected:
-    void SetUp() override {
-        MutedMasterTest::SetUp();
-        hid.SetSerial(kUsbPath, "");
-        // X: data of its own (its name, output 3's band 6 at +6 dB).
-        device.SetImageBytes(kPresetNameOffset, {'C', 'a', 'r', ' ', 'X', 0});
-        device.SetImageBytes(kOutputBlockOffset + kOutputBlockSize * 2 + 8 * 5 + 2, {0x94, 0x02});
-        xStart = device.Memory();
-        sim::SimDevice z;
-        z.TurnMasterOn(false);
-        zStart = z.Memory();
-        if (!Cut().markerRead) device.AnswerMarkerReads(sim::MarkerAnswer::Empty);
-    }
-    // The Reset EQ's runner, as the outputs' feature offers it.
-    void SessionMade() override { steps::OfferOutputSteps(session->Steps(), *data); }
-    const SameKindCut& Cut() const { return std::get<0>(GetParam()); }
-    // The cut may have left X's master muted: the step mutes it, and its
-    // mute may have gone out.
-    bool MayLeaveItMuted() const {
-        return Cut().step != SameKindStep::Store && !(Cut().linkLost && Cut().taken == 0);
-    }
-    // The step, on the window's data: a file's (a pattern in its current
-    // preset and, for a whole-device file, stored preset 2; its master on),
-    // or the device's own.
-    void Step() {
-        switch (Cut().step) {
-        case SameKindStep::ResetEq:
-            steps::ResetOutputEq(session->Steps(), *data, 0);
-            return;
-        case SameKindStep::Store:
-            Seam(*session).Transfers().SendPresetToDevice(3, true);
-            return;
-        case SameKindStep::WholeDevice:
-        case SameKindStep::PresetLoad:
-            break;
-        }
-        WithDeviceLock([] {
-            std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
-            std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x44, 6);
-            g_DeviceRecords.SetMasterOn(1);
-        });
-        if (Cut().step == SameKindStep::WholeDevice)
-            Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
-        else
-            Seam(*session).Transfers().SendPresetToDevice(0, false);
-    }
-    // The unit at the path, as it starts, with the step run to its end on it
-    // by a fresh start: what it holds then.
-    sim::DeviceMemory RunWhole(const sim::DeviceMemory& unit) {
-        device.SetMemory(unit);
-        EXPECT_NO_FATAL_FAILURE(StartAfresh());
-        Step();
-        EXPECT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
-        EXPECT_TRUE(Settled());
-        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
-        return device.Memory();
-    }
-    // Z as YES leaves it: what the step writes of the window's data, as it
-    // writes it on X run whole (the Reset EQ: as it runs on Z's own data),
-    // the rest Z's own.
-    sim::DeviceMemory ZAfterYes(const sim::DeviceMemory& xWhole,
-                                const sim::DeviceMemory& zWhole) const {
-        if (Cut().step == SameKindStep::ResetEq) return zWhole;
-        sim::DeviceMemory want = zStart;
-        std::vector<int> records = {kRecordOutputMapA, kRecordOutputMapB, kRecordPresetSelect,
-                                    kRecordTransferMarker};
-        switch (Cut().step) {
-        case SameKindStep::Store:
-            want.presets[2] = xWhole.presets[2];
-            // Numbered 3, the current data is named as memory 3.
-            std::copy_n(xWhole.image.begin() + kPresetNameOffset, kPresetNameSize,
-                        want.image.begin() + kPresetNameOffset);
-            break;
-        case SameKindStep::WholeDevice:
-            want.presets[1] = xWhole.presets[1];
-            records.push_back(kRecordSources);
-            [[fallthrough]];
-        default:
-            want.image = xWhole.image;
-            records.push_back(kRecordMaster);
-            break;
-        }
-        for (int record : records)
-            want.records[record] = xWhole.records.at(record);
-        return want;
-    }
-
-    // The step cut on X, the link lost or the program killed there (the
-    // device cuts it): X as the cut leaves it.
-    void CutOnX(sim::DeviceMemory* xCut) {
-        device.SetMemory(xStart);
-        ASSERT_NO_FATAL_FAILURE(StartAfresh());
-        device.CutAfterFrames(Cut().taken, !Cut().linkLost);
-        Step();
-        ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
-        if (Cut().linkLost) {
-            ASSERT_TRUE(PumpUntil([&] {
-                return !session->Link().IsConnected() && g_ConnectionKind.load() == kLinkNone;
-            }));
-        }
-        *xCut = device.Memory();
-    }
-
-    sim::DeviceMemory xStart, zStart;
-};
-
-TEST_P(SameKindTest, NothingAnotherUnitHoldsShowsTheStepSoNoAnswerWritesThereUnsaid) {
-    const SameKindCut& c = Cut();
-    const QuestionAnswer answer = std::get<1>(GetParam());
-    const sim::DeviceMemory xWhole = RunWhole(xStart);
-    const sim::DeviceMemory zWhole = RunWhole(zStart);
-
-    // Cut on X (the link lost, or the program killed); the program killed
-    // then, and Z at X's path at the next start.
-    sim::DeviceMemory xCut;
-    ASSERT_NO_FATAL_FAILURE(CutOnX(&xCut));
-    ASSERT_EQ(MasterOn(device), c.taken > 0 && MayLeaveItMuted() ? 0 : 1);
-    ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
-    const std::vector<uint8_t> noteBefore = ReadFileBytes(NotePath(NoteFolder(), 1));
-    device.SetMemory(zStart);
-
-    host.answer = [answer] { return answer; };
-    const int loads = host.loads;
-    ASSERT_TRUE(Seam(*session).Opener().ConnectUsb());
-    if (answer == QuestionAnswer::None) {
-        // Closed unanswered: the link ends, nothing written, the note as it was.
-        ASSERT_TRUE(
-            PumpUntil([&] { return !host.questions.empty() && !session->Link().IsConnected(); }));
-        SessionSeam(*session).FlushNote();
-        EXPECT_EQ(ByteDifference("the note", ReadFileBytes(NotePath(NoteFolder(), 1)), noteBefore),
-                  "");
-    } else {
-        ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
-        ASSERT_TRUE(Settled());
-    }
-    ASSERT_EQ(host.questions.size(), 1u);
-    const UnsentQuestion& q = host.questions[0];
-    EXPECT_TRUE(q.toSend);
-    EXPECT_FALSE(q.otherPlace || q.otherVersion);
-    EXPECT_TRUE(q.sameKind);
-    EXPECT_EQ(q.master,
-              MayLeaveItMuted() ? UnsentQuestion::Master::OffHere : UnsentQuestion::Master::None);
-    EXPECT_EQ(q.stepHere, c.step == SameKindStep::ResetEq);
-    sim::DeviceMemory want = zStart;
-    if (answer == QuestionAnswer::Yes) {
-        want = ZAfterYes(xWhole, zWhole);
-        if (q.master == UnsentQuestion::Master::OffHere)
-            want.records[kRecordMaster][kMasterOnByte] = 1;
-    }
-    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
-    if (answer == QuestionAnswer::Yes) {
-        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
-        return;
-    }
-
-    // X again: asked again, as X's own where its marker shows the step (one
-    // the step left there), and YES ends the step on it as it ends run whole.
-    device.SetMemory(xCut);
-    UnsentQuestion again;
-    ASSERT_NO_FATAL_FAILURE(ConnectAgainAnsweringYes(&again));
-    const bool shown = c.markerRead && xCut.records.at(kRecordTransferMarker) !=
-                                           xStart.records.at(kRecordTransferMarker);
-    EXPECT_EQ(again.sameKind, !shown);
-    EXPECT_EQ(again.master, !MayLeaveItMuted() ? UnsentQuestion::Master::None
-                            : shown            ? UnsentQuestion::Master::GivenBack
-                                               : UnsentQuestion::Master::OffHere);
-    EXPECT_EQ(MemoryDifference(device.Memory(), xWhole), "");
-    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
-}
-
-// The cuts that leave no master muted: a store of the window's settings
-// killed at its third frame, and steps none of whose frames went out
-// before the link was lost.
-const SameKindCut kLeftUnmuted[] = {
-    {"StoreAtItsThirdFrame", SameKindStep::Store, 3, true, false},
-    {"StoreNoneOfItsFramesOut", SameKindStep::Store, 0, true, true},
-    {"PresetLoadNoneOfItsFramesOut", SameKindStep::PresetLoad, 0, true, true},
-    {"ResetEqNoneOfItsFramesOut", SameKindStep::ResetEq, 0, true, true}};
-
-std::vector<SameKindCut> SameKindCuts() {
-    std::vector<SameKindCut> cuts = {
-        {"WholeDeviceAtWrite23", SameKindStep::WholeDevice, kMusicInputCount + 23, true, false},
-        {"WholeDeviceAtWrite42", SameKindStep::WholeDevice, kMusicInputCount + 42, true, false},
-        {"ResetEqAtItsMute", SameKindStep::ResetEq, 1, true, false},
-        {"WholeDeviceAtWrite23MarkerUnread", SameKindStep::WholeDevice, kMusicInputCount + 23,
-         false, false},
-        {"WholeDeviceAtWrite42MarkerUnread", SameKindStep::WholeDevice, kMusicInputCount + 42,
-         false, false},
-        {"ResetEqAtItsMuteMarkerUnread", SameKindStep::ResetEq, 1, false, false}};
-    cuts.insert(cuts.end(), std::begin(kLeftUnmuted), std::end(kLeftUnmuted));
-    return cuts;
-}
-
-std::string
-SameKindRowName(const ::testing::TestParamInfo<std::tuple<SameKindCut, QuestionAnswer>>& info) {
-    const QuestionAnswer a = std::get<1>(info.param);
-    return std::string(std::get<0>(info.param).name) + (a == QuestionAnswer::Yes  ? "Yes"
-                                                        : a == QuestionAnswer::No ? "No"
-                                                                                  : "None");
-}
-
-INSTANTIATE_TEST_SUITE_P(EachCutAndAnswer, SameKindTest,
-                         ::testing::Combine(::testing::ValuesIn(SameKindCuts()),
-                                            ::testing::Values(QuestionAnswer::Yes,
-                                                              QuestionAnswer::No,
-                                                              QuestionAnswer::None)),
-                         SameKindRowName);
-
-// The cuts that leave no master muted, on X with its USB serial number: X is known by it whatever
-// its marker shows, and its next connection asks about the step as its own
-// ("Send it to the device again?"). YES ends the step there as it ends run
-// whole; NO writes nothing there but the end of a store's mark under way
-// (with its number of the current data), as a finished store leaves them.
-class KnownBySerialTest : public SameKindTest {
-protected:
-    void SetUp() override {
-        SameKindTest::SetUp();
-        hid.SetSerial(kUsbPath, kUsbSerial);
-    }
-};
-
-TEST_P(KnownBySerialTest, TheCutDeviceIsAskedAsItsOwnThoughNothingElseShowsIt) {
-    const bool yes = std::get<1>(GetParam()) == QuestionAnswer::Yes;
-    const sim::DeviceMemory xWhole = RunWhole(xStart);
-    sim::DeviceMemory xCut;
-    ASSERT_NO_FATAL_FAILURE(CutOnX(&xCut));
-    ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
-    ASSERT_EQ(host.questions.size(), 1u);
-    const UnsentQuestion& q = host.questions[0];
-    EXPECT_TRUE(q.toSend);
-    EXPECT_FALSE(q.otherPlace || q.otherVersion || q.sameKind || q.stepHere);
-    EXPECT_EQ(q.master, UnsentQuestion::Master::None);
-    sim::DeviceMemory want = yes ? xWhole : xCut;
-    const std::vector<uint8_t>& mark = xCut.records.at(kRecordTransferMarker);
-    if (!yes && mark[0] == 1) {
-        want.records[kRecordTransferMarker] = Record8({0, mark[1]});
-        want.records[kRecordPresetSelect] = {0};
-    }
-    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
-    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
-}
-
-INSTANTIATE_TEST_SUITE_P(EachCutAndAnswer, KnownBySerialTest,
-                         ::testing::Combine(::testing::ValuesIn(kLeftUnmuted),
-                                            ::testing::Values(QuestionAnswer::Yes,
-                                                              QuestionAnswer::No)),
-                         SameKindRowName);
 
 // A step whose set held for its device was given up is said once at that
 // device's next connection, though the device settles again while it is
@@ -740,9 +476,9 @@ std::string NoteOfLayout3(const BacklogNote& n) {
     for (const MutedMaster& m : n.muted) {
         u8(static_cast<unsigned>(m.stepOn)); // the window's
         u8(m.marks);
-        u8(m.markerKnown);
-        u8(m.markerBegun);
-        u8(m.markerPreset);
+        u8(0); // the marker as the step began: not known
+        u8(0);
+        u8(0);
         origin(m.origin);
     }
     u8(static_cast<unsigned>(n.answered.size()));
@@ -781,7 +517,7 @@ protected:
             std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
             g_DeviceRecords.SetMasterOn(1);
         });
-        Seam(*session).Transfers().SendPresetToDevice(0, false);
+        session->Transfers().SendPresetToDevice(0, false, nullptr);
     }
 };
 
@@ -865,6 +601,9 @@ protected:
         if (HasFatalFailure()) return;
         for (int k = 1; k < Devices(); ++k) {
             modules.push_back(std::make_unique<sim::SimDevice>());
+            // Each unit's data its own.
+            modules.back()->SetImageBytes(kPresetNameOffset,
+                                          {'U', 'n', 'i', 't', ' ', static_cast<uint8_t>('0' + k), 0});
             servers.push_back(std::make_unique<sim::SimTcpServer>(*modules.back()));
             ASSERT_TRUE(servers.back()->Start(0));
         }
@@ -935,10 +674,8 @@ TEST_P(HeldSetsTest, TheOldestSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
             Device(k - 1).CutAfterFrames(-1);
             ASSERT_NO_FATAL_FAILURE(Connect(k, QuestionAnswer::No));
             ASSERT_EQ(host.questions.size(), 1u);
-            EXPECT_TRUE(host.questions[0].otherPlace);
-            EXPECT_EQ(host.said, std::vector<std::string>{
-                                     loadCut + " This device does not show it under way: "
-                                               "its master is left as the device has it."});
+            EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Other);
+            EXPECT_TRUE(host.said.empty());
         }
         Device(k).CutAfterFrames(kMusicInputCount + 4, true);
         Load(k);
@@ -950,17 +687,13 @@ TEST_P(HeldSetsTest, TheOldestSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     StartFromTheNote();
     Device(devices - 2).CutAfterFrames(-1);
     ASSERT_NO_FATAL_FAILURE(Connect(devices - 1, QuestionAnswer::No));
-    const std::string masterLeft =
-        loadCut +
-        " This device does not show it under way: its master is left as the device has it.";
     if (GetParam() > 0) {
         EXPECT_EQ(host.said, (std::vector<std::string>{
                                  "Too much is held for other devices: what was kept from USB "
                                  "/dev/hidraw3 (serial 0483A1), VELK-FV1.00 is given up. " +
-                                     loadCut +
-                                     " That device will not be asked about it again: it keeps "
-                                     "what the cut left, and is told so at its next connection.",
-                                 masterLeft}));
+                                 loadCut +
+                                 " That device will not be asked about it again: it keeps "
+                                 "what the cut left, and is told so at its next connection."}));
         BacklogNote note = Note();
         EXPECT_EQ(note.held.size(), kMostHeldSets);
         ASSERT_FALSE(note.muted.empty());
@@ -983,7 +716,7 @@ TEST_P(HeldSetsTest, TheOldestSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
         ended.records[kRecordPresetSelect] = {0};
         EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
     } else {
-        EXPECT_EQ(host.said, std::vector<std::string>{masterLeft});
+        EXPECT_TRUE(host.said.empty());
     }
     // The oldest set kept: its device is asked again, and YES sends it whole.
     ASSERT_NO_FATAL_FAILURE(Disconnect());
@@ -991,7 +724,7 @@ TEST_P(HeldSetsTest, TheOldestSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     host.questions.clear();
     ASSERT_NO_FATAL_FAILURE(Connect(oldestKept, QuestionAnswer::Yes));
     ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_FALSE(host.questions[0].otherPlace || host.questions[0].otherVersion);
+    EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Its);
     EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::GivenBack);
     EXPECT_EQ(MemoryDifference(Device(oldestKept).Memory(), whole), "");
 }
@@ -1161,7 +894,7 @@ INSTANTIATE_TEST_SUITE_P(
                             WithDeviceLock([] {
                                 std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
                             });
-                            Seam(u.Session()).Transfers().SendPresetToDevice(0, false);
+                            u.Session().Transfers().SendPresetToDevice(0, false, nullptr);
                         }},
         CutStepAnswered{"ResetOfAnOutputsEqualiser", 2,
                         [](MutedMasterTest& t) {
@@ -1241,7 +974,7 @@ TEST_F(MutedMasterTest, ASetHeldWhileAStepGivenUpWaitsToBeToldIsReadBack) {
     StartFromTheNote();
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
     ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_TRUE(host.questions[0].otherPlace);
+    EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Other);
 
     const BacklogNote note = Note();
     ASSERT_EQ(note.held.size(), 1u);

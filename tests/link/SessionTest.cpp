@@ -60,6 +60,23 @@ std::vector<std::vector<uint8_t>> ConnectReads() {
     return f;
 }
 
+// What a connection with something to settle reads of the device before
+// it asks (into the view alone): the names, the records, the current
+// data's blocks and the marker.
+std::vector<std::vector<uint8_t>> DeviceReads() {
+    std::vector<std::vector<uint8_t>> f;
+    for (int slot = 0; slot <= 6; ++slot)
+        f.push_back(RequestFrame(kRead, slot, 9, 0, 0));
+    for (int record : {2, 5, 6, 7, 8, 9, 52})
+        f.push_back(RequestFrame(kRead, 0, 9, record, 0));
+    for (int in = 0; in < 4; ++in)
+        f.push_back(RequestFrame(kRead, 0, 3, in, 0x77));
+    for (int out = 0; out < 12; ++out)
+        f.push_back(RequestFrame(kRead, 0, 4, out, 0x77));
+    f.push_back(RequestFrame(kRead, 0, 9, 97, 0));
+    return f;
+}
+
 // Writes of a system record among frames the device took.
 int FramesOf(const std::vector<sim::SeenFrame>& frames, int record) {
     int n = 0;
@@ -754,13 +771,20 @@ protected:
     }
 };
 
-TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevicesData) {
+TEST_F(UnsentChangesTest, SentTheyGoOntoTheDevicesOwnDataFieldByFieldAndComeBackWithIt) {
     PlugUsb();
+    // The device's own band (its frequency, width and kind unlike the
+    // window's), master record (volume, noise gate, on) and source setup.
+    device.SetImageBytes(kBand, {0x10, 0x27, 0x90, 0x01, 0x2C, 0x01, 0x02, 0x01});
+    device.SetRecord(kRecordMaster, {28, 0, 0, 40, 0, 0, 1, 0});
+    device.SetRecord(kRecordSourceSetup, {0, 2, 1, 0, 3, 0, 0, 0});
+    const sim::DeviceMemory before = device.Memory();
     MakeSession();
     ChangeWithoutALink();
     host.ask = [&] {
-        // Asked before the device's data could replace anything.
-        EXPECT_EQ(Taken().size(), 2u);
+        // Asked once what the device holds was read, before its data could
+        // replace anything of the window's.
+        EXPECT_EQ(Taken().size(), 2u + DeviceReads().size());
         EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
         return true;
     };
@@ -769,38 +793,36 @@ TEST_F(UnsentChangesTest, SentTheyGoAsAPresetLoadSendsThemAndComeBackWithTheDevi
         PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 1);
 
-    // The quick reads; the current preset, named and numbered as no stored
-    // preset, with the master muted meanwhile; record 8; then the reads of
-    // every connection.
+    // The quick reads, what the device holds; the band's item, the device's
+    // own with the field the user changed, and the data's new name; the
+    // master record and record 8, each the device's own with the fields the
+    // user changed; then the reads of every connection.
     const std::vector<std::vector<uint8_t>> reads = ConnectReads();
-    std::vector<Head> want = Heads(std::vector<std::vector<uint8_t>>{reads[0], reads[1]});
-    for (int record : {5, 97, 0, 52, 6, 7})
-        want.emplace_back(kWrite, 0, 9, record);
-    for (int in = 0; in < 4; ++in)
-        want.emplace_back(kWrite, 0, 3, in);
-    for (int out = 0; out < 12; ++out)
-        want.emplace_back(kWrite, 0, 4, out);
-    for (int record : {97, 5, 8})
-        want.emplace_back(kWrite, 0, 9, record);
-    const std::vector<Head> rest =
-        Heads(std::vector<std::vector<uint8_t>>(reads.begin() + 2, reads.end()));
-    want.insert(want.end(), rest.begin(), rest.end());
-    const auto taken = Taken();
-    EXPECT_EQ(Heads(taken), want);
-    ASSERT_GE(taken.size(), 26u);
-    EXPECT_EQ(taken[2].payload[6], 0);
-    EXPECT_EQ(taken[5].payload, std::vector<uint8_t>{0});
-    EXPECT_EQ(taken[25].raw,
-              RequestFrame(kWrite, 0, 9, 5, 0,
-                           std::vector<uint8_t>(g_DeviceRecords.Bytes().master,
-                                                g_DeviceRecords.Bytes().master + 8)));
+    std::vector<std::vector<uint8_t>> frames = {reads[0], reads[1]};
+    for (const auto& f : DeviceReads())
+        frames.push_back(f);
+    std::vector<uint8_t> item(before.image.begin() + kBand, before.image.begin() + kBand + 8);
+    PutU16(item.data() + 2, 345 + 400);
+    frames.push_back(RequestFrame(kWrite, 0, 4, 2, 5, item));
+    std::vector<uint8_t> custom(16, 0);
+    std::copy_n("Custom", 6, custom.begin());
+    frames.push_back(RequestFrame(kWrite, 0, 9, 0, 0, custom));
+    frames.push_back(RequestFrame(kWrite, 0, 9, 5, 0, {42, 0, 0, 40, 0, 0, 1, 0}));
+    frames.push_back(RequestFrame(kWrite, 0, 9, 8, 0, {0, 2, 1, 0, 3, 0x33, 0, 0}));
+    frames.insert(frames.end(), reads.begin() + 2, reads.end());
+    ExpectStartsWith(Taken(), frames);
 
-    // The device holds all of them; the window, loaded from the device, too.
-    EXPECT_EQ(BandOnDevice(), 345);
-    EXPECT_EQ(GetS16(device.Record(5).data()), 42);
-    EXPECT_EQ(device.Record(8)[5], 0x33);
+    // The device holds all of them and nothing else of the window's; the
+    // window, loaded from the device, too.
+    sim::DeviceMemory want = before;
+    std::copy(item.begin(), item.end(), want.image.begin() + kBand);
+    want.records[kRecordMaster] = {42, 0, 0, 40, 0, 0, 1, 0};
+    want.records[kRecordSourceSetup] = {0, 2, 1, 0, 3, 0x33, 0, 0};
+    std::copy(custom.begin(), custom.end(), want.image.begin() + kPresetNameOffset);
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
     EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 42);
+    EXPECT_EQ(g_DeviceRecords.Bytes().master[3], 40);
     // Nothing is owed any more: the device's reports reach the window again.
     EXPECT_FALSE(Seam(*session).Backlog().DeviceReportsMustWait());
 }
@@ -814,7 +836,12 @@ TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem
     ASSERT_TRUE(
         PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     EXPECT_EQ(Questions(), 1);
-    const std::vector<std::vector<uint8_t>> reads = ConnectReads();
+    // The reads of every connection, with what the device holds read first.
+    const std::vector<std::vector<uint8_t>> connect = ConnectReads();
+    std::vector<std::vector<uint8_t>> reads = {connect[0], connect[1]};
+    for (const auto& f : DeviceReads())
+        reads.push_back(f);
+    reads.insert(reads.end(), connect.begin() + 2, connect.end());
     const auto taken = Taken();
     ASSERT_EQ(taken.size(), reads.size());
     for (size_t i = 0; i < reads.size(); ++i)

@@ -6,6 +6,7 @@
 #include "tests/link/ByteDifference.h"
 #include "tools/sim/SimDevice.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -81,4 +82,26 @@ inline std::string MemoryDifference(const sim::DeviceMemory& got, const sim::Dev
     }
     if (got.records.size() != want.records.size()) return "another number of records";
     return {};
+}
+
+// Whether two memories agree in what tells units of the kind apart: the
+// current data's name (its first 13 bytes, as a read gives it), music inputs
+// and outputs (from byte 296 on), the stored presets' names, and records 6,
+// 7, 9, 52 and 97. The rest (the sources, the master, the source setup, the
+// stored presets' blocks) a device's own controls change or no read shows.
+inline bool SameTellingData(const sim::DeviceMemory& a, const sim::DeviceMemory& b) {
+    const auto name = [](const std::vector<uint8_t>& block) {
+        return std::vector<uint8_t>(block.begin(), block.begin() + 13);
+    };
+    if (name(a.image) != name(b.image) ||
+        !std::equal(a.image.begin() + 296, a.image.end(), b.image.begin() + 296, b.image.end()))
+        return false;
+    for (size_t n = 0; n < a.presets.size() && n < b.presets.size(); ++n)
+        if (name(a.presets[n]) != name(b.presets[n])) return false;
+    for (int record : {6, 7, 9, 52, 97}) {
+        const auto x = a.records.find(record), y = b.records.find(record);
+        if ((x == a.records.end()) != (y == b.records.end())) return false;
+        if (x != a.records.end() && x->second != y->second) return false;
+    }
+    return true;
 }

@@ -8,7 +8,6 @@
 #include "model/SpeakerTypes.h"
 #include "tests/model/ModelFixture.h"
 
-#include <optional>
 
 namespace {
 
@@ -159,43 +158,6 @@ TEST(KeptRecordTest, ARangedFieldOutOfItsRangeIsReadAsTheWindowReadsIt) {
         if (bytes.size() == KeptRecordSize(c.record)) {
             EXPECT_TRUE(KeptRecordInRange(c.record, bytes.data(), bytes.size()));
         }
-    }
-}
-
-// Whether the marker a device shows tells that it is the one a step was cut
-// on: one the step leaves on its way, or the one it held as the step began,
-// but never the factory's, which every unit shows until its first transfer
-// and after each load of its current data, nor one no transfer writes.
-TEST(MarkerShowsStepTest, OnlyAMarkerNoOtherUnitShowsAsAMatterOfCourseShowsTheStep) {
-    const std::optional<TransferMark> unknown;
-    struct Case {
-        const char* what;
-        TransferMark shown;
-        uint8_t marks;
-        std::optional<TransferMark> before;
-        bool shows;
-    };
-    const Case cases[] = {
-        {"a load of the current data under way", {1, 0}, 0x01, unknown, true},
-        {"a store of memory 3 under way", {1, 3}, 0x08, {{0, 5}}, true},
-        {"a store of memory 3 ended, its master not back", {0, 3}, 0x08, unknown, true},
-        {"a whole-device file between its presets", {0, 2}, 0x05, {{0, 0}}, true},
-        {"the marker as the step began", {0, 5}, 0x01, {{0, 5}}, true},
-        {"a step that marks nothing: as it began", {0, 5}, 0x00, {{0, 5}}, true},
-        {"a step that marks nothing: a store ended since", {0, 3}, 0x00, {{0, 5}}, false},
-        {"a step that marks nothing, its marker then not known", {0, 5}, 0x00, unknown, false},
-        {"a load's current part ended: the factory's", {0, 0}, 0x01, {{0, 5}}, false},
-        {"the factory's, as the step began", {0, 0}, 0x00, {{0, 0}}, false},
-        {"the factory's, a load's marker then not known", {0, 0}, 0x05, unknown, false},
-        {"another preset under way", {1, 4}, 0x05, {{0, 5}}, false},
-        {"a marker of no transfer under way, not known then", {0, 6}, 0x01, unknown, false},
-        {"a marker not known", kMarkerNotKnown, 0x01, {{0, 5}}, false},
-        {"a marker no transfer writes", {2, 9}, 0x01, {{2, 9}}, false},
-        {"a preset past the last", {1, 7}, 0x80, unknown, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(MarkerShowsStep(c.shown, c.marks, c.before), c.shows);
     }
 }
 

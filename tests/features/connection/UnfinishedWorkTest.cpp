@@ -559,10 +559,11 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
 // its own): the question says that YES does that step again there on that
 // device's own data, and YES leaves that device's whole memory as the Reset
 // EQ of output 1 run to its end there (its name, its other outputs and
-// inputs its own). The device the step was cut on keeps what the cut left
-// and, at its next connection, gets its master back with words that say
-// the step was done on another device. (Its marker, of a store ended
-// earlier, tells it from another unit of its kind.)
+// inputs its own). The device the step was cut on keeps what the cut left.
+// The cut reached it with the mute alone: it holds what it held as the
+// step began, which a unit with the same data would hold too, so at its
+// next connection its master is asked about (YES switches it on), and it is
+// told that the step was done on another device.
 TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     Watchdog watchdog(180);
     device.SetRecord(kRecordTransferMarker, Record8({0, 5}));
@@ -622,15 +623,16 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     ASSERT_TRUE(Settled());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                               "The Reset EQ of output 1 was cut short.\n" + KeptFrom() +
-                              "\nThis device is reached another way and reports another version: "
-                              "it may be another device.\nDo the same step on this device, on its "
-                              "own data?\n(Nothing else of this device changes. NO: keep the "
-                              "device's data as it is)"});
+                              "\nThis device holds neither what the device the step was cut on "
+                              "held as the step began nor anything of the step: it is another "
+                              "device.\nDo the same step on this device, on its own data?\n"
+                              "(Nothing else of this device changes. NO: keep the device's data "
+                              "as it is)"});
     EXPECT_EQ(MemoryDifference(other.Memory(), otherReference), "");
     EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
     Restart();
 
-    // The device the step was cut on: asked nothing, told, its master back.
+    // The device the step was cut on: asked about its master, and told.
     setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
     FreshProcess();
     boxes.clear();
@@ -638,10 +640,15 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     Start();
     ASSERT_TRUE(PumpUntil([&] { return DataShown(view) && !boxes.empty(); }, kEventWaitMs));
     ASSERT_TRUE(Settled());
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                              "The Reset EQ of output 1 was cut short. At your word it was done "
-                              "on another device instead: this device keeps what the cut left. "
-                              "Its master is switched back as it was."});
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{
+                  "The Reset EQ of output 1 was cut short.\n" + KeptFrom() +
+                      "\nThis device holds what the device the step was cut on held as the step "
+                      "began, and nothing of the step: it is that device, or another unit of the "
+                      "same kind with the same data.\nThis device's master is off: YES switches "
+                      "it on, NO leaves it off.",
+                  "The Reset EQ of output 1 was cut short. At your word it was done on another "
+                  "device instead: this device keeps what the cut left."}));
     sim::DeviceMemory ended = cut;
     ended.records[kRecordMaster][kMasterOnByte] = 1;
     EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
@@ -941,8 +948,16 @@ struct Asked : UnsentQuestion {
         stepHere = true;
         return *this;
     }
-    Asked& SameKind() {
-        sameKind = true;
+    Asked& NothingTells() {
+        device = Device::NotKnown;
+        return *this;
+    }
+    Asked& AtStart() {
+        device = Device::Start;
+        return *this;
+    }
+    Asked& AnotherDevice() {
+        device = Device::Other;
         return *this;
     }
 };
@@ -1025,13 +1040,13 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
         // Reached the same way with the same version, but nothing the device
         // holds shows that it is the one the step was cut on.
-        {0, Asked(TransferKind::WholeDevice).From(network).MasterOffHere().SameKind(),
+        {0, Asked(TransferKind::WholeDevice).From(network).MasterOffHere().NothingTells(),
          "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
          "one the step was cut on: devices of this kind share a factory address, so it may be "
          "another unit of the same kind.\nThis device's master is off: YES switches it on, NO "
          "leaves it off.\nSend it to this device?\n(NO: keep the device's data as it is)"},
-        {1, Asked(TransferKind::WholeDevice).From(network).MasterOffHere().SameKind(),
+        {1, Asked(TransferKind::WholeDevice).From(network).MasterOffHere().NothingTells(),
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
          "号的设备出厂地址相同，它可能是另一台同型号的设备！\n此设备的主音量开关处于关闭状态：选择"
@@ -1043,14 +1058,14 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
              .MasterOffHere()
              .OfStep(WindowStep::OutputEqReset, 0)
              .StepHere()
-             .SameKind(),
+             .NothingTells(),
          "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
          "one the step was cut on: devices of this kind share a factory address, so it may be "
          "another unit of the same kind.\nThis device's master is off: YES switches it on, NO "
          "leaves it off.\nDo the same step on this device, on its own data?\n(Nothing else of "
          "this device changes. NO: keep the device's data as it is)"},
-        {1, Asked(TransferKind::Recall, 4).From(network).MasterOffHere().MasterAlone().SameKind(),
+        {1, Asked(TransferKind::Recall, 4).From(network).MasterOffHere().MasterAlone().NothingTells(),
          "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-FV1.00"
          "。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型号的设备出厂地址相同，它可能"
          "是另一台同型号的设备！\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持"
@@ -1058,20 +1073,20 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
         // Nothing it holds shows the step, and no master the step left
         // muted may be on it (a store mutes nothing; a load or a step cut
         // before its first frame): the warning alone.
-        {0, Asked(TransferKind::SceneStore, 3).From(network).SameKind(),
+        {0, Asked(TransferKind::SceneStore, 3).From(network).NothingTells(),
          "Storing memory 3 (Stage) was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
          "one the step was cut on: devices of this kind share a factory address, so it may be "
          "another unit of the same kind.\nSend it to this device?\n(NO: keep the device's data "
          "as it is)",
          "Stage"},
-        {1, Asked(TransferKind::SceneStore, 3).From(network).SameKind(),
+        {1, Asked(TransferKind::SceneStore, 3).From(network).NothingTells(),
          "上次存储场景3（Stage）没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
          "号的设备出厂地址相同，它可能是另一台同型号的设备！\n是否把这些数据发送到此设备？\n（否："
          "保留设备现有的数据）",
          "Stage"},
-        {0, Asked(TransferKind::PresetLoad).From(network).SameKind(),
+        {0, Asked(TransferKind::PresetLoad).From(network).NothingTells(),
          "A preset load was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
          "(network), VELK-FV1.00.\nNothing this device holds shows that it is the one the step "
          "was cut on: devices of this kind share a factory address, so it may be another unit of "
@@ -1081,7 +1096,7 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
              .From(network)
              .OfStep(WindowStep::OutputEqReset, 0)
              .StepHere()
-             .SameKind(),
+             .NothingTells(),
          "上次输出 1 的均衡复位没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
          "号的设备出厂地址相同，它可能是另一台同型号的设备！\n是否在此设备上用它自己的数据重做这一"
@@ -1297,15 +1312,13 @@ TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep
         const char* text;
     };
     const Case cases[] = {
-        {0, [&] { return MasterLeftText(reset); },
-         "The Reset EQ of output 3 was cut short. This device does not show it under way: its "
-         "master is left as the device has it."},
-        {1, [&] { return MasterLeftText(reset); },
-         "上次输出 3 "
-         "的均衡复位没有完成。此设备没有显示该操作正在进行，主音量开关保持设备现有的状态。"},
-        {0, [&] { return MasterLeftText({}); },
-         "A step that muted the master was cut short. This device does not show it under way: its "
-         "master is left as the device has it."},
+        {0, [&] { return StepOwedText(elsewhere); },
+         "The Reset EQ of output 3 was cut short. At your word it was done on another device "
+         "instead: this device keeps what the cut left."},
+        {1, [&] { return StepOwedText(givenUp); },
+         "上次发送到设备的整机场景没有完成。为其他设备保留的数据过多，重新发送所需的数据已放弃：此"
+         "设备保留中断时的数据。"},
+        {0, [&] { return StepOwedText(notKnown); }, ""},
         {0, [&] { return HeldGivenUpText(usb, whole); },
          "Too much is held for other devices: what was kept from USB /dev/hidraw3 (serial "
          "0483A1), VELK-FV1.00 is given up. A whole-device file load was cut short. That device "

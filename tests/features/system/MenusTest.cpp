@@ -69,11 +69,11 @@ std::vector<MenuItem> Items(const QMenu* menu) {
 
 // The view as the tests drive it: a popup's choice given, the commands it
 // runs and the mix presets it applies recorded.
-class MenuView : public DeviceView {
+class MenuView : public LinkedShellView {
 public:
     MenuView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
              QWidget* parent)
-        : DeviceView(doc, settings, env, parent) {
+        : LinkedShellView(doc, settings, env, parent) {
         Outputs().SetMixPresetObserver([this](int output, int type) {
             presets.push_back({output, type, !DeviceLockFreeForOthers()});
         });
@@ -81,7 +81,7 @@ public:
 
     LRESULT WindowProc(unsigned msg, WPARAM w, LPARAM l) override {
         if (msg == WM_COMMAND) commands.push_back(static_cast<int>(w & 0xFFFF));
-        return DeviceView::WindowProc(msg, w, l);
+        return LinkedShellView::WindowProc(msg, w, l);
     }
 
     struct Preset {

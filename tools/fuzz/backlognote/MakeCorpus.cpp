@@ -25,8 +25,9 @@ constexpr size_t kMagicSize = 20; // "LUMARA-UNFINISHED 5\n"
 // masters: the names' count, the origin's time, link and three empty texts;
 // the muted masters' and the devices' counts; the cut step of the window and
 // its channel, and the held sets' count; the mark of edits and the count of
-// steps given up.
-constexpr size_t kLaterTail = 1 + 8 + 1 + 3 + 1 + 1 + 2 + 1 + 1 + 1;
+// steps given up; whether the cut writes the window's master, a held set's
+// start answered, an empty course, no fields of edits and no records' fields.
+constexpr size_t kLaterTail = 1 + 8 + 1 + 3 + 1 + 1 + 2 + 1 + 1 + 1 + 1 + 1 + 6 + 2 + 1;
 constexpr size_t kMasterByte = kMagicSize + 5;
 
 MutedMaster Muted(int on, NoteOrigin origin, uint8_t marks) {
@@ -35,6 +36,20 @@ MutedMaster Muted(int on, NoteOrigin origin, uint8_t marks) {
     m.origin = std::move(origin);
     m.marks = marks;
     return m;
+}
+
+// A course as a step's draws one: what its device held as it began (its
+// current data and stored names known, its marker not read), a load's
+// marker, then an output block and a name.
+StepCourse Course() {
+    StepCourse c;
+    c.start.known = (1u << kViewMarker) - 1;
+    for (int r = 0; r < kViewRegions; ++r)
+        c.start.hash[static_cast<size_t>(r)] = 0x9E3779B97F4A7C15ull * static_cast<unsigned>(r + 1);
+    c.changes = {{{kViewMarker, true, 0x1001}},
+                 {{kViewOutput + 2, true, 0x2002}},
+                 {{kViewName, true, 0x3003}, {kViewPresetSelect, true, 0x4004}}};
+    return c;
 }
 
 std::vector<uint8_t> Pattern(size_t n, unsigned seed) {
@@ -89,9 +104,10 @@ BacklogNote PresetLoad() {
     n.current = true;
     n.records = {kRecordMaster, kRecordSources};
     n.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+    n.master = true;
     n.muted = {Muted(1, n.origin, 1)};
-    n.muted[0].markerKnown = true;
-    n.muted[0].markerPreset = 3;
+    n.muted[0].course = Course();
+    n.course = Course();
     return n;
 }
 
@@ -169,7 +185,8 @@ BacklogNote EditedAndGivenUp() {
     whole.givenUp = true;
     n.muted.push_back(whole);
     n.givenUp = {{{0, NoteLink::Network, "192.0.2.20:8899", "", "VELK-WV2.00"},
-                  {TransferKind::SceneStore, 3, WindowStep::None, 0}}};
+                  {TransferKind::SceneStore, 3, WindowStep::None, 0},
+                  Course()}};
     return n;
 }
 
@@ -203,7 +220,8 @@ BacklogNote MostKept() {
     for (unsigned k = 1; k <= 16; ++k)
         n.answered.push_back(module(20 + k));
     for (unsigned k = 1; k <= 8; ++k)
-        n.givenUp.push_back({module(40 + k), {TransferKind::SceneStore, 3, WindowStep::None, 0}});
+        n.givenUp.push_back(
+            {module(40 + k), {TransferKind::SceneStore, 3, WindowStep::None, 0}, StepCourse{}});
     return n;
 }
 
@@ -220,6 +238,11 @@ BacklogNote EditsOnly() {
     BacklogNote n = WithTheWindowsData();
     n.current = true;
     n.edits = true;
+    // Output 1's first band's gain, and the master's volume.
+    n.editMask.assign((kParamBlockSize + 7) / 8, 0);
+    n.editMask[(kOutputBlockOffset + 2) / 8] = 0x0C;
+    n.records = {kRecordMaster};
+    n.recordMasks[kRecordMaster] = {0x03};
     return n;
 }
 
@@ -287,7 +310,7 @@ int main(int argc, char** argv) {
         {"valid-two-muted", Sealed(Body(EncodeBacklogNote(TwoMuted())))},
         {"valid-steps-named-and-held", Sealed(Body(EncodeBacklogNote(StepsNamedAndHeld())))},
         {"valid-edited-and-given-up", Sealed(Body(EncodeBacklogNote(EditedAndGivenUp())))},
-        {"valid-layout-5-most-kept", Sealed(Body(EncodeBacklogNote(MostKept())))},
+        {"valid-most-kept", Sealed(Body(EncodeBacklogNote(MostKept())))},
         {"valid-earlier-layout", Sealed(EarlierLayout(Recall(), 1))},
         {"valid-as-written", AsIs(recall)},
         {"broken-cut-short", Sealed(load.substr(0, load.size() / 2))},

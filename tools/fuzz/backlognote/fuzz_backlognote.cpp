@@ -11,8 +11,10 @@
 #include "link/BacklogNote.h"
 #include "model/DataDefine.h"
 #include "model/DeviceRecords.h"
+#include "model/DeviceRules.h"
 #include "tools/fuzz/backlognote/NoteInput.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -57,6 +59,18 @@ void CheckStep(TransferKind kind, int scene, WindowStep step, int channel) {
     Check(channel >= 0 && channel < channels);
 }
 
+// A course as the program draws one: regions of the view, a start known
+// where anything is, each step a change or three.
+void CheckCourse(const StepCourse& c) {
+    Check(c.start.known < 1u << kViewRegions && c.changes.size() <= kMostCourseSteps);
+    Check(c.Known() || c.changes.empty());
+    for (const std::vector<ViewChange>& step : c.changes) {
+        Check(!step.empty() && step.size() <= kMostStepChanges);
+        for (const ViewChange& change : step)
+            Check(change.region < kViewRegions && (change.known || change.hash == 0));
+    }
+}
+
 // What TakeNoteOfLastRun copies into the image, the stored presets and the
 // records without looking again, and what a resend or NO then writes.
 void CheckTaken(const BacklogNote& n) {
@@ -65,9 +79,9 @@ void CheckTaken(const BacklogNote& n) {
     Check(n.muted.size() <= 255 && n.answered.size() <= 255 && n.givenUp.size() <= 255);
     for (const MutedMaster& m : n.muted) {
         Check(m.masterOn >= -1 && m.masterOn <= 1 && (m.stepOn == 0 || m.stepOn == 1) &&
-              m.marks < 1u << (kStoredPresetCount + 1) && m.markerBegun <= 1 &&
-              m.markerPreset <= kStoredPresetCount);
+              m.marks < 1u << (kStoredPresetCount + 1));
         CheckStep(m.step.kind, m.step.scene, m.step.window, m.step.channel);
+        CheckCourse(m.course);
     }
     CheckStep(n.cut, n.scene, n.step, n.channel);
     // A set held for another device comes back into the window as a note's data does.
@@ -82,7 +96,15 @@ void CheckTaken(const BacklogNote& n) {
     for (const GivenUpStep& g : n.givenUp) {
         Check(g.device.link != NoteLink::None && g.device.madeAt == 0);
         CheckStep(g.step.kind, g.step.scene, g.step.window, g.step.channel);
+        CheckCourse(g.course);
     }
+    CheckCourse(n.course);
+    // The fields of the user's edits go with them; a file's master with a file.
+    Check(n.editMask.empty() || (n.edits && n.editMask.size() == (kParamBlockSize + 7) / 8));
+    for (const auto& [record, mask] : n.recordMasks)
+        Check(std::find(n.records.begin(), n.records.end(), record) != n.records.end() &&
+              mask.size() == (KeptRecordSize(record) + 7) / 8);
+    Check(!n.master || n.cut == TransferKind::WholeDevice || n.cut == TransferKind::PresetLoad);
     // The user's edits are the current preset's.
     Check(!n.edits || n.current);
     Check((n.storedSlots & 1u) == 0 && n.storedSlots < 1u << (kStoredPresetCount + 1));

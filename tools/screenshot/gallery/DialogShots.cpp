@@ -131,30 +131,36 @@ Pose QuestionShot(Gallery& g, const UnsentQuestion& q) {
 // The question of a connection when a whole-device file did not reach the
 // device whole (a lost link, a close too slow for it, a kill): YES sends it
 // again. Its longest form: the note names when and from where it was kept,
-// and the device now connected is reached another way and reports another
-// version. The time is fixed (and shown in UTC) so the picture stays the same.
+// and the device now connected holds neither what the device it was cut on
+// held as it began nor anything of it. The time is fixed (and shown in UTC)
+// so the picture stays the same.
 UnsentQuestion CutWholeDeviceElsewhere() {
     UnsentQuestion q;
     q.cut = TransferKind::WholeDevice;
     q.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
-    q.otherPlace = true;
-    q.otherVersion = true;
+    q.device = UnsentQuestion::Device::Other;
     return q;
 }
 const ShotRegistration kUnsentTransfer("message-unsent-transfer", [](Gallery& g) {
     return QuestionShot(g, CutWholeDeviceElsewhere());
 });
 
-// The same question on that device while a cut step left the master of the
-// device it muted off, and this one's is off too: it says what YES and NO do
-// to this one's.
-const ShotRegistration kUnsentTransferMaster("message-unsent-transfer-master", [](Gallery& g) {
-    UnsentQuestion q = CutWholeDeviceElsewhere();
-    q.master = UnsentQuestion::Master::OffHere;
-    return QuestionShot(g, q);
+// The question on a device that holds what the cut device held as the
+// step began and nothing of it (that device, or another unit with the same
+// data), its master off: what YES and NO switch it to.
+UnsentQuestion AtStartMasterOff() {
+    UnsentQuestion q;
+    q.cut = TransferKind::WholeDevice;
+    q.origin = {1797067800, NoteLink::Network, "10.10.100.254:8899", "", "VELK-FV1.00"};
+    q.device = UnsentQuestion::Device::Start;
+    q.master = UnsentQuestion::Master::MaybeBack;
+    return q;
+}
+const ShotRegistration kUnsentAtStart("message-unsent-at-start", [](Gallery& g) {
+    return QuestionShot(g, AtStartMasterOff());
 });
 
-// The question on that device when all that was left is the Reset EQ of
+// The question on another device when all that was left is the Reset EQ of
 // output 1: YES does that step again there, on its own data.
 const ShotRegistration kUnsentStepHere("message-unsent-step-here", [](Gallery& g) {
     UnsentQuestion q = CutWholeDeviceElsewhere();
@@ -164,14 +170,14 @@ const ShotRegistration kUnsentStepHere("message-unsent-step-here", [](Gallery& g
     return QuestionShot(g, q);
 });
 
-// The question about a master alone: a recall cut on a USB device left its
-// master off; the device now connected, reached another way, has its own
-// master off.
+// The question about a master alone: a Reset EQ of output 1 cut at its mute
+// left the master of its device off, and the device now connected holds
+// what that device held as the step began, its master off.
 const ShotRegistration kMasterAlone("message-master-alone", [](Gallery& g) {
-    UnsentQuestion q;
+    UnsentQuestion q = AtStartMasterOff();
     q.toSend = false;
-    q.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
-    q.otherPlace = true;
+    q.cut = TransferKind::None;
+    q.step = WindowStep::OutputEqReset;
     q.master = UnsentQuestion::Master::OffHere;
     return QuestionShot(g, q);
 });
@@ -189,56 +195,33 @@ const ShotRegistration kUnsentMasterOwn("message-unsent-master-own", [](Gallery&
     return QuestionShot(g, q);
 });
 
-// The question about a master alone that a note of an earlier version left:
-// how the device had it before the step is not known.
+// The question about a master alone that a note of an earlier version left
+// on the device it shows (its serial number): how the device had it before
+// the step is not known.
 const ShotRegistration kMasterNotKnown("message-master-not-known", [](Gallery& g) {
     UnsentQuestion q;
     q.toSend = false;
-    q.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+    q.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
     q.master = UnsentQuestion::Master::GivenBack;
     q.masterAtYes = 1;
     q.masterBefore = -1;
     return QuestionShot(g, q);
 });
 
-// The question on a device reached the same way, reporting the same
-// version, that holds nothing to show it is the one a step was cut on
-// (another unit of the same kind may stand at the factory address), its
-// master off: YES switches it on, NO leaves it as it is.
-UnsentQuestion SameKindMasterOff() {
+// A store of the window's settings as memory 3 that a note of an earlier
+// version kept: it keeps nothing that tells the device it was cut on, and
+// this one is reached the same way with the same version.
+const ShotRegistration kUnsentNotKnown("message-unsent-not-known", [](Gallery& g) {
     UnsentQuestion q;
-    q.origin = {1797067800, NoteLink::Network, "10.10.100.254:8899", "", "VELK-FV1.00"};
-    q.sameKind = true;
-    q.master = UnsentQuestion::Master::OffHere;
-    return q;
-}
-// A whole-device file's load cut there.
-const ShotRegistration kUnsentSameKind("message-unsent-same-kind", [](Gallery& g) {
-    UnsentQuestion q = SameKindMasterOff();
-    q.cut = TransferKind::WholeDevice;
-    return QuestionShot(g, q);
-});
-// The master alone: the Reset EQ of output 1, done on another device at the
-// user's word, had left the master of the device it was cut on off.
-const ShotRegistration kMasterSameKind("message-master-same-kind", [](Gallery& g) {
-    UnsentQuestion q = SameKindMasterOff();
-    q.toSend = false;
-    q.step = WindowStep::OutputEqReset;
-    return QuestionShot(g, q);
-});
-
-// A store of the window's settings as memory 3 cut there: it muted
-// nothing, so the warning stands alone.
-const ShotRegistration kUnsentStoreSameKind("message-unsent-store-same-kind", [](Gallery& g) {
-    UnsentQuestion q = SameKindMasterOff();
-    q.master = UnsentQuestion::Master::None;
     q.cut = TransferKind::SceneStore;
     q.scene = 3;
+    q.origin = {1797067800, NoteLink::Network, "10.10.100.254:8899", "", "VELK-FV1.00"};
+    q.device = UnsentQuestion::Device::NotKnown;
     return QuestionShot(g, q);
 });
 
 // Settings changed while offline, after a link to a device, asked about on
-// a device that may be another one: NO keeps them for theirs.
+// a device reached another way: NO keeps them for theirs.
 const ShotRegistration kUnsentChangesElsewhere("message-unsent-changes-elsewhere", [](Gallery& g) {
     UnsentQuestion q;
     q.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
@@ -301,14 +284,6 @@ const ShotRegistration kMasterGivenUp("message-master-given-up", [](Gallery& g) 
         m.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
         m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 2};
         return MasterGivenUpText(m);
-    });
-});
-
-// NO on a device that may be another one, whose master is on: the step that
-// left a master muted elsewhere is named, and this one's is left as it is.
-const ShotRegistration kMasterLeft("message-master-left", [](Gallery& g) {
-    return WarningShot(g, [] {
-        return MasterLeftText({TransferKind::None, 0, WindowStep::OutputEqReset, 2});
     });
 });
 

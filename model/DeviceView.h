@@ -1,0 +1,148 @@
+// What a device holds that tells one unit of the kind from another, as this
+// program reads and writes it: its current data (the name, the music inputs,
+// the outputs), the names of its six stored presets, and the records its
+// user's settings keep apart: the output map (6 and 7), the source-linked
+// presets (9), the stored preset that is current (52) and the transfer
+// marker (97). Left out is what the device's own controls or a remote
+// change (the sources, the master, the source setup, the status), and what
+// the program never reads back (the stored presets' blocks, the microphone
+// and the effect unit).
+//
+// Beside it the device's own records of the sources (2), the master (5) and
+// the source setup (8), which are compared with nothing: a step's mute and
+// its return change only the master's on byte, and what a user changed of
+// them while offline goes onto them field by field.
+//
+// A view is kept of the device a link reaches (the command engine's, from
+// the reads it answers and the writes it takes), and a step's course is
+// drawn from it: what the device held as the step began and what each of
+// the step's frames changes there. At a later connection the device is known
+// by where on that course what it holds lies, whatever its address, version
+// or marker say.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// The view's regions, each known or not.
+enum ViewRegion : uint8_t {
+    kViewName = 0,        // the current data's name (15 bytes, as a read gives it)
+    kViewMusic = 1,       // music inputs 0..3
+    kViewOutput = 5,      // outputs 0..11
+    kViewStoredName = 17, // stored presets 1..6's names
+    kViewMapA = 23,
+    kViewMapB = 24,
+    kViewPresetLinks = 25,  // record 9
+    kViewPresetSelect = 26, // record 52, its one byte
+    kViewMarker = 27,       // record 97
+    kViewRegions = 28,
+};
+
+// The region's length in bytes.
+size_t ViewRegionSize(int region);
+
+struct DeviceView {
+    std::array<std::vector<uint8_t>, kViewRegions> regions; // empty: not known
+    // Records 2, 5 and 8 as the device holds them (one missing: not known).
+    std::map<int, std::vector<uint8_t>> records;
+    void Forget() { *this = DeviceView{}; }
+};
+
+// A system record as the view has it (empty: not known, or none it keeps).
+std::vector<uint8_t> RecordIn(const DeviceView& view, int record);
+
+// A write frame (as the frame builders make it) the device has taken:
+// what it changes of the view. Anything that is no write, or writes
+// nothing of the view, changes nothing; a factory reset forgets it all.
+void TakeWrittenFrame(DeviceView& view, const uint8_t* frame, size_t n);
+// A read frame the device has taken, its reply still to come: what the read
+// itself changes on the device. A stored preset's block read that makes the
+// preset current (not the read that keeps it where it is) makes that
+// preset's name the current name, its number record 52, and leaves the
+// current block not known until its reply.
+void TakeReadSent(DeviceView& view, const uint8_t* frame, size_t n);
+// A read's reply (its header's slot, group, record or channel, item byte):
+// the bytes it holds, and what the read changed on the device with them.
+void TakeReadReply(DeviceView& view, int slot, int group, int channel, int item,
+                   const uint8_t* payload, size_t n);
+
+// A name as the device gives it back: the first 13 bytes (never half of a
+// double-byte character), then zeros to 15.
+std::vector<uint8_t> NameAsRead(const uint8_t* bytes, size_t n);
+
+// ---------------------------------------------------------------------------
+// A step's course
+// ---------------------------------------------------------------------------
+
+// A view by the print of each region.
+struct ViewPrint {
+    uint32_t known = 0; // bit r: region r known
+    std::array<uint64_t, kViewRegions> hash{};
+    bool operator==(const ViewPrint& o) const { return known == o.known && hash == o.hash; }
+};
+ViewPrint PrintOf(const DeviceView& view);
+
+// What one frame changes of the view's prints.
+struct ViewChange {
+    uint8_t region = 0;
+    bool known = false;
+    uint64_t hash = 0;
+    bool operator==(const ViewChange& o) const {
+        return region == o.region && known == o.known && hash == o.hash;
+    }
+};
+
+// What a device held as a step began, and what each of the step's frames
+// that changes the view changes there, in their order: each point along it
+// is what the device holds once it has taken the step's frames so far.
+struct StepCourse {
+    ViewPrint start;
+    std::vector<std::vector<ViewChange>> changes;
+    // Nothing of the device was known as the step began.
+    bool Known() const { return start.known != 0; }
+    bool operator==(const StepCourse& o) const { return start == o.start && changes == o.changes; }
+};
+
+// A course holds at most so many steps, each of at most so many changes (a
+// frame changes one region, a stored preset's read that makes it current
+// three): beyond them (a factory reset among the frames, say) it is not
+// known.
+constexpr size_t kMostCourseSteps = 256;
+constexpr size_t kMostStepChanges = 3;
+
+// Draws a step's course from the view as it begins, frame by frame.
+class CourseDrawing {
+public:
+    explicit CourseDrawing(const DeviceView& start);
+    // The next frame the device takes (a write, or a read and what it does).
+    void Frame(const uint8_t* frame, size_t n);
+    const StepCourse& Course() const { return course_; }
+    // What the device holds once it has taken the frames so far.
+    const DeviceView& View() const { return view_; }
+
+private:
+    DeviceView view_;
+    ViewPrint print_;
+    StepCourse course_;
+};
+
+// The course as far as a device that holds `reached` has come along it: up
+// to its first point that is `reached`, with `then` (the changes of a frame
+// that may have followed) after it. A course `reached` is on no point of
+// (a write from elsewhere came between) is kept whole.
+StepCourse CourseUpTo(const StepCourse& course, const ViewPrint& reached,
+                      const std::vector<ViewChange>& then);
+
+// Where on the course what a device holds now lies.
+enum class CourseHeld {
+    Off,   // on no point of it: another device, or one changed since
+    Start, // what the device held as the step began, and nothing the step changed there
+    Along, // a point the step's frames made: the device the step was cut on
+};
+// Compared region by region where both know it; `now` must know the
+// current data and the stored presets' names (a read the device did not
+// answer whole leaves a record not known, which is then not compared).
+CourseHeld WhereOnCourse(const StepCourse& course, const ViewPrint& now);
