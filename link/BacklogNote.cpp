@@ -67,7 +67,8 @@ constexpr size_t kLongestDevice = 1 + 3 * (1 + 255);
 // A course at its most (DeviceView.h).
 constexpr size_t kLongestCourse =
     4 + 8 * kViewRegions + 2 + kMostCourseSteps * (1 + kMostStepChanges * 10);
-constexpr size_t kLongestMutedMaster = 5 + 8 + kLongestDevice + 6 + 1 + kLongestCourse + 1;
+constexpr size_t kLongestMutedMaster =
+    5 + 8 + kLongestDevice + 6 + 1 + kLongestCourse + 1 + 4 + 8 * kViewRegions;
 constexpr size_t kLongestGivenUp = kLongestDevice + 4 + kLongestCourse;
 static_assert(kMostMutedMasters <= kMostInAList && kMostAnsweredDevices <= kMostInAList &&
               kMostHeldSets <= kMostInAList && kMostGivenUp <= kMostInAList);
@@ -368,6 +369,7 @@ std::string MutedMasterDifference(const MutedMaster& got, const MutedMaster& wan
     if (got.sentElsewhere != want.sentElsewhere) return "whether its step went elsewhere";
     if (got.givenUp != want.givenUp) return "whether its step was given up";
     if (got.startAnswered != want.startAnswered) return "whether a device of its start answered";
+    if (!(got.sentTo == want.sentTo)) return "what the device its step went to held then";
     return {};
 }
 
@@ -427,6 +429,19 @@ bool ReadStepName(Reader& r, StepName& s) {
     s.scene = static_cast<int>(scene);
     s.window = static_cast<WindowStep>(window);
     s.channel = static_cast<int>(channel);
+    return true;
+}
+
+void WritePrint(Writer& w, const ViewPrint& p) {
+    w.U32(p.known);
+    for (int r = 0; r < kViewRegions; ++r)
+        if (p.known & (1u << r)) w.U64(p.hash[static_cast<size_t>(r)]);
+}
+
+bool ReadPrint(Reader& r, ViewPrint& p) {
+    if (!r.U32(p.known) || p.known >= 1u << kViewRegions) return false;
+    for (int region = 0; region < kViewRegions; ++region)
+        if ((p.known & (1u << region)) && !r.U64(p.hash[static_cast<size_t>(region)])) return false;
     return true;
 }
 
@@ -581,6 +596,7 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
     for (size_t i = 0; i < muted; ++i) {
         WriteCourse(w, note.muted[i].course);
         w.U8(note.muted[i].startAnswered ? 1 : 0);
+        WritePrint(w, note.muted[i].sentTo);
     }
     for (size_t i = 0; i < givenUp; ++i)
         WriteCourse(w, note.givenUp[i].course);
@@ -756,7 +772,9 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
         }
         for (MutedMaster& m : n.muted) {
             unsigned answered = 0;
-            if (!ReadCourse(r, m.course) || !r.U8(answered) || answered > 1) return false;
+            if (!ReadCourse(r, m.course) || !r.U8(answered) || answered > 1 ||
+                !ReadPrint(r, m.sentTo) || (m.sentTo.known != 0 && !m.sentElsewhere))
+                return false;
             m.startAnswered = answered != 0;
         }
         for (GivenUpStep& g : n.givenUp)

@@ -115,14 +115,18 @@ uint8_t MarkedPresets(TransferKind kind, int scene, bool current, uint8_t stored
 // for other devices), is ended on its own device, where the words given
 // with its master say so.
 struct MutedMaster {
-    int masterOn = 1;  // 0 or 1: the device's, as the step began; -1: not known
-    int stepOn = 1;    // 0 or 1: what the step's own end switches it to
-    NoteOrigin origin; // the device it muted
-    uint8_t marks = 0; // MarkedPresets of the step
+    int masterOn = 1;           // 0 or 1: the device's, as the step began; -1: not known
+    int stepOn = 1;             // 0 or 1: what the step's own end switches it to
+    NoteOrigin origin;          // the device it muted
+    uint8_t marks = 0;          // MarkedPresets of the step
     StepName step;              // the step that muted it
     bool sentElsewhere = false; // its data went to another device at the user's word
-    bool givenUp = false;       // its data, held for its device, was given up
-    StepCourse course;          // not known before layout 6
+    // What that device held once the step was written there (nothing known:
+    // none): it may then hold a point of the course, and is not this
+    // master's device for that.
+    ViewPrint sentTo;
+    bool givenUp = false; // its data, held for its device, was given up
+    StepCourse course;    // not known before layout 6
     // A device of the step's start has answered: only one that shows the
     // step itself is asked about it.
     bool startAnswered = false;

@@ -148,7 +148,12 @@ CLinkSettling::MastersHere CLinkSettling::MastersOnThisDevice() const {
     if (muted.empty() || !deviceRead_) return here;
     here.statusOff = g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
     for (size_t i = muted.size(); i-- > 0;) {
-        const StepDevice place = Place(muted[i].course, muted[i].origin);
+        StepDevice place = Place(muted[i].course, muted[i].origin);
+        // The device a step went to at the user's word holds a point of its
+        // course since: one that holds just that is it, or the cut device
+        // with the same data, which nothing tells apart.
+        if (place == StepDevice::Its && muted[i].sentTo.known && muted[i].sentTo == here_)
+            place = StepDevice::Start;
         if (place == StepDevice::Its && here.its < 0) here.its = static_cast<int>(i);
         if (place == StepDevice::Start && !muted[i].startAnswered && here.start < 0)
             here.start = static_cast<int>(i);
@@ -161,16 +166,15 @@ void CLinkSettling::BringBackWhatIsHeldHere() {
     const Leftovers& left = backlog_.Left();
     // What is left stays the one asked about unless it is a step of another
     // device's (settings changed offline go to whichever device connects).
-    if (left.ToSend() &&
-        (!left.CutStep() || Place(left.course, left.origin) != StepDevice::Other))
+    if (left.ToSend() && (!left.CutStep() || Place(left.course, left.origin) != StepDevice::Other))
         return;
     const std::vector<BacklogNote>& sets = backlog_.Held().Sets();
     int found = -1;
     bool its = false;
     for (size_t i = sets.size(); i-- > 0 && !its;) {
         const StepDevice place = Place(sets[i].course, sets[i].origin);
-        if (place == StepDevice::Its || (place == StepDevice::Start && !sets[i].startAnswered &&
-                                         found < 0)) {
+        if (place == StepDevice::Its ||
+            (place == StepDevice::Start && !sets[i].startAnswered && found < 0)) {
             found = static_cast<int>(i);
             its = place == StepDevice::Its;
         }
@@ -242,9 +246,9 @@ UnsentQuestion CLinkSettling::Question(const MastersHere& masters, StepDevice de
     const int said = masters.Own();
     if (said >= 0 && masters.statusOff) {
         const MutedMaster& m = muted[static_cast<size_t>(said)];
-        q.master = said == masters.its     ? UnsentQuestion::Master::GivenBack
-                   : q.toSend              ? UnsentQuestion::Master::MaybeBack
-                                           : UnsentQuestion::Master::OffHere;
+        q.master = said == masters.its ? UnsentQuestion::Master::GivenBack
+                   : q.toSend          ? UnsentQuestion::Master::MaybeBack
+                                       : UnsentQuestion::Master::OffHere;
         q.masterAtYes = m.stepOn;
         q.masterBefore = m.masterOn;
     }
@@ -390,6 +394,9 @@ CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refu
         else if (device == StepDevice::Other && !left.cut.master && deviceRead_)
             g_DeviceRecords.SetMasterOn(g_DeviceRecords.Status()[kStatusMasterOnWord] != 0 ? 1 : 0);
         SendLeftovers(refused); // the reads that follow bring them back
+        // What this device holds once that is here may be a point of the
+        // cut step's course: noted once its last frame is answered.
+        wentHere_ = step && device == StepDevice::Other;
         // A master the resend does not give back itself goes as a step of
         // its own, as the step's end leaves it.
         underWay_.GiveBackResumed(CTransferUnderWay::Ending::StepsOwn);
@@ -404,8 +411,8 @@ CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refu
         switch (device) {
         case StepDevice::Its:
             // The step ends here as a finished one ends.
-            EndMarkUnderWay(MarkedPresets(cut), cut.current || (cut.kind == TransferKind::SceneStore &&
-                                                                cut.fromModel));
+            EndMarkUnderWay(MarkedPresets(cut),
+                            cut.current || (cut.kind == TransferKind::SceneStore && cut.fromModel));
             break;
         case StepDevice::Start:
             // A unit with the data the cut device held as the step began: it
@@ -583,6 +590,18 @@ void CLinkSettling::SwitchMasterHere(int on) {
     }
 }
 
+void CLinkSettling::NoteWhereItWent() {
+    ViewPrint there;
+    {
+        DeviceLockGuard lock(g_DeviceLock);
+        there = PrintOf(e_.command.View());
+    }
+    std::vector<MutedMaster> muted = underWay_.LeftMuted();
+    for (MutedMaster& m : muted)
+        if (m.sentElsewhere && !m.sentTo.known) m.sentTo = there;
+    underWay_.SetLeftMuted(std::move(muted));
+}
+
 void CLinkSettling::MarkSentElsewhere() {
     const Leftovers& left = backlog_.Left();
     std::vector<MutedMaster> muted = underWay_.LeftMuted();
@@ -620,7 +639,8 @@ bool CLinkSettling::AfterTheDevicesData() {
         // Each step given up of this device's, told once: taken out before
         // the first is said, as a box runs the window's loop, in which this
         // device may settle again.
-        const std::vector<GivenUpStep> told = backlog_.Held().TakeGivenUp(std::exchange(toTell_, {}));
+        const std::vector<GivenUpStep> told =
+            backlog_.Held().TakeGivenUp(std::exchange(toTell_, {}));
         backlog_.SaveNote();
         for (const GivenUpStep& g : told)
             SayOwed(e_, GivenUpText(g.step));
@@ -656,6 +676,7 @@ void CLinkSettling::DoTheStepHere() {
     g_UnsentEdits = 0;
     TextFieldErrors refused;
     runners_.Run(here->step, here->channel, here->value, &refused);
+    wentHere_ = here->elsewhere;
     if (!refused.empty() && e_.host) e_.host->SayRefusedTexts(refused);
     backlog_.SaveNote();
 }
@@ -670,8 +691,14 @@ std::optional<NoteOrigin> CLinkSettling::ResentFrom(uint64_t base) const {
 }
 
 void CLinkSettling::OnTransferDelivered() {
-    // An answer whose transfer the device has taken whole is done.
-    if (answer_ && !underWay_.InFlight()) answer_.reset();
+    if (underWay_.InFlight()) return;
+    // An answer whose transfer the device has taken whole is done; a step
+    // done here at the user's word is noted with what this device holds.
+    answer_.reset();
+    if (std::exchange(wentHere_, false)) {
+        NoteWhereItWent();
+        backlog_.SaveNote();
+    }
 }
 
 void CLinkSettling::ForgetTheAnswer() {
@@ -685,6 +712,7 @@ void CLinkSettling::ForgetForFactoryState() {
 
 bool CLinkSettling::OnLinkClosed() {
     settling_ = false;
+    wentHere_ = false;
     if (const std::optional<StepHere> here = std::exchange(stepHere_, std::nullopt)) {
         // YES to a step here, which had not begun: nothing of it reached this
         // device. What was left stays as before the answer, and the window

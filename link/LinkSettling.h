@@ -168,8 +168,10 @@ private:
     };
     void DoTheStepHere();
     // The masters of what is left's device are told that its step went to
-    // another device at the user's word.
+    // another device at the user's word; and, once its frames are queued,
+    // what that device holds then.
     void MarkSentElsewhere();
+    void NoteWhereItWent();
     // What is left is a step of the window's own alone, whose runner is offered.
     bool StepAloneToDoAgain() const;
     // What is left holds a step cut short (not a recall), not only edits.
@@ -213,4 +215,6 @@ private:
     std::vector<std::string> toSay_; // words owed to this device besides a master's
     std::optional<StepHere> stepHere_;
     std::optional<AnswerUnderWay> answer_;
+    // A step went to this device at the user's word and is under way.
+    bool wentHere_ = false;
 };

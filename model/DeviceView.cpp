@@ -52,8 +52,7 @@ int RecordRegion(int record) {
 
 // Bytes written over a kept region, as the device copies them: a region not
 // known stays so unless the write covers it whole.
-void WriteOver(std::vector<uint8_t>& kept, size_t size, size_t at, const uint8_t* bytes,
-               size_t n) {
+void WriteOver(std::vector<uint8_t>& kept, size_t size, size_t at, const uint8_t* bytes, size_t n) {
     if (at >= size) return;
     n = std::min(n, size - at);
     if (kept.empty()) {
@@ -103,9 +102,9 @@ bool Agree(const ViewPrint& a, const ViewPrint& b) {
     return true;
 }
 
-// Some region both know differs.
-bool Differ(const ViewPrint& a, const ViewPrint& b) {
-    const uint32_t both = a.known & b.known;
+// Some region both know, and `seen` knows too, differs.
+bool Differ(const ViewPrint& a, const ViewPrint& b, const ViewPrint& seen) {
+    const uint32_t both = a.known & b.known & seen.known;
     for (int r = 0; r < kViewRegions; ++r)
         if ((both & (1u << r)) && a.hash[static_cast<size_t>(r)] != b.hash[static_cast<size_t>(r)])
             return true;
@@ -300,8 +299,9 @@ CourseHeld WhereOnCourse(const StepCourse& course, const ViewPrint& now) {
     const bool atStart = Agree(at, now);
     for (const std::vector<ViewChange>& step : course.changes) {
         Apply(at, step);
-        // A point the step made, not one it left as it found it.
-        if (Agree(at, now) && Differ(at, course.start)) return CourseHeld::Along;
+        // A point the step made, not one it left as it found it as far as
+        // the device now lets it be seen.
+        if (Agree(at, now) && Differ(at, course.start, now)) return CourseHeld::Along;
     }
     return atStart ? CourseHeld::Start : CourseHeld::Off;
 }

@@ -289,6 +289,7 @@ protected:
     void AnswerOnTheOther(const Step& step, bool yes) {
         other.SetMemory(otherStart);
         ASSERT_NO_FATAL_FAILURE(ConnectTo(true, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
+        otherAnswered = other.Memory();
         // A recall leaves its master alone, which another device is not asked about.
         if (step.yes == Resend::Nothing) {
             EXPECT_TRUE(host.questions.empty());
@@ -335,7 +336,7 @@ protected:
         return m;
     }
 
-    sim::DeviceMemory start, before, reference, cutMemory, otherReference;
+    sim::DeviceMemory start, before, reference, cutMemory, otherReference, otherAnswered;
     size_t frames = 0;
 };
 
@@ -549,7 +550,12 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
             // device shows it; one that never reached the device leaves its
             // word waiting for it.
             const bool atStart = SameTellingData(cutMemory, before);
-            const bool storeShown = !step.mutes && !atStart;
+            // Done elsewhere, the other device holds a point of the step's
+            // course: where the cut device holds just that, nothing tells
+            // the two apart, and the cut device is asked as at its start.
+            const bool likeTheOther = sentElsewhere && SameTellingData(cutMemory, otherAnswered);
+            const bool shown = !atStart && !likeTheOther;
+            const bool storeShown = !step.mutes && shown;
             // A master back as the device had it, at its word where it is at
             // the step's start.
             sim::DeviceMemory want = cutMemory;
@@ -561,8 +567,8 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                 // Done elsewhere at the user's word: the device it was cut on
                 // gets its master back and its mark ended, as a finished step
                 // leaves them; at the step's start, its master only at YES.
-                if (!atStart && ((kept && masterLeft) || storeShown)) want = AnsweredNo(step);
-                if (atStart && yes) switchedBack();
+                if (shown && ((kept && masterLeft) || storeShown)) want = AnsweredNo(step);
+                if (!shown && yes) switchedBack();
             } else if (step.yes == Resend::Nothing) {
                 // A recall sends nothing again: its master goes back unasked
                 // where the device shows it, at YES at its start.
@@ -591,7 +597,7 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                 " Its master is switched back as it was.";
             // A master alone is asked about at the step's start only, where
             // it is off and was on before the step.
-            const bool masterAsked = atStart && kept && masterLeft && masterOnBefore;
+            const bool masterAsked = !shown && kept && masterLeft && masterOnBefore;
             if (sentElsewhere || step.yes == Resend::Nothing) {
                 ASSERT_EQ(host.questions.size(), masterAsked ? 1u : 0u);
                 if (masterAsked) {
@@ -599,7 +605,7 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                     EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Start);
                     EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::OffHere);
                 }
-                if (sentElsewhere && ((kept && (masterLeft || !atStart)) || storeShown)) {
+                if (sentElsewhere && ((kept && (masterLeft || shown)) || storeShown)) {
                     EXPECT_THAT(host.said,
                                 ::testing::Contains(::testing::HasSubstr("another device")));
                 }
@@ -627,7 +633,7 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                                          ? std::vector<std::string>{givenBack}
                                          : std::vector<std::string>{});
             }
-            if (!atStart) {
+            if (shown) {
                 // The device that shows the step: nothing is left.
                 EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
             } else {

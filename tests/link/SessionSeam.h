@@ -92,6 +92,11 @@ public:
     void KeepNote() { s_.backlog_.SaveNote(); }
     // A feature has offered the step's runner (IStepCommands::OfferStepRunner).
     bool HasStepRunner(WindowStep step) const { return s_.runners_.Has(step); }
+    // What the device of the link holds, as the link has read and written it.
+    DeviceView View() const {
+        DeviceLockGuard lock(g_DeviceLock);
+        return s_.engine_.command.View();
+    }
 
 private:
     CDeviceSession& s_;

@@ -6,6 +6,7 @@
 #include "link/LinkExchange.h"
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
+#include "model/DeviceView.h"
 #include "model/ModelLock.h"
 #include "model/PresetModel.h"
 #include "tests/link/LinkTestSupport.h"
@@ -175,6 +176,68 @@ TEST_F(SessionTest, AnEditReachesTheDeviceAsItsItemAndIdleLinksAskForStatus) {
         const auto seen = device.Seen();
         return !seen.empty() && IsStatusRead(seen.back());
     }));
+}
+
+// What a device holds that tells it, as the device itself gives it.
+DeviceView ViewOfMemory(const sim::DeviceMemory& m) {
+    DeviceView v;
+    v.regions[kViewName] = NameAsRead(m.image.data(), kPresetNameSize);
+    for (int i = 0; i < kMusicInputCount; ++i) {
+        const auto at = m.image.begin() + kMusicBlockOffset + kMusicBlockSize * i;
+        v.regions[kViewMusic + i].assign(at, at + kMusicBlockSize);
+    }
+    for (int o = 0; o < kOutputCount; ++o) {
+        const auto at = m.image.begin() + kOutputBlockOffset + kOutputBlockSize * o;
+        v.regions[kViewOutput + o].assign(at, at + kOutputBlockSize);
+    }
+    for (int n = 0; n < kStoredPresetCount; ++n)
+        v.regions[kViewStoredName + n] =
+            NameAsRead(m.presets[static_cast<size_t>(n)].data(), kPresetNameSize);
+    v.regions[kViewMapA] = m.records.at(kRecordOutputMapA);
+    v.regions[kViewMapB] = m.records.at(kRecordOutputMapB);
+    v.regions[kViewPresetLinks] = m.records.at(kRecordDeviceKept);
+    v.regions[kViewPresetSelect] = {m.records.at(kRecordPresetSelect).at(0)};
+    v.regions[kViewMarker] = m.records.at(kRecordTransferMarker);
+    for (int record : {kRecordSources, kRecordMaster, kRecordSourceSetup})
+        v.records[record] = m.records.at(record);
+    return v;
+}
+
+// What the link keeps of what the device holds, from the reads it answered
+// and the writes it took, is what the device holds, however the window
+// changed it: an edit, an output's block, the master, a store, a whole-device
+// file, a recall (whose blocks the device makes current and sends back).
+TEST_F(SessionTest, TheLinksViewOfTheDeviceIsWhatTheDeviceHolds) {
+    ConnectUsb();
+    const auto same = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(PumpUntil([&] {
+            return SessionSeam(*session).QueuedCount() == 0 &&
+                   !SessionSeam(*session).UnderWay().InFlight();
+        }));
+        const DeviceView view = SessionSeam(*session).View();
+        const DeviceView held = ViewOfMemory(device.Memory());
+        for (int r = 0; r < kViewRegions; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(view.regions[static_cast<size_t>(r)], held.regions[static_cast<size_t>(r)]);
+        }
+        EXPECT_EQ(view.records, held.records);
+    };
+    same("as read at the connection");
+    WithDeviceLock([&] { data->GetOut(2)->GetFilter(5)->SetGainCode(300); });
+    same("an edit");
+    Seam(*session).Transfers().SendOutputBlock(4, nullptr);
+    same("an output's block");
+    WithDeviceLock([] { PutU16(g_DeviceRecords.Bytes().master, 33); });
+    session->UserMaster().AskUserMaster(true);
+    same("the master");
+    Seam(*session).Transfers().SendPresetToDevice(3, true);
+    same("a store");
+    WithDeviceLock([] { std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x44, 6); });
+    Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+    same("a whole-device file");
+    session->Transfers().LoadDevicePreset(4);
+    same("a recall");
 }
 
 TEST_F(SessionTest, ASilentDeviceIsALostLinkThatIsSaidAndClosed) {

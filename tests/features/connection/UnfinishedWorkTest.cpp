@@ -1065,7 +1065,8 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "another unit of the same kind.\nThis device's master is off: YES switches it on, NO "
          "leaves it off.\nDo the same step on this device, on its own data?\n(Nothing else of "
          "this device changes. NO: keep the device's data as it is)"},
-        {1, Asked(TransferKind::Recall, 4).From(network).MasterOffHere().MasterAlone().NothingTells(),
+        {1,
+         Asked(TransferKind::Recall, 4).From(network).MasterOffHere().MasterAlone().NothingTells(),
          "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-FV1.00"
          "。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型号的设备出厂地址相同，它可能"
          "是另一台同型号的设备！\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持"

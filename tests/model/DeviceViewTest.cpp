@@ -1,0 +1,260 @@
+// What a device holds, as the program keeps it, and a step's course along
+// it: where a device that holds this or that lies on the course (the device
+// the step was cut on, at its start, or none of it), and the fields of the
+// device's data that what a user changed goes onto.
+#include "model/DataDefine.h"
+#include "model/DataFields.h"
+#include "model/DeviceRecords.h"
+#include "model/DeviceView.h"
+#include "model/FrameBuilder.h"
+#include "model/ModelLock.h"
+#include "tests/model/ModelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class DeviceViewTest : public ModelTest {
+protected:
+    // A device's view as read whole: its current data the image's, its
+    // stored presets named "Preset n", its records the window's.
+    DeviceView ReadWhole() {
+        DeviceView v;
+        WithDeviceLock([&] {
+            const uint8_t* image = ParamImage();
+            v.regions[kViewName] = NameAsRead(image, kPresetNameSize);
+            for (int i = 0; i < kMusicInputCount; ++i)
+                v.regions[kViewMusic + i].assign(MusicInBlock(i), MusicInBlock(i) + kMusicBlockSize);
+            for (int o = 0; o < kOutputCount; ++o)
+                v.regions[kViewOutput + o].assign(OutputBlock(o), OutputBlock(o) + kOutputBlockSize);
+            for (int n = 1; n <= kStoredPresetCount; ++n) {
+                const std::string name = "Preset " + std::to_string(n);
+                v.regions[kViewStoredName + n - 1] =
+                    NameAsRead(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+            }
+            for (int record : {kRecordOutputMapA, kRecordOutputMapB, kRecordDeviceKept,
+                               kRecordTransferMarker, kRecordSources, kRecordMaster,
+                               kRecordSourceSetup}) {
+                std::vector<uint8_t> bytes(8);
+                g_DeviceRecords.CopyRecord(record, bytes.data(), bytes.size());
+                TakeReadReply(v, 0, kGroupSystem, record, 0, bytes.data(), bytes.size());
+            }
+            const uint8_t select = 0;
+            TakeReadReply(v, 0, kGroupSystem, kRecordPresetSelect, 0, &select, 1);
+        });
+        return v;
+    }
+    static void Take(CourseDrawing& drawing, const PacketPtr& frame) {
+        ASSERT_TRUE(frame);
+        drawing.Frame(frame->GetData(), static_cast<size_t>(frame->GetLength()));
+    }
+    // The window's band 6 of output 3 at another gain, and its item's frame.
+    static PacketPtr BandEdit(uint8_t gain) {
+        WithDeviceLock([gain] { OutputBlock(2)[8 * 5 + 2] = gain; });
+        return BuildItemPacket(kGroupOutput, 2, 5);
+    }
+};
+
+// A step's course, drawn from the view as it began through its frames: a
+// device is placed by what it holds now.
+TEST_F(DeviceViewTest, ADeviceIsPlacedOnAStepsCourseByWhatItHolds) {
+    const DeviceView start = ReadWhole();
+    CourseDrawing drawing(start);
+    // The step: its mute (no part of the view), its marker, a band, a name.
+    std::vector<uint8_t> master = RecordIn(start, kRecordMaster);
+    master[kMasterOnByte] = 0;
+    Take(drawing, BuildRecordPacketOf(kRecordMaster, master));
+    const DeviceView afterMute = drawing.View();
+    WithDeviceLock([] { g_DeviceRecords.SetTransferMarker(1, 0); });
+    Take(drawing, BuildSystemPacket(kRecordTransferMarker, 0));
+    const DeviceView afterMarker = drawing.View();
+    Take(drawing, BandEdit(0x55));
+    const DeviceView afterBand = drawing.View();
+    const StepCourse course = drawing.Course();
+    ASSERT_TRUE(course.Known());
+    // The mute changes nothing a device is told by; the marker and the band do.
+    EXPECT_EQ(course.changes.size(), 2u);
+
+    DeviceView markerNotRead = afterMarker;
+    markerNotRead.regions[kViewMarker].clear();
+    DeviceView startMarkerNotRead = start;
+    startMarkerNotRead.regions[kViewMarker].clear();
+    DeviceView bandOnly = start;
+    bandOnly.regions[kViewOutput + 2] = afterBand.regions[kViewOutput + 2];
+    DeviceView otherName = start;
+    otherName.regions[kViewName][0] ^= 1;
+    DeviceView otherStoredName = afterBand;
+    otherStoredName.regions[kViewStoredName + 3][0] ^= 1;
+    DeviceView otherMap = afterBand;
+    otherMap.regions[kViewMapA][2] ^= 1;
+    DeviceView knobTurned = afterBand;
+    knobTurned.records[kRecordSources][0] ^= 1; // a device's own controls tell nothing
+    knobTurned.records[kRecordMaster][0] = 10;
+    DeviceView blockNotRead = afterBand;
+    blockNotRead.regions[kViewOutput + 5].clear();
+    struct Case {
+        const char* what;
+        const DeviceView& now;
+        CourseHeld held;
+    };
+    const Case cases[] = {
+        {"as the step began", start, CourseHeld::Start},
+        {"its mute alone taken", afterMute, CourseHeld::Start},
+        {"its marker taken", afterMarker, CourseHeld::Along},
+        {"the whole step taken", afterBand, CourseHeld::Along},
+        {"its marker taken, the marker not read now", markerNotRead, CourseHeld::Start},
+        {"as it began, the marker not read now", startMarkerNotRead, CourseHeld::Start},
+        {"its band but not its marker: no point of it", bandOnly, CourseHeld::Off},
+        {"another name as the step began", otherName, CourseHeld::Off},
+        {"another stored preset's name", otherStoredName, CourseHeld::Off},
+        {"another output map", otherMap, CourseHeld::Off},
+        {"its source and volume turned on the device", knobTurned, CourseHeld::Along},
+        {"a block that was not read now", blockNotRead, CourseHeld::Off},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WhereOnCourse(course, PrintOf(c.now)), c.held);
+    }
+    // Nothing known as the step began places no device.
+    EXPECT_EQ(WhereOnCourse(StepCourse{}, PrintOf(start)), CourseHeld::Off);
+}
+
+// A frame that writes what the device holds already makes no point of the
+// course: a device at the step's start is no more than that.
+TEST_F(DeviceViewTest, AWriteOfWhatTheDeviceHoldsMakesNoPoint) {
+    const DeviceView start = ReadWhole();
+    CourseDrawing drawing(start);
+    Take(drawing, BuildItemPacket(kGroupOutput, 2, 5));
+    EXPECT_TRUE(drawing.Course().changes.empty());
+    EXPECT_EQ(WhereOnCourse(drawing.Course(), PrintOf(start)), CourseHeld::Start);
+}
+
+// A stored preset's block read that makes it current: its name and number
+// are the current data's, its blocks not known until their replies; a
+// device that took the read is along the course, one that did not at its
+// start. The read that keeps the preset where it is changes nothing.
+TEST_F(DeviceViewTest, AReadThatMakesAStoredPresetCurrentIsPartOfTheCourse) {
+    const DeviceView start = ReadWhole();
+    CourseDrawing keep(start);
+    Take(keep, BuildBlockReadPacket(4, kGroupOutput, 0, 0, 1));
+    EXPECT_TRUE(keep.Course().changes.empty());
+
+    CourseDrawing recall(start);
+    Take(recall, BuildBlockReadPacket(4, kGroupOutput, 0, 1, 1));
+    ASSERT_EQ(recall.Course().changes.size(), 1u);
+    const DeviceView made = recall.View();
+    EXPECT_EQ(made.regions[kViewName], start.regions[kViewStoredName + 3]);
+    EXPECT_EQ(made.regions[kViewPresetSelect], std::vector<uint8_t>{4});
+    EXPECT_TRUE(made.regions[kViewOutput].empty());
+    DeviceView taken = made;
+    taken.regions[kViewOutput] = std::vector<uint8_t>(kOutputBlockSize, 0x21);
+    EXPECT_EQ(WhereOnCourse(recall.Course(), PrintOf(taken)), CourseHeld::Along);
+    EXPECT_EQ(WhereOnCourse(recall.Course(), PrintOf(start)), CourseHeld::Start);
+}
+
+// A course as far as a link saw the device take it: up to the point the
+// device's view is at, and the head that may have followed; a view on no
+// point of it (a write from elsewhere) keeps it whole.
+TEST_F(DeviceViewTest, ACourseEndsWhereTheDeviceTookItAtTheClose) {
+    const DeviceView start = ReadWhole();
+    CourseDrawing drawing(start);
+    Take(drawing, BandEdit(0x51));
+    const DeviceView first = drawing.View();
+    Take(drawing, BandEdit(0x52));
+    Take(drawing, BandEdit(0x53));
+    const StepCourse whole = drawing.Course();
+    ASSERT_EQ(whole.changes.size(), 3u);
+
+    const StepCourse atStart = CourseUpTo(whole, PrintOf(start), {});
+    EXPECT_TRUE(atStart.changes.empty());
+    const StepCourse oneAndHead = CourseUpTo(whole, PrintOf(first), whole.changes[1]);
+    ASSERT_EQ(oneAndHead.changes.size(), 2u);
+    EXPECT_EQ(oneAndHead.changes[1], whole.changes[1]);
+    EXPECT_EQ(WhereOnCourse(oneAndHead, PrintOf(drawing.View())), CourseHeld::Off);
+    DeviceView elsewhere = start;
+    elsewhere.regions[kViewMapB][0] ^= 1;
+    EXPECT_EQ(CourseUpTo(whole, PrintOf(elsewhere), {}), whole);
+}
+
+// The fields of the device's data: a 16-bit value is one field, a text
+// (the lock password, a music input's name, the current data's name) one,
+// the microphone's and effect unit's items one each, any other byte its own.
+TEST(DataFieldsTest, EachByteLiesInTheFieldTheDeviceGivesIt) {
+    const size_t out2 = kOutputBlockOffset + kOutputBlockSize * 2;
+    const size_t in1 = kMusicBlockOffset + kMusicBlockSize * 1;
+    struct Case {
+        const char* what;
+        size_t offset;
+        FieldSpan field;
+    };
+    const Case image[] = {
+        {"the name", 5, {0, kPresetNameSize}},
+        {"an effect item", kEffectBlockOffset + 9, {kEffectBlockOffset + 8, 8}},
+        {"a microphone item", kMicBlockOffset + 3, {kMicBlockOffset, 8}},
+        {"a band's frequency", out2 + 8 * 5 + 1, {out2 + 8 * 5, 2}},
+        {"a band's gain", out2 + 8 * 5 + 2, {out2 + 8 * 5 + 2, 2}},
+        {"a band's width", out2 + 8 * 5 + 5, {out2 + 8 * 5 + 4, 2}},
+        {"a band's slope", out2 + 8 * 5 + 6, {out2 + 8 * 5 + 6, 1}},
+        {"a band's kind", out2 + 8 * 5 + 7, {out2 + 8 * 5 + 7, 1}},
+        {"an output's on switch", out2 + 248, {out2 + 248, 1}},
+        {"an output's gain", out2 + 251, {out2 + 250, 2}},
+        {"an output's delay", out2 + 252, {out2 + 252, 2}},
+        {"its speaker type", out2 + 255, {out2 + 255, 1}},
+        {"its high-pass frequency", out2 + 257, {out2 + 256, 2}},
+        {"its high-pass family", out2 + 258, {out2 + 258, 1}},
+        {"its low-pass frequency", out2 + 260, {out2 + 260, 2}},
+        {"a mix level", out2 + 267, {out2 + 267, 1}},
+        {"its attack", out2 + 283, {out2 + 282, 2}},
+        {"the lock password", out2 + 293, {out2 + 290, 6}},
+        {"an input's delay", in1 + 253, {in1 + 252, 2}},
+        {"an input's gain", in1 + 254, {in1 + 254, 2}},
+        {"an input's equaliser mode", in1 + 250, {in1 + 250, 1}},
+        {"an input's threshold", in1 + 273, {in1 + 272, 2}},
+        {"an input's name", in1 + 284, {in1 + 280, 8}},
+    };
+    for (const Case& c : image) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ImageField(c.offset), c.field);
+    }
+    EXPECT_EQ(RecordField(kRecordMaster, 1), (FieldSpan{0, 2}));
+    EXPECT_EQ(RecordField(kRecordMaster, 6), (FieldSpan{6, 1}));
+    EXPECT_EQ(RecordField(kRecordPageTable, 51), (FieldSpan{50, 2}));
+    EXPECT_EQ(RecordField(kRecordPageTable, 96), (FieldSpan{96, 1}));
+    EXPECT_EQ(RecordField(kRecordSources, 3), (FieldSpan{3, 1}));
+}
+
+// What the user changed goes onto the device's own item field by field: a
+// gain changed in its low byte alone brings its high byte too, and nothing
+// of the band's other fields.
+TEST(DataFieldsTest, AChangedFieldGoesOntoTheDevicesItemWhole) {
+    std::vector<uint8_t> before(kParamBlockSize, 0), after(kParamBlockSize, 0);
+    const size_t band = kOutputBlockOffset + 8 * 3;
+    const uint8_t window[8] = {0xE8, 0x03, 0x90, 0x01, 0x64, 0x00, 0x02, 0x01};
+    std::memcpy(&before[band], window, 8);
+    std::memcpy(&after[band], window, 8);
+    after[band + 2] = 0x95; // the gain's low byte
+    std::vector<uint8_t> mask;
+    MarkChangedImageFields(before.data(), after.data(), mask);
+    ASSERT_EQ(mask.size(), (kParamBlockSize + 7) / 8);
+    EXPECT_TRUE(AnyMarked(mask));
+    const std::vector<ItemWrite> items = ItemsOfFields(mask);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].offset, band);
+    EXPECT_EQ(items[0].group, kGroupOutput);
+    EXPECT_EQ(items[0].channel, 0);
+    EXPECT_EQ(items[0].item, 3);
+    uint8_t device[8] = {0x10, 0x27, 0xA0, 0x02, 0x2C, 0x01, 0x03, 0x00};
+    OverlayFields(device, &after[band], 8, mask, band);
+    const uint8_t want[8] = {0x10, 0x27, 0x95, 0x01, 0x2C, 0x01, 0x03, 0x00};
+    EXPECT_EQ(std::memcmp(device, want, 8), 0);
+    size_t in = 0;
+    EXPECT_EQ(ViewRegionOfImage(band + 2, &in), kViewOutput);
+    EXPECT_EQ(in, 8u * 3 + 2);
+    EXPECT_EQ(ViewRegionOfImage(kMicBlockOffset, &in), -1);
+}
+
+} // namespace
