@@ -16,15 +16,7 @@
 namespace {
 
 int RecordOf(SendRequest request) {
-    switch (request) {
-    case SendRequest::MasterRecord:
-        return kRecordMaster;
-    case SendRequest::SourcesRecord:
-        return kRecordSources;
-    case SendRequest::Name:
-        break;
-    }
-    return kRecordPresetName;
+    return request == SendRequest::SourcesRecord ? kRecordSources : kRecordPresetName;
 }
 
 } // namespace
@@ -74,6 +66,12 @@ void CDeviceBacklog::AskRecord(SendRequest record, bool wanted) {
     const bool open = entry_.IsOpen();
     e_.model.Requests().Ask(record, wanted && open);
     if (wanted && !open) NoteRecord(RecordOf(record));
+}
+
+void CDeviceBacklog::AskMaster(MasterRecordKey key, bool wanted) {
+    const bool open = entry_.IsOpen();
+    e_.model.Requests().AskMaster(key, wanted && open);
+    if (wanted && !open) NoteRecord(kRecordMaster);
 }
 
 void CDeviceBacklog::NoteRecord(int record) {
@@ -163,7 +161,7 @@ void CDeviceBacklog::OnLinkClosed() {
             left_.Stamp(identity_.Now());
             left_.edits = true;
         }
-        if (e_.model.Requests().IsAsked(SendRequest::MasterRecord)) NoteRecord(kRecordMaster);
+        if (e_.model.Requests().IsMasterAsked()) NoteRecord(kRecordMaster);
         if (e_.model.Requests().IsAsked(SendRequest::SourcesRecord)) NoteRecord(kRecordSources);
         // The values with the marks: what the user chose goes into the image
         // now (a stepping frequency at its value), whichever way the link ended.
@@ -428,8 +426,13 @@ void CDeviceBacklog::PutInWindow(const BacklogNote& note) {
     }
     for (const auto& [slot, name] : note.storedNames)
         std::copy(name.begin(), name.end(), StoredPreset(slot) + kPresetNameOffset);
-    for (const auto& [record, bytes] : note.recordBytes)
-        g_DeviceRecords.StoreRecord(record, bytes.data(), bytes.size());
+    for (const auto& [record, bytes] : note.recordBytes) {
+        if (record == kRecordMaster)
+            g_DeviceRecords.StoreMasterRecord(bytes.data(), bytes.size());
+        else
+            g_DeviceRecords.StoreRecord(static_cast<SystemRecord>(record), bytes.data(),
+                                        bytes.size());
+    }
     g_StateFlags[kFlagDataLocked] = IsAnyOutputLocked();
 }
 
