@@ -92,7 +92,6 @@ public:
     void SendCommand(int record, int index) override {
         m_Session.Edits().SendCommand(record, index);
     }
-    void SendUserMaster() override { m_Session.UserMaster().SendUserMaster(); }
     void RequestDataResync() override { m_Session.Edits().RequestDataResync(); }
     void StartEditGuardTimer() override;
     void FlushViewMessages() override;
@@ -204,7 +203,8 @@ private:
                                             Built<__LINE__>(m_Session).Steps()};
     Declared<CSystemFeature, __LINE__> m_System{
         {*this, Built<__LINE__>(m_Outputs), Built<__LINE__>(m_Session).Edits(),
-         Built<__LINE__>(m_Session).Finder(), Built<__LINE__>(m_ViewSettings)},
+         Built<__LINE__>(m_Session).UserMaster(), Built<__LINE__>(m_Session).Finder(),
+         Built<__LINE__>(m_ViewSettings)},
         *this,
         *m_Data};
     Declared<CDeviceDataDisplay, __LINE__> m_DeviceData{

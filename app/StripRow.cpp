@@ -14,7 +14,7 @@ void CStripRow::Create(const Links& links) {
     m_LevelBar = CreateLevelBar(&m_Owner);
     m_LevelBar->SetBackgroundBitmap(739);
     m_LevelBar->SetView(&links.sender);
-    m_LevelBar->SetOutputs(&links.outputs, &links.outputs);
+    m_LevelBar->SetOutputs(&links.master, &links.outputs);
     m_LevelBar->SetChannelArray(&links.data);
     m_LevelBar->SetListButtonBitmaps(1148, 1147);
     m_LevelBar->AddListString(QStringLiteral("毫秒"));

@@ -32,6 +32,7 @@ public:
         COutputsFeature& outputs;
         IOutputTransfers& transfers;
         IPageSender& sender;
+        IUserMaster& master; // the session's: the level bar's level and switch
     };
 
     // owner: the view, the parent of the level bar and the strips.

@@ -89,7 +89,7 @@ struct SysBlocks {
     void Give() const {
         CDeviceRecords& rec = g_DeviceRecords;
         rec.StoreRecord(kRecordSources, b2, 8);
-        rec.StoreRecord(kRecordMaster, b5, 8);
+        rec.StoreMasterRecord(b5, 8);
         rec.StoreRecord(kRecordOutputMapA, b6, 8);
         rec.StoreRecord(kRecordOutputMapB, b7, 8);
         rec.StoreRecord(kRecordSourceSetup, b8, 8);

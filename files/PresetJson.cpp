@@ -758,8 +758,11 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
             if (p.record < 0) {
                 uint8_t* block = p.block == 0 ? ParamImage() : StoredPreset(p.block);
                 std::memcpy(block + p.at, p.bytes.data(), p.bytes.size());
+            } else if (p.record == kRecordMaster) {
+                g_DeviceRecords.StoreMasterRecord(p.bytes.data(), p.bytes.size());
             } else {
-                g_DeviceRecords.StoreRecord(p.record, p.bytes.data(), p.bytes.size());
+                g_DeviceRecords.StoreRecord(static_cast<SystemRecord>(p.record), p.bytes.data(),
+                                            p.bytes.size());
             }
         }
         if (currentImageRead) g_StateFlags[kFlagDataLocked] = IsAnyOutputLocked();

@@ -17,8 +17,8 @@ int CCloseWait::QueuedWrites() const {
 }
 
 int CCloseWait::AskedRecords() const {
-    int asked = 0;
-    for (SendRequest r : {SendRequest::MasterRecord, SendRequest::SourcesRecord, SendRequest::Name})
+    int asked = e_.model.Requests().IsMasterAsked() ? 1 : 0;
+    for (SendRequest r : {SendRequest::SourcesRecord, SendRequest::Name})
         asked += e_.model.Requests().IsAsked(r) ? 1 : 0;
     return asked;
 }

@@ -35,7 +35,7 @@ int Copy(uint8_t* dst, int capacity, const uint8_t* src, int n) {
     return k;
 }
 
-void CopyToRecord(int record, const uint8_t* payload, int n) {
+void CopyToRecord(SystemRecord record, const uint8_t* payload, int n) {
     g_DeviceRecords.StoreRecord(record, payload, static_cast<size_t>(std::max(0, n)));
 }
 
@@ -399,7 +399,7 @@ void CCommandEngine::StoreDeviceRecord(const uint8_t* payload, int n) {
         break;
     }
     case kRecordMaster:
-        CopyToRecord(kRecordMaster, payload, n);
+        g_DeviceRecords.StoreMasterRecord(payload, static_cast<size_t>(std::max(0, n)));
         if (n > kMasterOnByte) deviceMasterOn_ = payload[kMasterOnByte] != 0 ? 1 : 0;
         break;
     case kRecordOutputMapA:

@@ -18,15 +18,7 @@
 namespace {
 
 int RecordOf(SendRequest request) {
-    switch (request) {
-    case SendRequest::MasterRecord:
-        return kRecordMaster;
-    case SendRequest::SourcesRecord:
-        return kRecordSources;
-    case SendRequest::Name:
-        break;
-    }
-    return kRecordPresetName;
+    return request == SendRequest::SourcesRecord ? kRecordSources : kRecordPresetName;
 }
 
 // The bytes of the current image or of a record that a write frame writes
@@ -157,6 +149,12 @@ void CDeviceBacklog::AskRecord(SendRequest record, bool wanted) {
     if (wanted && !open) NoteRecord(RecordOf(record));
 }
 
+void CDeviceBacklog::AskMaster(MasterRecordKey key, bool wanted) {
+    const bool open = entry_.IsOpen();
+    e_.model.Requests().AskMaster(key, wanted && open);
+    if (wanted && !open) NoteRecord(kRecordMaster);
+}
+
 void CDeviceBacklog::NoteRecord(int record) {
     // Commands and names are nothing the window keeps.
     if (!IsLackedRecord(record)) return;
@@ -275,7 +273,7 @@ void CDeviceBacklog::OnLinkClosed() {
             left_.Stamp(identity_.Now());
             left_.edits = true;
         }
-        if (e_.model.Requests().IsAsked(SendRequest::MasterRecord)) NoteRecord(kRecordMaster);
+        if (e_.model.Requests().IsMasterAsked()) NoteRecord(kRecordMaster);
         if (e_.model.Requests().IsAsked(SendRequest::SourcesRecord)) NoteRecord(kRecordSources);
         // The values with the marks: what the user chose goes into the image
         // now (a stepping frequency at its value), whichever way the link
@@ -574,8 +572,13 @@ void CDeviceBacklog::PutInWindow(const BacklogNote& note) {
     }
     for (const auto& [slot, name] : note.storedNames)
         std::copy(name.begin(), name.end(), StoredPreset(slot) + kPresetNameOffset);
-    for (const auto& [record, bytes] : note.recordBytes)
-        g_DeviceRecords.StoreRecord(record, bytes.data(), bytes.size());
+    for (const auto& [record, bytes] : note.recordBytes) {
+        if (record == kRecordMaster)
+            g_DeviceRecords.StoreMasterRecord(bytes.data(), bytes.size());
+        else
+            g_DeviceRecords.StoreRecord(static_cast<SystemRecord>(record), bytes.data(),
+                                        bytes.size());
+    }
     g_StateFlags[kFlagDataLocked] = IsAnyOutputLocked();
 }
 

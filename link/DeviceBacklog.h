@@ -75,9 +75,11 @@ public:
     void SetNoteClock(WaitBound::Clock clock) { noteClock_ = std::move(clock); }
 
     // ---- changes for the device ---------------------------------------------
-    // A record the poller sends (the master, the sources): asked for on an
-    // open link, kept without one; wanted false withdraws the request.
+    // A record the poller sends (the sources; the master, with the key of
+    // its owner, the user's own master): asked for on an open link, kept
+    // without one; wanted false withdraws the request.
     void AskRecord(SendRequest record, bool wanted = true);
+    void AskMaster(MasterRecordKey key, bool wanted);
     // Empties the send queue, keeping first what it held for the device.
     void DropQueue();
 

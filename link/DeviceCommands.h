@@ -7,16 +7,21 @@
 //   IEditCommands      an edit of the window's data, through the change entry
 //                      (queued on an open link, kept for the next one without)
 //   IUserMaster        the master record as the user set it: the one way the
-//                      window writes it (the master strip's)
+//                      window sends it (the windows that own the master's
+//                      switches: the master strip and level bar, the level
+//                      and delay page, the input lock's clearing, the
+//                      system's settings dialogs)
 //   ITransferCommands  presets and blocks sent or read whole
 //   IBacklogAnswers    what the device has not had, as the window takes the
 //                      device's data
 //   IProgramEnd        the program's end: what is left delivered or kept
 //   IFirmwareCommands  the firmware update
 // A feature's steps that mute the outputs have a face of their own
-// (IStepCommands, StepCommands.h), which holds only what a step needs. No
-// part of the session, no queue and no frame past the change entry is
-// reachable from here, so a feature cannot mute the master or queue a frame
+// (IStepCommands, StepCommands.h), which holds only what a step needs. Each
+// face is an object of its own: no cast of one reaches another. No part of
+// the session, no queue and no frame past the change entry is reachable from
+// here, and what a face sends is one frame as the frame builder made it
+// (model/Packet.h), so a feature cannot mute the master or queue a frame
 // around the rules the session keeps (tools/checks/check-code keeps the
 // features and pages from including the session's parts).
 //
@@ -89,11 +94,12 @@ public:
 class IEditCommands {
 public:
     virtual ~IEditCommands() = default;
-    // A built frame of the window's data (the caller takes g_DeviceLock if it
-    // must). A null frame is ignored. Its bytes alone go: no send policy a
-    // caller set on it. A write of the master record, in any slot, is
-    // refused here (said on stderr, never sent): the master goes through the
-    // user's own (IUserMaster) or inside a step the session owns.
+    // A built frame of the window's data, one as the frame builder made it
+    // (the caller takes g_DeviceLock if it must). A null frame is ignored.
+    // Its bytes alone go: no send policy a caller set on it. A write of the
+    // master record, in any slot, is refused here (said on stderr, never
+    // sent): the master goes through the user's own (IUserMaster) or inside
+    // a step the session owns.
     virtual void Send(PacketPtr frame) = 0;
     // The sources record as the window holds it, sent by the poller: asked
     // for on an open link, kept without one; wanted false withdraws it.
@@ -109,8 +115,10 @@ public:
 };
 
 // The master record (its level, its switch, the input lock, the gate) as the
-// user set it in the window: the one way the window writes it, so that only
+// user set it in the window: the one way the window sends it, so that only
 // the user's own switch, or a step the session owns, turns the master off.
+// An object of its own (CUserMaster): the window's edits do not reach it by
+// a cast. It alone asks the poller for the master (MasterRecordKey).
 class IUserMaster {
 public:
     virtual ~IUserMaster() = default;

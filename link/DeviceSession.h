@@ -21,8 +21,9 @@
 //                     question the next connection asks about it, and the
 //                     note of it between runs
 //   CFirmwareStart    the start and end of a firmware update
-//   CRecordSenders    single records and frames, the window's edits and the
-//                     user's own master
+//   CRecordSenders    single records and frames: the window's edits
+//   CUserMaster       the user's own master: the master record as the user
+//                     set it, asked of the poller or sent
 //   CStepRunners      the runners of the window's own steps, which their
 //                     features offer and the backlog runs again
 //   CSessionRouter    the engine's messages to the parts and the host
@@ -58,6 +59,7 @@
 #include "link/SessionRouter.h"
 #include "link/StepRunners.h"
 #include "link/TransferUnderWay.h"
+#include "link/UserMaster.h"
 #include "model/DataDefine.h"
 #include "model/Notify.h"
 #include "model/Packet.h"
@@ -104,7 +106,7 @@ public:
     ILinkCommands& Link() { return linkFace_; }
     IDeviceFinder& Finder() { return finder_; }
     IEditCommands& Edits() { return senders_; }
-    IUserMaster& UserMaster() { return senders_; }
+    IUserMaster& UserMaster() { return userMaster_; }
     IStepCommands& Steps() { return stepFace_; }
     ITransferCommands& Transfers() { return transferFace_; }
     IBacklogAnswers& Answers() { return backlog_; }
@@ -124,6 +126,7 @@ private:
     CStepRunners runners_;
     CDeviceBacklog backlog_;
     CRecordSenders senders_;
+    CUserMaster userMaster_;
     CLinkCloser closer_;
     CLinkOpener opener_;
     CDeviceFinder finder_;

@@ -64,24 +64,11 @@ size_t CFirmwareSteps::ControllerLeft() const {
 
 SendDataPtr CFirmwareSteps::BuildFirmwarePacket(int code, const uint8_t* payload, int length) {
     DeviceLockGuard lock(g_DeviceLock);
-    std::vector<uint8_t> frame(static_cast<size_t>(length + kFrameOverhead), 0);
-    std::copy(std::begin(kFrameSync), std::end(kFrameSync), frame.begin());
-    frame[4] = kCmdWrite;
-    frame[5] = static_cast<uint8_t>(g_DeviceId);
-    frame[6] = 0;
-    frame[7] = kGroupSystem;
-    frame[8] = static_cast<uint8_t>(code);
-    frame[9] = 0;
-    frame[10] = 0; // the link byte: no output is linked in a firmware step
-    frame[11] = 0;
-    frame[12] = static_cast<uint8_t>(length & 0xFF);
-    frame[13] = static_cast<uint8_t>(length >> 8);
-    if (length > 0)
-        std::memcpy(frame.data() + kFrameHeaderSize, payload, static_cast<size_t>(length));
-    auto packet = std::make_unique<CSendData>();
-    FinishFrame(frame.data(), static_cast<int>(frame.size()));
-    packet->SetLength(static_cast<int>(frame.size()));
-    packet->SetData(std::move(frame));
+    FrameHeader header;
+    header.group = kGroupSystem;
+    header.channel = code; // the link byte stays 0: no output is linked in a firmware step
+    SendDataPtr packet = ToSendData(BuildFrame(header, payload, length));
+    if (!packet) return nullptr;
     packet->SetCommand(code);
     // Only its being non-zero counts: the reply goes to the firmware progress step.
     packet->SetProgressValue(1);

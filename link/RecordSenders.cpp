@@ -13,7 +13,8 @@
 namespace {
 
 // A frame or record of the window's that writes the master, which only the
-// user's own master and the session's steps may: a fault of its caller.
+// user's own master (CUserMaster) and the session's steps may: a fault of
+// its caller.
 void SayMasterWriteRefused() {
     std::fprintf(stderr, "lumara: a write of the master record outside the user's master and the "
                          "session's steps was refused\n");
@@ -31,7 +32,8 @@ void CRecordSenders::SendCommand(int record, int index) {
 
 void CRecordSenders::Send(PacketPtr frame) {
     if (!frame) return;
-    // In any slot: the device writes its master whichever slot a frame names.
+    // In any slot: the device writes its master whichever slot a frame
+    // names. The packet is one frame (model/Packet.h): its header tells.
     if (IsRecordWrite(*frame, kRecordMaster)) {
         SayMasterWriteRefused();
         return;
@@ -49,14 +51,6 @@ void CRecordSenders::Queue(PacketPtr frame) {
 
 void CRecordSenders::AskSourcesRecord(bool wanted) {
     backlog_.AskRecord(SendRequest::SourcesRecord, wanted);
-}
-
-void CRecordSenders::AskUserMaster(bool wanted) {
-    backlog_.AskRecord(SendRequest::MasterRecord, wanted);
-}
-
-void CRecordSenders::SendUserMaster() {
-    SendRecord(kRecordMaster, 0);
 }
 
 void CRecordSenders::SendRecord(int record, int index) {

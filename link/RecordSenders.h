@@ -1,9 +1,11 @@
 // The senders of single records and frames, which the session hands out as
-// two of its faces (DeviceCommands.h): the window's edits (system records,
-// the output map, the preset select, a resync request and the frames the
-// window builds) and the user's own master. Each goes through the change
-// entry (ChangeEntry.h), which queues it on a link and keeps what no link
-// could take among the changes the device has not had. UI thread.
+// its face IEditCommands (DeviceCommands.h): the window's edits (system
+// records, the output map, the preset select, a resync request and the
+// frames the window builds). Each goes through the change entry
+// (ChangeEntry.h), which queues it on a link and keeps what no link could
+// take among the changes the device has not had. The user's own master is
+// another object (CUserMaster, UserMaster.h), which no cast of this face
+// reaches. UI thread.
 #pragma once
 
 #include "link/DeviceCommands.h"
@@ -13,7 +15,7 @@
 class CChangeEntry;
 class CDeviceBacklog;
 
-class CRecordSenders : public IEditCommands, public IUserMaster {
+class CRecordSenders final : public IEditCommands {
 public:
     CRecordSenders(CLinkEngine& engine, CChangeEntry& entry, CDeviceBacklog& backlog)
         : e_(engine), entry_(entry), backlog_(backlog) {}
@@ -21,11 +23,12 @@ public:
     CRecordSenders& operator=(const CRecordSenders&) = delete;
 
     // ---- the window's edits (IEditCommands) ------------------------------------
-    // A record or a frame the window built (its bytes alone, no send policy
-    // of its own). A write of the master record, in any slot, is refused,
-    // said on stderr and dropped: the window writes the master only as the
-    // user's own edit (below) and the session's steps mute it themselves,
-    // so that a master switched off reaches the device by no other way.
+    // A record or a frame the window built (one frame, as the frame builder
+    // makes it: its bytes alone, no send policy of its own). A write of the
+    // master record, in any slot, is refused, said on stderr and dropped:
+    // the window writes the master only as the user's own edit
+    // (CUserMaster) and the session's steps mute it themselves, so that a
+    // master switched off reaches the device by no other way.
     void Send(PacketPtr frame) override;
     void SendCommand(int record, int index) override;
     void AskSourcesRecord(bool wanted) override;
@@ -35,13 +38,9 @@ public:
     void SendPresetSelect(int preset) override;
     void RequestDataResync() override;
 
-    // ---- the user's own master (IUserMaster) -----------------------------------
-    void AskUserMaster(bool wanted) override;
-    void SendUserMaster() override;
-
 private:
-    // One system record (the record's sub-type and a preset slot), the
-    // master's too.
+    // One system record (the record's sub-type and a preset slot), never
+    // the master's (SendCommand refuses it first).
     void SendRecord(int record, int index);
     // Queues a built frame under g_DeviceLock; a null frame is ignored.
     void Queue(PacketPtr frame);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 SendDataPtr ToSendData(PacketPtr frame) {
-    if (!frame) return nullptr;
+    if (!frame || frame->GetLength() == 0) return nullptr;
     if (auto* queued = dynamic_cast<CSendData*>(frame.get())) {
         frame.release();
         return SendDataPtr(queued);
@@ -37,7 +37,7 @@ int CSendData::IsNotifySent() const {
 }
 
 int CSendData::NextChunk(uint8_t (&report)[kHidReportSize]) {
-    const int held = HeldLength();
+    const int held = GetLength();
     if (chunk_ >= held) return 0;
     std::memset(report, 0, sizeof report);
     const int n = std::min(kHidReportSize - 1, held - chunk_);

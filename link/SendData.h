@@ -1,5 +1,6 @@
-// One queued packet: a command frame (as the model's builders make it) plus
-// the send policy the link follows for it and how far its bytes are out.
+// One queued packet: a command frame (as the model's frame builder makes it,
+// model/Packet.h) plus the send policy the link follows for it and how far
+// its bytes are out.
 #pragma once
 
 #include "model/Packet.h"
@@ -13,7 +14,6 @@ constexpr int kHidReportSize = 65; // report id 0 and 64 frame bytes
 
 class CSendData : public CPacket {
 public:
-    CSendData() = default;
     // Takes over a built frame's bytes.
     explicit CSendData(CPacket&& frame) : CPacket(std::move(frame)) {}
 
@@ -86,7 +86,8 @@ private:
 
 using SendDataPtr = std::unique_ptr<CSendData>;
 
-// A built frame ready for its send policy; null stays null.
+// A built frame ready for its send policy; null stays null, and so does
+// a frame whose bytes were moved away.
 SendDataPtr ToSendData(PacketPtr frame);
 
 // A write of the device's data or records (no read, no firmware step).

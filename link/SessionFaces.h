@@ -2,9 +2,10 @@
 // StepCommands.h), each a few calls of the parts behind it: the link, a
 // feature's steps, the transfers and the program's end. The faces that one
 // part is whole are that part: IDeviceFinder the device finder,
-// IEditCommands and IUserMaster the record senders, IBacklogAnswers the
-// backlog, IFirmwareCommands the firmware start. The session owns them all
-// and hands each feature the ones it uses. UI thread.
+// IEditCommands the record senders, IUserMaster the user's master,
+// IBacklogAnswers the backlog, IFirmwareCommands the firmware start. Each is
+// an object of its own, so that no face reaches another by a cast. The
+// session owns them all and hands each feature the ones it uses. UI thread.
 #pragma once
 
 #include "link/DeviceCommands.h"

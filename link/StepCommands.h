@@ -3,10 +3,26 @@
 // nothing more. The session mutes the master around the step's writes and
 // gives it back; the step names itself (MutingStep), so that a cut leaves a
 // step the next connection names, the cut table runs and a YES on another
-// device does again through the runner its feature offers. A step never
-// switches the master itself: this face has no way to it, Send refuses the
-// master record, and tools/checks/check-code's step-master check fails a
-// step that names the user's master or the records' master setters.
+// device does again through the runner its feature offers.
+//
+// A step never switches the master itself. What stands in the way:
+// - this face has no user's master, and no face the session hands out
+//   reaches another by a cast;
+// - Send takes one frame, as the frame builder makes it (model/Packet.h: no
+//   packet of a step's own bytes, no second frame, no byte before it), and
+//   refuses it where it writes the master record, in any slot;
+// - the master record is not stored by number (CDeviceRecords::StoreRecord
+//   names its record and refuses the master's), and the poller sends it only
+//   where the user's own master asked with a key no step can make
+//   (MasterRecordKey; a request of no name, SendRequest{}, does not build);
+// - tools/checks/check-code's step-master check fails a step that names the
+//   user's master, the records' master (its setters, StoreMasterRecord,
+//   kRecordMaster, the model's rules that set it) or the poller's, or that
+//   reaches the records whole or by number (StoreRecord, Record, Bytes);
+// - the cut table (tests/link/CutStepTest.cpp) fails a step whose own end
+//   leaves the device's master other than the user's.
+// The master's setters themselves stay the window's to call by name (the
+// master strip, the settings dialogs): for a step, check-code is the guard.
 //
 // The session's face to the window's features is DeviceCommands.h; this
 // one is all a step's core/ folder includes of it. UI thread.
@@ -68,9 +84,9 @@ public:
     // On a link the session mutes the master before them and gives it back
     // after; without one they are kept for the next connection.
     virtual void SendMuted(MutingStep step, int channel, const std::function<void()>& writes) = 0;
-    // A frame of the step's writes: queued on an open link, kept without one.
-    // A write of the master record, in any slot, is refused (said on stderr,
-    // never sent).
+    // A frame of the step's writes, one as the frame builder made it: queued
+    // on an open link, kept without one. A write of the master record, in
+    // any slot, is refused (said on stderr, never sent).
     virtual void Send(PacketPtr frame) = 0;
     // The current data whole, as a preset load with the outputs muted, named
     // as the step (the lock's reset, which writes the current data whole).

@@ -3,6 +3,7 @@
 #include "model/DataDefine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 CDeviceRecords g_DeviceRecords;
@@ -34,7 +35,7 @@ template <size_t N> void Put(CDeviceRecords& records, RecordOf<N> record, int by
 
 } // namespace
 
-uint8_t* CDeviceRecords::Record(int record, size_t* size) {
+uint8_t* CDeviceRecords::Storage(int record, size_t* size) {
     uint8_t* bytes = nullptr;
     size_t n = 8;
     switch (record) {
@@ -74,17 +75,32 @@ uint8_t* CDeviceRecords::Record(int record, size_t* size) {
     return bytes;
 }
 
+const uint8_t* CDeviceRecords::Record(int record, size_t* size) const {
+    return const_cast<CDeviceRecords*>(this)->Storage(record, size);
+}
+
 void CDeviceRecords::CopyRecord(int record, uint8_t* out, size_t n) const {
     DeviceLockGuard lock(g_DeviceLock);
     size_t size = 0;
-    const uint8_t* bytes = const_cast<CDeviceRecords*>(this)->Record(record, &size);
+    const uint8_t* bytes = Record(record, &size);
     if (bytes) std::memcpy(out, bytes, std::min(n, size));
 }
 
-void CDeviceRecords::StoreRecord(int record, const uint8_t* bytes, size_t n) {
+void CDeviceRecords::StoreRecord(SystemRecord record, const uint8_t* bytes, size_t n) {
+    if (record == kRecordMaster) {
+        // A fault of the caller: whatever writes the master names it.
+        std::fprintf(stderr, "lumara: the master record stored by number was refused; it is "
+                             "stored by name (StoreMasterRecord)\n");
+        return;
+    }
     DeviceLockGuard lock(g_DeviceLock);
     size_t size = 0;
-    if (uint8_t* dst = Record(record, &size)) std::memcpy(dst, bytes, std::min(n, size));
+    if (uint8_t* dst = Storage(record, &size)) std::memcpy(dst, bytes, std::min(n, size));
+}
+
+void CDeviceRecords::StoreMasterRecord(const uint8_t* bytes, size_t n) {
+    DeviceLockGuard lock(g_DeviceLock);
+    std::memcpy(bytes_.master, bytes, std::min(n, sizeof bytes_.master));
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,13 @@
 // The link worker stores the device's replies here while the UI thread reads
 // and edits, so every named accessor takes the lock itself (it is
 // re-entrant): a reader gets a value or a copy, a writer changes the record
-// under the lock. Only the frame builders and the reply dispatcher see the
+// under the lock. Only the frame builders and the start-up defaults see the
 // bytes themselves, through Bytes(), and only while they hold the lock.
+//
+// The master record (5: its level, its switch, the input lock, the gate) is
+// never written by number: StoreRecord refuses it, so that every write of it
+// names it (StoreMasterRecord, the master's setters) and
+// tools/checks/check-code's step-master check sees who writes it.
 #pragma once
 
 #include "model/DeviceLock.h"
@@ -89,18 +94,22 @@ using PresetNameField = std::array<uint8_t, 16>;
 
 class CDeviceRecords {
 public:
-    // The bytes, for the frame builders, the reply dispatcher and the
-    // start-up defaults.
+    // The bytes, for the frame builders and the start-up defaults.
     SystemRecordBytes& Bytes() REQUIRES(g_DeviceLock) { return bytes_; }
-    // The storage of a record with data of its own (2, 5..9, 52, 64, 97),
-    // nullptr for any other number; *size its length.
-    uint8_t* Record(int record, size_t* size) REQUIRES(g_DeviceLock);
+    // The bytes of a record with data of its own (2, 5..9, 52, 64, 97), to
+    // read; nullptr for any other number; *size its length.
+    const uint8_t* Record(int record, size_t* size) const REQUIRES(g_DeviceLock);
 
-    // Whole records, for the documents and preset files: a copy of n bytes
-    // from the start of the record, and a write of n bytes there (never past
-    // its end).
+    // Whole records, for the documents, the preset files, the note and the
+    // device's replies: a copy of n bytes from the start of the record, and
+    // a write of n bytes there (never past its end). The record is named
+    // (SystemRecord), never a bare number; the master's is refused (said on
+    // stderr, nothing written): it is stored by name, below.
     void CopyRecord(int record, uint8_t* out, size_t n) const;
-    void StoreRecord(int record, const uint8_t* bytes, size_t n);
+    void StoreRecord(SystemRecord record, const uint8_t* bytes, size_t n);
+    // The master record whole, as a document, a preset file, the note or the
+    // device's reply holds it: n bytes from its start (never past its end).
+    void StoreMasterRecord(const uint8_t* bytes, size_t n);
 
     // Sources (record 2). Source volumes are kept per source code 0..5.
     int ActiveSource() const;
@@ -185,6 +194,8 @@ public:
     void SetStoredPresetNameField(int n, const PresetNameField& field);
 
 private:
+    uint8_t* Storage(int record, size_t* size) REQUIRES(g_DeviceLock);
+
     SystemRecordBytes bytes_ GUARDED_BY(g_DeviceLock) = {};
 };
 

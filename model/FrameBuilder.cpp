@@ -19,31 +19,17 @@ namespace {
 // most builders' callers hold it already).
 std::array<uint8_t, 8> g_LastPayload GUARDED_BY(g_DeviceLock) = {};
 
+// A frame being built: its header and payload, made whole by BuildFrame.
 struct Frame {
-    std::vector<uint8_t> bytes;
-    explicit Frame(int payloadLength)
-        : bytes(static_cast<size_t>(payloadLength + kFrameOverhead), 0) {
-        std::copy(std::begin(kFrameSync), std::end(kFrameSync), bytes.begin());
-        PutU16(&bytes[12], static_cast<unsigned>(payloadLength));
-    }
+    FrameHeader header;
+    std::vector<uint8_t> payload;
+    explicit Frame(int payloadLength) : payload(static_cast<size_t>(payloadLength), 0) {}
     void Header(uint8_t cmd, int slot, int group, int channel, int item, int link) {
-        bytes[4] = cmd;
-        bytes[5] = static_cast<uint8_t>(g_DeviceId);
-        bytes[6] = static_cast<uint8_t>(slot);
-        bytes[7] = static_cast<uint8_t>(group);
-        bytes[8] = static_cast<uint8_t>(channel);
-        bytes[9] = static_cast<uint8_t>(item);
-        bytes[10] = static_cast<uint8_t>(link);
-        bytes[11] = 0;
+        header = {cmd, slot, group, channel, item, link};
     }
-    uint8_t* Payload() { return bytes.data() + kFrameHeaderSize; }
+    uint8_t* Payload() { return payload.data(); }
     PacketPtr Finish() {
-        const int length = static_cast<int>(bytes.size());
-        FinishFrame(bytes.data(), length);
-        auto packet = std::make_unique<CPacket>();
-        packet->SetData(std::move(bytes));
-        packet->SetLength(length);
-        return packet;
+        return BuildFrame(header, payload.data(), static_cast<int>(payload.size()));
     }
 };
 
@@ -93,6 +79,24 @@ void FinishFrame(uint8_t* buffer, int length) {
     DeviceLockGuard lock(g_DeviceLock);
     std::memcpy(g_LastPayload.data(), buffer + kFrameHeaderSize,
                 static_cast<size_t>(std::min(n, 8)));
+}
+
+PacketPtr BuildFrame(const FrameHeader& header, const uint8_t* payload, int length) {
+    if (length < 0 || length > 0xFFFF || (length > 0 && !payload)) return nullptr;
+    std::vector<uint8_t> bytes(static_cast<size_t>(length + kFrameOverhead), 0);
+    std::copy(std::begin(kFrameSync), std::end(kFrameSync), bytes.begin());
+    bytes[4] = header.command;
+    bytes[5] = static_cast<uint8_t>(g_DeviceId);
+    bytes[6] = static_cast<uint8_t>(header.slot);
+    bytes[7] = static_cast<uint8_t>(header.group);
+    bytes[8] = static_cast<uint8_t>(header.channel);
+    bytes[9] = static_cast<uint8_t>(header.item);
+    bytes[10] = static_cast<uint8_t>(header.link);
+    bytes[11] = 0;
+    PutU16(&bytes[12], static_cast<unsigned>(length));
+    if (length > 0) std::memcpy(&bytes[kFrameHeaderSize], payload, static_cast<size_t>(length));
+    FinishFrame(bytes.data(), static_cast<int>(bytes.size()));
+    return PacketPtr(new CPacket(std::move(bytes)));
 }
 
 int IsOutputLinked(int output) {

@@ -2,8 +2,9 @@
 //   6B 6B 6B EE | cmd | id | slot | group | channel | item | link | 0 | len(LE16)
 //   | payload | XOR(cmd..payload) | AA
 // Each builder returns a new packet owned by the caller, or null when asked
-// for a slot, group or channel that does not exist. Callers hold
-// g_DeviceLock while they build and queue.
+// for a slot, group or channel that does not exist: one frame, whole, which
+// only BuildFrame makes (model/Packet.h). Callers hold g_DeviceLock while
+// they build and queue.
 #pragma once
 
 #include "model/DataDefine.h"
@@ -34,6 +35,21 @@ enum FrameGroup : int {
 // first bytes for the status request (under g_DeviceLock, which it takes).
 void FinishFrame(uint8_t* buffer, int length);
 
+// A frame's header as its builder chooses it (the device's id and the
+// payload's length are the frame's own).
+struct FrameHeader {
+    uint8_t command = kCmdWrite;
+    int slot = 0;
+    int group = 0;
+    int channel = 0;
+    int item = 0;
+    int link = 0;
+};
+// The one maker of a frame (model/Packet.h): the sync, the header, length
+// bytes of payload, the checksum and the trailer (FinishFrame), and nothing
+// else. Null for a length below 0 or beyond what the length field holds.
+PacketPtr BuildFrame(const FrameHeader& header, const uint8_t* payload, int length);
+
 PacketPtr BuildItemPacket(int group, int index, int item);
 // What an output's item writer returns: the item packet of output ch when
 // send is set, else none.
@@ -46,7 +62,8 @@ bool IsStatusRequest(const CPacket& packet);
 bool IsRecordRead(const CPacket& packet, int record);
 // True for a write of the system record BuildSystemPacket(record, slot)
 // builds, whatever its slot: the device writes a system record whichever
-// slot its frame names.
+// slot its frame names. A packet is one frame (model/Packet.h): its header
+// is all there is to read.
 bool IsRecordWrite(const CPacket& packet, int record);
 // Such a write of the current data's, slot 0.
 bool IsCurrentRecordWrite(const CPacket& packet, int record);

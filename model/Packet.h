@@ -1,5 +1,10 @@
-// One command frame as the frame builders make it: the bytes the device will
-// see and how many of them count. What the link does with it on the wire
+// One command frame as the frame builder makes it (model/FrameBuilder.h):
+// the sync, the header, the payload, the checksum and the trailer, and
+// nothing before or after. Only the frame builder makes one and its bytes
+// never change after, so that whoever reads a frame's header (whether it
+// writes the master, whether it writes data at all) reads the whole of what
+// goes to the device: no caller can put a second frame, or a byte before the
+// first, into what it sends. What the link does with it on the wire
 // (chunking into reports, retries, progress, notifications) is the link's.
 #pragma once
 
@@ -7,27 +12,27 @@
 #include <memory>
 #include <vector>
 
+class CPacket;
+struct FrameHeader;
+using PacketPtr = std::unique_ptr<CPacket>;
+
 class CPacket {
 public:
-    CPacket() = default;
     virtual ~CPacket() = default;
     CPacket(CPacket&&) = default;
     CPacket& operator=(CPacket&&) = default;
 
-    void SetData(std::vector<uint8_t> bytes) { frame_ = std::move(bytes); }
+    // The frame's bytes (null for a frame moved away) and how many they are.
     const uint8_t* GetData() const { return frame_.empty() ? nullptr : frame_.data(); }
-    void SetLength(int n) { length_ = n; }
-    int GetLength() const { return length_; }
+    int GetLength() const { return static_cast<int>(frame_.size()); }
 
 protected:
-    // Bytes actually held: never more than the frame buffer, whatever the
-    // recorded length says.
-    int HeldLength() const;
     const std::vector<uint8_t>& Frame() const { return frame_; }
 
 private:
-    std::vector<uint8_t> frame_;
-    int length_ = 0;
-};
+    // The frame builder's alone (model/FrameBuilder.cpp).
+    explicit CPacket(std::vector<uint8_t> frame) : frame_(std::move(frame)) {}
+    friend PacketPtr BuildFrame(const FrameHeader& header, const uint8_t* payload, int length);
 
-using PacketPtr = std::unique_ptr<CPacket>;
+    std::vector<uint8_t> frame_;
+};

@@ -105,7 +105,7 @@ void CPresetModel::ClearChangeFlags() {
     mic_.SetAllDirty(0);
     music_.SetAllDirty(0);
     out_.SetAllDirty(0);
-    requests_.Ask(SendRequest::MasterRecord, false);
+    requests_.WithdrawMaster();
     requests_.Ask(SendRequest::SourcesRecord, false);
 }
 
@@ -295,13 +295,13 @@ PacketPtr CPresetModel::NextOutputPacket(COutputChannel& out) {
 
 PacketPtr CPresetModel::TakeNextPacket() {
     DeviceLockGuard lock(g_DeviceLock);
-    if (const std::optional<SendRequest> asked = requests_.TakeFirst()) {
+    if (const std::optional<PolledRecord> asked = requests_.TakeFirst()) {
         switch (*asked) {
-        case SendRequest::MasterRecord:
+        case PolledRecord::Master:
             return BuildSystemPacket(kRecordMaster, 0);
-        case SendRequest::SourcesRecord:
+        case PolledRecord::Sources:
             return BuildSystemPacket(kRecordSources, 0);
-        case SendRequest::Name:
+        case PolledRecord::Name:
             if (g_DeviceRecords.CurrentStoredPreset() != 0) {
                 // Renamed data is no stored preset any more: the device's
                 // record says so first, then the name follows.

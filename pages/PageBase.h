@@ -131,7 +131,8 @@ public:
     explicit CLevelBarBase(QWidget* parent);
 
     void SetView(IPageSender* view) { m_View = view; }
-    void SetOutputs(IMasterRecordHost* master, IOutputWindows* outputs) {
+    // master: the user's own, which the level bar's switch and level set.
+    void SetOutputs(IUserMaster* master, IOutputWindows* outputs) {
         m_Master = master;
         m_Outputs = outputs;
     }
@@ -162,7 +163,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
     IPageSender* m_View = nullptr;
-    IMasterRecordHost* m_Master = nullptr;
+    IUserMaster* m_Master = nullptr;
     IOutputWindows* m_Outputs = nullptr;
     CPresetModel* m_Data = nullptr;
     int m_BackgroundId = 0;

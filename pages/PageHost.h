@@ -2,12 +2,17 @@
 // each asks through the narrow interfaces below that it is given, and each
 // interface is implemented by the part of the program that owns the work
 // (the main view, the outputs, the connection, the sources or the system
-// feature). Every operation runs on the UI thread.
+// feature). The user's own master is none of them: it goes only through the
+// session's face IUserMaster (link/DeviceCommands.h), which only the windows
+// that own the master's switches are handed (the level bar, the level and
+// delay page, the input page's lock, the system's settings dialogs). Every
+// operation runs on the UI thread.
 #pragma once
 
 #include "model/Packet.h"
 
 class CStripBase;
+class IUserMaster;
 class QWidget;
 class IMixPageView;
 class IOutputPageView;
@@ -19,11 +24,8 @@ public:
     virtual ~IPageSender() = default;
     virtual bool IsConnected() = 0;
     // One system record (and a preset slot) to the device when connected;
-    // never the master's, which is the user's own (SendUserMaster).
+    // never the master's, which is the user's own (IUserMaster): refused.
     virtual void SendCommand(int record, int index) = 0;
-    // The master record as the user set it, to the device at once (kept
-    // for the next connection without one).
-    virtual void SendUserMaster() = 0;
     // The device is asked to deliver the current data again.
     virtual void RequestDataResync() = 0;
     // The user is changing a source or master control: device status
@@ -49,14 +51,6 @@ public:
     // Every page, the strips, the level bar and the bridge button from the
     // model; false when a page could not show it.
     virtual bool RefreshAllPages() = 0;
-};
-
-// Asking the poller for the master record (the outputs).
-class IMasterRecordHost {
-public:
-    virtual ~IMasterRecordHost() = default;
-    // The master record is to be sent (flag 1, when connected) or not (0).
-    virtual void MarkMasterChanged(int flag) = 0;
 };
 
 // The strips and the windows that show the outputs, for the strips, the level
@@ -148,12 +142,14 @@ public:
 class ISettingsDialogHost {
 public:
     virtual ~ISettingsDialogHost() = default;
-    // One system record to the device when connected.
+    // One system record to the device when connected (never the master's:
+    // the dialogs reach the user's own master, below, for it).
     virtual void SendCommand(int record, int index) = 0;
-    // The master or the sources record is to be sent (flag 1, when
-    // connected) or not (0).
-    virtual void MarkMasterChanged(int flag) = 0;
+    // The sources record is to be sent (flag 1, when connected) or not (0).
     virtual void MarkSourceChanged(int flag) = 0;
+    // The user's own master, which the dialogs' master settings (its
+    // level, the input lock, the gate) ask to be sent; null: none.
+    virtual IUserMaster* UserMaster() = 0;
     // Whether the output graphs show the EQ response (the stored display
     // number); setting it stores it.
     virtual int LineSetting() = 0;

@@ -2,6 +2,7 @@
 
 #include "controls/ControlNotify.h"
 #include "controls/SkinControl.h"
+#include "link/DeviceCommands.h"
 #include "model/DeviceRules.h"
 #include "platform/DialogUnits.h"
 #include "platform/Skin.h"
@@ -183,7 +184,7 @@ void CMasterStrip::StepValue(bool up) {
 void CMasterStrip::OnOnOffButton() {
     if (m_View) m_View->StartEditGuardTimer();
     const int on = ClickMasterSwitch(m_Mute->GetCheck() == 0);
-    if (m_Master) m_Master->MarkMasterChanged(1);
+    if (m_Master) m_Master->AskUserMaster(true);
     SetMuteCheck(on == 0);
 }
 

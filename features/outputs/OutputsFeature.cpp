@@ -175,11 +175,7 @@ void COutputsFeature::OnMasterVolume(int v) {
     m_Sender.StartEditGuardTimer();
     if (!SetMasterLevel(v)) return;
     if (m_Controls.levelBar->IsMuteChecked()) m_Controls.levelBar->SetMuteCheck(false);
-    MarkMasterChanged(1);
-}
-
-void COutputsFeature::MarkMasterChanged(int flag) {
-    m_Master.AskUserMaster(flag != 0);
+    m_Master.AskUserMaster(true);
 }
 
 void COutputsFeature::FocusMasterVolumeField() {

@@ -25,10 +25,7 @@ class QWidget;
 
 // The strips, the level bar, the output and mix pages and the position
 // buttons reach the outputs through the narrow interfaces it implements.
-class COutputsFeature : public IOutputWindows,
-                        public IMasterRecordHost,
-                        public IOutputEdits,
-                        public IMixPageHost {
+class COutputsFeature : public IOutputWindows, public IOutputEdits, public IMixPageHost {
 public:
     static constexpr int kStripCount = kOutputCount;
     static constexpr int kVisibleStrips = 10;
@@ -80,7 +77,6 @@ public:
     void OnOutputOn(int output, int on);
     // The level bar's new volume (0..66) into the master record.
     void OnMasterVolume(int volume);
-    void MarkMasterChanged(int flag) override;
     void FocusMasterVolumeField() override;
     void SetChannelModified(int output) override;
 

@@ -9,6 +9,7 @@
 #include "controls/StaticControls.h"
 #include "controls/core/NumValue.h"
 #include "features/connection/TransferWindow.h"
+#include "link/DeviceCommands.h"
 #include "link/LinkGlobals.h"
 #include "model/DeviceRecords.h"
 #include "model/Globals.h"
@@ -384,7 +385,8 @@ void CAdvancedSettingsDialog::OnValueChanged(int id) {
         else
             g_DeviceRecords.SetInputLock(v);
     }
-        if (m_View) m_View->MarkMasterChanged(1);
+        if (IUserMaster* master = m_View ? m_View->UserMaster() : nullptr)
+            master->AskUserMaster(true);
         break;
     case IDC_LIMITER:
         m_Levels.limiterLevel = v;

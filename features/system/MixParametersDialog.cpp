@@ -4,6 +4,7 @@
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "controls/StateButton.h"
+#include "link/DeviceCommands.h"
 #include "model/DeviceRecords.h"
 #include "model/Globals.h"
 #include "model/ModelLock.h"
@@ -188,7 +189,7 @@ void CMixParametersDialog::OnGate(int value) {
         DeviceLockGuard lock(g_DeviceLock);
         if (g_DeviceRecords.NoiseGate() == value) return;
         g_DeviceRecords.SetNoiseGate(value);
-        if (m_View) m_View->MarkMasterChanged(1);
+        MasterChanged();
     }
     Show(kGate, value);
 }
@@ -198,7 +199,11 @@ void CMixParametersDialog::OnGateSwitch() {
     m_Switch->SetCheck(on ? 1 : 0);
     DeviceLockGuard lock(g_DeviceLock);
     g_DeviceRecords.SetNoiseGate(on ? kSwitchGate : 0);
-    if (m_View) m_View->MarkMasterChanged(1);
+    MasterChanged();
+}
+
+void CMixParametersDialog::MasterChanged() {
+    if (IUserMaster* master = m_View ? m_View->UserMaster() : nullptr) master->AskUserMaster(true);
 }
 
 void CMixParametersDialog::OnTimer() {

@@ -54,10 +54,6 @@ int CSystemFeature::CurrentOutput() const {
 // What the settings dialogs ask
 // ---------------------------------------------------------------------------
 
-void CSystemFeature::MarkMasterChanged(int flag) {
-    m_Links.outputs.MarkMasterChanged(flag);
-}
-
 void CSystemFeature::MarkSourceChanged(int flag) {
     m_Links.edits.AskSourcesRecord(flag != 0);
 }

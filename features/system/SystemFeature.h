@@ -14,6 +14,7 @@
 class CStateButton;
 class IDeviceFinder;
 class IEditCommands;
+class IUserMaster;
 class CPresetModel;
 class CMixParametersDialog;
 class COutputsFeature;
@@ -26,8 +27,9 @@ class ViewSettings;
 // What the resets and the dialogs work through.
 struct SystemLinks {
     IPageSender& sender;
-    COutputsFeature& outputs; // also the master record, the position buttons and the mix page
+    COutputsFeature& outputs; // the position buttons and the mix page
     IEditCommands& edits;     // the session's: the sources record, the output map
+    IUserMaster& master;      // the session's: the user's own master, the dialogs' master settings
     IDeviceFinder& finder;    // the session's: the network module's port
     platform::ViewSettings& settings;
 };
@@ -66,8 +68,8 @@ public:
 
     // ---- what the settings dialogs ask ----------------------------------------
     void SendCommand(int record, int index) override { m_Links.sender.SendCommand(record, index); }
-    void MarkMasterChanged(int flag) override;
     void MarkSourceChanged(int flag) override;
+    IUserMaster* UserMaster() override { return &m_Links.master; }
     int LineSetting() override;
     void SetLineSetting(int value) override;
     void AdvancedDialogShown(QWidget* dialog) override;

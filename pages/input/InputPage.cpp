@@ -16,6 +16,7 @@
 #include "controls/StateButton.h"
 #include "controls/core/NumValue.h"
 #include "controls/core/SliderCore.h"
+#include "link/DeviceCommands.h"
 #include "model/DeviceRecords.h"
 #include "model/EditorState.h"
 #include "model/Globals.h"
@@ -228,7 +229,7 @@ void CInputPage::NotifySourceChange() {
     source::TellSourceChanged(OtherPage(), lock, Editor().activeSource);
     if (!source::ClearLockFlag()) return;
     StateButton(IDC_SECOND_SOURCE)->SetCheck(0);
-    if (m_View) m_View->SendUserMaster();
+    if (m_Master) m_Master->SendUserMaster();
     ApplyLockState();
 }
 

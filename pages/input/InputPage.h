@@ -80,13 +80,15 @@ public:
     explicit CInputPage(QWidget* parent = nullptr);
     ~CInputPage() override;
 
-    // What the page asks of the program.
+    // What the page asks of the program; master: the user's own, which a
+    // source lock cleared sends.
     void SetHosts(IPageSender* sender, ISourceSetupHost* sources, IInputTransfers* transfers,
-                  IViewMessages* messages) {
+                  IViewMessages* messages, IUserMaster* master) {
         SetView(sender);
         m_Sources = sources;
         m_Transfers = transfers;
         m_Messages = messages;
+        m_Master = master;
     }
 
     // ---- the model and the frame (InputPage.cpp) --------------------------
@@ -181,6 +183,7 @@ private:
     skin::LanguagePixmap m_Page{383, 389};
     ISourceSetupHost* m_Sources = nullptr;
     IInputTransfers* m_Transfers = nullptr;
+    IUserMaster* m_Master = nullptr;
     IViewMessages* m_Messages = nullptr;
 
     // The panel is a part of the page: it registers its controls here and

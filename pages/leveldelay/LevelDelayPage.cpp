@@ -15,6 +15,7 @@
 #include "controls/StateButton.h"
 #include "controls/core/NumValue.h"
 #include "controls/core/SliderCore.h"
+#include "link/DeviceCommands.h"
 #include "model/DeviceRecords.h"
 #include "model/DeviceRules.h"
 #include "model/EditorState.h"
@@ -351,13 +352,13 @@ bool CLevelDelayPage::StoreMasterLevel(int v) {
     if (!SetMasterLevel(v)) return false;
     StateButton(IDC_MASTER_ON)->SetCheck(1);
     // The poller sends the master record.
-    if (m_Master) m_Master->MarkMasterChanged(1);
+    if (m_Master) m_Master->AskUserMaster(true);
     return true;
 }
 
 void CLevelDelayPage::OnMasterOnOff() {
     const int on = ClickMasterSwitch(StateButton(IDC_MASTER_ON)->GetCheck() != 0);
-    if (m_Master) m_Master->MarkMasterChanged(1);
+    if (m_Master) m_Master->AskUserMaster(true);
     StateButton(IDC_MASTER_ON)->SetCheck(on);
     SelectOutput(-1);
 }
@@ -463,7 +464,7 @@ void CLevelDelayPage::SelectSource(int k) {
     const int lock = source::LockFlag();
     source::TellSourceChanged(OtherPage(), lock, Editor().activeSource);
     if (source::ClearLockFlag()) {
-        if (m_View) m_View->SendUserMaster();
+        if (m_Master) m_Master->SendUserMaster();
         UpdateSourceButtonLooks();
     }
     if (k != Editor().activeSource) {

@@ -75,8 +75,9 @@ public:
 
     explicit CLevelDelayPage(QWidget* parent = nullptr);
     ~CLevelDelayPage() override;
-    // Where the page's master edits are marked for sending.
-    void SetMaster(IMasterRecordHost* master) { m_Master = master; }
+    // The user's own master, which the page's master level and switch set
+    // and a source lock cleared sends.
+    void SetMaster(IUserMaster* master) { m_Master = master; }
 
     // ---- the page (LevelDelayPage.cpp) ----------------------------------
     // Every control from the model and the records. Always 1.
@@ -163,7 +164,7 @@ private:
     std::array<int, 30> m_FieldOrder{};
     skin::LanguagePixmap m_Back{523, 7030};
     int m_Selected = -1;
-    IMasterRecordHost* m_Master = nullptr;
+    IUserMaster* m_Master = nullptr;
 
     // The delay area is a part of the page: it registers its controls here
     // and reads the outputs through the page.

@@ -176,7 +176,7 @@ TEST_F(StripsViewTest, TheMasterStripsMinusAndPlusStopAtTheirBounds) {
         EXPECT_EQ(strip->GetValue(), c.word);
         EXPECT_TRUE(view->Connection().StatusWaits());
         // Not connected: nothing waits to be sent.
-        EXPECT_FALSE(view->Data()->Requests().IsAsked(SendRequest::MasterRecord));
+        EXPECT_FALSE(view->Data()->Requests().IsMasterAsked());
         if (c.word != c.from) {
             EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
             EXPECT_FALSE(strip->IsMuteChecked());

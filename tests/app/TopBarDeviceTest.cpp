@@ -275,14 +275,14 @@ TEST_F(TopBarDeviceTest, TheMuteButtonTogglesTheMasterOnByteAndThePendingRecord)
         const size_t first = device.FrameCount();
         Master()->MuteButton()->click();
         EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], on);
-        EXPECT_TRUE(view->Data()->Requests().IsAsked(SendRequest::MasterRecord));
+        EXPECT_TRUE(view->Data()->Requests().IsMasterAsked());
         EXPECT_EQ(Master()->IsMuteChecked(), on == 0);
         // The device's status, which still says otherwise, waits.
         EXPECT_TRUE(view->Connection().StatusWaits());
         ResumeWorker();
         ASSERT_TRUE(PumpUntil([&] { return !RecordWrites(first, 5).empty(); }));
         EXPECT_EQ(RecordWrites(first, 5)[0].payload[kMasterOnByte], on);
-        EXPECT_FALSE(view->Data()->Requests().IsAsked(SendRequest::MasterRecord));
+        EXPECT_FALSE(view->Data()->Requests().IsMasterAsked());
         // A status read before the write may still be on its way to the view;
         // the next round ends the guard, so it waits for a read that follows.
         ASSERT_TRUE(PumpUntil([&] {
@@ -340,7 +340,7 @@ TEST_F(TopBarDeviceTest, AResetOfAGroupOfThreeSendsThreeBlocksBetweenMasterOffAn
     }
     SuspendWorker();
     Seam(*view).DropQueue();
-    view->Data()->Requests().Ask(SendRequest::MasterRecord, false);
+    view->Data()->Requests().WithdrawMaster();
     const size_t first = device.FrameCount();
     view->Outputs().ResetOutputEq();
     std::vector<std::pair<int, int>> queued; // group, channel

@@ -147,6 +147,18 @@ class CheckCodeTest(unittest.TestCase):
              f"features/inputs/core/Mute.h:1: reaches the user's master (IUserMaster); {rule}"),
             ({"features/outputs/core/Mute.cpp": "master.AskUserMaster(true);\n"},
              f"features/outputs/core/Mute.cpp:1: reaches the user's master (AskUserMaster); {rule}"),
+            # The model's rules that set the master, and the master stored whole.
+            ({"features/inputs/core/Mute.cpp": "ClickMasterSwitch(true);\n"},
+             f"features/inputs/core/Mute.cpp:1: writes the records' master (ClickMasterSwitch); {rule}"),
+            ({"features/presets/core/Mute.cpp": "g_DeviceRecords.StoreMasterRecord(off, 8);\n"},
+             f"features/presets/core/Mute.cpp:1: writes the records' master (StoreMasterRecord); {rule}"),
+            # The records by number, where the master has no name; the poller's master.
+            ({"features/outputs/core/Mute.cpp": "g_DeviceRecords.StoreRecord(static_cast<SystemRecord>(n), b, 8);\n"},
+             f"features/outputs/core/Mute.cpp:1: reaches the records by number (StoreRecord); {rule}"),
+            ({"features/inputs/core/Mute.cpp": "auto& b = g_DeviceRecords.Bytes ();\n"},
+             f"features/inputs/core/Mute.cpp:1: reaches the records by number (Bytes); {rule}"),
+            ({"features/outputs/core/Mute.cpp": "data.Requests().AskMaster(key);\n"},
+             f"features/outputs/core/Mute.cpp:1: asks the poller for the master (AskMaster); {rule}"),
         ]
         for bad, needle in cases:
             with self.subTest(needle=needle):
@@ -171,9 +183,9 @@ class CheckCodeTest(unittest.TestCase):
                                                     '#include "link/SendData.h"\nCCommandEngine* c;\n'
                                                     'CSendData* head;\n',
                 "app/View.cpp": '#include "link/DeviceSession.h"\nCDeviceSession session;\n'
-                                "// not SendRequest::MasterRecord: the user's master is asked of the face\n",
+                                "// not AskMaster(MasterRecordKey()): the user's master is asked of the face\n",
                 "link/DeviceSession.h": '#include "link/PresetTransfers.h"\n',
-                "link/Backlog.cpp": "requests.Ask(SendRequest::MasterRecord);\n"}
+                "link/Backlog.cpp": "requests.AskMaster(key);\n"}
         cases = [
             ({"features/outputs/Mute.cpp": '#include "link/PresetTransfers.h"\n'},
              "features/outputs/Mute.cpp:1: includes link/PresetTransfers.h, the session's insides"),
@@ -195,11 +207,16 @@ class CheckCodeTest(unittest.TestCase):
              "app/View.cpp:1: includes link/DeviceBacklog.h, the session's insides"),
             ({"app/Bar.cpp": 'CLinkLife* life = nullptr;\n'},
              "app/Bar.cpp:1: names CLinkLife, the session's insides"),
-            # The master record asked of the model's poller around the face.
-            ({"features/outputs/Master.cpp": 'm_Data.Requests().Ask(SendRequest:: MasterRecord);\n'},
+            # The master record asked of the model's poller around the face, or withdrawn.
+            ({"features/outputs/Master.cpp": 'm_Data.Requests().AskMaster(MasterRecordKey());\n'},
              "features/outputs/Master.cpp:1: asks the poller for the master record itself"),
-            ({"app/Keys.cpp": 'data->Requests().Ask(SendRequest::MasterRecord, true);\n'},
+            ({"app/Keys.cpp": 'data->Requests().WithdrawMaster();\n'},
              "app/Keys.cpp:1: asks the poller for the master record itself"),
+            ({"pages/Levels.cpp": 'struct MasterRecordKeySeam { };\n'},
+             "pages/Levels.cpp:1: asks the poller for the master record itself"),
+            # The user's master is a part of the session: its face alone is the window's.
+            ({"features/outputs/Strip.cpp": 'CUserMaster* master = nullptr;\n'},
+             "features/outputs/Strip.cpp:1: names CUserMaster, the session's insides"),
         ]
         for bad, needle in cases:
             with self.subTest(needle=needle):

@@ -20,7 +20,7 @@ class DialogHostDouble : public PageHostStub {
 public:
     bool IsConnected() override { return true; }
     void SendCommand(int record, int) override { sent.push_back(record); }
-    void MarkMasterChanged(int flag) override { masterMarks.push_back(flag); }
+    void AskUserMaster(bool wanted) override { masterMarks.push_back(wanted ? 1 : 0); }
 
     int Sent(int record) const {
         int n = 0;

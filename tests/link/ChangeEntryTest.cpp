@@ -122,7 +122,7 @@ TEST_P(EditWithoutALinkTest, IsKeptOffTheQueueAndArrivesOnTheNextConnection) {
     session->UserMaster().AskUserMaster(true);
     session->Edits().SendCommand(kRecordSourceSetup, 0);
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), queued) << "an edit queued on no link's queue";
-    EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
+    EXPECT_FALSE(data->Requests().IsMasterAsked());
     const std::vector<uint8_t> master = WindowRecord(kRecordMaster);
     const std::vector<uint8_t> setup = WindowRecord(kRecordSourceSetup);
     ASSERT_NO_FATAL_FAILURE(End());

@@ -142,7 +142,8 @@ protected:
         device.SetImageBytes(kOutputBlockOffset + kOutputBlockSize * 2 + 8 * 5 + 2, {0x94, 0x02});
         device.SetImageBytes(kMusicBlockOffset + kMusicBlockSize * 1 + 8 * 4 + 2, {0x26, 0x02});
         for (int n = 1; n <= kStoredPresetCount; ++n)
-            device.SetStoredPresetBytes(n, kOutputBlockOffset + 2, {static_cast<uint8_t>(0x10 * n)});
+            device.SetStoredPresetBytes(n, kOutputBlockOffset + 2,
+                                        {static_cast<uint8_t>(0x10 * n)});
         device.SetRecord(kRecordTransferMarker, Record8({0, 5}));
         xStart = device.Memory();
     }
@@ -168,9 +169,9 @@ protected:
                 factory.SetImageBytes(kPresetNameOffset, {'C', 'a', 'r', ' ', 'U', 0});
                 factory.SetImageBytes(kOutputBlockOffset + 8 + 2, {0x80, 0x02});
                 // A marker of a preset the step marks (the current data's, or memory 3's).
-                factory.SetRecord(kRecordTransferMarker,
-                                  Record8({1, static_cast<uint8_t>(
-                                                  Cut().step == CutKind::Store ? 3 : 0)}));
+                factory.SetRecord(
+                    kRecordTransferMarker,
+                    Record8({1, static_cast<uint8_t>(Cut().step == CutKind::Store ? 3 : 0)}));
             }
             u = factory.Memory();
             break;
@@ -359,8 +360,8 @@ TEST_P(CutDeviceTest, KnownByWhatItHolds) {
     if (answer == QuestionAnswer::No && !twin) {
         // Another device, NO: not a frame written there, not even its own name.
         for (const sim::SeenFrame& f : WithoutStatus(device.SeenSince(before)))
-            EXPECT_EQ(f.command, kCmdRead) << "a write of group " << int(f.group) << " channel "
-                                           << int(f.channel);
+            EXPECT_EQ(f.command, kCmdRead)
+                << "a write of group " << int(f.group) << " channel " << int(f.channel);
     }
     // Asked no more there.
     const sim::DeviceMemory answered = device.Memory();
@@ -408,7 +409,8 @@ TEST_P(CutDeviceTest, KnownByWhatItHolds) {
         // Sent there as the step run whole; a step of the window's own at
         // X's start done again there alone; one X shows sent as a preset load.
         xWant = xWhole;
-        if (WindowsOwnStep(c.step) && xShows) xWant.records[kRecordTransferMarker] = Record8({0, 0});
+        if (WindowsOwnStep(c.step) && xShows)
+            xWant.records[kRecordTransferMarker] = Record8({0, 0});
     } else if ((entry != Entry::None || storeWord) && xShows) {
         // Back unasked where X shows the step, its mark ended as a finished
         // step's, and said.

@@ -131,6 +131,9 @@ struct Step {
     bool plainOnly = false;
     // A step of the window's own: YES on another device does it again there.
     WindowStep window = WindowStep::None;
+    // The master a file it loads brings (-1: none; the user's is then the
+    // one the user left before it).
+    int filesMaster = -1;
 };
 
 void PrintTo(const Step& s, std::ostream* os) {
@@ -221,6 +224,14 @@ protected:
         ASSERT_TRUE(Settled());
         ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }));
         reference = device.Memory();
+        // The master at the step's own end is the user's (a file's it loaded,
+        // else the one the user left before it), whatever the window's record
+        // held meanwhile: a step that leaves the device muted is no step run
+        // to its end, however alike its cut and whole runs are.
+        const int users = step.filesMaster >= 0 ? step.filesMaster
+                                                : before.records.at(kRecordMaster)[kMasterOnByte];
+        ASSERT_EQ(reference.records.at(kRecordMaster)[kMasterOnByte], users)
+            << step.name << " left the device's master, at its own end, as the user did not";
     }
     // A step of the window's own run to its end on the other device, as it
     // starts (a new process, that device's own data in the window).
@@ -345,6 +356,12 @@ void FileMasterOn() {
     WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
 }
 
+// A step that loads a file, which brings its master: on (FileMasterOn).
+Step WithTheFilesMaster(Step step) {
+    step.filesMaster = 1;
+    return step;
+}
+
 // The window's image, a pattern in its output blocks, unlike the device's.
 void PatternInTheImage(uint8_t salt) {
     WithDeviceLock([salt] {
@@ -388,34 +405,35 @@ Step OfTheWindow(const char* name, const char* words, WindowStep window,
 }
 
 const Step kSteps[] = {
-    {"PresetLoad",
-     "A preset load was cut short.",
-     [](CutStepFixture& t) {
-         PatternInTheImage(0x40);
-         FileMasterOn();
-         t.Session().Transfers().SendPresetToDevice(0, false, nullptr);
-     },
-     0x01,
-     true,
-     Resend::Itself,
-     {},
-     true},
-    {"WholeDeviceFileOfTheCurrentPresetAndStoredPreset2",
-     "A whole-device file load was cut short.",
-     [](CutStepFixture& t) {
-         PatternInTheImage(0x50);
-         PatternInStoredPreset2();
-         FileMasterOn();
-         Seam(t.Session()).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
-     },
-     0x05,
-     true,
-     Resend::Itself,
-     {},
-     true,
-     1u << 2,
-     true,
-     kMusicInputCount},
+    WithTheFilesMaster({"PresetLoad",
+                        "A preset load was cut short.",
+                        [](CutStepFixture& t) {
+                            PatternInTheImage(0x40);
+                            FileMasterOn();
+                            t.Session().Transfers().SendPresetToDevice(0, false, nullptr);
+                        },
+                        0x01,
+                        true,
+                        Resend::Itself,
+                        {},
+                        true}),
+    WithTheFilesMaster(
+        {"WholeDeviceFileOfTheCurrentPresetAndStoredPreset2",
+         "A whole-device file load was cut short.",
+         [](CutStepFixture& t) {
+             PatternInTheImage(0x50);
+             PatternInStoredPreset2();
+             FileMasterOn();
+             Seam(t.Session()).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+         },
+         0x05,
+         true,
+         Resend::Itself,
+         {},
+         true,
+         1u << 2,
+         true,
+         kMusicInputCount}),
     {"SceneStoreFromTheWindow", "Storing memory 3 (Preset 3) was cut short.",
      [](CutStepFixture& t) { Seam(t.Session()).Transfers().SendPresetToDevice(3, true); }, 0x08,
      true, Resend::Itself, EditOutput4, false, 1u << 3, false},

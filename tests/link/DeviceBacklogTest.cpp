@@ -12,6 +12,7 @@
 #include "tests/link/NoteFiles.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/link/SimFrames.h"
+#include "tests/model/MasterRecordKeySeam.h"
 
 #include <gmock/gmock.h>
 
@@ -50,7 +51,7 @@ TEST_F(DeviceBacklogTest, TheQueuedWritesAndTheRecordsAskedForAreOwed) {
     const int writes = CloseWait().FramesLeft();
     EXPECT_GE(writes, 4); // behind the read
     data->Requests().Ask(SendRequest::SourcesRecord);
-    data->Requests().Ask(SendRequest::MasterRecord);
+    data->Requests().AskMaster(MasterRecordKeySeam::Key());
     EXPECT_EQ(CloseWait().FramesLeft(), writes + 2);
     SessionSeam(*session).ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
@@ -456,9 +457,9 @@ TEST_P(PendingRecordTest, AMasterChangeNotYetSentSurvivesTheClose) {
     Connect();
     Park();
     WithDeviceLock([] { PutU16(g_DeviceRecords.Bytes().master, 42); });
-    data->Requests().Ask(SendRequest::MasterRecord);
+    data->Requests().AskMaster(MasterRecordKeySeam::Key());
     Seam(*session).Closer().Disconnect();
-    EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
+    EXPECT_FALSE(data->Requests().IsMasterAsked());
 
     host.ask = [] { return true; };
     if (GetParam() == NextLink::Usb)
@@ -530,7 +531,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
             band->SetAppliedFreq(20);
             PutU16(g_DeviceRecords.Bytes().master, 42);
         });
-        data->Requests().Ask(SendRequest::MasterRecord);
+        data->Requests().AskMaster(MasterRecordKeySeam::Key());
         WithDeviceLock([] { g_DeviceRecords.SetPowerOnSource(2); });
         session->Edits().SendCommand(kRecordSourceSetup, 0);
         const size_t framesBefore = device.FrameCount();
@@ -552,7 +553,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
             }
         }
         EXPECT_FALSE(data->HasPendingChanges());
-        EXPECT_FALSE(data->Requests().IsAsked(SendRequest::MasterRecord));
+        EXPECT_FALSE(data->Requests().IsMasterAsked());
         EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
         EXPECT_FALSE(session->Link().IsConnected());
         EXPECT_FALSE(SessionSeam(*session).HasWorker());

@@ -2,10 +2,20 @@
 // steps of features/*/core are (tests/link/CMakeLists.txt). LUMARA_CASE 0 is
 // such a step written right, which must compile; each other case is the same
 // step muting without a step of its own to name, or reaching for the master
-// itself, which must not compile (the error names the rule).
+// itself, which must not compile (the error names the rule or what the road
+// would need): the user's master; a packet of its own bytes, a byte before a
+// master frame or an item frame and a master frame in one; the master record
+// stored by number; the poller asked for a request of no name, or for the
+// master with a key of the step's own.
 #include "link/StepCommands.h"
 #include "model/DeviceLock.h"
+#include "model/DeviceRecords.h"
 #include "model/FrameBuilder.h"
+#include "model/PresetModel.h"
+#include "model/SendRequests.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -14,10 +24,28 @@ void Writes(IStepCommands& session) REQUIRES(g_DeviceLock) {
     session.Send(BuildItemPacket(kGroupOutput, 0, 1));
 }
 
+// Record 5's frame as the step would build it, its master switched off.
+std::vector<uint8_t> MasterOffFrame() REQUIRES(g_DeviceLock) {
+    PacketPtr frame = BuildSystemPacket(5, 0);
+    std::vector<uint8_t> bytes(frame->GetData(), frame->GetData() + frame->GetLength());
+    bytes[kFrameHeaderSize + 6] = 0;
+    FinishFrame(bytes.data(), static_cast<int>(bytes.size()));
+    return bytes;
+}
+
+// The window's master record with its switch off.
+std::vector<uint8_t> MasterOffRecord() {
+    std::vector<uint8_t> bytes(8);
+    g_DeviceRecords.CopyRecord(5, bytes.data(), bytes.size());
+    bytes[6] = 0;
+    return bytes;
+}
+
 } // namespace
 
-void MuteAndWrite(IStepCommands& session, WindowStep chosen) {
+void MuteAndWrite(IStepCommands& session, CPresetModel& data, WindowStep chosen) {
     (void)chosen;
+    (void)data;
 #if LUMARA_CASE == 0
     // A step of its own, named at compile time, chosen at run time among them.
     const MutingStep step = chosen == WindowStep::OutputEqMode
@@ -27,6 +55,13 @@ void MuteAndWrite(IStepCommands& session, WindowStep chosen) {
     session.OfferStepRunner(MutingStep::Of<WindowStep::OutputEqReset>(),
                             {nullptr, [](int, int, TextFieldErrors*) {}});
     session.SendCurrentMuted(MutingStep::Of<WindowStep::LockReset>(), nullptr);
+    // What the roads below misuse, used right: a frame the builder made, a
+    // record read by number, a request named.
+    DeviceLockGuard lock(g_DeviceLock);
+    session.Send(BuildItemPacket(kGroupOutput, 0, 1));
+    (void)MasterOffFrame();
+    (void)MasterOffRecord();
+    data.Requests().Ask(SendRequest::Name);
 #elif LUMARA_CASE == 1
     // No step: the mute would name nothing the next connection could say.
     session.SendMuted(MutingStep::Of<WindowStep::None>(), 2,
@@ -51,5 +86,37 @@ void MuteAndWrite(IStepCommands& session, WindowStep chosen) {
 #elif LUMARA_CASE == 7
     // The master muted by the step itself: the step's face has no way to it.
     session.SendUserMaster();
+#elif LUMARA_CASE == 8
+    // One byte before a master frame, in one packet: a packet is one frame,
+    // made by the frame builder alone.
+    DeviceLockGuard lock(g_DeviceLock);
+    std::vector<uint8_t> bytes{0x00};
+    const std::vector<uint8_t> master = MasterOffFrame();
+    bytes.insert(bytes.end(), master.begin(), master.end());
+    auto packet = std::make_unique<CPacket>();
+    packet->SetData(bytes);
+    session.Send(std::move(packet));
+#elif LUMARA_CASE == 9
+    // An item frame and a master frame in one packet.
+    DeviceLockGuard lock(g_DeviceLock);
+    PacketPtr item = BuildItemPacket(kGroupOutput, 0, 1);
+    std::vector<uint8_t> bytes(item->GetData(), item->GetData() + item->GetLength());
+    const std::vector<uint8_t> master = MasterOffFrame();
+    bytes.insert(bytes.end(), master.begin(), master.end());
+    item->SetData(bytes);
+    session.Send(std::move(item));
+#elif LUMARA_CASE == 10
+    // The master record stored by number, then the step muted: its own end
+    // would switch the master to what was stored.
+    const std::vector<uint8_t> off = MasterOffRecord();
+    g_DeviceRecords.StoreRecord(5, off.data(), off.size());
+    session.SendMuted(MutingStep::Of<WindowStep::OutputEqReset>(), 2,
+                      [&]() REQUIRES(g_DeviceLock) { Writes(session); });
+#elif LUMARA_CASE == 11
+    // The poller asked for a request of no name, which was the master's.
+    data.Requests().Ask(SendRequest{});
+#elif LUMARA_CASE == 12
+    // The poller asked for the master with a key of the step's own.
+    data.Requests().AskMaster(MasterRecordKey());
 #endif
 }

@@ -9,13 +9,12 @@
 
 namespace {
 
+// A frame of n bytes in all (n >= kFrameOverhead), its payload 1, 2, ...
+// (wrapping at 256).
 std::unique_ptr<CSendData> PacketOfLength(int n) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(n));
-    std::iota(bytes.begin(), bytes.end(), 1); // 1, 2, ... (wraps at 256)
-    auto p = std::make_unique<CSendData>();
-    p->SetData(bytes);
-    p->SetLength(n);
-    return p;
+    std::vector<uint8_t> payload(static_cast<size_t>(n - kFrameOverhead));
+    std::iota(payload.begin(), payload.end(), 1);
+    return ToSendData(BuildFrame({}, payload.data(), static_cast<int>(payload.size())));
 }
 
 // All reports a packet yields.
@@ -39,9 +38,10 @@ TEST_F(SendQueueTest, FramesAreCutIntoReportsOf64Bytes) {
     struct Case {
         int length;
         size_t reports;
-    } cases[] = {{24, 1}, {64, 1}, {65, 2}, {312, 5}, {0, 0}};
+    } cases[] = {{16, 1}, {24, 1}, {64, 1}, {65, 2}, {312, 5}};
     for (const Case& c : cases) {
         auto p = PacketOfLength(c.length);
+        ASSERT_EQ(p->GetLength(), c.length);
         const auto reports = Reports(*p);
         ASSERT_EQ(reports.size(), c.reports) << c.length;
         std::vector<uint8_t> joined;
@@ -52,7 +52,7 @@ TEST_F(SendQueueTest, FramesAreCutIntoReportsOf64Bytes) {
         }
         // The frame in order, then zero padding to the end of the last report.
         for (int i = 0; i < c.length; ++i)
-            EXPECT_EQ(joined[i], static_cast<uint8_t>(i + 1));
+            EXPECT_EQ(joined[i], p->GetData()[i]);
         for (size_t i = static_cast<size_t>(c.length); i < joined.size(); ++i)
             EXPECT_EQ(joined[i], 0);
     }
@@ -62,7 +62,7 @@ TEST_F(SendQueueTest, SixtyFiveByteFrameSecondReport) {
     auto p = PacketOfLength(65);
     const auto reports = Reports(*p);
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[1][1], 65);
+    EXPECT_EQ(reports[1][1], kFrameTrailer);
     for (size_t i = 2; i < 65; ++i)
         EXPECT_EQ(reports[1][i], 0);
 }
@@ -77,13 +77,18 @@ TEST_F(SendQueueTest, NoChunkLeftLeavesTheReportAlone) {
         EXPECT_EQ(b, 0xEE);
 }
 
-TEST_F(SendQueueTest, LengthBeyondTheBufferNeverReadsPastIt) {
-    auto p = PacketOfLength(10);
-    p->SetLength(400);
-    const auto reports = Reports(*p);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0][10], 10);
-    EXPECT_EQ(reports[0][11], 0);
+// A frame is its bytes alone: one whose bytes were moved into another is
+// nothing to queue, and yields no report.
+TEST_F(SendQueueTest, AFrameWhoseBytesWereMovedAwayIsNothingToQueue) {
+    PacketPtr frame = BuildSystemReadPacket(4, 0);
+    CPacket taken = std::move(*frame);
+    EXPECT_EQ(taken.GetLength(), kFrameOverhead + 8);
+    EXPECT_EQ(frame->GetLength(), 0);
+    EXPECT_EQ(frame->GetData(), nullptr);
+    CCommandEngine cmd;
+    cmd.AddPacket(std::move(frame));
+    EXPECT_EQ(cmd.GetCount(), 0);
+    EXPECT_EQ(cmd.GetHead(), nullptr);
 }
 
 TEST_F(SendQueueTest, QueueIsFirstInFirstOut) {

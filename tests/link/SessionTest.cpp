@@ -387,6 +387,36 @@ TEST_F(SessionTest, ANewLinkGetsItsOwnNewConnectionsAfterALinkLostToThem) {
 // Senders and transfers
 // ---------------------------------------------------------------------------
 
+// Each face the session hands out is an object of its own that holds its
+// role alone: no cast of one reaches another (the user's master from the
+// window's edits, say), so a feature holds what it is handed and no more.
+TEST_F(SessionTest, NoFaceReachesAnotherByACast) {
+    MakeSession();
+    // How many of the faces' roles an object holds.
+    const auto roles = [](auto* face) {
+        return (dynamic_cast<ILinkCommands*>(face) != nullptr) +
+               (dynamic_cast<IDeviceFinder*>(face) != nullptr) +
+               (dynamic_cast<IEditCommands*>(face) != nullptr) +
+               (dynamic_cast<IUserMaster*>(face) != nullptr) +
+               (dynamic_cast<IStepCommands*>(face) != nullptr) +
+               (dynamic_cast<ITransferCommands*>(face) != nullptr) +
+               (dynamic_cast<IBacklogAnswers*>(face) != nullptr) +
+               (dynamic_cast<IProgramEnd*>(face) != nullptr) +
+               (dynamic_cast<IFirmwareCommands*>(face) != nullptr);
+    };
+    EXPECT_EQ(roles(&session->Link()), 1);
+    EXPECT_EQ(roles(&session->Finder()), 1);
+    EXPECT_EQ(roles(&session->Edits()), 1);
+    EXPECT_EQ(roles(&session->UserMaster()), 1);
+    EXPECT_EQ(roles(&session->Steps()), 1);
+    EXPECT_EQ(roles(&session->Transfers()), 1);
+    EXPECT_EQ(roles(&session->Answers()), 1);
+    EXPECT_EQ(roles(&session->End()), 1);
+    EXPECT_EQ(roles(&session->Firmware()), 1);
+    EXPECT_EQ(dynamic_cast<IUserMaster*>(&session->Edits()), nullptr);
+    EXPECT_EQ(dynamic_cast<IEditCommands*>(&session->UserMaster()), nullptr);
+}
+
 TEST_F(SessionTest, NothingIsQueuedWhileNotConnected) {
     MakeSession();
     session->Edits().SendCommand(kRecordSources, 0);

@@ -8,6 +8,8 @@
 #include "model/SpeakerTypes.h"
 #include "tests/model/ModelFixture.h"
 
+#include <gmock/gmock.h>
+
 namespace {
 
 using DeviceRulesTest = LoadedModelTest;
@@ -158,6 +160,43 @@ TEST(KeptRecordTest, ARangedFieldOutOfItsRangeIsReadAsTheWindowReadsIt) {
             EXPECT_TRUE(KeptRecordInRange(c.record, bytes.data(), bytes.size()));
         }
     }
+}
+
+// A record stored whole by number takes the bytes, but for the master's,
+// which is refused (said on stderr, nothing written) however its number was
+// come by: whatever writes the master names it, and the master stored by
+// name takes its bytes, never past its end.
+TEST(KeptRecordTest, TheMasterIsStoredByNameNeverByNumber) {
+    ResetModelState();
+    const std::vector<uint8_t> stored = {9, 8, 7, 6, 5, 4, 0, 2};
+    const int five = 5; // as a step might reckon it
+    for (SystemRecord record :
+         {kRecordSources, kRecordOutputMapA, kRecordSourceSetup, kRecordTransferMarker,
+          kRecordMaster, static_cast<SystemRecord>(five)}) {
+        SCOPED_TRACE(record);
+        std::vector<uint8_t> before(8), after(8);
+        g_DeviceRecords.CopyRecord(record, before.data(), before.size());
+        ::testing::internal::CaptureStderr();
+        g_DeviceRecords.StoreRecord(record, stored.data(), stored.size());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        g_DeviceRecords.CopyRecord(record, after.data(), after.size());
+        if (record == kRecordMaster) {
+            EXPECT_EQ(after, before);
+            EXPECT_THAT(said,
+                        ::testing::HasSubstr("the master record stored by number was refused"));
+        } else {
+            EXPECT_EQ(after, stored);
+            EXPECT_EQ(said, "");
+        }
+    }
+    std::vector<uint8_t> longer = stored;
+    longer.push_back(0xEE);
+    g_DeviceRecords.StoreMasterRecord(longer.data(), longer.size());
+    std::vector<uint8_t> master(9, 0x11);
+    g_DeviceRecords.CopyRecord(kRecordMaster, master.data(), master.size());
+    EXPECT_EQ(master, (std::vector<uint8_t>{9, 8, 7, 6, 5, 4, 0, 2, 0x11}));
+    EXPECT_EQ(g_DeviceRecords.MasterOn(), 0);
+    ResetModelState();
 }
 
 } // namespace

@@ -28,17 +28,19 @@ protected:
             const uint8_t* image = ParamImage();
             v.regions[kViewName] = NameAsRead(image, kPresetNameSize);
             for (int i = 0; i < kMusicInputCount; ++i)
-                v.regions[kViewMusic + i].assign(MusicInBlock(i), MusicInBlock(i) + kMusicBlockSize);
+                v.regions[kViewMusic + i].assign(MusicInBlock(i),
+                                                 MusicInBlock(i) + kMusicBlockSize);
             for (int o = 0; o < kOutputCount; ++o)
-                v.regions[kViewOutput + o].assign(OutputBlock(o), OutputBlock(o) + kOutputBlockSize);
+                v.regions[kViewOutput + o].assign(OutputBlock(o),
+                                                  OutputBlock(o) + kOutputBlockSize);
             for (int n = 1; n <= kStoredPresetCount; ++n) {
                 const std::string name = "Preset " + std::to_string(n);
                 v.regions[kViewStoredName + n - 1] =
                     NameAsRead(reinterpret_cast<const uint8_t*>(name.data()), name.size());
             }
-            for (int record : {kRecordOutputMapA, kRecordOutputMapB, kRecordDeviceKept,
-                               kRecordTransferMarker, kRecordSources, kRecordMaster,
-                               kRecordSourceSetup}) {
+            for (int record :
+                 {kRecordOutputMapA, kRecordOutputMapB, kRecordDeviceKept, kRecordTransferMarker,
+                  kRecordSources, kRecordMaster, kRecordSourceSetup}) {
                 std::vector<uint8_t> bytes(8);
                 g_DeviceRecords.CopyRecord(record, bytes.data(), bytes.size());
                 TakeReadReply(v, 0, kGroupSystem, record, 0, bytes.data(), bytes.size());

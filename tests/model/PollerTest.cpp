@@ -3,6 +3,7 @@
 #include "model/Notify.h"
 #include "model/PresetModel.h"
 #include "model/RenameMarks.h"
+#include "tests/model/MasterRecordKeySeam.h"
 #include "tests/model/ModelFixture.h"
 
 #include <atomic>
@@ -99,6 +100,22 @@ public: // the scenario tables reach the channels through the fixture
     COutputChannel& Out(int i) { return *model->GetOut(i); }
     CMusicInput& Music(int i) { return *model->GetMusic(i); }
     CSendRequests& Requests() { return model->Requests(); }
+    // A request of the poller's, the master's among them (as the user's own
+    // master asks it).
+    void Ask(PolledRecord r, bool wanted = true) {
+        if (r == PolledRecord::Master)
+            Requests().AskMaster(MasterRecordKeySeam::Key(), wanted);
+        else
+            Requests().Ask(r == PolledRecord::Sources ? SendRequest::SourcesRecord
+                                                      : SendRequest::Name,
+                           wanted);
+    }
+    bool IsAsked(PolledRecord r) const {
+        const CSendRequests& asked = model->Requests();
+        return r == PolledRecord::Master    ? asked.IsMasterAsked()
+               : r == PolledRecord::Sources ? asked.IsAsked(SendRequest::SourcesRecord)
+                                            : asked.IsAsked(SendRequest::Name);
+    }
 
 protected:
     RecordingView view;
@@ -124,7 +141,7 @@ std::vector<Scenario> OrderScenarios() {
          [](PollerTest& t) {
              t.Out(0).GetFilter(3)->SetGainCode(210);
              t.Requests().Ask(SendRequest::SourcesRecord);
-             t.Requests().Ask(SendRequest::MasterRecord);
+             t.Ask(PolledRecord::Master);
          },
          {"sys 5", "sys 2", "item 4/0/3", "status"}},
         {"announced name: the device hears first that its data is no stored preset",
@@ -207,15 +224,14 @@ TEST_F(PollerTest, PendingChangesForeseeEveryFrameThePollerSends) {
     for (const Scenario& s : OrderScenarios()) {
         SetUpScenario(s);
         Strings foreseen;
-        for (SendRequest r :
-             {SendRequest::MasterRecord, SendRequest::SourcesRecord, SendRequest::Name})
-            if (Requests().IsAsked(r)) {
+        for (PolledRecord r : {PolledRecord::Master, PolledRecord::Sources, PolledRecord::Name})
+            if (IsAsked(r)) {
                 // The name of data that was a stored preset follows the record saying it is none.
-                if (r == SendRequest::Name && g_DeviceRecords.CurrentStoredPreset() != 0)
+                if (r == PolledRecord::Name && g_DeviceRecords.CurrentStoredPreset() != 0)
                     foreseen.push_back("sys 52");
-                foreseen.push_back(r == SendRequest::MasterRecord    ? "sys 5"
-                                   : r == SendRequest::SourcesRecord ? "sys 2"
-                                                                     : "sys 0");
+                foreseen.push_back(r == PolledRecord::Master    ? "sys 5"
+                                   : r == PolledRecord::Sources ? "sys 2"
+                                                                : "sys 0");
             }
         for (const PendingChange& c : model->PendingChanges())
             for (int i = 0; i < c.sends; ++i)
@@ -255,35 +271,31 @@ TEST_F(PollerTest, APendingBandSaysWhereItStepsTo) {
 // request withdrawn before the poll is not sent.
 TEST_F(PollerTest, RequestsGoOutInTheirOrderBeforeAnyChange) {
     struct Case {
-        std::vector<SendRequest> asked;
-        std::vector<SendRequest> withdrawn;
+        std::vector<PolledRecord> asked;
+        std::vector<PolledRecord> withdrawn;
         Strings expected;
     };
-    using R = SendRequest;
+    using R = PolledRecord;
     const Case cases[] = {
         {{}, {}, {"item 4/0/3", "status"}},
         {{R::Name}, {}, {"sys 0", "item 4/0/3", "status"}},
-        {{R::SourcesRecord}, {}, {"sys 2", "item 4/0/3", "status"}},
-        {{R::Name, R::MasterRecord}, {}, {"sys 5", "sys 0", "item 4/0/3", "status"}},
-        {{R::Name, R::SourcesRecord, R::MasterRecord},
-         {},
-         {"sys 5", "sys 2", "sys 0", "item 4/0/3", "status"}},
-        {{R::MasterRecord, R::MasterRecord, R::SourcesRecord},
-         {},
-         {"sys 5", "sys 2", "item 4/0/3", "status"}},
-        {{R::MasterRecord, R::SourcesRecord, R::Name},
-         {R::SourcesRecord},
+        {{R::Sources}, {}, {"sys 2", "item 4/0/3", "status"}},
+        {{R::Name, R::Master}, {}, {"sys 5", "sys 0", "item 4/0/3", "status"}},
+        {{R::Name, R::Sources, R::Master}, {}, {"sys 5", "sys 2", "sys 0", "item 4/0/3", "status"}},
+        {{R::Master, R::Master, R::Sources}, {}, {"sys 5", "sys 2", "item 4/0/3", "status"}},
+        {{R::Master, R::Sources, R::Name},
+         {R::Sources},
          {"sys 5", "sys 0", "item 4/0/3", "status"}},
-        {{R::MasterRecord}, {R::MasterRecord}, {"item 4/0/3", "status"}},
+        {{R::Master}, {R::Master}, {"item 4/0/3", "status"}},
     };
     for (const Case& c : cases) {
         Fresh();
         SettleNameCheck();
         Out(0).GetFilter(3)->SetGainCode(210);
-        for (SendRequest r : c.asked)
-            Requests().Ask(r);
-        for (SendRequest r : c.withdrawn)
-            Requests().Ask(r, false);
+        for (PolledRecord r : c.asked)
+            Ask(r);
+        for (PolledRecord r : c.withdrawn)
+            Ask(r, false);
         EXPECT_EQ(Requests().AnyAsked(), c.asked.size() > c.withdrawn.size());
         EXPECT_EQ(PollAll(), c.expected) << c.expected.front();
         EXPECT_FALSE(Requests().AnyAsked());
@@ -310,10 +322,10 @@ TEST_F(PollerTest, ARequestAskedWhileThePollerRunsIsSentOnce) {
     constexpr auto kGiveUp = std::chrono::seconds(20);
     int lost = -1;
     for (int i = 0; i < kAsks && lost < 0; ++i) {
-        const SendRequest r = i % 2 ? SendRequest::SourcesRecord : SendRequest::MasterRecord;
-        Requests().Ask(r);
+        const PolledRecord r = i % 2 ? PolledRecord::Sources : PolledRecord::Master;
+        Ask(r);
         const auto giveUp = std::chrono::steady_clock::now() + kGiveUp;
-        while (Requests().IsAsked(r) && lost < 0) {
+        while (IsAsked(r) && lost < 0) {
             if (std::chrono::steady_clock::now() >= giveUp) lost = i;
             std::this_thread::yield();
         }
@@ -328,7 +340,7 @@ TEST_F(PollerTest, ARequestAskedWhileThePollerRunsIsSentOnce) {
 }
 
 TEST_F(PollerTest, ItemRulesSetTheSentFlagSystemRulesDoNot) {
-    model->Requests().Ask(SendRequest::MasterRecord);
+    Ask(PolledRecord::Master);
     model->TakeNextPacket();
     EXPECT_FALSE(g_RenameMarks.ItemWentOutSinceLoad());
     Out(0).SetDelay(1);
@@ -422,7 +434,7 @@ TEST_F(PollerTest, FrequencyTravelsInOctaveSteps) {
     // Earlier rules still come first between the steps.
     band->SetFreq(100, 1);
     EXPECT_EQ(GetU16(Frame(model->TakeNextPacket()).data() + 14), 500);
-    model->Requests().Ask(SendRequest::MasterRecord);
+    Ask(PolledRecord::Master);
     Out(0).SetDelay(4);
     EXPECT_EQ(PollAll(), (Strings{"sys 5", "item 4/0/31", "item 4/0/7", "item 4/0/7", "item 4/0/7",
                                   "item 4/0/7", "status"}));
@@ -471,11 +483,11 @@ TEST_F(PollerTest, ClearChangeFlags) {
     Out(1).SetGain(10);
     Music(0).SetNoiseGate(1);
     model->Requests().Ask(SendRequest::SourcesRecord);
-    model->Requests().Ask(SendRequest::MasterRecord);
+    Ask(PolledRecord::Master);
     CFilter* band = Out(5).GetFilter(10); // 200 Hz
     band->SetFreq(3200, 1);
     model->ClearChangeFlags();
-    EXPECT_FALSE(model->Requests().IsAsked(SendRequest::MasterRecord));
+    EXPECT_FALSE(model->Requests().IsMasterAsked());
     EXPECT_FALSE(model->Requests().IsAsked(SendRequest::SourcesRecord));
     EXPECT_FALSE(Out(1).IsBasicDirty());
     EXPECT_FALSE(Music(0).IsGateDirty());

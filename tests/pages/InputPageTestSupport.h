@@ -65,7 +65,9 @@ public:
         platform::DeliverPostedMessages(&queue, WM_DEVICE_STATUS);
     }
     void ShowSourceSetup() override { Record("source setup shown"); }
-    void MarkMasterChanged(int flag) override { Record("master changed " + std::to_string(flag)); }
+    void AskUserMaster(bool wanted) override {
+        Record("master changed " + std::to_string(wanted ? 1 : 0));
+    }
 };
 
 // Chooses from the second-source menu without showing it, recording which
@@ -145,7 +147,7 @@ protected:
         data->Sources().Init();
         data->Sources().SelectRow(1, 0);
         page = std::make_unique<MenuPage>();
-        page->SetHosts(&host, &host, &host, &host);
+        page->SetHosts(&host, &host, &host, &host, &host);
         page->SetDataModel(data.get());
         page->ApplyModeAndSource(0);
         host.calls.clear();

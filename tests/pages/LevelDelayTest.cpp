@@ -111,7 +111,7 @@ TEST_F(LevelDelayTest, PairedWithTheInputPageBothFollowASourceChangeUntilOneGoes
     {
         CInputPage input;
         source::Pair(input, *page);
-        input.SetHosts(&host, &host, &host, &host);
+        input.SetHosts(&host, &host, &host, &host, &host);
         input.SetDataModel(data.get());
         input.ApplyModeAndSource(0);
         Command(Page::kSourceButton + 3);

@@ -4,11 +4,12 @@
 // its hosts.
 #pragma once
 
+#include "link/DeviceCommands.h"
 #include "pages/PageHost.h"
 
 class PageHostStub : public IPageSender,
                      public IViewMessages,
-                     public IMasterRecordHost,
+                     public IUserMaster,
                      public IOutputWindows,
                      public IOutputEdits,
                      public IOutputTransfers,
@@ -19,11 +20,11 @@ class PageHostStub : public IPageSender,
 public:
     bool IsConnected() override { return false; }
     void SendCommand(int, int) override {}
+    void AskUserMaster(bool) override {}
     void SendUserMaster() override {}
     void RequestDataResync() override {}
     void StartEditGuardTimer() override {}
     void FlushViewMessages() override {}
-    void MarkMasterChanged(int) override {}
     CStripBase* OutputStrip(int) override { return nullptr; }
     IOutputPageView* OutputPageWindow() override { return nullptr; }
     IMixPageView* MixPageWindow() override { return nullptr; }
@@ -45,6 +46,7 @@ public:
     void BypassInputEq(int, int) override {}
     void ShowSourceSetup() override {}
     void MarkSourceChanged(int) override {}
+    IUserMaster* UserMaster() override { return this; }
     int LineSetting() override { return 1; }
     void SetLineSetting(int) override {}
     void AdvancedDialogShown(QWidget*) override {}

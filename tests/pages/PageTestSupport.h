@@ -59,8 +59,8 @@ public:
     IMixPageView* MixPageWindow() override { return &mix; }
     void SelectOutput(int n) override { calls.push_back("SelectOutput " + std::to_string(n)); }
     void RepaintStrips() override { calls.push_back("RepaintStrips"); }
-    void MarkMasterChanged(int flag) override {
-        calls.push_back("MarkMasterChanged " + std::to_string(flag));
+    void AskUserMaster(bool wanted) override {
+        calls.push_back("AskUserMaster " + std::to_string(wanted ? 1 : 0));
     }
     void RequestDataResync() override { calls.push_back("RequestDataResync"); }
 

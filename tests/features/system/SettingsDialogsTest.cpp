@@ -460,7 +460,7 @@ TEST_F(PanelTest, LanguageSwitchGivesTheButtonsTheNewLanguagesPicturesAtOnce) {
 class AdvancedHost : public PageHostStub {
 public:
     void SendCommand(int record, int index) override { commands.emplace_back(record, index); }
-    void MarkMasterChanged(int flag) override { master.push_back(flag); }
+    void AskUserMaster(bool wanted) override { master.push_back(wanted ? 1 : 0); }
     void MarkSourceChanged(int flag) override { source.push_back(flag); }
     int LineSetting() override { return line; }
     void SetLineSetting(int value) override {

@@ -20,6 +20,7 @@
 #include "model/UserFiles.h"
 #include "platform/FileChooser.h"
 #include "platform/Skin.h"
+#include "tests/app/ViewSeam.h"
 #include "tools/screenshot/gallery/Gallery.h"
 #include "tools/sim/SimServer.h"
 
@@ -112,7 +113,7 @@ const ShotRegistration kNothing("message-no-connection", [](Gallery& g) {
 // was connected (the master's change here); NO takes the device's data.
 const ShotRegistration kUnsent("message-unsent-changes", [](Gallery& g) {
     g.GoOffline();
-    g.View().Outputs().MarkMasterChanged(1);
+    SessionOf(g.View()).UserMaster().AskUserMaster(true);
     QImage picture = g.WhileModal([&g] { g.GoOnline(); });
     return Pose{nullptr, {}, picture, {}};
 });

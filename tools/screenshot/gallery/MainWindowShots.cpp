@@ -16,6 +16,7 @@
 #include "model/ModelLock.h"
 #include "model/OutputChannel.h"
 #include "model/PresetModel.h"
+#include "tests/app/ViewSeam.h"
 #include "tools/screenshot/gallery/Gallery.h"
 #include "tools/sim/SimDevice.h"
 #include "tools/sim/SimServer.h"
@@ -236,7 +237,7 @@ const ShotRegistration kPickerDiskQuestion("main-scene-picker-disk-question",
 // device's data.
 const ShotRegistration kUnsentQuestion("main-unsent-question", [](Gallery& g) {
     g.GoOffline();
-    g.View().Outputs().MarkMasterChanged(1);
+    SessionOf(g.View()).UserMaster().AskUserMaster(true);
     QImage picture = g.WhileModal([&g] { g.GoOnline(); },
                                   [&g](QWidget* box) { return ComposeAll(&g.Frame(), {box}); });
     return Pose{nullptr, {}, picture, {}};

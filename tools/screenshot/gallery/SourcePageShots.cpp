@@ -10,13 +10,15 @@
 #include "model/SpeakerGroups.h"
 #include "pages/input/InputPage.h"
 #include "pages/leveldelay/LevelDelayPage.h"
+#include "tests/app/ViewSeam.h"
 #include "tools/screenshot/gallery/Gallery.h"
 
 namespace {
 
 const ShotRegistration kInputPage("input-page", [](Gallery& g) {
     auto* page = new CInputPage;
-    page->SetHosts(&g.View(), &g.View().Sources(), &g.View().Inputs(), &g.View());
+    page->SetHosts(&g.View(), &g.View().Sources(), &g.View().Inputs(), &g.View(),
+                   &SessionOf(g.View()).UserMaster());
     page->SetDataModel(g.View().Data());
     page->ApplyModeAndSource(0);
     page->show();
@@ -32,7 +34,7 @@ namespace {
 Pose LevelDelayPage(Gallery& g) {
     auto* page = new CLevelDelayPage;
     page->SetView(&g.View());
-    page->SetMaster(&g.View().Outputs());
+    page->SetMaster(&SessionOf(g.View()).UserMaster());
     page->SetChannelArray(g.View().Data());
     CPresetModel& data = *g.View().Data();
     data.SpeakerGroups().Analyse(data.SpeakerTypes());
