@@ -115,11 +115,11 @@ CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CCh
       // a note that could not be written is said on the UI thread first.
       keeper_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },
               [&engine] { engine.mainView.Post(WM_NOTE_NOT_KEPT, 0, 0); }),
-      diskWait_(engine, keeper_, closeWait),
+      diskWait_(engine, keeper_, closeWait), editFields_(engine.model),
       settling_(engine, identity, entry, underWay, transfers, closeWait, runners, *this) {
     {
         DeviceLockGuard lock(g_DeviceLock);
-        TakeEditBase();
+        editFields_.TakeBase();
     }
     underWay_.Listen([this](uint64_t base, bool fresh,
                             bool readsOnly) { OnTransferBegun(base, fresh, readsOnly); },
@@ -303,8 +303,8 @@ void CDeviceBacklog::OnLinkClosed() {
         // What the user changes from now on without a link is told from the
         // window's data as it stands (edits made before this link and not
         // yet sent are marked first).
-        MarkEditedFields();
-        TakeEditBase();
+        editFields_.MarkSince(left_);
+        editFields_.TakeBase();
     }
     entry_.Close();
     e_.model.ClearChangeFlags();
@@ -317,7 +317,7 @@ void CDeviceBacklog::OnLinkClosed() {
     if (!takenBack) SaveNote();
 }
 
-void CDeviceBacklog::PutBack(const BacklogNote& data) {
+void CDeviceBacklog::ShowInWindow(const BacklogNote& data) {
     PutInWindow(data);
     e_.model.LoadFromCurrentImage(-1);
     if (show_) show_();
@@ -373,18 +373,6 @@ void CDeviceBacklog::BeginLink(const LinkPlace& place) {
         e_.model.Requests().Ask(SendRequest::Name, false);
         g_RenameMarks.DataAsLoaded();
     }
-}
-
-void CDeviceBacklog::BringBack(const BacklogNote& set) {
-    left_ = LeftoversOf(set);
-    PutInWindow(set);
-    e_.model.LoadFromCurrentImage(-1);
-    if (show_) show_();
-    g_UnsentEdits = 0;
-    // Until the user has answered, the poller sends nothing of the window's own.
-    e_.model.Requests().Ask(SendRequest::Name, false);
-    g_RenameMarks.DataAsLoaded();
-    SaveNote();
 }
 
 void CDeviceBacklog::HoldForItsDevice(bool startAnswered) {
@@ -494,7 +482,7 @@ void CDeviceBacklog::SaveNote() {
     // marked, and into the image.
     if ((left_.Edits() || !left_.records.empty()) && !editsOnLink_) {
         DeviceLockGuard lock(g_DeviceLock);
-        MarkEditedFields();
+        editFields_.MarkSince(left_);
         if (left_.Edits()) (void)e_.model.WriteAllToImage();
     }
     const BacklogNote note = NoteOfState();
@@ -524,40 +512,6 @@ void CDeviceBacklog::KeepWithinTheNotesRoom() {
             e_.WarnAfterThisCall(MasterGivenUpText(left[i]));
         }
         underWay_.SetLeftMuted({left.begin() + static_cast<long>(over), left.end()});
-    }
-}
-
-void CDeviceBacklog::TakeEditBase() {
-    // As the model writes the window's data, so that what it changes when it
-    // writes it later is only the user's: the image itself stays as it is.
-    const std::vector<uint8_t> kept(ParamImage(), ParamImage() + kParamBlockSize);
-    (void)e_.model.WriteAllToImage();
-    editBase_.assign(ParamImage(), ParamImage() + kParamBlockSize);
-    std::copy(kept.begin(), kept.end(), ParamImage());
-    recordBase_.clear();
-    for (int record : kLackedRecords) {
-        size_t size = 0;
-        if (const uint8_t* bytes = g_DeviceRecords.Record(record, &size))
-            recordBase_[record].assign(bytes, bytes + size);
-    }
-}
-
-void CDeviceBacklog::MarkEditedFields() {
-    if (editBase_.size() != kParamBlockSize) return;
-    if (left_.Edits()) {
-        // The model holds them: written into the image only to be compared.
-        const std::vector<uint8_t> kept(ParamImage(), ParamImage() + kParamBlockSize);
-        (void)e_.model.WriteAllToImage();
-        MarkChangedImageFields(editBase_.data(), ParamImage(), left_.editMask);
-        std::copy(kept.begin(), kept.end(), ParamImage());
-    }
-    for (int record : left_.records) {
-        size_t size = 0;
-        const uint8_t* now = g_DeviceRecords.Record(record, &size);
-        const auto base = recordBase_.find(record);
-        if (now && base != recordBase_.end() && base->second.size() == size)
-            MarkChangedRecordFields(record, base->second.data(), now, size,
-                                    left_.recordMasks[record]);
     }
 }
 
@@ -606,6 +560,6 @@ CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::funct
     // What the user changes without a device is told from what the window
     // starts with.
     DeviceLockGuard lock(g_DeviceLock);
-    TakeEditBase();
+    editFields_.TakeBase();
     return out;
 }

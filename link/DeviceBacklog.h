@@ -32,6 +32,7 @@
 #include "link/BacklogNote.h"
 #include "link/DeviceCommands.h"
 #include "link/DiskWait.h"
+#include "link/EditFields.h"
 #include "link/HeldSets.h"
 #include "link/Leftovers.h"
 #include "link/LinkIdentity.h"
@@ -55,24 +56,24 @@ class CLinkEngine;
 class CPresetTransfers;
 class CSendData;
 
-class CDeviceBacklog : public IBacklogAnswers {
+class CDeviceBacklog {
 public:
     CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CChangeEntry& entry,
                    CTransferUnderWay& underWay, CPresetTransfers& transfers, CCloseWait& closeWait,
                    const CStepRunners& runners);
     // Waits, within the timings' bound, for the note's last write.
-    ~CDeviceBacklog() override;
+    ~CDeviceBacklog();
     CDeviceBacklog(const CDeviceBacklog&) = delete;
     CDeviceBacklog& operator=(const CDeviceBacklog&) = delete;
 
     // Where the notes are kept ("" keeps none: the default, and tests;
-    // noHome: the program has no home for its state, which the start says).
-    void SetNoteFolder(const std::string& folder, bool noHome = false) {
+    // noHome: the program has no home for its state, which the start says),
+    // and the clock the program's end reads its bound for the note on (null:
+    // the steady clock).
+    void SetNotePlace(const std::string& folder, bool noHome, WaitBound::Clock clock) {
         keeper_.SetFolder(folder, noHome);
+        noteClock_ = std::move(clock);
     }
-    // The clock the program's end reads its bound for the note on (null: the
-    // steady clock).
-    void SetNoteClock(WaitBound::Clock clock) { noteClock_ = std::move(clock); }
 
     // ---- changes for the device ---------------------------------------------
     // A record the poller sends (the sources; the master, with the key of
@@ -93,7 +94,7 @@ public:
     void OnLinkClosed();
     // The window holds the device's data: nothing is left to send (masters
     // left muted stay with the transfer under way).
-    void ForgetWhatWasLeft() override;
+    void ForgetWhatWasLeft();
     // The device goes back to its factory state: nothing the window holds is
     // owed to it any more (marks, requests, the rename of edited data, what
     // a link left).
@@ -107,25 +108,18 @@ public:
     void BeginLink(const LinkPlace& place);
     // A firmware link carries no edits of the device's data.
     void BeginFirmwareLink();
-    // The device's version text, once the link has read it.
-    void SetLinkVersion(const std::string& version) { identity_.SetVersion(version); }
     // What settles the link: what it reads of the device, the question, the
     // answers (LinkSettling.h).
     CLinkSettling& Settling() { return settling_; }
-    // The device's data is in the window: what the settling left for then.
-    bool GiveBackMasterAfterData() override { return settling_.AfterTheDevicesData(); }
     // The device's reports of its state wait: the question is open or still
     // to come, or a transfer is under way, whose data is the window's.
-    bool DeviceReportsMustWait() const override;
+    bool DeviceReportsMustWait() const;
 
     // ---- for the settling of a link (LinkSettling.h) --------------------------------
     Leftovers& Left() { return left_; }
-    const Leftovers& Left() const { return left_; }
     CHeldSets& Held() { return heldSets_; }
-    const CHeldSets& Held() const { return heldSets_; }
     CNoteKeeper& Keeper() { return keeper_; }
-    // An open link of the device's data (no firmware link).
-    bool EditsOnLink() const { return editsOnLink_; }
+    CEditFields& EditFields() { return editFields_; }
     // The note of what is left and under way is asked of the keeper (or its
     // removal, when nothing is); unchanged state writes nothing.
     void SaveNote();
@@ -133,19 +127,14 @@ public:
     // window's now), among the held sets, and nothing is left for this
     // link's (startAnswered: a device of the step's start has answered).
     void HoldForItsDevice(bool startAnswered = false);
-    // A set held for this link's device is what is left now, its data the
-    // window's; until the user has answered, the poller sends nothing of it.
-    void BringBack(const BacklogNote& set);
-    // The cut device's data, as the window held it, is the window's again
-    // (a step to do on another device that had not begun when its link went).
-    void PutBack(const BacklogNote& data);
+    // A note's data is the window's, shown (a set held for this link's
+    // device come back; the cut device's data again, where a step to do on
+    // another device had not begun when its link went); what the window's
+    // taking of it marks is no edit.
+    void ShowInWindow(const BacklogNote& data);
     // What was left before an answer none of whose frames reached the
     // device, and the note on disk then, are so again.
     void TakeBack(const Leftovers& left, const std::optional<std::string>& noteBytes);
-    // The fields the user changed without a link, since the window's data
-    // was the device's or the window's start, into what is left (the
-    // image holding the model's edits).
-    void MarkEditedFields() REQUIRES(g_DeviceLock);
 
     // ---- between runs -------------------------------------------------------------
     // The program ends (its link stopped): what is left goes into the note
@@ -161,10 +150,9 @@ public:
     // note. show runs once the data is in (the window takes it), here and
     // whenever a set held for another device comes back; what it changes is
     // not this run's edit.
-    NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show = {}) override;
-    // WM_NOTE_NOT_KEPT and WM_DISK_WAIT: the disk wait's (DiskWait.h).
-    void SayNoteFailure() { diskWait_.SayNoteFailure(); }
-    void OnDiskWait(bool late) { diskWait_.OnDiskWait(late); }
+    NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show = {});
+    // WM_NOTE_NOT_KEPT and WM_DISK_WAIT are the disk wait's (DiskWait.h).
+    CDiskWait& DiskWait() { return diskWait_; }
 
 private:
     // The tests' seam (tests/link/SessionSeam.h) flushes the note.
@@ -193,9 +181,6 @@ private:
     // The transfer under way's frames are queued from base.
     void OnTransferBegun(uint64_t base, bool fresh, bool readsOnly);
     BacklogNote NoteOfState() const;
-    // The window's data as the device last had it, or as the window started
-    // without one: what the user's edits made without a link are told from.
-    void TakeEditBase() REQUIRES(g_DeviceLock);
     // What is kept goes no further than the program keeps (BacklogNote.h):
     // beyond it the oldest sets held and masters left muted are given up,
     // each said, naming its device and step.
@@ -219,9 +204,8 @@ private:
     bool ownSinceTaken_ = false;
     // The note of edits made without a link is to be written.
     bool editsToKeep_ = false;
-    // What the user's edits without a link are told from (TakeEditBase).
-    std::vector<uint8_t> editBase_;
-    std::map<int, std::vector<uint8_t>> recordBase_;
+    // The fields of the user's edits without a link.
+    CEditFields editFields_;
     // This copy's note: its place, the note taken at the start, its writer.
     CNoteKeeper keeper_;
     WaitBound::Clock noteClock_;

@@ -9,16 +9,15 @@ CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IV
       closeWait_(engine_, underWay_),
       backlog_(engine_, identity_, entry_, underWay_, transfers_, closeWait_, runners_),
       senders_(engine_, entry_, backlog_), userMaster_(entry_, backlog_),
-      closer_(engine_, transfers_, backlog_), opener_(engine_, transfers_, backlog_, closer_),
+      closer_(engine_, transfers_, backlog_), opener_(engine_, identity_, transfers_, backlog_, closer_),
       finder_(engine_), life_(engine_, opener_, closer_, backlog_, closeWait_),
       firmwareStart_(engine_, closer_, backlog_),
       router_(engine_, opener_, life_, transfers_, backlog_, firmwareStart_),
       linkFace_(engine_, opener_, closer_), stepFace_(transfers_, senders_, runners_),
-      transferFace_(transfers_), endFace_(closeWait_, closer_, backlog_) {
+      transferFace_(transfers_), answersFace_(backlog_), endFace_(closeWait_, closer_, backlog_) {
     // Hot-plug arrivals and removals act on this session from now on.
     engine_.usb.SetHost(&life_);
-    backlog_.SetNoteFolder(env.noteFolder, env.noStateHome);
-    backlog_.SetNoteClock(env.noteClock);
+    backlog_.SetNotePlace(env.noteFolder, env.noStateHome, env.noteClock);
     identity_.SetClock(env.clock);
     closeWait_.SetClock(env.closeClock);
 }

@@ -109,7 +109,7 @@ public:
     IUserMaster& UserMaster() { return userMaster_; }
     IStepCommands& Steps() { return stepFace_; }
     ITransferCommands& Transfers() { return transferFace_; }
-    IBacklogAnswers& Answers() { return backlog_; }
+    IBacklogAnswers& Answers() { return answersFace_; }
     IProgramEnd& End() { return endFace_; }
     IFirmwareCommands& Firmware() { return firmwareStart_; }
 
@@ -136,5 +136,6 @@ private:
     CLinkFace linkFace_;
     CStepFace stepFace_;
     CTransferFace transferFace_;
+    CAnswersFace answersFace_;
     CEndFace endFace_;
 };

@@ -171,7 +171,7 @@ void CLinkOpener::OnVersionReceived(TextFieldErrors* refused) {
         return;
     }
     g_DeviceVariant = variant;
-    backlog_.SetLinkVersion(std::string(text, strnlen(text, version.size())));
+    identity_.SetVersion(std::string(text, strnlen(text, version.size())));
     // With something to settle, what the device holds is read first: the
     // device is known by it, and what NO would write depends on it.
     if (backlog_.Settling().MustReadTheDevice()) {

@@ -19,9 +19,10 @@ class CPresetTransfers;
 
 class CLinkOpener {
 public:
-    CLinkOpener(CLinkEngine& engine, CPresetTransfers& transfers, CDeviceBacklog& backlog,
-                CLinkCloser& closer)
-        : e_(engine), transfers_(transfers), backlog_(backlog), closer_(closer) {}
+    CLinkOpener(CLinkEngine& engine, CLinkIdentity& identity, CPresetTransfers& transfers,
+                CDeviceBacklog& backlog, CLinkCloser& closer)
+        : e_(engine), identity_(identity), transfers_(transfers), backlog_(backlog),
+          closer_(closer) {}
     CLinkOpener(const CLinkOpener&) = delete;
     CLinkOpener& operator=(const CLinkOpener&) = delete;
 
@@ -66,6 +67,7 @@ private:
     void SettleAndRead(TextFieldErrors* refused);
 
     CLinkEngine& e_;
+    CLinkIdentity& identity_;
     CPresetTransfers& transfers_;
     CDeviceBacklog& backlog_;
     CLinkCloser& closer_;

@@ -162,7 +162,6 @@ CLinkSettling::MastersHere CLinkSettling::MastersOnThisDevice() const {
 }
 
 void CLinkSettling::BringBackWhatIsHeldHere() {
-    if (!backlog_.EditsOnLink()) return;
     const Leftovers& left = backlog_.Left();
     // What is left stays the one asked about unless it is a step of another
     // device's (settings changed offline go to whichever device connects).
@@ -183,7 +182,12 @@ void CLinkSettling::BringBackWhatIsHeldHere() {
     const BacklogNote set = backlog_.Held().Take(static_cast<size_t>(found));
     // What is left of another device's goes aside for it, with its data.
     if (left.ToSend()) backlog_.HoldForItsDevice();
-    backlog_.BringBack(set);
+    backlog_.Left() = LeftoversOf(set);
+    backlog_.ShowInWindow(set);
+    // Until the user has answered, the poller sends nothing of the window's own.
+    e_.model.Requests().Ask(SendRequest::Name, false);
+    g_RenameMarks.DataAsLoaded();
+    backlog_.SaveNote();
 }
 
 // ---------------------------------------------------------------------------
@@ -460,7 +464,7 @@ void CLinkSettling::SendLeftovers(TextFieldErrors* refused) {
             const TextFieldErrors errors = e_.model.WriteAllToImage();
             if (refused) refused->insert(refused->end(), errors.begin(), errors.end());
         }
-        backlog_.MarkEditedFields();
+        backlog_.EditFields().MarkSince(left);
         recordMasks = left.recordMasks;
         const std::vector<uint8_t>& editMask = left.editMask;
         // Settings changed while offline, alone and known field by field, go
@@ -717,7 +721,7 @@ bool CLinkSettling::OnLinkClosed() {
         // YES to a step here, which had not begun: nothing of it reached this
         // device. What was left stays as before the answer, and the window
         // holds the cut device's data again, not this one's half read.
-        backlog_.PutBack(here->data);
+        backlog_.ShowInWindow(here->data);
     }
     const bool reached = !answer_ || e_.command.MayHaveReached(answer_->from);
     if (reached) {

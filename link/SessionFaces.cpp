@@ -117,3 +117,23 @@ void CEndFace::StopExchanges() {
 void CEndFace::KeepForNextStart() {
     backlog_.KeepForNextStart();
 }
+
+// ---------------------------------------------------------------------------
+// What the device has not had
+// ---------------------------------------------------------------------------
+
+NoteOfLastRun CAnswersFace::TakeNoteOfLastRun(const std::function<void()>& show) {
+    return backlog_.TakeNoteOfLastRun(show);
+}
+
+bool CAnswersFace::GiveBackMasterAfterData() {
+    return backlog_.Settling().AfterTheDevicesData();
+}
+
+void CAnswersFace::ForgetWhatWasLeft() {
+    backlog_.ForgetWhatWasLeft();
+}
+
+bool CAnswersFace::DeviceReportsMustWait() const {
+    return backlog_.DeviceReportsMustWait();
+}

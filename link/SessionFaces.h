@@ -71,6 +71,21 @@ private:
     CPresetTransfers& transfers_;
 };
 
+// What the device has not had, as the window takes the device's data: the
+// backlog's, and what its settling of the link left for then.
+class CAnswersFace final : public IBacklogAnswers {
+public:
+    explicit CAnswersFace(CDeviceBacklog& backlog) : backlog_(backlog) {}
+
+    NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show) override;
+    bool GiveBackMasterAfterData() override;
+    void ForgetWhatWasLeft() override;
+    bool DeviceReportsMustWait() const override;
+
+private:
+    CDeviceBacklog& backlog_;
+};
+
 class CEndFace final : public IProgramEnd {
 public:
     CEndFace(CCloseWait& closeWait, CLinkCloser& closer, CDeviceBacklog& backlog)

@@ -39,10 +39,10 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
         backlog_.OnTransferDelivered();
         return true;
     case WM_NOTE_NOT_KEPT:
-        backlog_.SayNoteFailure();
+        backlog_.DiskWait().SayNoteFailure();
         return true;
     case WM_DISK_WAIT:
-        backlog_.OnDiskWait(wParam == kDiskWaitLate);
+        backlog_.DiskWait().OnDiskWait(wParam == kDiskWaitLate);
         return true;
     case WM_MUSIC_TAILS_READ:
         transfers_.OnMusicTailsRead();

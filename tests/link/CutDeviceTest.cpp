@@ -482,3 +482,116 @@ INSTANTIATE_TEST_SUITE_P(EachCutUnitAndAnswer, CutDeviceTest, ::testing::ValuesI
                          });
 
 } // namespace
+
+namespace {
+
+// Ten units of the kind at one place (the USB path, no serial number), each
+// with data of its own: a whole-device file's load cut on each in turn after
+// its mute and its first marker, NO on each next. NO there holds what was
+// cut for its own unit; past the room the oldest sets are given up, each
+// said. Each unit whose set was given up is then told at its next
+// connection (where NO keeps the last unit's load for it), in a box and on
+// stderr, and gets its master back: the unit is known by what it holds, not
+// by its place.
+class GivenUpAtOnePlaceTest : public DeviceBacklogTest {
+protected:
+    void SetUp() override {
+        DeviceBacklogTest::SetUp();
+        QuickLinkThatCannotWait();
+        for (int k = 0; k < kUnits; ++k) {
+            sim::SimDevice unit;
+            unit.SetImageBytes(kPresetNameOffset,
+                               {'U', 'n', 'i', 't', ' ', static_cast<uint8_t>('0' + k), 0});
+            units.push_back(unit.Memory());
+        }
+    }
+    // Unit k at the place, the question (if any) answered so; what it holds
+    // afterwards kept for it.
+    void At(int k, QuestionAnswer answer) {
+        device.SetMemory(units[static_cast<size_t>(k)]);
+        host.answer = [answer] { return answer; };
+        const int loads = host.loads;
+        ASSERT_TRUE(Seam(*session).Opener().ConnectUsb());
+        ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
+        ASSERT_TRUE(Settled());
+    }
+    void Leave(int k) {
+        units[static_cast<size_t>(k)] = device.Memory();
+        if (session->Link().IsConnected()) ASSERT_NO_FATAL_FAILURE(Disconnect());
+    }
+    // A file's load cut on unit k after its mute and its first marker.
+    void CutTheLoad(int k) {
+        device.CutAfterFrames(kMusicInputCount + 2, true);
+        WithDeviceLock([k] {
+            std::memset(ParamImage() + kOutputBlockOffset + 2, 0x30 + k, 6);
+            std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x50 + k, 6);
+            g_DeviceRecords.SetMasterOn(1);
+        });
+        session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+        units[static_cast<size_t>(k)] = device.Memory();
+        SessionSeam(*session).FlushNote();
+        device.CutAfterFrames(-1);
+    }
+
+    static constexpr int kUnits = 10;
+    std::vector<sim::DeviceMemory> units;
+};
+
+TEST_F(GivenUpAtOnePlaceTest, EachUnitWhoseSetWasGivenUpIsToldAtItsNextConnection) {
+    NewProcess();
+    RemoveNoteFile(NoteFolder());
+    MakeSession();
+    Backlog().TakeNoteOfLastRun();
+    ASSERT_NO_FATAL_FAILURE(At(0, QuestionAnswer::No));
+    ASSERT_NO_FATAL_FAILURE(CutTheLoad(0));
+    size_t givenUpSaid = 0;
+    for (int k = 1; k < kUnits; ++k) {
+        SCOPED_TRACE("unit " + std::to_string(k));
+        StartFromTheNote();
+        host.said.clear();
+        ASSERT_NO_FATAL_FAILURE(At(k, QuestionAnswer::No));
+        ASSERT_EQ(host.questions.size(), 1u);
+        EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Other);
+        for (const std::string& s : host.said)
+            givenUpSaid += s.find("is given up") != std::string::npos;
+        ASSERT_NO_FATAL_FAILURE(CutTheLoad(k));
+    }
+    StartFromTheNote();
+    ::testing::internal::CaptureStderr();
+    // The units whose sets were given up, each in turn.
+    const size_t givenUp = kUnits - 1 - kMostHeldSets;
+    EXPECT_EQ(givenUpSaid, givenUp);
+    for (int k = 0; k < static_cast<int>(givenUp); ++k) {
+        SCOPED_TRACE("given up at unit " + std::to_string(k));
+        host.said.clear();
+        host.questions.clear();
+        const sim::DeviceMemory cut = units[static_cast<size_t>(k)];
+        // The first is asked about the last unit's load, as another
+        // device's (NO holds it for that unit, giving up one more set), and
+        // what the question says of its own master; the others nothing.
+        ASSERT_NO_FATAL_FAILURE(At(k, QuestionAnswer::No));
+        ASSERT_EQ(host.questions.size(), k == 0 ? 1u : 0u);
+        if (k == 0) {
+            EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Other);
+            EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::GivenBack);
+        }
+        EXPECT_THAT(host.said, ::testing::Contains(::testing::HasSubstr(
+                                   "What was kept to send it again was given up")));
+        EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+        sim::DeviceMemory ended = cut;
+        ended.records[kRecordMaster][kMasterOnByte] = 1;
+        ended.records[kRecordTransferMarker] = Record8({0, 2});
+        ended.records[kRecordPresetSelect] = {0};
+        EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
+        ASSERT_NO_FATAL_FAILURE(Leave(k));
+    }
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    size_t told = 0;
+    for (size_t at = logged.find("was given up, as too much"); at != std::string::npos;
+         at = logged.find("was given up, as too much", at + 1))
+        ++told;
+    EXPECT_EQ(told, givenUp) << logged;
+}
+
+} // namespace

@@ -584,18 +584,18 @@ INSTANTIATE_TEST_SUITE_P(YesAndNo, OldNoteTest,
                          });
 
 // Whole-device loads cut after their mutes on one device after another
-// (the USB device, then network modules at other addresses), each next
-// start reaching the next device and answering NO there: what each cut left
-// is held, whole, for its own device, and that device's master is left as
-// it is, said naming the load. At most kMostHeldSets sets are held: with one
+// (the USB device, then network modules at other addresses, each with data
+// of its own), each next start reaching the next device and answering NO
+// there: what each cut left is held, whole, for its own device, and nothing
+// is said of its master there. At most kMostHeldSets sets are held: with one
 // device more than that every set is kept, and the first device's next
 // connection asks again, YES leaving it as its load run to its end. With
-// one more, the last NO gives up the oldest set, which the window says,
-// naming the device it was kept from and the load it will not get; that
-// device's next connection asks nothing, gives its master back and says
-// that what was kept for it was given up; the next device is asked again,
-// and YES leaves it as its load run to its end. (The parameter: how many
-// sets are given up.)
+// more, each NO past the room gives up the oldest set, which the window
+// says, naming the device it was kept from and the load it will not get;
+// each such device's next connection asks nothing, gives its master back
+// and says that what was kept for it was given up (six of ten devices so);
+// the next device is asked again, and YES leaves it as its load run to its
+// end. (The parameter: how many sets are given up.)
 class HeldSetsTest : public MutedMasterTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
@@ -660,13 +660,28 @@ protected:
     std::vector<std::unique_ptr<sim::SimTcpServer>> servers;
 };
 
-TEST_P(HeldSetsTest, TheOldestSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
+TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     const int devices = Devices();
-    // The oldest set kept: the first device's, or the one after those given up.
-    const int oldestKept = GetParam();
-    const sim::DeviceMemory whole = LoadedWhole(oldestKept);
+    const int givenUp = GetParam();
+    const sim::DeviceMemory whole = LoadedWhole(givenUp);
     std::vector<sim::DeviceMemory> cut;
     const std::string loadCut = "A whole-device file load was cut short.";
+    // What the window says as device k's set is given up.
+    const auto givenUpWords = [&](int k) {
+        const std::string from = k == 0 ? "USB /dev/hidraw3 (serial 0483A1)"
+                                        : Address(k) + " (network)";
+        return "Too much is held for other devices: what was kept from " + from +
+               ", VELK-FV1.00 is given up. " + loadCut +
+               " That device will not be asked about it again: it keeps what the cut left, and is "
+               "told so at its next connection.";
+    };
+    // NO at device k holds the set of device k - 1, and gives up the oldest
+    // beyond the room.
+    const auto saidAtNo = [&](int k) {
+        const int over = k - static_cast<int>(kMostHeldSets) - 1;
+        return over >= 0 ? std::vector<std::string>{givenUpWords(over)}
+                         : std::vector<std::string>{};
+    };
     for (int k = 0; k + 1 < devices; ++k) {
         SCOPED_TRACE("device " + std::to_string(k));
         if (k == 0) {
@@ -677,7 +692,7 @@ TEST_P(HeldSetsTest, TheOldestSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
             ASSERT_NO_FATAL_FAILURE(Connect(k, QuestionAnswer::No));
             ASSERT_EQ(host.questions.size(), 1u);
             EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Other);
-            EXPECT_TRUE(host.said.empty());
+            EXPECT_EQ(host.said, saidAtNo(k));
         }
         Device(k).CutAfterFrames(kMusicInputCount + 4, true);
         Load(k);
@@ -689,51 +704,51 @@ TEST_P(HeldSetsTest, TheOldestSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     StartFromTheNote();
     Device(devices - 2).CutAfterFrames(-1);
     ASSERT_NO_FATAL_FAILURE(Connect(devices - 1, QuestionAnswer::No));
-    if (GetParam() > 0) {
-        EXPECT_EQ(host.said, (std::vector<std::string>{
-                                 "Too much is held for other devices: what was kept from USB "
-                                 "/dev/hidraw3 (serial 0483A1), VELK-FV1.00 is given up. " +
-                                 loadCut +
-                                 " That device will not be asked about it again: it keeps "
-                                 "what the cut left, and is told so at its next connection."}));
-        BacklogNote note = Note();
-        EXPECT_EQ(note.held.size(), kMostHeldSets);
-        ASSERT_FALSE(note.muted.empty());
-        EXPECT_TRUE(note.muted[0].givenUp);
-
-        // The device whose set was given up: its master back, unasked, and said.
+    EXPECT_EQ(host.said, saidAtNo(devices - 1));
+    {
+        const BacklogNote note = Note();
+        EXPECT_EQ(note.held.size(), std::min<size_t>(kMostHeldSets, devices - 1));
+        ASSERT_GE(note.muted.size(), static_cast<size_t>(givenUp));
+        for (int k = 0; k < givenUp; ++k)
+            EXPECT_TRUE(note.muted[static_cast<size_t>(k)].givenUp) << k;
+    }
+    // Each device whose set was given up: its master back, unasked, and said.
+    for (int k = 0; k < givenUp; ++k) {
+        SCOPED_TRACE("given up at device " + std::to_string(k));
         ASSERT_NO_FATAL_FAILURE(Disconnect());
         host.said.clear();
         host.questions.clear();
-        ASSERT_NO_FATAL_FAILURE(Connect(0, QuestionAnswer::Yes));
+        ::testing::internal::CaptureStderr();
+        ASSERT_NO_FATAL_FAILURE(Connect(k, QuestionAnswer::Yes));
+        const std::string logged = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(host.questions.empty());
-        EXPECT_EQ(host.said,
-                  std::vector<std::string>{
-                      loadCut + " What was kept to send it again was given up, as too much was "
-                                "held for other devices: this device keeps what the cut left. Its "
-                                "master is switched back as it was."});
-        sim::DeviceMemory ended = cut[0];
+        const std::string told = loadCut + " What was kept to send it again was given up, as too "
+                                           "much was held for other devices: this device keeps "
+                                           "what the cut left. Its master is switched back as it "
+                                           "was.";
+        EXPECT_EQ(host.said, std::vector<std::string>{told});
+        EXPECT_NE(logged.find(told), std::string::npos) << "not on stderr";
+        sim::DeviceMemory ended = cut[static_cast<size_t>(k)];
         ended.records[kRecordMaster][kMasterOnByte] = 1;
         ended.records[kRecordTransferMarker] = Record8({0, 2});
         ended.records[kRecordPresetSelect] = {0};
-        EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
-    } else {
-        EXPECT_TRUE(host.said.empty());
+        EXPECT_EQ(MemoryDifference(Device(k).Memory(), ended), "");
     }
     // The oldest set kept: its device is asked again, and YES sends it whole.
     ASSERT_NO_FATAL_FAILURE(Disconnect());
     host.said.clear();
     host.questions.clear();
-    ASSERT_NO_FATAL_FAILURE(Connect(oldestKept, QuestionAnswer::Yes));
+    ASSERT_NO_FATAL_FAILURE(Connect(givenUp, QuestionAnswer::Yes));
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Its);
     EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::GivenBack);
-    EXPECT_EQ(MemoryDifference(Device(oldestKept).Memory(), whole), "");
+    EXPECT_EQ(MemoryDifference(Device(givenUp).Memory(), whole), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKeptAndOneGivenUp, HeldSetsTest, ::testing::Values(0, 1),
+INSTANTIATE_TEST_SUITE_P(AllKeptOneAndSixGivenUp, HeldSetsTest, ::testing::Values(0, 1, 6),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param ? "OneGivenUp" : "AllKept");
+                             return info.param == 0 ? std::string("AllKept")
+                                                    : std::to_string(info.param) + "GivenUp";
                          });
 
 // Masters left muted on other devices, as many as the note keeps (or, in a

@@ -163,7 +163,7 @@ protected:
         // muted on it goes back, and nothing is left to send.
         host.load = [this](int preset) {
             TakeDeviceData(*data, preset,
-                           [this] { Seam(*session).Backlog().GiveBackMasterAfterData(); });
+                           [this] { session->Answers().GiveBackMasterAfterData(); });
             Seam(*session).Backlog().ForgetWhatWasLeft();
         };
         host.rename = [this] { data->Requests().Ask(SendRequest::Name); };

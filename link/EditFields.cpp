@@ -1,0 +1,47 @@
+#include "link/EditFields.h"
+
+#include "model/DataDefine.h"
+#include "model/DataFields.h"
+#include "model/DeviceRecords.h"
+#include "model/PresetModel.h"
+
+#include <algorithm>
+
+namespace {
+
+// The model's data written into the image, read, and the image put back.
+std::vector<uint8_t> AsTheModelWritesIt(CPresetModel& model) REQUIRES(g_DeviceLock) {
+    const std::vector<uint8_t> kept(ParamImage(), ParamImage() + kParamBlockSize);
+    (void)model.WriteAllToImage();
+    std::vector<uint8_t> written(ParamImage(), ParamImage() + kParamBlockSize);
+    std::copy(kept.begin(), kept.end(), ParamImage());
+    return written;
+}
+
+} // namespace
+
+void CEditFields::TakeBase() {
+    image_ = AsTheModelWritesIt(model_);
+    records_.clear();
+    for (int record : kLackedRecords) {
+        size_t size = 0;
+        if (const uint8_t* bytes = g_DeviceRecords.Record(record, &size))
+            records_[record].assign(bytes, bytes + size);
+    }
+}
+
+void CEditFields::MarkSince(Leftovers& left) {
+    if (image_.size() != kParamBlockSize) return;
+    if (left.Edits()) {
+        const std::vector<uint8_t> now = AsTheModelWritesIt(model_);
+        MarkChangedImageFields(image_.data(), now.data(), left.editMask);
+    }
+    for (int record : left.records) {
+        size_t size = 0;
+        const uint8_t* now = g_DeviceRecords.Record(record, &size);
+        const auto base = records_.find(record);
+        if (now && base != records_.end() && base->second.size() == size)
+            MarkChangedRecordFields(record, base->second.data(), now, size,
+                                    left.recordMasks[record]);
+    }
+}

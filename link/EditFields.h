@@ -1,0 +1,35 @@
+// What the user changed of the window's data while no device took it, field
+// by field (model/DataFields.h): the window's data as the device last had it
+// (or as the window started without one) is kept as the base, and each
+// change since is marked in what is left's masks, so that YES puts only
+// those fields onto a device's own data. The backlog owns it (DeviceBacklog.h).
+// UI thread.
+#pragma once
+
+#include "link/Leftovers.h"
+#include "model/DeviceLock.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class CPresetModel;
+
+class CEditFields {
+public:
+    explicit CEditFields(CPresetModel& model) : model_(model) {}
+    CEditFields(const CEditFields&) = delete;
+    CEditFields& operator=(const CEditFields&) = delete;
+
+    // The window's data as the model writes it now (the image itself stays
+    // as it is) and the records the window keeps: what later edits are told from.
+    void TakeBase() REQUIRES(g_DeviceLock);
+    // The fields changed since (the model holding the edits), into left's
+    // masks: of the current data where left has edits, of each record left lacks.
+    void MarkSince(Leftovers& left) REQUIRES(g_DeviceLock);
+
+private:
+    CPresetModel& model_;
+    std::vector<uint8_t> image_;
+    std::map<int, std::vector<uint8_t>> records_;
+};
