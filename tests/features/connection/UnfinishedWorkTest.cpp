@@ -1086,6 +1086,10 @@ struct Asked : UnsentQuestion {
         master = Master::GivenBack;
         return *this;
     }
+    Asked& MasterBackThere() {
+        master = Master::MaybeBack;
+        return *this;
+    }
     Asked& MasterAtYes(int on) {
         masterAtYes = on;
         return *this;
@@ -1197,33 +1201,47 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备的版本不同，可能是另一台设备！\n"
          "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
-        // Reached the same way with the same version, but nothing the device
-        // holds shows that it is the one the step was cut on.
-        {0, Asked(TransferKind::WholeDevice).From(network).MasterOffHere().NothingTells(),
+        // The device holds what the cut one held as the step began, and
+        // nothing of the step: it is that device or another unit with the same
+        // data, and both answers switch its master back as the cut device had it.
+        {0, Asked(TransferKind::WholeDevice).From(network).MasterBackThere().AtStart(),
          "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
-         "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
-         "one the step was cut on: devices of this kind share a factory address, so it may be "
-         "another unit of the same kind.\nThis device's master is off: YES switches it on, NO "
-         "leaves it off.\nSend it to this device?\n(NO: keep the device's data as it is)"},
-        {1, Asked(TransferKind::WholeDevice).From(network).MasterOffHere().NothingTells(),
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device holds what the device the step was "
+         "cut on held as the step began, and nothing of the step: it is that device, or another "
+         "unit of the same kind with the same data.\nThis device's master is off: YES and NO both "
+         "switch it back as the device the step was cut on had it.\nSend it to this device?\n(NO: "
+         "keep the device's data as it is)"},
+        {1, Asked(TransferKind::WholeDevice).From(network).MasterBackThere().AtStart(),
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
-         "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
-         "号的设备出厂地址相同，它可能是另一台同型号的设备！\n此设备的主音量开关处于关闭状态：选择"
-         "“是”会打开它，选择“否”则保持关闭。\n是否把这些数据发送到此设备？\n（否：保留设备现有的"
-         "数据）"},
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同"
+         "，且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设备！\n此设备的主"
+         "音量开关处于关闭状态：无论选择是或否，都会恢复为中断的设备在操作前的状态。\n是否把这些数据"
+         "发送到此设备？\n（否：保留设备现有的数据）"},
+        // Where YES (a file's master at its end) and NO (the cut device's
+        // own before the step) differ.
+        {0, Asked(TransferKind::PresetLoad).From(network).MasterBackThere().MasterBefore(0).AtStart(),
+         "A preset load was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
+         "(network), VELK-FV1.00.\nThis device holds what the device the step was cut on held as "
+         "the step began, and nothing of the step: it is that device, or another unit of the same "
+         "kind with the same data.\nThis device's master is off: YES switches it on, as the step "
+         "would at its end; NO leaves it off, as the device had it before the step.\nSend it to "
+         "this device?\n(NO: keep the device's data as it is)"},
+        // A note of an earlier version keeps no course: nothing the device
+        // holds tells.
         {0,
          Asked(TransferKind::None)
              .From(network)
-             .MasterOffHere()
+             .MasterBackThere()
              .OfStep(WindowStep::OutputEqReset, 0)
              .StepHere()
              .NothingTells(),
          "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
          "one the step was cut on: devices of this kind share a factory address, so it may be "
-         "another unit of the same kind.\nThis device's master is off: YES switches it on, NO "
-         "leaves it off.\nDo the same step on this device, on its own data?\n(Nothing else of "
-         "this device changes. NO: keep the device's data as it is)"},
+         "another unit of the same kind.\nThis device's master is off: YES and NO both switch it "
+         "back as the device the step was cut on had it.\nDo the same step on this device, on its "
+         "own data?\n(Nothing else of this device changes. NO: keep the device's data as it "
+         "is)"},
         {1, Asked(TransferKind::Recall, 4).From(network).MasterOffHere().MasterAlone().NothingTells(),
          "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-FV1.00"
          "。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型号的设备出厂地址相同，它可能"
@@ -1260,17 +1278,18 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
          "号的设备出厂地址相同，它可能是另一台同型号的设备！\n是否在此设备上用它自己的数据重做这一"
          "步？\n（此设备的其他数据不会改变。否：保留设备现有的数据）"},
-        // A master off on a device that may be another one, with a step to send again.
-        {1,
-         Asked(TransferKind::WholeDevice)
-             .From(network)
-             .ReachedAnotherWay()
-             .ReportsAnotherVersion()
-             .MasterOffHere(),
+        // Another device, which holds neither the start of the step nor
+        // anything of it: nothing is said of its master, which no answer switches.
+        {0, Asked(TransferKind::WholeDevice).From(network).AnotherDevice(),
+         "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device holds neither what the device the "
+         "step was cut on held as the step began nor anything of the step: it is another "
+         "device.\nSend it to this device?\n(NO: keep the device's data as it is)"},
+        {1, Asked(TransferKind::WholeDevice).From(network).AnotherDevice(),
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
-         "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
-         "此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。\n"
-         "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备既没有操作中断的那台设备在操作开始时的数据，也没有"
+         "这次操作的任何数据：它是另一台设备！\n是否把这些数据发送到此设备？\n（否：保留设备现有的"
+         "数据）"},
         // Each step of the window's own that mutes the master, by its name.
         {0,
          Asked(TransferKind::None).From(usb).MasterGivenBack().OfStep(WindowStep::OutputEqReset, 2),
@@ -1302,53 +1321,45 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
         {0,
          Asked(TransferKind::None)
              .From(usb)
-             .ReachedAnotherWay()
-             .ReportsAnotherVersion()
+             .AnotherDevice()
              .OfStep(WindowStep::OutputEqReset, 0)
              .StepHere(),
          "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from USB "
-         "/dev/hidraw3 (serial 0483A1), VELK-FV1.00.\nThis device is reached another way and "
-         "reports another version: it may be another device.\nDo the same step on this device, "
-         "on its own data?\n(Nothing else of this device changes. NO: keep the device's data as "
-         "it is)"},
+         "/dev/hidraw3 (serial 0483A1), VELK-FV1.00.\nThis device holds neither what the device "
+         "the step was cut on held as the step began nor anything of the step: it is another "
+         "device.\nDo the same step on this device, on its own data?\n(Nothing else of this "
+         "device changes. NO: keep the device's data as it is)"},
         {1,
          Asked(TransferKind::None)
              .From(usb)
-             .ReachedAnotherWay()
-             .ReportsAnotherVersion()
-             .MasterOffHere()
+             .AtStart()
+             .MasterBackThere()
              .OfStep(WindowStep::InputBypass, 1)
              .StepHere(),
          "上次输入 2 的全部直通没有完成。\n记录于 2026-12-12 09:30，来自 USB "
-         "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台"
-         "设备！\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。\n是否在此"
-         "设备上用它自己的数据重做这一步？\n（此设备的其他数据不会改变。否：保留设备现有的数据）"},
-        // A master alone, of a recall cut on a device that may be this one:
-        // before the device's names are read the window holds none.
-        {0,
-         Asked(TransferKind::Recall, 4)
-             .From(network)
-             .ReachedAnotherWay()
-             .MasterOffHere()
-             .MasterAlone(),
+         "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备保存的数据与操作中断的那台设备在操作"
+         "开始时的数据相同，且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设备"
+         "！\n此设备的主音量开关处于关闭状态：无论选择是或否，都会恢复为中断的设备在操作前的状态。\n"
+         "是否在此设备上用它自己的数据重做这一步？\n（此设备的其他数据不会改变。否：保留设备现有的数"
+         "据）"},
+        // A master alone, of a recall cut on a device this one holds the
+        // start of: before the device's names are read the window holds none.
+        {0, Asked(TransferKind::Recall, 4).From(network).AtStart().MasterOffHere().MasterAlone(),
          "Recalling memory 4 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
-         "(network), VELK-FV1.00.\nThis device is reached another way: it may be another "
-         "device.\nThis device's master is off: YES switches it on, NO leaves it off."},
-        {1,
-         Asked(TransferKind::Recall, 4)
-             .From(network)
-             .ReachedAnotherWay()
-             .MasterOffHere()
-             .MasterAlone(),
-         "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 "
-         "127.0.0.1:8899，VELK-FV1."
-         "00。\n此设备的连接方式不同，可能是另一台设备！\n此设备的主音量开关"
-         "处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。"},
-        {0, Asked(TransferKind::Recall, 4).ReachedAnotherWay().MasterOffHere().MasterAlone(),
+         "(network), VELK-FV1.00.\nThis device holds what the device the step was cut on held as "
+         "the step began, and nothing of the step: it is that device, or another unit of the same "
+         "kind with the same data.\nThis device's master is off: YES switches it on, NO leaves it "
+         "off."},
+        {1, Asked(TransferKind::Recall, 4).From(network).AtStart().MasterOffHere().MasterAlone(),
+         "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-FV1.00"
+         "。\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同，且没有这次操作的任何数据："
+         "它就是那台设备，或是另一台数据相同的同型号设备！\n此设备的主音量开关处于关闭状态：选择“是”"
+         "会打开它，选择“否”则保持关闭。"},
+        {0, Asked(TransferKind::Recall, 4).AtStart().MasterOffHere().MasterAlone(),
          "Recalling memory 4 (Club) was cut short.\nThis device's master is off: YES switches it "
          "on, NO leaves it off.",
          "Club"},
-        {1, Asked(TransferKind::Recall, 4).ReachedAnotherWay().MasterOffHere().MasterAlone(),
+        {1, Asked(TransferKind::Recall, 4).AtStart().MasterOffHere().MasterAlone(),
          "上次调用场景4（Club）没有完成。\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选"
          "择“否”则保持关闭。",
          "Club"},
