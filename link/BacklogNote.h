@@ -115,10 +115,10 @@ uint8_t MarkedPresets(TransferKind kind, int scene, bool current, uint8_t stored
 // for other devices), is ended on its own device, where the words given
 // with its master say so.
 struct MutedMaster {
-    int masterOn = 1;  // 0 or 1: the device's, as the step began; -1: not known
-    int stepOn = 1;    // 0 or 1: what the step's own end switches it to
-    NoteOrigin origin; // the device it muted
-    uint8_t marks = 0; // MarkedPresets of the step
+    int masterOn = 1;           // 0 or 1: the device's, as the step began; -1: not known
+    int stepOn = 1;             // 0 or 1: what the step's own end switches it to
+    NoteOrigin origin;          // the device it muted
+    uint8_t marks = 0;          // MarkedPresets of the step
     StepName step;              // the step that muted it
     bool sentElsewhere = false; // its data went to another device at the user's word
     bool givenUp = false;       // its data, held for its device, was given up

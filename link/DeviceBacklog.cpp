@@ -213,7 +213,8 @@ void CDeviceBacklog::KeepUndelivered(const CSendData& p, bool onLink) {
         const int region = ViewRegionOfImage(w.at + i, &in);
         const std::vector<uint8_t>* own =
             region >= 0 ? &device.regions[static_cast<size_t>(region)] : nullptr;
-        before[w.at + i] = own && !own->empty() ? (*own)[in] : static_cast<uint8_t>(~after[w.at + i]);
+        before[w.at + i] =
+            own && !own->empty() ? (*own)[in] : static_cast<uint8_t>(~after[w.at + i]);
     }
     MarkChangedImageFields(before.data(), after.data(), left_.editMask);
 }

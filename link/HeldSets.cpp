@@ -34,8 +34,8 @@ void CHeldSets::KeepWithinTheNotesRoom() {
     // A set a device of its step's start has answered already goes first,
     // without a word: it waits only for a device that shows the step.
     while (sets_.size() > kMostHeldSets) {
-        const auto answered = std::find_if(sets_.begin(), sets_.end(),
-                                           [](const BacklogNote& set) { return set.startAnswered; });
+        const auto answered = std::find_if(
+            sets_.begin(), sets_.end(), [](const BacklogNote& set) { return set.startAnswered; });
         if (answered == sets_.end()) break;
         sets_.erase(answered);
     }

@@ -161,16 +161,15 @@ void CLinkSettling::BringBackWhatIsHeldHere() {
     const Leftovers& left = backlog_.Left();
     // What is left stays the one asked about unless it is a step of another
     // device's (settings changed offline go to whichever device connects).
-    if (left.ToSend() &&
-        (!left.CutStep() || Place(left.course, left.origin) != StepDevice::Other))
+    if (left.ToSend() && (!left.CutStep() || Place(left.course, left.origin) != StepDevice::Other))
         return;
     const std::vector<BacklogNote>& sets = backlog_.Held().Sets();
     int found = -1;
     bool its = false;
     for (size_t i = sets.size(); i-- > 0 && !its;) {
         const StepDevice place = Place(sets[i].course, sets[i].origin);
-        if (place == StepDevice::Its || (place == StepDevice::Start && !sets[i].startAnswered &&
-                                         found < 0)) {
+        if (place == StepDevice::Its ||
+            (place == StepDevice::Start && !sets[i].startAnswered && found < 0)) {
             found = static_cast<int>(i);
             its = place == StepDevice::Its;
         }
@@ -242,9 +241,9 @@ UnsentQuestion CLinkSettling::Question(const MastersHere& masters, StepDevice de
     const int said = masters.Own();
     if (said >= 0 && masters.statusOff) {
         const MutedMaster& m = muted[static_cast<size_t>(said)];
-        q.master = said == masters.its     ? UnsentQuestion::Master::GivenBack
-                   : q.toSend              ? UnsentQuestion::Master::MaybeBack
-                                           : UnsentQuestion::Master::OffHere;
+        q.master = said == masters.its ? UnsentQuestion::Master::GivenBack
+                   : q.toSend          ? UnsentQuestion::Master::MaybeBack
+                                       : UnsentQuestion::Master::OffHere;
         q.masterAtYes = m.stepOn;
         q.masterBefore = m.masterOn;
     }
@@ -404,8 +403,8 @@ CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refu
         switch (device) {
         case StepDevice::Its:
             // The step ends here as a finished one ends.
-            EndMarkUnderWay(MarkedPresets(cut), cut.current || (cut.kind == TransferKind::SceneStore &&
-                                                                cut.fromModel));
+            EndMarkUnderWay(MarkedPresets(cut),
+                            cut.current || (cut.kind == TransferKind::SceneStore && cut.fromModel));
             break;
         case StepDevice::Start:
             // A unit with the data the cut device held as the step began: it
@@ -620,7 +619,8 @@ bool CLinkSettling::AfterTheDevicesData() {
         // Each step given up of this device's, told once: taken out before
         // the first is said, as a box runs the window's loop, in which this
         // device may settle again.
-        const std::vector<GivenUpStep> told = backlog_.Held().TakeGivenUp(std::exchange(toTell_, {}));
+        const std::vector<GivenUpStep> told =
+            backlog_.Held().TakeGivenUp(std::exchange(toTell_, {}));
         backlog_.SaveNote();
         for (const GivenUpStep& g : told)
             SayOwed(e_, GivenUpText(g.step));

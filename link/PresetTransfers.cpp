@@ -98,10 +98,16 @@ void CPresetTransfers::QueueNoStoredPreset() {
 void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldErrors* refused,
                                           bool writeModel, WindowStep step, bool windowsMaster) {
     if (!ValidPreset(preset)) return;
-    const TransferWrites what =
-        preset == 0
-            ? TransferWrites{TransferKind::PresetLoad, 0, fromModel, true, 0, step, 0, windowsMaster}
-            : TransferWrites{TransferKind::SceneStore, preset, fromModel};
+    const TransferWrites what = preset == 0
+                                    ? TransferWrites{TransferKind::PresetLoad,
+                                                     0,
+                                                     fromModel,
+                                                     true,
+                                                     0,
+                                                     step,
+                                                     0,
+                                                     windowsMaster}
+                                    : TransferWrites{TransferKind::SceneStore, preset, fromModel};
     if (!entry_.IsOpen()) {
         if (preset != 0)
             e_.ShowConnectionFailure();

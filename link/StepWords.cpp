@@ -89,15 +89,18 @@ const BiText kBothBackText{"：无论选择是或否，都会恢复原来的状�
 const BiText kBothBackThereText{"：无论选择是或否，都会恢复为中断的设备在操作前的状态。",
                                 ": YES and NO both switch it back as the device the step was cut "
                                 "on had it."};
-const BiText kYesOnText{"：选择“是”会像操作完成时一样打开它；选择“否”则保持关闭，即操作前设备的状态。",
-                        ": YES switches it on, as the step would at its end; NO leaves it off, as "
-                        "the device had it before the step."};
-const BiText kYesOffText{"：选择“是”会像操作完成时一样保持关闭；选择“否”会恢复打开，即操作前设备的状态。",
-                         ": YES leaves it off, as the step would at its end; NO switches it back "
-                         "on, as the device had it before the step."};
-const BiText kNotKnownOnText{"，操作前设备的状态未知：选择“是”会像操作完成时一样打开它；选择“否”则保持关闭。",
-                             ", and how the device had it before the step is not known: YES "
-                             "switches it on, as the step would at its end; NO leaves it off."};
+const BiText kYesOnText{
+    "：选择“是”会像操作完成时一样打开它；选择“否”则保持关闭，即操作前设备的状态。",
+    ": YES switches it on, as the step would at its end; NO leaves it off, as "
+    "the device had it before the step."};
+const BiText kYesOffText{
+    "：选择“是”会像操作完成时一样保持关闭；选择“否”会恢复打开，即操作前设备的状态。",
+    ": YES leaves it off, as the step would at its end; NO switches it back "
+    "on, as the device had it before the step."};
+const BiText kNotKnownOnText{
+    "，操作前设备的状态未知：选择“是”会像操作完成时一样打开它；选择“否”则保持关闭。",
+    ", and how the device had it before the step is not known: YES "
+    "switches it on, as the step would at its end; NO leaves it off."};
 const BiText kNotKnownOffText{"，操作前设备的状态未知：无论选择是或否，都保持关闭。",
                               ", and how the device had it before the step is not known: YES and "
                               "NO both leave it off."};
@@ -211,11 +214,12 @@ std::string QuestionMasterText(const UnsentQuestion& q) {
     if (q.master == UnsentQuestion::Master::OffHere) return off + kYesSwitchesOnText.Pick();
     // What each answer switches it to: YES the step's own end, NO the
     // device's own (off where it is not known).
-    if (q.masterBefore < 0) return off + (q.masterAtYes ? kNotKnownOnText : kNotKnownOffText).Pick();
+    if (q.masterBefore < 0)
+        return off + (q.masterAtYes ? kNotKnownOnText : kNotKnownOffText).Pick();
     if (q.masterAtYes == q.masterBefore)
-        return off + (q.master == UnsentQuestion::Master::GivenBack ? kBothBackText
-                                                                    : kBothBackThereText)
-                         .Pick();
+        return off +
+               (q.master == UnsentQuestion::Master::GivenBack ? kBothBackText : kBothBackThereText)
+                   .Pick();
     return off + (q.masterAtYes ? kYesOnText : kYesOffText).Pick();
 }
 

@@ -21,9 +21,18 @@ FieldSpan OutputField(size_t at) {
     const size_t item = at / kItemSize, in = at % kItemSize;
     if (item < kBandItems) return in < 6 ? Word(at) : FieldSpan{at, 1};
     switch (at) {
-    case 250: case 251: case 252: case 253: // gain, delay
-    case 256: case 257: case 260: case 261: // the crossover's two frequencies
-    case 282: case 283: case 284: case 285: // the dynamics' attack and release
+    case 250:
+    case 251:
+    case 252:
+    case 253: // gain, delay
+    case 256:
+    case 257:
+    case 260:
+    case 261: // the crossover's two frequencies
+    case 282:
+    case 283:
+    case 284:
+    case 285: // the dynamics' attack and release
         return Word(at);
     default:
         break;
@@ -37,9 +46,16 @@ FieldSpan MusicField(size_t at) {
     const size_t item = at / kItemSize, in = at % kItemSize;
     if (item < kBandItems) return in < 6 ? Word(at) : FieldSpan{at, 1};
     switch (at) {
-    case 252: case 253: case 254: case 255: // delay, gain
-    case 256: case 257: case 260: case 261: // the crossover's two frequencies
-    case 272: case 273:                     // the threshold
+    case 252:
+    case 253:
+    case 254:
+    case 255: // delay, gain
+    case 256:
+    case 257:
+    case 260:
+    case 261: // the crossover's two frequencies
+    case 272:
+    case 273: // the threshold
         return Word(at);
     default:
         break;
@@ -51,7 +67,8 @@ FieldSpan MusicField(size_t at) {
 void MarkSpan(std::vector<uint8_t>& mask, size_t base, FieldSpan f) {
     for (size_t i = 0; i < f.length; ++i) {
         const size_t bit = base + f.at + i;
-        if (bit / 8 < mask.size()) mask[bit / 8] = static_cast<uint8_t>(mask[bit / 8] | 1u << (bit % 8));
+        if (bit / 8 < mask.size())
+            mask[bit / 8] = static_cast<uint8_t>(mask[bit / 8] | 1u << (bit % 8));
     }
 }
 

@@ -52,8 +52,7 @@ int RecordRegion(int record) {
 
 // Bytes written over a kept region, as the device copies them: a region not
 // known stays so unless the write covers it whole.
-void WriteOver(std::vector<uint8_t>& kept, size_t size, size_t at, const uint8_t* bytes,
-               size_t n) {
+void WriteOver(std::vector<uint8_t>& kept, size_t size, size_t at, const uint8_t* bytes, size_t n) {
     if (at >= size) return;
     n = std::min(n, size - at);
     if (kept.empty()) {

@@ -71,11 +71,12 @@ const BiText kOtherBothText{"\n此设备的连接方式和版本都不同，可�
                             "\nThis device is reached another way and reports another version: it "
                             "may be another device."};
 // Where this device stands to the one a step was cut on, by what it holds.
-const BiText kAtStartText{"\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同，"
-                          "且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设备！",
-                          "\nThis device holds what the device the step was cut on held as the "
-                          "step began, and nothing of the step: it is that device, or another "
-                          "unit of the same kind with the same data."};
+const BiText kAtStartText{
+    "\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同，"
+    "且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设备！",
+    "\nThis device holds what the device the step was cut on held as the "
+    "step began, and nothing of the step: it is that device, or another "
+    "unit of the same kind with the same data."};
 const BiText kOtherDeviceText{"\n此设备既没有操作中断的那台设备在操作开始时的数据，"
                               "也没有这次操作的任何数据：它是另一台设备！",
                               "\nThis device holds neither what the device the step was cut on "

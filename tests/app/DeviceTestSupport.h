@@ -43,7 +43,7 @@ inline void MakeStoredPresetsDistinct(sim::SimDevice& device, uint8_t salt = 0) 
 class LinkedShellView : public ShellView {
 public:
     LinkedShellView(CLumaraDoc& doc, platform::SettingsStore& settings, const LinkEnvironment& env,
-               QWidget* parent)
+                    QWidget* parent)
         : ShellView(doc, settings, env, parent) {
         Connection().SetPopupRunner(
             [this](QMenu& menu, const QPoint& at) { return TrackConnectPopup(menu, at); });

@@ -126,13 +126,14 @@ TEST_P(RecallCutTest, ItsMasterGoesBackOnTheDeviceThatShowsItAndElsewhereOnlyByT
     EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AtItsMuteAndAfterItsFirstRead, RecallCutTest,
-    ::testing::Combine(::testing::Values(1, 2), ::testing::Bool()),
-    [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
-        return std::string(std::get<0>(info.param) == 1 ? "AtItsMute" : "AfterItsFirstRead") +
-               (std::get<1>(info.param) ? "Yes" : "No");
-    });
+INSTANTIATE_TEST_SUITE_P(AtItsMuteAndAfterItsFirstRead, RecallCutTest,
+                         ::testing::Combine(::testing::Values(1, 2), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return std::string(std::get<0>(info.param) == 1
+                                                    ? "AtItsMute"
+                                                    : "AfterItsFirstRead") +
+                                    (std::get<1>(info.param) ? "Yes" : "No");
+                         });
 
 // A reset of an output's equaliser killed between its mute and its return:
 // its note keeps the reset and the master. At a start that reaches another
@@ -340,7 +341,8 @@ TEST_P(UnreadMarkerTest, TheCutDeviceIsKnownOnlyByWhatItHolds) {
             const UnsentQuestion& q = host.questions[0];
             EXPECT_TRUE(q.toSend);
             EXPECT_FALSE(q.otherPlace || q.otherVersion);
-            EXPECT_EQ(q.device, shown ? UnsentQuestion::Device::Its : UnsentQuestion::Device::Start);
+            EXPECT_EQ(q.device,
+                      shown ? UnsentQuestion::Device::Its : UnsentQuestion::Device::Start);
             EXPECT_EQ(q.master, shown ? UnsentQuestion::Master::GivenBack
                                       : UnsentQuestion::Master::MaybeBack);
             sim::DeviceMemory want = reference;
@@ -602,8 +604,8 @@ protected:
         for (int k = 1; k < Devices(); ++k) {
             modules.push_back(std::make_unique<sim::SimDevice>());
             // Each unit's data its own.
-            modules.back()->SetImageBytes(kPresetNameOffset,
-                                          {'U', 'n', 'i', 't', ' ', static_cast<uint8_t>('0' + k), 0});
+            modules.back()->SetImageBytes(
+                kPresetNameOffset, {'U', 'n', 'i', 't', ' ', static_cast<uint8_t>('0' + k), 0});
             servers.push_back(std::make_unique<sim::SimTcpServer>(*modules.back()));
             ASSERT_TRUE(servers.back()->Start(0));
         }
@@ -887,20 +889,21 @@ TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNo
 
 INSTANTIATE_TEST_SUITE_P(
     EitherResend, UnreachedAnswerTest,
-    ::testing::Values(
-        CutStepAnswered{"PresetLoad", 4,
-                        [](MutedMasterTest& t) {
-                            auto& u = static_cast<UnreachedAnswerTest&>(t);
-                            WithDeviceLock([] {
-                                std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
-                            });
-                            u.Session().Transfers().SendPresetToDevice(0, false, nullptr);
-                        }},
-        CutStepAnswered{"ResetOfAnOutputsEqualiser", 2,
-                        [](MutedMasterTest& t) {
-                            auto& u = static_cast<UnreachedAnswerTest&>(t);
-                            steps::ResetOutputEq(u.Session().Steps(), u.Data(), 2);
-                        }}),
+    ::testing::Values(CutStepAnswered{"PresetLoad", 4,
+                                      [](MutedMasterTest& t) {
+                                          auto& u = static_cast<UnreachedAnswerTest&>(t);
+                                          WithDeviceLock([] {
+                                              std::memset(ParamImage() + kOutputBlockOffset + 2,
+                                                          0x33, 6);
+                                          });
+                                          u.Session().Transfers().SendPresetToDevice(0, false,
+                                                                                     nullptr);
+                                      }},
+                      CutStepAnswered{"ResetOfAnOutputsEqualiser", 2,
+                                      [](MutedMasterTest& t) {
+                                          auto& u = static_cast<UnreachedAnswerTest&>(t);
+                                          steps::ResetOutputEq(u.Session().Steps(), u.Data(), 2);
+                                      }}),
     [](const ::testing::TestParamInfo<CutStepAnswered>& info) {
         return std::string(info.param.name);
     });

@@ -8,7 +8,6 @@
 #include "model/SpeakerTypes.h"
 #include "tests/model/ModelFixture.h"
 
-
 namespace {
 
 using DeviceRulesTest = LoadedModelTest;

@@ -920,9 +920,8 @@ TEST_F(OfflineChangesTest, SentTheyGoOntoTheDevicesOwnDataFieldByField) {
     want.records[kRecordPresetSelect] = {0};
     NamedCustom(want);
     want.records[kRecordMaster] = master;
-    ExpectSettled({RequestFrame(kWrite, 0, 4, 2, 5, item),
-                   RequestFrame(kWrite, 0, 9, 52, 0, {0}), CustomWrite(),
-                   RequestFrame(kWrite, 0, 9, 5, 0, master)},
+    ExpectSettled({RequestFrame(kWrite, 0, 4, 2, 5, item), RequestFrame(kWrite, 0, 9, 52, 0, {0}),
+                   CustomWrite(), RequestFrame(kWrite, 0, 9, 5, 0, master)},
                   want);
     // The device holds both edits and nothing else of the window's; the
     // window shows them from its data, with the device's own frequency.

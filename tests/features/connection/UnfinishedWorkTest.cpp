@@ -371,8 +371,7 @@ TEST_F(UnfinishedWorkTest, AKillWhileTheLoadWaitsForTheDiskLeavesTheDeviceUnmute
     ASSERT_NO_FATAL_FAILURE(StartAgain(false));
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(BoxTexts()[0],
-              "A whole-device file load was cut short.\n" + KeptFrom() +
-                  kAtTheStepsStart +
+              "A whole-device file load was cut short.\n" + KeptFrom() + kAtTheStepsStart +
                   "\nSend it to this device?\n(NO: keep the device's data as it is)");
     EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
     EXPECT_TRUE(NoteGone());
@@ -1215,11 +1214,13 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同"
          "，且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设备！\n此设备的主"
-         "音量开关处于关闭状态：无论选择是或否，都会恢复为中断的设备在操作前的状态。\n是否把这些数据"
+         "音量开关处于关闭状态：无论选择是或否，都会恢复为中断的设备在操作前的状态。\n是否把这些数"
+         "据"
          "发送到此设备？\n（否：保留设备现有的数据）"},
         // Where YES (a file's master at its end) and NO (the cut device's
         // own before the step) differ.
-        {0, Asked(TransferKind::PresetLoad).From(network).MasterBackThere().MasterBefore(0).AtStart(),
+        {0,
+         Asked(TransferKind::PresetLoad).From(network).MasterBackThere().MasterBefore(0).AtStart(),
          "A preset load was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
          "(network), VELK-FV1.00.\nThis device holds what the device the step was cut on held as "
          "the step began, and nothing of the step: it is that device, or another unit of the same "
@@ -1242,7 +1243,8 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "back as the device the step was cut on had it.\nDo the same step on this device, on its "
          "own data?\n(Nothing else of this device changes. NO: keep the device's data as it "
          "is)"},
-        {1, Asked(TransferKind::Recall, 4).From(network).MasterOffHere().MasterAlone().NothingTells(),
+        {1,
+         Asked(TransferKind::Recall, 4).From(network).MasterOffHere().MasterAlone().NothingTells(),
          "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-FV1.00"
          "。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型号的设备出厂地址相同，它可能"
          "是另一台同型号的设备！\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持"
@@ -1338,9 +1340,12 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
              .StepHere(),
          "上次输入 2 的全部直通没有完成。\n记录于 2026-12-12 09:30，来自 USB "
          "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备保存的数据与操作中断的那台设备在操作"
-         "开始时的数据相同，且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设备"
-         "！\n此设备的主音量开关处于关闭状态：无论选择是或否，都会恢复为中断的设备在操作前的状态。\n"
-         "是否在此设备上用它自己的数据重做这一步？\n（此设备的其他数据不会改变。否：保留设备现有的数"
+         "开始时的数据相同，且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设"
+         "备"
+         "！\n此设备的主音量开关处于关闭状态：无论选择是或否，都会恢复为中断的设备在操作前的状态。"
+         "\n"
+         "是否在此设备上用它自己的数据重做这一步？\n（此设备的其他数据不会改变。否：保留设备现有的"
+         "数"
          "据）"},
         // A master alone, of a recall cut on a device this one holds the
         // start of: before the device's names are read the window holds none.
@@ -1352,8 +1357,10 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "off."},
         {1, Asked(TransferKind::Recall, 4).From(network).AtStart().MasterOffHere().MasterAlone(),
          "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-FV1.00"
-         "。\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同，且没有这次操作的任何数据："
-         "它就是那台设备，或是另一台数据相同的同型号设备！\n此设备的主音量开关处于关闭状态：选择“是”"
+         "。\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同，且没有这次操作的任何数据"
+         "："
+         "它就是那台设备，或是另一台数据相同的同型号设备！\n此设备的主音量开关处于关闭状态：选择“是"
+         "”"
          "会打开它，选择“否”则保持关闭。"},
         {0, Asked(TransferKind::Recall, 4).AtStart().MasterOffHere().MasterAlone(),
          "Recalling memory 4 (Club) was cut short.\nThis device's master is off: YES switches it "
