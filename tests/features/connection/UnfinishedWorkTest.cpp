@@ -51,6 +51,27 @@ protected:
         app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
         return exitCode;
     }
+    // The program starts again as a new process would and is ended (a
+    // logout) while its question is open: no answer. The questions asked.
+    int StartAndEndWhileAsked() {
+        FreshProcess();
+        device.SetReplyDelay(0);
+        boxes.clear();
+        int asked = 0;
+        answer = [&](const CMessageBox::Shown& box) {
+            if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
+            ++asked;
+            kill(getpid(), SIGTERM);
+            PumpUntil([&] { return !view || !view->calls.empty(); }, kEventWaitMs);
+            return CMessageBox::Action::Cancel;
+        };
+        char name[] = "lumara";
+        char* argv[] = {name, nullptr};
+        EXPECT_EQ(app.Run(1, argv), 0);
+        ShellTest::view = view = nullptr;
+        answer = nullptr; // it counted into this call's own
+        return asked;
+    }
     void StoreScene(int n, const char* name) {
         user.Name(QString::fromUtf8(name));
         view->Presets().LoadOrSaveScene(false, n);
@@ -426,22 +447,7 @@ TEST_F(UnfinishedWorkTest, AClosedQuestionLeavesTheNoteAsItWas) {
     Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
 
-    FreshProcess();
-    device.SetReplyDelay(0);
-    int asked = 0;
-    answer = [&](const CMessageBox::Shown& box) {
-        if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
-        ++asked;
-        // A logout while the question is open.
-        kill(getpid(), SIGTERM);
-        PumpUntil([&] { return !view || !view->calls.empty(); }, kEventWaitMs);
-        return CMessageBox::Action::Cancel;
-    };
-    char name[] = "lumara";
-    char* argv[] = {name, nullptr};
-    EXPECT_EQ(app.Run(1, argv), 0);
-    ShellTest::view = view = nullptr;
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(StartAndEndWhileAsked(), 1);
     EXPECT_EQ(NoteBytes(), kept);
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(true));
@@ -716,23 +722,6 @@ protected:
         device.SetMemory(on);
         return ended;
     }
-    // The program starts again and is ended (a logout) while its question
-    // is open: no answer.
-    void StartAndEndWhileAsked() {
-        FreshProcess();
-        device.SetReplyDelay(0);
-        boxes.clear();
-        answer = [&](const CMessageBox::Shown& box) {
-            if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
-            kill(getpid(), SIGTERM);
-            PumpUntil([&] { return !view || !view->calls.empty(); }, kEventWaitMs);
-            return CMessageBox::Action::Cancel;
-        };
-        char name[] = "lumara";
-        char* argv[] = {name, nullptr};
-        EXPECT_EQ(app.Run(1, argv), 0);
-        ShellTest::view = view = nullptr;
-    }
 };
 
 TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsPlacedByWhatItHolds) {
@@ -804,7 +793,7 @@ TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsPlacedByWhatItHolds) {
     // The other unit at the address, and what its connection asks.
     device.SetMemory(unit);
     if (u.answer == UnitAnswer::None) {
-        ASSERT_NO_FATAL_FAILURE(StartAndEndWhileAsked());
+        EXPECT_EQ(StartAndEndWhileAsked(), 1);
     } else {
         ASSERT_NO_FATAL_FAILURE(StartAgain(u.answer == UnitAnswer::Yes));
     }
