@@ -337,6 +337,12 @@ void CDeviceBacklog::ForgetWhatWasLeft() {
     settling_.ForgetTheAnswer();
     left_ = Leftovers{};
     g_UnsentEdits = 0;
+    // Nor is the data the user's edits without a link were told from the
+    // window's any more: what this link leaves unsent is told by its marks
+    // and frames, and the link's end takes the base again. Told from the
+    // old base, every field the device's data holds unlike it would count as
+    // the user's and go over what the device's own controls changed.
+    editFields_.ForgetBase();
     keeper_.LetTakenNoteGo();
     SaveNote();
 }

@@ -24,6 +24,12 @@ public:
     // The window's data as the model writes it now (the image itself stays
     // as it is) and the records the window keeps: what later edits are told from.
     void TakeBase() REQUIRES(g_DeviceLock);
+    // No base (the window holds a device's data): nothing is marked until
+    // one is taken again.
+    void ForgetBase() {
+        image_.clear();
+        records_.clear();
+    }
     // The fields changed since (the model holding the edits), into left's
     // masks: of the current data where left has edits, of each record left lacks.
     void MarkSince(Leftovers& left) REQUIRES(g_DeviceLock);

@@ -668,8 +668,8 @@ TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     const std::string loadCut = "A whole-device file load was cut short.";
     // What the window says as device k's set is given up.
     const auto givenUpWords = [&](int k) {
-        const std::string from = k == 0 ? "USB /dev/hidraw3 (serial 0483A1)"
-                                        : Address(k) + " (network)";
+        const std::string from =
+            k == 0 ? "USB /dev/hidraw3 (serial 0483A1)" : Address(k) + " (network)";
         return "Too much is held for other devices: what was kept from " + from +
                ", VELK-FV1.00 is given up. " + loadCut +
                " That device will not be asked about it again: it keeps what the cut left, and is "

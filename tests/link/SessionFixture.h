@@ -162,8 +162,7 @@ protected:
         // As the window takes the device's data: a master a cut step left
         // muted on it goes back, and nothing is left to send.
         host.load = [this](int preset) {
-            TakeDeviceData(*data, preset,
-                           [this] { session->Answers().GiveBackMasterAfterData(); });
+            TakeDeviceData(*data, preset, [this] { session->Answers().GiveBackMasterAfterData(); });
             Seam(*session).Backlog().ForgetWhatWasLeft();
         };
         host.rename = [this] { data->Requests().Ask(SendRequest::Name); };

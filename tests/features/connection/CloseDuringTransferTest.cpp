@@ -497,8 +497,7 @@ TEST_F(WholeDeviceLoadTest, ALinkThatFailsWhileTheCloseWaitsEndsItAtOnce) {
     ASSERT_NE(MemoryDifference(device.Memory(), reference), "");
     EXPECT_TRUE(NoteKept());
     const bool muted = device.Record(kRecordMaster)[kMasterOnByte] == 0;
-    const bool shown =
-        device.Record(kRecordTransferMarker) != start.records.at(kRecordTransferMarker);
+    const bool shown = ShowsTheStep();
     app.m_LinkEnvironment.timings = timings;
     app.m_LinkEnvironment.closeClock = nullptr;
 
@@ -1004,8 +1003,7 @@ TEST_P(UnfinishedLoadTest, AtACloseTooSlowForTheBoundTheNextStartAsks) {
     ASSERT_NE(MemoryDifference(device.Memory(), reference), "");
     EXPECT_TRUE(NoteKept());
     const bool muted = device.Record(kRecordMaster)[kMasterOnByte] == 0;
-    const bool shown =
-        device.Record(kRecordTransferMarker) != start.records.at(kRecordTransferMarker);
+    const bool shown = ShowsTheStep();
     app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(GetParam()));

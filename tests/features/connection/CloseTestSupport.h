@@ -32,13 +32,15 @@
 // The question's line on a master the cut left off on this device.
 inline const std::string kMasterGivenBack =
     "\nThe cut left this device's master off: YES and NO both switch it back as it was.";
-// Its lines where nothing the device holds shows that it is the cut one:
-// the warning, and a master off there.
-inline const std::string kMaybeAnotherUnit =
-    "\nNothing this device holds shows that it is the one the step was cut on: devices of this "
-    "kind share a factory address, so it may be another unit of the same kind.";
-inline const std::string kMasterOffHere =
-    "\nThis device's master is off: YES switches it on, NO leaves it off.";
+// Its lines where the device holds what the cut one held as the step began,
+// and nothing of the step: the word on which device it is, and a master off
+// there, which both answers switch back as the cut device had it.
+inline const std::string kAtTheStepsStart =
+    "\nThis device holds what the device the step was cut on held as the step began, and "
+    "nothing of the step: it is that device, or another unit of the same kind with the same data.";
+inline const std::string kMasterBackAsTheCutOneHadIt =
+    "\nThis device's master is off: YES and NO both switch it back as the device the step was "
+    "cut on had it.";
 
 // Output 11's first band in a preset block: the transfer's last block.
 constexpr size_t kLastBlockBand = kOutputBlockOffset + 11 * kOutputBlockSize + 2;
@@ -219,38 +221,35 @@ protected:
     // this device; YES leaves the device as the load run to its end would,
     // NO as the cut left it, but with its master on.
     // mutedByCut: the cut came after the load had muted the device's outputs.
-    // shown: the device's marker shows the load. Where it does not, nothing
-    // the device holds shows that it is the one: the question says that it
-    // may be another unit, NO leaves its master as it is and keeps the load
-    // for the device it was cut on.
+    // shown: the device holds something the load's frames wrote (see
+    // ShowsTheStep). Where it does not, it holds what the cut device held as
+    // the load began: the question says that it is that device or another
+    // unit with the same data, and both answers switch its master back as
+    // the cut device had it. Nothing of the load reached any device then, so
+    // NO leaves nothing to hold for one that shows it: the note goes too.
     void ExpectAnsweredAsItSays(bool yes, bool mutedByCut, bool shown = true) {
         const std::string question =
             "A whole-device file load was cut short.\n" + KeptFrom() +
             (shown ? (mutedByCut ? kMasterGivenBack : "") + "\nSend it to the device again?"
-                   : kMaybeAnotherUnit + (mutedByCut ? kMasterOffHere : "") +
+                   : kAtTheStepsStart + (mutedByCut ? kMasterBackAsTheCutOneHadIt : "") +
                          "\nSend it to this device?") +
             "\n(NO: keep the device's data as it is)";
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(BoxTexts()[0], question);
         if (yes) {
             EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
-            EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
-        } else {
-            // The question said whether the master goes back: no second box says it again.
-            if (mutedByCut) {
-                EXPECT_NE(MemoryDifference(device.Memory(), reference), "");
-            }
-            EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
+        } else if (mutedByCut) {
+            EXPECT_NE(MemoryDifference(device.Memory(), reference), "");
         }
-        EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte],
-                  !yes && !shown && mutedByCut ? 0 : 1);
-        if (yes || shown) {
-            EXPECT_TRUE(NoteGone());
-        } else {
-            EXPECT_TRUE(NoteKept());
-        }
+        // The question said whether the master goes back: no second box says it again.
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
+        EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
+        EXPECT_TRUE(NoteGone());
         EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
     }
+    // The device holds something the load cut short wrote: it is not where
+    // the load began, in what tells units apart (the marker among it).
+    bool ShowsTheStep() const { return !SameTellingData(device.Memory(), start); }
 
     // The program in a process of its own, on this test's settings, note
     // folder and simulated device, loading the file (how: the driver's words).

@@ -816,28 +816,58 @@ protected:
         return out;
     }
     int BandOnDevice() const { return GetU16(device.Image().data() + kBand + 2) - 400; }
-    // Since the mark: the quick reads, the current preset as a preset load
-    // sends it (the master muted meanwhile), then the reads of a connection,
-    // which bring it back. master: the window's master volume.
-    void ExpectSentAsAPresetLoad(unsigned master) const {
-        std::vector<std::tuple<int, int, int, int>> want = {
-            {kRead, 0, 9, 204}, {kRead, 0, 9, 4},   {kWrite, 0, 9, 5}, {kWrite, 0, 9, 97},
-            {kWrite, 0, 9, 0},  {kWrite, 0, 9, 52}, {kWrite, 0, 9, 6}, {kWrite, 0, 9, 7}};
+    // A write of the current data's name as the memory holds it (its 15
+    // bytes and a zero), as the output map's handler sends it back.
+    static std::vector<uint8_t> NameWrite(const sim::DeviceMemory& memory) {
+        std::vector<uint8_t> name(memory.image.begin(), memory.image.begin() + 15);
+        name.push_back(0);
+        return RequestFrame(kWrite, 0, 9, 0, 0, name);
+    }
+    // Since the mark, byte for byte, a connection with settings to settle:
+    // the quick reads, what the device holds read into the view before the
+    // question (the names, the records, the current data's blocks, the
+    // marker), what the answer writes, then the reads of every connection and
+    // the name (as `after` holds it) written back twice.
+    void ExpectSettled(const std::vector<std::vector<uint8_t>>& writes,
+                       const sim::DeviceMemory& after) const {
+        std::vector<std::vector<uint8_t>> want = {RequestFrame(kRead, 0, 9, 204, 0),
+                                                  RequestFrame(kRead, 0, 9, 4, 0)};
+        for (int slot = 0; slot <= 6; ++slot)
+            want.push_back(RequestFrame(kRead, slot, 9, 0, 0));
+        for (int record : {2, 5, 6, 7, 8, 9, 52})
+            want.push_back(RequestFrame(kRead, 0, 9, record, 0));
         for (int in = 0; in < 4; ++in)
-            want.emplace_back(kWrite, 0, 3, in);
+            want.push_back(RequestFrame(kRead, 0, 3, in, 0x77));
         for (int out = 0; out < 12; ++out)
-            want.emplace_back(kWrite, 0, 4, out);
-        want.emplace_back(kWrite, 0, 9, 97);
-        want.emplace_back(kWrite, 0, 9, 5);
-        const auto plain = ConnectionFrames();
-        want.insert(want.end(), plain.begin() + 2, plain.end());
+            want.push_back(RequestFrame(kRead, 0, 4, out, 0x77));
+        want.push_back(RequestFrame(kRead, 0, 9, 97, 0));
+        want.insert(want.end(), writes.begin(), writes.end());
+        for (int slot = 1; slot <= 6; ++slot)
+            want.push_back(RequestFrame(kRead, slot, 9, 0, 0));
+        for (int record : {0, 52, 2, 5, 6, 7, 8, 9, 97})
+            want.push_back(RequestFrame(kRead, 0, 9, record, 0));
+        for (int in = 0; in < 4; ++in)
+            want.push_back(RequestFrame(kRead, 0, 3, in, 0x77));
+        for (int out = 0; out < 12; ++out)
+            want.push_back(RequestFrame(kRead, 0, 4, out, 0x77));
+        want.push_back(NameWrite(after));
+        want.push_back(NameWrite(after));
         const auto frames = SinceMark();
-        EXPECT_EQ(Heads(frames), want);
-        ASSERT_GE(frames.size(), 26u);
-        EXPECT_EQ(frames[2].payload[6], 0);                    // muted
-        EXPECT_EQ(frames[5].payload, std::vector<uint8_t>{0}); // no stored preset
-        EXPECT_EQ(frames[25].payload, device.Record(5));       // the window's master, on again
-        EXPECT_EQ(GetU16(frames[25].payload.data()), master);
+        ASSERT_EQ(frames.size(), want.size()) << ::testing::PrintToString(Heads(frames));
+        for (size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(frames[i].raw, want[i]);
+        }
+    }
+    // The device's data named "Custom", as an edit on a link names it.
+    static void NamedCustom(sim::DeviceMemory& memory) {
+        std::fill_n(memory.image.begin() + kPresetNameOffset, kPresetNameSize, 0);
+        std::copy_n("Custom", 6, memory.image.begin() + kPresetNameOffset);
+    }
+    static std::vector<uint8_t> CustomWrite() {
+        std::vector<uint8_t> custom(16, 0);
+        std::copy_n("Custom", 6, custom.begin());
+        return RequestFrame(kWrite, 0, 9, 0, 0, custom);
     }
 
     size_t mark = 0;
@@ -845,12 +875,25 @@ protected:
     int masterWhileAsked = -1;
 };
 
-TEST_F(OfflineChangesTest, SentToTheDeviceTheyArriveAsAPresetLoadSendsThem) {
+// YES writes only what the user changed, onto what the device holds then:
+// each changed item is the device's own with the user's field, the data is
+// no stored preset any more and "Custom", and the master record is the
+// device's own with the user's volume. No mute, no preset load.
+TEST_F(OfflineChangesTest, SentTheyGoOntoTheDevicesOwnDataFieldByField) {
+    DeviceRunsPreset1();
     StartConnected();
-    const int deviceGain = BandOnDevice();
-    ASSERT_NE(deviceGain, 245);
+    ASSERT_NE(BandOnDevice(), 245);
     Disconnect();
     EditOffline();
+    // Meanwhile the device's own controls change what the user did not: the
+    // band's frequency and the master's noise gate.
+    device.SetImageBytes(kBand, {0x10, 0x27});
+    std::vector<uint8_t> deviceMaster = device.Record(kRecordMaster);
+    ASSERT_NE(GetU16(deviceMaster.data()), 59);
+    deviceMaster[kMasterNoiseGateByte] = 50;
+    device.SetRecord(kRecordMaster, deviceMaster);
+    const sim::DeviceMemory before = device.Memory();
+    ASSERT_EQ(before.records.at(kRecordPresetSelect), std::vector<uint8_t>{1});
     Answer(true);
     Reconnect(3);
 
@@ -865,12 +908,26 @@ TEST_F(OfflineChangesTest, SentToTheDeviceTheyArriveAsAPresetLoadSendsThem) {
     EXPECT_EQ(gainWhileAsked, 245);
     EXPECT_EQ(masterWhileAsked, 59);
 
-    ExpectSentAsAPresetLoad(59);
-
-    // The device holds both edits, and the window shows them from its data.
-    EXPECT_EQ(BandOnDevice(), 245);
-    EXPECT_EQ(GetS16(device.Record(5).data()), 59);
+    // The band's item, the device's own with the user's gain; record 52 (no
+    // stored preset) and the name; the master, the device's own with the
+    // user's volume.
+    std::vector<uint8_t> item(before.image.begin() + kBand, before.image.begin() + kBand + 8);
+    PutU16(item.data() + 2, 245 + 400);
+    std::vector<uint8_t> master = deviceMaster;
+    PutU16(master.data(), 59);
+    sim::DeviceMemory want = before;
+    std::copy(item.begin(), item.end(), want.image.begin() + kBand);
+    want.records[kRecordPresetSelect] = {0};
+    NamedCustom(want);
+    want.records[kRecordMaster] = master;
+    ExpectSettled({RequestFrame(kWrite, 0, 4, 2, 5, item), RequestFrame(kWrite, 0, 9, 52, 0, {0}),
+                   CustomWrite(), RequestFrame(kWrite, 0, 9, 5, 0, master)},
+                  want);
+    // The device holds both edits and nothing else of the window's; the
+    // window shows them from its data, with the device's own frequency.
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
+    EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetStoredFreq(), 10000);
     EXPECT_EQ(view->StripRow().LevelBar()->GetValue(), 59);
 
     // Nothing waits any more: the next connection asks nothing.
@@ -878,12 +935,12 @@ TEST_F(OfflineChangesTest, SentToTheDeviceTheyArriveAsAPresetLoadSendsThem) {
     Reconnect();
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Heads(SinceMark()), ConnectionFrames());
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
 }
 
-TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndSentByteForByte) {
+TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndWrittenAsItsItemAlone) {
     StartConnected();
     ASSERT_NE(BandOnDevice(), 245);
-    const int master = GetS16(g_DeviceRecords.Bytes().master);
     // The device stops answering and storing: the edit made meanwhile never
     // reaches it, and the link is lost. Nothing reconnects on its own.
     device.SetSilent(true);
@@ -897,6 +954,11 @@ TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndSentByteForBy
     // What the window packs for the band, as the device must hold it.
     const ItemRecord band =
         WithDeviceLock([&] { return view->Data()->GetOut(2)->GetEq().PackBand(5); });
+    // Meanwhile the device's own controls change a band of music input 0,
+    // which the user left alone.
+    device.SetImageBytes(kMusicBlockOffset, {0x15, 0x00, 0x60, 0x02, 0x0F, 0x00});
+    const sim::DeviceMemory before = device.Memory();
+    ASSERT_EQ(before.records.at(kRecordPresetSelect), std::vector<uint8_t>{0});
 
     device.SetSilent(false);
     Answer(true);
@@ -905,31 +967,39 @@ TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndSentByteForBy
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].buttons, (QStringList{QStringLiteral("YES"), QStringLiteral("NO")}));
     EXPECT_EQ(gainWhileAsked, 245);
-    ExpectSentAsAPresetLoad(static_cast<unsigned>(master));
-    const auto image = device.Image();
-    EXPECT_TRUE(std::equal(band.begin(), band.end(), image.begin() + static_cast<long>(kBand)));
+    // The band's item and the name: the data is no stored preset already,
+    // and the master, which the user left alone, is not written.
+    const std::vector<uint8_t> item(band.begin(), band.end());
+    sim::DeviceMemory want = before;
+    std::copy(item.begin(), item.end(), want.image.begin() + kBand);
+    NamedCustom(want);
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
+    ExpectSettled({RequestFrame(kWrite, 0, 4, 2, 5, item), CustomWrite()}, want);
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
 }
 
-TEST_F(OfflineChangesTest, TakingTheDevicesDataConnectsAsAlwaysAndShowsIt) {
+TEST_F(OfflineChangesTest, TakingTheDevicesDataReadsItAndWritesNothingOfTheWindows) {
     StartConnected();
     const int deviceGain = BandOnDevice();
     Disconnect();
     EditOffline();
+    const sim::DeviceMemory before = device.Memory();
     Answer(false);
     Reconnect();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(gainWhileAsked, 245);
-    // Frame for frame the connection of a window without changes.
-    EXPECT_EQ(Heads(SinceMark()), ConnectionFrames());
-    EXPECT_EQ(BandOnDevice(), deviceGain);
-    EXPECT_EQ(GetS16(device.Record(5).data()), 60);
+    // The reads of a connection, what the device holds first; the device's
+    // own name is all that is written.
+    ExpectSettled({}, before);
+    EXPECT_EQ(MemoryDifference(device.Memory(), before), "");
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), deviceGain);
     EXPECT_EQ(view->StripRow().LevelBar()->GetValue(), 60);
-    // The answer holds: the next connection asks nothing.
+    // The answer holds: the next connection asks nothing, and reads as always.
     Disconnect();
     Reconnect();
     EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Heads(SinceMark()), ConnectionFrames());
+    EXPECT_EQ(MemoryDifference(device.Memory(), before), "");
 }
 
 TEST_F(OfflineChangesTest, TheQuestionIsInChineseInTheChineseWindow) {

@@ -339,9 +339,11 @@ TEST_F(NoteDiskTest, TheNoteReachingTheDiskClosesTheQuestion) {
 // program ends as during any transfer, its wait bounded (here short), and
 // asks nothing more; nothing of the store has reached the device. The note
 // of the store, on disk once the disk answers within the end's bound, makes
-// the next start ask about it. Nothing of the store reached the device, so
-// nothing there shows that it is the one: NO there leaves the device as it
-// was and keeps the store for the device it was meant for.
+// the next start ask about it. Nothing of the store reached the device: it
+// holds what it held as the store began, which the question says (it is
+// that device or another unit with the same data). NO there leaves the
+// device as it was, and as no frame of the store could have changed any
+// device, nothing is held for one that shows it: the note goes.
 TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
     Watchdog watchdog(120);
     app.m_LinkEnvironment.timings.closeWaitLimit = 300;
@@ -383,10 +385,13 @@ TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(BoxTexts()[0].rfind("Storing memory 3 (Stage) was cut short.\n", 0), 0u)
         << BoxTexts()[0];
-    EXPECT_NE(BoxTexts()[0].find("it may be another unit of the same kind"), std::string::npos)
+    EXPECT_NE(BoxTexts()[0].find("\nThis device holds what the device the step was cut on held "
+                                 "as the step began, and nothing of the step: it is that device, "
+                                 "or another unit of the same kind with the same data.\n"),
+              std::string::npos)
         << BoxTexts()[0];
     EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
-    EXPECT_TRUE(NoteOnDisk());
+    EXPECT_TRUE(PumpUntil([&] { return !NoteOnDisk(); }));
 }
 
 } // namespace

@@ -51,6 +51,27 @@ protected:
         app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
         return exitCode;
     }
+    // The program starts again as a new process would and is ended (a
+    // logout) while its question is open: no answer. The questions asked.
+    int StartAndEndWhileAsked() {
+        FreshProcess();
+        device.SetReplyDelay(0);
+        boxes.clear();
+        int asked = 0;
+        answer = [&](const CMessageBox::Shown& box) {
+            if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
+            ++asked;
+            kill(getpid(), SIGTERM);
+            PumpUntil([&] { return !view || !view->calls.empty(); }, kEventWaitMs);
+            return CMessageBox::Action::Cancel;
+        };
+        char name[] = "lumara";
+        char* argv[] = {name, nullptr};
+        EXPECT_EQ(app.Run(1, argv), 0);
+        ShellTest::view = view = nullptr;
+        answer = nullptr; // it counted into this call's own
+        return asked;
+    }
     void StoreScene(int n, const char* name) {
         user.Name(QString::fromUtf8(name));
         view->Presets().LoadOrSaveScene(false, n);
@@ -324,10 +345,11 @@ TEST_F(UnfinishedWorkTest, AFullStateFolderLetsTheLoadWriteAllItMust) {
 // load's writes wait for their note, the window asks whether it goes on
 // without it, NO keeps it waiting, and the program is killed then (a power
 // loss). Nothing of the load that writes reached the device, whose master
-// stays on, and nothing it holds shows the load: the next start asks about
-// the cut load with no word on the master, says that the device may be
-// another unit of its kind, and NO leaves it as it was, the load kept for
-// the device it was cut on.
+// stays on: it holds what it held as the load began. The next start asks
+// about the cut load with no word on the master, says that the device is
+// the one it was cut on or another unit with the same data, and NO leaves
+// it as it was. No frame of the load could have changed any device: nothing
+// is held for one that shows it, and the note goes.
 TEST_F(UnfinishedWorkTest, AKillWhileTheLoadWaitsForTheDiskLeavesTheDeviceUnmuted) {
     Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
@@ -370,12 +392,10 @@ TEST_F(UnfinishedWorkTest, AKillWhileTheLoadWaitsForTheDiskLeavesTheDeviceUnmute
     ASSERT_NO_FATAL_FAILURE(StartAgain(false));
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(BoxTexts()[0],
-              "A whole-device file load was cut short.\n" + KeptFrom() +
-                  "\nNothing this device holds shows that it is the one the step was cut on: "
-                  "devices of this kind share a factory address, so it may be another unit of the "
-                  "same kind.\nSend it to this device?\n(NO: keep the device's data as it is)");
+              "A whole-device file load was cut short.\n" + KeptFrom() + kAtTheStepsStart +
+                  "\nSend it to this device?\n(NO: keep the device's data as it is)");
     EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
-    EXPECT_TRUE(NoteKept());
+    EXPECT_TRUE(NoteGone());
 }
 
 // A logout while the question of a load that waits for a hung disk is
@@ -427,22 +447,7 @@ TEST_F(UnfinishedWorkTest, AClosedQuestionLeavesTheNoteAsItWas) {
     Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
 
-    FreshProcess();
-    device.SetReplyDelay(0);
-    int asked = 0;
-    answer = [&](const CMessageBox::Shown& box) {
-        if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
-        ++asked;
-        // A logout while the question is open.
-        kill(getpid(), SIGTERM);
-        PumpUntil([&] { return !view || !view->calls.empty(); }, kEventWaitMs);
-        return CMessageBox::Action::Cancel;
-    };
-    char name[] = "lumara";
-    char* argv[] = {name, nullptr};
-    EXPECT_EQ(app.Run(1, argv), 0);
-    ShellTest::view = view = nullptr;
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(StartAndEndWhileAsked(), 1);
     EXPECT_EQ(NoteBytes(), kept);
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(true));
@@ -484,13 +489,16 @@ TEST_F(UnfinishedWorkTest, ADismissedQuestionWritesNothingAndIsAskedAgain) {
 }
 
 // NO after a load cut on one device, at a start that reaches another one
-// (another version, at another address, its master muted by its user): it
-// shows no transfer under way; the question says that its master is off and
-// that NO leaves it so, and NO writes nothing of the cut transfer to it (no
-// master, no marker, no preset number). The note keeps the load, whole, and
-// the master it muted for the first device: the next start that reaches
-// that device asks again, and NO there gives the master back and ends the
-// load's mark as a finished load ends it, the question having said so.
+// (another version, at another address, with factory data unlike the cut
+// one's, its master muted by its user): it holds neither what the cut
+// device held as the load began nor anything of the load. The question says
+// that it is another device and nothing of its master, which is neither
+// asked about nor switched, and NO writes nothing to it (no master, no
+// marker, no preset number), its whole memory as it was. The note keeps the
+// load, whole, and the master it muted for the first device, and no answer
+// of this one: the next start that reaches that device asks again, and NO
+// there gives the master back and ends the load's mark as a finished load
+// ends it, the question having said so.
 TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     Watchdog watchdog(180);
     ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
@@ -500,6 +508,8 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     other.SetRecord(kRecordMaster, {60, 0, 0, 55, 0, 0, 0, 0});
     sim::SimTcpServer otherServer{other};
     ASSERT_TRUE(otherServer.Start(0));
+    const sim::DeviceMemory otherBefore = other.Memory();
+    ASSERT_FALSE(SameTellingData(otherBefore, start));
     const std::string otherAddress = "127.0.0.1:" + std::to_string(otherServer.Port());
     setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
     FreshProcess();
@@ -510,11 +520,11 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     ASSERT_TRUE(Settled());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                               "A whole-device file load was cut short.\n" + KeptFrom() +
-                              "\nThis device is reached another way and reports another version: "
-                              "it may be another device.\nThis device's master is off: YES "
-                              "switches it on, NO leaves it off.\nSend it to this "
-                              "device?\n(NO: keep the device's data as it is)"});
-    EXPECT_EQ(other.Record(kRecordMaster)[kMasterOnByte], 0);
+                              "\nThis device holds neither what the device the step was cut on "
+                              "held as the step began nor anything of the step: it is another "
+                              "device.\nSend it to this device?\n(NO: keep the device's data as "
+                              "it is)"});
+    EXPECT_EQ(MemoryDifference(other.Memory(), otherBefore), "");
     int written = 0;
     for (const sim::SeenFrame& f : other.SeenSince(0))
         written += f.command == 0xA1 && f.group == kGroupSystem &&
@@ -529,8 +539,7 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     EXPECT_FALSE(note.current);
     ASSERT_EQ(note.muted.size(), 1u);
     EXPECT_EQ(note.muted[0].origin.place, address);
-    ASSERT_EQ(note.answered.size(), 1u);
-    EXPECT_EQ(note.answered[0].place, otherAddress);
+    EXPECT_TRUE(note.answered.empty());
     ASSERT_EQ(note.held.size(), 1u);
     EXPECT_EQ(note.held[0].cut, TransferKind::WholeDevice);
     EXPECT_EQ(note.held[0].origin.place, address);
@@ -655,20 +664,37 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     EXPECT_TRUE(NoteGone());
 }
 
-// A step cut on the device at the module's address, whose marker is the
-// factory's: the Reset EQ of output 1 right after its mute, or a store of
-// the window's settings as memory 3 once it has marked the device (a store
-// mutes nothing). That device is then replaced at the address by another
-// unit of the same kind and version (factory data, its master switched off
-// by its user). The next start's box says that nothing this one holds shows
-// it is the one the step was cut on, and, where a master the step left
-// muted may be on it, that YES switches its master on. NO writes nothing
-// there, and what was left stays for the device it was cut on; YES stores
-// the memory there as the store run to its end stores it.
+// A step cut on the unit at the module's address: the Reset EQ of output 1
+// right after its mute (the next frame, which would change output 1, sent
+// and never taken), or a store of the window's settings as memory 3 once it
+// has marked the unit (a store mutes nothing). Another unit of the same kind
+// and version then stands at that address:
+//   - with factory data unlike the cut one's (its master switched off by its
+//     user): it is another device. The question says so and nothing of its
+//     master, which no answer switches; YES does the step there (the Reset
+//     EQ on its own data, the store as the store run to its end stores it),
+//     and the cut unit is told at its next connection; NO writes nothing
+//     there and holds the step for the cut unit, which is asked at its next
+//     connection as the note places it.
+//   - with the cut one's data as the step began: it is the cut unit or
+//     another with the same data. YES does the step there as on the cut unit
+//     (whose master the program then takes as given back); NO writes nothing
+//     and holds the step only where a frame of it may have changed a device,
+//     for a device that shows it: the cut unit, which shows the store; after
+//     the Reset EQ, no unit (the frame was never taken), and the cut unit,
+//     at the step's start too, is asked about its master alone.
+// No answer (the program ends while the question is open) writes nothing
+// and keeps the note byte for byte: the cut unit's next connection asks
+// about the step. Each unit is judged by its whole memory, and every box of
+// each connection by its words (the cut unit's boxes answered YES).
+enum class UnitData { Factory, AsTheStepBegan };
+enum class UnitAnswer { Yes, No, None };
+
 struct SameKindUnit {
     const char* name;
     bool store; // else the Reset EQ
-    bool yes;
+    UnitData data;
+    UnitAnswer answer;
 };
 
 void PrintTo(const SameKindUnit& u, std::ostream* os) {
@@ -676,75 +702,196 @@ void PrintTo(const SameKindUnit& u, std::ostream* os) {
 }
 
 class SameKindUnitTest : public UnfinishedWorkTest,
-                         public ::testing::WithParamInterface<SameKindUnit> {};
+                         public ::testing::WithParamInterface<SameKindUnit> {
+protected:
+    // The Reset EQ of output 1 run to its end on a unit that holds `on`,
+    // its data renamed "Custom" after it as after any edit on a link: the
+    // unit's memory then. The unit holds `on` again afterwards.
+    sim::DeviceMemory ResetRunToItsEnd(const sim::DeviceMemory& on) {
+        device.SetMemory(on);
+        FreshProcess();
+        StartConnected();
+        EXPECT_TRUE(Settled());
+        EXPECT_EQ(view->Data()->Editor().currentOutput, 0);
+        view->Outputs().ResetOutputEq();
+        EXPECT_TRUE(PumpUntil([&] { return CurrentName() == "Custom"; }, kEventWaitMs));
+        EXPECT_TRUE(Settled());
+        EXPECT_TRUE(NoteGone());
+        const sim::DeviceMemory ended = device.Memory();
+        Restart();
+        device.SetMemory(on);
+        return ended;
+    }
+};
 
-TEST_P(SameKindUnitTest, AUnitOfTheSameKindAtTheAddressIsAskedAsOneThatMayBeAnother) {
+TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsPlacedByWhatItHolds) {
     Watchdog watchdog(180);
     const SameKindUnit& u = GetParam();
+    // Output 1's first band at +4 dB on the cut unit, and its second at -9
+    // dB on the factory unit: each unit's Reset EQ changes its own.
     Rename(device, "Car X");
-    sim::SimDevice unit;
-    unit.TurnMasterOn(false);
-    const sim::DeviceMemory other = unit.Memory();
-    sim::DeviceMemory want = other;
-    const std::string sameKind =
-        "\nNothing this device holds shows that it is the one the step was cut on: devices of "
-        "this kind share a factory address, so it may be another unit of the same kind.";
-    std::string question;
+    device.SetImageBytes(kOutputBlockOffset + 2, {0x80, 0x02});
+    start = device.Memory();
+    sim::SimDevice factory;
+    factory.TurnMasterOn(false);
+    factory.SetImageBytes(kOutputBlockOffset + kItemSize + 2, {0xFE, 0x01});
+    const sim::DeviceMemory unit = u.data == UnitData::Factory ? factory.Memory() : start;
+    ASSERT_EQ(SameTellingData(unit, start), u.data == UnitData::AsTheStepBegan);
+
+    const std::string reset = "The Reset EQ of output 1 was cut short.\n" + KeptFrom();
+    const std::string store = "Storing memory 3 (Stage) was cut short.\n" + KeptFrom();
+    const std::string other =
+        "\nThis device holds neither what the device the step was cut on held as the step began "
+        "nor anything of the step: it is another device.";
+    const std::string stepHere =
+        "\nDo the same step on this device, on its own data?\n(Nothing else of this device "
+        "changes. NO: keep the device's data as it is)";
+    const std::string sendHere = "\nSend it to this device?\n(NO: keep the device's data as it is)";
+    const std::string sendAgain =
+        "\nSend it to the device again?\n(NO: keep the device's data as it is)";
+    const std::string offHere =
+        "\nThis device's master is off: YES switches it on, NO leaves it off.";
+    const bool factoryUnit = u.data == UnitData::Factory;
+
+    // The step run to its end on the cut unit (and, for the Reset EQ, on the
+    // other unit, on its own data), then cut on the cut unit.
+    sim::DeviceMemory whole, unitWhole, cut;
     if (u.store) {
-        // The store run to its end on that device: what it writes there.
-        start = device.Memory();
         StartConnected();
         ASSERT_TRUE(Settled());
         StoreScene(3, "Stage");
         ASSERT_TRUE(Settled());
-        const sim::DeviceMemory whole = device.Memory();
+        whole = device.Memory();
         Restart();
         device.SetMemory(start);
+        // What the store writes on the other unit: memory 3 and its name, and
+        // the current data numbered and named as it.
+        unitWhole = unit;
+        unitWhole.presets[2] = whole.presets[2];
+        std::copy_n(whole.image.begin() + kPresetNameOffset, kPresetNameSize,
+                    unitWhole.image.begin() + kPresetNameOffset);
+        for (int record :
+             {kRecordOutputMapA, kRecordOutputMapB, kRecordPresetSelect, kRecordTransferMarker})
+            unitWhole.records[record] = whole.records.at(record);
         FreshProcess();
         writesBeforeSignal = 2;
         ASSERT_EQ(CutShort(100, [&] { StoreScene(3, "Stage"); }), 0);
         ASSERT_TRUE(reachedTransfer);
         ASSERT_TRUE(NoteKept());
-        ASSERT_EQ(device.Record(kRecordTransferMarker), Record8({1, 3}));
-        question = "Storing memory 3 (Stage) was cut short.\n" + KeptFrom() + sameKind +
-                   "\nSend it to this device?\n(NO: keep the device's data as it is)";
-        if (u.yes) {
-            // Memory 3 and its name, and the current data numbered and named as it.
-            want.presets[2] = whole.presets[2];
-            std::copy_n(whole.image.begin() + kPresetNameOffset, kPresetNameSize,
-                        want.image.begin() + kPresetNameOffset);
-            for (int record :
-                 {kRecordOutputMapA, kRecordOutputMapB, kRecordPresetSelect, kRecordTransferMarker})
-                want.records[record] = whole.records.at(record);
-        }
+        cut = device.Memory();
+        ASSERT_EQ(cut.records.at(kRecordTransferMarker), Record8({1, 3}));
     } else {
-        sim::DeviceMemory cut;
+        whole = ResetRunToItsEnd(start);
+        unitWhole = factoryUnit ? ResetRunToItsEnd(unit) : whole;
+        ASSERT_NE(MemoryDifference(unitWhole, unit), "");
+        device.SetMemory(start);
         ASSERT_NO_FATAL_FAILURE(CutAResetAfterItsMute(&cut));
-        question = "The Reset EQ of output 1 was cut short.\n" + KeptFrom() + sameKind +
-                   "\nThis device's master is off: YES switches it on, NO leaves it off.\nDo the "
-                   "same step on this device, on its own data?\n(Nothing else of this device "
-                   "changes. NO: keep the device's data as it is)";
+        ASSERT_TRUE(SameTellingData(cut, start));
     }
-    device.SetMemory(other);
+    const std::vector<uint8_t> note = NoteBytes();
 
-    ASSERT_NO_FATAL_FAILURE(StartAgain(u.yes));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
-    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
-    // NO keeps what was left for the device it was cut on.
-    if (u.yes) {
+    // The other unit at the address, and what its connection asks.
+    device.SetMemory(unit);
+    if (u.answer == UnitAnswer::None) {
+        EXPECT_EQ(StartAndEndWhileAsked(), 1);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(StartAgain(u.answer == UnitAnswer::Yes));
+    }
+    const std::string where = factoryUnit ? other : kAtTheStepsStart;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{(u.store ? store : reset) + where +
+                                                   (u.store ? sendHere : stepHere)});
+    const bool yes = u.answer == UnitAnswer::Yes;
+    // The data a step renames "Custom" after it, as after any edit on a
+    // link, is renamed once the poller comes to it.
+    const sim::DeviceMemory& unitEnded = yes ? unitWhole : unit;
+    PumpUntil([&] { return MemoryDifference(device.Memory(), unitEnded).empty(); });
+    EXPECT_EQ(MemoryDifference(device.Memory(), unitEnded), "");
+    // The note stays for the cut unit: what it is owed (told where the step
+    // was done, the step held for it or unanswered), or a step held for a
+    // device that shows it (a frame of it may have changed one). After YES as
+    // on the cut unit, or NO where nothing of the step can be anywhere, it
+    // goes.
+    const bool noteStays = !(yes && !factoryUnit);
+    if (u.answer == UnitAnswer::None) {
+        EXPECT_EQ(NoteBytes(), note);
+    } else if (noteStays) {
+        EXPECT_TRUE(NoteKept());
+    } else {
+        EXPECT_TRUE(NoteGone());
+    }
+    if (view) Restart();
+
+    // The cut unit's next connection, its boxes answered YES.
+    device.SetMemory(cut);
+    ASSERT_NO_FATAL_FAILURE(StartAgain(true));
+    std::vector<std::string> asked;
+    sim::DeviceMemory ended = cut;
+    bool noteGoes = true;
+    if (u.store) {
+        if (yes && factoryUnit) {
+            // Told, its mark ended as a finished store's, its data numbered
+            // as no stored preset.
+            asked = {"Storing memory 3 (Stage) was cut short. At your word it was done on another "
+                     "device instead: this device keeps what the cut left. Its master is left as "
+                     "the device has it."};
+            ended.records[kRecordTransferMarker] = Record8({0, 3});
+            ended.records[kRecordPresetSelect] = {0};
+        } else if (!yes) {
+            // It shows the store: asked as its own, and YES sends it again.
+            asked = {store + sendAgain};
+            ended = whole;
+        }
+    } else if (yes && factoryUnit) {
+        // Asked about its master alone (YES switches it on), and told.
+        asked = {reset + kAtTheStepsStart + offHere,
+                 "The Reset EQ of output 1 was cut short. At your word it was done on another "
+                 "device instead: this device keeps what the cut left."};
+        ended.records[kRecordMaster][kMasterOnByte] = 1;
+    } else if (u.answer == UnitAnswer::No && !factoryUnit) {
+        // A unit at the step's start answered NO already: its master alone is
+        // asked about, and the step stays for a device that shows it.
+        asked = {reset + kAtTheStepsStart + offHere};
+        ended.records[kRecordMaster][kMasterOnByte] = 1;
+        noteGoes = false;
+    } else if (!yes) {
+        // At the step's start: the step is asked about, done on its own data
+        // at YES, and its master switched back as it had it.
+        asked = {reset + kAtTheStepsStart + kMasterBackAsTheCutOneHadIt + stepHere};
+        ended = whole;
+    }
+    // YES at a unit at the step's start did the step there as on the cut
+    // unit (the master the Reset EQ muted counts as given back there):
+    // nothing is left, and the cut unit is asked and told nothing; it keeps
+    // what the cut left, the store's mark under way or its master off.
+    EXPECT_EQ(BoxTexts(), asked);
+    PumpUntil([&] { return MemoryDifference(device.Memory(), ended).empty(); });
+    EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
+    if (noteGoes) {
         EXPECT_TRUE(NoteGone());
     } else {
         EXPECT_TRUE(NoteKept());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachStepAndAnswer, SameKindUnitTest,
-                         ::testing::Values(SameKindUnit{"ResetEqAtItsMuteNo", false, false},
-                                           SameKindUnit{"StoreMarkedNo", true, false},
-                                           SameKindUnit{"StoreMarkedYes", true, true}),
-                         [](const ::testing::TestParamInfo<SameKindUnit>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachStepAndAnswer, SameKindUnitTest,
+    ::testing::Values(
+        SameKindUnit{"ResetEqFactoryUnitYes", false, UnitData::Factory, UnitAnswer::Yes},
+        SameKindUnit{"ResetEqFactoryUnitNo", false, UnitData::Factory, UnitAnswer::No},
+        SameKindUnit{"ResetEqFactoryUnitNone", false, UnitData::Factory, UnitAnswer::None},
+        SameKindUnit{"ResetEqUnitAtItsStartYes", false, UnitData::AsTheStepBegan, UnitAnswer::Yes},
+        SameKindUnit{"ResetEqUnitAtItsStartNo", false, UnitData::AsTheStepBegan, UnitAnswer::No},
+        SameKindUnit{"ResetEqUnitAtItsStartNone", false, UnitData::AsTheStepBegan,
+                     UnitAnswer::None},
+        SameKindUnit{"StoreFactoryUnitYes", true, UnitData::Factory, UnitAnswer::Yes},
+        SameKindUnit{"StoreFactoryUnitNo", true, UnitData::Factory, UnitAnswer::No},
+        SameKindUnit{"StoreFactoryUnitNone", true, UnitData::Factory, UnitAnswer::None},
+        SameKindUnit{"StoreUnitAtItsStartYes", true, UnitData::AsTheStepBegan, UnitAnswer::Yes},
+        SameKindUnit{"StoreUnitAtItsStartNo", true, UnitData::AsTheStepBegan, UnitAnswer::No},
+        SameKindUnit{"StoreUnitAtItsStartNone", true, UnitData::AsTheStepBegan, UnitAnswer::None}),
+    [](const ::testing::TestParamInfo<SameKindUnit>& info) {
+        return std::string(info.param.name);
+    });
 
 // ---------------------------------------------------------------------------
 // Two copies of the program on one state folder
@@ -927,6 +1074,10 @@ struct Asked : UnsentQuestion {
         master = Master::GivenBack;
         return *this;
     }
+    Asked& MasterBackThere() {
+        master = Master::MaybeBack;
+        return *this;
+    }
     Asked& MasterAtYes(int on) {
         masterAtYes = on;
         return *this;
@@ -1038,33 +1189,49 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备的版本不同，可能是另一台设备！\n"
          "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
-        // Reached the same way with the same version, but nothing the device
-        // holds shows that it is the one the step was cut on.
-        {0, Asked(TransferKind::WholeDevice).From(network).MasterOffHere().NothingTells(),
+        // The device holds what the cut one held as the step began, and
+        // nothing of the step: it is that device or another unit with the same
+        // data, and both answers switch its master back as the cut device had it.
+        {0, Asked(TransferKind::WholeDevice).From(network).MasterBackThere().AtStart(),
          "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
-         "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
-         "one the step was cut on: devices of this kind share a factory address, so it may be "
-         "another unit of the same kind.\nThis device's master is off: YES switches it on, NO "
-         "leaves it off.\nSend it to this device?\n(NO: keep the device's data as it is)"},
-        {1, Asked(TransferKind::WholeDevice).From(network).MasterOffHere().NothingTells(),
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device holds what the device the step was "
+         "cut on held as the step began, and nothing of the step: it is that device, or another "
+         "unit of the same kind with the same data.\nThis device's master is off: YES and NO both "
+         "switch it back as the device the step was cut on had it.\nSend it to this device?\n(NO: "
+         "keep the device's data as it is)"},
+        {1, Asked(TransferKind::WholeDevice).From(network).MasterBackThere().AtStart(),
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
-         "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
-         "号的设备出厂地址相同，它可能是另一台同型号的设备！\n此设备的主音量开关处于关闭状态：选择"
-         "“是”会打开它，选择“否”则保持关闭。\n是否把这些数据发送到此设备？\n（否：保留设备现有的"
-         "数据）"},
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同"
+         "，且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设备！\n此设备的主"
+         "音量开关处于关闭状态：无论选择是或否，都会恢复为中断的设备在操作前的状态。\n是否把这些数"
+         "据"
+         "发送到此设备？\n（否：保留设备现有的数据）"},
+        // Where YES (a file's master at its end) and NO (the cut device's
+        // own before the step) differ.
+        {0,
+         Asked(TransferKind::PresetLoad).From(network).MasterBackThere().MasterBefore(0).AtStart(),
+         "A preset load was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
+         "(network), VELK-FV1.00.\nThis device holds what the device the step was cut on held as "
+         "the step began, and nothing of the step: it is that device, or another unit of the same "
+         "kind with the same data.\nThis device's master is off: YES switches it on, as the step "
+         "would at its end; NO leaves it off, as the device had it before the step.\nSend it to "
+         "this device?\n(NO: keep the device's data as it is)"},
+        // A note of an earlier version keeps no course: nothing the device
+        // holds tells.
         {0,
          Asked(TransferKind::None)
              .From(network)
-             .MasterOffHere()
+             .MasterBackThere()
              .OfStep(WindowStep::OutputEqReset, 0)
              .StepHere()
              .NothingTells(),
          "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
          "one the step was cut on: devices of this kind share a factory address, so it may be "
-         "another unit of the same kind.\nThis device's master is off: YES switches it on, NO "
-         "leaves it off.\nDo the same step on this device, on its own data?\n(Nothing else of "
-         "this device changes. NO: keep the device's data as it is)"},
+         "another unit of the same kind.\nThis device's master is off: YES and NO both switch it "
+         "back as the device the step was cut on had it.\nDo the same step on this device, on its "
+         "own data?\n(Nothing else of this device changes. NO: keep the device's data as it "
+         "is)"},
         {1,
          Asked(TransferKind::Recall, 4).From(network).MasterOffHere().MasterAlone().NothingTells(),
          "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-FV1.00"
@@ -1102,17 +1269,18 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
          "号的设备出厂地址相同，它可能是另一台同型号的设备！\n是否在此设备上用它自己的数据重做这一"
          "步？\n（此设备的其他数据不会改变。否：保留设备现有的数据）"},
-        // A master off on a device that may be another one, with a step to send again.
-        {1,
-         Asked(TransferKind::WholeDevice)
-             .From(network)
-             .ReachedAnotherWay()
-             .ReportsAnotherVersion()
-             .MasterOffHere(),
+        // Another device, which holds neither the start of the step nor
+        // anything of it: nothing is said of its master, which no answer switches.
+        {0, Asked(TransferKind::WholeDevice).From(network).AnotherDevice(),
+         "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device holds neither what the device the "
+         "step was cut on held as the step began nor anything of the step: it is another "
+         "device.\nSend it to this device?\n(NO: keep the device's data as it is)"},
+        {1, Asked(TransferKind::WholeDevice).From(network).AnotherDevice(),
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
-         "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
-         "此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。\n"
-         "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备既没有操作中断的那台设备在操作开始时的数据，也没有"
+         "这次操作的任何数据：它是另一台设备！\n是否把这些数据发送到此设备？\n（否：保留设备现有的"
+         "数据）"},
         // Each step of the window's own that mutes the master, by its name.
         {0,
          Asked(TransferKind::None).From(usb).MasterGivenBack().OfStep(WindowStep::OutputEqReset, 2),
@@ -1144,53 +1312,50 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
         {0,
          Asked(TransferKind::None)
              .From(usb)
-             .ReachedAnotherWay()
-             .ReportsAnotherVersion()
+             .AnotherDevice()
              .OfStep(WindowStep::OutputEqReset, 0)
              .StepHere(),
          "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from USB "
-         "/dev/hidraw3 (serial 0483A1), VELK-FV1.00.\nThis device is reached another way and "
-         "reports another version: it may be another device.\nDo the same step on this device, "
-         "on its own data?\n(Nothing else of this device changes. NO: keep the device's data as "
-         "it is)"},
+         "/dev/hidraw3 (serial 0483A1), VELK-FV1.00.\nThis device holds neither what the device "
+         "the step was cut on held as the step began nor anything of the step: it is another "
+         "device.\nDo the same step on this device, on its own data?\n(Nothing else of this "
+         "device changes. NO: keep the device's data as it is)"},
         {1,
          Asked(TransferKind::None)
              .From(usb)
-             .ReachedAnotherWay()
-             .ReportsAnotherVersion()
-             .MasterOffHere()
+             .AtStart()
+             .MasterBackThere()
              .OfStep(WindowStep::InputBypass, 1)
              .StepHere(),
          "上次输入 2 的全部直通没有完成。\n记录于 2026-12-12 09:30，来自 USB "
-         "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台"
-         "设备！\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。\n是否在此"
-         "设备上用它自己的数据重做这一步？\n（此设备的其他数据不会改变。否：保留设备现有的数据）"},
-        // A master alone, of a recall cut on a device that may be this one:
-        // before the device's names are read the window holds none.
-        {0,
-         Asked(TransferKind::Recall, 4)
-             .From(network)
-             .ReachedAnotherWay()
-             .MasterOffHere()
-             .MasterAlone(),
+         "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备保存的数据与操作中断的那台设备在操作"
+         "开始时的数据相同，且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设"
+         "备"
+         "！\n此设备的主音量开关处于关闭状态：无论选择是或否，都会恢复为中断的设备在操作前的状态。"
+         "\n"
+         "是否在此设备上用它自己的数据重做这一步？\n（此设备的其他数据不会改变。否：保留设备现有的"
+         "数"
+         "据）"},
+        // A master alone, of a recall cut on a device this one holds the
+        // start of: before the device's names are read the window holds none.
+        {0, Asked(TransferKind::Recall, 4).From(network).AtStart().MasterOffHere().MasterAlone(),
          "Recalling memory 4 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
-         "(network), VELK-FV1.00.\nThis device is reached another way: it may be another "
-         "device.\nThis device's master is off: YES switches it on, NO leaves it off."},
-        {1,
-         Asked(TransferKind::Recall, 4)
-             .From(network)
-             .ReachedAnotherWay()
-             .MasterOffHere()
-             .MasterAlone(),
-         "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 "
-         "127.0.0.1:8899，VELK-FV1."
-         "00。\n此设备的连接方式不同，可能是另一台设备！\n此设备的主音量开关"
-         "处于关闭状态：选择“是”会打开它，选择“否”则保持关闭。"},
-        {0, Asked(TransferKind::Recall, 4).ReachedAnotherWay().MasterOffHere().MasterAlone(),
+         "(network), VELK-FV1.00.\nThis device holds what the device the step was cut on held as "
+         "the step began, and nothing of the step: it is that device, or another unit of the same "
+         "kind with the same data.\nThis device's master is off: YES switches it on, NO leaves it "
+         "off."},
+        {1, Asked(TransferKind::Recall, 4).From(network).AtStart().MasterOffHere().MasterAlone(),
+         "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-FV1.00"
+         "。\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同，且没有这次操作的任何数据"
+         "："
+         "它就是那台设备，或是另一台数据相同的同型号设备！\n此设备的主音量开关处于关闭状态：选择“是"
+         "”"
+         "会打开它，选择“否”则保持关闭。"},
+        {0, Asked(TransferKind::Recall, 4).AtStart().MasterOffHere().MasterAlone(),
          "Recalling memory 4 (Club) was cut short.\nThis device's master is off: YES switches it "
          "on, NO leaves it off.",
          "Club"},
-        {1, Asked(TransferKind::Recall, 4).ReachedAnotherWay().MasterOffHere().MasterAlone(),
+        {1, Asked(TransferKind::Recall, 4).AtStart().MasterOffHere().MasterAlone(),
          "上次调用场景4（Club）没有完成。\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选"
          "择“否”则保持关闭。",
          "Club"},
