@@ -110,12 +110,12 @@ CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CCh
                                CTransferUnderWay& underWay, CPresetTransfers& transfers,
                                CCloseWait& closeWait, const CStepRunners& runners)
     : e_(engine), identity_(identity), entry_(entry), underWay_(underWay), transfers_(transfers),
-      closeWait_(closeWait), heldSets_(engine, underWay),
+      closeWait_(closeWait), heldSets_(engine, underWay), editFields_(engine.model),
       // On a writer's thread: the frames a note held go once it is on disk;
       // a note that could not be written is said on the UI thread first.
       keeper_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },
               [&engine] { engine.mainView.Post(WM_NOTE_NOT_KEPT, 0, 0); }),
-      diskWait_(engine, keeper_, closeWait), editFields_(engine.model),
+      diskWait_(engine, keeper_, closeWait),
       settling_(engine, identity, entry, underWay, transfers, closeWait, runners, *this) {
     {
         DeviceLockGuard lock(g_DeviceLock);

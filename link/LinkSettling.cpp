@@ -151,11 +151,12 @@ CLinkSettling::MastersHere CLinkSettling::MastersOnThisDevice() const {
         StepDevice place = Place(muted[i].course, muted[i].origin);
         // The device a step went to at the user's word holds a point of its
         // course since: one that holds just that is it, or the cut device
-        // with the same data, which nothing tells apart.
-        if (place == StepDevice::Its && muted[i].sentTo.known && muted[i].sentTo == here_)
-            place = StepDevice::Start;
+        // with the same data, which nothing tells apart: asked, where its
+        // master is off, as a unit at the step's start that has not answered.
+        const bool wentHere = muted[i].sentTo.known && muted[i].sentTo == here_;
+        if (place == StepDevice::Its && wentHere) place = StepDevice::Start;
         if (place == StepDevice::Its && here.its < 0) here.its = static_cast<int>(i);
-        if (place == StepDevice::Start && !muted[i].startAnswered && here.start < 0)
+        if (place == StepDevice::Start && (!muted[i].startAnswered || wentHere) && here.start < 0)
             here.start = static_cast<int>(i);
     }
     return here;
@@ -304,19 +305,13 @@ CLinkSettling::Settled CLinkSettling::MasterAlone(const MastersHere& masters) {
         settling_ = true;
         return Settled::PutOff;
     }
-    // YES switches it on here, which ends it; NO leaves it off, and a unit
-    // at the step's start is not asked again: the step stays for a device
-    // that shows it, where one can.
-    std::vector<MutedMaster> muted = underWay_.LeftMuted();
-    MutedMaster& kept = muted[static_cast<size_t>(masters.start)];
-    const std::string owed = StepOwedText(kept);
+    // YES switches it on here; NO leaves it off. Either way a unit at the
+    // step's start is not asked again: the step stays for a device that
+    // shows it, where one can.
+    const std::string owed = StepOwedText(m);
     if (!owed.empty()) toSay_.push_back(owed);
     if (answer == QuestionAnswer::Yes) switchOn_ = 1;
-    if (answer == QuestionAnswer::No && ShowsAnywhere(kept.course))
-        kept.startAnswered = true;
-    else
-        muted.erase(muted.begin() + masters.start);
-    underWay_.SetLeftMuted(std::move(muted));
+    AnsweredAtTheStart(static_cast<size_t>(masters.start), false);
     backlog_.SaveNote();
     return Settled::Go;
 }
@@ -351,9 +346,6 @@ CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refu
     // No answer decides nothing: the next connection asks again.
     if (answer == QuestionAnswer::None) return Settled::PutOff;
     settling_ = false;
-    // This device's own muted master (or one of a step whose start it
-    // holds) goes back as the question said.
-    const int own = masters.Own();
 
     if (answer == QuestionAnswer::Yes && question.stepHere) {
         // The step alone, again, on this device's own data once that is in
@@ -364,9 +356,16 @@ CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refu
         here.step = left.cut.step;
         here.channel = left.cut.channel;
         here.value = runners_.ValueNow(here.step, here.channel);
-        here.master = own;
-        here.masterOfStart = own >= 0 && own != masters.its;
-        here.elsewhere = device == StepDevice::Other;
+        here.master = masters.its;
+        here.elsewhere = device == StepDevice::Other ||
+                         (device == StepDevice::Start && ShowsAnywhere(left.course));
+        if (masters.its < 0 && masters.start >= 0 && masters.statusOff) {
+            // A master of the step's start that is off here is left by the
+            // step's end as that step's own end leaves it; one that is on
+            // here is not this device's: it stays for the cut one.
+            here.start = masters.start;
+            here.startOn = underWay_.LeftMuted()[static_cast<size_t>(masters.start)].stepOn;
+        }
         {
             DeviceLockGuard lock(g_DeviceLock);
             TakeWindowData(here.data, left.cut);
@@ -388,19 +387,32 @@ CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refu
         answer_ = std::move(before);
         backlog_.Keeper().LetTakenNoteGo();
         // Sent here at the user's word: the device the step cut keeps what
-        // the cut left, and is told so with its master.
-        if (step && device == StepDevice::Other) MarkSentElsewhere();
+        // the cut left, and is told so with its master. So it is where this
+        // device holds the step's start: it may be another unit, and the
+        // device that shows the step is told.
+        const bool elsewhere =
+            step && (device == StepDevice::Other ||
+                     (device == StepDevice::Start && ShowsAnywhere(left.course)));
+        if (elsewhere) MarkSentElsewhere();
         // This device's own muted master goes back as the resend's end leaves
-        // it; on another device the resend mutes and gives back the device's
-        // own (a file's master, which goes with the file, aside).
-        if (own >= 0)
-            underWay_.Resume(static_cast<size_t>(own));
-        else if (device == StepDevice::Other && !left.cut.master && deviceRead_)
+        // it; one of the step's start that is off here too (the resend's own
+        // return gives the step's end), which stays for a device that shows
+        // the step; on
+        // another device the resend mutes and gives back the device's own (a
+        // file's master, which goes with the file, aside).
+        if (masters.its >= 0) {
+            underWay_.Resume(static_cast<size_t>(masters.its));
+        } else if (masters.start >= 0 && masters.statusOff) {
+            const MutedMaster m = underWay_.LeftMuted()[static_cast<size_t>(masters.start)];
+            if (!left.cut.master) g_DeviceRecords.SetMasterOn(m.stepOn);
+            AnsweredAtTheStart(static_cast<size_t>(masters.start), elsewhere);
+        } else if (device == StepDevice::Other && !left.cut.master && deviceRead_) {
             g_DeviceRecords.SetMasterOn(g_DeviceRecords.Status()[kStatusMasterOnWord] != 0 ? 1 : 0);
+        }
         SendLeftovers(refused); // the reads that follow bring them back
         // What this device holds once that is here may be a point of the
         // cut step's course: noted once its last frame is answered.
-        wentHere_ = step && device == StepDevice::Other;
+        wentHere_ = elsewhere;
         // A master the resend does not give back itself goes as a step of
         // its own, as the step's end leaves it.
         underWay_.GiveBackResumed(CTransferUnderWay::Ending::StepsOwn);
@@ -433,13 +445,11 @@ CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refu
     if (masters.its >= 0) {
         EndCutStepHere(static_cast<size_t>(masters.its),
                        question.master != UnsentQuestion::Master::GivenBack);
-    } else if (own >= 0 && question.master == UnsentQuestion::Master::MaybeBack) {
+    } else if (masters.start >= 0 && question.master == UnsentQuestion::Master::MaybeBack) {
         // As the question said: back as the cut device had it before the
-        // step, which ends it.
-        std::vector<MutedMaster> muted = underWay_.LeftMuted();
-        if (muted[static_cast<size_t>(own)].BackTo() == 1) switchOn_ = 1;
-        muted.erase(muted.begin() + own);
-        underWay_.SetLeftMuted(std::move(muted));
+        // step; the master stays for a device that shows the step.
+        if (underWay_.LeftMuted()[static_cast<size_t>(masters.start)].BackTo() == 1) switchOn_ = 1;
+        AnsweredAtTheStart(static_cast<size_t>(masters.start), false);
     }
     backlog_.ForgetWhatWasLeft();
     return Settled::Go;
@@ -567,19 +577,33 @@ void CLinkSettling::EndMarkUnderWay(uint8_t marks, bool numbersCurrent) {
     if (numbersCurrent) transfers_.QueueNoStoredPreset();
 }
 
-void CLinkSettling::EndCutStepHere(size_t index, bool say, CTransferUnderWay::Ending ending,
-                                   bool endMark) {
+void CLinkSettling::EndCutStepHere(size_t index, bool say, CTransferUnderWay::Ending ending) {
     const MutedMaster m = underWay_.LeftMuted()[index];
     // A store numbers the current data as the memory it writes: data with
     // that memory half written is no stored preset unchanged.
-    if (endMark)
-        EndMarkUnderWay(m.marks, (m.marks & 1u) != 0 || m.step.kind == TransferKind::SceneStore);
+    EndMarkUnderWay(m.marks, (m.marks & 1u) != 0 || m.step.kind == TransferKind::SceneStore);
     underWay_.Resume(index);
     giveBack_ = true;
     giveBackEnding_ = ending;
     // A step given up, or done on another device, is told whatever the
     // question said of its master.
     if (say || m.givenUp || m.sentElsewhere) givenBack_ = m;
+}
+
+bool CLinkSettling::AnsweredAtTheStart(size_t index, bool sentElsewhere) {
+    std::vector<MutedMaster> muted = underWay_.LeftMuted();
+    MutedMaster& m = muted[index];
+    // A device that holds just what the step's own device was left with
+    // answers for it: nothing tells the two apart.
+    const bool kept = ShowsAnywhere(m.course) && !(m.sentTo.known && m.sentTo == here_);
+    if (kept) {
+        m.startAnswered = true;
+        m.sentElsewhere = m.sentElsewhere || sentElsewhere;
+    } else {
+        muted.erase(muted.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    underWay_.SetLeftMuted(std::move(muted));
+    return kept;
 }
 
 void CLinkSettling::SwitchMasterHere(int on) {
@@ -595,15 +619,23 @@ void CLinkSettling::SwitchMasterHere(int on) {
 }
 
 void CLinkSettling::NoteWhereItWent() {
+    // Once all the answer changes there is queued: its frames delivered, and
+    // the name the poller writes after a step's own items ("Custom") or
+    // edits made meanwhile gone too.
+    if (!wentHere_ || underWay_.InFlight() || e_.model.IsRenamePending() ||
+        e_.model.HasPendingChanges())
+        return;
+    wentHere_ = false;
     ViewPrint there;
     {
         DeviceLockGuard lock(g_DeviceLock);
-        there = PrintOf(e_.command.View());
+        there = PrintOf(e_.command.ViewAfterQueue());
     }
     std::vector<MutedMaster> muted = underWay_.LeftMuted();
     for (MutedMaster& m : muted)
         if (m.sentElsewhere && !m.sentTo.known) m.sentTo = there;
     underWay_.SetLeftMuted(std::move(muted));
+    backlog_.SaveNote();
 }
 
 void CLinkSettling::MarkSentElsewhere() {
@@ -674,7 +706,13 @@ void CLinkSettling::DoTheStepHere() {
     // step's end leaves it.
     if (here->master >= 0)
         EndCutStepHere(static_cast<size_t>(here->master), false,
-                       CTransferUnderWay::Ending::StepsOwn, !here->masterOfStart);
+                       CTransferUnderWay::Ending::StepsOwn);
+    else if (here->start >= 0)
+        AnsweredAtTheStart(static_cast<size_t>(here->start), here->elsewhere);
+    if (here->startOn >= 0) {
+        DeviceLockGuard lock(g_DeviceLock);
+        g_DeviceRecords.SetMasterOn(here->startOn);
+    }
     if (here->elsewhere) MarkSentElsewhere();
     backlog_.Left() = Leftovers{};
     g_UnsentEdits = 0;
@@ -699,10 +737,7 @@ void CLinkSettling::OnTransferDelivered() {
     // An answer whose transfer the device has taken whole is done; a step
     // done here at the user's word is noted with what this device holds.
     answer_.reset();
-    if (std::exchange(wentHere_, false)) {
-        NoteWhereItWent();
-        backlog_.SaveNote();
-    }
+    NoteWhereItWent();
 }
 
 void CLinkSettling::ForgetTheAnswer() {

@@ -110,6 +110,10 @@ public:
     std::optional<NoteOrigin> ResentFrom(uint64_t base) const;
     // A transfer's last frame was answered: an answer taken whole is done.
     void OnTransferDelivered();
+    // A device a step went to at the user's word is noted with what it holds
+    // once all the answer changes there is queued (checked again at each of
+    // its status reads until then).
+    void NoteWhereItWent();
     // The window holds the device's data, or its factory state: whatever
     // the answer sent has reached the device; nothing more to give back.
     void ForgetTheAnswer();
@@ -150,28 +154,32 @@ private:
     // as no stored preset where the step numbers it.
     void EndMarkUnderWay(uint8_t marks, bool numbersCurrent);
     // The step that left muted the master at index ends here as a finished
-    // one ends: its mark (endMark), and its master given back once the
-    // device's data is in (said, naming the step, where say).
+    // one ends: its mark, and its master given back once the device's data
+    // is in (said, naming the step, where say).
     void EndCutStepHere(size_t index, bool say,
-                        CTransferUnderWay::Ending ending = CTransferUnderWay::Ending::DevicesOwn,
-                        bool endMark = true);
+                        CTransferUnderWay::Ending ending = CTransferUnderWay::Ending::DevicesOwn);
+    // A unit at the step's start answered for the master at index: it is
+    // not asked again, and the master stays only for a device that shows
+    // the step (told that it went elsewhere where sentElsewhere), not one
+    // that holds just what the device the step went to was left with. False
+    // where it was dropped.
+    bool AnsweredAtTheStart(size_t index, bool sentElsewhere);
     // YES to a step of the window's own alone, on a device that is not the
     // cut one: done on its own data once that is in the window.
     struct StepHere {
         WindowStep step = WindowStep::None;
         int channel = 0;
         int value = 0;
-        BacklogNote data; // the cut device's, as the window held it
-        int master = -1;  // this device's own muted master (an index), given back after it
-        bool masterOfStart = false;
+        BacklogNote data;       // the cut device's, as the window held it
+        int master = -1;        // this device's own muted master (an index), given back after it
+        int start = -1;         // or one of the step's start it holds, answered after it
+        int startOn = -1;       // what the step's end switches that one's master to
         bool elsewhere = false; // what was left is another device's: its masters are told
     };
     void DoTheStepHere();
     // The masters of what is left's device are told that its step went to
-    // another device at the user's word; and, once its frames are queued,
-    // what that device holds then.
+    // another device at the user's word.
     void MarkSentElsewhere();
-    void NoteWhereItWent();
     // What is left is a step of the window's own alone, whose runner is offered.
     bool StepAloneToDoAgain() const;
     // What is left holds a step cut short (not a recall), not only edits.

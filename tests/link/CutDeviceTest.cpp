@@ -13,8 +13,9 @@
 //   none leaves the note byte for byte. X is then asked as the device it
 //   was cut on, or, after YES there, gets its master back and is told.
 // - the twin: asked as a device that may be X, the master where it is off
-//   switched back by either answer; YES takes it for X. X then is asked only
-//   what it shows of the step.
+//   switched back by either answer. X then is asked only what it shows of
+//   the step, its master back unasked where it shows it (told the step went
+//   to another device after YES at the twin), and nothing where it does not.
 // The cut points part X's states: where nothing X lets be read changed
 // (the mute alone, a marker, nothing), X itself is at the step's start.
 #include "features/inputs/core/InputSteps.h"
@@ -365,7 +366,9 @@ TEST_P(CutDeviceTest, KnownByWhatItHolds) {
     }
     // Asked no more there.
     const sim::DeviceMemory answered = device.Memory();
-    if (session->Link().IsConnected()) ASSERT_NO_FATAL_FAILURE(Disconnect());
+    if (session->Link().IsConnected()) {
+        ASSERT_NO_FATAL_FAILURE(Disconnect());
+    }
     const size_t asked = host.questions.size();
     if (answer != QuestionAnswer::None) {
         ASSERT_NO_FATAL_FAILURE(Connect(QuestionAnswer::Yes));
@@ -387,17 +390,19 @@ TEST_P(CutDeviceTest, KnownByWhatItHolds) {
         c.step != CutKind::Recall &&
         (answer == QuestionAnswer::None || (!twin && answer == QuestionAnswer::No) ||
          (twin && answer == QuestionAnswer::No && xShows));
-    const bool sentElsewhere = c.step != CutKind::Recall && !twin && answer == QuestionAnswer::Yes;
-    // X's master left muted: kept for X, taken by the twin's answer (YES,
-    // or NO where the question switched the twin's master back), or, after
-    // NO to the twin's master alone, kept only for a device that shows it.
+    // YES sends the step elsewhere than X on another device, and on the
+    // twin where X shows the step (the twin may be another unit).
+    const bool sentElsewhere =
+        c.step != CutKind::Recall && answer == QuestionAnswer::Yes && (!twin || xShows);
+    // X's master left muted: kept for X; once the twin has answered for it
+    // (its master off, as X's is), kept only for a device that shows the
+    // step. A twin whose master is on is not X, whatever it answered.
     enum class Entry { None, Open, AlongOnly } entry = kept ? Entry::Open : Entry::None;
-    if (kept && twin && answer != QuestionAnswer::None) {
-        if (c.step != CutKind::Recall && (answer == QuestionAnswer::Yes || uOff))
-            entry = Entry::None;
-        if (c.step == CutKind::Recall && uOff)
-            entry = answer == QuestionAnswer::Yes ? Entry::None : Entry::AlongOnly;
-    }
+    if (kept && twin && answer != QuestionAnswer::None && uOff)
+        entry = xShows ? Entry::AlongOnly : Entry::None;
+    // Where the twin, after YES, holds just what the cut left on X, nothing
+    // tells X from it: X is asked about its master as at the step's start.
+    const bool likeTheTwin = twin && sentElsewhere && SameTellingData(xCut, answered);
     // A store done elsewhere leaves a word, and its mark to end, for X.
     const bool storeWord = sentElsewhere && c.step == CutKind::Store;
     sim::DeviceMemory xWant = xCut;
@@ -411,7 +416,7 @@ TEST_P(CutDeviceTest, KnownByWhatItHolds) {
         xWant = xWhole;
         if (WindowsOwnStep(c.step) && xShows)
             xWant.records[kRecordTransferMarker] = Record8({0, 0});
-    } else if ((entry != Entry::None || storeWord) && xShows) {
+    } else if ((entry != Entry::None || storeWord) && xShows && !likeTheTwin) {
         // Back unasked where X shows the step, its mark ended as a finished
         // step's, and said.
         EXPECT_TRUE(atX.empty());
@@ -426,7 +431,7 @@ TEST_P(CutDeviceTest, KnownByWhatItHolds) {
         if (sentElsewhere) {
             EXPECT_THAT(host.said, ::testing::Contains(::testing::HasSubstr("another device")));
         }
-    } else if (entry == Entry::Open && MasterOnIn(xCut) == 0) {
+    } else if (entry != Entry::None && MasterOnIn(xCut) == 0) {
         // At its start: its master asked about, YES switches it on.
         ASSERT_EQ(atX.size(), 1u);
         EXPECT_FALSE(atX[0].toSend);
@@ -517,7 +522,9 @@ protected:
     }
     void Leave(int k) {
         units[static_cast<size_t>(k)] = device.Memory();
-        if (session->Link().IsConnected()) ASSERT_NO_FATAL_FAILURE(Disconnect());
+        if (session->Link().IsConnected()) {
+            ASSERT_NO_FATAL_FAILURE(Disconnect());
+        }
     }
     // A file's load cut on unit k after its mute and its first marker.
     void CutTheLoad(int k) {

@@ -275,7 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
 // device it was cut on, its master given back: YES leaves it as the load run
 // to its end, NO as the cut left it with the master it had and the load's
 // mark ended as a finished load leaves it (the device may show the load
-// under way).
+// under way). Where nothing it lets be read shows the load, it holds just
+// what another unit of the step's start holds: either answer ends the
+// question here, and the load stays for a device that shows it.
 struct UnreadMarkerCut {
     const char* name;
     sim::MarkerAnswer answer;
@@ -359,10 +361,12 @@ TEST_P(UnreadMarkerTest, TheCutDeviceIsKnownOnlyByWhatItHolds) {
                 }
             }
             EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
-            if (yes || shown) {
+            if (shown) {
                 EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
             } else {
-                // Not asked again here: the load waits for a device that shows it.
+                // Not asked again here, whichever the answer: this device may
+                // be another unit that held the same, and the load waits for a
+                // device that shows it.
                 ASSERT_NO_FATAL_FAILURE(Disconnect());
                 ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
                 EXPECT_EQ(host.questions.size(), 1u);
@@ -398,7 +402,8 @@ TEST_F(MutedMasterTest, AStepGivenUpIsSaidOnceThoughItsDeviceSettlesAgainMeanwhi
     BacklogNote note;
     note.image.assign(kParamBlockSize, 0);
     note.givenUp.push_back({{0, NoteLink::Usb, kUsbPath, kUsbSerial, "VELK-FV1.00"},
-                            {TransferKind::WholeDevice, 0, WindowStep::None, 0}});
+                            {TransferKind::WholeDevice, 0, WindowStep::None, 0},
+                            {}});
     ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
     StartFromTheNote();
     int boxes = 0;
@@ -985,7 +990,8 @@ TEST_F(MutedMasterTest, ASetHeldWhileAStepGivenUpWaitsToBeToldIsReadBack) {
     BacklogNote left = WrittenNote(TransferKind::PresetLoad);
     left.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
     const GivenUpStep toTell{{0, NoteLink::Network, "127.0.0.1:7777", "", "VELK-FV1.00"},
-                             {TransferKind::SceneStore, 3, WindowStep::None, 0}};
+                             {TransferKind::SceneStore, 3, WindowStep::None, 0},
+                             {}};
     left.givenUp = {toTell};
     ASSERT_TRUE(SaveNoteFile(NoteFolder(), left));
     PlugUsb();

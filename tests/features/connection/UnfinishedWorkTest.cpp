@@ -807,17 +807,12 @@ TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsPlacedByWhatItHolds) {
     PumpUntil([&] { return MemoryDifference(device.Memory(), unitEnded).empty(); });
     EXPECT_EQ(MemoryDifference(device.Memory(), unitEnded), "");
     // The note stays for the cut unit: what it is owed (told where the step
-    // was done, the step held for it or unanswered), or a step held for a
-    // device that shows it (a frame of it may have changed one). After YES as
-    // on the cut unit, or NO where nothing of the step can be anywhere, it
-    // goes.
-    const bool noteStays = !(yes && !factoryUnit);
+    // was done, the step held for it or unanswered). A unit that holds the
+    // step's start may be the cut one or not, so YES there leaves it too.
     if (u.answer == UnitAnswer::None) {
         EXPECT_EQ(NoteBytes(), note);
-    } else if (noteStays) {
-        EXPECT_TRUE(NoteKept());
     } else {
-        EXPECT_TRUE(NoteGone());
+        EXPECT_TRUE(NoteKept());
     }
     if (view) Restart();
 
@@ -826,9 +821,8 @@ TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsPlacedByWhatItHolds) {
     ASSERT_NO_FATAL_FAILURE(StartAgain(true));
     std::vector<std::string> asked;
     sim::DeviceMemory ended = cut;
-    bool noteGoes = true;
     if (u.store) {
-        if (yes && factoryUnit) {
+        if (yes) {
             // Told, its mark ended as a finished store's, its data numbered
             // as no stored preset.
             asked = {"Storing memory 3 (Stage) was cut short. At your word it was done on another "
@@ -841,7 +835,7 @@ TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsPlacedByWhatItHolds) {
             asked = {store + sendAgain};
             ended = whole;
         }
-    } else if (yes && factoryUnit) {
+    } else if (yes) {
         // Asked about its master alone (YES switches it on), and told.
         asked = {reset + kAtTheStepsStart + offHere,
                  "The Reset EQ of output 1 was cut short. At your word it was done on another "
@@ -852,21 +846,20 @@ TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsPlacedByWhatItHolds) {
         // asked about, and the step stays for a device that shows it.
         asked = {reset + kAtTheStepsStart + offHere};
         ended.records[kRecordMaster][kMasterOnByte] = 1;
-        noteGoes = false;
-    } else if (!yes) {
+    } else {
         // At the step's start: the step is asked about, done on its own data
         // at YES, and its master switched back as it had it.
         asked = {reset + kAtTheStepsStart + kMasterBackAsTheCutOneHadIt + stepHere};
         ended = whole;
     }
-    // YES at a unit at the step's start did the step there as on the cut
-    // unit (the master the Reset EQ muted counts as given back there):
-    // nothing is left, and the cut unit is asked and told nothing; it keeps
-    // what the cut left, the store's mark under way or its master off.
+    // The cut Reset EQ left nothing that shows it on the cut unit, which is
+    // answered for as a unit at the step's start: the step stays for a
+    // device that shows it (its frame after the mute may have gone in). The
+    // store shows on it, which ends there.
     EXPECT_EQ(BoxTexts(), asked);
     PumpUntil([&] { return MemoryDifference(device.Memory(), ended).empty(); });
     EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
-    if (noteGoes) {
+    if (u.store) {
         EXPECT_TRUE(NoteGone());
     } else {
         EXPECT_TRUE(NoteKept());
