@@ -289,4 +289,4 @@ class CheckCodeTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(verbosity=2)  # each case named as it starts

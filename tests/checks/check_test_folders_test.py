@@ -60,4 +60,4 @@ class CheckTestFoldersTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(verbosity=2)  # each case named as it starts

@@ -174,9 +174,10 @@ TEST_F(FidelityTest, EveryGainAndBandwidthWordReadsBackAsItself) {
     CEqualiser eq;
     eq.BuildThirdOctave(30, 32, 9, 20, 20000);
     CFilter copy;
+    const auto band = Hex("E8 03 58 02 0E 00 00 00");
     for (int offset : {2, 4}) { // gain word, bandwidth word
         for (int w = 0; w <= 0xFFFF; ++w) {
-            auto rec = Hex("E8 03 58 02 0E 00 00 00");
+            auto rec = band;
             PutU16(rec.data() + offset, static_cast<unsigned>(w));
             eq.UnpackBand(rec.data(), 5);
             const ItemRecord packed = eq.PackBand(5);

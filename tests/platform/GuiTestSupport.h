@@ -52,13 +52,16 @@ inline bool DeviceLockFreeForOthers() {
         .get();
 }
 
-// Ends the process if a test hangs (a deadlock would otherwise stall the suite).
+// Ends the process if a test hangs (a deadlock would otherwise stall the
+// suite): after seconds in the plain build, stretched as the test's limit is
+// under a sanitizer.
 class Watchdog {
 public:
     explicit Watchdog(int seconds) {
         thread_ = std::thread([this, seconds] {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stop_; })) {
+            if (!cv_.wait_for(lock, std::chrono::seconds(seconds * LUMARA_TEST_TIMEOUT / 120),
+                              [this] { return stop_; })) {
                 std::fprintf(stderr, "watchdog: the test hangs (deadlock?)\n");
                 std::_Exit(3);
             }

@@ -114,38 +114,49 @@ protected:
     }
 };
 
-TEST_F(FactoryStateTest, NoPageQuestionsTheFactoryData) {
-    struct Case {
-        const char* version;
-        bool wholeImage; // the device also holds the program's default inputs
-    };
-    for (const Case& c :
-         {Case{"VELK-FV1.00", false}, Case{"VELK-WV2.10", false}, Case{"VELK-FV1.00", true}}) {
-        SCOPED_TRACE(std::string(c.version) + (c.wholeImage ? " whole image" : ""));
-        device.SetVersion(c.version);
-        if (c.wholeImage) {
-            // The image as a fresh start leaves it.
-            WithDeviceLock([] { std::memset(ParamImage(), 0, kParamBlockSize); });
-            InitParamModel();
-            device.SetImageBytes(
-                0, WithDeviceLock([] { return Bytes(ParamImage(), kParamBlockSize); }));
-        }
-        view = nullptr;
-        boxes.clear();
-        ASSERT_NO_FATAL_FAILURE(StartSettled());
-        // What the program shows is the device's factory data.
-        EXPECT_EQ(WithDeviceLock([] { return Bytes(OutputBlock(4) + kOutDynamicsOffset, 8); }),
-                  Bytes(DefaultOutputBlock(4) + kOutDynamicsOffset, 8));
-        EXPECT_EQ(Questions(), 0);
-        ASSERT_NO_FATAL_FAILURE(VisitEveryPage());
-        EXPECT_EQ(Questions(), 0);
-        EXPECT_TRUE(boxes.empty()) << Text(boxes.front().text);
-        // Source 17's byte of the factory stays as the device holds it.
-        EXPECT_EQ(view->Data()->GetOut(0)->MixDynamics().GetMixLevel(17), 164);
-        EXPECT_EQ(device.Image()[kOutputBlockOffset + kOutDynamicsOffset], 0xA4);
-        Restart();
-    }
+// The device's factory data under each version, and with the program's
+// default inputs too: each a test of its own, as each visits every page.
+struct FactoryData {
+    const char* version;
+    bool wholeImage; // the device also holds the program's default inputs
+    const char* name;
+};
+void PrintTo(const FactoryData& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class FactoryDataTest : public FactoryStateTest,
+                        public ::testing::WithParamInterface<FactoryData> {};
+
+TEST_P(FactoryDataTest, NoPageQuestionsTheFactoryData) {
+    const FactoryData& c = GetParam();
+    device.SetVersion(c.version);
+    if (c.wholeImage) {
+        // The image as a fresh start leaves it.
+        WithDeviceLock([] { std::memset(ParamImage(), 0, kParamBlockSize); });
+        InitParamModel();
+        device.SetImageBytes(0,
+                             WithDeviceLock([] { return Bytes(ParamImage(), kParamBlockSize); }));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartSettled());
+    // What the program shows is the device's factory data.
+    EXPECT_EQ(WithDeviceLock([] { return Bytes(OutputBlock(4) + kOutDynamicsOffset, 8); }),
+              Bytes(DefaultOutputBlock(4) + kOutDynamicsOffset, 8));
+    EXPECT_EQ(Questions(), 0);
+    ASSERT_NO_FATAL_FAILURE(VisitEveryPage());
+    EXPECT_EQ(Questions(), 0);
+    EXPECT_TRUE(boxes.empty()) << Text(boxes.front().text);
+    // Source 17's byte of the factory stays as the device holds it.
+    EXPECT_EQ(view->Data()->GetOut(0)->MixDynamics().GetMixLevel(17), 164);
+    EXPECT_EQ(device.Image()[kOutputBlockOffset + kOutDynamicsOffset], 0xA4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachVersion, FactoryDataTest,
+    ::testing::Values(FactoryData{"VELK-FV1.00", false, "FV100"},
+                      FactoryData{"VELK-WV2.10", false, "WV210"},
+                      FactoryData{"VELK-FV1.00", true, "FV100WithDefaultInputs"}),
+    [](const ::testing::TestParamInfo<FactoryData>& info) { return std::string(info.param.name); });
 
 // The program's factory reset puts the device into its factory state; the
 // next connection reads it without a question.

@@ -140,6 +140,10 @@ int RunLanguage(const char* language, const QString& out, const Selection& selec
     for (size_t i = 0; i < shots.size(); ++i) {
         const Shot& shot = shots[i];
         if (!selection.Takes(i, shot)) continue;
+        // Each shot named as it starts: a run its time limit ends says where
+        // it was.
+        std::printf("%s: %s\n", language, qPrintable(shot.name));
+        std::fflush(stdout);
         Pose pose = shot.pose(runner);
         runner.Settle();
         QImage picture = pose.picture;
