@@ -15,8 +15,8 @@ namespace {
 // A frame or record of the window's that writes the master, which only the
 // user's own master and the session's steps may: a fault of its caller.
 void SayMasterWriteRefused() {
-    std::fprintf(stderr, "lumara: a write of the master record outside the user's master and the "
-                         "session's steps was refused\n");
+    std::fprintf(stderr, "lumara: A write of the master record outside the user's master and the "
+                         "session's steps was refused.\n");
 }
 
 } // namespace
