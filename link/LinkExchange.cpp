@@ -291,10 +291,18 @@ int CLinkExchange::NetSendPacket() {
 }
 
 int CLinkExchange::NetReceiveReply() {
+    // A busy device, or a loaded machine, may let a reply come after one
+    // receive's time-out: that connection is still sound. The reply is
+    // awaited on it until the reply limit; only a connection that breaks
+    // ends the wait sooner.
+    const auto overdue = [this] {
+        return Ending() || MsSinceExchangeStart() >= timings_.netReplyLimit;
+    };
     for (;;) {
         int count = 0;
-        net_.Receive(count, [this] { return Ending(); });
+        const int got = net_.Receive(count, overdue);
         if (Ending()) return 0;
+        if (count <= 0 && got == kNetTimedOut && !overdue()) continue;
         if (count <= 0) {
             // Nothing within the receive time-out, or the connection closed or
             // failed: connect again while the module's subnet is there.

@@ -1,8 +1,9 @@
 // One exchange with the device, as the link worker runs it on each normal
 // step: write the queue's head (or what the poller gives when the queue is
 // empty), then read until the reply is in, over USB HID or TCP; a network
-// connection that fails is opened again, a bounded number of times for one
-// head. With nothing to send it asks for the device's status on every other
+// reply is awaited on its connection until the reply limit, however late it
+// comes; a network connection that fails is opened again, a bounded number
+// of times for one head. With nothing to send it asks for the device's status on every other
 // step. Failures reach the view only as WM_LINK_LOST. Also keeps the
 // device's pace: what a step that took a packet lately cost.
 #pragma once

@@ -63,7 +63,7 @@ DeviceEndpoint DefaultDeviceEndpoint() {
         if (!ParseDeviceAddress(env, ep))
             std::fprintf(stderr,
                          "lumara: LUMARA_DEVICE_ADDRESS \"%s\" is not HOST or HOST:PORT (an IPv4 "
-                         "address or a name, a port from 1 to 65535); using %s:%d\n",
+                         "address or a name, a port from 1 to 65535); using %s:%d.\n",
                          env, g_DefaultDeviceAddress, kDefaultDevicePort);
     }
     return ep;

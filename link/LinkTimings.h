@@ -51,10 +51,10 @@ struct LinkTimings {
     int longReplyLimit = 50000;   // the same for a long-wait packet
     int lateReplySleep = 10;      // pause before reporting a reply that came too late
     int netSendTimeout = 1000;    // socket send time-out
-    int netReceiveTimeout = 1000; // socket receive time-out
+    int netReceiveTimeout = 1000; // one socket receive (a silence within a reply is no failure)
     int netConnectTimeout = 3000; // TCP connect
     int netReconnectSleep = 2000; // between closing and connecting again
-    int netReplyLimit = 4000;     // a network reply (more than 3 whole seconds)
+    int netReplyLimit = 4000;     // a network reply, on its connection (more than 3 whole seconds)
     int longCommandWait = 30000;  // network long command: the device works
     int longCommandTail = 4000;   // and then settles
     int probeInterval = 500;      // probe timer

@@ -148,7 +148,8 @@ public:
     bool Send(const uint8_t* bytes, int length);
     // One receive of at most kNetRxSize bytes into the receive buffer (16
     // for the short one). Returns the count, or kNetTimedOut when nothing
-    // arrived within the receive time-out, kNetClosed when the peer closed
+    // arrived within the receive time-out (or before cancelled said so),
+    // kNetClosed when the peer closed
     // the connection, kNetReset / kNetAborted, or 0 for another failure;
     // count gets the byte count or -1. The buffer is the worker's own while
     // one runs (receives run on the worker).

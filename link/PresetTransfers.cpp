@@ -127,6 +127,9 @@ void CPresetTransfers::SendPresetToDevice(int preset, bool fromModel, TextFieldE
         }
         g_DeviceRecords.SetCurrentStoredPreset(preset);
         e_.command.AddPacket(TransferMarker(1, preset));
+        // Until the device takes it (its note on disk first), the window
+        // shows the names the device has.
+        if (preset != 0) e_.command.SetAnsweredMessageOfLast(WM_STORE_UNDER_WAY);
         QueueWithProgress(BuildSystemPacket(kRecordPresetName, preset));
         if (preset == 0) QueueNoStoredPreset();
         e_.command.AddPacket(BuildSystemPacket(kRecordOutputMapA, 0));

@@ -16,8 +16,8 @@ namespace {
 // user's own master (CUserMaster) and the session's steps may: a fault of
 // its caller.
 void SayMasterWriteRefused() {
-    std::fprintf(stderr, "lumara: a write of the master record outside the user's master and the "
-                         "session's steps was refused\n");
+    std::fprintf(stderr, "lumara: A write of the master record outside the user's master and the "
+                         "session's steps was refused.\n");
 }
 
 } // namespace

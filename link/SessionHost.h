@@ -160,4 +160,7 @@ public:
     virtual void OnDeviceStatus() = 0;
     // The poller has renamed edited data "Custom".
     virtual void OnPresetNameChanged() = 0;
+    // The device has taken a store's first frame: the names it stores are
+    // the device's from now on.
+    virtual void OnStoreUnderWay() {}
 };

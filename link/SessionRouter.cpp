@@ -76,6 +76,9 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
     case WM_PRESET_NAME_CUSTOM:
         if (e_.host) e_.host->OnPresetNameChanged();
         return true;
+    case WM_STORE_UNDER_WAY:
+        if (e_.host) e_.host->OnStoreUnderWay();
+        return true;
     default:
         return false;
     }

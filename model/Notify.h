@@ -54,6 +54,9 @@ enum : unsigned {
     // The worker, a transfer's frames waiting at the gate for their note:
     // past the gate's time (kDiskWaitLate, 0), or, having been late, let go (0, 0).
     WM_DISK_WAIT = WM_USER + 168,
+    // The command engine (worker), a store's first frame answered: the device
+    // has begun to store the memory (0, 0).
+    WM_STORE_UNDER_WAY = WM_USER + 169,
     // The command engine or the worker, a long command done (0, kept).
     WM_LONG_COMMAND_DONE = WM_USER + 300,
     // The network probe's thread, the module answers.

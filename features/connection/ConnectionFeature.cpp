@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <ctime>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -269,6 +270,8 @@ void CConnectionFeature::SetLinkStatusDisplay(int connected) {
 }
 
 void CConnectionFeature::ClearLinkDisplay(int /*kind*/) {
+    // A store the link did not deliver shows nothing of its own.
+    m_StoreUnderWay = nullptr;
     m_Controls.progress->SetPos(0);
     m_Controls.presetNameEdit->clear();
     m_Controls.presetNameButton->setText(QString());
@@ -542,6 +545,10 @@ void CConnectionFeature::OnPresetNameChanged() {
     m_Controls.presetNameButton->SetCheck(1);
     m_Controls.presetNameButton->setText(QString::fromUtf8(g_CustomNameText.Pick()));
     m_Data.Requests().Ask(SendRequest::Name);
+}
+
+void CConnectionFeature::OnStoreUnderWay() {
+    if (const std::function<void()> then = std::exchange(m_StoreUnderWay, nullptr)) then();
 }
 
 // ---------------------------------------------------------------------------

@@ -178,6 +178,10 @@ public:
     void OnDeviceStatus() override;
     // The poller has renamed edited data "Custom".
     void OnPresetNameChanged() override;
+    // The device has taken the first frame of the store queued last: then
+    // runs once (never, when the link ends first).
+    void WhenStoreUnderWay(std::function<void()> then) { m_StoreUnderWay = std::move(then); }
+    void OnStoreUnderWay() override;
     // The image's preset name on the preset-name button.
     void ShowLoadedPresetName();
 
@@ -242,4 +246,6 @@ private:
     CMessageBox* m_DiskQuestion = nullptr;
     // Set by StartEditGuard, cleared when its timer fires.
     bool m_StatusWaits = false;
+    // What the window shows once the device takes the store queued last.
+    std::function<void()> m_StoreUnderWay;
 };

@@ -2,9 +2,11 @@
 
 #include "controls/FontStatic.h"
 #include "controls/GradientProgressCtrl.h"
+#include "controls/MessageBox.h"
 #include "model/Globals.h"
 #include "platform/Fonts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include <QTimerEvent>
 
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -177,7 +180,15 @@ void CTransferWindow::ShowTransfer(int fromDialog) {
     move(area.center() - QPoint(width() / 2, height() / 2));
     // The dialog that started the transfer (the scene picker) stands there
     // too: the window goes beside it, where it shows what the dialog waits for.
-    if (fromDialog == 1 && disable && disable->isWindow()) ctl::PlaceClearOf(*this, {disable});
+    // A message already up (a warning of the start, as the first connection
+    // reads) stays readable too: this window stays on top, so it goes clear
+    // of it.
+    std::vector<const QWidget*> clearOf;
+    if (fromDialog == 1 && disable && disable->isWindow()) clearOf.push_back(disable);
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && dynamic_cast<const CMessageBox*>(w))
+            clearOf.push_back(w);
+    if (!clearOf.empty()) ctl::PlaceClearOf(*this, clearOf);
     m_Blink = 1;
     m_Text->SetTextColor(kTextBlue);
     show();

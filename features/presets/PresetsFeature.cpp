@@ -88,11 +88,15 @@ void CPresetsFeature::SetCurrentPresetName(const std::string& title) {
 }
 
 void CPresetsFeature::ShowPresetName(int sendName) {
+    ShowImageName();
+    m_Data.Requests().Ask(SendRequest::Name, sendName != 0);
+}
+
+void CPresetsFeature::ShowImageName() {
     const QString name = QString::fromStdString(ImageName());
     m_NameButton->SetCheck(name.isEmpty() ? 0 : 1);
     m_NameEdit->setText(name);
     m_NameButton->setText(name);
-    m_Data.Requests().Ask(SendRequest::Name, sendName != 0);
 }
 
 void CPresetsFeature::RefreshPresetName() {
@@ -113,9 +117,11 @@ void CPresetsFeature::OpenScenePicker(int mode) {
     // A recall or store it starts keeps it waiting (a second click would
     // start another), with the transfer window beside it.
     SetOpenPresetDialog(&picker);
+    m_OpenPicker = &picker;
     // Its recalls and stores are transfers, which the program's close must
     // be able to end: the window waits for the picker but for that close.
     ctl::RunModalBesideClose(picker, m_View);
+    m_OpenPicker = nullptr;
     SetOpenPresetDialog(nullptr);
 }
 
@@ -171,7 +177,14 @@ std::string CPresetsFeature::LoadOrSaveScene(bool load, int n) {
     }
     // The transfer names the current data as the stored preset it now is.
     SendPresetToDevice(n, true);
-    ShowPresetName(0);
+    m_Data.Requests().Ask(SendRequest::Name, false);
+    // Nothing has reached the device yet (the store's note may wait for a
+    // slow disk, and the user's word on it): the names it has stay shown
+    // until it takes the store.
+    m_Features.connection.WhenStoreUnderWay([this, n, name] {
+        ShowImageName();
+        if (m_OpenPicker) m_OpenPicker->ShowSceneName(n, name);
+    });
     return name;
 }
 

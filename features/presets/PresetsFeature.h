@@ -11,6 +11,8 @@
 
 #include "files/PresetJson.h"
 
+#include <QPointer>
+
 #include <string>
 
 class CConnectionFeature;
@@ -19,6 +21,7 @@ class IEditCommands;
 class ILinkCommands;
 class ITransferCommands;
 class CPresetModel;
+class CScenePickerDialog;
 class CLockFeature;
 class CLumaraDoc;
 class COutputsFeature;
@@ -84,7 +87,10 @@ public:
     void RefreshPresetName();
     // Scene n (1..6): load makes the device's stored preset current; else
     // the user names it and the current settings are stored under the name.
-    // The new name, or empty when nothing was named.
+    // The new name, or empty when nothing was named. The name field and the
+    // open picker show a stored name once the device has taken the store's
+    // first frame (which waits for its note on disk): until then, and when
+    // it never does, they show what the device has.
     std::string LoadOrSaveScene(bool load, int n);
     // Clears stored preset n's name after a question; false when nothing
     // was deleted.
@@ -141,6 +147,8 @@ private:
     // then the pages and the name.
     void TakeLoadedWholeDevice();
     void ShowTakenWholeDevice();
+    // The image's name on the name field and button.
+    void ShowImageName();
 
     IPresetsHost& m_Host;
     QWidget& m_View;
@@ -153,6 +161,7 @@ private:
     Features m_Features;
     QLineEdit* m_NameEdit = nullptr;
     CStateButton* m_NameButton = nullptr;
-    CPresetJson m_PresetJson;         // the preset files
-    std::string m_AllPresetsFilePath; // the whole-device file being read
+    QPointer<CScenePickerDialog> m_OpenPicker; // while the scene picker is open
+    CPresetJson m_PresetJson;                  // the preset files
+    std::string m_AllPresetsFilePath;          // the whole-device file being read
 };

@@ -113,11 +113,14 @@ void CScenePickerDialog::paintEvent(QPaintEvent*) {
 void CScenePickerDialog::OnSceneButton(int n) {
     if (!m_Presets || !SceneButton(n)) return;
     const std::string name = m_Presets->LoadOrSaveScene(m_Mode == kLoad, n);
-    m_LastName = name;
-    // Nothing named (a load, or a name refused or cancelled): the caption stays.
-    if (name.empty()) return;
-    m_LastName = WrapText(name, m_WrapWidth);
-    SceneButton(n)->setText(Text(m_LastName));
+    // Nothing named (a load, or a name refused or cancelled): the caption
+    // stays. A stored name shows once the device has taken the store
+    // (ShowSceneName).
+    m_LastName = name.empty() ? name : WrapText(name, m_WrapWidth);
+}
+
+void CScenePickerDialog::ShowSceneName(int n, const std::string& name) {
+    if (CStateButton* b = SceneButton(n)) b->setText(Text(WrapText(name, m_WrapWidth)));
 }
 
 void CScenePickerDialog::OnDeleteScene(int id) {

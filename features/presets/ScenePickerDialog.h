@@ -34,6 +34,8 @@ public:
     void OnSceneButton(int n);
     // WM_USER+221: a right click on the scene button with this id.
     void OnDeleteScene(int id);
+    // Scene n's button shows name (once the device has taken its store).
+    void ShowSceneName(int n, const std::string& name);
 
     // A name broken into lines of at most width bytes, between characters.
     static std::string WrapText(const std::string& text, int width);

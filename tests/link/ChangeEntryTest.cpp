@@ -193,8 +193,8 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
             session->Edits().SendCommand(kRecordMaster, slot);
         }
         const std::string said = ::testing::internal::GetCapturedStderr();
-        const std::string refusal = "a write of the master record outside the user's master and "
-                                    "the session's steps was refused";
+        const std::string refusal = "lumara: A write of the master record outside the user's "
+                                    "master and the session's steps was refused.\n";
         size_t refused = 0;
         for (size_t at = said.find(refusal); at != std::string::npos;
              at = said.find(refusal, at + 1))

@@ -1001,6 +1001,49 @@ TEST_F(DeviceBacklogTest, ACopyStartedWithoutAPlaceKeepsItsNoteOnceOneIsFree) {
     EXPECT_EQ(MutedMasterOn(note), 1);
 }
 
+// Edits made with no device connected reach the note a quarter of a second
+// after the first of them, as the README promises, with those made
+// meanwhile: the program asks for one timer of that length, and the note is
+// on disk once it fires and not before (the writer has done all it was
+// asked). The next edit asks for a timer of its own.
+TEST_F(DeviceBacklogTest, EditsMadeOfflineReachTheNoteAQuarterSecondAfterTheFirst) {
+    MakeSession();
+    Backlog().TakeNoteOfLastRun();
+    std::vector<std::pair<int, std::function<void()>>> timers;
+    session->SetDeferrer(
+        [&](int ms, std::function<void()> task) { timers.emplace_back(ms, std::move(task)); });
+    // A band's gain word as the note's image holds it.
+    const auto gainWord = [](const std::vector<uint8_t>& image, int output, int band) {
+        return GetU16(image.data() + kOutputBlockOffset + output * kOutputBlockSize +
+                      band * kItemSize + 2);
+    };
+    WithDeviceLock([&] { data->GetOut(3)->GetFilter(2)->SetGainCode(250); });
+    WithDeviceLock([&] { data->GetOut(5)->GetFilter(1)->SetGainCode(170); });
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0].first, 250);
+    EXPECT_FALSE(NoteKept());
+
+    timers[0].second();
+    ASSERT_TRUE(NoteKept());
+    BacklogNote note;
+    ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
+    EXPECT_EQ(note.cut, TransferKind::None);
+    EXPECT_TRUE(note.edits);
+    EXPECT_EQ(gainWord(note.image, 3, 2), 650);
+    EXPECT_EQ(gainWord(note.image, 5, 1), 570);
+
+    WithDeviceLock([&] { data->GetOut(3)->GetFilter(2)->SetGainCode(260); });
+    ASSERT_EQ(timers.size(), 2u);
+    EXPECT_EQ(timers[1].first, 250);
+    SessionSeam(*session).FlushNote();
+    ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
+    EXPECT_EQ(gainWord(note.image, 3, 2), 650);
+    timers[1].second();
+    SessionSeam(*session).FlushNote();
+    ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
+    EXPECT_EQ(gainWord(note.image, 3, 2), 660);
+}
+
 // The note's disk does not answer: the end of the program waits for the
 // note's write and for the keeper's stop within one bound, not one each,
 // while a transfer's writes wait for their note past the gate's time (the

@@ -94,8 +94,8 @@ TEST_F(DeviceAddress, TheEnvironmentReplacesTheFactoryAddress) {
 // A malformed address is not dropped silently: one line on stderr names the
 // variable, what it takes and the address used instead, the factory one.
 TEST_F(DeviceAddress, AMalformedEnvironmentSaysSoAndKeepsTheFactoryAddress) {
-    const std::string fallback =
-        "using " + std::string(g_DefaultDeviceAddress) + ":" + std::to_string(kDefaultDevicePort);
+    const std::string fallback = "using " + std::string(g_DefaultDeviceAddress) + ":" +
+                                 std::to_string(kDefaultDevicePort) + ".\n";
     for (const char* text : {"127.0.0.1:", ":8899", "127.0.0.1:99999", "127.0.0.1:12a", "-c9"}) {
         setenv("LUMARA_DEVICE_ADDRESS", "127.0.0.1:4242", 1);
         net.ResetDeviceAddress();

@@ -383,6 +383,43 @@ TEST_F(SessionTest, ANewLinkGetsItsOwnNewConnectionsAfterALinkLostToThem) {
     EXPECT_TRUE(host.said.empty());
 }
 
+// A busy network module, or a loaded machine, lets every reply come later
+// than one receive's time-out: the device waits longer than that after the
+// frame arrived, so after the program began to wait. The connection is still
+// sound: each reply is awaited on it (up to the reply limit, here beyond the
+// test), a store goes out whole, each frame once, and the idle link's status
+// requests after it are answered as late; no new connection, nothing said.
+TEST_F(SessionTest, AReplyLaterThanAReceivesTimeOutIsAwaitedOnItsConnection) {
+    env.timings.netReceiveTimeout = 20;
+    env.timings.netReplyLimit = kOutlastsTheTest;
+    ASSERT_NO_FATAL_FAILURE(ConnectBy(NextLink::Network));
+    ASSERT_TRUE(PumpUntil([&] { return SessionSeam(*session).QueuedCount() == 0; }));
+    const int connections = server.Connections();
+    const size_t before = device.FrameCount();
+    device.SetReplyDelay(5 * env.timings.netReceiveTimeout);
+    g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
+    Seam(*session).Transfers().SendPresetToDevice(3, false);
+    // The master off, the marker, the name, the map, 4 + 12 blocks, the
+    // marker, the master on again; then three status requests of the idle link.
+    const auto statusAfter = [&](size_t from) {
+        const auto seen = device.SeenSince(from);
+        return std::count_if(seen.begin(), seen.end(), IsStatusRead);
+    };
+    const auto written = [&] { return WithoutStatus(device.SeenSince(before)).size(); };
+    size_t stored = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (!stored && written() >= 23 && !g_TransferRunning.load()) stored = device.FrameCount();
+        return !session->Link().IsConnected() || (stored && statusAfter(stored) >= 3);
+    }));
+    EXPECT_TRUE(session->Link().IsConnected());
+    EXPECT_EQ(server.Connections(), connections);
+    EXPECT_TRUE(host.said.empty());
+    EXPECT_EQ(written(), 23u);
+    const auto kept = device.StoredPreset(3);
+    EXPECT_EQ(0, std::memcmp(kept.data() + kOutputBlockOffset, ParamImage() + kOutputBlockOffset,
+                             kOutputCount * kOutputBlockSize));
+}
+
 // ---------------------------------------------------------------------------
 // Senders and transfers
 // ---------------------------------------------------------------------------

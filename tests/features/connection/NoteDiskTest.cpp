@@ -3,7 +3,9 @@
 // transfer the note is for waits until the note is on disk, or, asked past
 // the gate's time, until the user lets it go without; nothing else of the
 // link waits for that disk, and the close button ends the program as ever.
+#include "app/TopBar.h"
 #include "controls/FontStatic.h"
+#include "controls/StateButton.h"
 #include "link/BacklogNote.h"
 #include "model/ModelLock.h"
 #include "model/OutputChannel.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -190,6 +193,86 @@ INSTANTIATE_TEST_SUITE_P(Answers, HungDiskQuestionTest,
                                            DiskWaitAnswer{"No", CMessageBox::Action::Cancel, 0},
                                            DiskWaitAnswer{"Escape", CMessageBox::Action::Escape, 1},
                                            DiskWaitAnswer{"Close", CMessageBox::Action::Close, 0}),
+                         DiskWaitAnswerName);
+
+// A store clicked in the scene picker while the disk holds its note: until
+// the device takes the store's first frame, the picker's memory and the
+// top bar's name show what the device has, while the question is open and
+// after NO (the store still waiting); they show the stored name once the
+// store goes: at YES, or once the disk takes the note after NO.
+class StoreNamesWhileWaitingTest : public NoteDiskTest,
+                                   public ::testing::WithParamInterface<DiskWaitAnswer> {};
+
+TEST_P(StoreNamesWhileWaitingTest, TheNamesShowOnceTheDeviceTakesTheStore) {
+    Watchdog watchdog(120);
+    const DiskWaitAnswer& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartWithAShortGate());
+    FileSyncHold hold;
+    CStateButton* nameButton = view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME);
+    // What the window shows: the picker's memory 3, the name field and button.
+    struct Shown {
+        std::string memory, field, button;
+        bool operator==(const Shown& o) const {
+            return memory == o.memory && field == o.field && button == o.button;
+        }
+    };
+    QPointer<CScenePickerDialog> picker;
+    const auto shown = [&] {
+        return Shown{picker ? Text(picker->SceneButton(3)->text()) : std::string("no picker"),
+                     Text(view->TopBar().PresetNameEdit()->text()), Text(nameButton->text())};
+    };
+    std::optional<Shown> device, whenAsked, afterTheAnswer, onceGone;
+    size_t framesWhenAsked = 99, framesAfterTheAnswer = 99;
+    answer = [&](const CMessageBox::Shown& box) {
+        if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
+        whenAsked = shown();
+        framesWhenAsked = WithoutStatus(SinceMark()).size();
+        return c.action;
+    };
+    user.Then<CScenePickerDialog>([&](CScenePickerDialog& p) {
+        picker = &p;
+        device = shown();
+        p.SceneButton(3)->click();
+        if (!PumpUntil([&] { return whenAsked.has_value(); })) return;
+        if (c.action != CMessageBox::Action::Ok) {
+            // Still waiting: the worker steps, nothing of the store leaves.
+            if (!StatusReadsAfter(3)) return;
+            afterTheAnswer = shown();
+            framesAfterTheAnswer = WithoutStatus(SinceMark()).size();
+            hold.Release();
+        }
+        const size_t store = StoreSceneFrames(3).size();
+        if (PumpUntil([&] {
+                return WithoutStatus(SinceMark()).size() >= store && !g_TransferRunning.load() &&
+                       Seam(*view).QueuedCount() == 0;
+            }))
+            onceGone = shown();
+        p.CloseButton()->click();
+    });
+    user.Name(QStringLiteral("Stage"));
+    Mark();
+    view->TopBar().StateButton(CTopBar::IDC_SCENE_STORE)->click();
+    ASSERT_TRUE(user.steps.empty());
+    ASSERT_TRUE(device && whenAsked);
+    EXPECT_NE(device->memory, "Stage");
+    EXPECT_NE(device->field, "Stage");
+    EXPECT_EQ(framesWhenAsked, 0u);
+    EXPECT_EQ(*whenAsked, *device) << whenAsked->memory << " | " << whenAsked->field;
+    if (c.action != CMessageBox::Action::Ok) {
+        ASSERT_TRUE(afterTheAnswer);
+        EXPECT_EQ(framesAfterTheAnswer, 0u);
+        EXPECT_EQ(*afterTheAnswer, *device) << afterTheAnswer->memory;
+    }
+    ASSERT_TRUE(onceGone);
+    EXPECT_EQ(*onceGone, (Shown{"Stage", "Stage", "Stage"}))
+        << onceGone->memory << " | " << onceGone->field << " | " << onceGone->button;
+    ExpectFramesStartWith(SinceMark(), StoreSceneFrames(3));
+    hold.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, StoreNamesWhileWaitingTest,
+                         ::testing::Values(DiskWaitAnswer{"Yes", CMessageBox::Action::Ok, 0},
+                                           DiskWaitAnswer{"No", CMessageBox::Action::Cancel, 0}),
                          DiskWaitAnswerName);
 
 // The question opens beside the transfer window it is about, which stays

@@ -18,13 +18,18 @@
 #include "tests/link/NoteFiles.h"
 #include "tests/link/SessionSeam.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -1025,6 +1030,57 @@ TEST_F(UnfinishedWorkTest, WithoutAFolderForTheStateTheStartSaysNoNoteCanBeKept)
         EXPECT_EQ(boxes[0].autoCloseMs, 0);
         Restart();
     }
+}
+
+// The start's warning is up when the first connection reads the device's
+// data, whose transfer window stays on top of every window: that window
+// stands clear of the warning, which the user can read whole at once. The
+// device holds its answer to the first output block's read until the test
+// has looked, so that the transfer window is up then.
+TEST_F(UnfinishedWorkTest, TheFirstConnectionsTransferWindowLeavesTheStartsWarningReadable) {
+    Watchdog watchdog(120);
+    app.m_LinkEnvironment.noteFolder.clear();
+    app.m_LinkEnvironment.noStateHome = true;
+    std::atomic<bool> looked{false};
+    device.WhenFrameTaken(
+        [](const sim::SeenFrame& f) { return f.command == 0xA2 && f.group == kGroupOutput; },
+        [&looked] {
+            for (int ms = 0; !looked.load() && ms < kEventWaitMs; ++ms)
+                QThread::msleep(1);
+        });
+    // The warning as the user sees it: no responder answers it.
+    const CMessageBox::Responder responder = CMessageBox::SetResponder({});
+    struct Seen {
+        QString text;
+        QRect warning, transfer;
+    };
+    std::optional<Seen> seen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        CMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = dynamic_cast<CMessageBox*>(w); b && b->isVisible()) box = b;
+        if (seen || !box || !view || !Transfer()->IsShown()) return;
+        seen = Seen{box->Text(), box->frameGeometry(), Transfer()->frameGeometry()};
+        looked = true;
+        box->done(IDOK);
+    });
+    look.start(5);
+    Start();
+    const bool both = PumpUntil([&] { return seen.has_value(); });
+    look.stop();
+    looked = true;
+    CMessageBox::SetResponder(responder);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(Text(seen->text).rfind("There is no folder for the program's state", 0), 0u)
+        << Text(seen->text);
+    EXPECT_FALSE(seen->warning.intersects(seen->transfer))
+        << "the transfer window (" << seen->transfer.x() << "," << seen->transfer.y() << " "
+        << seen->transfer.width() << "x" << seen->transfer.height() << ") covers the warning ("
+        << seen->warning.x() << "," << seen->warning.y() << " " << seen->warning.width() << "x"
+        << seen->warning.height() << ")";
+    EXPECT_TRUE(PumpUntil([&] { return DataShown(view); }));
+    device.WhenFrameTaken({}, {});
 }
 
 // ---------------------------------------------------------------------------

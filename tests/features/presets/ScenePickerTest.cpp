@@ -163,6 +163,7 @@ TEST_F(ScenePickerTest, InSaveModeAClickNamesTheSceneAndStoresTheSettingsUnderIt
     NameDeviceScenes();
     StartConnected();
     g_LanguageFlag = 1;
+    const std::string name = Caption(CTopBar::IDC_PRESET_NAME);
     InPicker(CScenePickerDialog::kSave, [&](CScenePickerDialog& p) {
         user.Then<CPresetNamePrompt>([](CPresetNamePrompt& prompt) {
             // The prompt shows scene 4's name cut to what the field takes.
@@ -181,7 +182,10 @@ TEST_F(ScenePickerTest, InSaveModeAClickNamesTheSceneAndStoresTheSettingsUnderIt
             prompt.OkButton()->click();
         });
         p.SceneButton(4)->click();
-        EXPECT_EQ(Text(p.SceneButton(4)->text()), "舞台灯光音响B");
+        // The device's name until the device has taken the store.
+        EXPECT_EQ(Text(p.SceneButton(4)->text()), "ABCDEFGHIJKLM");
+        EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), name);
+        EXPECT_TRUE(PumpUntil([&] { return Text(p.SceneButton(4)->text()) == "舞台灯光音响B"; }));
         p.CloseButton()->click();
     });
     EXPECT_TRUE(boxes.empty());
@@ -415,7 +419,7 @@ TEST_F(ScenePickerTest, StoringScene3UnderANameThenRecallingItReachesTheDeviceIn
     InPicker(CScenePickerDialog::kSave, [&](CScenePickerDialog& p) {
         user.Name(QStringLiteral("Stage"));
         p.SceneButton(3)->click();
-        EXPECT_EQ(Text(p.SceneButton(3)->text()), "Stage");
+        EXPECT_TRUE(PumpUntil([&] { return Text(p.SceneButton(3)->text()) == "Stage"; }));
         p.CloseButton()->click();
     });
     ASSERT_TRUE(Settled());

@@ -11,6 +11,7 @@
 #include "features/connection/ConnectionFeature.h"
 #include "features/connection/TransferWindow.h"
 #include "features/presets/ScenePickerDialog.h"
+#include "link/NoteKeeper.h"
 #include "model/EditorState.h"
 #include "model/Globals.h"
 #include "model/ModelLock.h"
@@ -231,6 +232,37 @@ const ShotRegistration kDiskQuestion("main-disk-question",
                                      [](Gallery& g) { return DiskQuestion(g, false); });
 const ShotRegistration kPickerDiskQuestion("main-scene-picker-disk-question",
                                            [](Gallery& g) { return DiskQuestion(g, true); });
+
+// A warning of the start (here: no folder for the program's state) comes up
+// as the first connection begins: the connection's reads show the transfer
+// window meanwhile, and the warning stays readable beside it.
+const ShotRegistration kStartWarning("main-start-warning-first-connection", [](Gallery& g) {
+    g.GoOffline();
+    CNoteKeeper keeper({}, {});
+    keeper.SetFolder("", true);
+    const std::string said = keeper.Start().said;
+    CConnectionFeature& connection = g.View().Connection();
+    CTransferWindow* transfer = connection.TransferWindow();
+    // The reads last while the picture is taken.
+    g.Device()->SetReplyDelay(40);
+    QImage picture = g.WhileModal(
+        [&] {
+            QTimer::singleShot(0, [&connection] { connection.OnConnectButton(); });
+            connection.Say(said.c_str(), SayCaption::Warning, SayClose::ByUser);
+        },
+        [&](QWidget* box) {
+            Gallery::WaitFor([transfer] { return transfer->isVisible(); }, 10000);
+            g.Settle(100);
+            // The heading as it first shows, whichever way it blinks now.
+            transfer->Text()->SetTextColor(QColor(0, 0, 128));
+            return ComposeAll(&g.Frame(), {box, transfer});
+        });
+    g.Device()->SetReplyDelay(0);
+    Gallery::WaitFor([&g, transfer] { return g.View().IsConnected() && !transfer->isVisible(); },
+                     20000);
+    g.Settle(50);
+    return Pose{nullptr, {}, picture, {}};
+});
 
 // The question of a connection that finds settings changed while no device
 // was connected, over the main window, which waits for it; NO takes the
