@@ -198,7 +198,7 @@ TEST_F(PingTest, APingThatDoesNotEndInTimeIsKilled) {
     std::remove(started.c_str());
     std::atomic<bool> cancel{false};
     std::thread stopper([&] {
-        Eventually([&] { return std::ifstream(started).good(); });
+        EXPECT_TRUE(Eventually([&] { return std::ifstream(started).good(); }));
         cancel = true;
     });
     EXPECT_FALSE(hanging.Ping("127.0.0.1", kOutlastsTheTest, [&] { return cancel.load(); }));
