@@ -11,6 +11,7 @@
 #include "model/Notify.h"
 #include "model/PacketPoller.h"
 #include "tests/link/EventWait.h"
+#include "tests/link/LinkPrinters.h"
 #include "tests/model/ModelFixture.h"
 
 #include <chrono>
@@ -65,13 +66,16 @@ public:
     }
     // Waits until count messages msg have arrived, kEventWaitMs at most.
     [[nodiscard]] Waited WaitFor(unsigned msg, int count = 1) const {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return EventCame(arrived_.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const auto arrived = [&] {
             int n = 0;
             for (const Message& m : messages_)
                 n += m.msg == msg;
             return n >= count;
-        }));
+        };
+        std::unique_lock<std::mutex> lock(mutex_);
+        const bool came = arrived_.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), arrived);
+        return EventCame(came, start);
     }
     void Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
