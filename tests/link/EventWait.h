@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +33,24 @@ inline const std::thread::id kTestThread = std::this_thread::get_id();
 
 // How a wait that ended without its event says so (EventCame).
 inline const std::string kNeverCame = "it never came: waited ";
+
+// With LUMARA_WAIT_LOG set, each wait of a second or more appends its
+// length and its test to that file: what sizes kEventWaitMs (the longest
+// event of a suite run at CI's load, and more).
+inline void Measure(std::chrono::steady_clock::time_point since) {
+    static const char* const log = std::getenv("LUMARA_WAIT_LOG");
+    if (!log) return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - since)
+                        .count();
+    if (ms < 1000) return;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (std::FILE* f = std::fopen(log, "a")) {
+        std::fprintf(f, "%lld %s.%s\n", static_cast<long long>(ms),
+                     test ? test->test_suite_name() : "", test ? test->name() : "");
+        std::fclose(f);
+    }
+}
 
 struct ThreadState {
     bool missed = false; // a wait ended without its event
@@ -83,7 +103,8 @@ inline const bool kMissedEventEndsTheTest = [] {
 // (const Waited linked = PumpUntil(...); ...; ASSERT_TRUE(linked)), by the
 // name it is kept under.
 using Waited = testing::AssertionResult;
-[[nodiscard]] inline Waited EventCame(bool came) {
+[[nodiscard]] inline Waited EventCame(bool came, std::chrono::steady_clock::time_point since) {
+    event_wait::Measure(since);
     if (came) return testing::AssertionSuccess();
     if (std::this_thread::get_id() == event_wait::kTestThread)
         event_wait::ThisThread().missed = true;
@@ -113,10 +134,11 @@ template <typename Run> void RunEventsOfAWait(Run&& run) {
 
 // Polls cond every millisecond, kEventWaitMs at most.
 [[nodiscard]] inline Waited Eventually(const std::function<bool()>& cond) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds(kEventWaitMs);
     while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return EventCame(true);
+        if (cond()) return EventCame(true, start);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return EventCame(cond());
+    return EventCame(cond(), start);
 }

@@ -26,6 +26,7 @@
 // done() last said: asking it once more could see a later state than the
 // one that ended the wait.
 [[nodiscard]] inline Waited PumpUntil(const std::function<bool()>& done) {
+    const auto start = std::chrono::steady_clock::now();
     QElapsedTimer t;
     t.start();
     // The loop sleeps until an event comes; the tick wakes it for what other
@@ -35,8 +36,8 @@
     tick.setTimerType(Qt::PreciseTimer);
     tick.start(1);
     for (;;) {
-        if (done()) return EventCame(true);
-        if (t.elapsed() >= kEventWaitMs) return EventCame(false);
+        if (done()) return EventCame(true, start);
+        if (t.elapsed() >= kEventWaitMs) return EventCame(false, start);
         RunEventsOfAWait([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
     }
 }
@@ -57,8 +58,9 @@ inline void PumpFor(int ms) {
 // Until the process has ended (a test's signal or kill ends it), kEventWaitMs
 // at most.
 [[nodiscard]] inline Waited Finished(QProcess& process) {
-    return EventCame(process.state() == QProcess::NotRunning ||
-                     process.waitForFinished(kEventWaitMs));
+    const auto start = std::chrono::steady_clock::now();
+    return EventCame(
+        process.state() == QProcess::NotRunning || process.waitForFinished(kEventWaitMs), start);
 }
 
 // Whether another thread (the link worker) could take g_DeviceLock now, e.g.
