@@ -2,6 +2,8 @@
 // tests alike, and how a wait that ends without its event ends the test.
 #pragma once
 
+#include "tests/link/EventWaitLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,13 +17,7 @@
 // A test's time limit (ctest's TIMEOUT: LUMARA_TEST_TIMEOUT, tests/CMakeLists.txt).
 constexpr int kTestLimitMs = LUMARA_TEST_TIMEOUT * 1000;
 
-// Far beyond what any event takes on CI's loaded cores (several tests on
-// each, beside a build), so that only an event that never comes reaches it;
-// and short enough that the test's own work and one wait that ends without
-// its event fit inside the test's time limit at that load, so that the test
-// fails at the wait, saying what it waited for. Every wait of the tests has
-// this one limit.
-constexpr int kEventWaitMs = 30000;
+// Every wait of the tests has one limit, kEventWaitMs (EventWaitLimit.h).
 static_assert(kEventWaitMs * 4 <= kTestLimitMs, "a failed wait and the test's work fit its limit");
 
 namespace event_wait {
