@@ -92,14 +92,14 @@ const ShotRegistration kLinkLost("main-link-lost", [](Gallery& g) {
         g.View().TopBar().MixSourceList()->DropWindow()->OnSelectionChange(entry, true);
         // Sent before anything else happens: no change waits for the next link.
         Gallery::WaitFor([&g, code] { return g.Device()->Record(kMixRecord)[kMixByte] == code; },
-                         5000);
+                         "the device's mix source");
     };
     mixSource(kAux, 3); // with the device's Hi.Level input
     // The device falls silent, over whichever link; the connection failure's
     // message closes by itself and is not this picture.
     g.WhileModal([&g] {
         g.Device()->SetSilent(true);
-        Gallery::WaitFor([&g] { return !g.View().IsConnected(); }, 10000);
+        Gallery::WaitFor([&g] { return !g.View().IsConnected(); }, "the silent device's link lost");
     });
     return Pose{&g.Frame(), {}, {}, [&g, mixSource] {
                     g.Device()->SetSilent(false);
