@@ -33,17 +33,13 @@ inline const std::string kNeverCame = "it never came: waited ";
 // With LUMARA_WAIT_LOG set, each wait of a second or more appends its
 // length and its test to that file: what sizes kEventWaitMs (the longest
 // event of a suite run at CI's load, and more).
-inline void Measure(std::chrono::steady_clock::time_point since) {
+inline void Measure(long long ms) {
     static const char* const log = std::getenv("LUMARA_WAIT_LOG");
-    if (!log) return;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - since)
-                        .count();
-    if (ms < 1000) return;
+    if (!log || ms < 1000) return;
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     if (std::FILE* f = std::fopen(log, "a")) {
-        std::fprintf(f, "%lld %s.%s\n", static_cast<long long>(ms),
-                     test ? test->test_suite_name() : "", test ? test->name() : "");
+        std::fprintf(f, "%lld %s.%s\n", ms, test ? test->test_suite_name() : "",
+                     test ? test->name() : "");
         std::fclose(f);
     }
 }
@@ -56,6 +52,12 @@ struct ThreadState {
 inline ThreadState& ThisThread() {
     thread_local ThreadState state;
     return state;
+}
+
+// A failed wait's report waits to end the test (RunEventsOfAWait): a wait
+// begun meanwhile, in the same step, gives up at once.
+inline bool TestEnding() {
+    return ThisThread().ending.has_value();
 }
 
 // The failure that reports a wait which ended without its event ends the
@@ -76,7 +78,7 @@ public:
         // No exception passes through Qt's loop or the program's code that
         // called the test's callback: the wait that ran them throws it.
         if (state.inLoop > 0) {
-            state.ending = result;
+            if (!state.ending) state.ending = result;
             return;
         }
         throw testing::AssertionException(result);
@@ -100,11 +102,14 @@ inline const bool kMissedEventEndsTheTest = [] {
 // name it is kept under.
 using Waited = testing::AssertionResult;
 [[nodiscard]] inline Waited EventCame(bool came, std::chrono::steady_clock::time_point since) {
-    event_wait::Measure(since);
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - since)
+                             .count();
+    event_wait::Measure(ms);
     if (came) return testing::AssertionSuccess();
     if (std::this_thread::get_id() == event_wait::kTestThread)
         event_wait::ThisThread().missed = true;
-    return testing::AssertionFailure() << event_wait::kNeverCame << kEventWaitMs / 1000 << " s";
+    return testing::AssertionFailure() << event_wait::kNeverCame << (ms + 500) / 1000 << " s";
 }
 
 // Runs run() (the program's events, a callback of the test's among them)
@@ -132,7 +137,7 @@ template <typename Run> void RunEventsOfAWait(Run&& run) {
 [[nodiscard]] inline Waited Eventually(const std::function<bool()>& cond) {
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::milliseconds(kEventWaitMs);
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end && !event_wait::TestEnding()) {
         if (cond()) return EventCame(true, start);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

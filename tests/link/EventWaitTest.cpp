@@ -72,6 +72,19 @@ TEST_F(EventWaitTest, InsideTheProgramsLoopTheTestEndsOnceTheLoopReturns) {
     EXPECT_TRUE(loopReturned);
 }
 
+// Meanwhile the step goes on to its end, and a wait it begins then gives up
+// at once: it adds nothing to the test's time.
+TEST_F(EventWaitTest, AWaitBegunWhileTheTestEndsGivesUpAtOnce) {
+    event_wait::ThisThread().ending = Report(TestPartResult::kFatalFailure, MissedWaitReport());
+    int looks = 0;
+    const Waited waited = Eventually([&] {
+        ++looks;
+        return false;
+    });
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(looks, 1);
+}
+
 // On another thread the report fails the test and lets that thread go on.
 TEST_F(EventWaitTest, OnAnotherThreadTheReportEndsNothing) {
     bool ended = false;

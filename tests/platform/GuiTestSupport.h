@@ -37,7 +37,7 @@
     tick.start(1);
     for (;;) {
         if (done()) return EventCame(true, start);
-        if (t.elapsed() >= kEventWaitMs) return EventCame(false, start);
+        if (t.elapsed() >= kEventWaitMs || event_wait::TestEnding()) return EventCame(false, start);
         RunEventsOfAWait([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
     }
 }
