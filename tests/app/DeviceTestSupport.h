@@ -169,8 +169,7 @@ protected:
             if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
             if (!yes) return CMessageBox::Action::Cancel;
             const size_t now = device.FrameCount();
-            EXPECT_TRUE(
-                Eventually([&] { return FramesSince(now, IsStatusRead) >= 2; }, kEventWaitMs));
+            EXPECT_TRUE(Eventually([&] { return FramesSince(now, IsStatusRead) >= 2; }));
             QTimer::singleShot(0, view, [this] {
                 if (view) view->Connection().OnDeviceStatus();
             });
@@ -178,7 +177,7 @@ protected:
         };
     }
     // Pumps until the device has been asked for its status more times.
-    bool StatusReadsAfter(int more) {
+    [[nodiscard]] Waited StatusReadsAfter(int more) {
         const size_t first = device.FrameCount();
         return PumpUntil([&] { return FramesSince(first, IsStatusRead) >= more; });
     }

@@ -143,17 +143,15 @@ TEST_F(MixViewTest, AFaderDragReachesTheDeviceAsOneItemFrame) {
             if (f.command == 0xA1 && f.group == 4 && f.item == 33) out.push_back(f);
         return out;
     };
-    ASSERT_TRUE(PumpUntil([&] { return !itemFrames().empty(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !itemFrames().empty(); }));
     // The link goes idle again: status requests follow, and no second frame.
     const size_t sent = device.FrameCount();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            int polls = 0;
-            for (const sim::SeenFrame& f : device.SeenSince(sent))
-                polls += IsStatusRead(f);
-            return polls >= 2;
-        },
-        10000));
+    ASSERT_TRUE(PumpUntil([&] {
+        int polls = 0;
+        for (const sim::SeenFrame& f : device.SeenSince(sent))
+            polls += IsStatusRead(f);
+        return polls >= 2;
+    }));
     const auto frames = itemFrames();
     ASSERT_EQ(frames.size(), 1u);
     std::vector<uint8_t> payload(8, 0);

@@ -85,7 +85,7 @@ TEST_F(OutputPageDeviceTest, AGainTypedIntoBand5OfOutput2ArrivesAsThatBandsItem)
     EXPECT_EQ(Page()->Graph()->GetMode(), CEqGraph::kModeOutput);
     EXPECT_EQ(Page()->Graph()->GetEq(), &Out(2).GetEq());
     EXPECT_EQ(Page()->Graph()->GetSelectedBand(), 5);
-    ASSERT_TRUE(PumpUntil([&] { return !Writes(first, 2, 5).empty(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !Writes(first, 2, 5).empty(); }));
     const std::vector<sim::SeenFrame> writes = Writes(first, 2, 5);
     ASSERT_EQ(writes.size(), 1u);
     const ItemRecord record = WithDeviceLock([&] { return Out(2).GetEq().PackBand(5); });
@@ -106,7 +106,7 @@ TEST_F(OutputPageDeviceTest, ACrossoverChangeArrivesAsTheCrossoverItem) {
     Type(COutputPage::IDC_HPF_FREQ, QStringLiteral("150"));
     EXPECT_EQ(Out(2).GetHighPass()->GetFreq(), 150);
     // The device's frequency follows by at most an octave per frame.
-    ASSERT_TRUE(PumpUntil([&] { return GetU16(DeviceItem(2, 32).data()) == 150; }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return GetU16(DeviceItem(2, 32).data()) == 150; }));
     const std::vector<sim::SeenFrame> writes = Writes(first, 2, 32);
     ASSERT_FALSE(writes.empty());
     const ItemRecord record = WithDeviceLock([&] { return Out(2).GetCrossoverRecord(); });
@@ -125,8 +125,7 @@ TEST_F(OutputPageDeviceTest, ALevelChangeReachesEveryOutputOfTheLinkGroupClamped
     }
     const auto deviceGain = [&](int n) { return GetU16(&DeviceItem(n, 31)[2]); };
     ASSERT_TRUE(PumpUntil(
-        [&] { return deviceGain(1) == 20 && deviceGain(2) == 300 && deviceGain(3) == 580; },
-        10000));
+        [&] { return deviceGain(1) == 20 && deviceGain(2) == 300 && deviceGain(3) == 580; }));
     // The strip of output 2 still shows an older level: the spread is measured
     // from the level the model holds.
     view->StripRow().Strip(2)->ShowGain(100);
@@ -145,9 +144,9 @@ TEST_F(OutputPageDeviceTest, ALevelChangeReachesEveryOutputOfTheLinkGroupClamped
             const std::vector<sim::SeenFrame> writes = Writes(first, n, 31);
             return !writes.empty() && GetU16(&writes.back().payload[2]) == gain;
         };
-        ASSERT_TRUE(PumpUntil(
-            [&] { return arrived(1, s.want[0]) && arrived(2, s.want[1]) && arrived(3, s.want[2]); },
-            10000));
+        ASSERT_TRUE(PumpUntil([&] {
+            return arrived(1, s.want[0]) && arrived(2, s.want[1]) && arrived(3, s.want[2]);
+        }));
         for (int i = 0; i < 3; ++i) {
             const int n = i + 1;
             EXPECT_EQ(Out(n).GetGain(), s.want[i]) << n;
@@ -202,8 +201,7 @@ TEST_F(OutputPageDeviceTest, JoiningSendsTheGroupNumberAndAnEditReachesEveryMemb
     // Output 5 joins the current output's group with a single click.
     ClickLink(5, WM_LBUTTONDOWN);
     EXPECT_TRUE(static_cast<COutputStrip*>(view->StripRow().Strip(5))->LinkButton()->GetCheck());
-    ASSERT_TRUE(PumpUntil([&] { return DeviceItem(2, 35)[7] == 1 && DeviceItem(5, 35)[7] == 1; },
-                          kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return DeviceItem(2, 35)[7] == 1 && DeviceItem(5, 35)[7] == 1; }));
     for (int o : {2, 5}) {
         const std::vector<sim::SeenFrame> dyn = Writes(first, o, 35);
         ASSERT_FALSE(dyn.empty()) << o;
@@ -220,8 +218,7 @@ TEST_F(OutputPageDeviceTest, JoiningSendsTheGroupNumberAndAnEditReachesEveryMemb
     Type(COutputPage::kBandGain + 4, QStringLiteral("-3.5"));
     EXPECT_EQ(Out(5).GetFilter(4)->GetGainCode(), Out(2).GetFilter(4)->GetGainCode());
     ASSERT_TRUE(
-        PumpUntil([&] { return !Writes(first, 2, 4).empty() && !Writes(first, 5, 4).empty(); },
-                  kEventWaitMs));
+        PumpUntil([&] { return !Writes(first, 2, 4).empty() && !Writes(first, 5, 4).empty(); }));
     const ItemRecord band = WithDeviceLock([&] { return Out(2).GetEq().PackBand(4); });
     for (int o : {2, 5}) {
         const sim::SeenFrame f = Writes(first, o, 4).back();
@@ -234,11 +231,11 @@ TEST_F(OutputPageDeviceTest, JoiningSendsTheGroupNumberAndAnEditReachesEveryMemb
     // Output 5 leaves: byte 287 back to 0; output 2's next edit stays its own.
     first = device.FrameCount();
     ClickLink(5, WM_LBUTTONDOWN);
-    ASSERT_TRUE(PumpUntil([&] { return DeviceItem(5, 35)[7] == 0; }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return DeviceItem(5, 35)[7] == 0; }));
     EXPECT_EQ(Writes(first, 5, 35).back().payload[7], 0);
     first = device.FrameCount();
     Type(COutputPage::kBandGain + 4, QStringLiteral("2.0"));
-    ASSERT_TRUE(PumpUntil([&] { return !Writes(first, 2, 4).empty(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !Writes(first, 2, 4).empty(); }));
     EXPECT_EQ(Writes(first, 2, 4).back().raw[10], 0);
     for (int o = 0; o < 12; ++o)
         if (o != 2) {
@@ -282,7 +279,7 @@ TEST_F(OutputPageDeviceTest, BypassAllSendsEachOutputOfTheGroupOffItsBlockAndOnO
         // Queued in one piece: the queue empties once the device has answered its last
         // frame; the link asks for the status only with nothing else to send, so two
         // requests after that show that nothing more of the click is on its way.
-        ASSERT_TRUE(PumpUntil([&] { return Seam(*view).QueuedCount() == 0; }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return Seam(*view).QueuedCount() == 0; }));
         ASSERT_TRUE(StatusReadsAfter(2));
         std::vector<std::string> want;
         WithDeviceLock([&] {

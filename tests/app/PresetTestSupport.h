@@ -200,17 +200,18 @@ protected:
         return seen;
     }
     void Mark() { mark = device.Seen().size(); }
-    // Until no transfer runs, the device took every queued frame, the poller
-    // has nothing of its own left to send (no flag, no marked channel) and the transfer window has
-    // gone (it keeps the main window disabled while it is shown).
-    bool Settled(int ms = 20000) {
-        return PumpUntil(
-            [this] {
-                return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0 &&
-                       !view->Data()->Requests().AnyAsked() && !view->Data()->HasPendingChanges() &&
-                       Ready();
-            },
-            ms);
+    // No transfer runs, the device took every queued frame, the poller has
+    // nothing of its own left to send (no flag, no marked channel) and the
+    // transfer window has gone (it keeps the main window disabled while it is
+    // shown).
+    bool IsSettled() const {
+        return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0 &&
+               !view->Data()->Requests().AnyAsked() && !view->Data()->HasPendingChanges() &&
+               Ready();
+    }
+    // Until it is settled.
+    [[nodiscard]] Waited Settled() {
+        return PumpUntil([this] { return IsSettled(); });
     }
     // The main window takes clicks.
     bool Ready() const { return !Transfer()->IsShown() && view->isEnabled(); }

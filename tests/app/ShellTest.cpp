@@ -509,7 +509,7 @@ TEST_F(ShellTest, DraggingTheBackgroundMovesTheWindow) {
 TEST_F(ShellTest, MinimiseButtonMinimisesAndRestoringKeepsTheTitleAndRegion) {
     Start();
     view->SendMessage(WM_COMMAND, CTopBar::IDC_MINIMISE);
-    ASSERT_TRUE(PumpUntil([&] { return app.MainFrame()->isMinimized(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return app.MainFrame()->isMinimized(); }));
     app.MainFrame()->setWindowTitle(QStringLiteral("x"));
     app.MainFrame()->showNormal();
     QApplication::processEvents();
@@ -529,7 +529,7 @@ TEST_F(ShellTest, FirstConnectionAttemptAbout300msAfterTheInitialUpdate) {
     // than 300 ms over the start.
     EXPECT_TRUE(view->Timers().IsRunning(CConnectionFeature::kFirstConnectTimer));
     EXPECT_FALSE(Seam(*view).IsProbeTicking());
-    ASSERT_TRUE(PumpUntil([&] { return Seam(*view).IsProbeTicking(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return Seam(*view).IsProbeTicking(); }));
     // Not at once (a loaded machine only makes it later).
     EXPECT_GE(view->sinceCreated.elapsed(), 290);
     // The timer's own: it has fired and gone with the attempt, once only.
@@ -553,7 +553,7 @@ TEST_F(ShellTest, EditGuardLastsUntilItsTimerFires) {
 // ---------------------------------------------------------------------------
 
 TEST_F(ShellTest, CloseButtonStopsTheLinkReleasesTheDeviceAndClosesTheWindow) {
-    Watchdog watchdog(30);
+    Watchdog watchdog("the close button's stop of the link never returned");
     sim::SimDevice device;
     hid.Plug("/dev/hidraw-test", &device);
     StartWithoutFirstAttempt();
@@ -580,7 +580,7 @@ TEST_F(ShellTest, CloseButtonStopsTheLinkReleasesTheDeviceAndClosesTheWindow) {
 }
 
 TEST_F(ShellTest, TheViewsSessionRunsTheLinkOperationsOnTheEngine) {
-    Watchdog watchdog(30);
+    Watchdog watchdog("the link's stop never returned while the engine sent to the view");
     sim::SimDevice device;
     hid.Plug("/dev/hidraw-a", &device);
     StartWithoutFirstAttempt();
@@ -600,7 +600,7 @@ TEST_F(ShellTest, TheViewsSessionRunsTheLinkOperationsOnTheEngine) {
 }
 
 TEST_F(ShellTest, ClosingWhileTheWorkerWaitsForTheViewDoesNotHang) {
-    Watchdog watchdog(30);
+    Watchdog watchdog("the close never returned while the worker waited for the view");
     sim::SimDevice device;
     hid.Plug("/dev/hidraw-test", &device);
     StartWithoutFirstAttempt();
@@ -679,7 +679,7 @@ TEST(SplashTest, ShownOnlyWhenEnabledAndGoneAtTheFirstPress) {
     EXPECT_EQ(CSplashWindow::Current(), nullptr);
     // The timer hides it too.
     ASSERT_TRUE(CSplashWindow::ShowSplashScreen(50, file.fileName()));
-    EXPECT_TRUE(PumpUntil([] { return CSplashWindow::Current() == nullptr; }, kEventWaitMs));
+    EXPECT_TRUE(PumpUntil([] { return CSplashWindow::Current() == nullptr; }));
     CSplashWindow::EnableSplashScreen(false);
 }
 

@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_P(SignalCloseTest, ASignalClosesTheProgramAsItsCloseButtonDoes) {
-    Watchdog watchdog(30);
+    Watchdog watchdog("the program did not end on the signal");
     sim::SimDevice device;
     hid.Plug(kPath, &device);
     app.m_LinkEnvironment.hid = &watched;
@@ -107,12 +107,10 @@ TEST_P(SignalCloseTest, ASignalClosesTheProgramAsItsCloseButtonDoes) {
     // and starts watching for the network module; then the signal comes,
     // from outside.
     QTimer::singleShot(0, [&] {
-        linked = PumpUntil(
-            [&] {
-                return view && Seam(*view).HasWorker() && Marked() &&
-                       Seam(*view).IsProbeTicking() && watched.whileMarked > 2;
-            },
-            10000);
+        linked = PumpUntil([&] {
+            return view && Seam(*view).HasWorker() && Marked() && Seam(*view).IsProbeTicking() &&
+                   watched.whileMarked > 2;
+        });
         kill(getpid(), GetParam());
     });
     const auto quitting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&] {
@@ -122,8 +120,11 @@ TEST_P(SignalCloseTest, ASignalClosesTheProgramAsItsCloseButtonDoes) {
     });
     char name[] = "lumara";
     char* argv[] = {name, nullptr};
-    const int exitCode = app.Run(1, argv);
-    QObject::disconnect(quitting);
+    int exitCode = -1;
+    RunEventsOfAWait([&] {
+        exitCode = app.Run(1, argv);
+        QObject::disconnect(quitting);
+    });
 
     ASSERT_TRUE(linked);
     EXPECT_EQ(exitCode, 0);
@@ -143,7 +144,7 @@ TEST_P(SignalCloseTest, ASignalClosesTheProgramAsItsCloseButtonDoes) {
 // A logout while a dialog waits for the user: its loop ends too, and so
 // does the program.
 TEST_F(ShellTest, ASignalEndsTheProgramWhileAModalWindowIsOpen) {
-    Watchdog watchdog(30);
+    Watchdog watchdog("the program did not end on the signal while a modal window was open");
     app.Settings().Write("DspMcu", "Language", "English");
     int dialogResult = 1;
     bool frameVisible = true;
@@ -168,7 +169,7 @@ void StartProgram(QProcess& program, QProcessEnvironment env, int port,
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(channels);
     program.start(QStringLiteral(LUMARA_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(program.waitForStarted(kEventWaitMs));
 }
 
 // The program and the simulated device's network module: a logout's SIGTERM
@@ -177,7 +178,6 @@ void StartProgram(QProcess& program, QProcessEnvironment env, int port,
 // locale's) and the documents folder it found as the folder of every kind of
 // file.
 TEST_F(ShellTest, TheProgramEndsOnSigtermWithExitCodeZeroAndItsSettingsWritten) {
-    Watchdog watchdog(120);
     const struct {
         const char* locale;
         const char* language;
@@ -214,9 +214,9 @@ TEST_F(ShellTest, TheProgramEndsOnSigtermWithExitCodeZeroAndItsSettingsWritten) 
                     read.set(f.channel);
             return read.all();
         };
-        const bool linked = PumpUntil(outputBlocksRead, 30000);
+        const Waited linked = PumpUntil(outputBlocksRead);
         kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        ASSERT_TRUE(program.waitForFinished(20000));
+        ASSERT_TRUE(Finished(program));
         EXPECT_TRUE(linked);
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
@@ -238,7 +238,6 @@ TEST_F(ShellTest, TheProgramEndsOnSigtermWithExitCodeZeroAndItsSettingsWritten) 
 // it keeps no settings file and no note: each in a sentence of its own, as
 // the window's messages are, capital first and ended with a full stop.
 TEST_F(ShellTest, WithoutAHomeTheStartSaysSoInWholeSentencesOnStderr) {
-    Watchdog watchdog(60);
     sim::SimDevice device;
     sim::SimTcpServer server(device);
     ASSERT_TRUE(server.Start(0));
@@ -249,14 +248,12 @@ TEST_F(ShellTest, WithoutAHomeTheStartSaysSoInWholeSentencesOnStderr) {
     QProcess program;
     ASSERT_NO_FATAL_FAILURE(StartProgram(program, env, server.Port(), QProcess::SeparateChannels));
     QString err;
-    const bool said = PumpUntil(
-        [&] {
-            err += QString::fromUtf8(program.readAllStandardError());
-            return err.contains(QStringLiteral("program's state"));
-        },
-        30000);
+    const Waited said = PumpUntil([&] {
+        err += QString::fromUtf8(program.readAllStandardError());
+        return err.contains(QStringLiteral("program's state"));
+    });
     kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(Finished(program));
     err += QString::fromUtf8(program.readAllStandardError());
     EXPECT_TRUE(said);
     EXPECT_EQ(program.exitCode(), 0);

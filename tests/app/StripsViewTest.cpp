@@ -599,7 +599,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
         std::thread worker([&] {
             DeviceLockGuard lock(g_DeviceLock);
             locked = true;
-            Eventually([&] { return g_DeviceLock.Waiting() > 0 || acted.load(); });
+            EXPECT_TRUE(Eventually([&] { return g_DeviceLock.Waiting() > 0 || acted.load(); }));
             seenWhileLocked = *c.byte;
         });
         while (!locked)

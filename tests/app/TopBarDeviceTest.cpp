@@ -129,7 +129,7 @@ TEST_F(TopBarDeviceTest, TheMixSourceWarningGoesWithALostLink) {
     ASSERT_EQ(list->Current().font, CDropListButton::FontKind::StruckOut);
 
     device.SetSilent(true);
-    ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }));
     EXPECT_FALSE(warning->isVisibleTo(view));
     EXPECT_EQ(list->Current().font, CDropListButton::FontKind::Normal);
     EXPECT_EQ(list->Current().textColor, QColor(255, 255, 255)) << "not the warning's red";
@@ -138,9 +138,8 @@ TEST_F(TopBarDeviceTest, TheMixSourceWarningGoesWithALostLink) {
     device.SetSilent(false);
     Seam(*view).SetModuleReachable(true);
     ASSERT_TRUE(Seam(*view).Opener().NetConnect());
-    ASSERT_TRUE(
-        PumpUntil([this] { return view->IsConnected() && DataShown(view, 2) && view->isEnabled(); },
-                  kEventWaitMs));
+    ASSERT_TRUE(PumpUntil(
+        [this] { return view->IsConnected() && DataShown(view, 2) && view->isEnabled(); }));
     EXPECT_TRUE(warning->isVisibleTo(view));
     list->SetHoverLook(false);
     EXPECT_EQ(list->Current().font, CDropListButton::FontKind::StruckOut);
@@ -170,8 +169,8 @@ TEST_F(TopBarDeviceTest, TheMixSourceWarningShowsWithTheChoiceAndStaysThroughARe
     for (int scene : {2, 5}) {
         const int loads = view->Count(WM_DEVICE_DATA_DONE);
         view->Presets().LoadDevicePreset(scene);
-        ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1) && !Transfer()->IsShown(); },
-                              kEventWaitMs));
+        ASSERT_TRUE(
+            PumpUntil([&] { return DataShown(view, loads + 1) && !Transfer()->IsShown(); }));
         EXPECT_EQ(device.Record(8)[4], 3) << "the device still mixes AUX";
         expectWarning(scene == 2 ? "after recalling scene 2" : "after recalling scene 5");
         LetTheLinkRun(); // status reports come and go: nothing takes it away
@@ -191,8 +190,7 @@ TEST_F(TopBarDeviceTest, ALanguageSwitchDuringARecallStillShowsTheLinkOpen) {
     EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "已连接设备");
     EXPECT_EQ(view->TopBar().ConnectButton()->CurrentBitmap(), 8741u);
     ResumeWorker();
-    ASSERT_TRUE(
-        PumpUntil([&] { return g_DeviceSynced.load() && !Transfer()->IsShown(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return g_DeviceSynced.load() && !Transfer()->IsShown(); }));
 }
 
 // ---------------------------------------------------------------------------

@@ -104,7 +104,6 @@ public:
 };
 
 TEST(GradientProgressTest, APositionSetFromAWorkerThreadRepaintsOnTheUiThread) {
-    Watchdog dog(30);
     CountingBar bar;
     bar.resize(255, 12);
     bar.show();

@@ -301,7 +301,7 @@ TEST_F(MessageBoxTest, ShowMessageBoxIsTheBoxUnderTheProgramsName) {
 // each, in order, as the program always has (product title, OK, no closing),
 // and only once the operation has let go of the model's lock.
 TEST_F(MessageBoxTest, RefusedTextsAreShownInOrderOnceTheLockIsFree) {
-    Watchdog dog(30);
+    Watchdog dog("a refused text's box waited for the model's lock");
     for (int language : {0, 1}) {
         shown.clear();
         lockFree.clear();
@@ -372,7 +372,7 @@ TEST_F(MessageBoxTest, AQuestionWithoutDismissalStaysUntilAButtonAnswers) {
 }
 
 TEST(MessageBoxTimerTest, ABoxClosesItselfAnsweringAsItsNegativeButton) {
-    Watchdog dog(30);
+    Watchdog dog("the box's own loop never closed it");
     struct Case {
         unsigned type;
         int result;
@@ -404,7 +404,7 @@ TEST_F(MessageBoxTest, AWithdrawnBoxClosesWithoutAnAnswer) {
 }
 
 TEST(MessageBoxTimerTest, AWithdrawnBoxLeavesTheScreenUnanswered) {
-    Watchdog dog(30);
+    Watchdog dog("the withdrawn box's loop never returned");
     CMessageBox box(QStringLiteral("still?"), MB_YESNO, QString(), -5);
     QTimer later;
     later.setSingleShot(true);

@@ -105,7 +105,7 @@ protected:
     }
     // Nothing left to go, twice in a row: between the poller's taking a
     // change and queueing its frame all looks empty for a moment.
-    bool Settled() {
+    [[nodiscard]] Waited Settled() {
         int looks = 0;
         return PumpUntil([&] {
             const bool empty = SessionSeam(*session).QueuedCount() == 0 && !UnderWay().InFlight() &&

@@ -142,7 +142,8 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
     edited.muted[0].masterOn = -1;
     edited.muted[0].givenUp = true;
     edited.givenUp = {{{0, NoteLink::Network, "127.0.0.1:8899", "", "VELK-WV2.00"},
-                       {TransferKind::SceneStore, 3, WindowStep::None, 0}}};
+                       {TransferKind::SceneStore, 3, WindowStep::None, 0},
+                       {}}};
     const auto setRecord = [](int record, size_t at, uint8_t value) -> Change {
         return [=](BacklogNote& n) { n.recordBytes[record][at] = value; };
     };
@@ -243,7 +244,7 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
          }},
         {"a set held with a step given up of its own", reset,
          [](BacklogNote& n) {
-             n.held[0].givenUp = {{n.held[0].origin, {}}};
+             n.held[0].givenUp = {{n.held[0].origin, {}, {}}};
          }},
         {"a set held with nothing to send", reset,
          [](BacklogNote& n) {
@@ -371,7 +372,8 @@ TEST(BacklogNoteRead, HowManyOfEachANoteHoldsIsNoPartOfItsFormat) {
         for (size_t k = 0; k < kMostAnsweredDevices + beyond; ++k)
             n.answered.push_back(device(k));
         for (size_t k = 0; k < kMostGivenUp + beyond; ++k)
-            n.givenUp.push_back({device(k), {TransferKind::SceneStore, 3, WindowStep::None, 0}});
+            n.givenUp.push_back(
+                {device(k), {TransferKind::SceneStore, 3, WindowStep::None, 0}, {}});
         const std::string bytes = EncodeBacklogNote(n);
         BacklogNote back;
         ASSERT_TRUE(DecodeBacklogNote(bytes, &back));

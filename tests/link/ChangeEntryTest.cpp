@@ -132,7 +132,8 @@ TEST_P(EditWithoutALinkTest, IsKeptOffTheQueueAndArrivesOnTheNextConnection) {
     host.ask = [] { return true; };
     const int loads = host.loads;
     Seam(*session).Opener().FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return host.loads > loads && Settled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
+    ASSERT_TRUE(Settled());
     EXPECT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(ByteDifference("the master", device.Record(kRecordMaster), master), "");
     EXPECT_EQ(ByteDifference("the source setup", device.Record(kRecordSourceSetup), setup), "");
@@ -215,7 +216,8 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
     host.ask = [] { return true; };
     const int loads = host.loads;
     Seam(*session).Opener().FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return host.loads > loads && Settled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
+    ASSERT_TRUE(Settled());
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(host.questions[0].cut, TransferKind::None);
     EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);

@@ -35,11 +35,6 @@
 #include <tuple>
 #include <vector>
 
-// An answer's name in a row's and a failure's words.
-void PrintTo(QuestionAnswer a, std::ostream* os) {
-    *os << (a == QuestionAnswer::Yes ? "YES" : a == QuestionAnswer::No ? "NO" : "none");
-}
-
 namespace {
 
 enum class CutKind {

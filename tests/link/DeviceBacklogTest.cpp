@@ -221,7 +221,7 @@ protected:
     }
     // The worker goes on stepping (the device is asked for its status, every
     // other step) while the writes wait: so many status requests since mark.
-    bool StatusRequestsSince(size_t mark, int requests) {
+    [[nodiscard]] Waited StatusRequestsSince(size_t mark, int requests) {
         return PumpUntil([&] {
             const std::vector<sim::SeenFrame> seen = device.SeenSince(mark);
             return std::count_if(seen.begin(), seen.end(), IsStatusRead) >= requests;
@@ -233,7 +233,7 @@ protected:
     // The load went whole, and the note on disk as the mute left was the one
     // that holds it, with what the reads brought.
     void ExpectTheMutesOwnNoteAtTheMute() {
-        ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
         EXPECT_TRUE(muteTaken);
         ASSERT_TRUE(atTheMute) << "the mute left with no note on disk";
         EXPECT_EQ(atTheMute->cut, TransferKind::WholeDevice);
@@ -337,16 +337,17 @@ TEST_P(HungDiskTest, TheWritesWaitForTheUsersWordOrForTheDisk) {
     };
     ::testing::internal::CaptureStderr();
     ASSERT_NO_FATAL_FAILURE(StartTheLoad());
-    const bool asked = PumpUntil([&] { return host.noteQuestions == 1; });
+    const Waited asked = PumpUntil([&] { return host.noteQuestions == 1; });
     if (asked && c.answer != QuestionAnswer::Yes && !c.diskAnswersMeanwhile) {
         EXPECT_TRUE(StatusRequestsSince(device.FrameCount(), 3));
         EXPECT_EQ(WritesTaken(), 0);
         EXPECT_EQ(host.noteQuestions, 1);
         disk->Release();
     }
-    ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }, kEventWaitMs));
+    const Waited ended = asked ? PumpUntil([&] { return !UnderWay().InFlight(); }) : asked;
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(asked);
+    ASSERT_TRUE(ended);
     EXPECT_EQ(writesWhenAsked, 0);
     EXPECT_TRUE(HostWas("waiting for the disk"));
     EXPECT_TRUE(HostWas("no longer waiting for the disk"));
@@ -428,7 +429,7 @@ TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
         silenced = true;
     });
     session->Transfers().SendPresetsToDevice(kAllPresetBits, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
     EXPECT_TRUE(silenced);
     EXPECT_FALSE(UnderWay().InFlight());
     EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
@@ -610,7 +611,8 @@ TEST_F(DeviceBacklogTest, ALinksEndEmptiesTheQueueAndKeepsItsWritesForTheNext) {
 
     host.ask = [] { return true; };
     Seam(*session).Opener().FirstConnect();
-    ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2 && Settled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return host.loads >= 2; }));
+    ASSERT_TRUE(Settled());
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(GetS16(device.Record(kRecordMaster).data()), 33);
     EXPECT_EQ(device.Record(kRecordSourceSetup)[kPowerOnSourceByte], 2);
@@ -667,7 +669,8 @@ protected:
         host.ask = [] { return true; };
         const int loads = host.loads;
         Seam(*session).Opener().FirstConnect();
-        EXPECT_TRUE(PumpUntil([&] { return host.loads > loads && Settled(); }));
+        EXPECT_TRUE(PumpUntil([&] { return host.loads > loads; }));
+        EXPECT_TRUE(Settled());
         EXPECT_EQ(host.questions.size(), 1u);
         EXPECT_EQ(FieldToString(device.Image().data(), kPresetNameSize), "Custom");
         EXPECT_EQ(

@@ -124,17 +124,16 @@ protected:
                !SessionSeam(*session).HasWorker();
     }
     // Runs an update to its end; the messages said meanwhile.
-    std::vector<std::string> RunUpdate(const std::vector<uint8_t>& file, int ms = 60000) {
+    std::vector<std::string> RunUpdate(const std::vector<uint8_t>& file) {
         host.said.clear();
         EXPECT_TRUE(StartUpdate(UpdateFile(file)));
-        EXPECT_TRUE(PumpUntil([&] { return Ended(); }, ms)) << "the update did not end";
+        EXPECT_TRUE(PumpUntil([&] { return Ended(); })) << "the update did not end";
         return host.said;
     }
     // The device's record once it has taken an end: over the network the
     // program does not wait for the device to answer it.
     sim::FirmwareRecord AfterRestart(int restarts) {
-        EXPECT_TRUE(
-            Eventually([&] { return device.Firmware().restarts >= restarts; }, kEventWaitMs));
+        EXPECT_TRUE(Eventually([&] { return device.Firmware().restarts >= restarts; }));
         return device.Firmware();
     }
     const std::vector<uint8_t> smallFile = ControllerUpdateFile(ControllerPart(100));
@@ -382,7 +381,7 @@ TEST_F(FirmwareTest, TheSimulatedDeviceTakesWhatItsUpdateFileWriterWrites) {
         const sim::FirmwareRecord before = device.Firmware();
         host.said.clear();
         ASSERT_TRUE(StartUpdate(path));
-        ASSERT_TRUE(PumpUntil([&] { return Ended(); }, 60000));
+        ASSERT_TRUE(PumpUntil([&] { return Ended(); }));
         EXPECT_THAT(host.said, ElementsAre("Update successfully"));
         const sim::FirmwareRecord r = AfterRestart(before.restarts + 1);
         EXPECT_EQ(r.errors.size(), before.errors.size());
@@ -501,7 +500,7 @@ TEST_P(FaultTest, EndsTheUpdateWithItsMessageAndASecondUpdateSucceeds) {
     const bool fails = t == Transport::Usb ? c.usbFails : c.netFails;
 
     const auto start = Clock::now();
-    const auto said = RunUpdate(file, 20000);
+    const auto said = RunUpdate(file);
     EXPECT_LT(MsSince(start), 10000);
     if (fails) {
         ASSERT_FALSE(said.empty());
@@ -605,17 +604,15 @@ TEST_P(CancelTest, ACancelEndsTheWaitAtOnceAndASecondUpdateSucceeds) {
     // answer taken, the worker waits for the device's restart; a step the
     // device leaves unanswered is read for over USB, and over the network
     // the receive is the first to look at the end after the send.
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            const auto r = device.Firmware();
-            if (c.step == kStepBurst) return r.burstPairs >= 64;
-            if (std::count(r.steps.begin(), r.steps.end(), c.step) == 0) return false;
-            if (c.step == kStepEnter) return Seam(*session).Firmware().ReplyCount() > 0;
-            if (c.transport == Transport::Usb)
-                return hid.LastOpened("/dev/hidraw3")->UnansweredReads() > 0;
-            return true;
-        },
-        15000));
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto r = device.Firmware();
+        if (c.step == kStepBurst) return r.burstPairs >= 64;
+        if (std::count(r.steps.begin(), r.steps.end(), c.step) == 0) return false;
+        if (c.step == kStepEnter) return Seam(*session).Firmware().ReplyCount() > 0;
+        if (c.transport == Transport::Usb)
+            return hid.LastOpened("/dev/hidraw3")->UnansweredReads() > 0;
+        return true;
+    }));
     Pump();
     host.said.clear();
     Seam(*session).FirmwareStart().CancelFirmwareUpdate();
@@ -686,7 +683,7 @@ TEST_F(FirmwareTest, ARetryThatFindsTheDeviceRunsTheUpdate) {
     g_ConnectionKind = kLinkUsb;
     ASSERT_TRUE(Seam(*session).FirmwareStart().RetryFirmwareConnect(true));
     EXPECT_EQ(display.Upper(), Seam(*session).Firmware().Steps().StepTotal());
-    ASSERT_TRUE(PumpUntil([&] { return Ended(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return Ended(); }));
     EXPECT_THAT(host.said, ElementsAre("Update successfully"));
     // A network retry whose ping found no module does not try.
     MakeDevice(Transport::Net);
@@ -773,7 +770,8 @@ TEST_F(FirmwareReadTest, AUsbReadWhoseLinkDropsBetweenWaitsIsNotDone) {
     ASSERT_TRUE(fw->UsbFirmwareWrite());
     std::thread drop([this] {
         // Once the read waits for the step's answer.
-        Eventually([&] { return hid.LastOpened("/dev/hidraw1")->UnansweredReads() > 0; });
+        EXPECT_TRUE(
+            Eventually([&] { return hid.LastOpened("/dev/hidraw1")->UnansweredReads() > 0; }));
         g_UsbLinkUp = 0; // as the removal handling does
     });
     EXPECT_FALSE(fw->UsbFirmwareRead());

@@ -11,6 +11,7 @@
 #include "model/Notify.h"
 #include "model/PacketPoller.h"
 #include "tests/link/EventWait.h"
+#include "tests/link/LinkPrinters.h"
 #include "tests/model/ModelFixture.h"
 
 #include <chrono>
@@ -63,15 +64,18 @@ public:
             n += m.msg == msg;
         return n;
     }
-    // Waits until count messages msg have arrived; false after the time limit.
-    bool WaitFor(unsigned msg, int count = 1, int ms = kEventWaitMs) const {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return arrived_.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+    // Waits until count messages msg have arrived, kEventWaitMs at most.
+    [[nodiscard]] Waited WaitFor(unsigned msg, int count = 1) const {
+        const auto start = std::chrono::steady_clock::now();
+        const auto arrived = [&] {
             int n = 0;
             for (const Message& m : messages_)
                 n += m.msg == msg;
             return n >= count;
-        });
+        };
+        std::unique_lock<std::mutex> lock(mutex_);
+        const bool came = arrived_.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), arrived);
+        return EventCame(came, start);
     }
     void Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -296,14 +300,4 @@ inline void ResetLinkGlobals() {
               0);
     std::fill(std::begin(g_DeviceRecords.Bytes().versionText),
               std::end(g_DeviceRecords.Bytes().versionText), 0);
-}
-
-// Polls cond every millisecond for at most ms (by default kEventWaitMs).
-inline bool Eventually(const std::function<bool()>& cond, int ms = kEventWaitMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return cond();
 }

@@ -198,7 +198,7 @@ TEST_F(PingTest, APingThatDoesNotEndInTimeIsKilled) {
     std::remove(started.c_str());
     std::atomic<bool> cancel{false};
     std::thread stopper([&] {
-        Eventually([&] { return std::ifstream(started).good(); });
+        EXPECT_TRUE(Eventually([&] { return std::ifstream(started).good(); }));
         cancel = true;
     });
     EXPECT_FALSE(hanging.Ping("127.0.0.1", kOutlastsTheTest, [&] { return cancel.load(); }));
@@ -218,13 +218,14 @@ TEST_F(NetTest, ConnectAndExchange) {
     // A receive whose time-out ends before the reply came (a loaded machine)
     // is no failure: the next one takes it, in whatever pieces it comes.
     std::vector<uint8_t> reply;
-    while (reply.size() < 11 + 16) {
+    int got = kNetTimedOut;
+    ASSERT_TRUE(Eventually([&] {
         int count = 0;
-        const int got = net.Receive(count);
-        if (got == kNetTimedOut) continue;
-        ASSERT_GT(count, 0) << "the receive ended with " << got;
-        reply.insert(reply.end(), net.Received(), net.Received() + count);
-    }
+        got = net.Receive(count);
+        if (count > 0) reply.insert(reply.end(), net.Received(), net.Received() + count);
+        return (got != kNetTimedOut && count <= 0) || reply.size() >= 11 + 16;
+    }));
+    ASSERT_GE(reply.size(), 11u + 16) << "the receive ended with " << got;
     EXPECT_EQ(std::string(reply.begin() + 14, reply.begin() + 25), "VELK-FV1.00");
 }
 
@@ -246,11 +247,24 @@ TEST_F(NetTest, ReceiveTellsTimeOutFromAClosedConnection) {
     int count = 0;
     EXPECT_EQ(net.Receive(count), kNetTimedOut);
     EXPECT_EQ(count, -1);
-    // The module closes the connection at the next frame it gets.
+    // The module closes the connection at the next frame it gets. A receive
+    // that times out before it has (a loaded machine) is no failure: the next
+    // one sees the close. The module holds the close until a receive has
+    // timed out, so that the test meets that case every time.
+    std::atomic<bool> timedOut{false};
+    device.WhenFrameTaken([](const sim::SeenFrame&) { return true; },
+                          [&] { EXPECT_TRUE(Eventually([&] { return timedOut.load(); })); });
     device.DropConnectionNext();
     auto request = BuildSystemReadPacket(2, 0);
     ASSERT_TRUE(net.Send(request->GetData(), request->GetLength()));
-    EXPECT_EQ(net.Receive(count), kNetClosed);
+    int got = kNetTimedOut;
+    ASSERT_TRUE(Eventually([&] {
+        got = net.Receive(count);
+        timedOut = timedOut || got == kNetTimedOut;
+        return got != kNetTimedOut;
+    }));
+    EXPECT_TRUE(timedOut);
+    EXPECT_EQ(got, kNetClosed);
 }
 
 // A firmware step sets a long receive time-out for its connection; the

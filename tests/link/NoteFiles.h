@@ -7,6 +7,7 @@
 #include "link/NoteKeeper.h"
 #include "model/DeviceRecords.h"
 #include "tests/link/ByteDifference.h"
+#include "tests/link/LinkPrinters.h"
 
 #include <gtest/gtest.h>
 

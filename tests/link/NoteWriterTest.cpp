@@ -266,14 +266,17 @@ TEST_F(NoteOnDiskTest, AStoreWaitsForItsNoteWhileItsCallerGoesOn) {
     // A store that waits inside the sync itself is let go after a while,
     // so that the case fails rather than hangs.
     std::atomic<bool> returned{false};
+    Waited back = testing::AssertionSuccess();
     std::thread rescue([&] {
-        if (!Eventually([&] { return returned.load(); }, kEventWaitMs)) hold->Release();
+        back = Eventually([&] { return returned.load(); });
+        if (!back) hold->Release();
     });
     const size_t mark = device.FrameCount();
     Seam(*session).Transfers().SendPresetToDevice(3, false);
     returned = true;
     rescue.join();
-    EXPECT_TRUE(PumpUntil([&] { return hold->Waiting() == 1; }, kEventWaitMs))
+    ASSERT_TRUE(back) << "the store waited for its note on disk";
+    EXPECT_TRUE(PumpUntil([&] { return hold->Waiting() == 1; }))
         << "the store returned only once its note was on disk";
     // The worker steps meanwhile; the note is not on disk, and nothing of
     // the store has left.

@@ -195,13 +195,11 @@ protected:
             notify.seen.push_back(m);
         }
     }
-    bool PumpUntil(const std::function<bool()>& done, int ms = kEventWaitMs) {
-        return Eventually(
-            [&] {
-                Pump();
-                return done();
-            },
-            ms);
+    [[nodiscard]] Waited PumpUntil(const std::function<bool()>& done) {
+        return Eventually([&] {
+            RunEventsOfAWait([this] { Pump(); });
+            return done();
+        });
     }
     int Count(unsigned msg) const {
         int n = 0;

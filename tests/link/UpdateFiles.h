@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/UpdateFile.h"
+#include "tests/link/LinkPrinters.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -489,8 +489,8 @@ TEST_P(UsbWorkerTest, AHeadLeftUnansweredIsWrittenAgain) {
     // must write the head again rather than wait for a reply to nothing.
     worker->StopIo(false);
     worker->StartIo();
-    ASSERT_TRUE(Eventually(
-        [&] { return DeviceBand(device, 2, 5) == Hex("E8 03 62 02 0E 00 00 00"); }, kEventWaitMs));
+    ASSERT_TRUE(
+        Eventually([&] { return DeviceBand(device, 2, 5) == Hex("E8 03 62 02 0E 00 00 00"); }));
     EXPECT_EQ(view.Count(WM_LINK_LOST), 0);
 }
 
@@ -555,7 +555,7 @@ TEST_P(NetWorkerTest, WhileTheProgramClosesAFailedConnectionIsLostNotOpenedAgain
             ASSERT_TRUE(Eventually([&] { return !net.IsOpen(); }));
             worker->Exchange().StopReconnecting();
         }
-        EXPECT_TRUE(view.WaitFor(WM_LINK_LOST, 1, kEventWaitMs));
+        EXPECT_TRUE(view.WaitFor(WM_LINK_LOST, 1));
         EXPECT_EQ(g_NetLinkUp.load(), 0);
         EXPECT_EQ(server.Connections(), connections) << "no reconnect attempt";
         worker->StopIo(true);

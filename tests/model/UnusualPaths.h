@@ -3,6 +3,8 @@
 // and nothing at all; and a watch that frees a reader blocked on the FIFO.
 #pragma once
 
+#include "tests/link/EventWait.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -60,9 +62,10 @@ private:
     std::vector<UnusualPath> paths_;
 };
 
-// Runs a reader (or a writer) of `p`. Should it still be inside after a few
-// seconds (held in open() by the FIFO), the watch opens the FIFO's other end,
-// which lets it go on, and the case fails: it waited. A writer's reading end
+// Runs a reader (or a writer) of `p`. Should it still be inside after a
+// test's wait for an event (held in open() by the FIFO), the watch opens the
+// FIFO's other end, which lets it go on, and the case fails: it waited (and
+// the test ends there, as at any wait that ended without its event). A writer's reading end
 // stays open until it is done, so that its writes find a reader.
 enum class FifoSide { Reader, Writer };
 
@@ -72,12 +75,14 @@ inline void ExpectNoWait(const UnusualPath& p, const std::function<void()>& call
         call();
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     std::mutex m;
     std::condition_variable cv;
     bool done = false, freed = false;
     std::thread watch([&] {
         std::unique_lock<std::mutex> lock(m);
-        if (cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) return;
+        if (cv.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return done; }))
+            return;
         const int flags = side == FifoSide::Reader ? O_WRONLY : O_RDONLY;
         while (!done) {
             lock.unlock();
@@ -102,7 +107,7 @@ inline void ExpectNoWait(const UnusualPath& p, const std::function<void()>& call
     }
     cv.notify_all();
     watch.join();
-    EXPECT_FALSE(freed) << "it waited for the other end of " << p.path;
+    EXPECT_TRUE(EventCame(!freed, start)) << "it waited for the other end of " << p.path;
 }
 
 // Names a writer of the user's files is handed, made in `root` with the

@@ -5,6 +5,7 @@
 // new file an exact mode.
 #include "model/Globals.h"
 #include "model/UserFiles.h"
+#include "tests/link/EventWait.h"
 #include "tests/model/UnusualPaths.h"
 
 #include <gtest/gtest.h>
@@ -192,12 +193,11 @@ TEST_F(UserFilesTest, AFailureOfTheSystemsIsRefusedWithItsReasonInEitherLanguage
         {
             FileSyncHold hold;
             std::thread writer([&] { written = ReplaceFileWhole(path, "new", why); });
-            for (int ms = 0; hold.Waiting() == 0 && ms < 10000; ++ms)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EXPECT_GT(hold.Waiting(), 0) << "the write never reached its sync";
+            const Waited synced = Eventually([&] { return hold.Waiting() > 0; });
             EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
             hold.Release();
             writer.join();
+            EXPECT_TRUE(synced) << "the write never reached its sync";
         }
         EXPECT_FALSE(written);
         for (const std::string& name : Names(unusual.Root()))

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -18,12 +19,14 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 
-// Runs the event loop until done() holds or the time is up. Returns what
-// done() last said: asking it once more could see a later state than the one
-// that ended the wait.
-inline bool PumpUntil(const std::function<bool()>& done, int ms = kEventWaitMs) {
+// Runs the event loop until done() holds, kEventWaitMs at most. Says what
+// done() last said: asking it once more could see a later state than the
+// one that ended the wait.
+[[nodiscard]] inline Waited PumpUntil(const std::function<bool()>& done) {
+    const auto start = std::chrono::steady_clock::now();
     QElapsedTimer t;
     t.start();
     // The loop sleeps until an event comes; the tick wakes it for what other
@@ -33,10 +36,31 @@ inline bool PumpUntil(const std::function<bool()>& done, int ms = kEventWaitMs) 
     tick.setTimerType(Qt::PreciseTimer);
     tick.start(1);
     for (;;) {
-        if (done()) return true;
-        if (t.elapsed() >= ms) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (done()) return EventCame(true, start);
+        if (t.elapsed() >= kEventWaitMs || event_wait::TestEnding()) return EventCame(false, start);
+        RunEventsOfAWait([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
     }
+}
+
+// Runs the event loop for ms, for a test that shows what must not happen
+// meanwhile does not: there is no event to wait on, only a time in which it
+// would have come.
+inline void PumpFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(1);
+    while (t.elapsed() < ms)
+        RunEventsOfAWait([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
+}
+
+// Until the process has ended (a test's signal or kill ends it), kEventWaitMs
+// at most.
+[[nodiscard]] inline Waited Finished(QProcess& process) {
+    const auto start = std::chrono::steady_clock::now();
+    return EventCame(
+        process.state() == QProcess::NotRunning || process.waitForFinished(kEventWaitMs), start);
 }
 
 // Whether another thread (the link worker) could take g_DeviceLock now, e.g.
@@ -52,17 +76,27 @@ inline bool DeviceLockFreeForOthers() {
         .get();
 }
 
-// Ends the process if a test hangs (a deadlock would otherwise stall the
-// suite): after seconds in the plain build, stretched as the test's limit is
-// under a sanitizer.
+// When a watchdog bites: well after the test's own work and a wait of it that
+// ends without its event (kEventWaitMs) would have ended the test, and
+// before the test's time limit would end it without a word.
+constexpr int kWatchdogMs = kTestLimitMs - 20000;
+static_assert(kWatchdogMs >= kEventWaitMs + 30000, "a failed wait ends the test first");
+
+// Ends the test program when the test hangs in a call that never returns,
+// where none of its waits looks (a deadlock, a loop that never ends): says
+// which test hung, and in what.
 class Watchdog {
 public:
-    explicit Watchdog(int seconds) {
-        thread_ = std::thread([this, seconds] {
+    explicit Watchdog(const char* hang) {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string what = test ? std::string(test->test_suite_name()) + "." + test->name() : "";
+        what += ": " + std::string(hang);
+        thread_ = std::thread([this, what] {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (!cv_.wait_for(lock, std::chrono::seconds(seconds * LUMARA_TEST_TIMEOUT / 120),
+            if (!cv_.wait_for(lock, std::chrono::milliseconds(kWatchdogMs),
                               [this] { return stop_; })) {
-                std::fprintf(stderr, "watchdog: the test hangs (deadlock?)\n");
+                std::fprintf(stderr, "watchdog: the test hangs after %d s: %s\n",
+                             kWatchdogMs / 1000, what.c_str());
                 std::_Exit(3);
             }
         });

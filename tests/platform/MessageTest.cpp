@@ -42,7 +42,6 @@ public:
 };
 
 TEST(MessageTest, PostedMessagesArriveInOrderFromEachThread) {
-    Watchdog dog(30);
     Recorder r;
     constexpr int kSenders = 3, kEach = 400;
     std::vector<std::thread> senders;
@@ -72,7 +71,6 @@ TEST(MessageTest, SendWithinTheThreadRunsAtOnce) {
 }
 
 TEST(MessageTest, SendFromAnotherThreadReturnsTheHandlersResult) {
-    Watchdog dog(30);
     Recorder r;
     struct Case {
         WPARAM w;
@@ -96,7 +94,7 @@ TEST(MessageTest, SendFromAnotherThreadReturnsTheHandlersResult) {
 TEST(MessageTest, AStopperWaitingForTheSenderDoesNotDeadlock) {
     // The worker sends to the UI thread while the UI thread, without running
     // its event loop, waits for the worker to end (as stopping the link does).
-    Watchdog dog(30);
+    Watchdog dog("the stop's wait never served the worker's send (deadlock)");
     Recorder view;
     std::atomic<bool> finished{false};
     LRESULT result = -1;
@@ -115,7 +113,7 @@ TEST(MessageTest, AStopperWaitingForTheSenderDoesNotDeadlock) {
 }
 
 TEST(MessageTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
-    Watchdog dog(30);
+    Watchdog dog("the two threads' sends to each other deadlocked");
     Recorder here;
     QThread other;
     auto there = std::make_unique<Recorder>();
@@ -130,7 +128,7 @@ TEST(MessageTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
 }
 
 TEST(MessageTest, ASendToAnObjectDestroyedBeforeHandlingItAnswersZero) {
-    Watchdog dog(30);
+    Watchdog dog("the send to an object destroyed unhandled never returned");
     auto target = std::make_unique<Recorder>();
     std::atomic<bool> finished{false};
     LRESULT result = -1;
@@ -139,10 +137,10 @@ TEST(MessageTest, ASendToAnObjectDestroyedBeforeHandlingItAnswersZero) {
         finished = true;
     });
     // Wait until the message is queued, then destroy the target unhandled.
-    while (platform::PendingSends() == 0)
-        std::this_thread::yield();
+    const Waited queued = Eventually([] { return platform::PendingSends() > 0; });
     target.reset();
     sender.join();
+    ASSERT_TRUE(queued);
     EXPECT_TRUE(finished);
     EXPECT_EQ(result, 0);
 }
@@ -165,7 +163,6 @@ TEST(MessageTest, MessageMapDispatchesByNumber) {
 }
 
 TEST(ViewNotifyTest, EngineReportsReachTheViewAndStopWithIt) {
-    Watchdog dog(30);
     auto view = std::make_unique<Recorder>();
     platform::QtViewNotify notify(view.get());
 

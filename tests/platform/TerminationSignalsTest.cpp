@@ -73,9 +73,13 @@ TEST(TerminationSignalsRestore, ThePreviousHandlerComesBackAndAnIgnoredSignalSta
         // One watcher at a time.
         platform::TerminationSignals second([](int) {});
         EXPECT_FALSE(second.IsWatching());
-        // Started under nohup or in the background: SIGINT is not the program's.
-        kill(getpid(), SIGINT);
-        PumpUntil([] { return false; }, 100);
+        // Started under nohup or in the background: SIGINT is not the
+        // program's. It stays ignored, so one sent meets no handler.
+        struct sigaction now = {};
+        ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        raise(SIGINT);
+        QCoreApplication::processEvents();
         EXPECT_EQ(actions, 0);
     }
     raise(SIGTERM); // handled on this thread before raise returns

@@ -28,7 +28,7 @@ TEST(TimerMapTest, EachTimerRunsItsOwnHandlerUntilKilled) {
     timers.KillAll();
     EXPECT_FALSE(timers.IsRunning(1));
     const size_t before = ran.size();
-    PumpUntil([] { return false; }, 50);
+    PumpFor(50); // a killed timer would have fired meanwhile
     EXPECT_EQ(ran.size(), before);
 }
 
@@ -41,7 +41,7 @@ TEST(TimerMapTest, StartingARunningIdReplacesItsTimerAndHandler) {
         timers.Kill(7);
     });
     ASSERT_TRUE(PumpUntil([&] { return second > 0; }));
-    PumpUntil([] { return false; }, 50);
+    PumpFor(50); // a killed timer would have fired meanwhile
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
 }

@@ -91,10 +91,11 @@ void HoldTheClose(LinkEnvironment& env) {
 }
 
 // A close that never ends the program while the picker is open (the close
-// the picker's modal loop swallowed) is ended after this long, so that the
-// test names that fault rather than meet its time limit. Only a hang reaches
-// it: with the close held, the close ends once the device has the rest.
-constexpr int kPickerCloseHangsAfterMs = 60000;
+// the picker's modal loop swallowed) is ended after a test's wait for an
+// event, so that the test names that fault rather than meet its time limit.
+// Only a hang reaches it: with the close held, the close ends once the
+// device has the rest.
+constexpr int kPickerCloseHangsAfterMs = kEventWaitMs;
 
 // Runs act once, from the window's loop, which the close's wait runs, as
 // soon as that wait has begun.
@@ -195,8 +196,7 @@ std::vector<TransferCase> WholeTransferTest::Cases() {
     const auto saveWholeDeviceFile = [](T& t) {
         t.chooser.Answer(t.Folder() + QStringLiteral("/car"));
         t.Command(CPresetsFeature::ID_FILE_SAVE_ALL_PRESETS);
-        ASSERT_TRUE(
-            PumpUntil([&] { return t.view->Count(WM_ALL_PRESETS_READ) > 0; }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return t.view->Count(WM_ALL_PRESETS_READ) > 0; }));
         ASSERT_TRUE(QFileInfo::exists(t.Folder() + QStringLiteral("/car.jsah")));
         {
             DeviceLockGuard lock(g_DeviceLock);
@@ -253,7 +253,7 @@ std::vector<TransferCase> WholeTransferTest::Cases() {
 // and it holds the transfer's data; the program ends with exit code 0. While
 // the close waits, the transfer window's heading says "Closing".
 TEST_P(WholeTransferTest, ReachesTheDeviceWholeBeforeTheProgramEnds) {
-    Watchdog watchdog(90);
+    Watchdog watchdog("the program did not end after the transfer");
     HoldTheClose(app.m_LinkEnvironment);
     const TransferCase& c = GetParam();
     int closingLooks = 0; // turns of the close's wait with the transfer window shown
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(EveryTransfer, WholeTransferTest,
 // bound ends the wait: the link's waits and the frames left with the margin
 // would hold it a minute.
 TEST_F(CloseDuringTransferTest, ADeviceThatStopsAnsweringHoldsTheEndOnlyUntilTheBound) {
-    Watchdog watchdog(150);
+    Watchdog watchdog("the end did not stop at its bound");
     LinkTimings& t = app.m_LinkEnvironment.timings;
     t.netReceiveTimeout = t.netReplyLimit = kOutlastsTheTest;
     // The bound is the limit: the frames left and the margin would outlast the test.
@@ -329,7 +329,7 @@ protected:
 // steps. A close of any kind while it has taken only some of them waits
 // until the device holds the typed value, not one of the steps.
 TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeTheProgramEnds) {
-    Watchdog watchdog(60);
+    Watchdog watchdog("the program did not end after the step");
     HoldTheClose(app.m_LinkEnvironment);
     constexpr size_t kBand1Freq = kOutputBlockOffset;
     bool transferWindowShown = false;
@@ -346,9 +346,8 @@ TEST_P(EndingDuringTransferTest, ATypedFrequencyStillSteppingArrivesWholeBeforeT
         [&] {
             const size_t taken = WithoutStatus(SinceMark()).size();
             ASSERT_LT(taken, writesBeforeSignal);
-            device.WhenFramesTaken(static_cast<int>(writesBeforeSignal - taken), [&] {
-                Eventually([&] { return ending.load(); }, kEventWaitMs);
-            });
+            device.WhenFramesTaken(static_cast<int>(writesBeforeSignal - taken),
+                                   [&] { EXPECT_TRUE(Eventually([&] { return ending.load(); })); });
             ASSERT_EQ(GetU16(device.Image().data() + kBand1Freq), 20);
             view->Outputs().SelectOutput(0);
             CNumEdit* field = view->OutputPage()->Controls().Field(COutputPage::kBandFreq);
@@ -393,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, EndingDuringTransferTest,
 // its heading and title "Closing" throughout, also once the reads of the
 // stored presets' music inputs end and the writes show the window again.
 TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadDoes) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the program did not end after the load");
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     HoldTheClose(app.m_LinkEnvironment);
     std::vector<int> positions; // the bar while the close waits
@@ -437,7 +436,7 @@ TEST_F(WholeDeviceLoadTest, ClosedWithinTheBoundItLeavesTheDeviceAsTheWholeLoadD
 // device, slow by then, takes at most the frame under way and the next
 // instead of the rest, which the note keeps for the next start.
 TEST_F(WholeDeviceLoadTest, ASecondSignalEndsTheWaitAtOnce) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the second signal did not end the close's wait");
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     HoldTheClose(app.m_LinkEnvironment);
     bool second = false;
@@ -470,7 +469,7 @@ TEST_F(WholeDeviceLoadTest, ASecondSignalEndsTheWaitAtOnce) {
 // the program's own pause), and the note keeps the rest, which the next
 // start sends again.
 TEST_F(WholeDeviceLoadTest, ALinkThatFailsWhileTheCloseWaitsEndsItAtOnce) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the lost link did not end the close's wait");
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     const LinkTimings timings = app.m_LinkEnvironment.timings;
     HoldTheClose(app.m_LinkEnvironment);
@@ -597,13 +596,12 @@ protected:
     static CScenePickerDialog* OpenPicker() { return Shown<CScenePickerDialog>(); }
 
     // The device, on its side, holds the answer to the step's frame it has
-    // just taken until the close has begun (or a minute has passed): the
+    // just taken until the close has begun (kEventWaitMs at most): the
     // program is ended midway through the step on cue, however loaded the
     // machine.
     void HoldTheAnswerUntilTheClose() {
         heldMidway = true;
-        for (int ms = 0; !closeBegun && ms < 60000; ++ms)
-            QThread::msleep(1);
+        EXPECT_TRUE(Eventually([this] { return closeBegun.load(); }));
     }
 
     // The program from its start; once it shows the device's data, the
@@ -635,8 +633,7 @@ protected:
         });
         QTimer::singleShot(0, [&] {
             reachedTransfer =
-                PumpUntil([&] { return view && DataShown(view) && NamesSentBack(first) >= 2; },
-                          20000) &&
+                PumpUntil([&] { return view && DataShown(view) && NamesSentBack(first) >= 2; }) &&
                 Settled();
             if (!reachedTransfer) {
                 app.MainFrame()->close();
@@ -668,7 +665,7 @@ protected:
                 SuspendWorker();
                 ClickTheMemory(*picker);
                 ResumeWorker();
-                reachedTransfer = PumpUntil([&] { return heldMidway.load(); }, kEventWaitMs);
+                reachedTransfer = PumpUntil([&] { return heldMidway.load(); });
                 signalledMidway = reachedTransfer && Seam(*view).QueuedCount() > 0;
                 watch.start(0);
                 rescue.start(kPickerCloseHangsAfterMs);
@@ -678,13 +675,16 @@ protected:
         });
         char name[] = "lumara";
         char* argv[] = {name, nullptr};
-        const int exitCode = app.Run(1, argv);
-        closeBegun = true;
-        device.WhenFramesTaken(-1, {});
-        watch.stop();
-        rescue.stop();
-        ShellTest::view = view = nullptr;
-        ctl::SetModalScript(script);
+        int exitCode = -1;
+        RunEventsOfAWait([&] {
+            exitCode = app.Run(1, argv);
+            closeBegun = true;
+            device.WhenFramesTaken(-1, {});
+            watch.stop();
+            rescue.stop();
+            ShellTest::view = view = nullptr;
+            ctl::SetModalScript(script);
+        });
         return exitCode;
     }
 
@@ -698,7 +698,7 @@ protected:
 };
 
 TEST_P(PickerStepTest, TheCloseEndsThePickerAndTheDeviceTakesTheWholeStep) {
-    Watchdog watchdog(150);
+    Watchdog watchdog("the close did not end the picker and the program");
     ASSERT_NO_FATAL_FAILURE(MakeReference());
     HoldTheClose(app.m_LinkEnvironment);
     const int exitCode = RunInThePickerAndEnd();
@@ -746,8 +746,7 @@ protected:
     // else the program is closed.
     bool DevicesDataShown() {
         reachedTransfer =
-            PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; },
-                      kEventWaitMs) &&
+            PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; }) &&
             Settled();
         if (!reachedTransfer) app.MainFrame()->close();
         return reachedTransfer;
@@ -777,13 +776,16 @@ protected:
         });
         char name[] = "lumara";
         char* argv[] = {name, nullptr};
-        const int exitCode = app.Run(1, argv);
-        ShellTest::view = view = nullptr;
-        watch.stop();
-        rescue.stop();
-        rescue_ = nullptr;
-        rescued = nullptr;
-        CMessageBox::SetResponder(responder);
+        int exitCode = -1;
+        RunEventsOfAWait([&] {
+            exitCode = app.Run(1, argv);
+            ShellTest::view = view = nullptr;
+            watch.stop();
+            rescue.stop();
+            rescue_ = nullptr;
+            rescued = nullptr;
+            CMessageBox::SetResponder(responder);
+        });
         return exitCode;
     }
 
@@ -843,7 +845,7 @@ protected:
 };
 
 TEST_P(DiskQuestionCloseTest, TheCloseEndsTheQuestionAndTheDeviceTakesTheWholeStore) {
-    Watchdog watchdog(150);
+    Watchdog watchdog("the close did not end the question and the program");
     ASSERT_NO_FATAL_FAILURE(MakeReferenceOf([this] { StoreScene3(); }));
     HoldTheClose(app.m_LinkEnvironment);
     app.m_LinkEnvironment.timings.noteGateLimit = 500;
@@ -887,7 +889,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, DiskQuestionCloseTest, ::testing::ValuesIn
 using ConnectionQuestionCloseTest = UnansweredBoxTest;
 
 TEST_P(ConnectionQuestionCloseTest, TheCloseEndsTheQuestionUnansweredAndTheNextStartAsksAgain) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the close did not end the question and the program");
     ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
     FreshProcess();
     device.SetReplyDelay(0);
@@ -938,7 +940,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEnding, ConnectionQuestionCloseTest,
 using RefusedWhileClosingTest = UnansweredBoxTest;
 
 TEST_P(RefusedWhileClosingTest, NoBoxHoldsTheCloseAndTheDeviceTakesTheWholeStore) {
-    Watchdog watchdog(150);
+    Watchdog watchdog("a box held the close");
     HoldTheClose(app.m_LinkEnvironment);
     std::atomic<bool> heldMidway{false}; // the device holds its answer to the first read
     std::atomic<bool> closeBegun{false}; // and lets it go from then on
@@ -958,11 +960,10 @@ TEST_P(RefusedWhileClosingTest, NoBoxHoldsTheCloseAndTheDeviceTakesTheWholeStore
                 },
                 [&] {
                     heldMidway = true;
-                    for (int ms = 0; !closeBegun && ms < 60000; ++ms)
-                        QThread::msleep(1);
+                    EXPECT_TRUE(Eventually([&] { return closeBegun.load(); }));
                 });
             view->Connection().SendPresetsToDevice(kAllPresetBits);
-            reachedTransfer = PumpUntil([&] { return heldMidway.load(); }, kEventWaitMs);
+            reachedTransfer = PumpUntil([&] { return heldMidway.load(); });
             EndAsTheCaseSays();
         },
         [&] {
@@ -992,7 +993,7 @@ class UnfinishedLoadTest : public WholeDeviceLoadTest,
                            public ::testing::WithParamInterface<bool> {};
 
 TEST_P(UnfinishedLoadTest, AtACloseTooSlowForTheBoundTheNextStartAsks) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the program did not end at the close's bound");
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     app.m_LinkEnvironment.timings.closeWaitLimit = 300;
     const int exitCode = RunAndTerminate(
@@ -1013,7 +1014,7 @@ TEST_P(UnfinishedLoadTest, AtACloseTooSlowForTheBoundTheNextStartAsks) {
 // Killed mid-load (as a power loss would end it): the note written when the
 // load began is all the next start has.
 TEST_P(UnfinishedLoadTest, AfterAKillMidLoadTheNextStartAsks) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the program's end never returned");
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     ASSERT_NO_FATAL_FAILURE(KillMidLoad());
     EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 0); // muted by the load

@@ -62,8 +62,7 @@ protected:
                   const std::function<void()>& end) {
         QTimer::singleShot(0, [&] {
             reachedTransfer =
-                PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; },
-                          20000) &&
+                PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; }) &&
                 Settled();
             if (reachedTransfer) {
                 prepare();
@@ -84,16 +83,21 @@ protected:
                 reachedTransfer = PumpUntil([&] {
                     return ended() || WithoutStatus(SinceMark()).size() >= writesBeforeSignal;
                 });
-                signalledMidway = reachedTransfer && !ended() && !Settled(0);
+                signalledMidway = reachedTransfer && !ended() && !IsSettled();
             }
             if (atSignal) atSignal();
             end();
         });
         char name[] = "lumara";
         char* argv[] = {name, nullptr};
-        const int exitCode = app.Run(1, argv);
-        // The view went with the program.
-        ShellTest::view = view = nullptr;
+        int exitCode = -1;
+        // A wait of the steps above that ends without its event ends the
+        // test once the program has ended.
+        RunEventsOfAWait([&] {
+            exitCode = app.Run(1, argv);
+            // The view went with the program.
+            ShellTest::view = view = nullptr;
+        });
         return exitCode;
     }
 
@@ -140,7 +144,7 @@ protected:
     }
     // The note goes once the message of the last frame the device answered
     // is handled (the queue may be empty a moment before).
-    bool NoteGone() {
+    [[nodiscard]] Waited NoteGone() {
         return PumpUntil([this] { return !NoteKept(); });
     }
     void Load() {
@@ -172,7 +176,7 @@ protected:
         ASSERT_TRUE(Settled());
         chooser.Answer(Folder() + QStringLiteral("/car"));
         Command(CPresetsFeature::ID_FILE_SAVE_ALL_PRESETS);
-        ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_ALL_PRESETS_READ) > 0; }));
         ASSERT_TRUE(Settled());
         Restart();
         Rename(device, "Old");
@@ -214,7 +218,7 @@ protected:
         boxes.clear();
         answer = AnswerQuestion(yes);
         Start();
-        ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }));
         ASSERT_TRUE(Settled());
     }
     // The question names the cut load, and the master it left muted on
@@ -260,7 +264,7 @@ protected:
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(LUMARA_PROGRAM_DRIVER),
                       QStringList{QString::fromStdString(NoteFolder()), File()} + how);
-        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(program.waitForStarted(kEventWaitMs));
     }
 
     // The program in a process of its own loads the file and is killed (as
@@ -282,18 +286,17 @@ protected:
                 return f.command == 0xA1 && f.slot == 3 && f.group == kGroupMusic;
             },
             [cue] {
-                for (int ms = 0; cue->pid.load() == 0 && ms < 10000; ++ms)
-                    usleep(1000);
+                EXPECT_TRUE(Eventually([&] { return cue->pid.load() != 0; }));
                 if (const qint64 pid = cue->pid.load()) kill(static_cast<pid_t>(pid), SIGKILL);
                 cue->killed = true;
             });
         ASSERT_NO_FATAL_FAILURE(StartLoadInItsOwnProcess(program));
         cue->pid = program.processId();
-        const bool midway = PumpUntil([&] { return cue->killed.load(); }, 60000);
+        const Waited midway = PumpUntil([&] { return cue->killed.load(); });
         device.WhenFrameTaken({}, {});
         if (!midway) kill(static_cast<pid_t>(program.processId()), SIGKILL);
         // The end may have been taken in already, while the events were pumped.
-        ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(20000));
+        ASSERT_TRUE(Finished(program));
         ASSERT_TRUE(midway);
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
     }

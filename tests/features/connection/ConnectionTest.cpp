@@ -412,7 +412,8 @@ TEST_F(DeviceTest, ADataReplyWithoutPayloadEndsTheLinkWithTheFirmwareMessage) {
 }
 
 TEST_F(DeviceTest, ClosingTheProgramWhileTheLinkWaitsForTheOutputMapHandlerEndsCleanly) {
-    Watchdog watchdog(60);
+    Watchdog watchdog(
+        "the close never returned while the worker waited for the output map's handler");
     Start();
     ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_DEVICE_VERSION) > 0; }));
     // Without the event loop the worker reads on and then waits in its send
@@ -778,8 +779,8 @@ protected:
         mark = device.FrameCount();
         const int loads = view->Count(WM_DEVICE_DATA_DONE) + 1;
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
-        ASSERT_TRUE(PumpUntil(
-            [&] { return DataShown(view, loads) && NamesSentBack(mark) >= names; }, kEventWaitMs));
+        ASSERT_TRUE(
+            PumpUntil([&] { return DataShown(view, loads) && NamesSentBack(mark) >= names; }));
     }
     // Answers the question with YES or NO; other boxes with OK. What the
     // window and the device hold while it is open is kept.
@@ -947,7 +948,7 @@ TEST_F(OfflineChangesTest, AnEditALostLinkLeftUnsentIsAskedAboutAndWrittenAsItsI
     pinger.answers = false;
     EditBand(); // while the window is still connected
     EXPECT_EQ(g_UnsentEdits.load(), 0);
-    ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }));
     Seam(*view).Finder().StopWatchingModule(true);
     Seam(*view).SetModuleReachable(false);
     ASSERT_NE(BandOnDevice(), 245);
@@ -1029,14 +1030,14 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
         if (shown.buttons.size() < 2) return CMessageBox::Action::Ok;
         if (++questions == 1) {
             server.Stop();
-            EXPECT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, kEventWaitMs));
+            EXPECT_TRUE(PumpUntil([this] { return !view->IsConnected(); }));
         }
         return CMessageBox::Action::Ok;
     });
     pinger.answers = true;
     Seam(*view).SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
-    ASSERT_TRUE(PumpUntil([&] { return questions == 1 && !view->IsConnected(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return questions == 1 && !view->IsConnected(); }));
     EXPECT_EQ(Seam(*view).QueuedCount(), 0);
     EXPECT_EQ(BandOnDevice(), deviceGain);
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
@@ -1064,8 +1065,7 @@ TEST_F(OfflineChangesTest, TheyWaitThroughARefusedVersion) {
     Seam(*view).SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
     ASSERT_TRUE(
-        PumpUntil([this] { return view->Count(WM_DEVICE_VERSION) >= 2 && !view->IsConnected(); },
-                  kEventWaitMs));
+        PumpUntil([this] { return view->Count(WM_DEVICE_VERSION) >= 2 && !view->IsConnected(); }));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
 
@@ -1087,8 +1087,7 @@ TEST_F(DeviceTest, ARefusedVersionDoesNotHoldTheWindowForTheClosingPause) {
     device.SetVersion("VELK-XV1.00");
     Start();
     ASSERT_TRUE(
-        PumpUntil([this] { return view->Count(WM_DEVICE_VERSION) > 0 && !view->IsConnected(); },
-                  kEventWaitMs));
+        PumpUntil([this] { return view->Count(WM_DEVICE_VERSION) > 0 && !view->IsConnected(); }));
     EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Not connected devices");
     EXPECT_EQ(g_ConnectionKind.load(), 0);
 }

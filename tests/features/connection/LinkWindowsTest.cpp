@@ -136,7 +136,7 @@ TEST_F(TransferWindowTest, EndTextAndHidingOnceTheTransferEnds) {
         // The last reply ends the transfer: within a tick of 200 ms the
         // window says so and hides, and its owner works again.
         g_TransferRunning = 0;
-        ASSERT_TRUE(PumpUntil([&] { return !dlg->isVisible(); }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return !dlg->isVisible(); }));
         EXPECT_EQ(dlg->Text()->Text(), language ? QStringLiteral("数据传输结束")
                                                 : QStringLiteral("End of data transmission"));
         EXPECT_TRUE(owner.isEnabled());

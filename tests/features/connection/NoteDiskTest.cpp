@@ -72,7 +72,7 @@ protected:
 // again, and nothing of the store leaves for the device, until the sync
 // is let go; then the device takes the whole store, and the note goes.
 TEST_F(NoteDiskTest, TheWindowDrawsWhileTheNoteSyncsAndTheStoreWaitsForIt) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the window's thread waited for the held disk");
     // However long the drawing takes here, the store waits for its note.
     app.m_LinkEnvironment.timings.noteGateLimit = 100000;
     StartConnected();
@@ -91,9 +91,11 @@ TEST_F(NoteDiskTest, TheWindowDrawsWhileTheNoteSyncsAndTheStoreWaitsForIt) {
     // times, or fails to within a while (its thread is inside the sync);
     // then the sync goes on.
     std::thread disk([&] {
-        if (Eventually([&] { return hold.Waiting() == 1; }, kEventWaitMs)) {
+        const Waited held = Eventually([&] { return hold.Waiting() == 1; });
+        EXPECT_TRUE(held);
+        if (held) {
             const int before = count.paints.load();
-            drew = Eventually([&] { return count.paints.load() >= before + 5; }, kEventWaitMs);
+            drew = Eventually([&] { return count.paints.load() >= before + 5; });
             framesWhileHeld = WithoutStatus(device.SeenSince(first)).size();
             noteWhileHeld = NoteOnDisk();
         }
@@ -101,7 +103,7 @@ TEST_F(NoteDiskTest, TheWindowDrawsWhileTheNoteSyncsAndTheStoreWaitsForIt) {
     });
     user.Name(QStringLiteral("Stage"));
     view->Presets().LoadOrSaveScene(false, 3);
-    const bool settled = Settled();
+    const Waited settled = Settled();
     disk.join();
     ASSERT_TRUE(settled);
     EXPECT_TRUE(drew);
@@ -135,7 +137,7 @@ class HungDiskQuestionTest : public NoteDiskTest,
                              public ::testing::WithParamInterface<DiskWaitAnswer> {};
 
 TEST_P(HungDiskQuestionTest, TheStoreWaitsForTheUsersWordOrForTheDisk) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the window's thread waited for the held disk");
     const DiskWaitAnswer& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartWithAShortGate());
     g_LanguageFlag = c.chinese;
@@ -204,7 +206,7 @@ class StoreNamesWhileWaitingTest : public NoteDiskTest,
                                    public ::testing::WithParamInterface<DiskWaitAnswer> {};
 
 TEST_P(StoreNamesWhileWaitingTest, TheNamesShowOnceTheDeviceTakesTheStore) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the store or the program's end never returned");
     const DiskWaitAnswer& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartWithAShortGate());
     FileSyncHold hold;
@@ -283,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, StoreNamesWhileWaitingTest,
 class DiskQuestionPlaceTest : public NoteDiskTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DiskQuestionPlaceTest, TheQuestionStandsBesideTheWindowItIsAbout) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the window's thread waited for the held disk");
     ASSERT_NO_FATAL_FAILURE(StartWithAShortGate());
     g_LanguageFlag = GetParam();
     FileSyncHold hold;
@@ -321,7 +323,7 @@ TEST_P(DiskQuestionPlaceTest, TheQuestionStandsBesideTheWindowItIsAbout) {
     Mark();
     user.Name(QStringLiteral("Stage"));
     view->Presets().LoadOrSaveScene(false, 3);
-    const bool asked = PumpUntil([&] { return seen.has_value(); }, kEventWaitMs);
+    const Waited asked = PumpUntil([&] { return seen.has_value(); });
     look.stop();
     CMessageBox::SetResponder(responder);
     ASSERT_TRUE(asked);
@@ -358,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(EnglishAndChinese, DiskQuestionPlaceTest, ::testing::Va
 // second store waits for its own note again and is asked about again; an
 // edit reaches the device all the while.
 TEST_F(NoteDiskTest, EachTransferIsAskedAboutAndEditsGoMeanwhile) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the window's thread waited for the held disk");
     ASSERT_NO_FATAL_FAILURE(StartWithAShortGate());
     FileSyncHold hold;
     int questions = 0;
@@ -391,7 +393,7 @@ TEST_F(NoteDiskTest, EachTransferIsAskedAboutAndEditsGoMeanwhile) {
 // once, the transfer window no longer says it waits, and the question closes
 // unanswered (an answer that comes after it is not taken).
 TEST_F(NoteDiskTest, TheNoteReachingTheDiskClosesTheQuestion) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the window's thread waited for the held disk");
     ASSERT_NO_FATAL_FAILURE(StartWithAShortGate());
     FileSyncHold hold;
     bool withdrawn = false;
@@ -428,7 +430,7 @@ TEST_F(NoteDiskTest, TheNoteReachingTheDiskClosesTheQuestion) {
 // device as it was, and as no frame of the store could have changed any
 // device, nothing is held for one that shows it: the note goes.
 TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the close button's end waited for the held disk");
     app.m_LinkEnvironment.timings.closeWaitLimit = 300;
     ASSERT_NO_FATAL_FAILURE(StartWithAShortGate());
     const sim::DeviceMemory start = device.Memory();
@@ -445,7 +447,7 @@ TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
     ASSERT_TRUE(StatusReadsAfter(3));
     // The disk answers once the end waits for its note (the store's and the end's at their syncs).
     std::thread disk([&] {
-        Eventually([&] { return hold->Waiting() >= 2; }, 60000);
+        EXPECT_TRUE(Eventually([&] { return hold->Waiting() >= 2; }));
         hold->Release();
     });
     view->OnCloseButton();
@@ -463,7 +465,7 @@ TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
         return box.buttons.size() == 2 ? CMessageBox::Action::Cancel : CMessageBox::Action::Ok;
     };
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }));
     ASSERT_TRUE(Settled());
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(BoxTexts()[0].rfind("Storing memory 3 (Stage) was cut short.\n", 0), 0u)

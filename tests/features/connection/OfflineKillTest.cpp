@@ -51,20 +51,20 @@ class OfflineEditKillTest : public OfflineKillTest,
                             public ::testing::WithParamInterface<OfflineEdit> {};
 
 TEST_P(OfflineEditKillTest, EditsMadeOfflineAreInTheNoteWhenTheProgramIsKilled) {
-    Watchdog watchdog(240);
+    Watchdog watchdog("the program's end never returned");
     const OfflineEdit& e = GetParam();
     start = device.Memory();
     // The reference: the same edits in one run, offline from its start, and
     // YES at the connection that follows.
     pinger.answers = false;
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return FirstAttemptMade() && view->isEnabled(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return FirstAttemptMade() && view->isEnabled(); }));
     ASSERT_TRUE(EditOffline(*view, e.band));
     answer = AnswerQuestion(true);
     pinger.answers = true;
     Seam(*view).SetModuleReachable(true);
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }));
     ASSERT_TRUE(Settled());
     reference = device.Memory();
     const std::vector<std::string> asked = BoxTexts();
@@ -87,9 +87,9 @@ TEST_P(OfflineEditKillTest, EditsMadeOfflineAreInTheNoteWhenTheProgramIsKilled) 
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(LUMARA_PROGRAM_DRIVER),
                   {QString::fromStdString(NoteFolder()), QString::fromUtf8(e.driverArgument)});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(program.waitForStarted(kEventWaitMs));
     QByteArray said;
-    const bool edited = PumpUntil([&] {
+    const Waited edited = PumpUntil([&] {
         said += program.readAllStandardOutput();
         return said.contains("edited");
     });
@@ -98,12 +98,14 @@ TEST_P(OfflineEditKillTest, EditsMadeOfflineAreInTheNoteWhenTheProgramIsKilled) 
                n.recordBytes.at(kRecordMaster) == reference.records.at(kRecordMaster) &&
                (!e.band || (n.edits && Band(n.image) == Band(reference.image)));
     };
-    const bool kept = edited && PumpUntil([&] {
-                          const std::optional<BacklogNote> n = NoteOnDisk();
-                          return n && holdsTheEdits(*n);
-                      });
+    const auto editsKept = [&] {
+        const std::optional<BacklogNote> n = NoteOnDisk();
+        return n && holdsTheEdits(*n);
+    };
+    const Waited kept = edited ? PumpUntil(editsKept) : edited;
     kill(static_cast<pid_t>(program.processId()), SIGKILL);
-    ASSERT_TRUE(program.waitForFinished(kEventWaitMs));
+    ASSERT_TRUE(Finished(program));
+    ASSERT_TRUE(edited);
     ASSERT_EQ(said.trimmed().toStdString(), "edited");
     EXPECT_TRUE(kept);
 

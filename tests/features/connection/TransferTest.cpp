@@ -134,8 +134,7 @@ protected:
         // writes of a whole-device transfer go out without reads first.
         Seam(*view).Transfers().ReadAllPresetsForFile({});
         ASSERT_TRUE(PumpUntil(
-            [this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; },
-            kEventWaitMs));
+            [this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; }));
         ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown(); }));
         SuspendWorker();
         ASSERT_EQ(Seam(*view).QueuedCount(), 0);
@@ -146,8 +145,8 @@ protected:
     // every queued frame, byte for byte and in order, and the transfer ended.
     void RunTransfer(const std::vector<Queued>& queued) {
         ResumeWorker();
-        ASSERT_TRUE(PumpUntil([&] { return TakenSince().size() >= queued.size(); }, kEventWaitMs));
-        ASSERT_TRUE(PumpUntil([] { return !g_TransferRunning.load(); }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return TakenSince().size() >= queued.size(); }));
+        ASSERT_TRUE(PumpUntil([] { return !g_TransferRunning.load(); }));
         const auto taken = TakenSince();
         for (size_t i = 0; i < queued.size(); ++i) {
             SCOPED_TRACE("frame " + std::to_string(i));
@@ -315,16 +314,14 @@ TEST_F(TransferTest, AfterARecallTheNextConnectionKeepsTheRecalledName) {
     ResumeWorker();
     ASSERT_TRUE(view->Presets().LoadOrSaveScene(true, 2).empty());
     ASSERT_TRUE(
-        PumpUntil([this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; },
-                  kEventWaitMs));
+        PumpUntil([this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; }));
     ASSERT_TRUE(view->Connection().ToggleConnection() == false);
     const int loads = view->Count(WM_DEVICE_DATA_DONE);
     const size_t first = device.FrameCount();
     Seam(*view).SetModuleReachable(true);
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     ASSERT_TRUE(view->Connection().ToggleConnection());
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1) && NamesSentBack(first) >= 2; },
-                          kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1) && NamesSentBack(first) >= 2; }));
     EXPECT_EQ(Text(view->TopBar().StateButton(CTopBar::IDC_PRESET_NAME)->text()), "Preset 2");
     EXPECT_EQ(FieldToString(device.Image().data(), 16), "Preset 2");
     EXPECT_EQ(device.Record(kRecordPresetSelect), std::vector<uint8_t>{2});
@@ -342,8 +339,8 @@ TEST_P(ShortWholeDeviceFileTest, WritesOnlyThePresetsItHolds) {
     const QString whole = dir.filePath(QStringLiteral("whole.jsah"));
     chooser.Answer(whole);
     ASSERT_TRUE(view->Presets().SaveAllDevicePresetsToFile());
-    ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, kEventWaitMs));
-    ASSERT_TRUE(PumpUntil([] { return !g_TransferRunning.load(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_ALL_PRESETS_READ) > 0; }));
+    ASSERT_TRUE(PumpUntil([] { return !g_TransferRunning.load(); }));
     std::string bytes;
     {
         QFile in(whole);
@@ -377,12 +374,10 @@ TEST_P(ShortWholeDeviceFileTest, WritesOnlyThePresetsItHolds) {
     ASSERT_TRUE(PumpUntil([this] { return !Transfer()->IsShown(); }));
     chooser.Answer(file);
     ASSERT_TRUE(view->Presets().LoadAllPresetsFile());
-    ASSERT_TRUE(PumpUntil(
-        [this] {
-            return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0 &&
-                   Seam(*view).CloseWait().IsEmpty();
-        },
-        20000));
+    ASSERT_TRUE(PumpUntil([this] {
+        return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0 &&
+               Seam(*view).CloseWait().IsEmpty();
+    }));
     const sim::DeviceMemory got = device.Memory();
     for (int n = 1; n <= kStoredPresetCount; ++n) {
         SCOPED_TRACE("stored preset " + std::to_string(n));
@@ -514,8 +509,7 @@ TEST_F(TransferTest, AFileThatCannotBeWrittenIsSaidAndTheTransferEnds) {
     // The worker ends the transfer with the last answer; its message, which
     // writes the file, is handled after.
     ASSERT_TRUE(PumpUntil(
-        [&] { return !g_TransferRunning.load() && view->Count(WM_ALL_PRESETS_READ) > read; },
-        20000));
+        [&] { return !g_TransferRunning.load() && view->Count(WM_ALL_PRESETS_READ) > read; }));
     EXPECT_EQ(view->Count(WM_ALL_PRESETS_READ), read + 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Text(boxes[0].text),
@@ -625,8 +619,8 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     // worker sends them.
     device.CutAfterFrames(40, true);
     ResumeWorker();
-    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }, kEventWaitMs));
-    ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }));
     EXPECT_LT(TakenSince().size(), 139u);
     EXPECT_EQ(device.Record(5)[6], 0); // muted by the first packet
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Connection failure!"});
@@ -645,10 +639,9 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     ASSERT_TRUE(PumpUntil([this] { return !Seam(*view).Finder().IsModuleReachable(); }));
     device.CutAfterFrames(-1);
     adapters.Set({{"127.0.0.1", "255.0.0.0"}});
-    ASSERT_TRUE(
-        PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }, kEventWaitMs));
-    ASSERT_TRUE(PumpUntil([this] { return Seam(*view).QueuedCount() == 0; }, kEventWaitMs));
-    ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }));
+    ASSERT_TRUE(PumpUntil([this] { return Seam(*view).QueuedCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }));
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
     EXPECT_EQ(mutedBehindTheQuestion, std::optional<bool>(true));
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
@@ -676,14 +669,12 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     // A transfer that completes leaves nothing for the next connection.
     view->Connection().SendPresetToDevice(0, false);
     ASSERT_TRUE(
-        PumpUntil([this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; },
-                  kEventWaitMs));
+        PumpUntil([this] { return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0; }));
     EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
     Seam(*view).Closer().Disconnect();
     const size_t asked = boxes.size();
     view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
-    ASSERT_TRUE(
-        PumpUntil([this] { return view->IsConnected() && DataShown(view, 3); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 3); }));
     EXPECT_EQ(boxes.size(), asked);
 }
 

@@ -67,13 +67,17 @@ protected:
             if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
             ++asked;
             kill(getpid(), SIGTERM);
-            PumpUntil([&] { return !view || !view->calls.empty(); }, kEventWaitMs);
+            EXPECT_TRUE(PumpUntil([&] { return !view || !view->calls.empty(); }));
             return CMessageBox::Action::Cancel;
         };
         char name[] = "lumara";
         char* argv[] = {name, nullptr};
-        EXPECT_EQ(app.Run(1, argv), 0);
-        ShellTest::view = view = nullptr;
+        int exitCode = -1;
+        RunEventsOfAWait([&] {
+            exitCode = app.Run(1, argv);
+            ShellTest::view = view = nullptr;
+        });
+        EXPECT_EQ(exitCode, 0);
         answer = nullptr; // it counted into this call's own
         return asked;
     }
@@ -119,7 +123,7 @@ void PrintTo(const StoreCut& c, std::ostream* os) {
 class CutStoreTest : public UnfinishedWorkTest, public ::testing::WithParamInterface<StoreCut> {};
 
 TEST_P(CutStoreTest, TheNextStartSendsItAgainWithItsNamesOrEndsItsMark) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the program's end never returned");
     Rename(device, "Current");
     start = device.Memory();
     StartConnected();
@@ -180,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 // reconnections later the window and the device still name it as it was
 // named, not after the stored preset.
 TEST_F(UnfinishedWorkTest, DataNoLongerAStoredPresetIsNumberedZeroOnTheDevice) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the program's end never returned");
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -191,7 +195,7 @@ TEST_F(UnfinishedWorkTest, DataNoLongerAStoredPresetIsNumberedZeroOnTheDevice) {
         answer = AnswerQuestion(yes);
         Seam(*view).SetModuleReachable(true);
         view->SendMessage(WM_COMMAND, CTopBar::IDC_CONNECT, 0);
-        ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads); }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads); }));
         ASSERT_TRUE(Settled());
     };
     const auto disconnect = [&] {
@@ -232,8 +236,7 @@ TEST_F(UnfinishedWorkTest, DataNoLongerAStoredPresetIsNumberedZeroOnTheDevice) {
         c.change();
         // Until the data's new name and number have reached the device.
         EXPECT_TRUE(PumpUntil(
-            [&] { return CurrentName() == c.name && device.Record(kRecordPresetSelect)[0] == 0; },
-            20000));
+            [&] { return CurrentName() == c.name && device.Record(kRecordPresetSelect)[0] == 0; }));
         ASSERT_TRUE(Settled());
         for (int again = 0; again < 2; ++again) {
             disconnect();
@@ -254,13 +257,12 @@ TEST_F(UnfinishedWorkTest, DataNoLongerAStoredPresetIsNumberedZeroOnTheDevice) {
 // program closed: YES at the next start sends that record, nothing else, and
 // the data keeps the name it has on the device.
 TEST_F(UnfinishedWorkTest, AMasterChangeKeptOverARestartGoesBackAsItsRecordAlone) {
-    Watchdog watchdog(90);
+    Watchdog watchdog("the program did not end on the signal");
     Rename(device, "Current");
     app.m_LinkEnvironment.timings.closeWaitLimit = 300;
     bool turned = false;
     QTimer::singleShot(0, [&] {
-        if (PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; },
-                      kEventWaitMs) &&
+        if (PumpUntil([&] { return view && DataShown(view) && NamesSentBack(0) >= 2; }) &&
             Settled()) {
             device.SetSilent(true);
             const size_t mark = device.FrameCount();
@@ -269,23 +271,24 @@ TEST_F(UnfinishedWorkTest, AMasterChangeKeptOverARestartGoesBackAsItsRecordAlone
             if (master) master->MinusButton()->click();
             // Its frame goes out unanswered, or the silent link is found lost
             // before the poller takes it: either way it is the device's due.
-            turned = master && PumpUntil(
-                                   [&] {
-                                       return view->Count(WM_LINK_LOST) > lost ||
-                                              FramesSince(mark, [](const sim::SeenFrame& f) {
-                                                  return f.command == 0xA1 &&
-                                                         f.group == kGroupSystem &&
-                                                         f.channel == kRecordMaster;
-                                              }) > 0;
-                                   },
-                                   20000);
+            turned = master && PumpUntil([&] {
+                         return view->Count(WM_LINK_LOST) > lost ||
+                                FramesSince(mark, [](const sim::SeenFrame& f) {
+                                    return f.command == 0xA1 && f.group == kGroupSystem &&
+                                           f.channel == kRecordMaster;
+                                }) > 0;
+                     });
         }
         kill(getpid(), SIGTERM);
     });
     char name[] = "lumara";
     char* argv[] = {name, nullptr};
-    EXPECT_EQ(app.Run(1, argv), 0);
-    ShellTest::view = view = nullptr;
+    int exitCode = -1;
+    RunEventsOfAWait([&] {
+        exitCode = app.Run(1, argv);
+        ShellTest::view = view = nullptr;
+    });
+    EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(turned);
     app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
     device.SetSilent(false);
@@ -316,7 +319,7 @@ TEST_F(UnfinishedWorkTest, AMasterChangeKeptOverARestartGoesBackAsItsRecordAlone
 // name included, and the note's failure is said once, after the load was
 // queued: a close during that message still lets the device take it all.
 TEST_F(UnfinishedWorkTest, AFullStateFolderLetsTheLoadWriteAllItMust) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the program did not end on the signal during the message");
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     // The device's last answer ends the close, not its bound: the close's
     // clock stands still (the pace a loaded machine measures may leave the
@@ -330,7 +333,7 @@ TEST_F(UnfinishedWorkTest, AFullStateFolderLetsTheLoadWriteAllItMust) {
             // The program is ended while the message is up, as a logout would.
             kill(getpid(), SIGTERM);
             const QPointer<QWidget> alive = view;
-            PumpUntil([&] { return !alive || !view->calls.empty(); }, kEventWaitMs);
+            EXPECT_TRUE(PumpUntil([&] { return !alive || !view->calls.empty(); }));
         }
         return CMessageBox::Action::Ok;
     };
@@ -356,7 +359,7 @@ TEST_F(UnfinishedWorkTest, AFullStateFolderLetsTheLoadWriteAllItMust) {
 // it as it was. No frame of the load could have changed any device: nothing
 // is held for one that shows it, and the note goes.
 TEST_F(UnfinishedWorkTest, AKillWhileTheLoadWaitsForTheDiskLeavesTheDeviceUnmuted) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the program's end never returned");
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     const std::string note = NoteFolder() + "/unfinished-transfer";
     // The load's reads of the stored presets are answered once the note
@@ -366,27 +369,25 @@ TEST_F(UnfinishedWorkTest, AKillWhileTheLoadWaitsForTheDiskLeavesTheDeviceUnmute
         [](const sim::SeenFrame& f) {
             return f.command == 0xA2 && f.group == kGroupMusic && f.slot != 0;
         },
-        [&] { Eventually([&] { return access(note.c_str(), F_OK) == 0; }, 60000); });
+        [&] { EXPECT_TRUE(Eventually([&] { return access(note.c_str(), F_OK) == 0; })); });
     QProcess program;
     ASSERT_NO_FATAL_FAILURE(
         StartLoadInItsOwnProcess(program, {QStringLiteral("hung-after-first-note")}));
     QByteArray said;
     const auto saysSo = [&](const char* word) {
-        return PumpUntil(
-            [&] {
-                said += program.readAllStandardOutput();
-                return said.contains(word);
-            },
-            60000);
+        return PumpUntil([&] {
+            said += program.readAllStandardOutput();
+            return said.contains(word);
+        });
     };
     // The load's frames come after the connection's (which sends the name back).
-    const bool loading = saysSo("loading");
+    const Waited loading = saysSo("loading");
     const size_t first = device.FrameCount();
-    const bool asked = loading && saysSo("asked");
+    const Waited asked = loading ? saysSo("asked") : loading;
     // Still waiting: the device is asked for its status, nothing is written.
-    const bool waits = asked && StatusReadsAfter(3);
+    const Waited waits = asked ? StatusReadsAfter(3) : asked;
     kill(static_cast<pid_t>(program.processId()), SIGKILL);
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(Finished(program));
     ASSERT_TRUE(loading);
     ASSERT_TRUE(asked);
     EXPECT_TRUE(waits);
@@ -408,7 +409,7 @@ TEST_F(UnfinishedWorkTest, AKillWhileTheLoadWaitsForTheDiskLeavesTheDeviceUnmute
 // program ends as during any transfer (its waits bounded, here short) with
 // exit code 0, and nothing of the load that writes has reached the device.
 TEST_F(UnfinishedWorkTest, ALogoutWhileTheDiskQuestionIsOpenEndsTheProgram) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the program did not end on the logout while the question was open");
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     app.m_LinkEnvironment.timings.noteGateLimit = 500;
     app.m_LinkEnvironment.timings.closeWaitLimit = 300;
@@ -420,7 +421,7 @@ TEST_F(UnfinishedWorkTest, ALogoutWhileTheDiskQuestionIsOpenEndsTheProgram) {
         ++asked;
         kill(getpid(), SIGTERM);
         const QPointer<QWidget> alive = view;
-        PumpUntil([&] { return !alive || !view->calls.empty(); }, kEventWaitMs);
+        EXPECT_TRUE(PumpUntil([&] { return !alive || !view->calls.empty(); }));
         return CMessageBox::Action::Ok;
     };
     ::testing::internal::CaptureStderr();
@@ -449,7 +450,7 @@ TEST_F(UnfinishedWorkTest, ALogoutWhileTheDiskQuestionIsOpenEndsTheProgram) {
 // note stays as it was, byte for byte, and YES at the start after it leaves
 // the device as the load run to its end.
 TEST_F(UnfinishedWorkTest, AClosedQuestionLeavesTheNoteAsItWas) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the program did not end on the logout while the question was open");
     ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
 
     EXPECT_EQ(StartAndEndWhileAsked(), 1);
@@ -466,7 +467,7 @@ TEST_F(UnfinishedWorkTest, AClosedQuestionLeavesTheNoteAsItWas) {
 // and ends the link; the next start asks again, and YES leaves the device as
 // the load run to its end.
 TEST_F(UnfinishedWorkTest, ADismissedQuestionWritesNothingAndIsAskedAgain) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the program's end never returned");
     ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
 
     FreshProcess();
@@ -478,7 +479,7 @@ TEST_F(UnfinishedWorkTest, ADismissedQuestionWritesNothingAndIsAskedAgain) {
         return asked.size() % 2 ? CMessageBox::Action::Escape : CMessageBox::Action::Close;
     };
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return !asked.empty() && !view->IsConnected(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !asked.empty() && !view->IsConnected(); }));
     RunQueued();
     // The same question, open after each dismissal, until the box gave up.
     ASSERT_EQ(asked.size(), 4u);
@@ -505,7 +506,7 @@ TEST_F(UnfinishedWorkTest, ADismissedQuestionWritesNothingAndIsAskedAgain) {
 // there gives the master back and ends the load's mark as a finished load
 // ends it, the question having said so.
 TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the program's end never returned");
     ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
 
     sim::SimDevice other;
@@ -521,7 +522,7 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     boxes.clear();
     answer = AnswerQuestion(false);
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                               "A whole-device file load was cut short.\n" + KeptFrom() +
@@ -579,7 +580,7 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
 // next connection its master is asked about (YES switches it on), and it is
 // told that the step was done on another device.
 TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the program's end never returned");
     device.SetRecord(kRecordTransferMarker, Record8({0, 5}));
     sim::SimDevice other;
     other.SetVersion("VELK-FV2.00");
@@ -599,20 +600,16 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     FreshProcess();
     const size_t seen = other.FrameCount();
     Start();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            int names = 0;
-            for (const sim::SeenFrame& f : other.SeenSince(seen))
-                names +=
-                    f.command == 0xA1 && f.group == kGroupSystem && f.channel == 0 && f.slot == 0;
-            return DataShown(view) && names >= 2;
-        },
-        20000));
+    ASSERT_TRUE(PumpUntil([&] {
+        int names = 0;
+        for (const sim::SeenFrame& f : other.SeenSince(seen))
+            names += f.command == 0xA1 && f.group == kGroupSystem && f.channel == 0 && f.slot == 0;
+        return DataShown(view) && names >= 2;
+    }));
     ASSERT_TRUE(Settled());
     ASSERT_EQ(view->Data()->Editor().currentOutput, 0);
     view->Outputs().ResetOutputEq();
-    ASSERT_TRUE(PumpUntil([&] { return FieldToString(other.Image().data(), 16) == "Custom"; },
-                          kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return FieldToString(other.Image().data(), 16) == "Custom"; }));
     ASSERT_TRUE(Settled());
     ASSERT_TRUE(NoteGone());
     const sim::DeviceMemory otherReference = other.Memory();
@@ -631,9 +628,9 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     boxes.clear();
     answer = yesToAll;
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }, kEventWaitMs));
-    EXPECT_TRUE(PumpUntil([&] { return MemoryDifference(other.Memory(), otherReference).empty(); },
-                          kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }));
+    EXPECT_TRUE(
+        PumpUntil([&] { return MemoryDifference(other.Memory(), otherReference).empty(); }));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                               "The Reset EQ of output 1 was cut short.\n" + KeptFrom() +
@@ -652,7 +649,7 @@ TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
     boxes.clear();
     answer = yesToAll;
     Start();
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view) && !boxes.empty(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return DataShown(view) && !boxes.empty(); }));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(BoxTexts(),
               (std::vector<std::string>{
@@ -719,7 +716,7 @@ protected:
         EXPECT_TRUE(Settled());
         EXPECT_EQ(view->Data()->Editor().currentOutput, 0);
         view->Outputs().ResetOutputEq();
-        EXPECT_TRUE(PumpUntil([&] { return CurrentName() == "Custom"; }, kEventWaitMs));
+        EXPECT_TRUE(PumpUntil([&] { return CurrentName() == "Custom"; }));
         EXPECT_TRUE(Settled());
         EXPECT_TRUE(NoteGone());
         const sim::DeviceMemory ended = device.Memory();
@@ -730,7 +727,7 @@ protected:
 };
 
 TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsPlacedByWhatItHolds) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the program's end never returned");
     const SameKindUnit& u = GetParam();
     // Output 1's first band at +4 dB on the cut unit, and its second at -9
     // dB on the factory unit: each unit's Reset EQ changes its own.
@@ -809,8 +806,8 @@ TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsPlacedByWhatItHolds) {
     // The data a step renames "Custom" after it, as after any edit on a
     // link, is renamed once the poller comes to it.
     const sim::DeviceMemory& unitEnded = yes ? unitWhole : unit;
-    PumpUntil([&] { return MemoryDifference(device.Memory(), unitEnded).empty(); });
-    EXPECT_EQ(MemoryDifference(device.Memory(), unitEnded), "");
+    EXPECT_TRUE(PumpUntil([&] { return MemoryDifference(device.Memory(), unitEnded).empty(); }))
+        << MemoryDifference(device.Memory(), unitEnded);
     // The note stays for the cut unit: what it is owed (told where the step
     // was done, the step held for it or unanswered). A unit that holds the
     // step's start may be the cut one or not, so YES there leaves it too.
@@ -862,8 +859,8 @@ TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsPlacedByWhatItHolds) {
     // device that shows it (its frame after the mute may have gone in). The
     // store shows on it, which ends there.
     EXPECT_EQ(BoxTexts(), asked);
-    PumpUntil([&] { return MemoryDifference(device.Memory(), ended).empty(); });
-    EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
+    EXPECT_TRUE(PumpUntil([&] { return MemoryDifference(device.Memory(), ended).empty(); }))
+        << MemoryDifference(device.Memory(), ended);
     if (u.store) {
         EXPECT_TRUE(NoteGone());
     } else {
@@ -899,7 +896,7 @@ INSTANTIATE_TEST_SUITE_P(
 // normally afterwards: it leaves the first copy's note alone, and the next
 // start asks about the load.
 TEST_F(UnfinishedWorkTest, AnIdleSecondCopyLeavesTheKilledCopysNote) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the program's end never returned");
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     // The second copy, without a device to reach.
     adapters.Set({});
@@ -921,12 +918,12 @@ TEST_F(UnfinishedWorkTest, AnIdleSecondCopyLeavesTheKilledCopysNote) {
 // the second copy neither takes the first's note nor writes it back at its
 // close, and the next start asks nothing.
 TEST_F(UnfinishedWorkTest, ASecondCopyStartedDuringALoadDoesNotWriteItsNoteBack) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the program's end never returned");
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
     device.SetReplyDelay(10);
     QProcess first;
     ASSERT_NO_FATAL_FAILURE(StartLoadInItsOwnProcess(first));
-    ASSERT_TRUE(PumpUntil([&] { return NoteKept(); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return NoteKept(); }));
 
     // The second copy, without a device to reach, while the first loads.
     adapters.Set({});
@@ -935,11 +932,10 @@ TEST_F(UnfinishedWorkTest, ASecondCopyStartedDuringALoadDoesNotWriteItsNoteBack)
     RunQueued();
     EXPECT_TRUE(BoxTexts().empty());
     // The first copy's load completes.
-    ASSERT_TRUE(
-        PumpUntil([&] { return MemoryDifference(device.Memory(), reference).empty(); }, 60000));
-    ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return MemoryDifference(device.Memory(), reference).empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }));
     first.kill();
-    first.waitForFinished(20000);
+    ASSERT_TRUE(Finished(first));
     Restart(); // the second copy's normal close
     EXPECT_TRUE(NoteGone());
 
@@ -955,7 +951,7 @@ TEST_F(UnfinishedWorkTest, ASecondCopyStartedDuringALoadDoesNotWriteItsNoteBack)
 // removes it, so that once that copy has ended, killed mid-load, the next
 // start still asks, and YES leaves the device as the load run to its end.
 TEST_F(UnfinishedWorkTest, ACopyWithoutAPlaceLeavesTheRunningCopiesNotes) {
-    Watchdog watchdog(180);
+    Watchdog watchdog("the program's end never returned");
     ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
     // The killed copy's place, as if it still ran, and every other place held.
     std::vector<std::unique_ptr<CNoteKeeper>> running = HoldEveryPlace(NoteFolder());
@@ -1038,7 +1034,7 @@ TEST_F(UnfinishedWorkTest, WithoutAFolderForTheStateTheStartSaysNoNoteCanBeKept)
 // device holds its answer to the first output block's read until the test
 // has looked, so that the transfer window is up then.
 TEST_F(UnfinishedWorkTest, TheFirstConnectionsTransferWindowLeavesTheStartsWarningReadable) {
-    Watchdog watchdog(120);
+    Watchdog watchdog("the first connection or the program's end never returned");
     app.m_LinkEnvironment.noteFolder.clear();
     app.m_LinkEnvironment.noStateHome = true;
     std::atomic<bool> looked{false};

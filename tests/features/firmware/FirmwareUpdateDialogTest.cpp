@@ -102,14 +102,14 @@ protected:
         QApplication::processEvents();
     }
     // The window's loop: Qt's events, the session's messages.
-    bool PumpAll(const std::function<bool()>& done, int ms = 20000) {
-        return Eventually(
-            [&] {
+    [[nodiscard]] Waited PumpAll(const std::function<bool()>& done) {
+        return Eventually([&] {
+            RunEventsOfAWait([this] {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 Pump();
-                return done();
-            },
-            ms);
+            });
+            return done();
+        });
     }
     bool Said(const std::string& text) const {
         return std::find(host.said.begin(), host.said.end(), text) != host.said.end();
@@ -325,7 +325,7 @@ TEST_F(FirmwareUpdateDialogTest, ADeviceAndTheNetworkModuleAreOfferedInAPopup) {
     ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
     EXPECT_GE(server.Connections(), 1) << "the update went over the network";
     // The update over, its link closed: no interface is named.
-    ASSERT_TRUE(PumpAll([&] { return CheckedRadios().empty(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpAll([&] { return CheckedRadios().empty(); }));
 }
 
 TEST_F(FirmwareUpdateDialogTest, TwoDevicesArePickedByNumber) {
@@ -472,7 +472,7 @@ TEST_F(FirmwareUpdateDialogTest, ARefusedFileSaysWhyAndLeavesTheLinkToTheDeviceA
         EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
         // The device still hears from the program: its status is asked for.
         const size_t frames = device.FrameCount();
-        ASSERT_TRUE(PumpAll([&] { return device.FrameCount() > frames; }, kEventWaitMs));
+        ASSERT_TRUE(PumpAll([&] { return device.FrameCount() > frames; }));
         EXPECT_EQ(device.Firmware().burstPairs, 0u);
     }
 }
@@ -717,7 +717,7 @@ TEST_F(FirmwareUpdateDialogTest, EscapeKeepsItOpenAndTheCloseBoxIsTheCancel) {
     EXPECT_TRUE(dialog->isVisible());
     dialog->close();
     EXPECT_TRUE(dialog->isVisible()) << "the close box posts the cancel";
-    ASSERT_TRUE(PumpAll([&] { return !dialog->isVisible(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpAll([&] { return !dialog->isVisible(); }));
     EXPECT_FALSE(Seam(*session).Firmware().Display().HasDisplay());
 }
 

@@ -84,7 +84,7 @@ TEST_F(FirmwareUpdateTest, TheUserPicksTheFileStartsOverUsbAndQuitsWhenItIsDone)
         EXPECT_EQ(dialog.PathEdit()->text().toStdString(), path);
         // The popup's USB entry (the popup itself is the dialog's own test's).
         dialog.StartOverUsb("/dev/hidraw7");
-        ASSERT_TRUE(PumpUntil([&] { return BoxSaid("Update successfully"); }, 60000));
+        ASSERT_TRUE(PumpUntil([&] { return BoxSaid("Update successfully"); }));
         ASSERT_TRUE(PumpUntil(
             [&] { return dialog.Tip()->text() == QStringLiteral("Update successfully"); }));
         total = Seam(*view).Firmware().Steps().StepTotal();
@@ -126,12 +126,11 @@ TEST_F(FirmwareUpdateTest, ACancelledUpdateSaysSoAndTheProgramConnectsAgain) {
     app.m_LinkEnvironment.timings.firmware.usbDspDataWaits = 1000;
     drive = [&](CFirmwareUpdateDialog& dialog) {
         dialog.StartOverUsb("/dev/hidraw7");
-        ASSERT_TRUE(
-            PumpUntil([&] { return usbDevice.Firmware().dsp.size() >= 2 * 44; }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return usbDevice.Firmware().dsp.size() >= 2 * 44; }));
         boxes.clear();
         // The window's close box asks first; the answer Yes ends the update.
         dialog.close();
-        ASSERT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }));
     };
     RunUpdateCommand();
     EXPECT_THAT(
@@ -148,7 +147,7 @@ TEST_F(FirmwareUpdateTest, ACancelledUpdateSaysSoAndTheProgramConnectsAgain) {
     boxes.clear();
     view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
     view->Connection().OnConnectButton();
-    ASSERT_TRUE(PumpUntil([&] { return view->IsConnected() && DataShown(view, 2); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return view->IsConnected() && DataShown(view, 2); }));
 }
 
 // A file the update refuses changes nothing: the program stays connected to
@@ -168,7 +167,7 @@ TEST_F(FirmwareUpdateTest, ARefusedFileLeavesTheProgramConnected) {
         dialog.CancelButton()->click();
     };
     RunUpdateCommand();
-    ASSERT_TRUE(PumpUntil([&] { return device.FrameCount() > frames; }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return device.FrameCount() > frames; }));
     EXPECT_TRUE(view->IsConnected());
     EXPECT_EQ(Text(view->TopBar().LinkStatus()->Text()), "Connected device");
     EXPECT_EQ(device.Firmware().burstPairs, 0u);

@@ -86,7 +86,7 @@ protected:
         port->SetCommand(&cmd);
         ASSERT_TRUE(port->Open(nullptr, pty.Slave(), 57600, 'N', 8, 1, 9, 512));
         ASSERT_TRUE(port->StartMonitor());
-        ASSERT_TRUE(Eventually([&] { return port->IsMonitorRunning(); }, kEventWaitMs));
+        ASSERT_TRUE(Eventually([&] { return port->IsMonitorRunning(); }));
     }
 
     Pty pty;
@@ -143,7 +143,7 @@ TEST_F(SerialPortTest, TheHeadGoesOutWholeAndItsReplyTakesIt) {
     EXPECT_EQ(pty.Read(bytes.size()), bytes);
     // The device's data reply: the same layout, 'S' and the record.
     pty.Write(RequestFrame('S', 0, kGroupSystem, kRecordSources, 0, {1, 2, 3, 4, 5, 6, 7, 8}));
-    ASSERT_TRUE(Eventually([&] { return cmd.GetCount() == 0; }, kEventWaitMs));
+    ASSERT_TRUE(Eventually([&] { return cmd.GetCount() == 0; }));
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[7], 8);
     EXPECT_FALSE(port->HasFailed());
 }
@@ -156,7 +156,7 @@ TEST_F(SerialPortTest, ASilentDeviceIsWrittenAgainThenTheLinkIsLost) {
     port->RequestWrite();
     // Four writes in all, then the link is lost with the serial link's mark.
     EXPECT_EQ(pty.Read(4 * n, 3000).size(), 4 * n);
-    ASSERT_TRUE(view.WaitFor(WM_LINK_LOST, 1, kEventWaitMs));
+    ASSERT_TRUE(view.WaitFor(WM_LINK_LOST, 1));
     EXPECT_THAT(view.All(), ::testing::Contains(Posted(WM_LINK_LOST, 0, 3)));
     EXPECT_TRUE(port->HasFailed());
     EXPECT_TRUE(pty.Read(1, 300).empty()) << "nothing more goes out";

@@ -92,13 +92,11 @@ protected:
         return f;
     }
     // Until the transfer started by the dialog has ended and the dialog takes clicks again.
-    bool TransferDone(CMachinePresetDialog& d) {
-        return PumpUntil(
-            [&] {
-                return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0 &&
-                       !Transfer()->IsShown() && d.isEnabled();
-            },
-            20000);
+    [[nodiscard]] Waited TransferDone(CMachinePresetDialog& d) {
+        return PumpUntil([&] {
+            return !g_TransferRunning.load() && Seam(*view).QueuedCount() == 0 &&
+                   !Transfer()->IsShown() && d.isEnabled();
+        });
     }
 };
 
@@ -217,8 +215,7 @@ TEST_F(MachinePresetDialogTest, ADoubleClickOnRow4LoadsStoredPreset4AndTheDialog
         // The transfer window holds the dialog meanwhile.
         EXPECT_TRUE(g_TransferRunning.load() || !d.isEnabled() ||
                     view->Count(WM_DEVICE_DATA_DONE) > loads);
-        ASSERT_TRUE(
-            PumpUntil([&] { return view->Count(WM_DEVICE_DATA_DONE) > loads; }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_DEVICE_DATA_DONE) > loads; }));
         ASSERT_TRUE(TransferDone(d));
         EXPECT_TRUE(d.isVisible());
         d.QuitButton()->click();
@@ -246,8 +243,7 @@ TEST_F(MachinePresetDialogTest, TheMenusLoadInAnyModeAndTheActionButtonFollowsTh
         EXPECT_FALSE(opened);
         const int loads = view->Count(WM_DEVICE_DATA_DONE);
         MenuCommand(g, 5, 1, CGridCtrl::ID_GRID_LOAD_PRESET);
-        ASSERT_TRUE(
-            PumpUntil([&] { return view->Count(WM_DEVICE_DATA_DONE) > loads; }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_DEVICE_DATA_DONE) > loads; }));
         ASSERT_TRUE(TransferDone(d));
         // The right press on another row took the focus away: the button does nothing.
         EXPECT_EQ(g->Selection().GetFocusCell(), CellId());

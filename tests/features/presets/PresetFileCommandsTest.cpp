@@ -92,22 +92,20 @@ protected:
             DeviceLockGuard lock(g_DeviceLock);
             view->Data()->GetOut(3)->GetFilter(5)->SetGainCode(static_cast<int16_t>(gainCode));
         }
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                DeviceLockGuard lock(g_DeviceLock); // the poller clears the mark
-                return view->Data()->GetOut(3)->GetFilter(5)->IsChanged() == 0;
-            },
-            15000));
+        ASSERT_TRUE(PumpUntil([&] {
+            DeviceLockGuard lock(g_DeviceLock); // the poller clears the mark
+            return view->Data()->GetOut(3)->GetFilter(5)->IsChanged() == 0;
+        }));
         // The rename to "Custom" takes a few rounds between the poller and the view.
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                DeviceLockGuard lock(g_DeviceLock);
-                return WithDeviceLock([] { return g_RenameMarks.Announced(); }) == g_CustomName &&
-                       FieldToString(device.Image().data(), 16) == g_CustomName;
-            },
-            15000));
+        ASSERT_TRUE(PumpUntil([&] {
+            DeviceLockGuard lock(g_DeviceLock);
+            return WithDeviceLock([] { return g_RenameMarks.Announced(); }) == g_CustomName &&
+                   FieldToString(device.Image().data(), 16) == g_CustomName;
+        }));
+        // The view's answer to the poller's last "Custom", posted before the
+        // frame it settled after, may ask for the name once more.
         ASSERT_TRUE(Settled());
-        PumpUntil([] { return false; }, 200);
+        RunQueued();
         ASSERT_TRUE(Settled());
         ASSERT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Custom");
     }
@@ -218,7 +216,7 @@ TEST_F(PresetFileCommandsTest, AFileLoadedRightAfterAnEditShowsTheNameTheDeviceE
     Command(CPresetsFeature::ID_FILE_LOAD_PRESET);
     WaitForLockState();
     ASSERT_TRUE(Settled());
-    PumpUntil([] { return false; }, 300);
+    RunQueued(); // the view's answer to the poller's last name
     ASSERT_TRUE(Settled());
     // The device ends with the file's name, and the window shows that name.
     EXPECT_EQ(namesSince().back(), "Stage");
@@ -263,7 +261,7 @@ TEST_F(PresetFileCommandsTest,
     const QString folder = Folder("device files");
     chooser.Answer(folder + QStringLiteral("/car"));
     Command(CPresetsFeature::ID_FILE_SAVE_ALL_PRESETS);
-    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_ALL_PRESETS_READ) > 0; }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([this] { return view->Count(WM_ALL_PRESETS_READ) > 0; }));
     const QString file = folder + QStringLiteral("/car.jsah");
     ASSERT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(chooser.requests[0].filter.toStdString(), "*.jsah");
@@ -298,7 +296,7 @@ TEST_F(PresetFileCommandsTest,
     EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), name);
 
     // The device takes the current preset and the six stored ones: 139 frames.
-    ASSERT_TRUE(Settled(60000));
+    ASSERT_TRUE(Settled());
     const std::vector<FrameWant> want = StoreAllFrames();
     ASSERT_EQ(want.size(), 139u);
     ExpectFramesStartWith(SinceMark(), want);

@@ -56,10 +56,10 @@ protected:
         EXPECT_EQ(g_StateFlags[kFlagDataLocked].load(), locked ? 1 : 0);
     }
     // Until the device holds these marks in every output and the poller is done.
-    bool DeviceMarks(uint8_t mark) {
-        return PumpUntil([&] { return Marks(device.Image()) == std::vector<uint8_t>(12, mark); },
-                         10000) &&
-               Settled();
+    [[nodiscard]] Waited DeviceMarks(uint8_t mark) {
+        Waited marked =
+            PumpUntil([&] { return Marks(device.Image()) == std::vector<uint8_t>(12, mark); });
+        return marked ? Settled() : marked;
     }
     void Lock(const char* password) {
         user.Password(QString::fromLatin1(password));

@@ -443,7 +443,7 @@ TEST_F(ScenePickerTest, StoringScene3UnderANameThenRecallingItReachesTheDeviceIn
         EXPECT_EQ(Text(p.SceneButton(3)->text()), "Stage"); // a load leaves the caption
         p.CloseButton()->click();
     });
-    ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_DEVICE_DATA_DONE) > loads; }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_DEVICE_DATA_DONE) > loads; }));
     ASSERT_TRUE(Settled());
     std::vector<FrameWant> recall = {{0xA1, 0, 9, 5, 0}};
     AppendBlocks(recall, 0xA2, 3);
@@ -493,8 +493,7 @@ TEST_P(PickerWaitsTest, WhileItsStepRunsThePickerWaitsBesideTheTransferWindow) {
         EXPECT_EQ(user.opened, opened) << "another dialog (a name prompt) opened";
         EXPECT_EQ(Seam(*view).QueuedCount(), queued);
         ResumeWorker();
-        ASSERT_TRUE(PumpUntil([&] { return !g_TransferRunning.load() && !Transfer()->IsShown(); },
-                              kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return !g_TransferRunning.load() && !Transfer()->IsShown(); }));
         EXPECT_TRUE(p.isEnabled());
         p.CloseButton()->click();
     });

@@ -51,7 +51,7 @@ protected:
         Seam(*view).SetModuleReachable(true);
         view->popupChoice = CConnectionFeature::ID_CONNECT_NETWORK;
         ASSERT_TRUE(view->Connection().ToggleConnection());
-        ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1); }, kEventWaitMs));
+        ASSERT_TRUE(PumpUntil([&] { return DataShown(view, loads + 1); }));
         ASSERT_TRUE(Settled());
     }
     // The device holds other data than its factory's: its stored preset 1.
@@ -168,8 +168,7 @@ TEST_F(FactoryStateTest, AfterTheFactoryResetTheNextConnectionAsksNothing) {
     const int loads = view->Count(WM_DEVICE_DATA_DONE);
     view->System().OnFactoryResetCommand();
     // The device's data read again once it has restarted.
-    ASSERT_TRUE(
-        PumpUntil([&] { return view->IsConnected() && DataShown(view, loads + 1); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return view->IsConnected() && DataShown(view, loads + 1); }));
     ASSERT_TRUE(Settled());
     ExpectFramesStartWith(SinceMark(), {{0xA1, 0, 9, kRecordFactoryReset, 0}});
     EXPECT_EQ(device.Image(), sim::SimDevice().Image());
@@ -248,8 +247,7 @@ TEST_P(FactoryResetTest, TheWindowShowsTheDevicesFactoryDataOnceTheResetIsAnswer
     const int loads = view->Count(WM_DEVICE_DATA_DONE);
     user.Then<CFactoryResetPrompt>([](CFactoryResetPrompt& d) { d.OkButton()->click(); });
     view->System().OnFactoryResetCommand();
-    ASSERT_TRUE(
-        PumpUntil([&] { return view->IsConnected() && DataShown(view, loads + 1); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return view->IsConnected() && DataShown(view, loads + 1); }));
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(boxes.empty()) << Text(boxes.front().text);
     // The window holds what the device holds: its factory data.
@@ -298,11 +296,9 @@ TEST_F(FactoryStateTest, AKeyboardEditTypedRightAfterConnectingReachesTheDevice)
     std::vector<uint8_t> item(DefaultOutputBlock(0) + kOutMixAOffset,
                               DefaultOutputBlock(0) + kOutMixAOffset + 8);
     item[2] = 37;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return Bytes(device.Image().data() + kOutputBlockOffset + kOutMixAOffset, 8) == item;
-        },
-        10000));
+    ASSERT_TRUE(PumpUntil([&] {
+        return Bytes(device.Image().data() + kOutputBlockOffset + kOutMixAOffset, 8) == item;
+    }));
     ASSERT_TRUE(Settled());
     EXPECT_TRUE(boxes.empty()) << Text(boxes.front().text);
     int writes = 0;

@@ -164,14 +164,12 @@ protected:
     // Waits until the link is idle again (two status requests after now).
     void WaitIdle() {
         const size_t from = device.FrameCount();
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                int polls = 0;
-                for (const sim::SeenFrame& f : device.SeenSince(from))
-                    polls += IsStatusRead(f);
-                return polls >= 2;
-            },
-            10000));
+        ASSERT_TRUE(PumpUntil([&] {
+            int polls = 0;
+            for (const sim::SeenFrame& f : device.SeenSince(from))
+                polls += IsStatusRead(f);
+            return polls >= 2;
+        }));
     }
     static std::vector<uint8_t> Record(const uint8_t* block) {
         return std::vector<uint8_t>(block, block + 8);
@@ -513,8 +511,7 @@ TEST_F(MenusTest, TheMixParametersReachTheDevice) {
     };
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     EXPECT_EQ(menuView->System().MixParamDialog(), nullptr);
-    ASSERT_TRUE(
-        PumpUntil([&] { return !RecordFrames(before, kRecordMaster).empty(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordMaster).empty(); }));
     WaitIdle();
     const auto eights = RecordFrames(before, kRecordSourceSetup);
     ASSERT_EQ(eights.size(), 1u);
@@ -549,7 +546,7 @@ TEST_F(MenusTest, TheSystemDialogsReleaseAndGateReachTheDevice) {
                 out.push_back(f);
         return out;
     };
-    ASSERT_TRUE(PumpUntil([&] { return !items().empty(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !items().empty(); }));
     WaitIdle();
     ASSERT_EQ(items().size(), 1u);
     const std::vector<uint8_t> item = WithDeviceLock(
@@ -580,8 +577,7 @@ TEST_F(MenusTest, ASourceVolumeReachesTheDevice) {
         Type(volumes->Edit(2), "-20"); // SPDIF
     };
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdSourceVolumes);
-    ASSERT_TRUE(
-        PumpUntil([&] { return !RecordFrames(before, kRecordSources).empty(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordSources).empty(); }));
     WaitIdle();
     const auto frames = RecordFrames(before, kRecordSources);
     ASSERT_EQ(frames.size(), 1u);
@@ -614,8 +610,7 @@ TEST_F(MenusTest, SourceLinkedPresetsAndThePowerOnSourceReachTheDevice) {
         EXPECT_TRUE(presets->isVisible());
     };
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdSourcePresets);
-    ASSERT_TRUE(PumpUntil([&] { return RecordFrames(before, kRecordDeviceKept).size() >= 2; },
-                          kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return RecordFrames(before, kRecordDeviceKept).size() >= 2; }));
     const auto nines = RecordFrames(before, kRecordDeviceKept);
     EXPECT_EQ(nines[0].payload[6], 0);
     EXPECT_EQ(nines[0].payload[0], 0);
@@ -632,8 +627,7 @@ TEST_F(MenusTest, SourceLinkedPresetsAndThePowerOnSourceReachTheDevice) {
         QApplication::processEvents();
     };
     Press(CProgramMenus::kCmdDefaultSource);
-    ASSERT_TRUE(
-        PumpUntil([&] { return !RecordFrames(before, kRecordSourceSetup).empty(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordSourceSetup).empty(); }));
     WaitIdle();
     const auto eights = RecordFrames(before, kRecordSourceSetup);
     ASSERT_EQ(eights.size(), 1u);
@@ -653,8 +647,7 @@ TEST_F(MenusTest, TheFactoryResetGoesOutOnlyWhenConnected) {
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
     play = [](QDialog& d) { static_cast<CFactoryResetPrompt&>(d).OkButton()->click(); };
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdFactoryReset);
-    ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordFactoryReset).empty(); },
-                          kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordFactoryReset).empty(); }));
     WaitIdle();
     const auto frames = RecordFrames(before, kRecordFactoryReset);
     ASSERT_EQ(frames.size(), 1u);
@@ -733,8 +726,7 @@ TEST_F(MapResetTest, EmptiedSendsAnEmptyMapAndUndoesTheLinks) {
         EXPECT_EQ(p.type, 0);
         EXPECT_TRUE(p.underLock) << p.output;
     }
-    ASSERT_TRUE(
-        PumpUntil([&] { return !RecordFrames(before, kRecordOutputMapB).empty(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordOutputMapB).empty(); }));
     const auto a = RecordFrames(before, kRecordOutputMapA),
                b = RecordFrames(before, kRecordOutputMapB);
     ASSERT_EQ(a.size(), 1u);
@@ -748,7 +740,7 @@ TEST_F(MapResetTest, EmptiedSendsAnEmptyMapAndUndoesTheLinks) {
                  f.payload[1] == 0;
         return n;
     };
-    EXPECT_TRUE(PumpUntil([&] { return nameItems() >= 1; }, kEventWaitMs));
+    EXPECT_TRUE(PumpUntil([&] { return nameItems() >= 1; }));
 }
 
 // "Default" gives the outputs their start-up types and sends that map.
@@ -770,8 +762,7 @@ TEST_F(MapResetTest, DefaultRestoresTheStartUpMap) {
         EXPECT_EQ(p.type, defaults[static_cast<size_t>(p.output)]);
         EXPECT_TRUE(p.underLock) << p.output;
     }
-    ASSERT_TRUE(
-        PumpUntil([&] { return !RecordFrames(before, kRecordOutputMapB).empty(); }, kEventWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !RecordFrames(before, kRecordOutputMapB).empty(); }));
     const auto a = RecordFrames(before, kRecordOutputMapA),
                b = RecordFrames(before, kRecordOutputMapB);
     EXPECT_EQ(a.back().payload, (std::vector<uint8_t>{6, 12, 15, 18, 0, 0, 0, 0}));

@@ -72,12 +72,10 @@ TEST_F(SettingsDialogDeviceTest,
     EXPECT_TRUE(Transfer()->IsShown());
     EXPECT_EQ(Transfer()->Progress()->GetPos(), 0);
     int furthest = 0;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            furthest = std::max(furthest, Transfer()->Progress()->GetPos());
-            return !g_TransferRunning.load() && Ready();
-        },
-        20000));
+    ASSERT_TRUE(PumpUntil([&] {
+        furthest = std::max(furthest, Transfer()->Progress()->GetPos());
+        return !g_TransferRunning.load() && Ready();
+    }));
     EXPECT_GT(furthest, 0);
     EXPECT_EQ(PresetReads(3), 16);
 }

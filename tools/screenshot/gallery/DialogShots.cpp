@@ -21,6 +21,7 @@
 #include "platform/FileChooser.h"
 #include "platform/Skin.h"
 #include "tests/app/ViewSeam.h"
+#include "tests/link/EventWaitLimit.h"
 #include "tools/screenshot/gallery/Gallery.h"
 #include "tools/sim/SimServer.h"
 
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -330,9 +332,12 @@ void SayComeTo(const NotesCue& cue) {
         std::ofstream((cue.folder + QStringLiteral("/%1").arg(getpid())).toStdString());
 }
 
+// Without running the window's loop, kEventWaitMs at most.
 void WaitUntilAllHaveCome(const NotesCue& cue) {
-    for (int ms = 0; cue.count > 0 && ms < 10000; ms += 10) {
-        if (QDir(cue.folder).entryList(QDir::Files).size() >= cue.count) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+    while (cue.count > 0 && QDir(cue.folder).entryList(QDir::Files).size() < cue.count) {
+        if (std::chrono::steady_clock::now() >= end)
+            Gallery::NeverCame("every gallery side by side at the notes' folder");
         usleep(10000);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "controls/MessageBox.h"
 #include "model/Globals.h"
+#include "tests/link/EventWaitLimit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -11,6 +12,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -37,21 +40,41 @@ bool Gallery::Chinese() const {
     return g_LanguageFlag.load() != 0;
 }
 
-void Gallery::Settle(int ms) {
-    WaitFor([] { return false; }, ms);
-}
+namespace {
 
-bool Gallery::WaitFor(const std::function<bool()>& done, int ms) {
+// Runs the event loop until done or ms have passed; whether done. The loop
+// sleeps until an event comes, the tick at the latest: it looks at what it
+// waits for as often as before without spinning between events, which took
+// a core from the tests beside it.
+bool RunEventsUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
-    // The loop sleeps until an event comes, the tick at the latest: it looks
-    // at what it waits for as often as before without spinning between
-    // events, which took a core from the tests beside it.
     QTimer tick;
     tick.start(5);
     while (!done() && t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
+}
+
+} // namespace
+
+void Gallery::Settle(int ms) {
+    RunEventsUntil([] { return false; }, ms);
+}
+
+bool Gallery::RunUntil(const std::function<bool()>& done) {
+    return RunEventsUntil(done, kEventWaitMs);
+}
+
+void Gallery::WaitFor(const std::function<bool()>& done, const char* what) {
+    if (!RunUntil(done)) NeverCame(what);
+}
+
+void Gallery::NeverCame(const char* what) {
+    std::fprintf(stderr, "lumara-gallery: %s: it never came: waited %d s\n", what,
+                 kEventWaitMs / 1000);
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 QImage Gallery::Compose(QWidget* window, const std::vector<QWidget*>& over) {

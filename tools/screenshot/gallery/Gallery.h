@@ -76,8 +76,15 @@ public:
 
     // Lets the event loop run for a while (repaints, timers, popups).
     void Settle(int ms = 20);
-    // Lets it run until done, at most ms; whether done.
-    static bool WaitFor(const std::function<bool()>& done, int ms);
+    // Lets it run until done, kEventWaitMs at most, as the tests wait;
+    // whether done.
+    static bool RunUntil(const std::function<bool()>& done);
+    // The same for a shot: a wait that ends without its event ends the
+    // gallery there, naming what it waited for, so that no picture is taken
+    // of a state that never came.
+    static void WaitFor(const std::function<bool()>& done, const char* what);
+    // Ends the gallery after a wait for what that ended without it.
+    [[noreturn]] static void NeverCame(const char* what);
     // Ends the link as the connect button does; false when it stays up.
     virtual bool GoOffline() = 0;
     // Links the plugged device again and waits until its data is loaded.

@@ -36,7 +36,7 @@ const ShotRegistration kStrips("strip-link-buttons", [](Gallery& g) {
         [&g] {
             return !g.View().Data()->HasPendingChanges() && !g.View().Data()->IsRenamePending();
         },
-        5000);
+        "the groups' edits sent and the data renamed");
     return Pose{&g.Frame(), {}, {}, [&g, current] {
                     for (int o : {2, 5, 7})
                         StripOf(g, o)->OnLinkClick(COutputStrip::kLinkRight);

@@ -94,14 +94,14 @@ const ShotRegistration kLinkLost("main-link-lost", [](Gallery& g) {
         g.View().TopBar().MixSourceList()->DropWindow()->OnSelectionChange(entry, true);
         // Sent before anything else happens: no change waits for the next link.
         Gallery::WaitFor([&g, code] { return g.Device()->Record(kMixRecord)[kMixByte] == code; },
-                         5000);
+                         "the device's mix source");
     };
     mixSource(kAux, 3); // with the device's Hi.Level input
     // The device falls silent, over whichever link; the connection failure's
     // message closes by itself and is not this picture.
     g.WhileModal([&g] {
         g.Device()->SetSilent(true);
-        Gallery::WaitFor([&g] { return !g.View().IsConnected(); }, 10000);
+        Gallery::WaitFor([&g] { return !g.View().IsConnected(); }, "the silent device's link lost");
     });
     return Pose{&g.Frame(), {}, {}, [&g, mixSource] {
                     g.Device()->SetSilent(false);
@@ -251,7 +251,7 @@ const ShotRegistration kStartWarning("main-start-warning-first-connection", [](G
             connection.Say(said.c_str(), SayCaption::Warning, SayClose::ByUser);
         },
         [&](QWidget* box) {
-            Gallery::WaitFor([transfer] { return transfer->isVisible(); }, 10000);
+            Gallery::WaitFor([transfer] { return transfer->isVisible(); }, "the transfer window");
             g.Settle(100);
             // The heading as it first shows, whichever way it blinks now.
             transfer->Text()->SetTextColor(QColor(0, 0, 128));
@@ -259,7 +259,7 @@ const ShotRegistration kStartWarning("main-start-warning-first-connection", [](G
         });
     g.Device()->SetReplyDelay(0);
     Gallery::WaitFor([&g, transfer] { return g.View().IsConnected() && !transfer->isVisible(); },
-                     20000);
+                     "the first connection's end");
     g.Settle(50);
     return Pose{nullptr, {}, picture, {}};
 });

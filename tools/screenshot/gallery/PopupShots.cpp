@@ -66,7 +66,7 @@ const ShotRegistration kSpeakerTypes("speaker-type-menu", [](Gallery& g) {
                 break;
             }
         if (next) {
-            Gallery::WaitFor([next] { return next->isVisible(); }, 2000);
+            Gallery::WaitFor([next] { return next->isVisible(); }, "the submenu shown");
             open.push_back(next);
         }
         g.Settle();

@@ -60,13 +60,11 @@ void ProgramGallery::OnNextConnectPopup(std::function<void(QMenu&, QPoint)> take
 }
 
 bool ProgramGallery::WaitForData(int loadsBefore) {
-    const bool loaded = WaitFor(
-        [&] {
-            const CTransferWindow* transfer = view_->Connection().TransferWindow();
-            return view_->loads > loadsBefore && view_->IsConnected() && transfer &&
-                   !transfer->isVisible();
-        },
-        20000);
+    const bool loaded = RunUntil([&] {
+        const CTransferWindow* transfer = view_->Connection().TransferWindow();
+        return view_->loads > loadsBefore && view_->IsConnected() && transfer &&
+               !transfer->isVisible();
+    });
     Settle(50);
     return loaded;
 }

@@ -1,0 +1,63 @@
+// How the tests name the link's enumerations: a row named by its parameters
+// and a failed comparison read in words, not as bytes.
+#pragma once
+
+#include "link/BacklogNote.h"
+#include "link/HidTransport.h"
+#include "link/SessionHost.h"
+#include "link/UpdateFile.h"
+
+#include <ostream>
+
+namespace link_printers {
+
+// names[value], or the value itself where it names none.
+template <typename E, size_t N>
+void PrintName(E value, const char* const (&names)[N], std::ostream* os) {
+    const auto i = static_cast<size_t>(value);
+    if (i < N)
+        *os << names[i];
+    else
+        *os << "(" << i << ")";
+}
+
+} // namespace link_printers
+
+inline void PrintTo(QuestionAnswer a, std::ostream* os) {
+    link_printers::PrintName(a, {"Yes", "No", "None"}, os);
+}
+
+inline void PrintTo(UnsentQuestion::Master m, std::ostream* os) {
+    link_printers::PrintName(m, {"None", "GivenBack", "MaybeBack", "OffHere"}, os);
+}
+
+inline void PrintTo(UnsentQuestion::Device d, std::ostream* os) {
+    link_printers::PrintName(d, {"Its", "Start", "Other", "NotKnown"}, os);
+}
+
+inline void PrintTo(TransferKind k, std::ostream* os) {
+    link_printers::PrintName(k, {"None", "PresetLoad", "SceneStore", "WholeDevice", "Recall"}, os);
+}
+
+inline void PrintTo(WindowStep s, std::ostream* os) {
+    link_printers::PrintName(s,
+                             {"None", "OutputEqReset", "OutputEqMode", "InputEqReset",
+                              "InputEqMode", "InputBypass", "LockReset", "End"},
+                             os);
+}
+
+inline void PrintTo(NoteLink l, std::ostream* os) {
+    link_printers::PrintName(l, {"None", "Usb", "Network"}, os);
+}
+
+inline void PrintTo(NoteRead r, std::ostream* os) {
+    link_printers::PrintName(r, {"None", "Taken", "SetAside", "Unreadable"}, os);
+}
+
+inline void PrintTo(UpdateFileResult r, std::ostream* os) {
+    link_printers::PrintName(r, {"Ok", "CannotOpen", "TooLarge", "Refused"}, os);
+}
+
+inline void PrintTo(HidOpenError e, std::ostream* os) {
+    link_printers::PrintName(e, {"None", "NotFound", "Permission", "Other"}, os);
+}
