@@ -229,8 +229,9 @@ protected:
     // ShowsTheStep). Where it does not, it holds what the cut device held as
     // the load began: the question says that it is that device or another
     // unit with the same data, and both answers switch its master back as
-    // the cut device had it. Nothing of the load reached any device then, so
-    // NO leaves nothing to hold for one that shows it: the note goes too.
+    // the cut device had it. The note then goes where no frame the cut device
+    // may have taken unanswered changed what it holds; where one did, the
+    // load stays for a device that shows it.
     void ExpectAnsweredAsItSays(bool yes, bool mutedByCut, bool shown = true) {
         const std::string question =
             "A whole-device file load was cut short.\n" + KeptFrom() +
@@ -248,7 +249,9 @@ protected:
         // The question said whether the master goes back: no second box says it again.
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
         EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
-        EXPECT_TRUE(NoteGone());
+        if (shown) {
+            EXPECT_TRUE(NoteGone());
+        }
         EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
     }
     // The device holds something the load cut short wrote: it is not where
