@@ -260,6 +260,19 @@ UnsentQuestion CLinkSettling::Question(const MastersHere& masters, StepDevice de
     return q;
 }
 
+std::optional<QuestionAnswer> CLinkSettling::AskTheUser(const UnsentQuestion& question) {
+    const unsigned link = linkNumber_;
+    asking_ = true;
+    const QuestionAnswer answer =
+        e_.host ? e_.host->AskToSendUnsentChanges(question) : QuestionAnswer::No;
+    asking_ = false;
+    // The link went while the user decided (another may have come).
+    if (!entry_.IsOpen() || link != linkNumber_ || closeWait_.IsClosing()) return std::nullopt;
+    // No answer decides nothing: the next connection asks again.
+    if (answer == QuestionAnswer::None) settling_ = true;
+    return answer;
+}
+
 CLinkSettling::Settled CLinkSettling::MasterAlone(const MastersHere& masters) {
     settling_ = false;
     if (masters.its >= 0) {
@@ -272,20 +285,12 @@ CLinkSettling::Settled CLinkSettling::MasterAlone(const MastersHere& masters) {
             EndCutStepHere(static_cast<size_t>(masters.its), true);
             return Settled::Go;
         }
-        const UnsentQuestion question = Question(masters, StepDevice::Its);
-        const unsigned link = linkNumber_;
-        asking_ = true;
-        const QuestionAnswer answer =
-            e_.host ? e_.host->AskToSendUnsentChanges(question) : QuestionAnswer::No;
-        asking_ = false;
-        if (!entry_.IsOpen() || link != linkNumber_ || closeWait_.IsClosing()) return Settled::Wait;
-        if (answer == QuestionAnswer::None) {
-            settling_ = true;
-            return Settled::PutOff;
-        }
+        const std::optional<QuestionAnswer> answer = AskTheUser(Question(masters, StepDevice::Its));
+        if (!answer) return Settled::Wait;
+        if (*answer == QuestionAnswer::None) return Settled::PutOff;
         EndCutStepHere(static_cast<size_t>(masters.its), false,
-                       answer == QuestionAnswer::Yes ? CTransferUnderWay::Ending::StepsOwn
-                                                     : CTransferUnderWay::Ending::DevicesOwn);
+                       *answer == QuestionAnswer::Yes ? CTransferUnderWay::Ending::StepsOwn
+                                                      : CTransferUnderWay::Ending::DevicesOwn);
         backlog_.SaveNote();
         return Settled::Go;
     }
@@ -294,23 +299,15 @@ CLinkSettling::Settled CLinkSettling::MasterAlone(const MastersHere& masters) {
     // word, and only where it is off and its step's device had it on.
     const MutedMaster m = underWay_.LeftMuted()[static_cast<size_t>(masters.start)];
     if (!masters.statusOff || m.BackTo() != 1) return Settled::Go;
-    const UnsentQuestion question = Question(masters, StepDevice::Start);
-    const unsigned link = linkNumber_;
-    asking_ = true;
-    const QuestionAnswer answer =
-        e_.host ? e_.host->AskToSendUnsentChanges(question) : QuestionAnswer::No;
-    asking_ = false;
-    if (!entry_.IsOpen() || link != linkNumber_ || closeWait_.IsClosing()) return Settled::Wait;
-    if (answer == QuestionAnswer::None) {
-        settling_ = true;
-        return Settled::PutOff;
-    }
+    const std::optional<QuestionAnswer> answer = AskTheUser(Question(masters, StepDevice::Start));
+    if (!answer) return Settled::Wait;
+    if (*answer == QuestionAnswer::None) return Settled::PutOff;
     // YES switches it on here; NO leaves it off. Either way a unit at the
     // step's start is not asked again: the step stays for a device that
     // shows it, where one can.
     const std::string owed = StepOwedText(m);
     if (!owed.empty()) toSay_.push_back(owed);
-    if (answer == QuestionAnswer::Yes) switchOn_ = 1;
+    if (*answer == QuestionAnswer::Yes) switchOn_ = 1;
     AnsweredAtTheStart(static_cast<size_t>(masters.start), false);
     backlog_.SaveNote();
     return Settled::Go;
@@ -336,14 +333,9 @@ CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refu
     const StepDevice device = step ? Place(left.course, left.origin) : StepDevice::Its;
     // The user decides before the device's data replaces the window's.
     const UnsentQuestion question = Question(masters, device);
-    const unsigned link = linkNumber_;
-    asking_ = true;
-    const QuestionAnswer answer =
-        e_.host ? e_.host->AskToSendUnsentChanges(question) : QuestionAnswer::No;
-    asking_ = false;
-    // The link went while the user decided (another may have come).
-    if (!entry_.IsOpen() || link != linkNumber_ || closeWait_.IsClosing()) return Settled::Wait;
-    // No answer decides nothing: the next connection asks again.
+    const std::optional<QuestionAnswer> asked = AskTheUser(question);
+    if (!asked) return Settled::Wait;
+    const QuestionAnswer answer = *asked;
     if (answer == QuestionAnswer::None) return Settled::PutOff;
     settling_ = false;
 

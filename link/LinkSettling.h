@@ -147,6 +147,9 @@ private:
     UnsentQuestion Question(const MastersHere& masters, StepDevice device) const;
     // A master alone: unasked where this device shows its step; at the
     // user's word where it holds the step's start and its master is off.
+    // The user's answer to the question, asked now; none where the link
+    // went meanwhile or the program closes.
+    std::optional<QuestionAnswer> AskTheUser(const UnsentQuestion& question);
     Settled MasterAlone(const MastersHere& masters);
     void SendLeftovers(TextFieldErrors* refused);
     // The device shows a step that marks these presets under way: the mark

@@ -673,19 +673,13 @@ protected:
             });
             view->TopBar().StateButton(PickerButton())->click();
         });
-        char name[] = "lumara";
-        char* argv[] = {name, nullptr};
-        int exitCode = -1;
-        RunEventsOfAWait([&] {
-            exitCode = app.Run(1, argv);
+        return RunTheProgram([&] {
             closeBegun = true;
             device.WhenFramesTaken(-1, {});
             watch.stop();
             rescue.stop();
-            ShellTest::view = view = nullptr;
             ctl::SetModalScript(script);
         });
-        return exitCode;
     }
 
     QPointer<CScenePickerDialog> picker;
@@ -774,19 +768,13 @@ protected:
             watch.start(5);
             begin();
         });
-        char name[] = "lumara";
-        char* argv[] = {name, nullptr};
-        int exitCode = -1;
-        RunEventsOfAWait([&] {
-            exitCode = app.Run(1, argv);
-            ShellTest::view = view = nullptr;
+        return RunTheProgram([&] {
             watch.stop();
             rescue.stop();
             rescue_ = nullptr;
             rescued = nullptr;
             CMessageBox::SetResponder(responder);
         });
-        return exitCode;
     }
 
     // Ends the program as the case says; its end is waited for from then on.

@@ -88,15 +88,21 @@ protected:
             if (atSignal) atSignal();
             end();
         });
+        return RunTheProgram();
+    }
+
+    // The program run to its end, then what the test does once it has
+    // ended (ended); its exit code. A wait of the test's meanwhile that ends
+    // without its event ends the test once the program has ended.
+    int RunTheProgram(const std::function<void()>& ended = {}) {
         char name[] = "lumara";
         char* argv[] = {name, nullptr};
         int exitCode = -1;
-        // A wait of the steps above that ends without its event ends the
-        // test once the program has ended.
         RunEventsOfAWait([&] {
             exitCode = app.Run(1, argv);
             // The view went with the program.
             ShellTest::view = view = nullptr;
+            if (ended) ended();
         });
         return exitCode;
     }

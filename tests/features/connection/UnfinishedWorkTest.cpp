@@ -70,14 +70,7 @@ protected:
             EXPECT_TRUE(PumpUntil([&] { return !view || !view->calls.empty(); }));
             return CMessageBox::Action::Cancel;
         };
-        char name[] = "lumara";
-        char* argv[] = {name, nullptr};
-        int exitCode = -1;
-        RunEventsOfAWait([&] {
-            exitCode = app.Run(1, argv);
-            ShellTest::view = view = nullptr;
-        });
-        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(RunTheProgram(), 0);
         answer = nullptr; // it counted into this call's own
         return asked;
     }
@@ -281,14 +274,7 @@ TEST_F(UnfinishedWorkTest, AMasterChangeKeptOverARestartGoesBackAsItsRecordAlone
         }
         kill(getpid(), SIGTERM);
     });
-    char name[] = "lumara";
-    char* argv[] = {name, nullptr};
-    int exitCode = -1;
-    RunEventsOfAWait([&] {
-        exitCode = app.Run(1, argv);
-        ShellTest::view = view = nullptr;
-    });
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(RunTheProgram(), 0);
     ASSERT_TRUE(turned);
     app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
     device.SetSilent(false);
