@@ -134,13 +134,19 @@ struct Step {
     // The master a file it loads brings (-1: none; the user's is then the
     // one the user left before it).
     int filesMaster = -1;
+    // Tests its plain column is cut into, each taking every so many of its
+    // cut points: a long step keeps within a test's time limit, slow under a
+    // sanitizer on a busy machine.
+    uint8_t plainParts = 1;
 };
 
 void PrintTo(const Step& s, std::ostream* os) {
     *os << s.name;
 }
 
-using Row = std::tuple<Step, Column>;
+// A step, a column and which of the step's parts (0 but in the plain column
+// of a step in parts).
+using Row = std::tuple<Step, Column, int>;
 
 // The steps' runners, as the window's features offer them from their core.
 void OfferEveryStep(CDeviceSession& session, CPresetModel& data) {
@@ -387,6 +393,12 @@ void EditOutput4(CutStepFixture& t) {
     WithDeviceLock([&] { t.Data().GetOut(4)->GetFilter(3)->SetGainCode(170); });
 }
 
+// A step whose plain column is cut into so many tests.
+Step InParts(uint8_t parts, Step step) {
+    step.plainParts = parts;
+    return step;
+}
+
 // A step whose frames are another row's under another name.
 Step PlainOnly(Step step) {
     step.plainOnly = true;
@@ -405,38 +417,41 @@ Step OfTheWindow(const char* name, const char* words, WindowStep window,
 }
 
 const Step kSteps[] = {
-    WithTheFilesMaster({"PresetLoad",
-                        "A preset load was cut short.",
-                        [](CutStepFixture& t) {
-                            PatternInTheImage(0x40);
-                            FileMasterOn();
-                            t.Session().Transfers().SendPresetToDevice(0, false, nullptr);
-                        },
-                        0x01,
-                        true,
-                        Resend::Itself,
-                        {},
-                        true}),
-    WithTheFilesMaster(
-        {"WholeDeviceFileOfTheCurrentPresetAndStoredPreset2",
-         "A whole-device file load was cut short.",
-         [](CutStepFixture& t) {
-             PatternInTheImage(0x50);
-             PatternInStoredPreset2();
-             FileMasterOn();
-             Seam(t.Session()).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
-         },
-         0x05,
-         true,
-         Resend::Itself,
-         {},
-         true,
-         1u << 2,
-         true,
-         kMusicInputCount}),
-    {"SceneStoreFromTheWindow", "Storing memory 3 (Preset 3) was cut short.",
-     [](CutStepFixture& t) { Seam(t.Session()).Transfers().SendPresetToDevice(3, true); }, 0x08,
-     true, Resend::Itself, EditOutput4, false, 1u << 3, false},
+    InParts(2, WithTheFilesMaster({"PresetLoad",
+                                   "A preset load was cut short.",
+                                   [](CutStepFixture& t) {
+                                       PatternInTheImage(0x40);
+                                       FileMasterOn();
+                                       t.Session().Transfers().SendPresetToDevice(0, false,
+                                                                                  nullptr);
+                                   },
+                                   0x01,
+                                   true,
+                                   Resend::Itself,
+                                   {},
+                                   true})),
+    InParts(4,
+            WithTheFilesMaster(
+                {"WholeDeviceFileOfTheCurrentPresetAndStoredPreset2",
+                 "A whole-device file load was cut short.",
+                 [](CutStepFixture& t) {
+                     PatternInTheImage(0x50);
+                     PatternInStoredPreset2();
+                     FileMasterOn();
+                     Seam(t.Session()).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+                 },
+                 0x05,
+                 true,
+                 Resend::Itself,
+                 {},
+                 true,
+                 1u << 2,
+                 true,
+                 kMusicInputCount})),
+    InParts(2,
+            {"SceneStoreFromTheWindow", "Storing memory 3 (Preset 3) was cut short.",
+             [](CutStepFixture& t) { Seam(t.Session()).Transfers().SendPresetToDevice(3, true); },
+             0x08, true, Resend::Itself, EditOutput4, false, 1u << 3, false}),
     {"Recall", "Recalling memory 4 (Preset 4) was cut short.",
      [](CutStepFixture& t) { t.Session().Transfers().LoadDevicePreset(4); }, 0x00, false,
      Resend::Nothing},
@@ -514,9 +529,12 @@ std::vector<Row> Rows() {
     for (const Step& step : kSteps)
         for (Column column : {Column::Plain, Column::MasterOffBefore, Column::NoOnAnotherFirst,
                               Column::YesOnAnotherFirst})
-            if (column == Column::Plain || !step.plainOnly ||
-                (column == Column::YesOnAnotherFirst && step.window != WindowStep::None))
-                rows.emplace_back(step, column);
+            if (column == Column::Plain)
+                for (int part = 0; part < step.plainParts; ++part)
+                    rows.emplace_back(step, column, part);
+            else if (!step.plainOnly ||
+                     (column == Column::YesOnAnotherFirst && step.window != WindowStep::None))
+                rows.emplace_back(step, column, 0);
     return rows;
 }
 
@@ -525,6 +543,7 @@ class CutStepTest : public CutStepFixture, public ::testing::WithParamInterface<
 TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
     const Step& step = std::get<0>(GetParam());
     const Column column = std::get<1>(GetParam());
+    const int part = std::get<2>(GetParam());
     ASSERT_NO_FATAL_FAILURE(RunWhole(step, column));
     // Its frames went as a step the session owns, which mutes the master
     // itself (and notes the step before its mute leaves); a step that mutes
@@ -536,7 +555,10 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
     if (column == Column::YesOnAnotherFirst && step.window != WindowStep::None) {
         ASSERT_NO_FATAL_FAILURE(RunWholeOnTheOther(step));
     }
-    for (const CutAt& at : CutPoints(step, column, frames)) {
+    const std::vector<CutAt> points = CutPoints(step, column, frames);
+    const size_t parts = column == Column::Plain ? step.plainParts : 1;
+    for (size_t i = static_cast<size_t>(part); i < points.size(); i += parts) {
+        const CutAt& at = points[i];
         for (bool yes : {true, false}) {
             SCOPED_TRACE(std::string(step.name) + ", " + ColumnName(column) + ", cut after " +
                          std::to_string(at.taken) + " frames by " + CutName(at.cut) + ", " +
@@ -841,8 +863,12 @@ TEST_F(DeviceBacklogTest, EveryStepOfTheWindowsOwnHasARowAndARunner) {
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, CutStepTest, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<Row>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    ColumnName(std::get<1>(info.param));
+                             const Step& step = std::get<0>(info.param);
+                             std::string name =
+                                 std::string(step.name) + "_" + ColumnName(std::get<1>(info.param));
+                             if (std::get<1>(info.param) == Column::Plain && step.plainParts > 1)
+                                 name += "_Part" + std::to_string(std::get<2>(info.param) + 1);
+                             return name;
                          });
 
 } // namespace
