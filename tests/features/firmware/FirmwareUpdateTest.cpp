@@ -118,12 +118,15 @@ TEST_F(FirmwareUpdateTest, TheUserPicksTheFileStartsOverUsbAndQuitsWhenItIsDone)
 }
 
 TEST_F(FirmwareUpdateTest, ACancelledUpdateSaysSoAndTheProgramConnectsAgain) {
+    // The silent device is waited for far longer than the test runs, so that
+    // only the user's close ends the update, however long the close takes to
+    // come: the program takes its timings as it starts.
+    app.m_LinkEnvironment.timings.firmware.usbDspDataWaits = 1000;
     StartConnectedThenPlug();
     const auto part = ControllerPart(10);
     const std::string path = WriteUpdate(FullUpdateFile(FirmwareBytes(kDspImageSize), &part));
     view->Settings().SetUpdateFile(path);
     usbDevice.SetFirmwareFault(kStepDspData, sim::FirmwareFault::Silence, 3);
-    app.m_LinkEnvironment.timings.firmware.usbDspDataWaits = 1000;
     drive = [&](CFirmwareUpdateDialog& dialog) {
         dialog.StartOverUsb("/dev/hidraw7");
         ASSERT_TRUE(PumpUntil([&] { return usbDevice.Firmware().dsp.size() >= 2 * 44; }));
