@@ -145,11 +145,11 @@ private:
     // of another device's goes aside for it.
     void BringBackWhatIsHeldHere();
     UnsentQuestion Question(const MastersHere& masters, StepDevice device) const;
-    // A master alone: unasked where this device shows its step; at the
-    // user's word where it holds the step's start and its master is off.
     // The user's answer to the question, asked now; none where the link
     // went meanwhile or the program closes.
     std::optional<QuestionAnswer> AskTheUser(const UnsentQuestion& question);
+    // A master alone: unasked where this device shows its step; at the
+    // user's word where it holds the step's start and its master is off.
     Settled MasterAlone(const MastersHere& masters);
     void SendLeftovers(TextFieldErrors* refused);
     // The device shows a step that marks these presets under way: the mark
