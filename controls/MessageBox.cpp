@@ -34,6 +34,10 @@ const QRect kCancelPlace(101, 56, 50, 14);
 // The text keeps a margin from the box's edges: from edge to edge, a long
 // line's first and last letters were cut.
 const QRect kTextPlace(8, 25, 167, 27);
+// A choice of three: wider, each button room for a few words.
+const QSize kChoiceSize(262, 78);
+const QRect kChoicePlaces[3] = {{10, 56, 74, 14}, {94, 56, 74, 14}, {178, 56, 74, 14}};
+const QRect kChoiceTextPlace(8, 25, 246, 27);
 
 QString Utf8(const char* s) {
     return QString::fromUtf8(s);
@@ -89,6 +93,9 @@ void CMessageBox::Build() {
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setGeometry(DluToPixels(kCancelPlace, font));
     cancel_->setAutoDefault(false);
+    third_ = new QPushButton(this);
+    third_->setAutoDefault(false);
+    third_->hide();
     label_ = new QLabel(this);
     label_->setGeometry(DluToPixels(kTextPlace, font));
     label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -99,7 +106,16 @@ void CMessageBox::Build() {
 
     connect(ok_, &QPushButton::clicked, this, &CMessageBox::OnOk);
     connect(cancel_, &QPushButton::clicked, this, &CMessageBox::OnCancel);
+    connect(third_, &QPushButton::clicked, this, &CMessageBox::OnThird);
     connect(timer_, &QTimer::timeout, this, &CMessageBox::OnTimer);
+}
+
+void CMessageBox::SetChoices(const QString& first, const QString& second, const QString& third) {
+    choices_ = {first, second, third};
+}
+
+bool CMessageBox::IsChoice() const {
+    return (type_ & kIconBits) == 0 && (type_ & 0xF) == MB_CHOICE3;
 }
 
 void CMessageBox::InitDialog() {
@@ -133,6 +149,7 @@ void CMessageBox::InitDialog() {
     // Bilingual buttons and their layout, for the plain types the program uses.
     ok_->show();
     cancel_->show();
+    third_->setVisible(IsChoice());
     if (type_ & kIconBits) return;
     const bool cn = g_LanguageFlag.load() != 0;
     auto centre = [this](QPushButton* b) { b->move((width() - b->width()) / 2, b->y()); };
@@ -146,6 +163,12 @@ void CMessageBox::InitDialog() {
         ok_->setText(cn ? Utf8("确定") : QStringLiteral("OK"));
         cancel_->setText(cn ? Utf8("取消") : QStringLiteral("Cancel"));
         break;
+    case MB_CHOICE3: {
+        QPushButton* const buttons[3] = {ok_, cancel_, third_};
+        for (int i = 0; i < 3; ++i)
+            buttons[i]->setText(i < choices_.size() ? choices_[i] : QString());
+        break;
+    }
     case 4:
         ok_->setText(cn ? Utf8("是") : QStringLiteral("YES"));
         cancel_->setText(cn ? Utf8("否") : QStringLiteral("NO"));
@@ -166,31 +189,39 @@ void CMessageBox::FitText() {
     // it; a text that fits keeps the template as it is.
     using platform::DluToPixels;
     const platform::TemplateFont font = platform::kArial9;
-    const QRect place = DluToPixels(kTextPlace, font);
+    const bool choice = IsChoice();
+    const QRect place = DluToPixels(choice ? kChoiceTextPlace : kTextPlace, font);
     label_->setText(WrappedText(text_, label_->fontMetrics(), place.width()));
     const int extra = std::max(0, label_->heightForWidth(place.width()) - place.height());
     label_->setGeometry(place.adjusted(0, 0, 0, extra));
-    for (auto [button, at] : {std::pair{ok_, kOkPlace}, std::pair{cancel_, kCancelPlace}})
-        button->move(button->x(), DluToPixels(at, font).y() + extra);
-    setFixedSize(DluToPixels(kTemplateSize, font) + QSize(0, extra));
+    if (choice) {
+        QPushButton* const buttons[3] = {ok_, cancel_, third_};
+        for (int i = 0; i < 3; ++i)
+            buttons[i]->setGeometry(DluToPixels(kChoicePlaces[i], font).translated(0, extra));
+    } else {
+        ok_->setGeometry(DluToPixels(kOkPlace, font).translated(0, extra));
+        cancel_->setGeometry(DluToPixels(kCancelPlace, font).translated(0, extra));
+    }
+    setFixedSize(DluToPixels(choice ? kChoiceSize : kTemplateSize, font) + QSize(0, extra));
 }
 
 CMessageBox::Shown CMessageBox::Describe() const {
     Shown s;
     s.caption = windowTitle();
     s.text = text_;
-    for (const QPushButton* b : {ok_, cancel_})
+    for (const QPushButton* b : {ok_, cancel_, third_})
         if (!b->isHidden()) s.buttons << b->text();
     s.autoCloseMs = timer_->isActive() ? timer_->interval() : 0;
     return s;
 }
 
 // Answers: the positive button says OK or Yes; the negative one, Esc, the
-// close box and the timer say Cancel or No, and OK for a box with one button.
+// close box and the timer say Cancel or No, and OK for a box with one button;
+// a choice's three buttons say Yes, No and Cancel.
 // Types the program never raises (2, 3, 5, or with icon bits) answer 1 and 2.
 void CMessageBox::OnOk() {
     const bool plain = (type_ & kIconBits) == 0;
-    result_ = plain && (type_ & 0xF) == 4 ? IDYES : IDOK;
+    result_ = plain && ((type_ & 0xF) == 4 || IsChoice()) ? IDYES : IDOK;
     finished_ = true;
     timer_->stop();
     done(QDialog::Accepted);
@@ -199,7 +230,16 @@ void CMessageBox::OnOk() {
 void CMessageBox::OnCancel() {
     const bool plain = (type_ & kIconBits) == 0;
     const unsigned buttons = type_ & 0xF;
-    result_ = plain && buttons == 0 ? IDOK : plain && buttons == 4 ? IDNO : IDCANCEL;
+    result_ = plain && buttons == 0                              ? IDOK
+              : plain && (buttons == 4 || buttons == MB_CHOICE3) ? IDNO
+                                                                 : IDCANCEL;
+    finished_ = true;
+    timer_->stop();
+    done(QDialog::Rejected);
+}
+
+void CMessageBox::OnThird() {
+    result_ = IDCANCEL;
     finished_ = true;
     timer_->stop();
     done(QDialog::Rejected);
@@ -287,6 +327,9 @@ void CMessageBox::Apply(Action action) {
         break;
     case Action::Cancel:
         if (!cancel_->isHidden()) OnCancel();
+        break;
+    case Action::Third:
+        if (!third_->isHidden()) OnThird();
         break;
     case Action::Enter:
         OnEnter();

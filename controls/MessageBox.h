@@ -21,8 +21,11 @@
 #include <string>
 #include <vector>
 
-// Box types and answers.
+// Box types and answers. MB_CHOICE3 is a question of three buttons, whose
+// texts the box is given (SetChoices), answering IDYES, IDNO and IDCANCEL
+// from left to right; it is wider, for their longer words.
 constexpr int MB_OK = 0;
+constexpr int MB_CHOICE3 = 3;
 constexpr int MB_YESNO = 4;
 constexpr int MB_NODISMISS = 0x8000;
 constexpr int IDOK = 1;
@@ -44,7 +47,8 @@ public:
         int autoCloseMs = 0; // 0: the box does not close by itself
     };
     // How a test answers a box.
-    enum class Action { Ok, Cancel, Enter, Escape, Close, Timeout };
+    // Ok and Cancel press the first and second buttons; Third, a choice's third.
+    enum class Action { Ok, Cancel, Third, Enter, Escape, Close, Timeout };
     using Responder = std::function<Action(const Shown&)>;
 
     // While a responder is installed, DoModal shows nothing: it prepares the
@@ -60,6 +64,8 @@ public:
 
     // The caption argument is ignored: the caption becomes the product title.
     void SetMessage(const QString& text, unsigned type, const QString& caption, int milliseconds);
+    // A MB_CHOICE3 box's three buttons, left to right.
+    void SetChoices(const QString& first, const QString& second, const QString& third);
 
     // Runs the box and returns its answer: 1 OK, 2 Cancel, 6 Yes, 7 No; 0
     // when it was withdrawn, and at once while the program closes (ctl::
@@ -99,6 +105,8 @@ private:
     void Apply(Action action);
     void OnOk();
     void OnCancel();
+    void OnThird();
+    bool IsChoice() const;
     void OnEnter();
     void OnTimer();
 
@@ -111,6 +119,8 @@ private:
     bool withdrawn_ = false;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QPushButton* third_ = nullptr;
+    QStringList choices_;
     QLabel* label_ = nullptr;
     QTimer* timer_ = nullptr;
     std::vector<QPointer<QWidget>> clearOf_;

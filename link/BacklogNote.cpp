@@ -39,7 +39,9 @@ namespace {
 // step given up's), whether the cut transfer writes the window's master, a
 // held set's start answered, and the fields of the user's edits. Its muted
 // masters' marker bytes (the marker as each step began, of layouts 3 to 5)
-// are zeros: a device is known by its course now.
+// are zeros, and so are the devices answered, the starts answered and where
+// a step went: where nothing a device says tells which unit it is, the user
+// says so at each connection, and nothing of it is kept.
 constexpr const char* kMagics[] = {"LUMARA-UNFINISHED 1\n", "LUMARA-UNFINISHED 2\n",
                                    "LUMARA-UNFINISHED 3\n", "LUMARA-UNFINISHED 4\n",
                                    "LUMARA-UNFINISHED 5\n", "LUMARA-UNFINISHED 6\n"};
@@ -70,10 +72,10 @@ constexpr size_t kLongestCourse =
 constexpr size_t kLongestMutedMaster =
     5 + 8 + kLongestDevice + 6 + 1 + kLongestCourse + 1 + 4 + 8 * kViewRegions;
 constexpr size_t kLongestGivenUp = kLongestDevice + 4 + kLongestCourse;
-static_assert(kMostMutedMasters <= kMostInAList && kMostAnsweredDevices <= kMostInAList &&
-              kMostHeldSets <= kMostInAList && kMostGivenUp <= kMostInAList);
+static_assert(kMostMutedMasters <= kMostInAList && kMostHeldSets <= kMostInAList &&
+              kMostGivenUp <= kMostInAList);
 static_assert(kLongestSet * (1 + kMostHeldSets) + kMostMutedMasters * kLongestMutedMaster +
-                      kMostAnsweredDevices * kLongestDevice + kMostGivenUp * kLongestGivenUp <=
+                      kMostGivenUp * kLongestGivenUp <=
                   kLongestNote,
               "the program would keep more than its notes can hold");
 
@@ -282,8 +284,6 @@ bool HoldsWhatTheProgramWrites(const BacklogNote& n) {
             m.marks >= 1u << (kStoredPresetCount + 1) || !OriginAsWritten(m.origin) ||
             !StepNameAsWritten(m.step))
             return false;
-    for (const NoteOrigin& d : n.answered)
-        if (d.link == NoteLink::None || d.madeAt != 0 || !OriginAsWritten(d)) return false;
     // A step given up is of a device a link knew, which a set was held for.
     for (const GivenUpStep& g : n.givenUp)
         if (g.device.link == NoteLink::None || g.device.madeAt != 0 || !OriginAsWritten(g.device) ||
@@ -292,7 +292,7 @@ bool HoldsWhatTheProgramWrites(const BacklogNote& n) {
     // A set held for another device is one that device's connection was
     // asked about: something to send, from a device the link knew.
     for (const BacklogNote& h : n.held)
-        if (!h.held.empty() || !h.muted.empty() || !h.answered.empty() || !h.givenUp.empty() ||
+        if (!h.held.empty() || !h.muted.empty() || !h.givenUp.empty() ||
             h.origin.link == NoteLink::None || !HoldsWhatTheProgramWrites(h))
             return false;
     return OriginAsWritten(n.origin);
@@ -368,8 +368,6 @@ std::string MutedMasterDifference(const MutedMaster& got, const MutedMaster& wan
     if (!(got.step == want.step)) return "its step";
     if (got.sentElsewhere != want.sentElsewhere) return "whether its step went elsewhere";
     if (got.givenUp != want.givenUp) return "whether its step was given up";
-    if (got.startAnswered != want.startAnswered) return "whether a device of its start answered";
-    if (!(got.sentTo == want.sentTo)) return "what the device its step went to held then";
     return {};
 }
 
@@ -383,14 +381,12 @@ std::string NoteDifference(const BacklogNote& got, const BacklogNote& want) {
     if (got.editMask != want.editMask) return "the fields of the user's edits";
     if (got.recordMasks != want.recordMasks) return "the fields of the records the user changed";
     if (!(got.course == want.course)) return "the cut step's course";
-    if (got.startAnswered != want.startAnswered) return "whether a device of its start answered";
     if (got.storedSlots != want.storedSlots) return "the stored presets";
     if (got.records != want.records) return "the records the device lacks";
     if (got.muted.size() != want.muted.size()) return "the number of muted masters";
     for (size_t i = 0; i < want.muted.size(); ++i)
         if (std::string d = MutedMasterDifference(got.muted[i], want.muted[i]); !d.empty())
             return "muted master " + std::to_string(i) + ": " + d;
-    if (got.answered != want.answered) return "the devices answered";
     if (std::string d = BytesDifference("the image", got.image, want.image); !d.empty()) return d;
     for (size_t n = 0; n < want.presets.size(); ++n)
         if (std::string d = BytesDifference("a stored preset", got.presets[n], want.presets[n]);
@@ -552,10 +548,8 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
         w.U8(0);
         WriteOrigin(w, m.origin);
     }
-    const size_t answered = std::min(note.answered.size(), kMostInAList);
-    w.U8(static_cast<unsigned>(answered));
-    for (size_t i = 0; i < answered; ++i)
-        WriteDevice(w, note.answered[i]);
+    // The devices answered about a master not theirs (layouts 3 to 5): none.
+    w.U8(0);
     // Layout 4.
     w.U8(static_cast<unsigned>(note.step));
     w.U8(static_cast<unsigned>(note.channel));
@@ -584,7 +578,8 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
     }
     // Layout 6.
     w.U8(note.master ? 1 : 0);
-    w.U8(note.startAnswered ? 1 : 0);
+    // A held set's start answered (layout 6): no longer kept.
+    w.U8(0);
     WriteCourse(w, note.course);
     WriteMask(w, note.editMask);
     w.U8(static_cast<unsigned>(note.recordMasks.size()));
@@ -595,8 +590,9 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
     }
     for (size_t i = 0; i < muted; ++i) {
         WriteCourse(w, note.muted[i].course);
-        w.U8(note.muted[i].startAnswered ? 1 : 0);
-        WritePrint(w, note.muted[i].sentTo);
+        // A start answered and where its step went (layout 6): no longer kept.
+        w.U8(0);
+        WritePrint(w, ViewPrint{});
     }
     for (size_t i = 0; i < givenUp; ++i)
         WriteCourse(w, note.givenUp[i].course);
@@ -693,11 +689,12 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             m.marks = static_cast<uint8_t>(marks);
             n.muted.push_back(std::move(m));
         }
+        // The devices answered about a master not theirs: taken, and no
+        // longer used (the user says which unit a device is).
         if (!r.U8(answered)) return false;
         for (unsigned i = 0; i < answered; ++i) {
             NoteOrigin d;
-            if (!ReadDevice(r, d)) return false;
-            n.answered.push_back(std::move(d));
+            if (!ReadDevice(r, d) || d.link == NoteLink::None || !OriginAsWritten(d)) return false;
         }
     } else if (master != 0xFF) {
         // The earlier layouts' one master, muted on the note's own device:
@@ -761,7 +758,6 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             !r.U8(masks))
             return false;
         n.master = master != 0;
-        n.startAnswered = startAnswered != 0;
         for (unsigned i = 0; i < masks; ++i) {
             unsigned record = 0, size = 0;
             std::vector<uint8_t> mask;
@@ -770,12 +766,13 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
                 return false;
             n.recordMasks[static_cast<int>(record)] = std::move(mask);
         }
+        // A start answered and where a step went, taken and no longer used.
         for (MutedMaster& m : n.muted) {
             unsigned answered = 0;
+            ViewPrint sentTo;
             if (!ReadCourse(r, m.course) || !r.U8(answered) || answered > 1 ||
-                !ReadPrint(r, m.sentTo) || (m.sentTo.known != 0 && !m.sentElsewhere))
+                !ReadPrint(r, sentTo) || (sentTo.known != 0 && !m.sentElsewhere))
                 return false;
-            m.startAnswered = answered != 0;
         }
         for (GivenUpStep& g : n.givenUp)
             if (!ReadCourse(r, g.course)) return false;

@@ -103,17 +103,17 @@ uint8_t MarkedPresets(TransferKind kind, int scene, bool current, uint8_t stored
 // give back, the device it muted (how it was reached, its version, when),
 // the presets the step marks under way, and the step's course there: what
 // that device held as the step began and what each of its frames changes
-// (DeviceView.h), by which the device is known again.
+// (DeviceView.h), by which that device may show itself again.
 //
 // The on state given back is the device's own as the step began; the step's
 // own end gives the window's (stepOn: a file's master, which reaches the
 // device only as part of the file). A note of an earlier version (layouts 1
 // to 3) kept only the window's, so the device's own is not known there
 // (masterOn -1): nothing switches it on without the user's word. A step
-// whose data the user sent to another device instead (sentElsewhere), or
-// whose data held for its device was given up (givenUp: too much was held
-// for other devices), is ended on its own device, where the words given
-// with its master say so.
+// whose data an earlier version sent to another device at the user's word
+// (sentElsewhere), or whose data held for its device was given up (givenUp:
+// too much was held for other devices), is ended on its own device, where
+// the words given with its master say so.
 struct MutedMaster {
     int masterOn = 1;           // 0 or 1: the device's, as the step began; -1: not known
     int stepOn = 1;             // 0 or 1: what the step's own end switches it to
@@ -121,15 +121,8 @@ struct MutedMaster {
     uint8_t marks = 0;          // MarkedPresets of the step
     StepName step;              // the step that muted it
     bool sentElsewhere = false; // its data went to another device at the user's word
-    // What that device held once the step was written there (nothing known:
-    // none): it may then hold a point of the course, and is not this
-    // master's device for that.
-    ViewPrint sentTo;
-    bool givenUp = false; // its data, held for its device, was given up
-    StepCourse course;    // not known before layout 6
-    // A device of the step's start has answered: only one that shows the
-    // step itself is asked about it.
-    bool startAnswered = false;
+    bool givenUp = false;       // its data, held for its device, was given up
+    StepCourse course;          // not known before layout 6
     // What it goes back to alone: the device's own, where not known as the
     // step's end leaves it.
     int BackTo() const { return masterOn < 0 ? stepOn : masterOn; }
@@ -152,14 +145,12 @@ struct GivenUpStep {
 // and a build that keeps more or fewer reads it whole). What goes past one
 // of them is the oldest: a master left muted or a set held for another
 // device is given up with the window's word, naming its device (see
-// below); the device answered longest ago is asked again, and the step
-// given up longest ago is not told at its device.
+// below), and the step given up longest ago is not told at its device.
 // Masters cut steps left muted, each until given back on its device (a
 // device that never comes back keeps its master off: without a bound they
 // would grow the note for ever). One more gives up the oldest: the window
 // says which device's master is not switched back, and the step.
 constexpr size_t kMostMutedMasters = 32;
-constexpr size_t kMostAnsweredDevices = 16;
 // Sets of data held for other devices: one more gives up the oldest, which
 // the window says, naming its device and step (a held set is up to a whole
 // device's data). Steps given up so, kept to be said at their devices.
@@ -186,9 +177,6 @@ struct BacklogNote {
     std::vector<int> records; // records the window keeps that the device lacks
     // Masters cut steps left muted, each until given back on its device.
     std::vector<MutedMaster> muted;
-    // Devices (how reached, their version; no time) already asked about a
-    // muted master that did not show as theirs: not asked again.
-    std::vector<NoteOrigin> answered;
 
     // The data to send: the current image, the stored presets of storedSlots,
     // the names of stored presets the transfer writes without their data
@@ -203,10 +191,6 @@ struct BacklogNote {
     // changes there; not known before layout 6, or where the link did not
     // know the device yet.
     StepCourse course;
-    // A set held for its device after NO on a device that held only what
-    // that device held as the step began: a device of that data has
-    // answered, and only one that shows the step itself is asked again.
-    bool startAnswered = false;
     // The user's edits, field by field: bit i of editMask for byte i of the
     // current image, and of each record's mask for that record's bytes,
     // where a field the user changed lies (empty: not known, a note of an
@@ -214,9 +198,9 @@ struct BacklogNote {
     std::vector<uint8_t> editMask;
     std::map<int, std::vector<uint8_t>> recordMasks;
     // What was left for other devices (each its own origin's), kept whole
-    // while a device that may be another one was answered NO: each goes
-    // back to the window, and is asked about, at its own device's next
-    // connection. None holds sets or masters of its own.
+    // while another device was connected: each goes back to the window,
+    // and is asked about, at its own device's next connection. None holds
+    // sets or masters of its own.
     std::vector<BacklogNote> held;
     // Steps whose sets held for their devices were given up, each to be
     // said at its device's next connection (oldest first).

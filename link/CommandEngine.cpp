@@ -305,22 +305,21 @@ CourseDrawing DrawnThroughQueue(const CSendQueue& queue, const DeviceView& view)
 
 } // namespace
 
+void CCommandEngine::BindHead() {
+    CSendData* head = HeadLocked();
+    if (!head || head->OwnMasterOn() < 0 || head->WentOut()) return;
+    std::vector<uint8_t> own = RecordIn(view_, kRecordMaster);
+    if (own.size() <= kMasterOnByte) return;
+    own[kMasterOnByte] = static_cast<uint8_t>(head->OwnMasterOn());
+    head->ReplaceFrame(BuildRecordPacketOf(kRecordMaster, own));
+}
+
 StepCourse CCommandEngine::CourseFromHere() const {
     return DrawnThroughQueue(*this, view_).Course();
 }
 
 DeviceView CCommandEngine::ViewAfterQueue() const {
     return DrawnThroughQueue(*this, view_).View();
-}
-
-StepCourse CCommandEngine::CourseAtClose(const StepCourse& begun) const {
-    CourseDrawing drawing(view_);
-    const CSendData* head = GetHead();
-    if (head && head->WentOut() && head->GetCommand() == 0)
-        drawing.Frame(head->GetData(), static_cast<size_t>(std::max(0, head->GetLength())));
-    const StepCourse& then = drawing.Course();
-    return CourseUpTo(begun, PrintOf(view_),
-                      then.changes.empty() ? std::vector<ViewChange>{} : then.changes.front());
 }
 
 int CCommandEngine::NotifyLongCommand(int keep) {

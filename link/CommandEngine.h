@@ -88,10 +88,11 @@ public:
     StepCourse CourseFromHere() const REQUIRES(g_DeviceLock);
     // What the device will hold once it has taken every frame queued now.
     DeviceView ViewAfterQueue() const REQUIRES(g_DeviceLock);
-    // As a link closes: a step's course as it began (begun), as far as the
-    // device took its frames, and the head's where bytes of it went out
-    // (only the head is ever on the wire).
-    StepCourse CourseAtClose(const StepCourse& begun) const REQUIRES(g_DeviceLock);
+    // The head is about to go out (the worker, under the lock): a step's
+    // master frame of the device's own record takes the record as the read
+    // before it brought it (the view's), with its on byte; where the view
+    // does not know the record, it goes as it was built.
+    void BindHead() REQUIRES(g_DeviceLock);
 
     // Since the head request last left the queue, a frame failed its trailer
     // or checksum test or announced a length that no frame can have.

@@ -6,6 +6,7 @@
 #include "link/StepWords.h"
 #include "model/DataFields.h"
 #include "model/DeviceRecords.h"
+#include "model/DeviceRules.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/PresetModel.h"
@@ -100,15 +101,18 @@ Leftovers LeftoversOf(const BacklogNote& note) {
     left.records = note.records;
     left.editMask = note.editMask;
     left.recordMasks = note.recordMasks;
+    left.fieldsKnown = !(note.edits && note.editMask.empty());
+    for (int record : note.records)
+        if (!left.recordMasks.count(record))
+            left.recordMasks[record].assign((KeptRecordSize(record) + 7) / 8, 0xFF);
     left.origin = note.origin;
     left.stamped = true;
-    left.startAnswered = note.startAnswered;
     return left;
 }
 
 CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CChangeEntry& entry,
                                CTransferUnderWay& underWay, CPresetTransfers& transfers,
-                               CCloseWait& closeWait, const CStepRunners& runners)
+                               CCloseWait& closeWait)
     : e_(engine), identity_(identity), entry_(entry), underWay_(underWay), transfers_(transfers),
       closeWait_(closeWait), heldSets_(engine, underWay), editFields_(engine.model),
       // On a writer's thread: the frames a note held go once it is on disk;
@@ -116,7 +120,8 @@ CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CCh
       keeper_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },
               [&engine] { engine.mainView.Post(WM_NOTE_NOT_KEPT, 0, 0); }),
       diskWait_(engine, keeper_, closeWait),
-      settling_(engine, identity, entry, underWay, transfers, closeWait, runners, *this) {
+      settling_(engine, identity, entry, underWay, transfers, closeWait,
+                {left_, heldSets_, keeper_, editFields_, *this}) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         editFields_.TakeBase();
@@ -202,18 +207,12 @@ void CDeviceBacklog::KeepUndelivered(const CSendData& p, bool onLink) {
     // What the frame changes of the data the device holds, field by field:
     // where the device's byte is not known, the byte counts as changed.
     DeviceLockGuard lock(g_DeviceLock);
-    const DeviceView device = e_.command.View();
     std::vector<uint8_t> before(ParamImage(), ParamImage() + kParamBlockSize);
     std::vector<uint8_t> after = before;
     std::copy(w.bytes, w.bytes + w.n, after.begin() + static_cast<long>(w.at));
-    for (size_t i = 0; i < w.n; ++i) {
-        size_t in = 0;
-        const int region = ViewRegionOfImage(w.at + i, &in);
-        const std::vector<uint8_t>* own =
-            region >= 0 ? &device.regions[static_cast<size_t>(region)] : nullptr;
-        before[w.at + i] =
-            own && !own->empty() ? (*own)[in] : static_cast<uint8_t>(~after[w.at + i]);
-    }
+    const std::vector<uint8_t> device = DeviceImageAsKnown(e_.command.View(), after.data());
+    std::copy_n(device.begin() + static_cast<long>(w.at), w.n,
+                before.begin() + static_cast<long>(w.at));
     MarkChangedImageFields(before.data(), after.data(), left_.editMask);
 }
 
@@ -226,10 +225,8 @@ void CDeviceBacklog::KeepQueued() {
     if (const std::optional<TransferProgress> t = underWay_.InFlight()) {
         left_.Stamp(transferOrigin_);
         MergeWrites(left_.cut, t->what);
-        // Where on its course the device is known again: as far as it took
-        // the link's frames, and the one it may have taken unanswered.
-        DeviceLockGuard lock(g_DeviceLock);
-        left_.course = e_.command.CourseAtClose(underWay_.Data().course);
+        // The step's whole course: how far it came is told by the device.
+        left_.course = underWay_.Data().course;
     }
 }
 
@@ -381,7 +378,7 @@ void CDeviceBacklog::BeginLink(const LinkPlace& place) {
     }
 }
 
-void CDeviceBacklog::HoldForItsDevice(bool startAnswered) {
+void CDeviceBacklog::HoldForItsDevice() {
     // Edits made without a link since the data came live in the model only:
     // into the image first. Otherwise the image is the set's as it was
     // kept, byte for byte.
@@ -390,10 +387,8 @@ void CDeviceBacklog::HoldForItsDevice(bool startAnswered) {
     // devices stays the note's (a reader refuses a set that holds it).
     BacklogNote set = NoteOfState();
     set.muted.clear();
-    set.answered.clear();
     set.held.clear();
     set.givenUp.clear();
-    set.startAnswered = startAnswered;
     left_ = Leftovers{};
     g_UnsentEdits = 0;
     if (!set.IsEmpty()) heldSets_.Hold(std::move(set));
@@ -450,7 +445,6 @@ BacklogNote CDeviceBacklog::NoteOfState() const {
     note.held = heldSets_.Sets();
     note.givenUp = heldSets_.GivenUp();
     if (note.IsEmpty()) return note;
-    note.startAnswered = left_.startAnswered;
     if (note.edits) note.editMask = left_.editMask;
     for (const auto& [record, mask] : left_.recordMasks)
         if (std::find(note.records.begin(), note.records.end(), record) != note.records.end())
@@ -499,16 +493,6 @@ void CDeviceBacklog::KeepWithinTheNotesRoom() {
     // One more than the program keeps, or a note of a build that keeps more:
     // the oldest go, each given up with the window's word.
     heldSets_.KeepWithinTheNotesRoom();
-    // A master a device of its step's start has answered for already goes
-    // first, without a word: it waits only for a device that shows the step.
-    std::vector<MutedMaster> muted = underWay_.LeftMuted();
-    while (underWay_.NotGivenBack().size() > kMostMutedMasters) {
-        const auto answered = std::find_if(muted.begin(), muted.end(),
-                                           [](const MutedMaster& m) { return m.startAnswered; });
-        if (answered == muted.end()) break;
-        muted.erase(answered);
-        underWay_.SetLeftMuted(muted);
-    }
     const std::vector<MutedMaster>& left = underWay_.LeftMuted();
     const size_t all = underWay_.NotGivenBack().size();
     if (all > kMostMutedMasters) {

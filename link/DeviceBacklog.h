@@ -9,14 +9,14 @@
 //   - this copy's note of all that between runs, with the data it sends,
 //     kept by its keeper (NoteKeeper.h).
 // Its parts, which it owns: the settling of a new link, which places the
-// device by what it holds, asks about what is left and about masters cut
-// steps left muted, and does what the answers say (CLinkSettling,
-// LinkSettling.h); the sets held for other devices and the steps given up
-// of them (CHeldSets, HeldSets.h); and the transfer's wait for its note on
-// disk with the disk question (CDiskWait, DiskWait.h). The runners of the
-// window's own steps are the session's (CStepRunners, StepRunners.h), which
-// the settling runs again on another device at the user's word. The
-// transfer under way is its own part's (TransferUnderWay.h); the backlog
+// device (where nothing it says tells, by the user's word), asks about what
+// is left and about masters cut steps left muted, and does what the answers
+// say (CLinkSettling, LinkSettling.h: handed what is left, the held sets,
+// the note's keeper and the fields of offline edits); the sets held for
+// other devices and the steps given up of them (CHeldSets, HeldSets.h); and
+// the transfer's wait for its note on disk with the disk question
+// (CDiskWait, DiskWait.h). The transfer under way is its own part's
+// (TransferUnderWay.h); the backlog
 // asks it and hears when one begins, so that its note is on disk before its
 // frames leave. What the open link has still to deliver, and the close's wait
 // for it, are the close wait's (CloseWait.h).
@@ -38,7 +38,6 @@
 #include "link/LinkIdentity.h"
 #include "link/LinkSettling.h"
 #include "link/NoteKeeper.h"
-#include "link/StepRunners.h"
 #include "link/TransferUnderWay.h"
 #include "model/DataDefine.h"
 #include "model/Packet.h"
@@ -56,11 +55,10 @@ class CLinkEngine;
 class CPresetTransfers;
 class CSendData;
 
-class CDeviceBacklog {
+class CDeviceBacklog : private ISettlingBacklog {
 public:
     CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CChangeEntry& entry,
-                   CTransferUnderWay& underWay, CPresetTransfers& transfers, CCloseWait& closeWait,
-                   const CStepRunners& runners);
+                   CTransferUnderWay& underWay, CPresetTransfers& transfers, CCloseWait& closeWait);
     // Waits, within the timings' bound, for the note's last write.
     ~CDeviceBacklog();
     CDeviceBacklog(const CDeviceBacklog&) = delete;
@@ -94,7 +92,7 @@ public:
     void OnLinkClosed();
     // The window holds the device's data: nothing is left to send (masters
     // left muted stay with the transfer under way).
-    void ForgetWhatWasLeft();
+    void ForgetWhatWasLeft() override;
     // The device goes back to its factory state: nothing the window holds is
     // owed to it any more (marks, requests, the rename of edited data, what
     // a link left).
@@ -115,26 +113,12 @@ public:
     // to come, or a transfer is under way, whose data is the window's.
     bool DeviceReportsMustWait() const;
 
-    // ---- for the settling of a link (LinkSettling.h) --------------------------------
-    Leftovers& Left() { return left_; }
-    CHeldSets& Held() { return heldSets_; }
-    CNoteKeeper& Keeper() { return keeper_; }
-    CEditFields& EditFields() { return editFields_; }
+    // ---- what is left, as the tests read it ----------------------------------------
+    const Leftovers& Left() const { return left_; }
+    const CHeldSets& Held() const { return heldSets_; }
     // The note of what is left and under way is asked of the keeper (or its
     // removal, when nothing is); unchanged state writes nothing.
-    void SaveNote();
-    // What is left goes aside for its own device, whole with its data (the
-    // window's now), among the held sets, and nothing is left for this
-    // link's (startAnswered: a device of the step's start has answered).
-    void HoldForItsDevice(bool startAnswered = false);
-    // A note's data is the window's, shown (a set held for this link's
-    // device come back; the cut device's data again, where a step to do on
-    // another device had not begun when its link went); what the window's
-    // taking of it marks is no edit.
-    void ShowInWindow(const BacklogNote& data);
-    // What was left before an answer none of whose frames reached the
-    // device, and the note on disk then, are so again.
-    void TakeBack(const Leftovers& left, const std::optional<std::string>& noteBytes);
+    void SaveNote() override;
 
     // ---- between runs -------------------------------------------------------------
     // The program ends (its link stopped): what is left goes into the note
@@ -157,6 +141,17 @@ public:
 private:
     // The tests' seam (tests/link/SessionSeam.h) flushes the note.
     friend class SessionSeam;
+
+    // ---- for the settling of a link (LinkSettling.h) --------------------------------
+    // What is left goes aside for its own device, whole with its data (the
+    // window's now), among the held sets, and nothing is left for this link's.
+    void HoldForItsDevice() override;
+    // A note's data is the window's, shown (a set held for this link's
+    // device come back); what the window's taking of it marks is no edit.
+    void ShowInWindow(const BacklogNote& data) override;
+    // What was left before an answer none of whose frames reached the
+    // device, and the note on disk then, are so again.
+    void TakeBack(const Leftovers& left, const std::optional<std::string>& noteBytes) override;
     // Until the note on disk is what this run asked for last, within the
     // timings' bound.
     bool FlushNote();

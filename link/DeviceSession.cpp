@@ -7,7 +7,7 @@ CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IV
     : engine_(model, usbMarks, notify, std::move(wake), env), entry_(engine_),
       underWay_(engine_, identity_), transfers_(engine_, underWay_, entry_),
       closeWait_(engine_, underWay_),
-      backlog_(engine_, identity_, entry_, underWay_, transfers_, closeWait_, runners_),
+      backlog_(engine_, identity_, entry_, underWay_, transfers_, closeWait_),
       senders_(engine_, entry_, backlog_), userMaster_(entry_, backlog_),
       closer_(engine_, transfers_, backlog_),
       opener_(engine_, identity_, transfers_, backlog_, closer_), finder_(engine_),

@@ -3,6 +3,7 @@
 #include "model/DataDefine.h"
 #include "model/DataFields.h"
 #include "model/DeviceRecords.h"
+#include "model/DeviceView.h"
 #include "model/PresetModel.h"
 
 #include <algorithm>
@@ -32,7 +33,9 @@ void CEditFields::TakeBase() {
 
 void CEditFields::MarkSince(Leftovers& left) {
     if (image_.size() != kParamBlockSize) return;
-    if (left.Edits()) {
+    // Fields an earlier layout did not keep stay not known: marked from the
+    // window's data as the start took it, they would count as no edit at all.
+    if (left.Edits() && left.fieldsKnown) {
         const std::vector<uint8_t> now = AsTheModelWritesIt(model_);
         MarkChangedImageFields(image_.data(), now.data(), left.editMask);
     }
@@ -44,4 +47,24 @@ void CEditFields::MarkSince(Leftovers& left) {
             MarkChangedRecordFields(record, base->second.data(), now, size,
                                     left.recordMasks[record]);
     }
+}
+
+std::vector<uint8_t> DeviceImageAsKnown(const DeviceView& device, const uint8_t* window) {
+    std::vector<uint8_t> image(kParamBlockSize);
+    for (size_t i = 0; i < kParamBlockSize; ++i) {
+        size_t in = 0;
+        const int region = ViewRegionOfImage(i, &in);
+        const std::vector<uint8_t>* own =
+            region >= 0 ? &device.regions[static_cast<size_t>(region)] : nullptr;
+        image[i] = own && !own->empty() ? (*own)[in] : static_cast<uint8_t>(~window[i]);
+    }
+    return image;
+}
+
+void CEditFields::MarkWhatDiffers(const DeviceView& device, Leftovers& left) {
+    if (left.fieldsKnown) return;
+    left.fieldsKnown = true;
+    if (left.Edits())
+        MarkChangedImageFields(DeviceImageAsKnown(device, ParamImage()).data(), ParamImage(),
+                               left.editMask);
 }

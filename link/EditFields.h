@@ -14,6 +14,11 @@
 #include <vector>
 
 class CPresetModel;
+struct DeviceView;
+
+// The current data as the device holds it, where the view knows it; a byte
+// it does not know is the window's inverted, so that it counts as changed.
+std::vector<uint8_t> DeviceImageAsKnown(const DeviceView& device, const uint8_t* window);
 
 class CEditFields {
 public:
@@ -33,6 +38,11 @@ public:
     // The fields changed since (the model holding the edits), into left's
     // masks: of the current data where left has edits, of each record left lacks.
     void MarkSince(Leftovers& left) REQUIRES(g_DeviceLock);
+    // Where what is left kept no fields of its edits (a note of an earlier
+    // layout): what the window's image holds that differs from the device's
+    // data, into left's mask (a byte the view does not know counts as
+    // differing); the fields are known from then on.
+    static void MarkWhatDiffers(const DeviceView& device, Leftovers& left) REQUIRES(g_DeviceLock);
 
 private:
     CPresetModel& model_;

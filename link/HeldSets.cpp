@@ -30,15 +30,11 @@ std::vector<GivenUpStep> CHeldSets::TakeGivenUp(const std::vector<GivenUpStep>& 
     return taken;
 }
 
+void CHeldSets::Drop(const std::function<bool(const BacklogNote&)>& ofTheStep) {
+    sets_.erase(std::remove_if(sets_.begin(), sets_.end(), ofTheStep), sets_.end());
+}
+
 void CHeldSets::KeepWithinTheNotesRoom() {
-    // A set a device of its step's start has answered already goes first,
-    // without a word: it waits only for a device that shows the step.
-    while (sets_.size() > kMostHeldSets) {
-        const auto answered = std::find_if(
-            sets_.begin(), sets_.end(), [](const BacklogNote& set) { return set.startAnswered; });
-        if (answered == sets_.end()) break;
-        sets_.erase(answered);
-    }
     while (sets_.size() > kMostHeldSets)
         GiveUpOldest();
     // The step given up longest ago is not told at its device (it was said

@@ -1,7 +1,7 @@
 // What the backlog keeps for devices other than the one it settles with:
-// the sets held whole for their own devices (an answer of NO on a device
-// that is not the cut one), each until a connection to that device, known
-// by what it holds (LinkSettling.h), puts it back into the window (at most
+// the sets held whole for their own devices (what was left when another
+// device connected), each until a connection to that device
+// (LinkSettling.h) puts it back into the window (at most
 // kMostHeldSets: one more gives up the oldest), and the steps whose sets
 // were given up so, each said at its device's next connection (at most
 // kMostGivenUp). A set given up is said in
@@ -15,6 +15,7 @@
 
 #include "link/BacklogNote.h"
 
+#include <functional>
 #include <vector>
 
 class CLinkEngine;
@@ -41,6 +42,8 @@ public:
     // The set at index, taken out (the settling of a link found it is for
     // that link's device).
     BacklogNote Take(size_t index);
+    // The sets of a step the user dropped go, without a word.
+    void Drop(const std::function<bool(const BacklogNote&)>& ofTheStep);
     // Those of these steps given up still kept, taken out to be said.
     std::vector<GivenUpStep> TakeGivenUp(const std::vector<GivenUpStep>& steps);
     // No more than the program keeps, or than a note of a build that keeps

@@ -18,13 +18,15 @@ struct Leftovers {
     StepCourse course;        // its course on the device it was cut on
     bool edits = false;       // the current preset's own edits
     std::vector<int> records; // in the order they were changed
-    // The fields of those edits and records (BacklogNote::editMask; empty:
-    // not known, the current preset goes whole).
+    // The fields of those edits and records (BacklogNote::editMask).
     std::vector<uint8_t> editMask;
     std::map<int, std::vector<uint8_t>> recordMasks;
-    NoteOrigin origin;          // when, and from which device, the first of it was left
-    bool stamped = false;       // origin is set
-    bool startAnswered = false; // a device of the step's start answered NO
+    // A note of an earlier layout kept no fields of the current data's
+    // edits: what the window holds that differs from the device's data is
+    // the user's, told when it goes (its records go whole).
+    bool fieldsKnown = true;
+    NoteOrigin origin;    // when, and from which device, the first of it was left
+    bool stamped = false; // origin is set
 
     // The current preset's edits: kept, or made since without a link.
     bool Edits() const;

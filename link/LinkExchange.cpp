@@ -83,6 +83,7 @@ CSendData* CLinkExchange::TakeHead() {
     }
     if (CSendData* head = command_.GetHead()) {
         statusAskedLast_ = false;
+        command_.BindHead();
         return head;
     }
     PacketPtr polled = poller_.TakeNextPacket();

@@ -2,11 +2,12 @@
 
 #include "link/ChangeEntry.h"
 #include "link/CloseWait.h"
-#include "link/DeviceBacklog.h"
+#include "link/EditFields.h"
+#include "link/HeldSets.h"
 #include "link/LinkEngine.h"
 #include "link/LinkIdentity.h"
+#include "link/NoteKeeper.h"
 #include "link/PresetTransfers.h"
-#include "link/StepRunners.h"
 #include "link/StepWords.h"
 #include "model/DataFields.h"
 #include "model/DeviceRecords.h"
@@ -52,18 +53,17 @@ void SayOwed(CLinkEngine& e, const std::string& text) {
     e.Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
 }
 
-// Some point of the course lies beyond its start: a device may show the
-// step itself (its frames changed something there).
-bool ShowsAnywhere(const StepCourse& course) {
-    return course.Known() && !course.changes.empty();
-}
-
 // The device of this link, as far as the view read tells, shows a step that
 // marks these presets under way.
 bool ShowsUnderWay(uint8_t marks) {
     for (int n = 0; n <= kStoredPresetCount; ++n)
         if ((marks & (1u << n)) && g_DeviceRecords.TransferMarkedUnderWay(n)) return true;
     return false;
+}
+
+// A step of this kind switches the master off while it writes (all but a store).
+bool MutesTheMaster(TransferKind kind) {
+    return kind != TransferKind::SceneStore;
 }
 
 } // namespace
@@ -76,15 +76,15 @@ void CLinkSettling::BeginLink() {
     ++linkNumber_;
     deviceRead_ = false;
     here_ = ViewPrint{};
+    masterOff_ = false;
+    said_.clear();
     giveBack_ = false;
     giveBackEnding_ = CTransferUnderWay::Ending::DevicesOwn;
     givenBack_.reset();
     toTell_.clear();
     toSay_.clear();
-    switchOn_ = -1;
-    const Leftovers& left = backlog_.Left();
-    settling_ = left.ToSend() || !underWay_.LeftMuted().empty() ||
-                !backlog_.Held().Sets().empty() || !backlog_.Held().GivenUp().empty();
+    settling_ = left_.ToSend() || !underWay_.LeftMuted().empty() || !held_.Sets().empty() ||
+                !held_.GivenUp().empty();
 }
 
 bool CLinkSettling::MustReadTheDevice() const {
@@ -118,99 +118,173 @@ void CLinkSettling::QueueDeviceReads() {
 
 void CLinkSettling::OnDeviceRead() {
     deviceRead_ = true;
+    masterOff_ = g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
     DeviceLockGuard lock(g_DeviceLock);
     here_ = PrintOf(e_.command.View());
 }
 
-StepDevice CLinkSettling::Place(const StepCourse& course, const NoteOrigin& cutOn) const {
-    if (identity_.SameSerial(cutOn)) return StepDevice::Its;
-    if (identity_.OtherSerial(cutOn)) return StepDevice::Other;
-    if (course.Known()) {
-        if (!deviceRead_) return StepDevice::Other;
-        switch (WhereOnCourse(course, here_)) {
-        case CourseHeld::Along:
-            return StepDevice::Its;
-        case CourseHeld::Start:
-            return StepDevice::Start;
-        case CourseHeld::Off:
-            return StepDevice::Other;
-        }
-    }
-    // No course to place it by (a note of an earlier version, or a step
-    // begun before its link had read the device): reached the same way with
-    // the same version, it is as a unit at the step's start.
-    return identity_.SameDevice(cutOn) ? StepDevice::Start : StepDevice::Other;
+// ---------------------------------------------------------------------------
+// Which device it is
+// ---------------------------------------------------------------------------
+
+StepPlace CLinkSettling::Place(const StepCourse& course, const NoteOrigin& cutOn,
+                               bool mutes) const {
+    if (identity_.SameSerial(cutOn)) return StepPlace::Its;
+    if (identity_.OtherSerial(cutOn) || identity_.OtherVersion(cutOn)) return StepPlace::Other;
+    for (const auto& [step, its] : said_)
+        if (step.course == course && SameDeviceAs(step.origin, cutOn))
+            return its ? StepPlace::Its : StepPlace::Other;
+    if (!deviceRead_) return StepPlace::Other;
+    if (!course.Known()) return StepPlace::Ask;
+    const CourseShown shown = WhatItShows(course, here_);
+    // Under way: a point of the step short of its end, or, where the step
+    // mutes, any point with the master the mute left off. A unit that ran
+    // the same step to its end shows that end with its master on.
+    if (shown.point > 0 && (shown.point < course.changes.size() || (mutes && masterOff_)))
+        return StepPlace::Its;
+    // Other data, and a master no mute of the step left off: not it.
+    if (shown.point == 0 && !shown.atStart && !masterOff_) return StepPlace::Other;
+    return StepPlace::Ask;
 }
 
-CLinkSettling::MastersHere CLinkSettling::MastersOnThisDevice() const {
-    MastersHere here;
-    const std::vector<MutedMaster>& muted = underWay_.LeftMuted();
-    if (muted.empty() || !deviceRead_) return here;
-    here.statusOff = g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
-    for (size_t i = muted.size(); i-- > 0;) {
-        StepDevice place = Place(muted[i].course, muted[i].origin);
-        // The device a step went to at the user's word holds a point of its
-        // course since: one that holds just that is it, or the cut device
-        // with the same data, which nothing tells apart: asked, where its
-        // master is off, as a unit at the step's start that has not answered.
-        const bool wentHere = muted[i].sentTo.known && muted[i].sentTo == here_;
-        if (place == StepDevice::Its && wentHere) place = StepDevice::Start;
-        if (place == StepDevice::Its && here.its < 0) here.its = static_cast<int>(i);
-        if (place == StepDevice::Start && (!muted[i].startAnswered || wentHere) && here.start < 0)
-            here.start = static_cast<int>(i);
+StepPlace CLinkSettling::LeftPlace() const {
+    // A step never sent to a device (it found no link) is the window's own,
+    // as settings changed offline are.
+    if (!CutStepLeft() || left_.origin.link == NoteLink::None) return StepPlace::Its;
+    return Place(left_.course, left_.origin, MutesTheMaster(left_.cut.kind));
+}
+
+std::vector<CLinkSettling::CutStep> CLinkSettling::CutSteps() const {
+    std::vector<CutStep> steps;
+    const auto add = [&steps](CutStep s) {
+        for (const CutStep& seen : steps)
+            if (seen.course == s.course && SameDeviceAs(seen.origin, s.origin)) return;
+        steps.push_back(std::move(s));
+    };
+    if (left_.ToSend() && CutStepLeft() && left_.origin.link != NoteLink::None)
+        add({left_.course, left_.origin, NameOf(left_.cut), MutesTheMaster(left_.cut.kind)});
+    for (const MutedMaster& m : underWay_.LeftMuted())
+        add({m.course, m.origin, m.step, true});
+    for (const BacklogNote& set : held_.Sets())
+        add({set.course,
+             set.origin,
+             {set.cut, set.scene, set.step, set.channel},
+             MutesTheMaster(set.cut)});
+    std::stable_sort(steps.begin(), steps.end(), [](const CutStep& a, const CutStep& b) {
+        return a.origin.madeAt > b.origin.madeAt;
+    });
+    return steps;
+}
+
+WhichDeviceQuestion CLinkSettling::WhichQuestion(const CutStep& step) const {
+    WhichDeviceQuestion q;
+    q.step = step.step;
+    q.keptFrom = step.origin;
+    q.here = identity_.Now();
+    q.here.madeAt = 0;
+    q.masterOff = masterOff_;
+    if (step.course.Known()) {
+        const CourseShown shown = WhatItShows(step.course, here_);
+        q.holds = shown.point > 0 ? WhichDeviceQuestion::Holds::Step
+                  : shown.atStart ? WhichDeviceQuestion::Holds::Start
+                                  : WhichDeviceQuestion::Holds::Other;
     }
-    return here;
+    return q;
+}
+
+CLinkSettling::Settled CLinkSettling::AskWhichDevice() {
+    const std::vector<CutStep> steps = CutSteps();
+    // A device that shows itself the one of a step is asked of no other.
+    for (const CutStep& s : steps)
+        if (Place(s) == StepPlace::Its) return Settled::Go;
+    for (const CutStep& s : steps) {
+        if (Place(s) != StepPlace::Ask) continue;
+        const unsigned link = linkNumber_;
+        asking_ = true;
+        const WhichDevice answer =
+            e_.host ? e_.host->AskWhichDevice(WhichQuestion(s)) : WhichDevice::Another;
+        asking_ = false;
+        if (!entry_.IsOpen() || link != linkNumber_ || closeWait_.IsClosing()) return Settled::Wait;
+        switch (answer) {
+        case WhichDevice::None:
+            // No answer decides nothing: the next connection asks again.
+            return Settled::PutOff;
+        case WhichDevice::This:
+            said_.push_back({s, true});
+            return Settled::Go;
+        case WhichDevice::Another:
+            said_.push_back({s, false});
+            break;
+        case WhichDevice::Drop:
+            DropTheStep(s);
+            break;
+        }
+    }
+    return Settled::Go;
+}
+
+void CLinkSettling::DropTheStep(const CutStep& step) {
+    const auto ofIt = [&step](const StepCourse& course, const NoteOrigin& origin) {
+        return course == step.course && SameDeviceAs(origin, step.origin);
+    };
+    if (left_.ToSend() && CutStepLeft() && ofIt(left_.course, left_.origin))
+        backlog_.ForgetWhatWasLeft();
+    held_.Drop([&](const BacklogNote& set) { return ofIt(set.course, set.origin); });
+    std::vector<MutedMaster> muted = underWay_.LeftMuted();
+    muted.erase(std::remove_if(muted.begin(), muted.end(),
+                               [&](const MutedMaster& m) { return ofIt(m.course, m.origin); }),
+                muted.end());
+    underWay_.SetLeftMuted(std::move(muted));
+    std::vector<GivenUpStep> told;
+    for (const GivenUpStep& g : held_.GivenUp())
+        if (ofIt(g.course, g.device)) told.push_back(g);
+    held_.TakeGivenUp(told);
+    Owe(DroppedText(step.step));
+    backlog_.SaveNote();
+}
+
+int CLinkSettling::MasterOfThisDevice() const {
+    const std::vector<MutedMaster>& muted = underWay_.LeftMuted();
+    for (size_t i = muted.size(); i-- > 0;)
+        if (Place(muted[i].course, muted[i].origin, true) == StepPlace::Its)
+            return static_cast<int>(i);
+    return -1;
 }
 
 void CLinkSettling::BringBackWhatIsHeldHere() {
-    const Leftovers& left = backlog_.Left();
     // What is left stays the one asked about unless it is a step of another
     // device's (settings changed offline go to whichever device connects).
-    if (left.ToSend() && (!left.CutStep() || Place(left.course, left.origin) != StepDevice::Other))
+    if (left_.ToSend() && LeftPlace() == StepPlace::Its) return;
+    const std::vector<BacklogNote>& sets = held_.Sets();
+    for (size_t i = sets.size(); i-- > 0;) {
+        if (Place(sets[i].course, sets[i].origin, MutesTheMaster(sets[i].cut)) != StepPlace::Its)
+            continue;
+        const BacklogNote set = held_.Take(i);
+        // What is left of another device's goes aside for it, with its data.
+        if (left_.ToSend()) backlog_.HoldForItsDevice();
+        left_ = LeftoversOf(set);
+        backlog_.ShowInWindow(set);
+        // Until the user has answered, the poller sends nothing of the window's own.
+        e_.model.Requests().Ask(SendRequest::Name, false);
+        g_RenameMarks.DataAsLoaded();
+        backlog_.SaveNote();
         return;
-    const std::vector<BacklogNote>& sets = backlog_.Held().Sets();
-    int found = -1;
-    bool its = false;
-    for (size_t i = sets.size(); i-- > 0 && !its;) {
-        const StepDevice place = Place(sets[i].course, sets[i].origin);
-        if (place == StepDevice::Its ||
-            (place == StepDevice::Start && !sets[i].startAnswered && found < 0)) {
-            found = static_cast<int>(i);
-            its = place == StepDevice::Its;
-        }
     }
-    if (found < 0) return;
-    const BacklogNote set = backlog_.Held().Take(static_cast<size_t>(found));
-    // What is left of another device's goes aside for it, with its data.
-    if (left.ToSend()) backlog_.HoldForItsDevice();
-    backlog_.Left() = LeftoversOf(set);
-    backlog_.ShowInWindow(set);
-    // Until the user has answered, the poller sends nothing of the window's own.
-    e_.model.Requests().Ask(SendRequest::Name, false);
-    g_RenameMarks.DataAsLoaded();
-    backlog_.SaveNote();
 }
 
 // ---------------------------------------------------------------------------
 // The question
 // ---------------------------------------------------------------------------
 
-bool CLinkSettling::StepAloneToDoAgain() const {
-    const Leftovers& left = backlog_.Left();
-    return left.cut.step != WindowStep::None && left.cut.storedSlots == 0 && !left.Edits() &&
-           left.records.empty() && runners_.Has(left.cut.step);
-}
-
 bool CLinkSettling::CutStepLeft() const {
-    return backlog_.Left().CutStep();
+    return left_.CutStep();
 }
 
-UnsentQuestion CLinkSettling::Question(const MastersHere& masters, StepDevice device) const {
-    const Leftovers& left = backlog_.Left();
-    const TransferWrites& cut = left.cut;
+UnsentQuestion CLinkSettling::Question(int master) const {
+    const TransferWrites& cut = left_.cut;
     const std::vector<MutedMaster>& muted = underWay_.LeftMuted();
     UnsentQuestion q;
-    q.toSend = left.ToSend();
+    q.toSend = left_.ToSend();
     if (cut.kind != TransferKind::Recall) {
         q.cut = cut.kind;
         q.scene = cut.scene;
@@ -218,42 +292,27 @@ UnsentQuestion CLinkSettling::Question(const MastersHere& masters, StepDevice de
         q.channel = cut.channel;
     }
     if (q.toSend) {
-        q.origin = left.stamped ? left.origin : identity_.Now();
-    } else if (!muted.empty()) {
-        // The step that left this device's master muted (its own, or one it
-        // may be the device of).
-        const MutedMaster& m = muted[static_cast<size_t>(masters.Own())];
+        q.origin = left_.stamped ? left_.origin : identity_.Now();
+    } else if (master >= 0) {
+        // The step that left this device's master muted.
+        const MutedMaster& m = muted[static_cast<size_t>(master)];
         q.origin = m.origin;
         q.cut = m.step.kind;
         q.scene = m.step.scene;
         q.step = m.step.window;
         q.channel = m.step.channel;
     }
-    if (q.toSend && CutStepLeft()) {
-        q.device = device == StepDevice::Its     ? UnsentQuestion::Device::Its
-                   : device == StepDevice::Other ? UnsentQuestion::Device::Other
-                   : left.course.Known()         ? UnsentQuestion::Device::Start
-                                                 : UnsentQuestion::Device::NotKnown;
-    } else if (q.toSend) {
+    if (q.toSend && !CutStepLeft()) {
         // Settings changed while offline are the window's own: a word where
         // the device is reached another way or reports another version.
         q.otherPlace = identity_.OtherPlace(q.origin);
         q.otherVersion = identity_.OtherVersion(q.origin);
-    } else {
-        q.device = masters.its >= 0 ? UnsentQuestion::Device::Its
-                   : muted[static_cast<size_t>(masters.Own())].course.Known()
-                       ? UnsentQuestion::Device::Start
-                       : UnsentQuestion::Device::NotKnown;
     }
-    q.stepHere = q.toSend && CutStepLeft() && device != StepDevice::Its && StepAloneToDoAgain();
     // What each answer switches this device's master to, where it is off:
     // the step's own end (YES) or as its device had it before the step (NO).
-    const int said = masters.Own();
-    if (said >= 0 && masters.statusOff) {
-        const MutedMaster& m = muted[static_cast<size_t>(said)];
-        q.master = said == masters.its ? UnsentQuestion::Master::GivenBack
-                   : q.toSend          ? UnsentQuestion::Master::MaybeBack
-                                       : UnsentQuestion::Master::OffHere;
+    if (master >= 0 && masterOff_) {
+        const MutedMaster& m = muted[static_cast<size_t>(master)];
+        q.master = true;
         q.masterAtYes = m.stepOn;
         q.masterBefore = m.masterOn;
     }
@@ -273,138 +332,77 @@ std::optional<QuestionAnswer> CLinkSettling::AskTheUser(const UnsentQuestion& qu
     return answer;
 }
 
-CLinkSettling::Settled CLinkSettling::MasterAlone(const MastersHere& masters) {
+CLinkSettling::Settled CLinkSettling::MasterAlone(int master) {
     settling_ = false;
-    if (masters.its >= 0) {
-        const MutedMaster& m = underWay_.LeftMuted()[static_cast<size_t>(masters.its)];
-        // The device that shows the step: it ends as a finished one ends and
-        // its master goes back once the device's data is in, with words;
-        // where how the device had it is not known (a note of an earlier
-        // version), only the user's word switches it on.
-        if (!(masters.statusOff && m.masterOn < 0 && m.stepOn == 1)) {
-            EndCutStepHere(static_cast<size_t>(masters.its), true);
-            return Settled::Go;
-        }
-        const std::optional<QuestionAnswer> answer = AskTheUser(Question(masters, StepDevice::Its));
-        if (!answer) return Settled::Wait;
-        if (*answer == QuestionAnswer::None) return Settled::PutOff;
-        EndCutStepHere(static_cast<size_t>(masters.its), false,
-                       *answer == QuestionAnswer::Yes ? CTransferUnderWay::Ending::StepsOwn
-                                                      : CTransferUnderWay::Ending::DevicesOwn);
-        backlog_.SaveNote();
+    if (master < 0) return Settled::Go;
+    const MutedMaster& m = underWay_.LeftMuted()[static_cast<size_t>(master)];
+    // The device that shows the step: it ends as a finished one ends and
+    // its master goes back once the device's data is in, with words; where
+    // how the device had it is not known (a note of an earlier version),
+    // only the user's word switches it on.
+    if (!(masterOff_ && m.masterOn < 0 && m.stepOn == 1)) {
+        EndCutStepHere(static_cast<size_t>(master), true);
         return Settled::Go;
     }
-    if (masters.start < 0) return Settled::Go;
-    // A unit at the step's start: its master is switched only at the user's
-    // word, and only where it is off and its step's device had it on.
-    const MutedMaster m = underWay_.LeftMuted()[static_cast<size_t>(masters.start)];
-    if (!masters.statusOff || m.BackTo() != 1) return Settled::Go;
-    const std::optional<QuestionAnswer> answer = AskTheUser(Question(masters, StepDevice::Start));
+    const std::optional<QuestionAnswer> answer = AskTheUser(Question(master));
     if (!answer) return Settled::Wait;
     if (*answer == QuestionAnswer::None) return Settled::PutOff;
-    // YES switches it on here; NO leaves it off. Either way a unit at the
-    // step's start is not asked again: the step stays for a device that
-    // shows it, where one can.
-    const std::string owed = StepOwedText(m);
-    if (!owed.empty()) toSay_.push_back(owed);
-    if (*answer == QuestionAnswer::Yes) switchOn_ = 1;
-    AnsweredAtTheStart(static_cast<size_t>(masters.start), false);
+    settling_ = false;
+    EndCutStepHere(static_cast<size_t>(master), false,
+                   *answer == QuestionAnswer::Yes ? CTransferUnderWay::Ending::StepsOwn
+                                                  : CTransferUnderWay::Ending::DevicesOwn);
     backlog_.SaveNote();
     return Settled::Go;
 }
 
 CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refused) {
     if (closeWait_.IsClosing()) return Settled::Wait;
+    // Where nothing the device says tells, the user says which it is.
+    if (deviceRead_) {
+        const Settled which = AskWhichDevice();
+        if (which != Settled::Go) return which;
+    }
     BringBackWhatIsHeldHere();
-    const MastersHere masters = MastersOnThisDevice();
+    const int master = MasterOfThisDevice();
     // This device's steps given up are told once its data is in.
     toTell_.clear();
-    if (deviceRead_)
-        for (const GivenUpStep& g : backlog_.Held().GivenUp())
-            // One of an earlier version's note, without a course, where the
-            // device is reached so and reports that version.
-            if (Place(g.course, g.device) == StepDevice::Its ||
-                (!g.course.Known() && identity_.SameDevice(g.device)))
-                toTell_.push_back(g);
-    const Leftovers& left = backlog_.Left();
-    if (!left.ToSend()) return MasterAlone(masters);
+    for (const GivenUpStep& g : held_.GivenUp())
+        if (Place(g.course, g.device, MutesTheMaster(g.step.kind)) == StepPlace::Its)
+            toTell_.push_back(g);
+    if (left_.ToSend() && LeftPlace() != StepPlace::Its) {
+        // Another device's step: nothing asked or written here; it goes
+        // aside for its own device, and the window takes this one's data.
+        backlog_.HoldForItsDevice();
+        backlog_.ForgetWhatWasLeft();
+    }
+    if (!left_.ToSend()) return MasterAlone(master);
 
     const bool step = CutStepLeft();
-    const StepDevice device = step ? Place(left.course, left.origin) : StepDevice::Its;
     // The user decides before the device's data replaces the window's.
-    const UnsentQuestion question = Question(masters, device);
+    const UnsentQuestion question = Question(master);
     const std::optional<QuestionAnswer> asked = AskTheUser(question);
     if (!asked) return Settled::Wait;
     const QuestionAnswer answer = *asked;
     if (answer == QuestionAnswer::None) return Settled::PutOff;
     settling_ = false;
 
-    if (answer == QuestionAnswer::Yes && question.stepHere) {
-        // The step alone, again, on this device's own data once that is in
-        // the window (AfterTheDevicesData), with the value it switched to on
-        // the cut device, whose data the window holds now; nothing else of
-        // this device changes. Nothing is written until then.
-        StepHere here;
-        here.step = left.cut.step;
-        here.channel = left.cut.channel;
-        here.value = runners_.ValueNow(here.step, here.channel);
-        here.master = masters.its;
-        here.elsewhere = device == StepDevice::Other ||
-                         (device == StepDevice::Start && ShowsAnywhere(left.course));
-        if (masters.its < 0 && masters.start >= 0 && masters.statusOff) {
-            // A master of the step's start that is off here is left by the
-            // step's end as that step's own end leaves it; one that is on
-            // here is not this device's: it stays for the cut one.
-            here.start = masters.start;
-            here.startOn = underWay_.LeftMuted()[static_cast<size_t>(masters.start)].stepOn;
-        }
-        {
-            DeviceLockGuard lock(g_DeviceLock);
-            TakeWindowData(here.data, left.cut);
-        }
-        stepHere_ = std::move(here);
-        return Settled::Go;
-    }
     if (answer == QuestionAnswer::Yes) {
         // Until a frame of the answer may have reached the device, a link's
         // end takes it back, and the note on disk stays as it is. Its frames
         // follow one another in the queue: the worker polls nothing between.
         DeviceLockGuard lock(g_DeviceLock);
         AnswerUnderWay before;
-        before.left = left;
-        before.left.edits = left.Edits();
+        before.left = left_;
+        before.left.edits = left_.Edits();
         before.muted = underWay_.LeftMuted();
-        before.noteBytes = backlog_.Keeper().OnDisk();
+        before.noteBytes = keeper_.OnDisk();
         before.from = e_.command.NextNumber();
         answer_ = std::move(before);
-        backlog_.Keeper().LetTakenNoteGo();
-        // Sent here at the user's word: the device the step cut keeps what
-        // the cut left, and is told so with its master. So it is where this
-        // device holds the step's start: it may be another unit, and the
-        // device that shows the step is told.
-        const bool elsewhere =
-            step && (device == StepDevice::Other ||
-                     (device == StepDevice::Start && ShowsAnywhere(left.course)));
-        if (elsewhere) MarkSentElsewhere();
-        // This device's own muted master goes back as the resend's end leaves
-        // it; one of the step's start that is off here too (the resend's own
-        // return gives the step's end), which stays for a device that shows
-        // the step; on
-        // another device the resend mutes and gives back the device's own (a
-        // file's master, which goes with the file, aside).
-        if (masters.its >= 0) {
-            underWay_.Resume(static_cast<size_t>(masters.its));
-        } else if (masters.start >= 0 && masters.statusOff) {
-            const MutedMaster m = underWay_.LeftMuted()[static_cast<size_t>(masters.start)];
-            if (!left.cut.master) g_DeviceRecords.SetMasterOn(m.stepOn);
-            AnsweredAtTheStart(static_cast<size_t>(masters.start), elsewhere);
-        } else if (device == StepDevice::Other && !left.cut.master && deviceRead_) {
-            g_DeviceRecords.SetMasterOn(g_DeviceRecords.Status()[kStatusMasterOnWord] != 0 ? 1 : 0);
-        }
+        keeper_.LetTakenNoteGo();
+        // This device's own muted master goes back as the resend's end
+        // leaves it (a file's master, which goes with the file, aside).
+        if (master >= 0) underWay_.Resume(static_cast<size_t>(master));
         SendLeftovers(refused); // the reads that follow bring them back
-        // What this device holds once that is here may be a point of the
-        // cut step's course: noted once its last frame is answered.
-        wentHere_ = elsewhere;
         // A master the resend does not give back itself goes as a step of
         // its own, as the step's end leaves it.
         underWay_.GiveBackResumed(CTransferUnderWay::Ending::StepsOwn);
@@ -412,37 +410,15 @@ CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refu
         return Settled::Go;
     }
 
-    // NO: the device's data stays as it is.
-    backlog_.Keeper().LetTakenNoteGo();
+    // NO: the device's data stays as it is, and the step ends here as a
+    // finished one ends.
+    keeper_.LetTakenNoteGo();
     if (step) {
-        const TransferWrites& cut = left.cut;
-        switch (device) {
-        case StepDevice::Its:
-            // The step ends here as a finished one ends.
-            EndMarkUnderWay(MarkedPresets(cut),
-                            cut.current || (cut.kind == TransferKind::SceneStore && cut.fromModel));
-            break;
-        case StepDevice::Start:
-            // A unit with the data the cut device held as the step began: it
-            // is not asked again, and the step stays for a device that
-            // shows it, where one can.
-            if (ShowsAnywhere(left.course)) backlog_.HoldForItsDevice(true);
-            break;
-        case StepDevice::Other:
-            // Another device: nothing written here, the step held for its own.
-            backlog_.HoldForItsDevice(false);
-            break;
-        }
+        const TransferWrites& cut = left_.cut;
+        EndMarkUnderWay(MarkedPresets(cut),
+                        cut.current || (cut.kind == TransferKind::SceneStore && cut.fromModel));
     }
-    if (masters.its >= 0) {
-        EndCutStepHere(static_cast<size_t>(masters.its),
-                       question.master != UnsentQuestion::Master::GivenBack);
-    } else if (masters.start >= 0 && question.master == UnsentQuestion::Master::MaybeBack) {
-        // As the question said: back as the cut device had it before the
-        // step; the master stays for a device that shows the step.
-        if (underWay_.LeftMuted()[static_cast<size_t>(masters.start)].BackTo() == 1) switchOn_ = 1;
-        AnsweredAtTheStart(static_cast<size_t>(masters.start), false);
-    }
+    if (master >= 0) EndCutStepHere(static_cast<size_t>(master), !question.master);
     backlog_.ForgetWhatWasLeft();
     return Settled::Go;
 }
@@ -452,7 +428,7 @@ CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refu
 // ---------------------------------------------------------------------------
 
 void CLinkSettling::SendLeftovers(TextFieldErrors* refused) {
-    Leftovers& left = backlog_.Left();
+    Leftovers& left = left_;
     TransferWrites send = left.cut;
     const bool edits = left.Edits();
     const std::vector<int> records = left.records;
@@ -466,7 +442,10 @@ void CLinkSettling::SendLeftovers(TextFieldErrors* refused) {
             const TextFieldErrors errors = e_.model.WriteAllToImage();
             if (refused) refused->insert(refused->end(), errors.begin(), errors.end());
         }
-        backlog_.EditFields().MarkSince(left);
+        // A note that kept no fields of its edits: what the window holds
+        // unlike the device's data is the user's.
+        CEditFields::MarkWhatDiffers(e_.command.ViewAfterQueue(), left);
+        fields_.MarkSince(left);
         recordMasks = left.recordMasks;
         const std::vector<uint8_t>& editMask = left.editMask;
         // Settings changed while offline, alone and known field by field, go
@@ -570,91 +549,27 @@ void CLinkSettling::EndMarkUnderWay(uint8_t marks, bool numbersCurrent) {
 }
 
 void CLinkSettling::EndCutStepHere(size_t index, bool say, CTransferUnderWay::Ending ending) {
-    const MutedMaster m = underWay_.LeftMuted()[index];
+    MutedMaster m = underWay_.LeftMuted()[index];
     // A store numbers the current data as the memory it writes: data with
     // that memory half written is no stored preset unchanged.
     EndMarkUnderWay(m.marks, (m.marks & 1u) != 0 || m.step.kind == TransferKind::SceneStore);
-    underWay_.Resume(index);
-    giveBack_ = true;
-    giveBackEnding_ = ending;
     // A step given up, or done on another device, is told whatever the
     // question said of its master.
-    if (say || m.givenUp || m.sentElsewhere) givenBack_ = m;
-}
-
-bool CLinkSettling::AnsweredAtTheStart(size_t index, bool sentElsewhere) {
-    std::vector<MutedMaster> muted = underWay_.LeftMuted();
-    MutedMaster& m = muted[index];
-    // A device that holds just what the step's own device was left with
-    // answers for it: nothing tells the two apart.
-    const bool kept = ShowsAnywhere(m.course) && !(m.sentTo.known && m.sentTo == here_);
-    if (kept) {
-        m.startAnswered = true;
-        m.sentElsewhere = m.sentElsewhere || sentElsewhere;
-    } else {
-        muted.erase(muted.begin() + static_cast<std::ptrdiff_t>(index));
-    }
-    underWay_.SetLeftMuted(std::move(muted));
-    return kept;
-}
-
-void CLinkSettling::SwitchMasterHere(int on) {
-    DeviceLockGuard lock(g_DeviceLock);
-    std::vector<uint8_t> own = RecordIn(e_.command.ViewAfterQueue(), kRecordMaster);
-    g_DeviceRecords.SetMasterOn(on);
-    if (own.size() > kMasterOnByte) {
-        own[kMasterOnByte] = static_cast<uint8_t>(on);
-        entry_.Send(BuildRecordPacketOf(kRecordMaster, own));
-    } else {
-        entry_.Send(BuildSystemPacket(kRecordMaster, 0));
-    }
-}
-
-void CLinkSettling::NoteWhereItWent() {
-    // Once all the answer changes there is queued: its frames delivered, and
-    // the name the poller writes after a step's own items ("Custom") or
-    // edits made meanwhile gone too.
-    if (!wentHere_ || underWay_.InFlight() || e_.model.IsRenamePending() ||
-        e_.model.HasPendingChanges())
+    const bool tell = say || m.givenUp || m.sentElsewhere;
+    if (masterOff_) {
+        underWay_.Resume(index);
+        giveBack_ = true;
+        giveBackEnding_ = ending;
+        if (tell) givenBack_ = m;
         return;
-    wentHere_ = false;
-    ViewPrint there;
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        there = PrintOf(e_.command.ViewAfterQueue());
     }
+    // Switched on since the cut (a remote, the unit's own knob): it stays on.
     std::vector<MutedMaster> muted = underWay_.LeftMuted();
-    for (MutedMaster& m : muted)
-        if (m.sentElsewhere && !m.sentTo.known) m.sentTo = there;
+    muted.erase(muted.begin() + static_cast<long>(index));
     underWay_.SetLeftMuted(std::move(muted));
+    m.masterOn = -1; // said as left as the device has it
+    if (tell) Owe(MasterGivenBackText(m));
     backlog_.SaveNote();
-}
-
-void CLinkSettling::MarkSentElsewhere() {
-    const Leftovers& left = backlog_.Left();
-    std::vector<MutedMaster> muted = underWay_.LeftMuted();
-    bool told = false;
-    for (MutedMaster& m : muted)
-        if (m.course == left.course && SameDeviceAs(m.origin, left.origin))
-            told = m.sentElsewhere = true;
-    // A store of the window's settings mutes nothing, yet marks its device
-    // under way and renames its memory first: that device hears of it at its
-    // next connection all the same, where its mark ends as a finished
-    // store's, and its master is left as the device has it.
-    const TransferWrites& cut = left.cut;
-    if (!told && cut.kind == TransferKind::SceneStore && cut.fromModel && left.stamped &&
-        left.origin.link != NoteLink::None) {
-        MutedMaster m;
-        m.masterOn = -1;
-        m.stepOn = 0;
-        m.origin = left.origin;
-        m.marks = MarkedPresets(cut);
-        m.step = NameOf(cut);
-        m.course = left.course;
-        m.sentElsewhere = true;
-        muted.push_back(std::move(m));
-    }
-    underWay_.SetLeftMuted(std::move(muted));
 }
 
 // ---------------------------------------------------------------------------
@@ -663,56 +578,29 @@ void CLinkSettling::MarkSentElsewhere() {
 
 bool CLinkSettling::AfterTheDevicesData() {
     if (!entry_.IsOpen()) return false;
-    if (!toTell_.empty()) {
-        // Each step given up of this device's, told once: taken out before
-        // the first is said, as a box runs the window's loop, in which this
-        // device may settle again.
-        const std::vector<GivenUpStep> told =
-            backlog_.Held().TakeGivenUp(std::exchange(toTell_, {}));
-        backlog_.SaveNote();
-        for (const GivenUpStep& g : told)
-            SayOwed(e_, GivenUpText(g.step));
-    }
-    for (const std::string& words : std::exchange(toSay_, {}))
-        SayOwed(e_, words);
-    if (const int on = std::exchange(switchOn_, -1); on >= 0) SwitchMasterHere(on);
-    DoTheStepHere();
-    if (!std::exchange(giveBack_, false)) return false;
-    {
+    // What the answers write goes first: a word said after it (a box the
+    // user closes) holds back no frame.
+    const bool gaveBack = std::exchange(giveBack_, false);
+    if (gaveBack) {
         DeviceLockGuard lock(g_DeviceLock);
         underWay_.GiveBackResumed(giveBackEnding_);
     }
-    if (const std::optional<MutedMaster> m = std::exchange(givenBack_, std::nullopt))
-        SayOwed(e_, MasterGivenBackText(*m));
-    return true;
-}
-
-void CLinkSettling::DoTheStepHere() {
-    const std::optional<StepHere> here = std::exchange(stepHere_, std::nullopt);
-    if (!here) return;
-    // The answer is this device's from here on: the device the step was cut
-    // on keeps what the cut left and hears of it with its master, and the
-    // step's note is this device's own step.
-    backlog_.Keeper().LetTakenNoteGo();
-    // This device's own muted master goes back after the step, as its own
-    // step's end leaves it.
-    if (here->master >= 0)
-        EndCutStepHere(static_cast<size_t>(here->master), false,
-                       CTransferUnderWay::Ending::StepsOwn);
-    else if (here->start >= 0)
-        AnsweredAtTheStart(static_cast<size_t>(here->start), here->elsewhere);
-    if (here->startOn >= 0) {
-        DeviceLockGuard lock(g_DeviceLock);
-        g_DeviceRecords.SetMasterOn(here->startOn);
+    // Each step given up of this device's, told once: taken out before the
+    // first is said, as a box runs the window's loop, in which this device
+    // may settle again.
+    std::vector<std::string> words;
+    if (!toTell_.empty()) {
+        for (const GivenUpStep& g : held_.TakeGivenUp(std::exchange(toTell_, {})))
+            words.push_back(GivenUpText(g.step));
+        backlog_.SaveNote();
     }
-    if (here->elsewhere) MarkSentElsewhere();
-    backlog_.Left() = Leftovers{};
-    g_UnsentEdits = 0;
-    TextFieldErrors refused;
-    runners_.Run(here->step, here->channel, here->value, &refused);
-    wentHere_ = here->elsewhere;
-    if (!refused.empty() && e_.host) e_.host->SayRefusedTexts(refused);
-    backlog_.SaveNote();
+    for (std::string& w : std::exchange(toSay_, {}))
+        words.push_back(std::move(w));
+    if (const std::optional<MutedMaster> m = std::exchange(givenBack_, std::nullopt))
+        words.push_back(MasterGivenBackText(*m));
+    for (const std::string& w : words)
+        SayOwed(e_, w);
+    return gaveBack;
 }
 
 // ---------------------------------------------------------------------------
@@ -725,11 +613,8 @@ std::optional<NoteOrigin> CLinkSettling::ResentFrom(uint64_t base) const {
 }
 
 void CLinkSettling::OnTransferDelivered() {
-    if (underWay_.InFlight()) return;
-    // An answer whose transfer the device has taken whole is done; a step
-    // done here at the user's word is noted with what this device holds.
-    answer_.reset();
-    NoteWhereItWent();
+    // An answer whose transfer the device has taken whole is done.
+    if (!underWay_.InFlight()) answer_.reset();
 }
 
 void CLinkSettling::ForgetTheAnswer() {
@@ -737,19 +622,11 @@ void CLinkSettling::ForgetTheAnswer() {
 }
 
 void CLinkSettling::ForgetForFactoryState() {
-    switchOn_ = -1;
     toSay_.clear();
 }
 
 bool CLinkSettling::OnLinkClosed() {
     settling_ = false;
-    wentHere_ = false;
-    if (const std::optional<StepHere> here = std::exchange(stepHere_, std::nullopt)) {
-        // YES to a step here, which had not begun: nothing of it reached this
-        // device. What was left stays as before the answer, and the window
-        // holds the cut device's data again, not this one's half read.
-        backlog_.ShowInWindow(here->data);
-    }
     const bool reached = !answer_ || e_.command.MayHaveReached(answer_->from);
     if (reached) {
         answer_.reset();

@@ -1,42 +1,43 @@
 // The settling of a new link: which device it reaches, as far as what is
-// left (the backlog's, DeviceBacklog.h) is concerned; the question the
+// left (the backlog's, DeviceBacklog.h) is concerned; the questions the
 // connection asks about what is left and about masters cut steps left
 // muted; and what each answer sends, gives back, holds or forgets, some of
 // it once the device's data is in the window.
 //
-// A device is known by what it holds, not by where it is reached, the
-// version it reports or its marker: every unit of this kind has the same
-// factory address. Before it settles, the link reads what the device holds
-// (DeviceView.h: its current data, its stored presets' names, the records
-// its user's settings keep apart), and a step cut short is placed by its
-// course, what its device held as it began and what each of its frames
-// changed there:
-//   - Along: the device holds a point the step's frames made. It is the
-//     device the step was cut on (so is one with the same USB serial).
-//   - Start: the device holds what that device held as the step began, and
-//     nothing of the step. It is that device with none of the step's data
-//     on it, or another unit with the same data: the question says so.
-//   - Off: the device holds neither. It is another device (so is a USB
-//     device with another serial number); a step whose course is not known
-//     (a note of an earlier version) is known by neither, and asked about
-//     as one at its start where the device is reached the same way with the
-//     same version, else as another device's.
-// Settings changed while offline, alone, are the window's own and go to
-// whichever device connects.
+// Over the network nothing a device says proves which unit it is: every
+// unit of this kind has the same factory address, and two units with the
+// same data look alike. So the program places a step's device alone only
+// where the device says so beyond doubt, after the link has read what it
+// holds (DeviceView.h) and its status:
+//   - Its: the device's USB serial number is the note's; or, reporting the
+//     same version, it shows the step under way: what one of the step's
+//     frames past the mute changed there (its course), short of the step's
+//     end, or at it with its master off where the step mutes it.
+//   - Other: another USB serial number, or another version; or its master
+//     is on and it holds neither what the cut device held as the step began
+//     nor anything of the step: it cannot be that device, and nothing is
+//     asked of it.
+//   - Anywhere between (a unit at the step's start, one with other data
+//     whose master is off, a note of an earlier version with no course),
+//     the user says, in a question that states what the program sees
+//     (WhichDeviceQuestion): this device (then as Its), another one (Other
+//     for this link: nothing written, the work kept for its own device and
+//     asked about again at the next connection that may be it), or drop the
+//     step (nothing written, the work and the master it muted forgotten,
+//     and said).
+// A step never sent to a device (a transfer that found no link) and
+// settings changed while offline are the window's own, and go to whichever
+// device connects.
 //
-// What each answer does, on each: YES sends what was left (or, for a step of
-// the window's own alone on a device that is not the cut one, does that step
-// on its own data), and the masters its step left muted here go back as the
-// step's end leaves them. NO keeps the device's data: on the cut device the
-// step's mark ends as a finished step's and its master goes back as the
-// device had it; on one at the step's start its master goes back so too (the
-// question said so), and the work stays only for a device that shows the
-// step; on another device nothing is written, and the work is held for its
-// own. Neither answer leaves a question that only YES would end. A master
-// alone goes back unasked on the device that shows its step, and at the
-// user's word on one at its start; on another device nothing is switched.
+// On its own device what is left is asked about: YES sends it again (and
+// the master its step left muted goes back as the step's own end leaves
+// it), NO keeps the device's data, the step's mark ended as a finished
+// step's and its master given back as the device had it. A master alone
+// goes back unasked there, once the device's data is in. A master is given
+// back only where the device's is off: one switched on since stays on. On
+// another device nothing is written: what is left goes aside for its own.
 //
-// The backlog owns it. UI thread.
+// The backlog owns it and hands it the parts it uses. UI thread.
 #pragma once
 
 #include "link/BacklogNote.h"
@@ -53,26 +54,55 @@
 
 class CChangeEntry;
 class CCloseWait;
-class CDeviceBacklog;
+class CEditFields;
+class CHeldSets;
 class CLinkEngine;
 class CLinkIdentity;
+class CNoteKeeper;
 class CPresetTransfers;
-class CStepRunners;
+
+// What the settling asks of the backlog that owns it.
+class ISettlingBacklog {
+public:
+    // The note of what is left and under way is asked of the keeper.
+    virtual void SaveNote() = 0;
+    // What is left goes aside for its own device, whole with its data.
+    virtual void HoldForItsDevice() = 0;
+    // A note's data is the window's, shown.
+    virtual void ShowInWindow(const BacklogNote& data) = 0;
+    // The window holds the device's data: nothing is left to send.
+    virtual void ForgetWhatWasLeft() = 0;
+    // What was left before an answer none of whose frames reached the
+    // device, and the note on disk then, are so again.
+    virtual void TakeBack(const Leftovers& left, const std::optional<std::string>& noteBytes) = 0;
+
+protected:
+    ~ISettlingBacklog() = default;
+};
 
 // Where a step's device stands to the one this link reaches.
-enum class StepDevice {
-    Its,   // the device the step was cut on
-    Start, // holds what that device held as the step began: it, or a unit with the same data
-    Other, // another device
+enum class StepPlace {
+    Its,   // the device the step was cut on, beyond doubt or at the user's word
+    Ask,   // it may be: the user says
+    Other, // another device, beyond doubt or at the user's word
 };
 
 class CLinkSettling {
 public:
+    // What the backlog keeps, which the settling reads and changes.
+    struct Parts {
+        Leftovers& left;
+        CHeldSets& held;
+        CNoteKeeper& keeper;
+        CEditFields& fields;
+        ISettlingBacklog& backlog;
+    };
     CLinkSettling(CLinkEngine& engine, CLinkIdentity& identity, CChangeEntry& entry,
                   CTransferUnderWay& underWay, CPresetTransfers& transfers, CCloseWait& closeWait,
-                  const CStepRunners& runners, CDeviceBacklog& backlog)
+                  Parts parts)
         : e_(engine), identity_(identity), entry_(entry), underWay_(underWay),
-          transfers_(transfers), closeWait_(closeWait), runners_(runners), backlog_(backlog) {}
+          transfers_(transfers), closeWait_(closeWait), left_(parts.left), held_(parts.held),
+          keeper_(parts.keeper), fields_(parts.fields), backlog_(parts.backlog) {}
     CLinkSettling(const CLinkSettling&) = delete;
     CLinkSettling& operator=(const CLinkSettling&) = delete;
 
@@ -97,8 +127,8 @@ public:
     };
     Settled AskAndApplyTheAnswer(TextFieldErrors* refused);
     // The device's data is in the window: a master the answer gives back
-    // goes back now (true), a step to do here is done, and this device is
-    // told what it is owed (a step given up, a master left as it has it).
+    // goes back now (true), and then this device is told what it is owed
+    // (a step given up or dropped, a master given back).
     bool AfterTheDevicesData();
 
     // ---- what the backlog asks ------------------------------------------------------
@@ -110,47 +140,63 @@ public:
     std::optional<NoteOrigin> ResentFrom(uint64_t base) const;
     // A transfer's last frame was answered: an answer taken whole is done.
     void OnTransferDelivered();
-    // A device a step went to at the user's word is noted with what it holds
-    // once all the answer changes there is queued (checked again at each of
-    // its status reads until then).
-    void NoteWhereItWent();
     // The window holds the device's data, or its factory state: whatever
     // the answer sent has reached the device; nothing more to give back.
     void ForgetTheAnswer();
     void ForgetForFactoryState();
     // The link closed: an answer none of whose frames may have reached the
-    // device is taken back (what was left and the note as before it), and a
-    // step to do here that had not begun leaves the cut device's data in the
-    // window again. True when the answer was taken back.
+    // device is taken back (what was left and the note as before it). True
+    // when the answer was taken back.
     bool OnLinkClosed();
 
     // Where this link's device stands to a step's (its course, the device
-    // it was cut on), once what the device holds is read.
-    StepDevice Place(const StepCourse& course, const NoteOrigin& cutOn) const;
+    // it was cut on, whether it mutes the master), once what the device
+    // holds is read.
+    StepPlace Place(const StepCourse& course, const NoteOrigin& cutOn, bool mutes) const;
 
 private:
     // The tests' seam (tests/link/SessionSeam.h).
     friend class SessionSeam;
 
-    // How the masters cut steps left muted stand with this device.
-    struct MastersHere {
-        int its = -1;           // one whose step this device shows (the latest)
-        int start = -1;         // else one whose step's start this device holds
-        bool statusOff = false; // this device's status says its master is off
-        int Own() const { return its >= 0 ? its : start; }
+    // A step cut short, as what is left, a held set, a master left muted or
+    // a step given up keeps it: the items of one step share its course and
+    // its device.
+    struct CutStep {
+        StepCourse course;
+        NoteOrigin origin;
+        StepName step;
+        bool mutes = true;
     };
-    MastersHere MastersOnThisDevice() const;
-    // A set held for this device (placed Its, or Start where no device of
-    // its start has answered) comes back as what is left, and what is left
-    // of another device's goes aside for it.
+    StepPlace Place(const CutStep& step) const {
+        return Place(step.course, step.origin, step.mutes);
+    }
+    // Where what is left stands (settings changed offline, or a step never
+    // sent to a device, are the window's own: Its).
+    StepPlace LeftPlace() const;
+    // The steps what is left, the held sets and the masters left muted are
+    // of, newest first, each once.
+    std::vector<CutStep> CutSteps() const;
+    // Where nothing this device says settles a step, the user says, step by
+    // step (none where one is this device's beyond doubt).
+    Settled AskWhichDevice();
+    WhichDeviceQuestion WhichQuestion(const CutStep& step) const;
+    // The user dropped the step: what is left of it, its held sets, its
+    // masters and its word given up are forgotten, and that is said.
+    void DropTheStep(const CutStep& step);
+
+    // The master left muted whose step this device is the one of (the
+    // latest), -1 for none.
+    int MasterOfThisDevice() const;
+    // A set held for this device comes back as what is left, and what is
+    // left of another device's goes aside for it.
     void BringBackWhatIsHeldHere();
-    UnsentQuestion Question(const MastersHere& masters, StepDevice device) const;
+    UnsentQuestion Question(int master) const;
     // The user's answer to the question, asked now; none where the link
     // went meanwhile or the program closes.
     std::optional<QuestionAnswer> AskTheUser(const UnsentQuestion& question);
-    // A master alone: unasked where this device shows its step; at the
-    // user's word where it holds the step's start and its master is off.
-    Settled MasterAlone(const MastersHere& masters);
+    // A master alone, on its device: back unasked (where how the device had
+    // it before the step is not known, at the user's word).
+    Settled MasterAlone(int master);
     void SendLeftovers(TextFieldErrors* refused);
     // The device shows a step that marks these presets under way: the mark
     // ends as a finished step leaves it, and the current data is numbered
@@ -158,35 +204,13 @@ private:
     void EndMarkUnderWay(uint8_t marks, bool numbersCurrent);
     // The step that left muted the master at index ends here as a finished
     // one ends: its mark, and its master given back once the device's data
-    // is in (said, naming the step, where say).
+    // is in (said, naming the step, where say), where this device's is off.
     void EndCutStepHere(size_t index, bool say,
                         CTransferUnderWay::Ending ending = CTransferUnderWay::Ending::DevicesOwn);
-    // A unit at the step's start answered for the master at index: it is
-    // not asked again, and the master stays only for a device that shows
-    // the step (told that it went elsewhere where sentElsewhere), not one
-    // that holds just what the device the step went to was left with. False
-    // where it was dropped.
-    bool AnsweredAtTheStart(size_t index, bool sentElsewhere);
-    // YES to a step of the window's own alone, on a device that is not the
-    // cut one: done on its own data once that is in the window.
-    struct StepHere {
-        WindowStep step = WindowStep::None;
-        int channel = 0;
-        int value = 0;
-        BacklogNote data;       // the cut device's, as the window held it
-        int master = -1;        // this device's own muted master (an index), given back after it
-        int start = -1;         // or one of the step's start it holds, answered after it
-        int startOn = -1;       // what the step's end switches that one's master to
-        bool elsewhere = false; // what was left is another device's: its masters are told
-    };
-    void DoTheStepHere();
-    // The masters of what is left's device are told that its step went to
-    // another device at the user's word.
-    void MarkSentElsewhere();
-    // What is left is a step of the window's own alone, whose runner is offered.
-    bool StepAloneToDoAgain() const;
     // What is left holds a step cut short (not a recall), not only edits.
     bool CutStepLeft() const;
+    // What this device is owed to hear once its data is in.
+    void Owe(const std::string& words) { toSay_.push_back(words); }
 
     // An answer of YES while its frames may not have reached the device:
     // what was left before it, and where its frames began.
@@ -196,10 +220,6 @@ private:
         std::optional<std::string> noteBytes; // the note on disk then
         uint64_t from = 0;
     };
-    // A master the answer switches on this device without giving back a
-    // step's (one of a step's start, which stays for the device that shows
-    // the step): its on state, from the device's own record.
-    void SwitchMasterHere(int on);
 
     CLinkEngine& e_;
     CLinkIdentity& identity_;
@@ -207,25 +227,26 @@ private:
     CTransferUnderWay& underWay_;
     CPresetTransfers& transfers_;
     CCloseWait& closeWait_;
-    const CStepRunners& runners_;
-    CDeviceBacklog& backlog_;
+    Leftovers& left_;
+    CHeldSets& held_;
+    CNoteKeeper& keeper_;
+    CEditFields& fields_;
+    ISettlingBacklog& backlog_;
 
     unsigned linkNumber_ = 0;
     bool asking_ = false;
     bool settling_ = false;   // this link has yet to settle what was left
     bool deviceRead_ = false; // what the device holds was read on this link
     ViewPrint here_;          // and what it holds then
+    bool masterOff_ = false;  // and its status said its master is off
+    // What the user said of steps on this link: this device's, or another's.
+    std::vector<std::pair<CutStep, bool>> said_;
     // After the device's data: a master to give back (and how, and whether
-    // to say so), steps given up of this device to tell it, NO that left a
-    // master of another device's step as this device has it.
+    // to say so), steps given up of this device to tell it, other words.
     bool giveBack_ = false;
     CTransferUnderWay::Ending giveBackEnding_ = CTransferUnderWay::Ending::DevicesOwn;
     std::optional<MutedMaster> givenBack_;
     std::vector<GivenUpStep> toTell_;
-    int switchOn_ = -1;
-    std::vector<std::string> toSay_; // words owed to this device besides a master's
-    std::optional<StepHere> stepHere_;
+    std::vector<std::string> toSay_;
     std::optional<AnswerUnderWay> answer_;
-    // A step went to this device at the user's word and is under way.
-    bool wentHere_ = false;
 };

@@ -57,6 +57,16 @@ public:
     // (CCommandEngine::View), not into the window's data.
     void SetViewOnly() { viewOnly_ = true; }
     bool ViewOnly() const { return viewOnly_; }
+    // A step's master frame that switches only the on byte (0 or 1) of the
+    // master record as the device holds it when the frame leaves: the read
+    // queued just before it brings that record, and the frame is built again
+    // from it then (CCommandEngine::BindHead). -1: a frame as it was built.
+    void SetOwnMasterOn(int on) { ownMasterOn_ = on; }
+    int OwnMasterOn() const { return ownMasterOn_; }
+    // The frame's bytes, made again by the frame builder; the send policy stays.
+    void ReplaceFrame(PacketPtr frame) {
+        if (frame) static_cast<CPacket&>(*this) = std::move(*frame);
+    }
 
     // Fills the next 65-byte USB output report (report id 0, then up to 64
     // frame bytes, zero-padded); 0 when every byte is already out, and then
@@ -82,6 +92,7 @@ private:
     int mutesMaster_ = 0;
     unsigned answeredMessage_ = 0;
     bool viewOnly_ = false;
+    int ownMasterOn_ = -1;
 };
 
 using SendDataPtr = std::unique_ptr<CSendData>;

@@ -43,17 +43,14 @@ struct LinkEnvironment {
 using SessionDeferrer = std::function<void(int ms, std::function<void()> task)>;
 
 // What a new connection asks about: settings the device has not had, or a
-// step to it that did not complete (cut, with its stored preset); when and
-// with which device that was left; where this device stands to the one the
-// step was cut on (known by what it holds, LinkSettling.h), or, for
-// settings changed while offline, whether it is reached otherwise or
-// reports another version; and a master a cut step left muted, where this
-// device's is off: given back on the device that shows that step (YES as
-// the step's own end leaves it, NO as the device had it before the step,
-// or, where that is not known, off), or on a unit at the step's start
-// (switched so too where there is something to send; alone, switched on
-// only by YES). A question of that master alone (toSend false) sends
-// nothing else.
+// step to it that did not complete (cut, with its stored preset), on the
+// device it was cut on (or, settings changed while offline, which are the
+// window's own, on whichever device connects: whether it is reached
+// otherwise or reports another version); when and with which device that
+// was left; and a master a cut step left muted, where this device's is off:
+// YES gives it back as the step's own end leaves it, NO as the device had it
+// before the step (or, where that is not known, leaves it off). A question
+// of that master alone (toSend false) sends nothing else.
 struct UnsentQuestion {
     TransferKind cut = TransferKind::None; // None: settings changed without the device
     int scene = 0;                         // a scene store's stored preset
@@ -62,40 +59,47 @@ struct UnsentQuestion {
     // reports another version.
     bool otherPlace = false;
     bool otherVersion = false;
-    // Where this device stands to the one a cut step was cut on: it (or
-    // settings alone), one holding what that device held as the step began
-    // (it, or another unit with the same data), another device, or one
-    // reached the same way with the same version where nothing tells (an
-    // earlier version's note keeps no course to tell it by).
-    enum class Device { Its, Start, Other, NotKnown } device = Device::Its;
-    // GivenBack: this device shows the cut step, and both answers give its
-    // master back; MaybeBack: it holds the step's start, and both answers
-    // switch its master so too; OffHere: the same, its master alone, which
-    // YES alone switches on.
-    enum class Master { None, GivenBack, MaybeBack, OffHere } master = Master::None;
+    // This device's master is off, and the answer gives it back.
+    bool master = false;
     bool toSend = true; // false: the master alone
     // A step of the window's own that was cut (its transfer None, or a
     // preset load for the lock's reset), and its channel.
     WindowStep step = WindowStep::None;
     int channel = 0;
-    // GivenBack, MaybeBack: the master YES leaves (0 or 1: the step's own
-    // end, a file's), and the device's own before the step, which NO gives
-    // back (-1: not known, and NO leaves it off).
+    // With master: what YES leaves it (0 or 1: the step's own end, a
+    // file's), and the device's own before the step, which NO gives back
+    // (-1: not known, and NO leaves it off).
     int masterAtYes = 1;
     int masterBefore = 1;
-    // YES does that step again on this device's own data, and nothing else
-    // of this device changes: the step is all that was left, and this device
-    // is not the one it was cut on, as far as what it holds tells.
-    bool stepHere = false;
-    // Not the device the step was cut on, as far as what it holds tells: an
-    // answer here writes only what the question says.
-    bool Elsewhere() const { return device != Device::Its || otherPlace || otherVersion; }
+    // Reached another way, or another version: settings changed offline go
+    // to a device that may be another one.
+    bool Elsewhere() const { return otherPlace || otherVersion; }
 };
 
 // The answer to that question: YES sends, NO takes the device's data, and a
 // question closed without an answer (the program ending meanwhile) decides
 // nothing.
 enum class QuestionAnswer { Yes, No, None };
+
+// Over the network nothing a device says proves which unit it is: where a
+// step cut short may be this device's and nothing it says settles it, the
+// user says, told what the program sees (LinkSettling.h).
+struct WhichDeviceQuestion {
+    StepName step;          // the step cut short
+    NoteOrigin keptFrom;    // when, and from which device, it was kept
+    NoteOrigin here;        // how this device is reached, and its version
+    bool masterOff = false; // this device's master
+    // What this device holds of the step's course: what the cut device held
+    // as the step began; data the step writes; neither; or, for a note of
+    // an earlier version, nothing is known to compare.
+    enum class Holds { Start, Step, Other, NotKnown } holds = Holds::NotKnown;
+};
+// This device is the one the step was cut on (what was left is then asked
+// about as on it), another one (nothing is written here and the step is
+// kept for its own device), or the step is dropped (nothing is written, and
+// no device is asked about it again); None: closed without an answer, which
+// decides nothing.
+enum class WhichDevice { This, Another, Drop, None };
 
 // What the session asks of the window that shows it (UI thread).
 // A message of the session: the caption it shows under, and whether it
@@ -127,13 +131,17 @@ public:
     // An update file is loaded: the window's own progress bar runs 0..range.
     virtual void ShowUpdateRange(int range) { (void)range; }
     // A new connection finds settings the device has not had, or a transfer
-    // that did not complete: Yes sends them (the transfer again, whole; on a
-    // device that may be another one, a step of the window's own alone done
-    // there on its own data), No takes the device's data as it is, None
-    // leaves all as it is.
+    // that did not complete: Yes sends them (the transfer again, whole), No
+    // takes the device's data as it is, None leaves all as it is.
     virtual QuestionAnswer AskToSendUnsentChanges(const UnsentQuestion& question) {
         (void)question;
         return QuestionAnswer::No;
+    }
+    // A step cut short may be this device's, and nothing it says tells: the
+    // user says whether it is (WhichDevice).
+    virtual WhichDevice AskWhichDevice(const WhichDeviceQuestion& question) {
+        (void)question;
+        return WhichDevice::Another;
     }
     // A transfer's frames wait for its note of unfinished work, which has not
     // reached the disk within seconds: Yes lets them go without it; No keeps

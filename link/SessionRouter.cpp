@@ -70,7 +70,6 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
         if (e_.host) e_.host->OnOutputMapLoaded(static_cast<int>(wParam));
         return true;
     case WM_DEVICE_STATUS:
-        backlog_.Settling().NoteWhereItWent();
         if (e_.host) e_.host->OnDeviceStatus();
         return true;
     case WM_PRESET_NAME_CUSTOM:

@@ -74,21 +74,24 @@ const BiText kMasterGivenUpText{
 const BiText kMasterGivenUpEndText{
     "下次连接时不会恢复该设备的主音量开关：请在该设备上打开它。",
     "That device's master is not switched back at its next connection: switch it on there."};
+const BiText kDroppedText{
+    "按您的选择，此操作已放弃：不会再询问任何设备。中断的那台设备保留中断时的数据，"
+    "主音量开关保持中断时的状态。",
+    "At your word it is dropped: no device will be asked about it again. The "
+    "device it was cut on keeps what the cut left, its master as the cut "
+    "left it."};
 const BiText kFromNetworkText{"来自网络 %s", "from %s (network)"};
 const BiText kFromUsbText{"来自 USB %s", "from USB %s"};
 const BiText kSerialText{"（序列号 %s）", " (serial %s)"};
+const BiText kNetworkText{"网络 %s", "%s (network)"};
+const BiText kUsbText{"USB %s", "USB %s"};
 
-// What the question says of this device's master, where it is off: on the
-// device that shows the step, what the cut left; on a unit at the step's
-// start, only that it is off. Then what each answer switches it to.
+// What the question says of this device's master, where it is off: what the
+// cut left, then what each answer switches it to.
 const BiText kCutLeftOffText{"\n中断使此设备的主音量开关处于关闭状态",
                              "\nThe cut left this device's master off"};
-const BiText kIsOffText{"\n此设备的主音量开关处于关闭状态", "\nThis device's master is off"};
 const BiText kBothBackText{"：无论选择是或否，都会恢复原来的状态。",
                            ": YES and NO both switch it back as it was."};
-const BiText kBothBackThereText{"：无论选择是或否，都会恢复为中断的设备在操作前的状态。",
-                                ": YES and NO both switch it back as the device the step was cut "
-                                "on had it."};
 const BiText kYesOnText{
     "：选择“是”会像操作完成时一样打开它；选择“否”则保持关闭，即操作前设备的状态。",
     ": YES switches it on, as the step would at its end; NO leaves it off, as "
@@ -104,8 +107,6 @@ const BiText kNotKnownOnText{
 const BiText kNotKnownOffText{"，操作前设备的状态未知：无论选择是或否，都保持关闭。",
                               ", and how the device had it before the step is not known: YES and "
                               "NO both leave it off."};
-const BiText kYesSwitchesOnText{"：选择“是”会打开它，选择“否”则保持关闭。",
-                                ": YES switches it on, NO leaves it off."};
 // A note that could not be written, before why.
 const BiText kNoteNotWrittenText{
     "未完成传输的记录无法写入：如果程序现在中断，下次启动时将不知道设备还缺少哪些数据。\n",
@@ -207,27 +208,14 @@ std::string MasterGivenBackText(const MutedMaster& master) {
 }
 
 std::string QuestionMasterText(const UnsentQuestion& q) {
-    if (q.master == UnsentQuestion::Master::None) return {};
-    const std::string off =
-        (q.master == UnsentQuestion::Master::GivenBack ? kCutLeftOffText : kIsOffText).Pick();
-    // A unit at the step's start, its master alone: YES alone switches it.
-    if (q.master == UnsentQuestion::Master::OffHere) return off + kYesSwitchesOnText.Pick();
+    if (!q.master) return {};
     // What each answer switches it to: YES the step's own end, NO the
     // device's own (off where it is not known).
+    const std::string off = kCutLeftOffText.Pick();
     if (q.masterBefore < 0)
         return off + (q.masterAtYes ? kNotKnownOnText : kNotKnownOffText).Pick();
-    if (q.masterAtYes == q.masterBefore)
-        return off +
-               (q.master == UnsentQuestion::Master::GivenBack ? kBothBackText : kBothBackThereText)
-                   .Pick();
+    if (q.masterAtYes == q.masterBefore) return off + kBothBackText.Pick();
     return off + (q.masterAtYes ? kYesOnText : kYesOffText).Pick();
-}
-
-std::string StepOwedText(const MutedMaster& master) {
-    const std::string cut = MutingStepText(master.step);
-    if (master.sentElsewhere) return Then(cut, kSentElsewhereText.Pick());
-    if (master.givenUp) return Then(cut, kGivenUpHereText.Pick());
-    return {};
 }
 
 std::string KeptFromText(const NoteOrigin& o) {
@@ -247,6 +235,23 @@ std::string KeptFromText(const NoteOrigin& o) {
     return text;
 }
 
+std::string DeviceText(const NoteOrigin& o) {
+    std::string text;
+    switch (o.link) {
+    case NoteLink::Network:
+        text = WithText(kNetworkText, o.place);
+        break;
+    case NoteLink::Usb:
+        text = WithText(kUsbText, o.place);
+        if (!o.serial.empty()) text += WithText(kSerialText, o.serial);
+        break;
+    case NoteLink::None:
+        return {};
+    }
+    if (!o.version.empty()) text += (g_LanguageFlag.load() ? "，" : ", ") + o.version;
+    return text;
+}
+
 std::string HeldGivenUpText(const NoteOrigin& origin, const StepName& step) {
     const BiText& end = step == StepName{} ? kHeldGivenUpEditsEndText : kHeldGivenUpEndText;
     return Then(Then(WithText(kHeldGivenUpText, KeptFromText(origin)), CutStepText(step)),
@@ -256,6 +261,10 @@ std::string HeldGivenUpText(const NoteOrigin& origin, const StepName& step) {
 std::string GivenUpText(const StepName& step) {
     return Then(CutStepText(step),
                 (step == StepName{} ? kGivenUpEditsHereText : kGivenUpHereText).Pick());
+}
+
+std::string DroppedText(const StepName& step) {
+    return Then(MutingStepText(step), kDroppedText.Pick());
 }
 
 std::string MasterGivenUpText(const MutedMaster& master) {

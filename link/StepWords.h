@@ -32,31 +32,26 @@ std::string MutingStepText(const StepName& step);
 
 // What the device a step muted is told once its master is back without a
 // question about it: which step was cut; for a recall, that its memory was
-// not recalled and the device keeps the data it has; for a step the user had
-// done on another device instead (sent there, or done there on its own
-// data), that it was done there at the user's word and this device keeps
-// what the cut left; for one whose data held for this
+// not recalled and the device keeps the data it has; for a step an earlier
+// version did on another device at the user's word, that it was done there
+// and this device keeps what the cut left; for one whose data held for this
 // device was given up, that it was (GivenUpText's words).
 std::string MasterGivenBackText(const MutedMaster& master);
 
 // What the question says of a master a cut step left muted, whichever else
-// it asks (a line of its own, "" for Master::None): on the device that shows
-// the step, or on a unit at its start with something else to send, what YES
-// and NO switch it to (YES: the step's own end; NO: as the device had it
-// before the step, or off where that is not known); on a unit at its start,
-// the master alone, that YES switches it on and NO leaves it off.
+// it asks (a line of its own, "" where it says nothing of it): what YES and
+// NO switch it to (YES: the step's own end; NO: as the device had it before
+// the step, or off where that is not known).
 std::string QuestionMasterText(const UnsentQuestion& question);
-
-// What a device is owed besides its master, once a question about that
-// master alone is answered on it: the step, and that it was done on another
-// device at the user's word, or that what was kept for it was given up (""
-// for neither).
-std::string StepOwedText(const MutedMaster& master);
 
 // How and which device a note's data was kept from: "from 127.0.0.1:8899
 // (network), VELK-FV1.00", "from USB /dev/hidraw3 (serial 0483A1)" ("" for
 // a note made without a device).
 std::string KeptFromText(const NoteOrigin& origin);
+
+// How a device is reached, and its version: "127.0.0.1:8899 (network),
+// VELK-FV1.00", "USB /dev/hidraw3 (serial 0483A1)" ("" for none).
+std::string DeviceText(const NoteOrigin& origin);
 
 // The window's word when a set held for another device is given up (too
 // many are held): the device it was kept from and the step it will not get
@@ -67,6 +62,11 @@ std::string HeldGivenUpText(const NoteOrigin& origin, const StepName& step);
 // own says it: the step cut, and that what was kept for it was given up
 // (after settings changed while offline: that it keeps the data it has).
 std::string GivenUpText(const StepName& step);
+
+// What is said when the user drops a step cut short: nothing is sent again
+// and no device is asked about it; the device it was cut on keeps what the
+// cut left, its master as the cut left it.
+std::string DroppedText(const StepName& step);
 
 // The window's word when a master left muted is given up (more are left
 // muted than the note keeps): the device it was kept from, the step that

@@ -111,11 +111,20 @@ bool CTransferUnderWay::IsOpen() const {
 // The master a step mutes
 // ---------------------------------------------------------------------------
 
-void CTransferUnderWay::QueueMasterFrame(int on, bool mutes, bool windowsMaster) {
-    // The device's master volume, input lock and noise gate are its own: a
-    // step switches its master, not the window's values onto it. Where this
-    // link has not read the record (it always reads it before a step), the
-    // window's is all there is.
+uint64_t CTransferUnderWay::QueueMasterFrame(int on, bool mutes, bool windowsMaster) {
+    // The device's master volume, input lock and noise gate are its own (a
+    // remote or the unit's knob may have turned them since the link read
+    // them): a step switches its master, not the window's values, nor the
+    // device's of an earlier moment, onto it. So the record is read just
+    // before the frame, which takes it as it leaves (BindHead). Should that
+    // read not bring it whole, the frame goes with the record as this link
+    // last knew it, else the window's.
+    if (!windowsMaster) {
+        if (SendDataPtr read = ToSendData(BuildSystemReadPacket(kRecordMaster, 0))) {
+            read->SetViewOnly();
+            e_.command.AddPacket(std::move(read));
+        }
+    }
     std::vector<uint8_t> own = RecordIn(e_.command.ViewAfterQueue(), kRecordMaster);
     PacketPtr frame;
     if (!windowsMaster && own.size() > kMasterOnByte) {
@@ -124,19 +133,23 @@ void CTransferUnderWay::QueueMasterFrame(int on, bool mutes, bool windowsMaster)
     } else {
         frame = BuildSystemPacket(kRecordMaster, 0);
     }
+    const uint64_t at = e_.command.NextNumber();
     SendDataPtr packet = ToSendData(std::move(frame));
-    if (!packet) return;
+    if (!packet) return at;
+    if (!windowsMaster) packet->SetOwnMasterOn(on);
     if (mutes)
         packet->SetMutesMaster(1);
     else
         packet->SetRestoresMaster(1);
     e_.command.AddPacket(std::move(packet));
+    return at;
 }
 
 void CTransferUnderWay::Mute() {
     // A step over whose message is still on its way gave its master back.
     if (mute_ && !resumed_ && !IsOpen()) mute_.reset();
-    if (!mute_) {
+    const bool fresh = !mute_;
+    if (fresh) {
         MutedMaster m;
         // What the step's own end switches the master to is the window's (a
         // file's, loaded before the step); what a cut gives back is the
@@ -149,10 +162,10 @@ void CTransferUnderWay::Mute() {
         mute_ = std::move(m);
         resumed_ = false;
         unmuteQueued_ = false;
-        muteAt_ = e_.command.NextNumber();
     }
     g_DeviceRecords.SetMasterOn(0);
-    QueueMasterFrame(0, true, false);
+    const uint64_t at = QueueMasterFrame(0, true, false);
+    if (fresh) muteAt_ = at;
 }
 
 void CTransferUnderWay::Unmute(Ending ending, bool windowsMaster) {
@@ -307,13 +320,7 @@ void CTransferUnderWay::End() {
         // muted where its mute may have reached the device (or where an
         // earlier cut left it so).
         const bool delivered = open_ && !IsOpen() && unmuteQueued_;
-        if (!delivered && (resumed_ || e_.command.MayHaveReached(muteAt_))) {
-            // What the device took of the link's frames, and the one it may
-            // have taken unanswered.
-            DeviceLockGuard lock(g_DeviceLock);
-            mute_->course = e_.command.CourseAtClose(mute_->course);
-            left_.push_back(*mute_);
-        }
+        if (!delivered && (resumed_ || e_.command.MayHaveReached(muteAt_))) left_.push_back(*mute_);
         mute_.reset();
         resumed_ = false;
         unmuteQueued_ = false;

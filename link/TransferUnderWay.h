@@ -111,8 +111,9 @@ public:
     // ---- the master a step mutes ---------------------------------------------
     // The outputs go muted for the step about to be queued (on an open link,
     // the caller holding g_DeviceLock): the master frame that mutes them is
-    // queued (the device's own master record, its on byte off: nothing else
-    // of it changes), and, unless the step under way muted them already, the
+    // queued (the device's own master record as it holds it then, read just
+    // before, its on byte off: nothing else of it changes), and, unless the
+    // step under way muted them already, the
     // step keeps the device's own on state (what a cut gives back) and the
     // window's (what its own end switches to), with this link's device.
     void Mute() REQUIRES(g_DeviceLock);
@@ -183,9 +184,9 @@ private:
     // How many of the frames numbered below end are not its own.
     uint64_t ForeignBefore(uint64_t end) const;
     // The frame of the master record that mutes the outputs (on 0) or gives
-    // them back (on): the device's own record as it will hold it once the
-    // frames queued before have gone, with that on byte; or the window's.
-    void QueueMasterFrame(int on, bool mutes, bool windowsMaster) REQUIRES(g_DeviceLock);
+    // them back (on): the device's own record as a read just before it
+    // brings it, with that on byte; or the window's. Its number.
+    uint64_t QueueMasterFrame(int on, bool mutes, bool windowsMaster) REQUIRES(g_DeviceLock);
 
     CLinkEngine& e_;
     const CLinkIdentity& identity_;

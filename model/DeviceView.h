@@ -129,20 +129,16 @@ private:
     StepCourse course_;
 };
 
-// The course as far as a device that holds `reached` has come along it: up
-// to its first point that is `reached`, with `then` (the changes of a frame
-// that may have followed) after it. A course `reached` is on no point of
-// (a write from elsewhere came between) is kept whole.
-StepCourse CourseUpTo(const StepCourse& course, const ViewPrint& reached,
-                      const std::vector<ViewChange>& then);
-
-// Where on the course what a device holds now lies.
-enum class CourseHeld {
-    Off,   // on no point of it: another device, or one changed since
-    Start, // what the device held as the step began, and nothing the step changed there
-    Along, // a point the step's frames made: the device the step was cut on
+// What a device that holds `now` shows of a step's course: the farthest
+// point past its start it shows (0: none), and whether it holds just what
+// the step's device held as the step began. A point is shown where every
+// region the step's frames changed so far holds what that point holds, and
+// one of them differs from the start: regions the step never wrote count
+// for nothing (a remote or a second client may have changed them since).
+// `now` knows what it was read whole; a region it does not know shows
+// nothing.
+struct CourseShown {
+    size_t point = 0;
+    bool atStart = false;
 };
-// Compared region by region where both know it; `now` must know the
-// current data and the stored presets' names (a read the device did not
-// answer whole leaves a record not known, which is then not compared).
-CourseHeld WhereOnCourse(const StepCourse& course, const ViewPrint& now);
+CourseShown WhatItShows(const StepCourse& course, const ViewPrint& now);

@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -43,25 +44,11 @@ namespace {
 const BiText kNothingToOpenText{"没有连接可以打开", "No connection can be opened"};
 const BiText kSendUnsentText{"\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）",
                              "\nSend them to the device?\n(NO: the device's data replaces them)"};
-// The same on a device that may be another one: NO keeps them for theirs.
-const BiText kSendUnsentHereText{
-    "\n是否把这些数据发送到此设备？\n（否：保留设备现有的数据）",
-    "\nSend them to this device?\n(NO: keep the device's data as it is)"};
 // A step the device did not get whole (named as StepWords.h names it), then the question.
 const BiText kSendAgainText{"\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）",
                             "\nSend it to the device again?\n(NO: keep the device's data as it "
                             "is)"};
-// The same on a device that may be another one: it has not had it.
-const BiText kSendHereText{"\n是否把这些数据发送到此设备？\n（否：保留设备现有的数据）",
-                           "\nSend it to this device?\n(NO: keep the device's data as it is)"};
-// A step of the window's own, all that was left, on a device that may be
-// another one: YES does it again there, on that device's own data.
-const BiText kStepHereText{
-    "\n是否在此设备上用它自己的数据重做这一步？\n（此设备的其他数据不会改变。否：保留设备现有的数据"
-    "）",
-    "\nDo the same step on this device, on its own data?\n(Nothing else of this device changes. "
-    "NO: keep the device's data as it is)"};
-// When and from which device it was kept, and a device that may be another one.
+// When and from which device it was kept, and a device reached otherwise.
 const BiText kKeptSinceText{"\n记录于 %s，", "\nKept since %s, "};
 const BiText kKeptWithoutDeviceText{"未连接设备。", "without a device."};
 const BiText kOtherPlaceText{"\n此设备的连接方式不同，可能是另一台设备！",
@@ -71,24 +58,34 @@ const BiText kOtherVersionText{"\n此设备的版本不同，可能是另一台�
 const BiText kOtherBothText{"\n此设备的连接方式和版本都不同，可能是另一台设备！",
                             "\nThis device is reached another way and reports another version: it "
                             "may be another device."};
-// Where this device stands to the one a step was cut on, by what it holds.
-const BiText kAtStartText{
-    "\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同，"
-    "且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设备！",
-    "\nThis device holds what the device the step was cut on held as the "
-    "step began, and nothing of the step: it is that device, or another "
-    "unit of the same kind with the same data."};
-const BiText kOtherDeviceText{"\n此设备既没有操作中断的那台设备在操作开始时的数据，"
-                              "也没有这次操作的任何数据：它是另一台设备！",
-                              "\nThis device holds neither what the device the step was cut on "
-                              "held as the step began nor anything of the step: it is another "
-                              "device."};
-// A note of an earlier version keeps nothing that would tell.
-const BiText kNotKnownText{"\n此设备上没有任何数据表明它就是操作中断时的那台设备："
-                           "同型号的设备出厂地址相同，它可能是另一台同型号的设备！",
-                           "\nNothing this device holds shows that it is the one the step was cut "
-                           "on: devices of this kind share a factory address, so it may be another "
-                           "unit of the same kind."};
+
+// Where nothing a device says tells whether it is the one a step was cut on:
+// what the program sees of this device, and the user's choice. Clauses short
+// enough that a line of the box holds one whole.
+const BiText kThisDeviceText{"\n此设备：%s，", "\nThis device, %s: "};
+const BiText kMasterOffHereText{"主音量开关处于关闭状态；", "its master is off; "};
+const BiText kMasterOnHereText{"主音量开关处于打开状态；", "its master is on; "};
+const BiText kHoldsStartText{"它保存的数据，与操作中断的设备在操作开始时相同，没有这次操作的数据。",
+                             "it holds what the device the step was cut on held as the step "
+                             "began, and nothing of the step."};
+const BiText kHoldsStepText{"它保存有这次操作写入的数据。", "it holds data the step writes."};
+const BiText kHoldsOtherText{"它保存的数据，与操作中断的设备在操作开始时不同。",
+                             "it holds other data than the device the step was cut on held as "
+                             "the step began."};
+const BiText kHoldsNotKnownText{"这条早期版本的记录，没有保存可供比较的数据。",
+                                "this earlier version's note kept nothing of the device the step "
+                                "was cut on to compare."};
+const BiText kWhichDeviceText{
+    "\n同型号的设备，无法根据它们报告的信息区分。\n此设备是操作中断的那台设备吗？\n"
+    "（是这台设备：接着询问如何处理；另一台设备：不向此设备写入任何数据，"
+    "此操作为它自己的设备保留；放弃此操作：不写入任何数据，也不再询问任何设备。）",
+    "\nUnits of this kind cannot be told apart by what they report.\nIs this the device the "
+    "step was cut on?\n(This device: then asked what to do there. Another device: nothing is "
+    "written here, and the step is kept for its own device. Drop the step: nothing is written, "
+    "and no device is asked about it again.)"};
+const BiText kThisDeviceButton{"是这台设备", "This device"};
+const BiText kAnotherDeviceButton{"另一台设备", "Another device"};
+const BiText kDropButton{"放弃此操作", "Drop the step"};
 
 constexpr uint8_t kMixSourceOff = 6;
 constexpr int kStatusSourceVolumeFirst = 2; // the volumes of source codes 0..5
@@ -306,11 +303,10 @@ QuestionAnswer AnswerOf(int box) {
     }
 }
 
-// When, and from which device, what the question is about was kept; and a
-// word when the device now connected may be another one.
-std::string OriginText(const UnsentQuestion& q) {
-    const NoteOrigin& o = q.origin;
-    if (o.madeAt <= 0) return {}; // a note of an earlier version: nothing known
+// When, and from which device, a step or settings were kept ("" for a note
+// of an earlier version, which says neither).
+std::string KeptText(const NoteOrigin& o) {
+    if (o.madeAt <= 0) return {};
     const bool cn = g_LanguageFlag.load() != 0;
     char when[32] = {};
     const std::time_t t = static_cast<std::time_t>(o.madeAt);
@@ -318,26 +314,22 @@ std::string OriginText(const UnsentQuestion& q) {
     if (localtime_r(&t, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
     std::string text = WithText(kKeptSinceText, when);
     if (o.link == NoteLink::None) return text + kKeptWithoutDeviceText.Pick();
-    text += KeptFromText(o) + (cn ? "。" : ".");
+    return text + KeptFromText(o) + (cn ? "。" : ".");
+}
+
+// The same, and a word when the device now connected is reached another way
+// or reports another version.
+std::string OriginText(const UnsentQuestion& q) {
+    const NoteOrigin& o = q.origin;
+    if (o.madeAt <= 0) return {}; // a note of an earlier version: nothing known
+    std::string text = KeptText(o);
+    if (o.link == NoteLink::None) return text;
     if (q.otherPlace && q.otherVersion)
         text += kOtherBothText.Pick();
     else if (q.otherPlace)
         text += kOtherPlaceText.Pick();
     else if (q.otherVersion)
         text += kOtherVersionText.Pick();
-    switch (q.device) {
-    case UnsentQuestion::Device::Start:
-        text += kAtStartText.Pick();
-        break;
-    case UnsentQuestion::Device::Other:
-        text += kOtherDeviceText.Pick();
-        break;
-    case UnsentQuestion::Device::NotKnown:
-        text += kNotKnownText.Pick();
-        break;
-    case UnsentQuestion::Device::Its:
-        break;
-    }
     return text;
 }
 
@@ -348,14 +340,34 @@ std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& questio
     const std::string master = QuestionMasterText(question);
     // A master alone: what YES and NO do to it is the whole question.
     if (!question.toSend) return MutingStepText(step) + OriginText(question) + master;
-    // Edits made without a link are sent; a cut step is sent again, or, on
-    // a device that may be another one, sent there or done again there.
-    const bool elsewhere = question.Elsewhere();
-    const BiText& ask = step == StepName{}  ? (elsewhere ? kSendUnsentHereText : kSendUnsentText)
-                        : question.stepHere ? kStepHereText
-                        : elsewhere         ? kSendHereText
-                                            : kSendAgainText;
+    // Edits made without a link are sent; a cut step is sent again.
+    const BiText& ask = step == StepName{} ? kSendUnsentText : kSendAgainText;
     return CutStepText(step) + OriginText(question) + master + ask.Pick();
+}
+
+std::string CConnectionFeature::WhichDeviceText(const WhichDeviceQuestion& question) {
+    std::string text = MutingStepText(question.step) + KeptText(question.keptFrom);
+    text += WithText(kThisDeviceText, DeviceText(question.here));
+    text += (question.masterOff ? kMasterOffHereText : kMasterOnHereText).Pick();
+    switch (question.holds) {
+    case WhichDeviceQuestion::Holds::Start:
+        text += kHoldsStartText.Pick();
+        break;
+    case WhichDeviceQuestion::Holds::Step:
+        text += kHoldsStepText.Pick();
+        break;
+    case WhichDeviceQuestion::Holds::Other:
+        text += kHoldsOtherText.Pick();
+        break;
+    case WhichDeviceQuestion::Holds::NotKnown:
+        text += kHoldsNotKnownText.Pick();
+        break;
+    }
+    return text + kWhichDeviceText.Pick();
+}
+
+std::array<std::string, 3> CConnectionFeature::WhichDeviceButtons() {
+    return {kThisDeviceButton.Pick(), kAnotherDeviceButton.Pick(), kDropButton.Pick()};
 }
 
 void CConnectionFeature::SayAtStart(const std::string& said) {
@@ -371,7 +383,7 @@ QuestionAnswer CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& 
     const int chinese = g_LanguageFlag.load() ? 1 : 0;
     // The window behind the question shows the device's master as the
     // question speaks of it: off.
-    const bool masterOff = !question.toSend || question.master != UnsentQuestion::Master::None;
+    const bool masterOff = !question.toSend || question.master;
     if (masterOff) m_Host.ShowDeviceMasterOff(true);
     // Either answer writes to the device: Esc and the close box are neither.
     // The program's close still ends it, unanswered: nothing is written and
@@ -383,6 +395,32 @@ QuestionAnswer CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& 
     const int answer = waits ? box.DoModalBesideClose(*waits) : box.DoModal();
     if (masterOff) m_Host.ShowDeviceMasterOff(false);
     return AnswerOf(answer);
+}
+
+WhichDevice CConnectionFeature::AskWhichDevice(const WhichDeviceQuestion& question) {
+    const int chinese = g_LanguageFlag.load() ? 1 : 0;
+    if (question.masterOff) m_Host.ShowDeviceMasterOff(true);
+    // Each button decides: Esc and the close box are none of them. The
+    // program's close still ends it, unanswered: nothing is decided.
+    QWidget* waits = WindowThatWaits();
+    CMessageBox box(QString::fromStdString(WhichDeviceText(question)), MB_CHOICE3 | MB_NODISMISS,
+                    QString::fromUtf8(g_ProductTitle), chinese ? -2 : -3,
+                    waits ? waits->window() : nullptr);
+    const std::array<std::string, 3> buttons = WhichDeviceButtons();
+    box.SetChoices(QString::fromStdString(buttons[0]), QString::fromStdString(buttons[1]),
+                   QString::fromStdString(buttons[2]));
+    const int answer = waits ? box.DoModalBesideClose(*waits) : box.DoModal();
+    if (question.masterOff) m_Host.ShowDeviceMasterOff(false);
+    switch (answer) {
+    case IDYES:
+        return WhichDevice::This;
+    case IDNO:
+        return WhichDevice::Another;
+    case IDCANCEL:
+        return WhichDevice::Drop;
+    default:
+        return WhichDevice::None;
+    }
 }
 
 void CConnectionFeature::SayRefusedTexts(const TextFieldErrors& refused) {

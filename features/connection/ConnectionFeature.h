@@ -20,6 +20,7 @@
 
 #include <QPointer>
 
+#include <array>
 #include <functional>
 
 namespace platform {
@@ -198,6 +199,12 @@ public:
     QuestionAnswer AskToSendUnsentChanges(const UnsentQuestion& question) override;
     // The question's text in the window's language.
     static std::string UnsentQuestionText(const UnsentQuestion& question);
+    // Whether this device is the one a step was cut on: three buttons (this
+    // device, another device, drop the step), none of them Esc's.
+    WhichDevice AskWhichDevice(const WhichDeviceQuestion& question) override;
+    // Its text and its buttons, left to right, in the window's language.
+    static std::string WhichDeviceText(const WhichDeviceQuestion& question);
+    static std::array<std::string, 3> WhichDeviceButtons();
     // What the start found of the note's place and of a note an earlier run
     // left (its lines whole, in the window's language: NoteKeeper.h): said on
     // stderr and in the window's first message.

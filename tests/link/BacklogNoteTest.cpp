@@ -332,7 +332,8 @@ TEST(BacklogNoteRead, ANoteOfTheLayoutBeforeEditsWereMarkedIsTaken) {
 // How many of each list a note holds is no part of its format: a note with
 // the most an earlier build kept (four sets held for other devices, eight
 // masters left muted, sixteen devices answered, eight steps given up: the
-// counts of the file, whatever this build keeps) is taken whole, and so is
+// counts of the file, whatever this build keeps; the devices answered are
+// read and no longer kept) is taken whole, and so is
 // one with as many as this build keeps, or one more of each, with the
 // longest texts the writer writes: each read back as it was written, within
 // the note's bound.
@@ -341,7 +342,6 @@ TEST(BacklogNoteRead, HowManyOfEachANoteHoldsIsNoPartOfItsFormat) {
     ASSERT_TRUE(DecodeBacklogNote(SeedNote("valid-layout-5-most-kept"), &earlier));
     EXPECT_EQ(earlier.held.size(), 4u);
     EXPECT_EQ(earlier.muted.size(), 8u);
-    EXPECT_EQ(earlier.answered.size(), 16u);
     EXPECT_EQ(earlier.givenUp.size(), 8u);
 
     const std::string longest(255, 'x');
@@ -369,8 +369,6 @@ TEST(BacklogNoteRead, HowManyOfEachANoteHoldsIsNoPartOfItsFormat) {
             m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 1};
             n.muted.push_back(m);
         }
-        for (size_t k = 0; k < kMostAnsweredDevices + beyond; ++k)
-            n.answered.push_back(device(k));
         for (size_t k = 0; k < kMostGivenUp + beyond; ++k)
             n.givenUp.push_back(
                 {device(k), {TransferKind::SceneStore, 3, WindowStep::None, 0}, {}});

@@ -680,15 +680,7 @@ protected:
             EXPECT_EQ(FieldToString(device.StoredPreset(2).data(), kPresetNameSize),
                       host.questions[0].cut == TransferKind::WholeDevice ? "AllP 2" : "Preset 2");
         }
-        // A load cut before anything of it could be read on the device (a
-        // whole device's reads first) left it at the load's start: YES there
-        // leaves the load for a device that shows it, which another unit of
-        // the same kind may.
-        if (!host.questions.empty() && host.questions[0].device == UnsentQuestion::Device::Start) {
-            EXPECT_TRUE(NoteKept());
-        } else {
-            EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
-        }
+        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
         return device.Memory();
     }
 

@@ -27,12 +27,12 @@ inline void PrintTo(QuestionAnswer a, std::ostream* os) {
     link_printers::PrintName(a, {"Yes", "No", "None"}, os);
 }
 
-inline void PrintTo(UnsentQuestion::Master m, std::ostream* os) {
-    link_printers::PrintName(m, {"None", "GivenBack", "MaybeBack", "OffHere"}, os);
+inline void PrintTo(WhichDevice w, std::ostream* os) {
+    link_printers::PrintName(w, {"This", "Another", "Drop", "None"}, os);
 }
 
-inline void PrintTo(UnsentQuestion::Device d, std::ostream* os) {
-    link_printers::PrintName(d, {"Its", "Start", "Other", "NotKnown"}, os);
+inline void PrintTo(WhichDeviceQuestion::Holds h, std::ostream* os) {
+    link_printers::PrintName(h, {"Start", "Step", "Other", "NotKnown"}, os);
 }
 
 inline void PrintTo(TransferKind k, std::ostream* os) {

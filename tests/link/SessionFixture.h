@@ -52,6 +52,13 @@ public:
         if (answer) return answer();
         return ask && ask() ? QuestionAnswer::Yes : QuestionAnswer::No;
     }
+    // Whether this device is the one a step was cut on: the user's word
+    // (none given: this one, as a test's one device is).
+    WhichDevice AskWhichDevice(const WhichDeviceQuestion& question) override {
+        calls.push_back("ask which device");
+        which.push_back(question);
+        return whichAnswer ? whichAnswer(question) : WhichDevice::This;
+    }
     // A transfer that waits for the disk: the window's word on it, and its question.
     QuestionAnswer AskDiskQuestion(int seconds) override {
         calls.push_back("ask to go without the note, " + std::to_string(seconds) + " s");
@@ -80,6 +87,8 @@ public:
     std::function<void()> rename;           // the window's answer to a "Custom" name
     std::function<QuestionAnswer()> goWithoutNote; // the answer when the disk is late (none: None)
     std::function<void(const std::string&)> onSay; // runs as a message is said
+    std::function<WhichDevice(const WhichDeviceQuestion&)> whichAnswer; // none: This
+    std::vector<WhichDeviceQuestion> which; // what each question of which device said
     std::vector<std::string> calls;
     std::vector<std::string> said;
     std::vector<UnsentQuestion> questions; // what each question named

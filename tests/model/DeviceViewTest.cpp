@@ -61,9 +61,12 @@ protected:
     }
 };
 
-// A step's course, drawn from the view as it began through its frames: a
-// device is placed by what it holds now.
-TEST_F(DeviceViewTest, ADeviceIsPlacedOnAStepsCourseByWhatItHolds) {
+// A step's course, drawn from the view as it began through its frames: what
+// a device holds now shows how far along it the step came (its farthest
+// point), and whether it holds the step's start. Only the regions the
+// step's frames wrote count: what else differs (a name, the output map, a
+// knob) was changed since by someone else and hides nothing of the step.
+TEST_F(DeviceViewTest, WhatADeviceHoldsShowsHowFarAStepCame) {
     const DeviceView start = ReadWhole();
     CourseDrawing drawing(start);
     // The step: its mute (no part of the view), its marker, a band, a name.
@@ -89,40 +92,48 @@ TEST_F(DeviceViewTest, ADeviceIsPlacedOnAStepsCourseByWhatItHolds) {
     bandOnly.regions[kViewOutput + 2] = afterBand.regions[kViewOutput + 2];
     DeviceView otherName = start;
     otherName.regions[kViewName][0] ^= 1;
-    DeviceView otherStoredName = afterBand;
-    otherStoredName.regions[kViewStoredName + 3][0] ^= 1;
+    DeviceView otherNameAlong = afterBand;
+    otherNameAlong.regions[kViewName][0] ^= 1;
     DeviceView otherMap = afterBand;
     otherMap.regions[kViewMapA][2] ^= 1;
     DeviceView knobTurned = afterBand;
-    knobTurned.records[kRecordSources][0] ^= 1; // a device's own controls tell nothing
+    knobTurned.records[kRecordSources][0] ^= 1;
     knobTurned.records[kRecordMaster][0] = 10;
-    DeviceView blockNotRead = afterBand;
-    blockNotRead.regions[kViewOutput + 5].clear();
+    DeviceView bandNotRead = afterBand;
+    bandNotRead.regions[kViewOutput + 2].clear();
+    DeviceView bandChangedSince = afterBand;
+    bandChangedSince.regions[kViewOutput + 2][9] ^= 1;
     struct Case {
         const char* what;
         const DeviceView& now;
-        CourseHeld held;
+        size_t point;
+        bool atStart;
     };
     const Case cases[] = {
-        {"as the step began", start, CourseHeld::Start},
-        {"its mute alone taken", afterMute, CourseHeld::Start},
-        {"its marker taken", afterMarker, CourseHeld::Along},
-        {"the whole step taken", afterBand, CourseHeld::Along},
-        {"its marker taken, the marker not read now", markerNotRead, CourseHeld::Start},
-        {"as it began, the marker not read now", startMarkerNotRead, CourseHeld::Start},
-        {"its band but not its marker: no point of it", bandOnly, CourseHeld::Off},
-        {"another name as the step began", otherName, CourseHeld::Off},
-        {"another stored preset's name", otherStoredName, CourseHeld::Off},
-        {"another output map", otherMap, CourseHeld::Off},
-        {"its source and volume turned on the device", knobTurned, CourseHeld::Along},
-        {"a block that was not read now", blockNotRead, CourseHeld::Off},
+        {"as the step began", start, 0, true},
+        {"its mute alone taken", afterMute, 0, true},
+        {"its marker taken", afterMarker, 1, false},
+        {"the whole step taken", afterBand, 2, false},
+        {"its marker taken, the marker not read now", markerNotRead, 0, true},
+        {"as it began, the marker not read now", startMarkerNotRead, 0, true},
+        {"its band but not its marker", bandOnly, 0, false},
+        {"another name as the step began", otherName, 0, false},
+        {"the whole step, another name since", otherNameAlong, 2, false},
+        {"the whole step, another output map since", otherMap, 2, false},
+        {"the whole step, its source and volume turned", knobTurned, 2, false},
+        {"its band not read now", bandNotRead, 1, false},
+        {"its band changed since", bandChangedSince, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(WhereOnCourse(course, PrintOf(c.now)), c.held);
+        const CourseShown shown = WhatItShows(course, PrintOf(c.now));
+        EXPECT_EQ(shown.point, c.point);
+        EXPECT_EQ(shown.atStart, c.atStart);
     }
-    // Nothing known as the step began places no device.
-    EXPECT_EQ(WhereOnCourse(StepCourse{}, PrintOf(start)), CourseHeld::Off);
+    // Nothing known as the step began shows nothing.
+    const CourseShown none = WhatItShows(StepCourse{}, PrintOf(start));
+    EXPECT_EQ(none.point, 0u);
+    EXPECT_FALSE(none.atStart);
 }
 
 // A frame that writes what the device holds already makes no point of the
@@ -132,13 +143,15 @@ TEST_F(DeviceViewTest, AWriteOfWhatTheDeviceHoldsMakesNoPoint) {
     CourseDrawing drawing(start);
     Take(drawing, BuildItemPacket(kGroupOutput, 2, 5));
     EXPECT_TRUE(drawing.Course().changes.empty());
-    EXPECT_EQ(WhereOnCourse(drawing.Course(), PrintOf(start)), CourseHeld::Start);
+    const CourseShown shown = WhatItShows(drawing.Course(), PrintOf(start));
+    EXPECT_EQ(shown.point, 0u);
+    EXPECT_TRUE(shown.atStart);
 }
 
 // A stored preset's block read that makes it current: its name and number
 // are the current data's, its blocks not known until their replies; a
-// device that took the read is along the course, one that did not at its
-// start. The read that keeps the preset where it is changes nothing.
+// device that took the read shows it, one that did not holds the start.
+// The read that keeps the preset where it is changes nothing.
 TEST_F(DeviceViewTest, AReadThatMakesAStoredPresetCurrentIsPartOfTheCourse) {
     const DeviceView start = ReadWhole();
     CourseDrawing keep(start);
@@ -154,32 +167,9 @@ TEST_F(DeviceViewTest, AReadThatMakesAStoredPresetCurrentIsPartOfTheCourse) {
     EXPECT_TRUE(made.regions[kViewOutput].empty());
     DeviceView taken = made;
     taken.regions[kViewOutput] = std::vector<uint8_t>(kOutputBlockSize, 0x21);
-    EXPECT_EQ(WhereOnCourse(recall.Course(), PrintOf(taken)), CourseHeld::Along);
-    EXPECT_EQ(WhereOnCourse(recall.Course(), PrintOf(start)), CourseHeld::Start);
-}
-
-// A course as far as a link saw the device take it: up to the point the
-// device's view is at, and the head that may have followed; a view on no
-// point of it (a write from elsewhere) keeps it whole.
-TEST_F(DeviceViewTest, ACourseEndsWhereTheDeviceTookItAtTheClose) {
-    const DeviceView start = ReadWhole();
-    CourseDrawing drawing(start);
-    Take(drawing, BandEdit(0x51));
-    const DeviceView first = drawing.View();
-    Take(drawing, BandEdit(0x52));
-    Take(drawing, BandEdit(0x53));
-    const StepCourse whole = drawing.Course();
-    ASSERT_EQ(whole.changes.size(), 3u);
-
-    const StepCourse atStart = CourseUpTo(whole, PrintOf(start), {});
-    EXPECT_TRUE(atStart.changes.empty());
-    const StepCourse oneAndHead = CourseUpTo(whole, PrintOf(first), whole.changes[1]);
-    ASSERT_EQ(oneAndHead.changes.size(), 2u);
-    EXPECT_EQ(oneAndHead.changes[1], whole.changes[1]);
-    EXPECT_EQ(WhereOnCourse(oneAndHead, PrintOf(drawing.View())), CourseHeld::Off);
-    DeviceView elsewhere = start;
-    elsewhere.regions[kViewMapB][0] ^= 1;
-    EXPECT_EQ(CourseUpTo(whole, PrintOf(elsewhere), {}), whole);
+    EXPECT_EQ(WhatItShows(recall.Course(), PrintOf(taken)).point, 1u);
+    EXPECT_EQ(WhatItShows(recall.Course(), PrintOf(start)).point, 0u);
+    EXPECT_TRUE(WhatItShows(recall.Course(), PrintOf(start)).atStart);
 }
 
 // The fields of the device's data: a 16-bit value is one field, a text

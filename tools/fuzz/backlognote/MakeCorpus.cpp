@@ -136,13 +136,12 @@ BacklogNote WholeDevice() {
     return n;
 }
 
-// A recall cut on one device, then a reset cut on another, answered on a
-// third: two masters left muted, one device answered.
+// A recall cut on one device, then a reset cut on another: two masters
+// left muted.
 BacklogNote TwoMuted() {
     BacklogNote n = WithTheWindowsData();
     n.muted = {Muted(1, {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"}, 0),
                Muted(1, {1797067900, NoteLink::Network, "127.0.0.1:8899", "", "VELK-WV2.00"}, 0)};
-    n.answered = {{0, NoteLink::Network, "192.0.2.20:8899", "", "VELK-FV1.00"}};
     return n;
 }
 
@@ -192,7 +191,7 @@ BacklogNote EditedAndGivenUp() {
 
 // As much as the program kept of each when this layout was new: four sets
 // held for other devices (each a whole-device load), eight masters left
-// muted, sixteen devices answered and eight steps given up, each of a
+// muted and eight steps given up, each of a
 // device of its own. Counts of the note, not of this build's policy: a
 // build that keeps more or fewer must still read it.
 BacklogNote MostKept() {
@@ -217,8 +216,6 @@ BacklogNote MostKept() {
         m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, static_cast<int>(k)};
         n.muted.push_back(m);
     }
-    for (unsigned k = 1; k <= 16; ++k)
-        n.answered.push_back(module(20 + k));
     for (unsigned k = 1; k <= 8; ++k)
         n.givenUp.push_back(
             {module(40 + k), {TransferKind::SceneStore, 3, WindowStep::None, 0}, StepCourse{}});

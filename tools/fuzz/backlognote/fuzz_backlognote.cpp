@@ -76,7 +76,7 @@ void CheckCourse(const StepCourse& c) {
 void CheckTaken(const BacklogNote& n) {
     // How many of each it holds is the note's (a count's byte), not the program's policy.
     Check(!n.IsEmpty());
-    Check(n.muted.size() <= 255 && n.answered.size() <= 255 && n.givenUp.size() <= 255);
+    Check(n.muted.size() <= 255 && n.givenUp.size() <= 255);
     for (const MutedMaster& m : n.muted) {
         Check(m.masterOn >= -1 && m.masterOn <= 1 && (m.stepOn == 0 || m.stepOn == 1) &&
               m.marks < 1u << (kStoredPresetCount + 1));
@@ -87,12 +87,10 @@ void CheckTaken(const BacklogNote& n) {
     // A set held for another device comes back into the window as a note's data does.
     Check(n.held.size() <= 255);
     for (const BacklogNote& h : n.held) {
-        Check(h.held.empty() && h.muted.empty() && h.answered.empty() && h.givenUp.empty() &&
+        Check(h.held.empty() && h.muted.empty() && h.givenUp.empty() &&
               h.origin.link != NoteLink::None);
         CheckTaken(h);
     }
-    for (const NoteOrigin& d : n.answered)
-        Check(d.link != NoteLink::None && d.madeAt == 0);
     for (const GivenUpStep& g : n.givenUp) {
         Check(g.device.link != NoteLink::None && g.device.madeAt == 0);
         CheckStep(g.step.kind, g.step.scene, g.step.window, g.step.channel);

@@ -30,6 +30,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -132,57 +133,66 @@ Pose QuestionShot(Gallery& g, const UnsentQuestion& q) {
 }
 
 // The question of a connection when a whole-device file did not reach the
-// device whole (a lost link, a close too slow for it, a kill): YES sends it
-// again. Its longest form: the note names when and from where it was kept,
-// and the device now connected holds neither what the device it was cut on
-// held as it began nor anything of it. The time is fixed (and shown in UTC)
-// so the picture stays the same.
-UnsentQuestion CutWholeDeviceElsewhere() {
+// device whole (a lost link, a close too slow for it, a kill), on the device
+// it was cut on: YES sends it again. The note names when and from where it
+// was kept; the time is fixed (and shown in UTC) so the picture stays the
+// same.
+const ShotRegistration kUnsentTransfer("message-unsent-transfer", [](Gallery& g) {
     UnsentQuestion q;
     q.cut = TransferKind::WholeDevice;
     q.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
-    q.device = UnsentQuestion::Device::Other;
-    return q;
-}
-const ShotRegistration kUnsentTransfer("message-unsent-transfer", [](Gallery& g) {
-    return QuestionShot(g, CutWholeDeviceElsewhere());
-});
-
-// The question on a device that holds what the cut device held as the
-// step began and nothing of it (that device, or another unit with the same
-// data), its master off: what YES and NO switch it to.
-UnsentQuestion AtStartMasterOff() {
-    UnsentQuestion q;
-    q.cut = TransferKind::WholeDevice;
-    q.origin = {1797067800, NoteLink::Network, "10.10.100.254:8899", "", "VELK-FV1.00"};
-    q.device = UnsentQuestion::Device::Start;
-    q.master = UnsentQuestion::Master::MaybeBack;
-    return q;
-}
-const ShotRegistration kUnsentAtStart("message-unsent-at-start", [](Gallery& g) {
-    return QuestionShot(g, AtStartMasterOff());
-});
-
-// The question on another device when all that was left is the Reset EQ of
-// output 1: YES does that step again there, on its own data.
-const ShotRegistration kUnsentStepHere("message-unsent-step-here", [](Gallery& g) {
-    UnsentQuestion q = CutWholeDeviceElsewhere();
-    q.cut = TransferKind::None;
-    q.step = WindowStep::OutputEqReset;
-    q.stepHere = true;
     return QuestionShot(g, q);
 });
 
-// The question about a master alone: a Reset EQ of output 1 cut at its mute
-// left the master of its device off, and the device now connected holds
-// what that device held as the step began, its master off.
-const ShotRegistration kMasterAlone("message-master-alone", [](Gallery& g) {
-    UnsentQuestion q = AtStartMasterOff();
-    q.toSend = false;
-    q.cut = TransferKind::None;
-    q.step = WindowStep::OutputEqReset;
-    q.master = UnsentQuestion::Master::OffHere;
-    return QuestionShot(g, q);
+// Where nothing a device says tells whether it is the one a step was cut
+// on, the user says: what the program sees, and three buttons.
+Pose WhichDeviceShot(Gallery& g, const WhichDeviceQuestion& q) {
+    QImage picture = g.WhileModal([&q] {
+        const int chinese = g_LanguageFlag.load() ? 1 : 0;
+        CMessageBox box(QString::fromStdString(CConnectionFeature::WhichDeviceText(q)),
+                        MB_CHOICE3 | MB_NODISMISS, QString::fromUtf8(g_ProductTitle),
+                        chinese ? -2 : -3);
+        const std::array<std::string, 3> buttons = CConnectionFeature::WhichDeviceButtons();
+        box.SetChoices(QString::fromStdString(buttons[0]), QString::fromStdString(buttons[1]),
+                       QString::fromStdString(buttons[2]));
+        box.DoModal();
+    });
+    return Pose{nullptr, {}, picture, {}};
+}
+
+WhichDeviceQuestion ResetCutAtItsMute() {
+    WhichDeviceQuestion q;
+    q.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 0};
+    q.keptFrom = {1797067800, NoteLink::Network, "10.10.100.254:8899", "", "VELK-FV1.00"};
+    q.here = {0, NoteLink::Network, "10.10.100.254:8899", "", "VELK-FV1.00"};
+    q.masterOff = true;
+    q.holds = WhichDeviceQuestion::Holds::Start;
+    return q;
+}
+
+// A Reset EQ of output 1 cut at its mute: this device holds what the cut
+// one held as the step began, its master off.
+const ShotRegistration kWhichAtStart("message-which-device-at-start", [](Gallery& g) {
+    return WhichDeviceShot(g, ResetCutAtItsMute());
+});
+
+// A whole-device file load cut on one unit; this one, its master off,
+// holds other data.
+const ShotRegistration kWhichOther("message-which-device-other-data", [](Gallery& g) {
+    WhichDeviceQuestion q = ResetCutAtItsMute();
+    q.step = {TransferKind::WholeDevice, 0, WindowStep::None, 0};
+    q.holds = WhichDeviceQuestion::Holds::Other;
+    return WhichDeviceShot(g, q);
+});
+
+// A recall that a note of an earlier version kept, over USB: nothing kept
+// to compare; this device's master is on.
+const ShotRegistration kWhichNotKnown("message-which-device-not-known", [](Gallery& g) {
+    WhichDeviceQuestion q;
+    q.step = {TransferKind::Recall, 4, WindowStep::None, 0};
+    q.keptFrom = {1797067800, NoteLink::Usb, "/dev/hidraw3", "", "VELK-FV1.00"};
+    q.here = {0, NoteLink::Usb, "/dev/hidraw3", "", "VELK-FV1.00"};
+    return WhichDeviceShot(g, q);
 });
 
 // The question on the device a file's load was cut on, after its user had
@@ -192,7 +202,7 @@ const ShotRegistration kUnsentMasterOwn("message-unsent-master-own", [](Gallery&
     UnsentQuestion q;
     q.cut = TransferKind::WholeDevice;
     q.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
-    q.master = UnsentQuestion::Master::GivenBack;
+    q.master = true;
     q.masterAtYes = 1;
     q.masterBefore = 0;
     return QuestionShot(g, q);
@@ -205,21 +215,9 @@ const ShotRegistration kMasterNotKnown("message-master-not-known", [](Gallery& g
     UnsentQuestion q;
     q.toSend = false;
     q.origin = {1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
-    q.master = UnsentQuestion::Master::GivenBack;
+    q.master = true;
     q.masterAtYes = 1;
     q.masterBefore = -1;
-    return QuestionShot(g, q);
-});
-
-// A store of the window's settings as memory 3 that a note of an earlier
-// version kept: it keeps nothing that tells the device it was cut on, and
-// this one is reached the same way with the same version.
-const ShotRegistration kUnsentNotKnown("message-unsent-not-known", [](Gallery& g) {
-    UnsentQuestion q;
-    q.cut = TransferKind::SceneStore;
-    q.scene = 3;
-    q.origin = {1797067800, NoteLink::Network, "10.10.100.254:8899", "", "VELK-FV1.00"};
-    q.device = UnsentQuestion::Device::NotKnown;
     return QuestionShot(g, q);
 });
 
@@ -261,14 +259,21 @@ const ShotRegistration kGivenUpHere("message-given-up-here", [](Gallery& g) {
     });
 });
 
-// The device a step was cut on, whose step was done on another device at
-// the user's word: its master back, and what it keeps.
+// The device a step was cut on, whose step an earlier version did on
+// another device at the user's word: its master back, and what it keeps.
 const ShotRegistration kDoneElsewhere("message-done-elsewhere", [](Gallery& g) {
     return WarningShot(g, [] {
         MutedMaster m;
         m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 0};
         m.sentElsewhere = true;
         return MasterGivenBackText(m);
+    });
+});
+
+// The user dropped a step at the question above: nothing is sent again.
+const ShotRegistration kDropped("message-step-dropped", [](Gallery& g) {
+    return WarningShot(g, [] {
+        return DroppedText({TransferKind::None, 0, WindowStep::OutputEqReset, 0});
     });
 });
 
