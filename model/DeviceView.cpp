@@ -102,6 +102,19 @@ bool Agree(const ViewPrint& a, const ViewPrint& b) {
     return true;
 }
 
+// Some region both know, and `seen` knows too, differs.
+bool Differ(const ViewPrint& a, const ViewPrint& b, const ViewPrint& seen) {
+    const uint32_t both = a.known & b.known & seen.known;
+    for (int r = 0; r < kViewRegions; ++r)
+        if ((both & (1u << r)) && a.hash[static_cast<size_t>(r)] != b.hash[static_cast<size_t>(r)])
+            return true;
+    return false;
+}
+
+// What a comparison needs the device to know now: its current data and its
+// stored presets' names (the records may go unanswered).
+constexpr uint32_t kMustBeKnown = (1u << kViewMapA) - 1;
+
 } // namespace
 
 size_t ViewRegionSize(int region) {
@@ -265,25 +278,14 @@ void Apply(ViewPrint& at, const std::vector<ViewChange>& step) {
 
 CourseShown WhatItShows(const StepCourse& course, const ViewPrint& now) {
     CourseShown shown;
-    if (!course.Known()) return shown;
+    if (!course.Known() || (now.known & kMustBeKnown) != kMustBeKnown) return shown;
     shown.atStart = Agree(course.start, now);
     ViewPrint at = course.start;
-    uint32_t written = 0; // the regions the step's frames changed so far
     for (size_t k = 0; k < course.changes.size(); ++k) {
         Apply(at, course.changes[k]);
-        for (const ViewChange& c : course.changes[k])
-            written |= 1u << c.region;
-        bool holds = true, differs = false;
-        for (int r = 0; r < kViewRegions && holds; ++r) {
-            const uint32_t bit = 1u << r;
-            const size_t i = static_cast<size_t>(r);
-            // A region the frames left not known (a block a read makes
-            // current, until its reply) tells nothing either way.
-            if (!(written & bit) || !(at.known & bit)) continue;
-            holds = (now.known & bit) && now.hash[i] == at.hash[i];
-            differs = differs || !(course.start.known & bit) || course.start.hash[i] != at.hash[i];
-        }
-        if (holds && differs) shown.point = k + 1;
+        // A point the step made, not one it left as it found it as far as
+        // the device now lets it be seen.
+        if (Agree(at, now) && Differ(at, course.start, now)) shown.point = k + 1;
     }
     return shown;
 }

@@ -130,13 +130,13 @@ private:
 };
 
 // What a device that holds `now` shows of a step's course: the farthest
-// point past its start it shows (0: none), and whether it holds just what
-// the step's device held as the step began. A point is shown where every
-// region the step's frames changed so far holds what that point holds, and
-// one of them differs from the start: regions the step never wrote count
-// for nothing (a remote or a second client may have changed them since).
-// `now` knows what it was read whole; a region it does not know shows
-// nothing.
+// point past its start it holds (where it holds just what that point holds,
+// as far as both know, and it differs from the start: 0 for none), and
+// whether it holds just what the step's device held as the step began.
+// Compared region by region where both know it; `now` must know the current
+// data and the stored presets' names (a read the device did not answer
+// whole leaves a record not known, which is then not compared), else it
+// shows nothing.
 struct CourseShown {
     size_t point = 0;
     bool atStart = false;

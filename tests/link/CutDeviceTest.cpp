@@ -1,116 +1,210 @@
-// Which device a cut step belongs to, known by what it holds: every step that
-// mutes or writes is cut on one unit (X, data of its own, no serial number),
-// the program killed there, and another unit of the same kind and version
-// (U) comes next at the same place. U is another device (factory data, its
-// master off; or a marker naming a preset the step marks, edits of its own,
-// its master on), or a twin that holds what X held as the step began (its
-// master off or on). Each answer there (YES, NO, none) is judged by U's
-// whole memory, and then X's next connection by X's, and by what each is
-// asked:
-// - another device: asked "Send it to this device?" as another device's,
-//   nothing of its master; YES writes the step there (a step of the
-//   window's own alone, done on its own data), NO writes nothing there, and
-//   none leaves the note byte for byte. X is then asked as the device it
-//   was cut on, or, after YES there, gets its master back and is told.
-// - the twin: asked as a device that may be X, the master where it is off
-//   switched back by either answer. X then is asked only what it shows of
-//   the step, its master back unasked where it shows it (told the step went
-//   to another device after YES at the twin), and nothing where it does not.
-// The cut points part X's states: where nothing X lets be read changed
-// (the mute alone, a marker, nothing), X itself is at the step's start.
-#include "features/inputs/core/InputSteps.h"
+// Which unit a cut step belongs to. Units of one kind share an address and
+// a version, and two with the same data look alike: the program decides
+// alone only where the device says so beyond doubt, and asks the user
+// anywhere between. Each row cuts one step on unit X (data of its own, its
+// master on) by a kill, lets one unit connect first (X itself, or another,
+// as the row says), answers what it is asked, and then connects X, answering
+// This and YES to whatever X is asked. Each row is judged by what each unit
+// is asked and by the whole memory of each at the end:
+//   - beyond doubt X's (the note's USB serial, or a point of the step past
+//     its mute with X's master off, or a store short of its end): no
+//     question of which device, the question on the cut device at once;
+//   - beyond doubt another's (another serial, another version, or other
+//     data with the master on): nothing asked, nothing written there;
+//   - anywhere between (a unit at the step's start, master on or off; other
+//     data with the master off; a note of an earlier version, which keeps
+//     no course): the which-device question, whose answer This repairs that
+//     unit (and ends the step, X keeping what the cut left), Another leaves
+//     it untouched and X repaired later, Drop leaves every unit as it is
+//     with the step said dropped, and none leaves the note byte for byte.
+// The whole runs the rows compare with are made once per step.
 #include "features/outputs/core/OutputSteps.h"
-#include "features/presets/core/PresetSteps.h"
 #include "link/PresetTransfers.h"
 #include "model/ModelLock.h"
 #include "tests/link/BacklogFixture.h"
 #include "tests/link/ByteDifference.h"
+#include "tests/link/LinkPrinters.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/link/SimFrames.h"
+#include "tests/link/UpdateFiles.h"
 
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
 
-enum class CutKind {
-    WholeDevice,
-    PresetFile,
-    Store,
-    Recall,
-    OutputReset,
-    OutputMode,
-    InputReset,
-    InputMode,
-    Bypass,
-    LockReset
-};
+enum class CutKind { Load, Reset, Recall, Store };
 
-struct UnitCut {
-    const char* name;
-    CutKind step;
-    int taken; // the frames X took before the kill
-};
-
-// The unit that comes next.
-enum class Unit { FactoryMasterOff, MarkedEditedMasterOn, TwinMasterOff, TwinMasterOn };
-
-const char* UnitName(Unit u) {
-    switch (u) {
-    case Unit::FactoryMasterOff:
-        return "FactoryMasterOff";
-    case Unit::MarkedEditedMasterOn:
-        return "MarkedEditedMasterOn";
-    case Unit::TwinMasterOff:
-        return "TwinMasterOff";
-    case Unit::TwinMasterOn:
+const char* KindName(CutKind k) {
+    switch (k) {
+    case CutKind::Load:
+        return "Load";
+    case CutKind::Reset:
+        return "Reset";
+    case CutKind::Recall:
+        return "Recall";
+    case CutKind::Store:
         break;
     }
-    return "TwinMasterOn";
+    return "Store";
 }
 
-const char* AnswerName(QuestionAnswer a) {
-    return a == QuestionAnswer::Yes ? "Yes" : a == QuestionAnswer::No ? "No" : "None";
+void PrintTo(CutKind k, std::ostream* os) {
+    *os << KindName(k);
 }
 
-void PrintTo(const UnitCut& c, std::ostream* os) {
-    *os << c.name;
-}
-void PrintTo(Unit u, std::ostream* os) {
-    *os << UnitName(u);
-}
+// Who connects first after the cut.
+enum class First {
+    X,                  // X itself, which reports no serial number
+    XBySerial,          // X, which reports the note's serial number
+    TwinOtherSerial,    // a unit holding X's start, its master off, another serial number
+    TwinOtherVersion,   // the same, reporting another version
+    TwinMasterOff,      // a unit holding X's start, the same version, no serial
+    TwinMasterOn,       // the same, its master on
+    OtherDataMasterOff, // factory data, the same version, its master off
+    OtherDataMasterOn,  // the same, its master on
+};
 
-using UnitRow = std::tuple<UnitCut, Unit, QuestionAnswer>;
+// What a unit holds at the end.
+enum class Ends {
+    AsItWas,     // as it started (or as the cut left X)
+    Resent,      // the step sent there whole (as run whole on X)
+    BackAsItHad, // as the cut left it, its master back as X had it, the step's mark ended
+};
 
-bool IsTwin(Unit u) {
-    return u == Unit::TwinMasterOff || u == Unit::TwinMasterOn;
-}
+const char* const kOtherVersion = "VELK-FV2.00";
 
-// A step of the window's own, which YES does again on another device's own data.
-bool WindowsOwnStep(CutKind k) {
-    return k == CutKind::OutputReset || k == CutKind::OutputMode || k == CutKind::InputReset ||
-           k == CutKind::InputMode || k == CutKind::Bypass || k == CutKind::LockReset;
+struct Row {
+    const char* name;
+    CutKind step;
+    bool pastMute;         // the cut left X past its mute (a store: past its first frame)
+    First first;           // who connects first
+    WhichDevice which;     // the answer at the which-device question
+    QuestionAnswer answer; // the answer at the question on the device taken for the cut one
+    // What the first unit is asked (which-device, and with what it holds),
+    // and what it holds at the end.
+    bool asksWhich;
+    WhichDeviceQuestion::Holds holds;
+    Ends firstEnds;
+    // What X is asked at its connection after that (all answered This and
+    // YES), and what it holds at the end; none where X came first.
+    bool xAsksWhich;
+    bool xAsksStep;
+    Ends xEnds;
+    bool earlierNote = false; // the note as an earlier version wrote it: no course
+    bool changedSince =
+        false; // X's data changed elsewhere after the cut, where the step never wrote
+};
+
+using Holds = WhichDeviceQuestion::Holds;
+constexpr auto kThis = WhichDevice::This;
+constexpr auto kAnother = WhichDevice::Another;
+constexpr auto kDrop = WhichDevice::Drop;
+constexpr auto kNoWord = WhichDevice::None;
+constexpr auto kYes = QuestionAnswer::Yes;
+constexpr auto kNo = QuestionAnswer::No;
+
+// clang-format off
+const Row kRows[] = {
+    // A Reset EQ cut at its mute: X holds its start, master off.
+    {"XBySerialYes", CutKind::Reset, false, First::XBySerial, kThis, kYes,
+     false, Holds::Start, Ends::Resent, false, false, Ends::AsItWas},
+    {"XBySerialNo", CutKind::Reset, false, First::XBySerial, kThis, kNo,
+     false, Holds::Start, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    {"TwinOtherSerial", CutKind::Reset, false, First::TwinOtherSerial, kThis, kYes,
+     false, Holds::Start, Ends::AsItWas, false, true, Ends::Resent},
+    {"TwinOtherVersion", CutKind::Reset, false, First::TwinOtherVersion, kThis, kYes,
+     false, Holds::Start, Ends::AsItWas, true, true, Ends::Resent},
+    {"XAtItsStartThisYes", CutKind::Reset, false, First::X, kThis, kYes,
+     true, Holds::Start, Ends::Resent, false, false, Ends::AsItWas},
+    {"XAtItsStartThisNo", CutKind::Reset, false, First::X, kThis, kNo,
+     true, Holds::Start, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    {"TwinMasterOffThisYes", CutKind::Reset, false, First::TwinMasterOff, kThis, kYes,
+     true, Holds::Start, Ends::Resent, false, false, Ends::AsItWas},
+    {"TwinMasterOffAnother", CutKind::Reset, false, First::TwinMasterOff, kAnother, kYes,
+     true, Holds::Start, Ends::AsItWas, true, true, Ends::Resent},
+    {"TwinMasterOffDrop", CutKind::Reset, false, First::TwinMasterOff, kDrop, kYes,
+     true, Holds::Start, Ends::AsItWas, false, false, Ends::AsItWas},
+    {"TwinMasterOffNoWord", CutKind::Reset, false, First::TwinMasterOff, kNoWord, kYes,
+     true, Holds::Start, Ends::AsItWas, true, true, Ends::Resent},
+    {"TwinMasterOnThisNo", CutKind::Reset, false, First::TwinMasterOn, kThis, kNo,
+     true, Holds::Start, Ends::AsItWas, false, false, Ends::AsItWas},
+    {"TwinMasterOnAnother", CutKind::Reset, false, First::TwinMasterOn, kAnother, kYes,
+     true, Holds::Start, Ends::AsItWas, true, true, Ends::Resent},
+    {"OtherDataMasterOffAnother", CutKind::Reset, false, First::OtherDataMasterOff, kAnother,
+     kYes, true, Holds::Other, Ends::AsItWas, true, true, Ends::Resent},
+    {"OtherDataMasterOffDrop", CutKind::Reset, false, First::OtherDataMasterOff, kDrop, kYes,
+     true, Holds::Other, Ends::AsItWas, false, false, Ends::AsItWas},
+    {"OtherDataMasterOn", CutKind::Reset, false, First::OtherDataMasterOn, kThis, kYes,
+     false, Holds::Other, Ends::AsItWas, true, true, Ends::Resent},
+    {"EarlierNoteOtherDataMasterOnAnother", CutKind::Reset, false, First::OtherDataMasterOn,
+     kAnother, kYes, true, Holds::NotKnown, Ends::AsItWas, true, true, Ends::Resent, true},
+    // Past its mute: X shows the step.
+    {"PastMuteYes", CutKind::Reset, true, First::X, kThis, kYes,
+     false, Holds::Step, Ends::Resent, false, false, Ends::AsItWas},
+    {"PastMuteNo", CutKind::Reset, true, First::X, kThis, kNo,
+     false, Holds::Step, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    {"PastMuteChangedSinceNo", CutKind::Reset, true, First::X, kThis, kNo,
+     true, Holds::Other, Ends::BackAsItHad, false, false, Ends::AsItWas, false, true},
+    {"PastMuteOtherDataMasterOff", CutKind::Reset, true, First::OtherDataMasterOff, kAnother,
+     kYes, true, Holds::Other, Ends::AsItWas, false, true, Ends::Resent},
+
+    // A whole-device file: reads first, then its mute; cut in its middle.
+    {"PastMuteYes", CutKind::Load, true, First::X, kThis, kYes,
+     false, Holds::Step, Ends::Resent, false, false, Ends::AsItWas},
+    {"PastMuteChangedSinceNo", CutKind::Load, true, First::X, kThis, kNo,
+     true, Holds::Other, Ends::BackAsItHad, false, false, Ends::AsItWas, false, true},
+    {"TwinMasterOffThisYes", CutKind::Load, false, First::TwinMasterOff, kThis, kYes,
+     true, Holds::Start, Ends::Resent, false, false, Ends::AsItWas},
+    {"OtherDataMasterOn", CutKind::Load, true, First::OtherDataMasterOn, kThis, kYes,
+     false, Holds::Other, Ends::AsItWas, false, true, Ends::Resent},
+    {"EarlierNoteXThisNo", CutKind::Load, true, First::X, kThis, kNo,
+     true, Holds::NotKnown, Ends::BackAsItHad, false, false, Ends::AsItWas, true},
+
+    // A recall: its master alone, given back without a question on its device.
+    {"XBySerial", CutKind::Recall, false, First::XBySerial, kThis, kYes,
+     false, Holds::Start, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    {"PastMute", CutKind::Recall, true, First::X, kThis, kYes,
+     false, Holds::Step, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    {"TwinMasterOffThis", CutKind::Recall, false, First::TwinMasterOff, kThis, kYes,
+     true, Holds::Start, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    {"TwinMasterOffAnother", CutKind::Recall, false, First::TwinMasterOff, kAnother, kYes,
+     true, Holds::Start, Ends::AsItWas, true, false, Ends::BackAsItHad},
+    {"TwinMasterOffDrop", CutKind::Recall, false, First::TwinMasterOff, kDrop, kYes,
+     true, Holds::Start, Ends::AsItWas, false, false, Ends::AsItWas},
+    {"TwinMasterOnThis", CutKind::Recall, false, First::TwinMasterOn, kThis, kYes,
+     true, Holds::Start, Ends::AsItWas, false, false, Ends::AsItWas},
+
+    // A store mutes nothing: its master is on, cut or not.
+    {"PastItsFirstFrameNo", CutKind::Store, true, First::X, kThis, kNo,
+     false, Holds::Step, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    {"XAtItsStartThisYes", CutKind::Store, false, First::X, kThis, kYes,
+     true, Holds::Start, Ends::Resent, false, false, Ends::AsItWas},
+    {"OtherDataMasterOn", CutKind::Store, true, First::OtherDataMasterOn, kThis, kYes,
+     false, Holds::Other, Ends::AsItWas, false, true, Ends::Resent},
+};
+// clang-format on
+
+int MasterOnIn(const sim::DeviceMemory& m) {
+    return m.records.at(kRecordMaster)[kMasterOnByte];
 }
 
 bool StepMutes(CutKind k) {
     return k != CutKind::Store;
 }
 
-// The presets a step marks under way (bit n: preset n, 0 the current data),
+// The presets a step marks under way (bit n: preset n, 0 the current data)
 // and the last of them, which a finished step's marker names.
 uint8_t MarkedBy(CutKind k) {
     switch (k) {
-    case CutKind::WholeDevice:
+    case CutKind::Load:
         return 0x05;
     case CutKind::Store:
         return 0x08;
-    case CutKind::PresetFile:
-    case CutKind::LockReset:
-        return 0x01;
     default:
         return 0x00;
     }
@@ -122,70 +216,30 @@ uint8_t LastMarkedOf(uint8_t marks) {
     return last;
 }
 
-int MasterOnIn(const sim::DeviceMemory& m) {
-    return m.records.at(kRecordMaster)[kMasterOnByte];
-}
-
-class CutDeviceTest : public DeviceBacklogTest, public ::testing::WithParamInterface<UnitRow> {
+class CutDeviceTest : public DeviceBacklogTest, public ::testing::WithParamInterface<CutKind> {
 protected:
     void SetUp() override {
         DeviceBacklogTest::SetUp();
         QuickLinkThatCannotWait();
-        // X: data of its own (its name, bands the window's own steps reset
-        // off flat, stored presets unlike the factory's), a store's ended
-        // marker, its master on.
+        // X: data of its own (its name, a band the Reset EQ resets off flat,
+        // stored presets unlike the factory's), a store's ended marker, its
+        // master on.
         device.SetImageBytes(kPresetNameOffset, {'C', 'a', 'r', ' ', 'X', 0});
         device.SetImageBytes(kOutputBlockOffset + kOutputBlockSize * 2 + 8 * 5 + 2, {0x94, 0x02});
-        device.SetImageBytes(kMusicBlockOffset + kMusicBlockSize * 1 + 8 * 4 + 2, {0x26, 0x02});
         for (int n = 1; n <= kStoredPresetCount; ++n)
             device.SetStoredPresetBytes(n, kOutputBlockOffset + 2,
                                         {static_cast<uint8_t>(0x10 * n)});
         device.SetRecord(kRecordTransferMarker, Record8({0, 5}));
         xStart = device.Memory();
     }
-    void SessionMade() override {
-        steps::OfferOutputSteps(session->Steps(), *data);
-        steps::OfferInputSteps(session->Steps(), *data);
-        steps::OfferLockReset(session->Steps(), *data, {});
-    }
-    const UnitCut& Cut() const { return std::get<0>(GetParam()); }
-    Unit TheUnit() const { return std::get<1>(GetParam()); }
-    QuestionAnswer Answer() const { return std::get<2>(GetParam()); }
-
-    // U as it starts.
-    sim::DeviceMemory UnitStart() const {
-        sim::DeviceMemory u;
-        switch (TheUnit()) {
-        case Unit::FactoryMasterOff:
-        case Unit::MarkedEditedMasterOn: {
-            sim::SimDevice factory;
-            if (TheUnit() == Unit::FactoryMasterOff) {
-                factory.TurnMasterOn(false);
-            } else {
-                factory.SetImageBytes(kPresetNameOffset, {'C', 'a', 'r', ' ', 'U', 0});
-                factory.SetImageBytes(kOutputBlockOffset + 8 + 2, {0x80, 0x02});
-                // A marker of a preset the step marks (the current data's, or memory 3's).
-                factory.SetRecord(
-                    kRecordTransferMarker,
-                    Record8({1, static_cast<uint8_t>(Cut().step == CutKind::Store ? 3 : 0)}));
-            }
-            u = factory.Memory();
-            break;
-        }
-        case Unit::TwinMasterOff:
-        case Unit::TwinMasterOn:
-            u = xStart;
-            u.records[kRecordMaster][kMasterOnByte] = TheUnit() == Unit::TwinMasterOn ? 1 : 0;
-            break;
-        }
-        return u;
-    }
+    void SessionMade() override { steps::OfferOutputSteps(session->Steps(), *data); }
 
     // The step, on the window's data: a file's (a pattern in the current
-    // preset and stored preset 2; its master on), the window's settings
-    // stored as memory 3, memory 4 recalled, or a step of the window's own.
+    // preset and stored preset 2; its master on), the Reset EQ of output 3,
+    // memory 4 recalled, or the window's settings stored as memory 3.
     void Step() {
-        const auto file = [] {
+        switch (GetParam()) {
+        case CutKind::Load:
             WithDeviceLock([] {
                 for (int o = 0; o < kOutputCount; ++o)
                     ParamImage()[kOutputBlockOffset + kOutputBlockSize * o + 2] =
@@ -193,306 +247,249 @@ protected:
                 std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x44, 6);
                 g_DeviceRecords.SetMasterOn(1);
             });
-        };
-        switch (Cut().step) {
-        case CutKind::WholeDevice:
-            file();
             session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2, nullptr);
             return;
-        case CutKind::PresetFile:
-            file();
-            session->Transfers().SendPresetToDevice(0, false, nullptr);
-            return;
-        case CutKind::Store:
-            session->Transfers().SendPresetToDevice(3, true, nullptr);
+        case CutKind::Reset:
+            steps::ResetOutputEq(session->Steps(), *data, 2);
             return;
         case CutKind::Recall:
             session->Transfers().LoadDevicePreset(4);
             return;
-        case CutKind::OutputReset:
-            steps::ResetOutputEq(session->Steps(), *data, 2);
-            return;
-        case CutKind::OutputMode:
-            steps::SwitchOutputEqMode(session->Steps(), *data, 2, 1);
-            return;
-        case CutKind::InputReset:
-            steps::ResetInputEq(session->Steps(), *data, 1);
-            return;
-        case CutKind::InputMode:
-            steps::SwitchInputEqMode(session->Steps(), *data, 1, 1);
-            return;
-        case CutKind::Bypass:
-            steps::BypassInputEq(session->Steps(), *data, 1, 1, nullptr);
-            return;
-        case CutKind::LockReset:
-            steps::ResetLockedData(session->Steps(), *data, nullptr, {});
+        case CutKind::Store:
+            session->Transfers().SendPresetToDevice(3, true, nullptr);
             return;
         }
     }
-    // A unit as it starts, with the step run to its end on it by a fresh
-    // start: what it holds then.
-    sim::DeviceMemory RunWhole(const sim::DeviceMemory& unit) {
-        device.SetMemory(unit);
-        EXPECT_NO_FATAL_FAILURE(StartAfresh());
-        Step();
-        EXPECT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
-        EXPECT_TRUE(Settled());
-        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
-        return device.Memory();
+    // The frames X takes before the kill: at its mute (each mute has a read
+    // of the master record before it), or past it; a file first reads the
+    // music blocks of stored preset 2. A store mutes nothing: before its
+    // first frame, or after it.
+    int Taken(bool pastMute) const {
+        switch (GetParam()) {
+        case CutKind::Load:
+            return kMusicInputCount + (pastMute ? 14 : 2);
+        case CutKind::Store:
+            return pastMute ? 1 : 0;
+        default:
+            return pastMute ? 3 : 2;
+        }
     }
-    // X as the kill leaves it, the note of the next start on disk.
-    void CutOnX() {
+
+    // X with the step run to its end by a fresh start: what the rows'
+    // "Resent" compares with, once per step.
+    void RunWholeOnX() {
         device.SetMemory(xStart);
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
-        device.CutAfterFrames(Cut().taken, true);
+        Step();
+        ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight(); }));
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+        xWhole = device.Memory();
+    }
+    // A unit as it comes first.
+    sim::DeviceMemory FirstStart(First first) const {
+        sim::DeviceMemory u = xStart;
+        switch (first) {
+        case First::X:
+        case First::XBySerial:
+            return xCut;
+        case First::TwinMasterOn:
+            return u;
+        case First::TwinOtherSerial:
+        case First::TwinOtherVersion:
+        case First::TwinMasterOff:
+            u.records[kRecordMaster][kMasterOnByte] = 0;
+            return u;
+        case First::OtherDataMasterOff:
+        case First::OtherDataMasterOn: {
+            sim::SimDevice factory;
+            factory.TurnMasterOn(first == First::OtherDataMasterOn);
+            return factory.Memory();
+        }
+        }
+        return u;
+    }
+    // X as the kill leaves it, the note of the next start on disk (as an
+    // earlier version would have written it, without a course, where asked).
+    void CutOnX(const Row& row) {
+        device.SetMemory(xStart);
+        hid.SetSerial(
+            "/dev/hidraw3",
+            row.first == First::XBySerial || row.first == First::TwinOtherSerial ? "X-0001" : "");
+        ASSERT_NO_FATAL_FAILURE(StartAfresh());
+        device.CutAfterFrames(Taken(row.pastMute), true);
         Step();
         ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
         xCut = device.Memory();
         SessionSeam(*session).FlushNote();
+        if (row.earlierNote) {
+            BacklogNote note;
+            ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
+            note.course = StepCourse{};
+            for (MutedMaster& m : note.muted)
+                m.course = StepCourse{};
+            ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
+        }
+        if (row.changedSince) {
+            // Elsewhere than the step writes: output 8's band, and for a file
+            // (which writes every output) the current name.
+            if (GetParam() == CutKind::Load)
+                xCut.image[kPresetNameOffset + 4] = 'Z';
+            else
+                xCut.image[kOutputBlockOffset + kOutputBlockSize * 7 + 8 * 2 + 2] ^= 0x11;
+        }
         StartFromTheNote();
         device.CutAfterFrames(-1);
     }
-    // The next connection at the USB path, the question answered so.
-    void Connect(QuestionAnswer answer) {
+    // The next connection at the USB path, the questions answered so: a
+    // question left without an answer ends the link, writing nothing.
+    void Connect(WhichDevice which, QuestionAnswer answer) {
+        host.whichAnswer = [which](const WhichDeviceQuestion&) { return which; };
         host.answer = [answer] { return answer; };
         const int loads = host.loads;
         ASSERT_TRUE(Seam(*session).Opener().ConnectUsb());
-        if (answer == QuestionAnswer::None) {
-            ASSERT_TRUE(PumpUntil(
-                [&] { return !host.questions.empty() && !session->Link().IsConnected(); }));
+        if (which == WhichDevice::None) {
+            ASSERT_TRUE(
+                PumpUntil([&] { return !host.which.empty() && !session->Link().IsConnected(); }));
             return;
         }
         ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
         ASSERT_TRUE(Settled());
     }
-    // U as YES writes the step there: as the step run to its end writes it
-    // on X (a step of the window's own: as it runs on U's own data), the
-    // rest U's own, its master as the question said.
-    sim::DeviceMemory UnitAfterYes(const sim::DeviceMemory& xWhole,
-                                   const sim::DeviceMemory& uWhole) const {
-        const sim::DeviceMemory u = UnitStart();
-        if (Cut().step == CutKind::Recall) return u;
-        if (IsTwin(TheUnit()) || WindowsOwnStep(Cut().step)) return uWhole;
-        sim::DeviceMemory want = u;
-        std::vector<int> records = {kRecordOutputMapA, kRecordOutputMapB, kRecordPresetSelect,
-                                    kRecordTransferMarker};
-        switch (Cut().step) {
-        case CutKind::Store:
-            want.presets[2] = xWhole.presets[2];
-            std::copy_n(xWhole.image.begin() + kPresetNameOffset, kPresetNameSize,
-                        want.image.begin() + kPresetNameOffset);
+    // What a unit holds at the end, as the row says.
+    sim::DeviceMemory Expected(Ends ends, const sim::DeviceMemory& start) const {
+        sim::DeviceMemory want = start;
+        switch (ends) {
+        case Ends::AsItWas:
             break;
-        case CutKind::WholeDevice:
-            want.presets[1] = xWhole.presets[1];
-            records.push_back(kRecordSources);
-            [[fallthrough]];
-        default:
-            // A file: its data, and its master with it.
-            want.image = xWhole.image;
-            records.push_back(kRecordMaster);
+        case Ends::Resent:
+            want = xWhole;
+            // Sent again, a step of the window's own goes as a preset load,
+            // which marks the current data and ends its mark.
+            if (GetParam() == CutKind::Reset) want.records[kRecordTransferMarker] = Record8({0, 0});
+            break;
+        case Ends::BackAsItHad: {
+            want.records[kRecordMaster][kMasterOnByte] = MasterOnIn(xStart);
+            const std::vector<uint8_t>& mark = start.records.at(kRecordTransferMarker);
+            const uint8_t marks = MarkedBy(GetParam());
+            if (mark[0] == 1 && mark[1] <= kStoredPresetCount && (marks & (1u << mark[1]))) {
+                want.records[kRecordTransferMarker] = Record8({0, LastMarkedOf(marks)});
+                want.records[kRecordPresetSelect] = {0};
+            }
             break;
         }
-        for (int record : records)
-            want.records[record] = xWhole.records.at(record);
+        }
         return want;
     }
 
-    sim::DeviceMemory xStart, xCut;
+    void RunRow(const Row& row);
+
+    sim::DeviceMemory xStart, xWhole, xCut;
 };
 
-TEST_P(CutDeviceTest, KnownByWhatItHolds) {
-    const UnitCut& c = Cut();
-    const QuestionAnswer answer = Answer();
-    const sim::DeviceMemory uStart = UnitStart();
-    const sim::DeviceMemory xWhole = RunWhole(xStart);
-    const sim::DeviceMemory uWhole = RunWhole(uStart);
-    ASSERT_NO_FATAL_FAILURE(CutOnX());
+void CutDeviceTest::RunRow(const Row& row) {
+    ASSERT_NO_FATAL_FAILURE(CutOnX(row));
     const std::vector<uint8_t> noteBefore = ReadFileBytes(NotePath(NoteFolder(), 1));
-    // The mute reached X: its master is off, and the note keeps it.
-    const bool kept = StepMutes(c.step) && MasterOnIn(xCut) == 0;
-    // X holds a point of the step's course, or what it held as it began.
-    const bool xShows = !SameTellingData(xCut, xStart);
-    const bool twin = IsTwin(TheUnit());
-    const bool uOff = MasterOnIn(uStart) == 0;
+    // The cut X: its master off where the mute reached it, and the step's own
+    // frames past the mute where the row cut there.
+    if (StepMutes(GetParam())) ASSERT_EQ(MasterOnIn(xCut), 0);
+    ASSERT_EQ(SameTellingData(xCut, xStart), !row.pastMute);
 
-    // U at the place: its answer.
-    device.SetMemory(uStart);
-    const size_t before = device.FrameCount();
-    ASSERT_NO_FATAL_FAILURE(Connect(answer));
-    sim::DeviceMemory want = uStart;
-    if (c.step == CutKind::Recall) {
-        // A master alone: asked about on the twin whose master is off.
-        const bool asked = twin && kept && uOff;
-        ASSERT_EQ(host.questions.size(), asked ? 1u : 0u);
-        if (asked) {
-            EXPECT_FALSE(host.questions[0].toSend);
-            EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Start);
-            EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::OffHere);
-            if (answer == QuestionAnswer::Yes) want.records[kRecordMaster][kMasterOnByte] = 1;
-        }
+    // The first unit.
+    const sim::DeviceMemory firstStart = FirstStart(row.first);
+    device.SetMemory(firstStart);
+    device.SetVersion(row.first == First::TwinOtherVersion ? kOtherVersion : "VELK-FV1.00");
+    hid.SetSerial("/dev/hidraw3", row.first == First::XBySerial         ? "X-0001"
+                                  : row.first == First::TwinOtherSerial ? "U-0002"
+                                                                        : "");
+    const size_t framesBefore = device.FrameCount();
+    ASSERT_NO_FATAL_FAILURE(Connect(row.which, row.answer));
+    if (row.asksWhich) {
+        ASSERT_EQ(host.which.size(), 1u);
+        const WhichDeviceQuestion& q = host.which[0];
+        EXPECT_EQ(q.holds, row.holds);
+        EXPECT_EQ(q.masterOff, MasterOnIn(firstStart) == 0);
+        EXPECT_EQ(q.here.version, "VELK-FV1.00");
+        EXPECT_EQ(q.keptFrom.version, "VELK-FV1.00");
+        EXPECT_EQ(q.here.place, "/dev/hidraw3");
     } else {
-        ASSERT_EQ(host.questions.size(), 1u);
+        EXPECT_TRUE(host.which.empty());
+    }
+    // The question on the unit taken for the cut one: after This, or beyond
+    // doubt; never for a recall, whose master goes back alone.
+    const bool taken =
+        row.asksWhich ? row.which == kThis : row.first == First::X || row.first == First::XBySerial;
+    const bool asksStep = taken && GetParam() != CutKind::Recall;
+    EXPECT_EQ(host.questions.size(), asksStep ? 1u : 0u);
+    if (asksStep && !host.questions.empty()) {
         const UnsentQuestion& q = host.questions[0];
         EXPECT_TRUE(q.toSend);
-        EXPECT_FALSE(q.otherPlace || q.otherVersion);
-        EXPECT_EQ(q.device, twin ? UnsentQuestion::Device::Start : UnsentQuestion::Device::Other);
-        EXPECT_EQ(q.master, twin && kept && uOff ? UnsentQuestion::Master::MaybeBack
-                                                 : UnsentQuestion::Master::None);
-        EXPECT_EQ(q.stepHere, WindowsOwnStep(c.step));
-        if (answer == QuestionAnswer::Yes) {
-            want = UnitAfterYes(xWhole, uWhole);
-            if (twin && kept && uOff) want.records[kRecordMaster][kMasterOnByte] = 1;
-        } else if (answer == QuestionAnswer::No && twin && kept && uOff) {
-            want.records[kRecordMaster][kMasterOnByte] = 1;
-        }
+        EXPECT_EQ(q.master, StepMutes(GetParam()) && MasterOnIn(firstStart) == 0);
     }
-    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
-    if (answer == QuestionAnswer::None) {
-        // Closed unanswered: nothing written, the note as it was.
+    EXPECT_EQ(MemoryDifference(device.Memory(), Expected(row.firstEnds, firstStart)), "");
+    if (!taken) {
+        // Not taken for the cut one: not a frame written there.
+        for (const sim::SeenFrame& f : WithoutStatus(device.SeenSince(framesBefore)))
+            EXPECT_EQ(f.command, kCmdRead)
+                << "a write of group " << int(f.group) << " channel " << int(f.channel);
+    }
+    if (row.which == kDrop) {
+        EXPECT_THAT(host.said, ::testing::Contains(::testing::HasSubstr("it is dropped")));
+    }
+    if (row.which == kNoWord) {
         SessionSeam(*session).FlushNote();
         EXPECT_EQ(ByteDifference("the note", ReadFileBytes(NotePath(NoteFolder(), 1)), noteBefore),
                   "");
     }
-    if (answer == QuestionAnswer::No && !twin) {
-        // Another device, NO: not a frame written there, not even its own name.
-        for (const sim::SeenFrame& f : WithoutStatus(device.SeenSince(before)))
-            EXPECT_EQ(f.command, kCmdRead)
-                << "a write of group " << int(f.group) << " channel " << int(f.channel);
-    }
-    // Asked no more there.
-    const sim::DeviceMemory answered = device.Memory();
+    if (row.first == First::X || row.first == First::XBySerial) return;
+
+    // X next, whatever it is asked answered This and YES.
     if (session->Link().IsConnected()) {
         ASSERT_NO_FATAL_FAILURE(Disconnect());
     }
-    const size_t asked = host.questions.size();
-    if (answer != QuestionAnswer::None) {
-        ASSERT_NO_FATAL_FAILURE(Connect(QuestionAnswer::Yes));
-        EXPECT_EQ(host.questions.size(), asked) << "asked again at the same unit";
-        EXPECT_EQ(MemoryDifference(device.Memory(), answered), "");
-        ASSERT_NO_FATAL_FAILURE(Disconnect());
-    }
-
-    // X at the place again, everything it is asked answered YES.
+    const size_t whichAsked = host.which.size(), asked = host.questions.size();
     device.SetMemory(xCut);
-    host.said.clear();
-    ASSERT_NO_FATAL_FAILURE(Connect(QuestionAnswer::Yes));
-    const std::vector<UnsentQuestion> atX(host.questions.begin() + static_cast<long>(asked),
-                                          host.questions.end());
-    // What was left stays X's where U was another device and its answer
-    // sent nothing, or where the twin's NO holds it for a device that shows
-    // the step, as X does.
-    const bool leftForX =
-        c.step != CutKind::Recall &&
-        (answer == QuestionAnswer::None || (!twin && answer == QuestionAnswer::No) ||
-         (twin && answer == QuestionAnswer::No && xShows));
-    // YES sends the step elsewhere than X on another device, and on the
-    // twin where X shows the step (the twin may be another unit).
-    const bool sentElsewhere =
-        c.step != CutKind::Recall && answer == QuestionAnswer::Yes && (!twin || xShows);
-    // X's master left muted: kept for X; once the twin has answered for it
-    // (its master off, as X's is), kept only for a device that shows the
-    // step. A twin whose master is on is not X, whatever it answered.
-    enum class Entry { None, Open, AlongOnly } entry = kept ? Entry::Open : Entry::None;
-    if (kept && twin && answer != QuestionAnswer::None && uOff)
-        entry = xShows ? Entry::AlongOnly : Entry::None;
-    // Where the twin, after YES, holds just what the cut left on X, nothing
-    // tells X from it: X is asked about its master as at the step's start.
-    const bool likeTheTwin = twin && sentElsewhere && SameTellingData(xCut, answered);
-    // A store done elsewhere leaves a word, and its mark to end, for X.
-    const bool storeWord = sentElsewhere && c.step == CutKind::Store;
-    sim::DeviceMemory xWant = xCut;
-    if (leftForX) {
-        ASSERT_EQ(atX.size(), 1u);
-        EXPECT_TRUE(atX[0].toSend);
-        EXPECT_EQ(atX[0].device,
-                  xShows ? UnsentQuestion::Device::Its : UnsentQuestion::Device::Start);
-        // Sent there as the step run whole; a step of the window's own at
-        // X's start done again there alone; one X shows sent as a preset load.
-        xWant = xWhole;
-        if (WindowsOwnStep(c.step) && xShows)
-            xWant.records[kRecordTransferMarker] = Record8({0, 0});
-    } else if ((entry != Entry::None || storeWord) && xShows && !likeTheTwin) {
-        // Back unasked where X shows the step, its mark ended as a finished
-        // step's, and said.
-        EXPECT_TRUE(atX.empty());
-        if (entry != Entry::None) xWant.records[kRecordMaster][kMasterOnByte] = 1;
-        const std::vector<uint8_t>& mark = xCut.records.at(kRecordTransferMarker);
-        const uint8_t marks = MarkedBy(c.step);
-        if (mark[0] == 1 && mark[1] <= kStoredPresetCount && (marks & (1u << mark[1]))) {
-            xWant.records[kRecordTransferMarker] = Record8({0, LastMarkedOf(marks)});
-            xWant.records[kRecordPresetSelect] = {0};
-        }
-        EXPECT_FALSE(host.said.empty());
-        if (sentElsewhere) {
-            EXPECT_THAT(host.said, ::testing::Contains(::testing::HasSubstr("another device")));
-        }
-    } else if (entry != Entry::None && MasterOnIn(xCut) == 0) {
-        // At its start: its master asked about, YES switches it on.
-        ASSERT_EQ(atX.size(), 1u);
-        EXPECT_FALSE(atX[0].toSend);
-        EXPECT_EQ(atX[0].master, UnsentQuestion::Master::OffHere);
-        xWant.records[kRecordMaster][kMasterOnByte] = 1;
-        if (sentElsewhere) {
-            EXPECT_THAT(host.said, ::testing::Contains(::testing::HasSubstr("another device")));
-        }
-    } else {
-        EXPECT_TRUE(atX.empty());
-    }
-    EXPECT_EQ(MemoryDifference(device.Memory(), xWant), "");
+    device.SetVersion("VELK-FV1.00");
+    hid.SetSerial("/dev/hidraw3", row.first == First::TwinOtherSerial ? "X-0001" : "");
+    ASSERT_NO_FATAL_FAILURE(Connect(kThis, kYes));
+    EXPECT_EQ(host.which.size() - whichAsked, row.xAsksWhich ? 1u : 0u);
+    EXPECT_EQ(host.questions.size() - asked, row.xAsksStep ? 1u : 0u);
+    EXPECT_EQ(MemoryDifference(device.Memory(), Expected(row.xEnds, xCut)), "");
+    // Nothing is left for any unit.
+    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
 }
 
-const UnitCut kUnitCuts[] = {
-    // A whole-device file reads the music blocks of stored preset 2 first.
-    {"WholeDeviceAtItsMute", CutKind::WholeDevice, kMusicInputCount + 1},
-    {"WholeDeviceAtTheCurrentDatasBegin", CutKind::WholeDevice, kMusicInputCount + 2},
-    {"WholeDeviceAtTheCurrentDatasEnd", CutKind::WholeDevice, kMusicInputCount + 23},
-    {"WholeDeviceInStoredPreset2", CutKind::WholeDevice, kMusicInputCount + 33},
-    {"PresetFileInItsOutputs", CutKind::PresetFile, 14},
-    {"StoreAtItsFirstFrame", CutKind::Store, 1},
-    {"StoreAtItsThirdFrame", CutKind::Store, 3},
-    {"RecallAtItsMute", CutKind::Recall, 1},
-    {"RecallAfterItsFirstRead", CutKind::Recall, 2},
-    {"OutputResetAtItsMute", CutKind::OutputReset, 1},
-    {"OutputResetAfterItsBlock", CutKind::OutputReset, 2},
-    {"OutputModeAfterItsBlock", CutKind::OutputMode, 2},
-    {"InputResetAfterItsBlock", CutKind::InputReset, 2},
-    {"InputModeAfterItsBlock", CutKind::InputMode, 2},
-    {"BypassAllAfterItsBlock", CutKind::Bypass, 3},
-    {"LockResetInItsOutputs", CutKind::LockReset, 14},
-};
-
-std::vector<UnitRow> UnitRows() {
-    std::vector<UnitRow> rows;
-    for (const UnitCut& c : kUnitCuts) {
-        for (Unit u : {Unit::FactoryMasterOff, Unit::MarkedEditedMasterOn, Unit::TwinMasterOff,
-                       Unit::TwinMasterOn})
-            for (QuestionAnswer a : {QuestionAnswer::Yes, QuestionAnswer::No})
-                rows.emplace_back(c, u, a);
-        // None decides nothing, whoever is asked.
-        rows.emplace_back(c, Unit::TwinMasterOff, QuestionAnswer::None);
+TEST_P(CutDeviceTest, EachUnitIsAskedAndEndsAsTheRuleSays) {
+    if (GetParam() != CutKind::Recall) {
+        ASSERT_NO_FATAL_FAILURE(RunWholeOnX());
     }
-    return rows;
+    for (const Row& row : kRows) {
+        if (row.step != GetParam()) continue;
+        SCOPED_TRACE(row.name);
+        host = HostDouble{};
+        RunRow(row);
+        if (HasFatalFailure()) return;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCutUnitAndAnswer, CutDeviceTest, ::testing::ValuesIn(UnitRows()),
-                         [](const ::testing::TestParamInfo<UnitRow>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    UnitName(std::get<1>(info.param)) + "_" +
-                                    AnswerName(std::get<2>(info.param));
+INSTANTIATE_TEST_SUITE_P(EachStep, CutDeviceTest,
+                         ::testing::Values(CutKind::Load, CutKind::Reset, CutKind::Recall,
+                                           CutKind::Store),
+                         [](const ::testing::TestParamInfo<CutKind>& info) {
+                             return std::string(KindName(info.param));
                          });
 
 } // namespace
-
 namespace {
 
 // Ten units of the kind at one place (the USB path, no serial number), each
-// with data of its own: a whole-device file's load cut on each in turn after
-// its mute and its first marker, NO on each next. NO there holds what was
-// cut for its own unit; past the room the oldest sets are given up, each
-// said. Each unit whose set was given up is then told at its next
-// connection (where NO keeps the last unit's load for it), in a box and on
-// stderr, and gets its master back: the unit is known by what it holds, not
-// by its place.
+// with data of its own and its master on: a whole-device file's load cut on
+// each in turn after its mute and its first marker. The next unit, another
+// beyond doubt (other data, its master on), is asked nothing: what was cut
+// goes aside for its own unit; past the room the oldest sets are given up,
+// each said. Each unit whose set was given up shows its load under way, its
+// master off: at its next connection it is told, in a box and on stderr,
+// and gets its master back, whatever its place says.
 class GivenUpAtOnePlaceTest : public DeviceBacklogTest {
 protected:
     void SetUp() override {
@@ -523,7 +520,8 @@ protected:
     }
     // A file's load cut on unit k after its mute and its first marker.
     void CutTheLoad(int k) {
-        device.CutAfterFrames(kMusicInputCount + 2, true);
+        // Its reads, the read of the master record, the mute and the first marker.
+        device.CutAfterFrames(kMusicInputCount + 3, true);
         WithDeviceLock([k] {
             std::memset(ParamImage() + kOutputBlockOffset + 2, 0x30 + k, 6);
             std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x50 + k, 6);
@@ -553,8 +551,8 @@ TEST_F(GivenUpAtOnePlaceTest, EachUnitWhoseSetWasGivenUpIsToldAtItsNextConnectio
         StartFromTheNote();
         host.said.clear();
         ASSERT_NO_FATAL_FAILURE(At(k, QuestionAnswer::No));
-        ASSERT_EQ(host.questions.size(), 1u);
-        EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Other);
+        EXPECT_TRUE(host.questions.empty());
+        EXPECT_TRUE(host.which.empty());
         for (const std::string& s : host.said)
             givenUpSaid += s.find("is given up") != std::string::npos;
         ASSERT_NO_FATAL_FAILURE(CutTheLoad(k));
@@ -569,15 +567,11 @@ TEST_F(GivenUpAtOnePlaceTest, EachUnitWhoseSetWasGivenUpIsToldAtItsNextConnectio
         host.said.clear();
         host.questions.clear();
         const sim::DeviceMemory cut = units[static_cast<size_t>(k)];
-        // The first is asked about the last unit's load, as another
-        // device's (NO holds it for that unit, giving up one more set), and
-        // what the question says of its own master; the others nothing.
+        // Nothing asked: the last unit's load goes aside for its own unit
+        // (at the first, giving up one more set).
         ASSERT_NO_FATAL_FAILURE(At(k, QuestionAnswer::No));
-        ASSERT_EQ(host.questions.size(), k == 0 ? 1u : 0u);
-        if (k == 0) {
-            EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Other);
-            EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::GivenBack);
-        }
+        EXPECT_TRUE(host.questions.empty());
+        EXPECT_TRUE(host.which.empty());
         EXPECT_THAT(host.said, ::testing::Contains(::testing::HasSubstr(
                                    "What was kept to send it again was given up")));
         EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);

@@ -63,9 +63,10 @@ protected:
 
 // A step's course, drawn from the view as it began through its frames: what
 // a device holds now shows how far along it the step came (its farthest
-// point), and whether it holds the step's start. Only the regions the
-// step's frames wrote count: what else differs (a name, the output map, a
-// knob) was changed since by someone else and hides nothing of the step.
+// point), and whether it holds the step's start, only where it holds just
+// what that point holds: a name or an output map changed since shows none
+// (nothing tells such a device from another unit that holds the step's
+// data), a knob turned counts for nothing.
 TEST_F(DeviceViewTest, WhatADeviceHoldsShowsHowFarAStepCame) {
     const DeviceView start = ReadWhole();
     CourseDrawing drawing(start);
@@ -118,11 +119,11 @@ TEST_F(DeviceViewTest, WhatADeviceHoldsShowsHowFarAStepCame) {
         {"as it began, the marker not read now", startMarkerNotRead, 0, true},
         {"its band but not its marker", bandOnly, 0, false},
         {"another name as the step began", otherName, 0, false},
-        {"the whole step, another name since", otherNameAlong, 2, false},
-        {"the whole step, another output map since", otherMap, 2, false},
+        {"the whole step, another name since", otherNameAlong, 0, false},
+        {"the whole step, another output map since", otherMap, 0, false},
         {"the whole step, its source and volume turned", knobTurned, 2, false},
-        {"its band not read now", bandNotRead, 1, false},
-        {"its band changed since", bandChangedSince, 1, false},
+        {"its band not read now", bandNotRead, 0, false},
+        {"its band changed since", bandChangedSince, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
