@@ -788,6 +788,10 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
 
 namespace {
 
+// A level of the note's folder that is something else.
+const BiText kNotAFolderText{"此处是一个文件，应为文件夹",
+                             "a file stands where a folder should be"};
+
 // A NoteReadFault's errno << 8 | its step + 1; 0: none.
 std::atomic<int> g_ReadFault{0};
 
@@ -833,10 +837,23 @@ bool MakeNoteFolders(const std::string& folder) {
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string FolderNotMadeReason(const std::string& folder, int error) {
+    // A level that is there but is no folder (a file, where the user's
+    // state folder should be) is named, not hidden behind mkdir's words.
+    for (size_t at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '/') continue;
+        const std::string part = folder.substr(0, at);
+        struct stat st {};
+        if (stat(part.c_str(), &st) != 0) break;
+        if (!S_ISDIR(st.st_mode)) return part + ": " + kNotAFolderText.Pick();
+    }
+    return folder + ": " + FileReason::OfErrno(error).Words();
+}
+
 std::optional<PreparedFile> PrepareNote(const NotePlace& place, const std::string& bytes,
                                         std::string* why) {
     if (!MakeNoteFolders(place.folder)) {
-        Say(why, place.folder + ": " + FileReason::OfErrno(errno).Words());
+        Say(why, FolderNotMadeReason(place.folder, errno));
         return std::nullopt;
     }
     // The program's own file, private: a link at its place is replaced, not

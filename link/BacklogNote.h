@@ -312,3 +312,7 @@ std::optional<PreparedFile> PrepareNote(const NotePlace& place, const std::strin
 void RemoveNote(const NotePlace& place);
 // Makes the folder and those above it that are missing, mode 0700.
 bool MakeNoteFolders(const std::string& folder);
+// Why they could not be made (error: the errno it met): a level that is
+// there as something else than a folder, named, or the system's reason,
+// after the folder's path.
+std::string FolderNotMadeReason(const std::string& folder, int error);

@@ -298,6 +298,42 @@ TEST_F(NoteKeeperTest, AFolderThatCannotBeWrittenInIsSaidWithItsReason) {
     EXPECT_EQ(said, folder + ": Permission denied; no note of unfinished work is kept.");
 }
 
+// A file where the state folder, or a folder above it, should be: the
+// start names it and says what stands there, in the program's language,
+// not mkdir's "File exists"; nothing is kept, and the file stays.
+TEST_F(NoteKeeperTest, AFileWhereTheFolderShouldBeIsSaidSo) {
+    const std::string above = folder + "/lumara";
+    struct Case {
+        const char* what;
+        std::string file;   // the file in the way
+        std::string asked;  // the folder the keeper is given
+    };
+    const Case cases[] = {
+        {"the folder itself", folder, folder},
+        {"a folder above it", folder, above},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream f(c.file);
+            f << "not a folder";
+        }
+        for (int chinese : {0, 1}) {
+            g_LanguageFlag = chinese;
+            CNoteKeeper keeper([](uint64_t) {}, [] {});
+            keeper.SetFolder(c.asked);
+            EXPECT_EQ(keeper.Start().said,
+                      c.file + (chinese ? ": 此处是一个文件，应为文件夹；不保存未完成传输的记录。"
+                                        : ": a file stands where a folder should be; no note of "
+                                          "unfinished work is kept."));
+            EXPECT_FALSE(keeper.HoldsPlace());
+        }
+        g_LanguageFlag = 0;
+        EXPECT_TRUE(fs::is_regular_file(c.file));
+        fs::remove(c.file);
+    }
+}
+
 // Without a folder for the program's state, nothing is kept, nothing is
 // made, and the start says so once (the program's language).
 TEST_F(NoteKeeperTest, WithoutAHomeForTheStateNothingIsKeptAndThatIsSaid) {
