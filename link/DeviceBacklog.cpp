@@ -121,7 +121,8 @@ CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CCh
               [&engine] { engine.mainView.Post(WM_NOTE_NOT_KEPT, 0, 0); }),
       diskWait_(engine, keeper_, closeWait),
       settling_(engine, identity, entry, underWay, transfers, closeWait,
-                {left_, heldSets_, keeper_, editFields_, *this}) {
+                {left_, heldSets_, keeper_, editFields_, *this}),
+      unsentEdits_([this] { KeepEditsSoon(); }) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         editFields_.TakeBase();
@@ -134,13 +135,11 @@ CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CCh
                          MergeWrites(left_.cut, what);
                      });
     entry_.Listen([this](const CSendData& frame) { KeepUndelivered(frame, false); });
-    ListenToUnsentEdits(this, [this] { KeepEditsSoon(); });
 }
 
 CDeviceBacklog::~CDeviceBacklog() {
     underWay_.Listen({}, {});
     entry_.Listen({});
-    ListenToUnsentEdits(this, {});
     keeper_.Stop(e_.timings.noteWaitLimit);
 }
 

@@ -208,4 +208,6 @@ private:
     CDiskWait diskWait_;
     // The settling of each new link.
     CLinkSettling settling_;
+    // Edits made without a link, heard as they are made (the one listener).
+    CUnsentEditsListener unsentEdits_;
 };

@@ -100,15 +100,21 @@ void CLinkSettling::QueueDeviceReads() {
         packet->SetViewOnly();
         e_.command.AddPacket(std::move(packet));
     };
-    for (int slot = 0; slot <= kStoredPresetCount; ++slot)
-        viewOnly(BuildSystemReadPacket(kRecordPresetName, slot));
-    for (int record : {kRecordSources, kRecordMaster, kRecordOutputMapA, kRecordOutputMapB,
-                       kRecordSourceSetup, kRecordDeviceKept, kRecordPresetSelect})
+    // Every part of the view's table and the records beside it: the names
+    // first, then the records by number, then the blocks.
+    std::vector<int> records(kViewRecordsAside.begin(), kViewRecordsAside.end());
+    for (const ViewPart& part : kViewParts) {
+        if (part.read == ViewRead::Name)
+            viewOnly(BuildSystemReadPacket(kRecordPresetName, part.index));
+        else if (part.read == ViewRead::Record && part.index != kRecordTransferMarker)
+            records.push_back(part.index);
+    }
+    std::sort(records.begin(), records.end());
+    for (int record : records)
         viewOnly(BuildSystemReadPacket(record, 0));
-    for (int i = 0; i < kMusicInputCount; ++i)
-        viewOnly(BuildBlockReadPacket(0, kGroupMusic, i, 1, 1));
-    for (int o = 0; o < kOutputCount; ++o)
-        viewOnly(BuildBlockReadPacket(0, kGroupOutput, o, 1, 1));
+    for (const ViewPart& part : kViewParts)
+        if (part.read == ViewRead::Block)
+            viewOnly(BuildBlockReadPacket(0, part.group, part.index, 1, 1));
     // The marker (the device's, which NO ends as a finished step's) and the
     // status (whether its master is off) as every connection reads them.
     transfers_.ReadTransferMarker();

@@ -154,8 +154,7 @@ void CNoteKeeper::Hold(int place, int lock) {
 
 bool CNoteKeeper::Claim(std::string* said, std::string* notTaken, bool late) {
     if (!MakeNoteFolders(folder_)) {
-        if (!late)
-            AddLine(said, FolderNotMadeReason(folder_, errno) + kNoNoteKeptText.Pick());
+        if (!late) AddLine(said, FolderNotMadeReason(folder_, errno) + kNoNoteKeptText.Pick());
         return false;
     }
     // A place whose lock no running copy holds is free (an ended copy's

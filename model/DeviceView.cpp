@@ -18,36 +18,36 @@ bool StoredSlot(int slot) {
     return slot >= 1 && slot <= kStoredPresetCount;
 }
 
+// The part the table gives for a read of this kind at (group,) index, or null.
+const ViewPart* PartOf(ViewRead read, int group, int index) {
+    for (const ViewPart& p : kViewParts)
+        if (p.read == read && p.index == index && (read != ViewRead::Block || p.group == group))
+            return &p;
+    return nullptr;
+}
+
 // The view's region of a block of the current data (-1: none it keeps).
 int BlockRegion(int group, int channel) {
-    if (group == kGroupMusic && channel >= 0 && channel < kMusicInputCount)
-        return kViewMusic + channel;
-    if (group == kGroupOutput && channel >= 0 && channel < kOutputCount)
-        return kViewOutput + channel;
-    return -1;
+    const ViewPart* p = PartOf(ViewRead::Block, group, channel);
+    return p ? p->region : -1;
 }
 
 // The records the view keeps beside its regions.
 bool KeptAside(int record) {
-    return record == kRecordSources || record == kRecordMaster || record == kRecordSourceSetup;
+    return std::find(kViewRecordsAside.begin(), kViewRecordsAside.end(), record) !=
+           kViewRecordsAside.end();
 }
 
 // The view's region of a system record (-1: none it compares).
 int RecordRegion(int record) {
-    switch (record) {
-    case kRecordOutputMapA:
-        return kViewMapA;
-    case kRecordOutputMapB:
-        return kViewMapB;
-    case kRecordDeviceKept:
-        return kViewPresetLinks;
-    case kRecordPresetSelect:
-        return kViewPresetSelect;
-    case kRecordTransferMarker:
-        return kViewMarker;
-    default:
-        return -1;
-    }
+    const ViewPart* p = PartOf(ViewRead::Record, 0, record);
+    return p ? p->region : -1;
+}
+
+// The view's region of a name's slot (-1: none).
+int NameRegion(int slot) {
+    const ViewPart* p = PartOf(ViewRead::Name, 0, slot);
+    return p ? p->region : -1;
 }
 
 // Bytes written over a kept region, as the device copies them: a region not
@@ -66,7 +66,7 @@ void WriteOver(std::vector<uint8_t>& kept, size_t size, size_t at, const uint8_t
 // A stored preset made current by a read of its block: its name and number
 // are the current data's now.
 void MadeCurrent(DeviceView& view, int slot) {
-    view.regions[kViewName] = view.regions[kViewStoredName + slot - 1];
+    view.regions[kViewName] = view.regions[static_cast<size_t>(NameRegion(slot))];
     view.regions[kViewPresetSelect] = {static_cast<uint8_t>(slot)};
 }
 
@@ -117,12 +117,36 @@ constexpr uint32_t kMustBeKnown = (1u << kViewMapA) - 1;
 
 } // namespace
 
+namespace {
+
+constexpr std::array<ViewPart, kViewRegions> MakeViewParts() {
+    std::array<ViewPart, kViewRegions> parts{};
+    parts[kViewName] = {kViewName, ViewRead::Name, 0, 0, kNameKept};
+    for (int i = 0; i < kMusicInputCount; ++i)
+        parts[kViewMusic + i] = {static_cast<ViewRegion>(kViewMusic + i), ViewRead::Block,
+                                 kGroupMusic, i, kMusicBlockSize};
+    for (int o = 0; o < kOutputCount; ++o)
+        parts[kViewOutput + o] = {static_cast<ViewRegion>(kViewOutput + o), ViewRead::Block,
+                                  kGroupOutput, o, kOutputBlockSize};
+    for (int n = 1; n <= kStoredPresetCount; ++n)
+        parts[kViewStoredName + n - 1] = {static_cast<ViewRegion>(kViewStoredName + n - 1),
+                                          ViewRead::Name, 0, n, kNameKept};
+    parts[kViewMapA] = {kViewMapA, ViewRead::Record, 0, kRecordOutputMapA, kRecordBytes};
+    parts[kViewMapB] = {kViewMapB, ViewRead::Record, 0, kRecordOutputMapB, kRecordBytes};
+    parts[kViewPresetLinks] = {kViewPresetLinks, ViewRead::Record, 0, kRecordDeviceKept,
+                               kRecordBytes};
+    parts[kViewPresetSelect] = {kViewPresetSelect, ViewRead::Record, 0, kRecordPresetSelect, 1};
+    parts[kViewMarker] = {kViewMarker, ViewRead::Record, 0, kRecordTransferMarker, kRecordBytes};
+    return parts;
+}
+
+} // namespace
+
+const std::array<ViewPart, kViewRegions> kViewParts = MakeViewParts();
+const std::array<int, 3> kViewRecordsAside = {kRecordSources, kRecordMaster, kRecordSourceSetup};
+
 size_t ViewRegionSize(int region) {
-    if (region == kViewName || (region >= kViewStoredName && region < kViewMapA)) return kNameKept;
-    if (region >= kViewMusic && region < kViewOutput) return kMusicBlockSize;
-    if (region >= kViewOutput && region < kViewStoredName) return kOutputBlockSize;
-    if (region == kViewPresetSelect) return 1;
-    return kRecordBytes;
+    return region >= 0 && region < kViewRegions ? kViewParts[static_cast<size_t>(region)].size : 0;
 }
 
 std::vector<uint8_t> RecordIn(const DeviceView& view, int record) {
@@ -147,10 +171,8 @@ void TakeWrittenFrame(DeviceView& view, const uint8_t* frame, size_t n) {
     if (f.group == kGroupSystem) {
         switch (f.channel) {
         case kRecordPresetName:
-            if (f.slot == 0)
-                view.regions[kViewName] = NameAsRead(f.payload, f.length);
-            else if (StoredSlot(f.slot))
-                view.regions[kViewStoredName + f.slot - 1] = NameAsRead(f.payload, f.length);
+            if (const int region = NameRegion(f.slot); region >= 0)
+                view.regions[static_cast<size_t>(region)] = NameAsRead(f.payload, f.length);
             return;
         case kRecordFactoryReset:
             view.Forget();
@@ -194,10 +216,8 @@ void TakeReadReply(DeviceView& view, int slot, int group, int channel, int item,
                    const uint8_t* payload, size_t n) {
     if (group == kGroupSystem) {
         if (channel == kRecordPresetName) {
-            if (slot == 0)
-                view.regions[kViewName] = NameAsRead(payload, n);
-            else if (StoredSlot(slot))
-                view.regions[kViewStoredName + slot - 1] = NameAsRead(payload, n);
+            if (const int region = NameRegion(slot); region >= 0)
+                view.regions[static_cast<size_t>(region)] = NameAsRead(payload, n);
             return;
         }
         // A reply without the whole record leaves it not known.

@@ -1,9 +1,9 @@
 // What a device holds that tells one unit of the kind from another, as this
-// program reads and writes it: its current data (the name, the music inputs,
-// the outputs), the names of its six stored presets, and the records its
-// user's settings keep apart: the output map (6 and 7), the source-linked
-// presets (9), the stored preset that is current (52) and the transfer
-// marker (97). Left out is what the device's own controls or a remote
+// program reads and writes it: the parts of the one table below (its
+// current data's name, music inputs and outputs, the names of its six stored
+// presets, and the records its user's settings keep apart: the output map,
+// the source-linked presets, the stored preset that is current and the
+// transfer marker). Left out is what the device's own controls or a remote
 // change (the sources, the master, the source setup, the status), and what
 // the program never reads back (the stored presets' blocks, the microphone
 // and the effect unit).
@@ -16,9 +16,9 @@
 // A view is kept of the device a link reaches (the command engine's, from
 // the reads it answers and the writes it takes), and a step's course is
 // drawn from it: what the device held as the step began and what each of
-// the step's frames changes there. At a later connection the device is known
-// by where on that course what it holds lies, whatever its address, version
-// or marker say.
+// the step's frames changes there. At a later connection what the device
+// holds shows how far along that course the step came, if at all
+// (WhatItShows).
 #pragma once
 
 #include <array>
@@ -27,7 +27,10 @@
 #include <map>
 #include <vector>
 
-// The view's regions, each known or not.
+// The view's regions, each known or not. The number of each is what a note
+// keeps of it (a print's bit, a course change's byte): a region is never
+// renumbered, and a new one takes the next number, so that the notes of
+// every earlier build read as they were written.
 enum ViewRegion : uint8_t {
     kViewName = 0,        // the current data's name (15 bytes, as a read gives it)
     kViewMusic = 1,       // music inputs 0..3
@@ -40,6 +43,25 @@ enum ViewRegion : uint8_t {
     kViewMarker = 27,       // record 97
     kViewRegions = 28,
 };
+
+// The one table of the view's parts, in the order of their numbers: what
+// each is, where the device gives it (a name: the name field of the
+// current data, slot 0, or of a stored preset, slots 1..6; a block of the
+// current data: its group and channel; a system record: its number), and
+// how many of its bytes the view keeps. The link reads them all before it
+// settles a new link (CLinkSettling::QueueDeviceReads), and the tests judge
+// units by them.
+enum class ViewRead : uint8_t { Name, Block, Record };
+struct ViewPart {
+    ViewRegion region;
+    ViewRead read;
+    int group; // a block's
+    int index; // a name's slot, a block's channel, a record's number
+    size_t size;
+};
+extern const std::array<ViewPart, kViewRegions> kViewParts;
+// The records kept beside the regions, compared with nothing (2, 5, 8).
+extern const std::array<int, 3> kViewRecordsAside;
 
 // The region's length in bytes.
 size_t ViewRegionSize(int region);

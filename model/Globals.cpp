@@ -21,11 +21,8 @@ std::atomic<int> g_TransferRunning{0};
 
 namespace {
 
-struct UnsentEditListener {
-    const void* owner = nullptr;
-    std::function<void()> heard;
-};
-UiThreadOnly<UnsentEditListener> s_UnsentEditListener;
+// The one listener that lives, if any.
+UiThreadOnly<std::function<void()>> s_UnsentEditListener;
 
 } // namespace
 
@@ -34,17 +31,23 @@ int ChangeMark() {
     if (!synced) {
         g_UnsentEdits = 1;
         // The user edits on the UI thread; nothing else is theirs to keep.
-        if (thread_role::OnUiThread() && s_UnsentEditListener->heard) s_UnsentEditListener->heard();
+        if (thread_role::OnUiThread()) {
+            const std::function<void()>& heard = s_UnsentEditListener;
+            if (heard) heard();
+        }
     }
     return synced;
 }
 
-void ListenToUnsentEdits(const void* owner, std::function<void()> heard) {
-    UnsentEditListener& listener = s_UnsentEditListener;
-    if (heard)
-        listener = {owner, std::move(heard)};
-    else if (listener.owner == owner)
-        listener = {};
+CUnsentEditsListener::CUnsentEditsListener(std::function<void()> heard) {
+    std::function<void()>& listener = s_UnsentEditListener;
+    if (listener || !heard) return;
+    listener = std::move(heard);
+    listening_ = true;
+}
+
+CUnsentEditsListener::~CUnsentEditsListener() {
+    if (listening_) s_UnsentEditListener = std::function<void()>();
 }
 
 int g_LinkKey[12] = {};

@@ -113,12 +113,23 @@ constexpr int g_DeviceId = 1;
 // next connection to ask about before the device's data replaces it, and
 // told to the listener below.
 int ChangeMark();
-// Who keeps unsent changes for the next start (the session's backlog)
-// hears of each change ChangeMark notes without sync, on the UI thread as it
-// is made, under the lock the change holds: it only takes note. One
-// listener at a time, set by its owner; an empty one from the same owner
-// takes it away (another owner's is left).
-void ListenToUnsentEdits(const void* owner, std::function<void()> heard);
+// Who keeps unsent changes for the next start (the session's backlog) hears
+// of each change ChangeMark notes without sync, on the UI thread as it is
+// made, under the lock the change holds: it only takes note. One listener at
+// a time, for its life: while it lives, another made takes nothing (it is
+// not listening), so no one can take the keeper's place or end it but its
+// owner, by ending it.
+class CUnsentEditsListener {
+public:
+    explicit CUnsentEditsListener(std::function<void()> heard);
+    ~CUnsentEditsListener();
+    CUnsentEditsListener(const CUnsentEditsListener&) = delete;
+    CUnsentEditsListener& operator=(const CUnsentEditsListener&) = delete;
+    bool Listening() const { return listening_; }
+
+private:
+    bool listening_ = false;
+};
 
 // The output link keys: each output's link key, set by the UI thread and
 // read by the frame builders on both threads, under g_DeviceLock. (The

@@ -392,7 +392,9 @@ void CutDeviceTest::RunRow(const Row& row) {
     const std::vector<uint8_t> noteBefore = ReadFileBytes(NotePath(NoteFolder(), 1));
     // The cut X: its master off where the mute reached it, and the step's own
     // frames past the mute where the row cut there.
-    if (StepMutes(GetParam())) ASSERT_EQ(MasterOnIn(xCut), 0);
+    if (StepMutes(GetParam())) {
+        ASSERT_EQ(MasterOnIn(xCut), 0);
+    }
     ASSERT_EQ(SameTellingData(xCut, xStart), !row.pastMute);
 
     // The first unit.

@@ -305,8 +305,8 @@ TEST_F(NoteKeeperTest, AFileWhereTheFolderShouldBeIsSaidSo) {
     const std::string above = folder + "/lumara";
     struct Case {
         const char* what;
-        std::string file;   // the file in the way
-        std::string asked;  // the folder the keeper is given
+        std::string file;  // the file in the way
+        std::string asked; // the folder the keeper is given
     };
     const Case cases[] = {
         {"the folder itself", folder, folder},

@@ -3,6 +3,9 @@
 // the device's record of what it took in without the idle status requests.
 #pragma once
 
+#include "model/DataDefine.h"
+#include "model/DeviceView.h"
+#include "model/FrameBuilder.h"
 #include "tests/link/ByteDifference.h"
 #include "tools/sim/SimDevice.h"
 
@@ -84,24 +87,40 @@ inline std::string MemoryDifference(const sim::DeviceMemory& got, const sim::Dev
     return {};
 }
 
-// Whether two memories agree in what tells units of the kind apart: the
-// current data's name (its first 13 bytes, as a read gives it), music inputs
-// and outputs (from byte 296 on), the stored presets' names, and records 6,
-// 7, 9, 52 and 97. The rest (the sources, the master, the source setup, the
-// stored presets' blocks) a device's own controls change or no read shows.
-inline bool SameTellingData(const sim::DeviceMemory& a, const sim::DeviceMemory& b) {
-    const auto name = [](const std::vector<uint8_t>& block) {
-        return std::vector<uint8_t>(block.begin(), block.begin() + 13);
+// A part of the view's table (model/DeviceView.h) as a device's memory
+// holds it: a name's first 13 bytes, as a read gives it; a block of the
+// current data; the first bytes of a record.
+inline std::vector<uint8_t> TellingPart(const sim::DeviceMemory& m, const ViewPart& part) {
+    const auto from = [](const std::vector<uint8_t>& bytes, size_t at, size_t n) {
+        return at + n <= bytes.size()
+                   ? std::vector<uint8_t>(bytes.begin() + static_cast<long>(at),
+                                          bytes.begin() + static_cast<long>(at + n))
+                   : std::vector<uint8_t>();
     };
-    if (name(a.image) != name(b.image) ||
-        !std::equal(a.image.begin() + 296, a.image.end(), b.image.begin() + 296, b.image.end()))
-        return false;
-    for (size_t n = 0; n < a.presets.size() && n < b.presets.size(); ++n)
-        if (name(a.presets[n]) != name(b.presets[n])) return false;
-    for (int record : {6, 7, 9, 52, 97}) {
-        const auto x = a.records.find(record), y = b.records.find(record);
-        if ((x == a.records.end()) != (y == b.records.end())) return false;
-        if (x != a.records.end() && x->second != y->second) return false;
+    switch (part.read) {
+    case ViewRead::Name:
+        return from(part.index == 0 ? m.image : m.presets.at(static_cast<size_t>(part.index - 1)),
+                    kPresetNameOffset, 13);
+    case ViewRead::Block:
+        return from(m.image,
+                    part.group == kGroupMusic
+                        ? kMusicBlockOffset + static_cast<size_t>(part.index) * kMusicBlockSize
+                        : kOutputBlockOffset + static_cast<size_t>(part.index) * kOutputBlockSize,
+                    part.size);
+    case ViewRead::Record: {
+        const auto at = m.records.find(part.index);
+        return at == m.records.end() ? std::vector<uint8_t>() : from(at->second, 0, part.size);
     }
+    }
+    return {};
+}
+
+// Whether two memories agree in what tells units of the kind apart: every
+// part of the view's table. The rest (the sources, the master, the source
+// setup, the stored presets' blocks) a device's own controls change or no
+// read shows.
+inline bool SameTellingData(const sim::DeviceMemory& a, const sim::DeviceMemory& b) {
+    for (const ViewPart& part : kViewParts)
+        if (TellingPart(a, part) != TellingPart(b, part)) return false;
     return true;
 }

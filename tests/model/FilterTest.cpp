@@ -1,6 +1,7 @@
 #include "model/Archive.h"
 #include "model/Filter.h"
 #include "model/FilterTexts.h"
+#include "model/Globals.h"
 #include "model/ValueScale.h"
 #include "tests/model/ModelFixture.h"
 
@@ -152,6 +153,34 @@ TEST_F(FilterTest, ChangeMarksFollowSync) {
     EXPECT_FALSE(f.IsChanged());
     f.StepAppliedFreq(1);
     EXPECT_TRUE(f.IsChanged());
+}
+
+// An edit made while the device is not synchronised is told to the one
+// listener that lives: a second one made meanwhile takes nothing (it cannot
+// take the first one's place), and once the first has ended the place is
+// free again.
+TEST_F(FilterTest, AnEditWithoutSyncIsToldToTheOneListenerThatLives) {
+    int first = 0, second = 0, third = 0;
+    CFilter f;
+    Settle(f, 1000);
+    g_DeviceSynced = 0;
+    {
+        CUnsentEditsListener keeper([&] { ++first; });
+        ASSERT_TRUE(keeper.Listening());
+        {
+            CUnsentEditsListener intruder([&] { ++second; });
+            EXPECT_FALSE(intruder.Listening());
+            f.SetGainCode(231);
+        }
+        f.SetGainCode(232); // the intruder's end took nothing of the keeper's place
+        EXPECT_EQ(first, 2);
+        EXPECT_EQ(second, 0);
+    }
+    CUnsentEditsListener next([&] { ++third; });
+    EXPECT_TRUE(next.Listening());
+    f.SetGainCode(233);
+    EXPECT_EQ(third, 1);
+    EXPECT_EQ(first, 2);
 }
 
 TEST_F(FilterTest, KindLowPassResetsAppliedFrequency) {
