@@ -18,6 +18,7 @@
 // aside (".bad") and said, each in its own words.
 #pragma once
 
+#include "link/NoteFile.h"
 #include "model/DataDefine.h"
 #include "model/DeviceView.h"
 #include "model/UserFiles.h"
@@ -255,64 +256,11 @@ extern const int kNoteRecords[8];
 // known), without the mark of edits after a cut transfer and the steps
 // given up (1 to 4: edits are what the cut transfer does not write). Its
 // lists hold as many as its bounds allow, whatever the program keeps.
+// A whole note is at most so long: its format's bound, which a reader
+// never reads past.
+constexpr size_t kLongestNote = 1024 * 1024;
 std::string EncodeBacklogNote(const BacklogNote& note);
 bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note);
 // The checksum a note's last four bytes hold (little-endian): of its first n
 // bytes, all before them. For notes made by hand (tests, the fuzzer).
 uint32_t BacklogNoteChecksum(const std::string& bytes, size_t n);
-
-// What reading a note found.
-enum class NoteRead {
-    None,       // no note there
-    Taken,      // a note of this program, read whole
-    SetAside,   // one that is none of this program's (another program's file, a cut one, one
-                // the program could not have written, no regular file, a link): renamed ".bad"
-    Unreadable, // one that is there but could not be read (its mode, an I/O error):
-                // renamed ".bad" too, the reason in the system's words
-};
-
-// For tests: while one lives, every read of a note meets that errno (EACCES,
-// EIO, ...) at that step, as if the system had said so, and goes on as it
-// would then.
-enum class NoteReadStep { Open, Read };
-class NoteReadFault {
-public:
-    NoteReadFault(NoteReadStep step, int error);
-    ~NoteReadFault();
-    NoteReadFault(const NoteReadFault&) = delete;
-    NoteReadFault& operator=(const NoteReadFault&) = delete;
-
-private:
-    int previous_;
-};
-
-// The note files of a folder: running copies keep theirs side by side, at
-// places 1 (kNoteFileName) to kNotePlaces (kNoteFileName-k); which place is
-// whose is the note's keeper's to decide (NoteKeeper.h).
-constexpr const char* kNoteFileName = "unfinished-transfer";
-constexpr int kNotePlaces = 16;
-std::string NotePath(const std::string& folder, int place);
-
-// Where one note lies: its folder and its file.
-struct NotePlace {
-    std::string folder;
-    std::string path;
-};
-
-// Reads the note at path: a note it cannot take is set aside (SetAside or
-// Unreadable), and *why says what became of it. Only a regular file is
-// read, opened without following a link or waiting on anything else.
-NoteRead ReadNote(const std::string& path, BacklogNote* note, std::string* why = nullptr);
-// A note's bytes written whole beside its place (creating its folder), as a
-// file of mode 0600 that will take the place of whatever link is there, and
-// synced (PreparedFile): the caller puts them in place or lets them go;
-// nullopt with *why (which names the file) when it could not. On any thread.
-std::optional<PreparedFile> PrepareNote(const NotePlace& place, const std::string& bytes,
-                                        std::string* why = nullptr);
-void RemoveNote(const NotePlace& place);
-// Makes the folder and those above it that are missing, mode 0700.
-bool MakeNoteFolders(const std::string& folder);
-// Why they could not be made (error: the errno it met): a level that is
-// there as something else than a folder, named, or the system's reason,
-// after the folder's path.
-std::string FolderNotMadeReason(const std::string& folder, int error);
