@@ -4,8 +4,11 @@
 
 #include "link/BacklogNote.h"
 #include "link/HidTransport.h"
+#include "link/LinkSettling.h"
 #include "link/SessionHost.h"
+#include "link/TransferUnderWay.h"
 #include "link/UpdateFile.h"
+#include "model/DeviceView.h"
 
 #include <ostream>
 
@@ -60,4 +63,32 @@ inline void PrintTo(UpdateFileResult r, std::ostream* os) {
 
 inline void PrintTo(HidOpenError e, std::ostream* os) {
     link_printers::PrintName(e, {"None", "NotFound", "Permission", "Other"}, os);
+}
+
+inline void PrintTo(StepPlace p, std::ostream* os) {
+    link_printers::PrintName(p, {"Its", "Ask", "Other"}, os);
+}
+
+inline void PrintTo(CLinkSettling::Settled s, std::ostream* os) {
+    link_printers::PrintName(s, {"Go", "Wait", "PutOff"}, os);
+}
+
+inline void PrintTo(CTransferUnderWay::Ending e, std::ostream* os) {
+    link_printers::PrintName(e, {"StepsOwn", "DevicesOwn"}, os);
+}
+
+inline void PrintTo(SayCaption c, std::ostream* os) {
+    link_printers::PrintName(c, {"Prompt", "Warning"}, os);
+}
+
+inline void PrintTo(SayClose c, std::ostream* os) {
+    link_printers::PrintName(c, {"ByItself", "ByUser"}, os);
+}
+
+inline void PrintTo(ViewRead r, std::ostream* os) {
+    link_printers::PrintName(r, {"Name", "Block", "Record"}, os);
+}
+
+inline void PrintTo(const CourseShown& c, std::ostream* os) {
+    *os << "{point " << c.point << (c.atStart ? ", at the start}" : "}");
 }
