@@ -66,7 +66,6 @@ constexpr InfoField kInfoFields[19] = {
     {"data_user_tel", InfoType::Text, &PresetFileHeader::userTel, nullptr},
 };
 
-
 bool ReadInt(const cJSON* item, int& out) {
     const double v = item->valuedouble;
     if (!(v >= INT_MIN && v <= INT_MAX) || v != std::floor(v)) return false;
@@ -89,7 +88,6 @@ bool ReadCompany(const cJSON* root, const char* key, const TextMember (&members)
 } // namespace
 
 namespace presetfile {
-
 
 std::string Indexed(const std::string& path, size_t i) {
     return path + "[" + std::to_string(i) + "]";
@@ -188,7 +186,6 @@ bool ReadHeader(const cJSON* root, PresetFileHeader& h, ReadError& e) {
     return true;
 }
 
-
 } // namespace presetfile
 
 bool PresetFileHeader::operator==(const PresetFileHeader& o) const {
@@ -202,4 +199,3 @@ bool PresetFileHeader::operator==(const PresetFileHeader& o) const {
     }
     return fileType == o.fileType;
 }
-

@@ -7,13 +7,13 @@
 
 #include "files/PresetJson.h"
 
-#include <cjson/cJSON.h>
-
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <cjson/cJSON.h>
 
 namespace presetfile {
 

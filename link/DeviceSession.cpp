@@ -14,7 +14,7 @@ CDeviceSession::CDeviceSession(CPresetModel& model, ISettingsGroup& usbMarks, IV
       life_(engine_, opener_, closer_, backlog_, closeWait_),
       firmwareStart_(engine_, closer_, backlog_),
       router_(engine_, opener_, life_, transfers_, backlog_, firmwareStart_),
-      linkFace_(engine_, opener_, closer_), stepFace_(transfers_, senders_, runners_),
+      linkFace_(engine_, opener_, closer_), stepFace_(transfers_, senders_),
       transferFace_(transfers_), answersFace_(backlog_), endFace_(closeWait_, closer_, backlog_) {
     // Hot-plug arrivals and removals act on this session from now on.
     engine_.usb.SetHost(&life_);

@@ -24,8 +24,6 @@
 //   CRecordSenders    single records and frames: the window's edits
 //   CUserMaster       the user's own master: the master record as the user
 //                     set it, asked of the poller or sent
-//   CStepRunners      the runners of the window's own steps, which their
-//                     features offer and the backlog runs again
 //   CSessionRouter    the engine's messages to the parts and the host
 // The main view owns one session and hands each feature the faces it uses
 // (DeviceCommands.h; a feature's steps StepCommands.h), the steps they take
@@ -57,7 +55,6 @@
 #include "link/SessionFaces.h"
 #include "link/SessionHost.h"
 #include "link/SessionRouter.h"
-#include "link/StepRunners.h"
 #include "link/TransferUnderWay.h"
 #include "link/UserMaster.h"
 #include "model/DataDefine.h"
@@ -123,7 +120,6 @@ private:
     CTransferUnderWay underWay_;
     CPresetTransfers transfers_;
     CCloseWait closeWait_;
-    CStepRunners runners_;
     CDeviceBacklog backlog_;
     CRecordSenders senders_;
     CUserMaster userMaster_;

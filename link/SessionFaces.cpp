@@ -6,7 +6,6 @@
 #include "link/LinkEngine.h"
 #include "link/LinkOpener.h"
 #include "link/PresetTransfers.h"
-#include "link/StepRunners.h"
 
 #include <utility>
 
@@ -64,10 +63,6 @@ void CStepFace::Send(PacketPtr frame) {
 
 void CStepFace::SendCurrentMuted(MutingStep step, TextFieldErrors* refused) {
     transfers_.SendPresetToDevice(0, false, refused, true, step.Step());
-}
-
-void CStepFace::OfferStepRunner(MutingStep step, StepRunner runner) {
-    runners_.Offer(step.Step(), std::move(runner));
 }
 
 // ---------------------------------------------------------------------------

@@ -17,7 +17,6 @@ class CLinkCloser;
 class CLinkEngine;
 class CLinkOpener;
 class CPresetTransfers;
-class CStepRunners;
 
 class CLinkFace final : public ILinkCommands {
 public:
@@ -42,18 +41,16 @@ private:
 
 class CStepFace final : public IStepCommands {
 public:
-    CStepFace(CPresetTransfers& transfers, IEditCommands& edits, CStepRunners& runners)
-        : transfers_(transfers), edits_(edits), runners_(runners) {}
+    CStepFace(CPresetTransfers& transfers, IEditCommands& edits)
+        : transfers_(transfers), edits_(edits) {}
 
     void SendMuted(MutingStep step, int channel, const std::function<void()>& writes) override;
     void Send(PacketPtr frame) override;
     void SendCurrentMuted(MutingStep step, TextFieldErrors* refused) override;
-    void OfferStepRunner(MutingStep step, StepRunner runner) override;
 
 private:
     CPresetTransfers& transfers_;
     IEditCommands& edits_;
-    CStepRunners& runners_;
 };
 
 class CTransferFace final : public ITransferCommands {

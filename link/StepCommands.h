@@ -2,8 +2,7 @@
 // the window's own that writes its current data with the outputs muted, and
 // nothing more. The session mutes the master around the step's writes and
 // gives it back; the step names itself (MutingStep), so that a cut leaves a
-// step the next connection names, the cut table runs and a YES on another
-// device does again through the runner its feature offers.
+// step the next connection names and the cut table runs.
 //
 // A step never switches the master itself. What stands in the way:
 // - this face has no user's master, and no face the session hands out
@@ -39,7 +38,7 @@
 // window's own: MutingStep::Of<WindowStep::OutputEqReset>(). WindowStep::None,
 // a value past the enumeration's last step, or a WindowStep only known at
 // run time does not build, so that every step that mutes is declared, and
-// so has its words, its row in the cut table and its runner.
+// so has its words and its row in the cut table.
 class MutingStep {
 public:
     template <WindowStep S> static constexpr MutingStep Of() {
@@ -64,16 +63,6 @@ private:
     WindowStep step_;
 };
 
-// A step of the window's own as its feature's core runs it: the value it
-// switches to as the window's data holds it now (an equaliser's mode, a
-// bypass; 0 for a step without one), and the step itself with that value on
-// the window's data as it then is (what a text field could not hold goes to
-// *refused, never null).
-struct StepRunner {
-    std::function<int(int channel)> valueNow;
-    std::function<void(int channel, int value, TextFieldErrors* refused)> run;
-};
-
 class IStepCommands {
 public:
     virtual ~IStepCommands() = default;
@@ -92,10 +81,4 @@ public:
     // as the step (the lock's reset, which writes the current data whole).
     // What a text field could not hold goes to *refused (may be null).
     virtual void SendCurrentMuted(MutingStep step, TextFieldErrors* refused) = 0;
-    // The feature that owns a step offers its runner here, from its core/
-    // folder: YES on a device that may be another one, when the step is all
-    // that was left, does that step again on that device's own data (its
-    // value read from the cut device's data as the window holds it at the
-    // answer) instead of writing the window's data over it.
-    virtual void OfferStepRunner(MutingStep step, StepRunner runner) = 0;
 };

@@ -4,10 +4,7 @@
 #include "features/inputs/core/InputSteps.h"
 
 CInputsFeature::CInputsFeature(IStepCommands& steps, CPresetModel& data)
-    : m_Steps(steps), m_Data(data) {
-    // The session may run them again on another device's own data.
-    steps::OfferInputSteps(m_Steps, m_Data);
-}
+    : m_Steps(steps), m_Data(data) {}
 
 void CInputsFeature::ResetInputEq(int input) {
     steps::ResetInputEq(m_Steps, m_Data, input);

@@ -47,10 +47,7 @@ void WriteLinkByte(CPresetModel& model, uint8_t on) {
 COutputsFeature::COutputsFeature(IPageSender& sender, IShownData& shown, const Faces& session,
                                  CPresetModel& data)
     : m_Sender(sender), m_Shown(shown), m_Edits(session.edits), m_Master(session.master),
-      m_Transfers(session.transfers), m_Steps(session.steps), m_Data(data) {
-    // The session may run them again on another device's own data.
-    steps::OfferOutputSteps(m_Steps, m_Data);
-}
+      m_Transfers(session.transfers), m_Steps(session.steps), m_Data(data) {}
 
 void COutputsFeature::SetControls(const Controls& controls) {
     m_Controls = controls;

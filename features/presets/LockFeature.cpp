@@ -52,12 +52,6 @@ std::string StoredLockPassword() REQUIRES(g_DeviceLock) {
 CLockFeature::CLockFeature(ILockHost& host, QWidget& view, CPresetModel& data, IShownData& shown,
                            COutputsFeature& outputs, IStepCommands& steps)
     : m_Host(host), m_View(view), m_Data(data), m_Shown(shown), m_Outputs(outputs), m_Steps(steps) {
-    // The session may run the reset again on another device's own data, whose
-    // pages then show it unlocked.
-    steps::OfferLockReset(m_Steps, m_Data, [this] {
-        m_Outputs.RebuildLinks();
-        m_Host.ShowPagesForLockState();
-    });
 }
 
 void CLockFeature::RefreshFromImage() {

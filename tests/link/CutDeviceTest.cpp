@@ -232,7 +232,6 @@ protected:
         device.SetRecord(kRecordTransferMarker, Record8({0, 5}));
         xStart = device.Memory();
     }
-    void SessionMade() override { steps::OfferOutputSteps(session->Steps(), *data); }
 
     // The step, on the window's data: a file's (a pattern in the current
     // preset and stored preset 2; its master on), the Reset EQ of output 3,

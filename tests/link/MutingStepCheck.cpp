@@ -52,8 +52,6 @@ void MuteAndWrite(IStepCommands& session, CPresetModel& data, WindowStep chosen)
                                 ? MutingStep::Of<WindowStep::OutputEqMode>()
                                 : MutingStep::Of<WindowStep::OutputEqReset>();
     session.SendMuted(step, 2, [&]() REQUIRES(g_DeviceLock) { Writes(session); });
-    session.OfferStepRunner(MutingStep::Of<WindowStep::OutputEqReset>(),
-                            {nullptr, [](int, int, TextFieldErrors*) {}});
     session.SendCurrentMuted(MutingStep::Of<WindowStep::LockReset>(), nullptr);
     // What the roads below misuse, used right: a frame the builder made, a
     // record read by number, a request named.
@@ -78,15 +76,12 @@ void MuteAndWrite(IStepCommands& session, CPresetModel& data, WindowStep chosen)
     // A step known only at run time, which could be None.
     session.SendMuted(chosen, 2, [&]() REQUIRES(g_DeviceLock) { Writes(session); });
 #elif LUMARA_CASE == 5
-    // A runner of no step of its own.
-    session.OfferStepRunner(WindowStep::None, {nullptr, [](int, int, TextFieldErrors*) {}});
-#elif LUMARA_CASE == 6
     // The current data sent muted as no step.
     session.SendCurrentMuted(WindowStep::None, nullptr);
-#elif LUMARA_CASE == 7
+#elif LUMARA_CASE == 6
     // The master muted by the step itself: the step's face has no way to it.
     session.SendUserMaster();
-#elif LUMARA_CASE == 8
+#elif LUMARA_CASE == 7
     // One byte before a master frame, in one packet: a packet is one frame,
     // made by the frame builder alone.
     DeviceLockGuard lock(g_DeviceLock);
@@ -96,7 +91,7 @@ void MuteAndWrite(IStepCommands& session, CPresetModel& data, WindowStep chosen)
     auto packet = std::make_unique<CPacket>();
     packet->SetData(bytes);
     session.Send(std::move(packet));
-#elif LUMARA_CASE == 9
+#elif LUMARA_CASE == 8
     // An item frame and a master frame in one packet.
     DeviceLockGuard lock(g_DeviceLock);
     PacketPtr item = BuildItemPacket(kGroupOutput, 0, 1);
@@ -105,17 +100,17 @@ void MuteAndWrite(IStepCommands& session, CPresetModel& data, WindowStep chosen)
     bytes.insert(bytes.end(), master.begin(), master.end());
     item->SetData(bytes);
     session.Send(std::move(item));
-#elif LUMARA_CASE == 10
+#elif LUMARA_CASE == 9
     // The master record stored by number, then the step muted: its own end
     // would switch the master to what was stored.
     const std::vector<uint8_t> off = MasterOffRecord();
     g_DeviceRecords.StoreRecord(5, off.data(), off.size());
     session.SendMuted(MutingStep::Of<WindowStep::OutputEqReset>(), 2,
                       [&]() REQUIRES(g_DeviceLock) { Writes(session); });
-#elif LUMARA_CASE == 11
+#elif LUMARA_CASE == 10
     // The poller asked for a request of no name, which was the master's.
     data.Requests().Ask(SendRequest{});
-#elif LUMARA_CASE == 12
+#elif LUMARA_CASE == 11
     // The poller asked for the master with a key of the step's own.
     data.Requests().AskMaster(MasterRecordKey());
 #endif

@@ -90,8 +90,6 @@ public:
     // The note of what is left built now and handed to its writer, as after
     // an edit made without a link.
     void KeepNote() { s_.backlog_.SaveNote(); }
-    // A feature has offered the step's runner (IStepCommands::OfferStepRunner).
-    bool HasStepRunner(WindowStep step) const { return s_.runners_.Has(step); }
     // What the device of the link holds, as the link has read and written it.
     DeviceView View() const {
         DeviceLockGuard lock(g_DeviceLock);

@@ -71,25 +71,4 @@ int InputEqBypassed(CPresetModel& data, int input) {
     return in->UpdateAllEqBypassed();
 }
 
-void OfferInputSteps(IStepCommands& session, CPresetModel& data) {
-    session.OfferStepRunner(MutingStep::Of<WindowStep::InputEqReset>(),
-                            {nullptr, [&session, &data](int input, int, TextFieldErrors*) {
-                                 ResetInputEq(session, data, input);
-                             }});
-    session.OfferStepRunner(MutingStep::Of<WindowStep::InputEqMode>(),
-                            {[&data](int input) {
-                                 DeviceLockGuard lock(g_DeviceLock);
-                                 const CMusicInput* in = data.GetMusic(input);
-                                 return in ? in->GetEqMode() : 0;
-                             },
-                             [&session, &data](int input, int mode, TextFieldErrors*) {
-                                 SwitchInputEqMode(session, data, input, mode);
-                             }});
-    session.OfferStepRunner(MutingStep::Of<WindowStep::InputBypass>(),
-                            {[&data](int input) { return InputEqBypassed(data, input); },
-                             [&session, &data](int input, int on, TextFieldErrors* refused) {
-                                 BypassInputEq(session, data, input, on, refused);
-                             }});
-}
-
 } // namespace steps

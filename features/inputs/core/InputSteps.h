@@ -4,9 +4,8 @@
 // (IStepCommands::SendMuted): the model's change and the frames that
 // carry it lie inside the step's writes, so that the session mutes the
 // master around all of it. The window runs them through its feature; the
-// session runs them again on another device's own data at the user's word
-// (OfferInputSteps); the link tests run the same functions against the
-// simulated device. UI thread.
+// link tests run the same functions against the simulated device. UI
+// thread.
 #pragma once
 
 #include "model/DataDefine.h"
@@ -35,9 +34,5 @@ void BypassInputEq(IStepCommands& session, CPresetModel& data, int input, int on
 // The input's bypass as its data holds it: 1 when every band is bypassed
 // (or flat), what Bypass All switched on.
 int InputEqBypassed(CPresetModel& data, int input);
-
-// All three offered to the session (IStepCommands::OfferStepRunner), the
-// mode switch and Bypass All with what the input's data holds.
-void OfferInputSteps(IStepCommands& session, CPresetModel& data);
 
 } // namespace steps

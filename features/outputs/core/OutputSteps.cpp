@@ -57,20 +57,4 @@ void SwitchOutputEqMode(IStepCommands& session, CPresetModel& data, int output, 
     ResetOutputEqStep(session, data, output, mode != 0 ? 1 : 0);
 }
 
-void OfferOutputSteps(IStepCommands& session, CPresetModel& data) {
-    session.OfferStepRunner(MutingStep::Of<WindowStep::OutputEqReset>(),
-                            {nullptr, [&session, &data](int output, int, TextFieldErrors*) {
-                                 ResetOutputEq(session, data, output);
-                             }});
-    session.OfferStepRunner(MutingStep::Of<WindowStep::OutputEqMode>(),
-                            {[&data](int output) {
-                                 DeviceLockGuard lock(g_DeviceLock);
-                                 const COutputChannel* out = data.GetOut(output);
-                                 return out ? static_cast<int>(out->GetEqMode()) : 0;
-                             },
-                             [&session, &data](int output, int mode, TextFieldErrors*) {
-                                 SwitchOutputEqMode(session, data, output, mode);
-                             }});
-}
-
 } // namespace steps

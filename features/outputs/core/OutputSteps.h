@@ -3,10 +3,8 @@
 // GEQ. Each is one step of the window's own data (IStepCommands::
 // SendMuted): the model's change and the frames that carry it lie inside
 // the step's writes, so that the session mutes the master around all of
-// it. The window runs them through its feature; the session runs them
-// again on another device's own data at the user's word (OfferOutputSteps);
-// the link tests run the same functions against the simulated device. UI
-// thread.
+// it. The window runs them through its feature; the link tests run the
+// same functions against the simulated device. UI thread.
 #pragma once
 
 class CPresetModel;
@@ -26,9 +24,5 @@ void ResetOutputEq(IStepCommands& session, CPresetModel& data, int output);
 // Output `output`'s equaliser switched to mode (0 PEQ, 1 GEQ) and reset as
 // above, as one step.
 void SwitchOutputEqMode(IStepCommands& session, CPresetModel& data, int output, int mode);
-
-// Both offered to the session (IStepCommands::OfferStepRunner), the mode
-// switch with the mode the output's data holds.
-void OfferOutputSteps(IStepCommands& session, CPresetModel& data);
 
 } // namespace steps

@@ -25,12 +25,4 @@ void ResetLockedData(IStepCommands& session, CPresetModel& data, TextFieldErrors
     session.SendCurrentMuted(MutingStep::Of<WindowStep::LockReset>(), refused);
 }
 
-void OfferLockReset(IStepCommands& session, CPresetModel& data, std::function<void()> beforeSend) {
-    session.OfferStepRunner(MutingStep::Of<WindowStep::LockReset>(),
-                            {nullptr, [&session, &data, beforeSend = std::move(beforeSend)](
-                                          int, int, TextFieldErrors* refused) {
-                                 ResetLockedData(session, data, refused, beforeSend);
-                             }});
-}
-
 } // namespace steps

@@ -3,10 +3,8 @@
 // outputs and sends the current data whole as a preset load (named as the
 // lock's reset), so its muting is that transfer's, which marks the data
 // under way on the device. The window runs it through the lock feature; the
-// session runs it again on another device's own data at the user's word
-// (OfferLockReset); the link tests run the same function against the
-// simulated device. A recall of a stored preset is the session's own
-// transfer (ITransferCommands::LoadDevicePreset). UI thread.
+// link tests run the same function against the simulated device. A recall of a stored preset is the
+// session's own transfer (ITransferCommands::LoadDevicePreset). UI thread.
 #pragma once
 
 #include "model/DataDefine.h"
@@ -25,9 +23,5 @@ namespace steps {
 // text field could not hold goes to *refused (may be null).
 void ResetLockedData(IStepCommands& session, CPresetModel& data, TextFieldErrors* refused,
                      const std::function<void()>& beforeSend);
-
-// Offered to the session (IStepCommands::OfferStepRunner), with the
-// window's beforeSend.
-void OfferLockReset(IStepCommands& session, CPresetModel& data, std::function<void()> beforeSend);
 
 } // namespace steps
