@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -123,18 +124,31 @@ protected:
         return !g_StateFlags[kFlagFirmwareMode].load() && !session->Link().IsConnected() &&
                !SessionSeam(*session).HasWorker();
     }
-    // Runs an update to its end; the messages said meanwhile.
+    // Runs an update to its end; the messages said meanwhile. Over the
+    // network the program sends the end and does not wait for its answer:
+    // an update that went through returns once the device, on its own
+    // thread, has taken that end, so that whatever the test then judges of
+    // the device or changes in it comes after the end, not before it.
     std::vector<std::string> RunUpdate(const std::vector<uint8_t>& file) {
+        return RunUpdateFrom(UpdateFile(file));
+    }
+    std::vector<std::string> RunUpdateFrom(const std::string& path) {
         host.said.clear();
-        EXPECT_TRUE(StartUpdate(UpdateFile(file)));
+        const long ends = EndsTaken();
+        EXPECT_TRUE(StartUpdate(path));
         EXPECT_TRUE(PumpUntil([&] { return Ended(); })) << "the update did not end";
+        const bool endSent =
+            std::find(host.said.begin(), host.said.end(), "Update successfully") != host.said.end();
+        if (transport == Transport::Net && endSent) {
+            EXPECT_TRUE(Eventually([&] { return EndsTaken() > ends; }))
+                << "the end never reached the device";
+        }
         return host.said;
     }
-    // The device's record once it has taken an end: over the network the
-    // program does not wait for the device to answer it.
-    sim::FirmwareRecord AfterRestart(int restarts) {
-        EXPECT_TRUE(Eventually([&] { return device.Firmware().restarts >= restarts; }));
-        return device.Firmware();
+    // The end steps the device has taken, answered or not.
+    long EndsTaken() const {
+        const auto steps = device.Firmware().steps;
+        return std::count(steps.begin(), steps.end(), kStepEnd);
     }
     const std::vector<uint8_t> smallFile = ControllerUpdateFile(ControllerPart(100));
 
@@ -308,7 +322,7 @@ TEST_P(WholeUpdateTest, TheImagesArriveWholeAndTheBarEndsFull) {
     const auto part = ControllerPart(1000);
     const auto said = RunUpdate(FullUpdateFile(dsp, &part));
     EXPECT_THAT(said, ElementsAre("Update successfully"));
-    const sim::FirmwareRecord r = AfterRestart(1);
+    const sim::FirmwareRecord r = device.Firmware();
     EXPECT_THAT(r.errors, IsEmpty());
     EXPECT_GE(r.burstPairs, 32u);
     ASSERT_EQ(r.dsp.size(), 5958u * 44);
@@ -379,11 +393,9 @@ TEST_F(FirmwareTest, TheSimulatedDeviceTakesWhatItsUpdateFileWriterWrites) {
         ASSERT_EQ(file.size(), c.controller ? controllerAt + 4 + c.controller : kFullLayoutSize);
 
         const sim::FirmwareRecord before = device.Firmware();
-        host.said.clear();
-        ASSERT_TRUE(StartUpdate(path));
-        ASSERT_TRUE(PumpUntil([&] { return Ended(); }));
-        EXPECT_THAT(host.said, ElementsAre("Update successfully"));
-        const sim::FirmwareRecord r = AfterRestart(before.restarts + 1);
+        EXPECT_THAT(RunUpdateFrom(path), ElementsAre("Update successfully"));
+        const sim::FirmwareRecord r = device.Firmware();
+        EXPECT_EQ(r.restarts, before.restarts + 1);
         EXPECT_EQ(r.errors.size(), before.errors.size());
         if (c.dsp) {
             ASSERT_EQ(r.dsp.size(), 5958u * 44);
@@ -497,6 +509,11 @@ TEST_P(FaultTest, EndsTheUpdateWithItsMessageAndASecondUpdateSucceeds) {
     // Data steps fail at their third frame, every other step at its first.
     const int from = c.step == kStepDspData || c.step == kStepData ? 3 : 1;
     device.SetFirmwareFault(c.step, c.fault, from);
+    // The device takes each end a while after it came, as a busy one may:
+    // the program does not wait for it over the network, and the test must,
+    // before it judges the device or clears its faults.
+    device.TakeLate([](const sim::SeenFrame& f) { return f.group == 9 && f.channel == kStepEnd; },
+                    30);
     const bool fails = t == Transport::Usb ? c.usbFails : c.netFails;
 
     const auto start = Clock::now();
@@ -518,12 +535,14 @@ TEST_P(FaultTest, EndsTheUpdateWithItsMessageAndASecondUpdateSucceeds) {
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);
     EXPECT_EQ(Seam(*session).Firmware().LastStepWritten(), 0);
 
-    device.ClearFirmwareFaults();
     // An update that went through has restarted the device (a faulty end never does).
-    const sim::FirmwareRecord first = AfterRestart(!fails && c.step != kStepEnd ? 1 : 0);
+    const sim::FirmwareRecord first = device.Firmware();
+    EXPECT_EQ(first.restarts, !fails && c.step != kStepEnd ? 1 : 0);
+    device.ClearFirmwareFaults();
     const auto second = RunUpdate(smallFile);
     EXPECT_THAT(second, ElementsAre("Update successfully"));
-    const sim::FirmwareRecord r = AfterRestart(first.restarts + 1);
+    const sim::FirmwareRecord r = device.Firmware();
+    EXPECT_EQ(r.restarts, first.restarts + 1);
     const size_t errorsBefore = first.errors.size();
     EXPECT_EQ(r.errors.size(), errorsBefore);
     const auto want = ControllerPart(100);

@@ -1,7 +1,9 @@
 #include "tools/sim/SimDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace sim {
@@ -176,8 +178,18 @@ std::vector<uint8_t> SimDevice::Receive(const uint8_t* data, size_t n) {
     std::function<void()> due, dueOnFrame;
     std::vector<uint8_t> out;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         TakeFrames(data, n, out);
+        if (std::exchange(lateDue_, false)) {
+            // Outside the device's lock: a test may look at the device or
+            // change its faults while the frame waits.
+            const int ms = lateMs_;
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            lock.lock();
+            lateWaited_ = true;
+            TakeFrames(data, 0, out);
+        }
         if (framesToHook_ == 0) {
             framesToHook_ = -1;
             due = std::move(hook_);
@@ -230,6 +242,11 @@ void SimDevice::TakeFrames(const uint8_t* data, size_t n, std::vector<uint8_t>& 
         f.item = pending_[9];
         f.payload.assign(pending_.begin() + 14, pending_.begin() + 14 + static_cast<long>(len));
         f.raw.assign(pending_.begin(), pending_.begin() + 16 + static_cast<long>(len));
+        if (lateWhich_ && !std::exchange(lateWaited_, false) && lateWhich_(f)) {
+            // Taken later, with whatever follows it.
+            lateDue_ = true;
+            return;
+        }
         uint8_t x = 0;
         for (size_t i = 4; i < 14 + len; ++i)
             x ^= pending_[i];
@@ -758,6 +775,13 @@ void SimDevice::WhenFrameTaken(std::function<bool(const SeenFrame&)> which,
     frameHookWhich_ = std::move(which);
     frameHook_ = std::move(then);
     frameHookDue_ = false;
+}
+
+void SimDevice::TakeLate(std::function<bool(const SeenFrame&)> which, int ms) {
+    std::lock_guard<std::mutex> l(mutex_);
+    lateWhich_ = std::move(which);
+    lateMs_ = std::max(0, ms);
+    lateDue_ = lateWaited_ = false;
 }
 
 bool SimDevice::CutReached() const {

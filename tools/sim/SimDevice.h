@@ -178,6 +178,12 @@ public:
     // acts on the frame itself, however many other frames (status requests,
     // reads) the program sent before it.
     void WhenFrameTaken(std::function<bool(const SeenFrame&)> which, std::function<void()> then);
+    // Every frame that `which` picks is taken ms after it has arrived whole,
+    // as by a device busy with other work, and the bytes behind it wait with
+    // it: its records, faults and answer come then. Over the network the
+    // program may have gone on meanwhile (a step it does not wait on); over
+    // USB its write waits. TakeLate({}, 0) takes every frame at once again.
+    void TakeLate(std::function<bool(const SeenFrame&)> which, int ms);
     // After answering its factory reset the device restarts (on, the default):
     // its network module ends the connection and takes the next one only
     // restartMs later, its USB handle fails. Off: it keeps the link.
@@ -270,6 +276,10 @@ private:
     std::function<bool(const SeenFrame&)> frameHookWhich_; // none: no frame hook armed
     std::function<void()> frameHook_;
     bool frameHookDue_ = false;
+    std::function<bool(const SeenFrame&)> lateWhich_; // none: no late frame armed
+    int lateMs_ = 0;
+    bool lateDue_ = false;    // a late frame waits in pending_
+    bool lateWaited_ = false; // ... and has waited: it is taken now
     bool closeAfterAnswer_ = false;
     bool restartOnReset_ = true;
     int restartMs_ = 1000;

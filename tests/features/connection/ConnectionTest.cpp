@@ -712,6 +712,11 @@ TEST_F(DeviceTest, TheLongCommandOverUsbReportsTheDevicesAnswer) {
 TEST_F(DeviceTest, TheLongCommandOverTheNetworkEndsTheLinkAtTheFactoryAddress) {
     StartConnected();
     pinger.answers = false; // the module restarts with its factory settings
+    // The program does not wait for the module's answer to the command, and
+    // a busy device may take it after the program has gone on: here it
+    // takes it later than the program's wait, so the test waits for it.
+    const auto isCommand = [](const sim::SeenFrame& f) { return f.group == 9 && f.channel == 65; };
+    device.TakeLate(isCommand, 200);
     view->SendCommand(65, 0);
     EXPECT_EQ(g_TransferRunning.load(), 1);
     EXPECT_TRUE(Transfer()->IsShown());
@@ -722,10 +727,12 @@ TEST_F(DeviceTest, TheLongCommandOverTheNetworkEndsTheLinkAtTheFactoryAddress) {
     EXPECT_EQ(DeviceAddress() + ":" + std::to_string(Seam(*view).Finder().ModulePort()), address);
     EXPECT_THAT(BoxTexts(), ElementsAreArray({"Connection failure!"}));
     // The device took the command once.
-    int taken = 0;
-    for (const auto& f : device.Seen())
-        taken += f.group == 9 && f.channel == 65;
-    EXPECT_EQ(taken, 1);
+    const auto taken = [&] {
+        const auto seen = device.Seen();
+        return std::count_if(seen.begin(), seen.end(), isCommand);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return taken() > 0; }));
+    EXPECT_EQ(taken(), 1);
     // Once the module answers again the probe finds it and the view connects.
     pinger.answers = true;
     ASSERT_TRUE(PumpUntil([this] { return DataShown(view, 2); }));
