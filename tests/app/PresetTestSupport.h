@@ -10,6 +10,8 @@
 #include "features/presets/LockPasswordDialog.h"
 #include "features/presets/PresetNamePrompt.h"
 #include "features/presets/ScenePickerDialog.h"
+#include "model/DeviceRecords.h"
+#include "model/FrameBuilder.h"
 #include "model/PresetModel.h"
 #include "tests/app/DeviceTestSupport.h"
 #include "tests/app/ViewSeam.h"
@@ -136,15 +138,30 @@ inline void AppendBlocks(std::vector<FrameWant>& f, uint8_t command, int slot) {
         f.push_back({command, slot, 4, o, 0});
 }
 
-// What Store-as-current sends without the model: the master muted, the
-// marker, the name, the number of no stored preset, the map, 16 blocks to
-// slot 0, the marker, the master back.
+// The read of the device's master record that goes just before a step's
+// master frame (its mute, its return): the frame takes the record as the
+// read brings it, its on byte switched.
+constexpr FrameWant kMasterRead = {0xA2, 0, kGroupSystem, kRecordMaster, 0};
+
+// What Store-as-current sends without the model, as a one-preset file's
+// load does: the master read and muted, the marker, the name, the number of
+// no stored preset, the map, 16 blocks to slot 0, the marker, the master
+// back (the file's own, so no read before it).
 inline std::vector<FrameWant> StoreCurrentFrames() {
-    std::vector<FrameWant> f = {{0xA1, 0, 9, 5, 0},  {0xA1, 0, 9, 97, 0}, {0xA1, 0, 9, 0, 0},
-                                {0xA1, 0, 9, 52, 0}, {0xA1, 0, 9, 6, 0},  {0xA1, 0, 9, 7, 0}};
+    std::vector<FrameWant> f = {kMasterRead,        {0xA1, 0, 9, 5, 0},  {0xA1, 0, 9, 97, 0},
+                                {0xA1, 0, 9, 0, 0}, {0xA1, 0, 9, 52, 0}, {0xA1, 0, 9, 6, 0},
+                                {0xA1, 0, 9, 7, 0}};
     AppendBlocks(f, 0xA1, 0);
     f.push_back({0xA1, 0, 9, 97, 0});
     f.push_back({0xA1, 0, 9, 5, 0});
+    return f;
+}
+
+// The same sent by a step of the window's own (the lock's reset): the
+// master it gives back is the device's own, read just before it.
+inline std::vector<FrameWant> StoreCurrentOwnMasterFrames() {
+    std::vector<FrameWant> f = StoreCurrentFrames();
+    f.insert(f.end() - 1, kMasterRead);
     return f;
 }
 
@@ -159,12 +176,14 @@ inline std::vector<FrameWant> StoreSceneFrames(int n) {
     return f;
 }
 
-// What a whole-device file sends: the master muted, the current preset with
-// its name and the number of no stored preset and the six stored ones, each
-// between its markers, the sources and the master back: 139 frames.
+// What a whole-device file sends: the master read and muted, the current
+// preset with its name and the number of no stored preset and the six stored
+// ones, each between its markers, the sources and the master back (the
+// file's own master record, so no read before it): 140 frames.
 inline std::vector<FrameWant> StoreAllFrames() {
-    std::vector<FrameWant> f = {{0xA1, 0, 9, 5, 0},  {0xA1, 0, 9, 97, 0}, {0xA1, 0, 9, 0, 0},
-                                {0xA1, 0, 9, 52, 0}, {0xA1, 0, 9, 6, 0},  {0xA1, 0, 9, 7, 0}};
+    std::vector<FrameWant> f = {kMasterRead,        {0xA1, 0, 9, 5, 0},  {0xA1, 0, 9, 97, 0},
+                                {0xA1, 0, 9, 0, 0}, {0xA1, 0, 9, 52, 0}, {0xA1, 0, 9, 6, 0},
+                                {0xA1, 0, 9, 7, 0}};
     AppendBlocks(f, 0xA1, 0);
     f.push_back({0xA1, 0, 9, 97, 0});
     for (int n = 1; n <= 6; ++n) {

@@ -16,8 +16,11 @@
 #include <QDir>
 #include <QMenu>
 
+#include <tuple>
+
 namespace {
 
+constexpr uint8_t kRead = 0xA2;
 constexpr uint8_t kWrite = 0xA1;
 
 class TopBarDeviceTest : public DeviceTest {
@@ -341,29 +344,44 @@ TEST_F(TopBarDeviceTest, AResetOfAGroupOfThreeSendsThreeBlocksBetweenMasterOffAn
     view->Data()->Requests().WithdrawMaster();
     const size_t first = device.FrameCount();
     view->Outputs().ResetOutputEq();
-    std::vector<std::pair<int, int>> queued; // group, channel
+    // The master off and on each follow a read of the device's master
+    // record, whose on byte alone they switch.
+    std::vector<std::tuple<int, int, int>> queued; // command, group, channel
     Seam(*view).ForEachQueued([&](const CSendData& p) {
-        queued.push_back({p.GetData()[7], p.GetData()[8]});
+        queued.push_back({p.GetData()[4], p.GetData()[7], p.GetData()[8]});
     });
-    EXPECT_EQ(queued, (std::vector<std::pair<int, int>>{{9, 5}, {4, 0}, {4, 3}, {4, 7}, {9, 5}}));
+    EXPECT_EQ(queued, (std::vector<std::tuple<int, int, int>>{{kRead, 9, 5},
+                                                              {kWrite, 9, 5},
+                                                              {kWrite, 4, 0},
+                                                              {kWrite, 4, 3},
+                                                              {kWrite, 4, 7},
+                                                              {kRead, 9, 5},
+                                                              {kWrite, 9, 5}}));
     ResumeWorker();
-    ASSERT_TRUE(PumpUntil([&] { return Since(first).size() >= 5; }));
+    ASSERT_TRUE(PumpUntil([&] { return Since(first).size() >= 7; }));
     const auto frames = Since(first);
-    EXPECT_EQ(frames[0].channel, 5);
-    EXPECT_EQ(frames[0].payload[kMasterOnByte], 0);
+    for (const sim::SeenFrame* read : {&frames[0], &frames[5]}) {
+        EXPECT_EQ(read->command, kRead);
+        EXPECT_EQ(read->group, 9);
+        EXPECT_EQ(read->channel, 5);
+    }
+    EXPECT_EQ(frames[1].command, kWrite);
+    EXPECT_EQ(frames[1].channel, 5);
+    EXPECT_EQ(frames[1].payload[kMasterOnByte], 0);
     const int kGroup[3] = {0, 3, 7};
     for (int k = 0; k < 3; ++k) {
         const int o = kGroup[k];
         SCOPED_TRACE(o);
-        EXPECT_EQ(frames[1 + k].group, 4);
-        EXPECT_EQ(frames[1 + k].channel, o);
-        ASSERT_EQ(frames[1 + k].payload.size(), static_cast<size_t>(kOutputBlockSize));
-        EXPECT_EQ(Bytes(frames[1 + k].payload.data(), kOutputBlockSize),
+        EXPECT_EQ(frames[2 + k].group, 4);
+        EXPECT_EQ(frames[2 + k].channel, o);
+        ASSERT_EQ(frames[2 + k].payload.size(), static_cast<size_t>(kOutputBlockSize));
+        EXPECT_EQ(Bytes(frames[2 + k].payload.data(), kOutputBlockSize),
                   Bytes(OutputBlock(o), kOutputBlockSize));
         EXPECT_EQ(view->Data()->GetOut(o)->GetFilter(4)->GetGainCode(), 200);
     }
-    EXPECT_EQ(frames[4].channel, 5);
-    EXPECT_EQ(frames[4].payload[kMasterOnByte], 1);
+    EXPECT_EQ(frames[6].command, kWrite);
+    EXPECT_EQ(frames[6].channel, 5);
+    EXPECT_EQ(frames[6].payload[kMasterOnByte], 1);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The device's own master, whatever the window holds: a device at -20 dB
 // (its master record 28 00 00 37 00 00 01 00), and what reaches it of the
 // master record after each way work is left for it and each answer. A
-// step's mute and its return change only the on byte of the device's own
-// record (its volume as the device has it then, a remote's change since
-// the cut among it); a preset file's load gives back the file's master at
-// its end, which the file holds; settings changed offline go onto the
-// device's own record field by field, and the master record not at all
-// where the user did not change it.
+// remote or the unit's knob turns the volume while the link is up, after the
+// program has read the device (the status poll does not carry the volume):
+// a step's mute and its return, and the master an answer gives back, change
+// only the on byte of the device's own record as the device holds it when
+// the frame leaves, read just before it. A preset file's load gives back the
+// file's master at its end, which the file holds; settings changed offline
+// go onto the device's own record field by field, and the master record not
+// at all where the user did not change it.
 #include "features/outputs/core/OutputSteps.h"
 #include "link/PresetTransfers.h"
 #include "model/DeviceRules.h"
@@ -26,16 +28,18 @@ namespace {
 enum class LeftBy {
     BandOffline,          // band 5 of output 1 typed with no device
     BandAndMasterOffline, // the same, and the master switched off
+    ResetEqWhole,         // the Reset EQ of output 1, answered whole
     ResetEqCut,           // the Reset EQ of output 1 killed after its mute
     PresetFileCut,        // a preset file (its master 50: -10 dB) killed after its mute
+    WholeDeviceFileCut,   // a whole-device file (its master 50) killed in its middle
 };
 
 struct VolumeRow {
     const char* name;
     LeftBy left;
     QuestionAnswer answer;
-    // The master record writes the device takes after the question, as
-    // (volume, on), in their order.
+    // The master record writes the device takes from the step on (for work
+    // left offline, after the question), as (volume, on), in their order.
     std::vector<std::pair<int, int>> writes;
     int volumeAtEnd;
 };
@@ -45,8 +49,13 @@ void PrintTo(const VolumeRow& r, std::ostream* os) {
 }
 
 const std::vector<uint8_t> kDeviceMaster = {28, 0, 0, 0x37, 0, 0, 1, 0};
-// After the cut a remote turned the muted device to -22 dB.
+// Once the program has read the device, a remote turns it to -22 dB; then,
+// while the step's outputs are muted or the next start's question is on
+// the screen, to -27 dB.
 constexpr int kTurnedTo = 26;
+constexpr int kTurnedAgainTo = 23;
+// A file's own master volume (-10 dB).
+constexpr int kFilesVolume = 50;
 
 class MasterVolumeTest : public DeviceBacklogTest, public ::testing::WithParamInterface<VolumeRow> {
 protected:
@@ -56,8 +65,15 @@ protected:
         device.SetRecord(kRecordMaster, kDeviceMaster);
     }
     void SessionMade() override { steps::OfferOutputSteps(session->Steps(), *data); }
-    // What the device holds of the master once the work is left, the
-    // program gone (closed or killed) with the note on disk.
+    // A remote turns the device's master volume; nothing else of the record changes.
+    void Turn(int volume) {
+        std::vector<uint8_t> turned = device.Record(kRecordMaster);
+        PutU16(turned.data(), static_cast<unsigned>(volume));
+        device.SetRecord(kRecordMaster, turned);
+    }
+    // The work left (the program gone, closed or killed, with the note on
+    // disk), or the step run whole; from: the device's frame count as the
+    // step began.
     void LeaveTheWork() {
         const VolumeRow& r = GetParam();
         if (r.left == LeftBy::BandOffline || r.left == LeftBy::BandAndMasterOffline) {
@@ -75,49 +91,105 @@ protected:
             Backlog().KeepForNextStart();
             PlugUsb();
             StartFromTheNote();
+            from = device.FrameCount();
             return;
         }
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
-        device.CutAfterFrames(1, true);
+        // The link is up and idle: it has read the device's master.
+        Turn(kTurnedTo);
+        from = device.FrameCount();
+        if (r.left == LeftBy::ResetEqWhole) {
+            // Turned again once the device has taken the step's mute.
+            device.WhenFrameTaken(
+                [](const sim::SeenFrame& f) {
+                    return f.command == kCmdWrite && f.group == kGroupSystem &&
+                           f.channel == kRecordMaster && f.payload[kMasterOnByte] == 0;
+                },
+                [this] { Turn(kTurnedAgainTo); });
+            steps::ResetOutputEq(session->Steps(), *data, 0);
+            ASSERT_TRUE(Settled());
+            return;
+        }
+        if (r.left == LeftBy::WholeDeviceFileCut) {
+            // Killed once the device has taken stored preset 3's name.
+            device.WhenFrameTaken(
+                [](const sim::SeenFrame& f) {
+                    return f.command == kCmdWrite && f.group == kGroupSystem &&
+                           f.channel == kRecordPresetName && f.slot == 3;
+                },
+                [this] { device.CutAfterFrames(0, true); });
+        } else {
+            // Killed after its mute: the read of the master, then the mute.
+            device.CutAfterFrames(2, true);
+        }
         if (r.left == LeftBy::ResetEqCut) {
             steps::ResetOutputEq(session->Steps(), *data, 0);
         } else {
             WithDeviceLock([] {
                 std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
-                PutU16(g_DeviceRecords.Bytes().master, 50);
+                PutU16(g_DeviceRecords.Bytes().master, kFilesVolume);
                 g_DeviceRecords.SetMasterOn(1);
             });
-            session->Transfers().SendPresetToDevice(0, false, nullptr);
+            if (r.left == LeftBy::PresetFileCut)
+                session->Transfers().SendPresetToDevice(0, false, nullptr);
+            else
+                session->Transfers().SendPresetsToDevice(kAllPresetBits, nullptr);
         }
         ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
         ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 0);
         SessionSeam(*session).FlushNote();
         StartFromTheNote();
-        // A remote turns the muted device's volume meanwhile.
-        std::vector<uint8_t> turned = device.Record(kRecordMaster);
-        turned[0] = kTurnedTo;
-        device.SetRecord(kRecordMaster, turned);
     }
+    // The device connected again, its one question answered as the row
+    // says; for a step cut short, once a remote has turned the volume while
+    // the question is on the screen (the program has read the device).
+    void ConnectAndAnswer() {
+        const VolumeRow& r = GetParam();
+        if (r.left == LeftBy::BandOffline || r.left == LeftBy::BandAndMasterOffline) {
+            ASSERT_NO_FATAL_FAILURE(ConnectTo(false, r.answer));
+            return;
+        }
+        host.answer = [this, &r] {
+            Turn(kTurnedAgainTo);
+            return r.answer;
+        };
+        const int loads = host.loads;
+        ASSERT_TRUE(Seam(*session).Opener().ConnectUsb());
+        ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
+        ASSERT_TRUE(Settled());
+    }
+
+    size_t from = 0;
 };
 
 TEST_P(MasterVolumeTest, OnlyTheOnByteOrTheUsersFieldsOfTheDevicesOwnMasterChange) {
     const VolumeRow& r = GetParam();
     ASSERT_NO_FATAL_FAILURE(LeaveTheWork());
-    const size_t before = device.FrameCount();
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, r.answer));
-    ASSERT_EQ(host.questions.size(), 1u);
+    if (r.left != LeftBy::ResetEqWhole) {
+        ASSERT_NO_FATAL_FAILURE(ConnectAndAnswer());
+        ASSERT_EQ(host.questions.size(), 1u);
+    }
     std::vector<std::pair<int, int>> writes;
-    for (const sim::SeenFrame& f : WithoutStatus(device.SeenSince(before)))
-        if (f.command == 0xA1 && f.group == kGroupSystem && f.channel == kRecordMaster)
-            writes.emplace_back(GetU16(f.payload.data()), f.payload[kMasterOnByte]);
+    for (const sim::SeenFrame& f : WithoutStatus(device.SeenSince(from))) {
+        if (f.command != kCmdWrite || f.group != kGroupSystem || f.channel != kRecordMaster)
+            continue;
+        writes.emplace_back(GetU16(f.payload.data()), f.payload[kMasterOnByte]);
+        // Its other fields (the noise gate, the input lock) the device's own.
+        std::vector<uint8_t> others = f.payload;
+        others[0] = others[1] = others[kMasterOnByte] = 0;
+        EXPECT_EQ(others, Record8({0, 0, 0, 0x37})) << writes.size();
+    }
     EXPECT_EQ(writes, r.writes);
     const std::vector<uint8_t> master = device.Record(kRecordMaster);
-    EXPECT_EQ(GetU16(master.data()), r.volumeAtEnd);
-    // Its other fields (the noise gate, the input lock) the device's own.
-    EXPECT_EQ(master[3], 0x37);
-    EXPECT_EQ(master[4], 0);
-    // The window shows the device's master once its data is in.
-    EXPECT_EQ(WithDeviceLock([] { return g_DeviceRecords.MasterVolume(); }), r.volumeAtEnd);
+    std::vector<uint8_t> want = kDeviceMaster;
+    PutU16(want.data(), static_cast<unsigned>(r.volumeAtEnd));
+    want[kMasterOnByte] = static_cast<uint8_t>(writes.empty() ? 1 : writes.back().second);
+    EXPECT_EQ(master, want);
+    // The window shows the device's master once its data is in (a step's
+    // own reads of the record go to the link's view alone).
+    if (r.left != LeftBy::ResetEqWhole) {
+        EXPECT_EQ(WithDeviceLock([] { return g_DeviceRecords.MasterVolume(); }), r.volumeAtEnd);
+    }
 }
 
 const VolumeRow kVolumeRows[] = {
@@ -129,20 +201,46 @@ const VolumeRow kVolumeRows[] = {
      {{28, 0}},
      28},
     {"TheMasterSwitchedOffOfflineNo", LeftBy::BandAndMasterOffline, QuestionAnswer::No, {}, 28},
-    // The resend mutes and gives back the device's own.
+    // Each master frame the device's volume of its moment: the mute's
+    // turned after the link's reads, the return's while muted.
+    {"AResetEqWhole",
+     LeftBy::ResetEqWhole,
+     QuestionAnswer::None,
+     {{kTurnedTo, 0}, {kTurnedAgainTo, 1}},
+     kTurnedAgainTo},
+    // The resend mutes and gives back the device's own, as turned while
+    // the question was on the screen; NO gives that back.
     {"AResetEqCutYes",
      LeftBy::ResetEqCut,
      QuestionAnswer::Yes,
-     {{kTurnedTo, 0}, {kTurnedTo, 1}},
-     kTurnedTo},
-    {"AResetEqCutNo", LeftBy::ResetEqCut, QuestionAnswer::No, {{kTurnedTo, 1}}, kTurnedTo},
+     {{kTurnedTo, 0}, {kTurnedAgainTo, 0}, {kTurnedAgainTo, 1}},
+     kTurnedAgainTo},
+    {"AResetEqCutNo",
+     LeftBy::ResetEqCut,
+     QuestionAnswer::No,
+     {{kTurnedTo, 0}, {kTurnedAgainTo, 1}},
+     kTurnedAgainTo},
     // The file's master goes back with the file's load.
     {"APresetFileCutYes",
      LeftBy::PresetFileCut,
      QuestionAnswer::Yes,
-     {{kTurnedTo, 0}, {50, 1}},
-     50},
-    {"APresetFileCutNo", LeftBy::PresetFileCut, QuestionAnswer::No, {{kTurnedTo, 1}}, kTurnedTo},
+     {{kTurnedTo, 0}, {kTurnedAgainTo, 0}, {kFilesVolume, 1}},
+     kFilesVolume},
+    {"APresetFileCutNo",
+     LeftBy::PresetFileCut,
+     QuestionAnswer::No,
+     {{kTurnedTo, 0}, {kTurnedAgainTo, 1}},
+     kTurnedAgainTo},
+    {"AWholeDeviceFileCutYes",
+     LeftBy::WholeDeviceFileCut,
+     QuestionAnswer::Yes,
+     {{kTurnedTo, 0}, {kTurnedAgainTo, 0}, {kFilesVolume, 1}},
+     kFilesVolume},
+    {"AWholeDeviceFileCutNo",
+     LeftBy::WholeDeviceFileCut,
+     QuestionAnswer::No,
+     {{kTurnedTo, 0}, {kTurnedAgainTo, 1}},
+     kTurnedAgainTo},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachWayAndAnswer, MasterVolumeTest, ::testing::ValuesIn(kVolumeRows),

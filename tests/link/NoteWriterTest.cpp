@@ -295,7 +295,9 @@ TEST_F(NoteOnDiskTest, AStoreWaitsForItsNoteWhileItsCallerGoesOn) {
         return !SessionSeam(*session).UnderWay().InFlight() && SessionSeam(*session).FlushNote() &&
                !NoteOnDisk();
     }));
-    EXPECT_EQ(Taken(mark).size(), 23u);
+    // The whole store: the master read and off, the marker, the name, the
+    // map, 4 + 12 blocks, the marker, the master read and on.
+    EXPECT_EQ(Taken(mark).size(), 25u);
 }
 
 } // namespace

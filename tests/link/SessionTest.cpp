@@ -399,8 +399,9 @@ TEST_F(SessionTest, AReplyLaterThanAReceivesTimeOutIsAwaitedOnItsConnection) {
     device.SetReplyDelay(5 * env.timings.netReceiveTimeout);
     g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
     Seam(*session).Transfers().SendPresetToDevice(3, false);
-    // The master off, the marker, the name, the map, 4 + 12 blocks, the
-    // marker, the master on again; then three status requests of the idle link.
+    // The master read and off, the marker, the name, the map, 4 + 12 blocks,
+    // the marker, the master read and on again; then three status requests
+    // of the idle link.
     const auto statusAfter = [&](size_t from) {
         const auto seen = device.SeenSince(from);
         return std::count_if(seen.begin(), seen.end(), IsStatusRead);
@@ -408,13 +409,13 @@ TEST_F(SessionTest, AReplyLaterThanAReceivesTimeOutIsAwaitedOnItsConnection) {
     const auto written = [&] { return WithoutStatus(device.SeenSince(before)).size(); };
     size_t stored = 0;
     ASSERT_TRUE(PumpUntil([&] {
-        if (!stored && written() >= 23 && !g_TransferRunning.load()) stored = device.FrameCount();
+        if (!stored && written() >= 25 && !g_TransferRunning.load()) stored = device.FrameCount();
         return !session->Link().IsConnected() || (stored && statusAfter(stored) >= 3);
     }));
     EXPECT_TRUE(session->Link().IsConnected());
     EXPECT_EQ(server.Connections(), connections);
     EXPECT_TRUE(host.said.empty());
-    EXPECT_EQ(written(), 23u);
+    EXPECT_EQ(written(), 25u);
     const auto kept = device.StoredPreset(3);
     EXPECT_EQ(0, std::memcmp(kept.data() + kOutputBlockOffset, ParamImage() + kOutputBlockOffset,
                              kOutputCount * kOutputBlockSize));
@@ -476,22 +477,24 @@ TEST_F(SessionTest, StoringAPresetOnTheDeviceSendsItsBlocksBetweenMarkers) {
     host.calls.clear();
     g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
     Seam(*session).Transfers().SendPresetToDevice(3, false);
-    // The master off, the marker, the name, the map, 4 + 12 blocks, the
-    // marker, the master on again.
-    ASSERT_TRUE(PumpUntil([&] { return Taken(before).size() >= 23 && !g_TransferRunning.load(); }));
+    // The master read and off, the marker, the name, the map, 4 + 12
+    // blocks, the marker, the master read and on again.
+    ASSERT_TRUE(PumpUntil([&] { return Taken(before).size() >= 25 && !g_TransferRunning.load(); }));
     const auto taken = Taken(before);
     std::vector<std::vector<uint8_t>> want = {
+        RequestFrame(kRead, 0, 9, 5, 0),
         RequestFrame(kWrite, 0, 9, 5, 0, {60, 0, 0, 55, 0, 0, 0, 0}),
         RequestFrame(kWrite, 0, 9, 97, 0, {1, 3, 0, 0, 0, 0, 0, 0})};
     ExpectStartsWith(taken, want);
-    EXPECT_EQ(taken[2].slot, 3);
-    EXPECT_EQ(taken[2].channel, kRecordPresetName);
+    EXPECT_EQ(taken[3].slot, 3);
+    EXPECT_EQ(taken[3].channel, kRecordPresetName);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(taken[5 + i].group, kGroupMusic);
+        EXPECT_EQ(taken[6 + i].group, kGroupMusic);
     for (int o = 0; o < 12; ++o)
-        EXPECT_EQ(taken[9 + o].channel, o);
-    EXPECT_EQ(taken[21].raw, RequestFrame(kWrite, 0, 9, 97, 0, {0, 3, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(taken[22].raw, RequestFrame(kWrite, 0, 9, 5, 0, {60, 0, 0, 55, 0, 0, 1, 0}));
+        EXPECT_EQ(taken[10 + o].channel, o);
+    EXPECT_EQ(taken[22].raw, RequestFrame(kWrite, 0, 9, 97, 0, {0, 3, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(taken[23].raw, RequestFrame(kRead, 0, 9, 5, 0));
+    EXPECT_EQ(taken[24].raw, RequestFrame(kWrite, 0, 9, 5, 0, {60, 0, 0, 55, 0, 0, 1, 0}));
     // The device holds the current blocks as stored preset 3.
     const auto stored = device.StoredPreset(3);
     EXPECT_EQ(0, std::memcmp(stored.data() + kOutputBlockOffset, ParamImage() + kOutputBlockOffset,
@@ -656,10 +659,14 @@ TEST_P(CloseWaitTest, TheDeviceAnswersEveryWriteOfATransferBeforeTheClose) {
     SessionSeam(*session).StopIo(false);
     EXPECT_TRUE(answered);
     const auto taken = Taken(before);
-    ASSERT_EQ(taken.size(), 23u);
-    EXPECT_EQ(taken[9 + 11].slot, 3);
-    EXPECT_EQ(taken[9 + 11].channel, 11);
-    EXPECT_EQ(taken[22].raw, RequestFrame(kWrite, 0, 9, 5, 0, {60, 0, 0, 55, 0, 0, 1, 0}));
+    // The master read and off, the marker, the name, the map, 4 + 12 blocks,
+    // the marker, the master read and on.
+    ASSERT_EQ(taken.size(), 25u);
+    EXPECT_EQ(taken[0].raw, RequestFrame(kRead, 0, 9, 5, 0));
+    EXPECT_EQ(taken[10 + 11].slot, 3);
+    EXPECT_EQ(taken[10 + 11].channel, 11);
+    EXPECT_EQ(taken[23].raw, RequestFrame(kRead, 0, 9, 5, 0));
+    EXPECT_EQ(taken[24].raw, RequestFrame(kWrite, 0, 9, 5, 0, {60, 0, 0, 55, 0, 0, 1, 0}));
     EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
 }
 

@@ -648,24 +648,32 @@ TEST_F(DeviceTest, ConnectedSendersQueueTheirFramesTogether) {
     SessionOf(*view).Edits().SendPresetSelect(3);
     SessionOf(*view).Edits().SendOutputMap(2, 0);
     view->SendCommand(8, 0);
-    view->SendCommand(999, 0);                                      // no such record: nothing
-    std::vector<std::tuple<int, int, std::vector<uint8_t>>> queued; // channel, item, payload
+    view->SendCommand(999, 0); // no such record: nothing
+    // command, channel, item, payload
+    std::vector<std::tuple<int, int, int, std::vector<uint8_t>>> queued;
     Seam(*view).ForEachQueued([&](const CSendData& p) {
         const uint8_t* d = p.GetData();
-        queued.emplace_back(d[8], d[9], std::vector<uint8_t>(d + 14, d + p.GetLength() - 2));
+        queued.emplace_back(d[4], d[8], d[9], std::vector<uint8_t>(d + 14, d + p.GetLength() - 2));
     });
-    ASSERT_EQ(queued.size(), 8u);
-    EXPECT_EQ(std::get<0>(queued[0]), 5);
-    EXPECT_EQ(std::get<2>(queued[0])[6], 0); // muted
-    EXPECT_EQ(std::get<0>(queued[1]), 5);
-    EXPECT_EQ(std::get<2>(queued[1])[6], 1); // restored
-    EXPECT_EQ(std::get<0>(queued[2]), 0);    // stored preset 3's name
-    EXPECT_EQ(std::get<0>(queued[3]), 52);
-    EXPECT_EQ(std::get<2>(queued[3]), std::vector<uint8_t>{0});
-    EXPECT_EQ(std::get<0>(queued[4]), 6);
-    EXPECT_EQ(std::get<0>(queued[5]), 7);
-    EXPECT_EQ(std::get<1>(queued[6]), 32); // output 2's crossover item
-    EXPECT_EQ(std::get<0>(queued[7]), 8);
+    ASSERT_EQ(queued.size(), 10u);
+    // The mute and the restore each after a read of the device's master record.
+    for (size_t i : {0u, 2u}) {
+        EXPECT_EQ(std::get<0>(queued[i]), 0xA2) << i;
+        EXPECT_EQ(std::get<1>(queued[i]), 5) << i;
+    }
+    EXPECT_EQ(std::get<0>(queued[1]), 0xA1);
+    EXPECT_EQ(std::get<1>(queued[1]), 5);
+    EXPECT_EQ(std::get<3>(queued[1])[6], 0); // muted
+    EXPECT_EQ(std::get<0>(queued[3]), 0xA1);
+    EXPECT_EQ(std::get<1>(queued[3]), 5);
+    EXPECT_EQ(std::get<3>(queued[3])[6], 1); // restored
+    EXPECT_EQ(std::get<1>(queued[4]), 0);    // stored preset 3's name
+    EXPECT_EQ(std::get<1>(queued[5]), 52);
+    EXPECT_EQ(std::get<3>(queued[5]), std::vector<uint8_t>{0});
+    EXPECT_EQ(std::get<1>(queued[6]), 6);
+    EXPECT_EQ(std::get<1>(queued[7]), 7);
+    EXPECT_EQ(std::get<2>(queued[8]), 32); // output 2's crossover item
+    EXPECT_EQ(std::get<1>(queued[9]), 8);
     ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return WithoutStatus(device.Seen()).back().channel == 8; }));
     EXPECT_EQ(device.Record(52), std::vector<uint8_t>{0});

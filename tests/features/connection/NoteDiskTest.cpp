@@ -425,10 +425,12 @@ TEST_F(NoteDiskTest, TheNoteReachingTheDiskClosesTheQuestion) {
 // asks nothing more; nothing of the store has reached the device. The note
 // of the store, on disk once the disk answers within the end's bound, makes
 // the next start ask about it. Nothing of the store reached the device: it
-// holds what it held as the store began, which the question says (it is
-// that device or another unit with the same data). NO there leaves the
-// device as it was, and as no frame of the store could have changed any
-// device, nothing is held for one that shows it: the note goes.
+// holds what it held as the store began, which the first question says (it
+// may be that device or another unit with the same data, which nothing it
+// reports tells apart), asking whether it is the device the step was cut
+// on. This device: then the step's own question, whose NO leaves the device
+// as it was; as no frame of the store could have changed any device,
+// nothing is held for one that shows it: the note goes.
 TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
     Watchdog watchdog("the close button's end waited for the held disk");
     app.m_LinkEnvironment.timings.closeWaitLimit = 300;
@@ -461,20 +463,26 @@ TEST_F(NoteDiskTest, TheCloseButtonEndsAStoreThatWaitsForTheDisk) {
     Restart();
     hold.reset();
     boxes.clear();
+    // "This device" (the first button) to which unit it is, NO to the step.
     answer = [](const CMessageBox::Shown& box) {
         return box.buttons.size() == 2 ? CMessageBox::Action::Cancel : CMessageBox::Action::Ok;
     };
     Start();
     ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }));
     ASSERT_TRUE(Settled());
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(BoxTexts()[0].rfind("Storing memory 3 (Stage) was cut short.\n", 0), 0u)
-        << BoxTexts()[0];
-    EXPECT_NE(BoxTexts()[0].find("\nThis device holds what the device the step was cut on held "
-                                 "as the step began, and nothing of the step: it is that device, "
-                                 "or another unit of the same kind with the same data.\n"),
+    ASSERT_EQ(boxes.size(), 2u);
+    const std::vector<std::string> texts = BoxTexts();
+    for (const std::string& text : texts)
+        EXPECT_EQ(text.rfind("Storing memory 3 (Stage) was cut short.\n", 0), 0u) << text;
+    EXPECT_EQ(boxes[0].buttons.size(), 3);
+    EXPECT_NE(texts[0].find(": its master is on; it holds what the device the step was cut on "
+                            "held as the step began, and nothing of the step.\nUnits of this "
+                            "kind cannot be told apart by what they report.\nIs this the device "
+                            "the step was cut on?\n"),
               std::string::npos)
-        << BoxTexts()[0];
+        << texts[0];
+    EXPECT_EQ(boxes[1].buttons.size(), 2);
+    EXPECT_NE(texts[1].find("\nSend it to the device again?\n"), std::string::npos) << texts[1];
     EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
     EXPECT_TRUE(PumpUntil([&] { return !NoteOnDisk(); }));
 }

@@ -23,6 +23,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -82,6 +83,11 @@ Want Read(int slot, int group, int index, int item, int progress, int notify = 0
 }
 Want Item(int group, int channel, int item) {
     return {kTransferWrite, 0, group, channel, item};
+}
+// The read of the device's master record just before a step's mute and its
+// return: the master frame takes the record as it brings it.
+Want MasterRead() {
+    return {kTransferRead, 0, 9, 5, 0};
 }
 
 void ExpectQueued(const std::vector<Queued>& got, const std::vector<Want>& want) {
@@ -170,14 +176,16 @@ protected:
 TEST_F(TransferTest, StoringAPresetWithoutTheModelMutesTheMasterAround16Blocks) {
     SetUpTransfer();
     view->Connection().SendPresetToDevice(3, false);
-    std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}), Sys(97, 0, {1, 3}), SysP(0, 3, 0),
-                              Sys(6), Sys(7)};
+    std::vector<Want> want = {
+        MasterRead(), Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}), Sys(97, 0, {1, 3}), SysP(0, 3, 0), Sys(6),
+        Sys(7)};
     for (int i = 0; i < 4; ++i)
         want.push_back(Block(3, 3, i, 1 + i));
     for (int o = 0; o < 11; ++o)
         want.push_back(Block(3, 4, o, 5 + o));
     want.push_back(Block(3, 4, 11, 16, 1));
     want.push_back(Sys(97, 0, {0, 3}));
+    want.push_back(MasterRead());
     want.push_back(Sys(5, 0, {60, 0, 0, 55, 0, 0, 1}));
     const auto queued = Snapshot(SessionOf(*view));
     ExpectQueued(queued, want);
@@ -226,13 +234,16 @@ TEST_F(TransferTest, StoringAPresetFromTheModelNamesItCurrentWithoutMuting) {
     EXPECT_EQ(0, std::memcmp(device.StoredPreset(2).data() + band, ParamImage() + band, kItemSize));
 }
 
-TEST_F(TransferTest, StoringAllPresetsSends139PacketsAnd118ProgressSteps) {
+TEST_F(TransferTest, StoringAllPresetsSends140PacketsAnd118ProgressSteps) {
     SetUpTransfer();
     for (int n = 1; n <= 6; ++n)
         StoredPreset(n)[kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
     view->Connection().SendPresetsToDevice(kAllPresetBits);
-    // The current preset is named as it goes, and numbered as no stored preset.
-    std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}),
+    // The current preset is named as it goes, and numbered as no stored
+    // preset. The master given back at the end is the file's own: no read
+    // goes before it.
+    std::vector<Want> want = {MasterRead(),
+                              Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}),
                               Sys(97, 0, {1, 0}),
                               Sys(0),
                               Sys(52, 0, {0}),
@@ -256,7 +267,7 @@ TEST_F(TransferTest, StoringAllPresetsSends139PacketsAnd118ProgressSteps) {
     want.push_back(Sys(2));
     want.push_back(Sys(5, 0, {60, 0, 0, 55, 0, 0, 1}));
     const auto queued = Snapshot(SessionOf(*view));
-    ASSERT_EQ(queued.size(), 139u);
+    ASSERT_EQ(queued.size(), 140u);
     ExpectQueued(queued, want);
     EXPECT_EQ(p, 118);
     EXPECT_EQ(view->TopBar().Progress()->GetUpperRange(), 118);
@@ -274,13 +285,14 @@ TEST_F(TransferTest, LoadingAStoredPresetMakesItCurrentAndReadsItBack) {
     SetUpTransfer();
     Seam(*view).Transfers().LoadDevicePreset(4);
     EXPECT_EQ(g_DeviceSynced.load(), 0);
-    std::vector<Want> want = {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0})};
+    std::vector<Want> want = {MasterRead(), Sys(5, 0, {60, 0, 0, 55, 0, 0, 0})};
     for (int i = 0; i < 4; ++i)
         want.push_back(Read(4, 3, i, 0, i));
     for (int o = 0; o < 11; ++o)
         want.push_back(Read(4, 4, o, 0, 4 + o));
     want.push_back(Read(4, 4, 11, 0, 15, 2));
     want.push_back(SysP(0, 0, 15));
+    want.push_back(MasterRead());
     want.push_back(Sys(5, 0, {60, 0, 0, 55, 0, 0, 1}));
     const auto queued = Snapshot(SessionOf(*view));
     ExpectQueued(queued, want);
@@ -598,11 +610,12 @@ TEST_F(TransferTest, RefusedTextsAreToldOnceTheLockIsReleased) {
               std::vector<uint8_t>(6, 0));
 }
 
-// A transfer mutes the master first and switches it back on only in its last
-// packet. Cut short by a lost link, it leaves the device muted and partly
-// written. Once the link is back, the program says which transfer did not
-// arrive whole and asks: YES sends the whole of it again (every stored
-// preset, the master back on with its last frame); NO takes the device's
+// A transfer mutes the master first (once it has read the device's master
+// record) and switches it back on only in its last packet. Cut short by a
+// lost link, it leaves the device muted and partly written. Once the link is
+// back, the program says which transfer did not arrive whole and asks: YES
+// sends the whole of it again (every stored preset, the master back on with
+// its last frame); NO takes the device's
 // data as it is, and gives the master its on state back, as the question
 // said. While the question says that the device's master is off, the level
 // bar behind it shows it off too.
@@ -614,15 +627,15 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     for (int n = 1; n <= 6; ++n)
         StoredPreset(n)[kOutputBlockOffset + 4] = static_cast<uint8_t>(0x40 + n);
     view->Connection().SendPresetsToDevice(kAllPresetBits);
-    ASSERT_EQ(Seam(*view).QueuedCount(), 139);
+    ASSERT_EQ(Seam(*view).QueuedCount(), 140);
     // The device falls silent on cue, after 40 of them, however fast the
     // worker sends them.
     device.CutAfterFrames(40, true);
     ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     ASSERT_TRUE(PumpUntil([this] { return !view->IsConnected(); }));
-    EXPECT_LT(TakenSince().size(), 139u);
-    EXPECT_EQ(device.Record(5)[6], 0); // muted by the first packet
+    EXPECT_LT(TakenSince().size(), 140u);
+    EXPECT_EQ(device.Record(5)[6], 0); // muted by the packet after the master's read
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Connection failure!"});
     // The window shows the master as the user set it, not the transfer's muting.
     EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
@@ -732,8 +745,8 @@ TEST_F(TransferTest, AChannelBlockGoesOutWithTheChannelSwitchedOffAroundIt) {
          {Item(4, 5, 31), Block(0, 4, 5, kNone), Item(4, 5, 31)}},
         {"input",
          [this] { view->Inputs().BypassInputEq(2, 0); },
-         {Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}), Item(3, 2, 31), Block(0, 3, 2, kNone), Item(3, 2, 31),
-          Sys(5, 0, {60, 0, 0, 55, 0, 0, 1})}},
+         {MasterRead(), Sys(5, 0, {60, 0, 0, 55, 0, 0, 0}), Item(3, 2, 31), Block(0, 3, 2, kNone),
+          Item(3, 2, 31), MasterRead(), Sys(5, 0, {60, 0, 0, 55, 0, 0, 1})}},
     };
     {
         // The input is on (the device's factory data leaves it off).
@@ -750,9 +763,13 @@ TEST_F(TransferTest, AChannelBlockGoesOutWithTheChannelSwitchedOffAroundIt) {
         EXPECT_EQ(view->Data()->GetOut(5)->GetOutputOn(), 1);
         EXPECT_FALSE(view->Data()->GetOut(5)->IsBasicDirty());
         EXPECT_EQ(view->Data()->GetMusic(2)->GetOn(), 1);
-        // The first item switches off, the last (when there is one) on again.
+        // The first write switches off, the last (when there is one) on again.
         if (c.want.size() > 1) {
-            EXPECT_NE(queued.front().raw, queued.back().raw);
+            const auto first = std::find_if(queued.begin(), queued.end(), [](const Queued& q) {
+                return q.raw[4] == kTransferWrite;
+            });
+            ASSERT_NE(first, queued.end());
+            EXPECT_NE(first->raw, queued.back().raw);
         }
         Seam(*view).DropQueue();
     }

@@ -82,12 +82,14 @@ protected:
             out.push_back(g->GetItemText(r, 1));
         return out;
     }
-    // The frames of loading stored preset n: the master muted, its 4 input
-    // and 12 output blocks read, its name made current, the master back.
+    // The frames of loading stored preset n: the master read and muted, its
+    // 4 input and 12 output blocks read, its name made current, the master
+    // read and back.
     static std::vector<FrameWant> LoadFrames(int n) {
-        std::vector<FrameWant> f = {{0xA1, 0, 9, 5, 0}};
+        std::vector<FrameWant> f = {kMasterRead, {0xA1, 0, 9, 5, 0}};
         AppendBlocks(f, 0xA2, n);
         f.push_back({0xA1, 0, 9, 0, 0});
+        f.push_back(kMasterRead);
         f.push_back({0xA1, 0, 9, 5, 0});
         return f;
     }

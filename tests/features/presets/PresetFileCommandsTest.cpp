@@ -295,10 +295,11 @@ TEST_F(PresetFileCommandsTest,
     }
     EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), name);
 
-    // The device takes the current preset and the six stored ones: 139 frames.
+    // The device takes the current preset and the six stored ones, the
+    // master read before its mute: 140 frames.
     ASSERT_TRUE(Settled());
     const std::vector<FrameWant> want = StoreAllFrames();
-    ASSERT_EQ(want.size(), 139u);
+    ASSERT_EQ(want.size(), 140u);
     ExpectFramesStartWith(SinceMark(), want);
     const auto onDevice = FileBytes(device.Image().data());
     EXPECT_TRUE(std::equal(onDevice.begin() + 16, onDevice.end(), kept[0].begin() + 16));

@@ -195,7 +195,7 @@ TEST_F(PresetLockTest, AResetPutsTheFactoryOutputsBackWithoutALockAndSendsThem) 
         }
     }
     ASSERT_TRUE(Settled());
-    ExpectFramesStartWith(SinceMark(), StoreCurrentFrames());
+    ExpectFramesStartWith(SinceMark(), StoreCurrentOwnMasterFrames());
     EXPECT_EQ(Marks(device.Image()), std::vector<uint8_t>(12, 0));
     // The next lock takes a new password.
     Lock("newpw1");

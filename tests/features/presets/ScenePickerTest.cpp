@@ -445,9 +445,10 @@ TEST_F(ScenePickerTest, StoringScene3UnderANameThenRecallingItReachesTheDeviceIn
     });
     ASSERT_TRUE(PumpUntil([&] { return view->Count(WM_DEVICE_DATA_DONE) > loads; }));
     ASSERT_TRUE(Settled());
-    std::vector<FrameWant> recall = {{0xA1, 0, 9, 5, 0}};
+    std::vector<FrameWant> recall = {kMasterRead, {0xA1, 0, 9, 5, 0}};
     AppendBlocks(recall, 0xA2, 3);
     recall.push_back({0xA1, 0, 9, 0, 0});
+    recall.push_back(kMasterRead);
     recall.push_back({0xA1, 0, 9, 5, 0});
     ExpectFramesStartWith(SinceMark(), recall);
     // The device runs scene 3 under its name; the program shows it.
