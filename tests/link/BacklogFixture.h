@@ -38,8 +38,11 @@ protected:
         otherAddress = "127.0.0.1:" + std::to_string(otherServer.Port());
     }
     // The network module at the other device's address, reachable: a
-    // network connection goes there.
+    // network connection goes there. The probe stands still first: a pass of
+    // it that read the adapters before they reached the module would
+    // otherwise say it is not reachable after the word that it is.
     void AimAtTheOther() {
+        Seam(*session).Finder().StopWatchingModule(true);
         setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
         adapters.Set({{"127.0.0.1", "255.0.0.0"}});
         pinger.answers = true;
