@@ -2,6 +2,7 @@
 
 #include "link/LinkGlobals.h"
 #include "model/DataDefine.h"
+#include "model/DataFields.h"
 #include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/TextCodec.h"
@@ -307,11 +308,35 @@ CourseDrawing DrawnThroughQueue(const CSendQueue& queue, const DeviceView& view)
 
 void CCommandEngine::BindHead() {
     CSendData* head = HeadLocked();
-    if (!head || head->OwnMasterOn() < 0 || head->WentOut()) return;
-    std::vector<uint8_t> own = RecordIn(view_, kRecordMaster);
-    if (own.size() <= kMasterOnByte) return;
-    own[kMasterOnByte] = static_cast<uint8_t>(head->OwnMasterOn());
-    head->ReplaceFrame(BuildRecordPacketOf(kRecordMaster, own));
+    if (!head || head->OverOwn().record < 0 || head->WentOut()) return;
+    const CSendData::OverOwnRecord& over = head->OverOwn();
+    std::vector<uint8_t> own = RecordIn(view_, over.record);
+    if (own.empty() || own.size() != over.bytes.size()) return;
+    OverlayFields(own.data(), over.bytes.data(), own.size(), over.mask, 0);
+    head->ReplaceFrame(BuildRecordPacketOf(over.record, own));
+}
+
+void CCommandEngine::QueueOverOwnRecord(int record, const std::vector<uint8_t>& bytes,
+                                        const std::vector<uint8_t>& mask, unsigned flags) {
+    // The record as the device holds it now, into the view alone.
+    if (SendDataPtr read = ToSendData(BuildSystemReadPacket(record, 0))) {
+        read->SetViewOnly();
+        AddPacket(std::move(read));
+    }
+    // As built, the record as the view will hold it once the frames before
+    // have gone (else the window's), the fields over it; as it leaves, the
+    // record the read brought.
+    std::vector<uint8_t> own = RecordIn(ViewAfterQueue(), record);
+    if (own.size() == bytes.size())
+        OverlayFields(own.data(), bytes.data(), own.size(), mask, 0);
+    else
+        own = bytes;
+    SendDataPtr packet = ToSendData(BuildRecordPacketOf(record, own));
+    if (!packet) return;
+    packet->SetOverOwnRecord({record, bytes, mask});
+    if (flags & kMutesMaster) packet->SetMutesMaster(1);
+    if (flags & kRestoresMaster) packet->SetRestoresMaster(1);
+    AddPacket(std::move(packet));
 }
 
 StepCourse CCommandEngine::CourseFromHere() const {

@@ -88,10 +88,18 @@ public:
     StepCourse CourseFromHere() const REQUIRES(g_DeviceLock);
     // What the device will hold once it has taken every frame queued now.
     DeviceView ViewAfterQueue() const REQUIRES(g_DeviceLock);
-    // The head is about to go out (the worker, under the lock): a step's
-    // master frame of the device's own record takes the record as the read
-    // before it brought it (the view's), with its on byte; where the view
-    // does not know the record, it goes as it was built.
+    // A record written over the device's own as it holds it when the frame
+    // leaves: a view-only read of it, then its frame with the fields of
+    // `bytes` that `mask` marks over it (CSendData::OverOwnRecord), flagged
+    // as a step's mute or return where asked.
+    enum : unsigned { kMutesMaster = 1, kRestoresMaster = 2 };
+    void QueueOverOwnRecord(int record, const std::vector<uint8_t>& bytes,
+                            const std::vector<uint8_t>& mask, unsigned flags = 0)
+        REQUIRES(g_DeviceLock);
+    // The head is about to go out (the worker, under the lock): such a frame
+    // takes the record as the read before it brought it (the view's), the
+    // fields over it; where the view does not know the record, it goes as it
+    // was built.
     void BindHead() REQUIRES(g_DeviceLock);
 
     // Since the head request last left the queue, a frame failed its trailer

@@ -245,7 +245,7 @@ void CLinkSettling::DropTheStep(const CutStep& step) {
     for (const GivenUpStep& g : held_.GivenUp())
         if (ofIt(g.course, g.device)) told.push_back(g);
     held_.TakeGivenUp(told);
-    Owe(DroppedText(step.step));
+    Owe([name = step.step] { return DroppedText(name); });
     backlog_.SaveNote();
 }
 
@@ -527,9 +527,19 @@ void CLinkSettling::SendLeftovers(TextFieldErrors* refused) {
         // The device's own record with the fields the user changed, where
         // both are known; else the window's.
         const auto mask = recordMasks.find(record);
-        std::vector<uint8_t> own = RecordIn(e_.command.ViewAfterQueue(), record);
         size_t size = 0;
         const uint8_t* window = g_DeviceRecords.Record(record, &size);
+        // A record the device's own controls change (the sources, the
+        // master, the source setup) goes over what the device holds as it
+        // leaves: a remote may turn it while the question is open.
+        const bool ownControls = std::find(kViewRecordsAside.begin(), kViewRecordsAside.end(),
+                                           record) != kViewRecordsAside.end();
+        if (mask != recordMasks.end() && window && ownControls && entry_.IsOpen()) {
+            e_.command.QueueOverOwnRecord(record, std::vector<uint8_t>(window, window + size),
+                                          mask->second);
+            continue;
+        }
+        std::vector<uint8_t> own = RecordIn(e_.command.ViewAfterQueue(), record);
         if (mask != recordMasks.end() && window && own.size() == size) {
             OverlayFields(own.data(), window, size, mask->second, 0);
             entry_.Send(BuildRecordPacketOf(record, own));
@@ -574,7 +584,7 @@ void CLinkSettling::EndCutStepHere(size_t index, bool say, CTransferUnderWay::En
     muted.erase(muted.begin() + static_cast<long>(index));
     underWay_.SetLeftMuted(std::move(muted));
     m.masterOn = -1; // said as left as the device has it
-    if (tell) Owe(MasterGivenBackText(m));
+    if (tell) Owe([m] { return MasterGivenBackText(m); });
     backlog_.SaveNote();
 }
 
@@ -600,8 +610,8 @@ bool CLinkSettling::AfterTheDevicesData() {
             words.push_back(GivenUpText(g.step));
         backlog_.SaveNote();
     }
-    for (std::string& w : std::exchange(toSay_, {}))
-        words.push_back(std::move(w));
+    for (const std::function<std::string()>& w : std::exchange(toSay_, {}))
+        words.push_back(w());
     if (const std::optional<MutedMaster> m = std::exchange(givenBack_, std::nullopt))
         words.push_back(MasterGivenBackText(*m));
     for (const std::string& w : words)

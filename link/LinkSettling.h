@@ -48,6 +48,7 @@
 #include "model/DeviceView.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -209,8 +210,9 @@ private:
                         CTransferUnderWay::Ending ending = CTransferUnderWay::Ending::DevicesOwn);
     // What is left holds a step cut short (not a recall), not only edits.
     bool CutStepLeft() const;
-    // What this device is owed to hear once its data is in.
-    void Owe(const std::string& words) { toSay_.push_back(words); }
+    // What this device is owed to hear once its data is in: made into words
+    // then, when the window holds the device's names of its memories.
+    void Owe(std::function<std::string()> words) { toSay_.push_back(std::move(words)); }
 
     // An answer of YES while its frames may not have reached the device:
     // what was left before it, and where its frames began.
@@ -247,6 +249,6 @@ private:
     CTransferUnderWay::Ending giveBackEnding_ = CTransferUnderWay::Ending::DevicesOwn;
     std::optional<MutedMaster> givenBack_;
     std::vector<GivenUpStep> toTell_;
-    std::vector<std::string> toSay_;
+    std::vector<std::function<std::string()>> toSay_;
     std::optional<AnswerUnderWay> answer_;
 };

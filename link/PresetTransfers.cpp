@@ -173,7 +173,10 @@ void CPresetTransfers::ReadMusicTailsFirst(uint8_t presets, uint8_t unknown) {
         TailReads read;
         read.presets = presets;
         read.reading = unknown;
-        read.writes = static_cast<int>(WholeDeviceWrites(presets).size());
+        // The mute goes with the read of the master record before it; the
+        // return is the file's, which needs none.
+        read.writes = static_cast<int>(WholeDeviceWrites(presets).size()) - 1 +
+                      CTransferUnderWay::kMuteFrames;
         transferCount_ = 0;
         for (int n = 1; n <= kStoredPresetCount; ++n) {
             if (!(unknown & (1u << n))) continue;

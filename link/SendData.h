@@ -57,12 +57,19 @@ public:
     // (CCommandEngine::View), not into the window's data.
     void SetViewOnly() { viewOnly_ = true; }
     bool ViewOnly() const { return viewOnly_; }
-    // A step's master frame that switches only the on byte (0 or 1) of the
-    // master record as the device holds it when the frame leaves: the read
-    // queued just before it brings that record, and the frame is built again
-    // from it then (CCommandEngine::BindHead). -1: a frame as it was built.
-    void SetOwnMasterOn(int on) { ownMasterOn_ = on; }
-    int OwnMasterOn() const { return ownMasterOn_; }
+    // A record frame built again as it leaves (CCommandEngine::BindHead):
+    // the record as the device holds it then, which a read queued just
+    // before it brings into the view, with the fields of `bytes` that `mask`
+    // marks (DataFields.h) over it: a step's master frame switches only the
+    // on byte, settings changed offline put only the user's fields. A record
+    // of -1: the frame goes as it was built.
+    struct OverOwnRecord {
+        int record = -1;
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> mask;
+    };
+    void SetOverOwnRecord(OverOwnRecord over) { over_ = std::move(over); }
+    const OverOwnRecord& OverOwn() const { return over_; }
     // The frame's bytes, made again by the frame builder; the send policy stays.
     void ReplaceFrame(PacketPtr frame) {
         if (frame) static_cast<CPacket&>(*this) = std::move(*frame);
@@ -92,7 +99,7 @@ private:
     int mutesMaster_ = 0;
     unsigned answeredMessage_ = 0;
     bool viewOnly_ = false;
-    int ownMasterOn_ = -1;
+    OverOwnRecord over_;
 };
 
 using SendDataPtr = std::unique_ptr<CSendData>;

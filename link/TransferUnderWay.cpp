@@ -2,6 +2,7 @@
 
 #include "link/LinkEngine.h"
 #include "link/LinkIdentity.h"
+#include "model/DataFields.h"
 #include "model/DeviceRecords.h"
 #include "model/DeviceRules.h"
 #include "model/FrameBuilder.h"
@@ -119,28 +120,24 @@ uint64_t CTransferUnderWay::QueueMasterFrame(int on, bool mutes, bool windowsMas
     // before the frame, which takes it as it leaves (BindHead). Should that
     // read not bring it whole, the frame goes with the record as this link
     // last knew it, else the window's.
+    const unsigned flags = mutes ? CCommandEngine::kMutesMaster : CCommandEngine::kRestoresMaster;
     if (!windowsMaster) {
-        if (SendDataPtr read = ToSendData(BuildSystemReadPacket(kRecordMaster, 0))) {
-            read->SetViewOnly();
-            e_.command.AddPacket(std::move(read));
+        size_t size = 0;
+        const uint8_t* window = g_DeviceRecords.Record(kRecordMaster, &size);
+        std::vector<uint8_t> bytes(window, window + size);
+        std::vector<uint8_t> mask = EmptyMask(size);
+        if (size > kMasterOnByte) {
+            bytes[kMasterOnByte] = static_cast<uint8_t>(on);
+            mask[kMasterOnByte / 8] |= static_cast<uint8_t>(1u << (kMasterOnByte % 8));
         }
-    }
-    std::vector<uint8_t> own = RecordIn(e_.command.ViewAfterQueue(), kRecordMaster);
-    PacketPtr frame;
-    if (!windowsMaster && own.size() > kMasterOnByte) {
-        own[kMasterOnByte] = static_cast<uint8_t>(on);
-        frame = BuildRecordPacketOf(kRecordMaster, own);
-    } else {
-        frame = BuildSystemPacket(kRecordMaster, 0);
+        e_.command.QueueOverOwnRecord(kRecordMaster, bytes, mask, flags);
+        return e_.command.NextNumber() - 1;
     }
     const uint64_t at = e_.command.NextNumber();
-    SendDataPtr packet = ToSendData(std::move(frame));
+    SendDataPtr packet = ToSendData(BuildSystemPacket(kRecordMaster, 0));
     if (!packet) return at;
-    if (!windowsMaster) packet->SetOwnMasterOn(on);
-    if (mutes)
-        packet->SetMutesMaster(1);
-    else
-        packet->SetRestoresMaster(1);
+    packet->SetRestoresMaster(mutes ? 0 : 1);
+    packet->SetMutesMaster(mutes ? 1 : 0);
     e_.command.AddPacket(std::move(packet));
     return at;
 }

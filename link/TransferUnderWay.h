@@ -117,6 +117,8 @@ public:
     // step keeps the device's own on state (what a cut gives back) and the
     // window's (what its own end switches to), with this link's device.
     void Mute() REQUIRES(g_DeviceLock);
+    // The frames Mute queues: the read of the master record, and the mute.
+    static constexpr int kMuteFrames = 2;
     // How a muted master goes back: as the step's own end leaves it (the
     // window's, a file's), or as the device had it before the step (a cut
     // step ended on the user's NO or without a question; where that is not

@@ -26,8 +26,10 @@
 // Another unit connected first, at the step's start and in its middle: one
 // of another version that holds just what the cut device holds, or a
 // factory unit of the same version with its master on. Neither is asked
-// about the step nor written to (a factory unit that holds what the step
-// leaves is asked which device it is, and said to be another one); the cut
+// about the step nor written to (a factory unit that holds just what the
+// step leaves is asked which device it is, and said to be another one;
+// one that holds only the data the step writes holds other data besides,
+// and is not asked); the cut
 // device is then asked as above. The step run whole, which rows compare
 // with, is made once per step and master and kept for the rows that follow
 // in the same process.
@@ -148,13 +150,6 @@ void PrintTo(const Step& s, std::ostream* os) {
 // of a step in parts).
 using Row = std::tuple<Step, Column, int>;
 
-// The steps' runners, as the window's features offer them from their core.
-void OfferEveryStep(CDeviceSession& session, CPresetModel& data) {
-    steps::OfferOutputSteps(session.Steps(), data);
-    steps::OfferInputSteps(session.Steps(), data);
-    steps::OfferLockReset(session.Steps(), data, {});
-}
-
 bool IsMasterWrite(const sim::SeenFrame& f) {
     return f.command == kCmdWrite && f.group == kGroupSystem && f.channel == kRecordMaster;
 }
@@ -171,15 +166,11 @@ struct WholeRun {
     std::vector<sim::SeenFrame> seen; // its frames as the device took them
 };
 
-// A unit that holds `memory`, of the same version, its master on, shows the
-// step run to its end: what the step's frames write there changes nothing
-// that tells units apart.
+// A unit that holds `memory`, of the same version, its master on, holds
+// just what the step run to its end leaves (as a unit that ran it whole
+// does): nothing tells it from the cut device once the step ran there.
 bool ShowsTheStepsEnd(const sim::DeviceMemory& memory, const WholeRun& run) {
-    sim::SimDevice unit;
-    unit.SetMemory(memory);
-    for (const sim::SeenFrame& f : run.seen)
-        (void)unit.Receive(f.raw.data(), f.raw.size());
-    return SameTellingData(unit.Memory(), memory);
+    return SameTellingData(memory, run.memory);
 }
 
 // Made once per step and master, whichever rows of a run ask for it.
@@ -196,7 +187,6 @@ public:
     CPresetModel& Data() { return *data; }
 
 protected:
-    void SessionMade() override { OfferEveryStep(*session, *data); }
     void SetUp() override {
         DeviceBacklogTest::SetUp();
         QuickLinkThatCannotWait();
@@ -366,9 +356,11 @@ protected:
         other.SetVersion(anotherVersion ? kOtherVersion : kVersion);
         const sim::DeviceMemory unit = anotherVersion ? cutMemory : factory;
         other.SetMemory(unit);
-        // Where a factory unit holds what the step leaves (a reset to flat
-        // data), nothing tells it from the cut device once the step ran to
-        // its end there: the user is asked, and says it is another one.
+        // Where a factory unit holds just what the step leaves, nothing
+        // tells it from the cut device once the step ran to its end there:
+        // the user is asked, and says it is another one. One that only
+        // holds the data the step writes (a reset to flat data) holds other
+        // data besides, its master on: it is not asked.
         const bool asked = !anotherVersion && ShowsTheStepsEnd(factory, whole);
         host.whichAnswer = [](const WhichDeviceQuestion&) { return WhichDevice::Another; };
         const size_t from = other.FrameCount();

@@ -64,7 +64,6 @@ protected:
         QuickLinkThatCannotWait();
         device.SetRecord(kRecordMaster, kDeviceMaster);
     }
-    void SessionMade() override { steps::OfferOutputSteps(session->Steps(), *data); }
     // A remote turns the device's master volume; nothing else of the record changes.
     void Turn(int volume) {
         std::vector<uint8_t> turned = device.Record(kRecordMaster);
