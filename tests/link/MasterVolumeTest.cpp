@@ -7,8 +7,9 @@
 // only the on byte of the device's own record as the device holds it when
 // the frame leaves, read just before it. A preset file's load gives back the
 // file's master at its end, which the file holds; settings changed offline
-// go onto the device's own record field by field, and the master record not
-// at all where the user did not change it.
+// go onto the device's own record field by field, as the device holds it
+// when the frame leaves, and the master record not at all where the user
+// did not change it.
 #include "features/outputs/core/OutputSteps.h"
 #include "link/PresetTransfers.h"
 #include "model/DeviceRules.h"
@@ -140,14 +141,10 @@ protected:
         StartFromTheNote();
     }
     // The device connected again, its one question answered as the row
-    // says; for a step cut short, once a remote has turned the volume while
-    // the question is on the screen (the program has read the device).
+    // says, once a remote has turned the volume while the question is on the
+    // screen (the program has read the device).
     void ConnectAndAnswer() {
         const VolumeRow& r = GetParam();
-        if (r.left == LeftBy::BandOffline || r.left == LeftBy::BandAndMasterOffline) {
-            ASSERT_NO_FATAL_FAILURE(ConnectTo(false, r.answer));
-            return;
-        }
         host.answer = [this, &r] {
             Turn(kTurnedAgainTo);
             return r.answer;
@@ -192,14 +189,21 @@ TEST_P(MasterVolumeTest, OnlyTheOnByteOrTheUsersFieldsOfTheDevicesOwnMasterChang
 }
 
 const VolumeRow kVolumeRows[] = {
-    {"ABandTypedOfflineYes", LeftBy::BandOffline, QuestionAnswer::Yes, {}, 28},
-    {"ABandTypedOfflineNo", LeftBy::BandOffline, QuestionAnswer::No, {}, 28},
+    // Settings changed offline: the master record goes only where the user
+    // changed it, and then only the user's field over the device's own as
+    // the device holds it when the frame leaves.
+    {"ABandTypedOfflineYes", LeftBy::BandOffline, QuestionAnswer::Yes, {}, kTurnedAgainTo},
+    {"ABandTypedOfflineNo", LeftBy::BandOffline, QuestionAnswer::No, {}, kTurnedAgainTo},
     {"TheMasterSwitchedOffOfflineYes",
      LeftBy::BandAndMasterOffline,
      QuestionAnswer::Yes,
-     {{28, 0}},
-     28},
-    {"TheMasterSwitchedOffOfflineNo", LeftBy::BandAndMasterOffline, QuestionAnswer::No, {}, 28},
+     {{kTurnedAgainTo, 0}},
+     kTurnedAgainTo},
+    {"TheMasterSwitchedOffOfflineNo",
+     LeftBy::BandAndMasterOffline,
+     QuestionAnswer::No,
+     {},
+     kTurnedAgainTo},
     // Each master frame the device's volume of its moment: the mute's
     // turned after the link's reads, the return's while muted.
     {"AResetEqWhole",
