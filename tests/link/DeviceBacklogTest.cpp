@@ -78,13 +78,25 @@ TEST_F(DeviceBacklogTest, AChangeStillSteppingIsOwedUntilTheDeviceHoldsItsValue)
     EXPECT_EQ(GetU16(device.Image().data() + kOutputBlockOffset + kOutputBlockSize), 20000);
 }
 
+// A frame of the master record, as the device took it: a read, or a write
+// whose on byte is on.
+bool IsMasterRead(const sim::SeenFrame& f) {
+    return f.command == 0xA2 && f.group == kGroupSystem && f.channel == kRecordMaster;
+}
+bool IsMasterWrite(const sim::SeenFrame& f, int on) {
+    return f.command == 0xA1 && f.group == kGroupSystem && f.channel == kRecordMaster &&
+           f.payload.size() > kMasterOnByte && f.payload[kMasterOnByte] == on;
+}
+
 // A scene stored on a slow device: the transfer names its kind and preset and
-// counts its answered frames; its note is on disk from its start until the
-// device has answered its last frame.
+// counts its answered frames, the reads of the master record just before its
+// mute and its return among them; its note is on disk from its start until
+// the device has answered its last frame.
 TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     ConnectIdle();
     device.SetReplyDelay(10);
     EXPECT_FALSE(UnderWay().InFlight());
+    const size_t before = device.FrameCount();
     // Halfway, on cue: the worker stops after the exchange of the tenth
     // frame, whatever the machine's speed.
     device.WhenFramesTaken(10, [&] { SessionSeam(*session).SuspendWorker(); });
@@ -93,7 +105,7 @@ TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     ASSERT_TRUE(start);
     EXPECT_EQ(start->what.kind, TransferKind::SceneStore);
     EXPECT_EQ(start->what.scene, 3);
-    EXPECT_EQ(start->frames, 23);
+    EXPECT_EQ(start->frames, 25);
     EXPECT_TRUE(NoteKept());
     ASSERT_TRUE(PumpUntil([&] { return !SessionSeam(*session).IsWorkerAwake(); }));
     const std::optional<TransferProgress> halfway = UnderWay().InFlight();
@@ -106,13 +118,23 @@ TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     // may come a moment later: that is the cue.
     ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight() && !NoteKept(); }));
     EXPECT_TRUE(CloseWait().IsEmpty());
+    // Each frame it counted reached the device: the master record read, then
+    // muted, first; read again, then back on, last.
+    const std::vector<sim::SeenFrame> taken = WithoutStatus(device.SeenSince(before));
+    ASSERT_EQ(taken.size(), 25u);
+    EXPECT_TRUE(IsMasterRead(taken[0]));
+    EXPECT_TRUE(IsMasterWrite(taken[1], 0));
+    EXPECT_TRUE(IsMasterRead(taken[23]));
+    EXPECT_TRUE(IsMasterWrite(taken[24], 1));
 }
 
 // A whole-device transfer reads the music blocks of a stored preset it has
 // not read, then writes. While the window has still to queue the writes
 // (here held on cue: nothing is pumped), the idle worker asks for the
-// device's status: that frame is not the transfer's, which counts its reads
-// and writes only and ends with every one of them answered.
+// device's status: that frame is not the transfer's, which counts its reads,
+// its writes and the read of the master record just before its mute (the
+// file gives back its own master: no read before that), and ends with every
+// one of them answered.
 TEST_F(DeviceBacklogTest, AStatusRequestBetweenATransfersReadsAndWritesIsNotTheTransfers) {
     ConnectIdle();
     const size_t before = device.FrameCount();
@@ -133,8 +155,13 @@ TEST_F(DeviceBacklogTest, AStatusRequestBetweenATransfersReadsAndWritesIsNotTheT
         return !UnderWay().InFlight();
     }));
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->frames, kMusicInputCount + writes);
+    EXPECT_EQ(last->frames, kMusicInputCount + 1 + writes);
     EXPECT_LE(last->answered, last->frames);
+    const std::vector<sim::SeenFrame> taken = WithoutStatus(device.SeenSince(before));
+    ASSERT_EQ(taken.size(), static_cast<size_t>(last->frames));
+    EXPECT_EQ(std::count_if(taken.begin(), taken.end(), IsMasterRead), 1);
+    EXPECT_TRUE(IsMasterRead(taken[kMusicInputCount]));
+    EXPECT_TRUE(IsMasterWrite(taken[kMusicInputCount + 1], 0));
 }
 
 // A slow disk: a whole-device transfer's reads of the music blocks it has
@@ -1388,10 +1415,10 @@ TEST_F(NoteOriginTest, TheQuestionNamesTheNotesOriginAndAnotherDevice) {
         EXPECT_EQ(q.origin, note.origin);
         EXPECT_EQ(q.otherPlace, c.otherPlace);
         EXPECT_EQ(q.otherVersion, c.otherVersion);
-        // NO takes the device's data: the note stays for the next case, put
-        // back once what the answer and the link's end wrote is on disk (a
-        // NO on another device's link holds the set, which its end writes
-        // again).
+        // NO takes the device's data, whichever device it is (settings
+        // changed offline are the window's own): the note is put back for
+        // the next case once what the answer and the link's end wrote is on
+        // disk.
         Seam(*session).Closer().Disconnect();
         ASSERT_TRUE(SessionSeam(*session).FlushNote());
         ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
