@@ -1,8 +1,9 @@
 // What the device has not yet had, asked of the session's backlog without a
 // window, against the simulated device: the writes queued, the changes still
 // stepping, the records asked for, the transfer under way and its note on
-// disk, what a closing link leaves (either kind of link), and the note's file
-// with its broken forms.
+// disk, what a closing link leaves (either kind of link) and what the next
+// connection sends of it (a note of an earlier layout's offline edits too),
+// and the note's file with its broken forms.
 #include "link/BacklogNote.h"
 #include "link/NoteKeeper.h"
 #include "link/PresetTransfers.h"
@@ -78,13 +79,25 @@ TEST_F(DeviceBacklogTest, AChangeStillSteppingIsOwedUntilTheDeviceHoldsItsValue)
     EXPECT_EQ(GetU16(device.Image().data() + kOutputBlockOffset + kOutputBlockSize), 20000);
 }
 
+// A frame of the master record, as the device took it: a read, or a write
+// whose on byte is on.
+bool IsMasterRead(const sim::SeenFrame& f) {
+    return f.command == 0xA2 && f.group == kGroupSystem && f.channel == kRecordMaster;
+}
+bool IsMasterWrite(const sim::SeenFrame& f, int on) {
+    return f.command == 0xA1 && f.group == kGroupSystem && f.channel == kRecordMaster &&
+           f.payload.size() > kMasterOnByte && f.payload[kMasterOnByte] == on;
+}
+
 // A scene stored on a slow device: the transfer names its kind and preset and
-// counts its answered frames; its note is on disk from its start until the
-// device has answered its last frame.
+// counts its answered frames, the reads of the master record just before its
+// mute and its return among them; its note is on disk from its start until
+// the device has answered its last frame.
 TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     ConnectIdle();
     device.SetReplyDelay(10);
     EXPECT_FALSE(UnderWay().InFlight());
+    const size_t before = device.FrameCount();
     // Halfway, on cue: the worker stops after the exchange of the tenth
     // frame, whatever the machine's speed.
     device.WhenFramesTaken(10, [&] { SessionSeam(*session).SuspendWorker(); });
@@ -93,7 +106,7 @@ TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     ASSERT_TRUE(start);
     EXPECT_EQ(start->what.kind, TransferKind::SceneStore);
     EXPECT_EQ(start->what.scene, 3);
-    EXPECT_EQ(start->frames, 23);
+    EXPECT_EQ(start->frames, 25);
     EXPECT_TRUE(NoteKept());
     ASSERT_TRUE(PumpUntil([&] { return !SessionSeam(*session).IsWorkerAwake(); }));
     const std::optional<TransferProgress> halfway = UnderWay().InFlight();
@@ -106,13 +119,23 @@ TEST_F(DeviceBacklogTest, ATransferUnderWaySaysWhatItWritesAndHowFarItHasCome) {
     // may come a moment later: that is the cue.
     ASSERT_TRUE(PumpUntil([&] { return !UnderWay().InFlight() && !NoteKept(); }));
     EXPECT_TRUE(CloseWait().IsEmpty());
+    // Each frame it counted reached the device: the master record read, then
+    // muted, first; read again, then back on, last.
+    const std::vector<sim::SeenFrame> taken = WithoutStatus(device.SeenSince(before));
+    ASSERT_EQ(taken.size(), 25u);
+    EXPECT_TRUE(IsMasterRead(taken[0]));
+    EXPECT_TRUE(IsMasterWrite(taken[1], 0));
+    EXPECT_TRUE(IsMasterRead(taken[23]));
+    EXPECT_TRUE(IsMasterWrite(taken[24], 1));
 }
 
 // A whole-device transfer reads the music blocks of a stored preset it has
 // not read, then writes. While the window has still to queue the writes
 // (here held on cue: nothing is pumped), the idle worker asks for the
-// device's status: that frame is not the transfer's, which counts its reads
-// and writes only and ends with every one of them answered.
+// device's status: that frame is not the transfer's, which counts its reads,
+// its writes and the read of the master record just before its mute (the
+// file gives back its own master: no read before that), and ends with every
+// one of them answered.
 TEST_F(DeviceBacklogTest, AStatusRequestBetweenATransfersReadsAndWritesIsNotTheTransfers) {
     ConnectIdle();
     const size_t before = device.FrameCount();
@@ -133,8 +156,13 @@ TEST_F(DeviceBacklogTest, AStatusRequestBetweenATransfersReadsAndWritesIsNotTheT
         return !UnderWay().InFlight();
     }));
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->frames, kMusicInputCount + writes);
+    EXPECT_EQ(last->frames, kMusicInputCount + 1 + writes);
     EXPECT_LE(last->answered, last->frames);
+    const std::vector<sim::SeenFrame> taken = WithoutStatus(device.SeenSince(before));
+    ASSERT_EQ(taken.size(), static_cast<size_t>(last->frames));
+    EXPECT_EQ(std::count_if(taken.begin(), taken.end(), IsMasterRead), 1);
+    EXPECT_TRUE(IsMasterRead(taken[kMusicInputCount]));
+    EXPECT_TRUE(IsMasterWrite(taken[kMusicInputCount + 1], 0));
 }
 
 // A slow disk: a whole-device transfer's reads of the music blocks it has
@@ -720,6 +748,77 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true}),
     [](const ::testing::TestParamInfo<EditAfter>& info) { return std::string(info.param.name); });
+
+// A note of settings changed while offline, as the version before the last
+// wrote it (layout 5): no step's course, no fields of the edits. Its bytes
+// are this layout's without what layout 6 adds at the end, which for a note
+// without masters, sets held or steps given up is eleven bytes (whether the
+// step writes the master, a start answered, an empty course, no fields).
+std::string NoteOfLayout5(BacklogNote n) {
+    EXPECT_TRUE(n.muted.empty() && n.held.empty() && n.givenUp.empty());
+    n.master = false;
+    n.course = {};
+    n.editMask.clear();
+    n.recordMasks.clear();
+    std::string bytes = EncodeBacklogNote(n);
+    bytes.resize(bytes.size() - 4 - 11);
+    bytes.replace(0, 20, "LUMARA-UNFINISHED 5\n");
+    const uint32_t sum = BacklogNoteChecksum(bytes, bytes.size());
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>(sum >> (8 * i)));
+    return bytes;
+}
+
+// That note, of an output band's gain and the master's volume changed
+// offline: YES at the next start sends what the window holds unlike the
+// device's data, field by field (the master record whole, as the window
+// holds it). Both edits reach the device, and nothing else of it changes but
+// the name edited data takes.
+TEST_F(DeviceBacklogTest, ANoteOfLayout5SendsWhatDiffersFromTheDevicesData) {
+    constexpr size_t kGain = kOutputBlockOffset + 3 * kOutputBlockSize + 2 * kItemSize + 2;
+    ConnectIdle();
+    const sim::DeviceMemory start = device.Memory();
+    Seam(*session).Closer().Disconnect();
+    WithDeviceLock([&] {
+        data->GetOut(3)->GetFilter(2)->SetGainCode(250);
+        PutU16(g_DeviceRecords.Bytes().master, 33);
+    });
+    session->UserMaster().SendUserMaster();
+    Backlog().KeepForNextStart();
+    BacklogNote kept;
+    ASSERT_TRUE(NoteKept());
+    ASSERT_EQ(LoadNote(NoteFolder(), &kept), NoteRead::Taken);
+    ASSERT_TRUE(kept.edits);
+    ASSERT_EQ(kept.records, std::vector<int>{kRecordMaster});
+    const std::string old = NoteOfLayout5(kept);
+    BacklogNote asRead;
+    ASSERT_TRUE(DecodeBacklogNote(old, &asRead));
+    ASSERT_TRUE(asRead.edits && asRead.editMask.empty() && asRead.recordMasks.empty());
+    ASSERT_EQ(ByteDifference("the note's image", asRead.image, kept.image), "");
+
+    NewProcess();
+    ASSERT_TRUE(WriteNote(FirstNotePlace(NoteFolder()), old));
+    StartFromTheNote();
+    const size_t before = device.FrameCount();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].cut, TransferKind::None);
+    EXPECT_EQ(GetU16(device.Image().data() + kGain), 650);
+    EXPECT_EQ(GetS16(device.Record(kRecordMaster).data()), 33);
+    sim::DeviceMemory want = start;
+    PutU16(want.image.data() + kGain, 650);
+    PutU16(want.records[kRecordMaster].data(), 33);
+    (void)StringToField(want.image.data() + kPresetNameOffset, kPresetNameSize, "Custom");
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
+    // Of the preset's data only the band edited went.
+    std::vector<std::string> items;
+    for (const sim::SeenFrame& f : device.SeenSince(before))
+        if (f.command == 0xA1 && f.group != kGroupSystem)
+            items.push_back("group " + std::to_string(f.group) + " channel " +
+                            std::to_string(f.channel) + " item " + std::to_string(f.item));
+    EXPECT_THAT(items, ElementsAre("group " + std::to_string(kGroupOutput) + " channel 3 item 2"));
+    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+}
 
 // The close's wait lets a stepping change and a transfer's last frames in;
 // a bound it cannot meet leaves them to the note: the transfer, and the
@@ -1388,10 +1487,10 @@ TEST_F(NoteOriginTest, TheQuestionNamesTheNotesOriginAndAnotherDevice) {
         EXPECT_EQ(q.origin, note.origin);
         EXPECT_EQ(q.otherPlace, c.otherPlace);
         EXPECT_EQ(q.otherVersion, c.otherVersion);
-        // NO takes the device's data: the note stays for the next case, put
-        // back once what the answer and the link's end wrote is on disk (a
-        // NO on another device's link holds the set, which its end writes
-        // again).
+        // NO takes the device's data, whichever device it is (settings
+        // changed offline are the window's own): the note is put back for
+        // the next case once what the answer and the link's end wrote is on
+        // disk.
         Seam(*session).Closer().Disconnect();
         ASSERT_TRUE(SessionSeam(*session).FlushNote());
         ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));

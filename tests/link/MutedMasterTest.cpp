@@ -1,11 +1,14 @@
-// The master a cut step left muted, between devices: given back on the
-// device the step muted (reached the same way, the same version, and its
-// serial number or its marker showing that it is that one), and on another
-// device, or one that may be another unit of the same kind, switched on
-// only by the user's word, whose answer keeps the note of the device the
-// step cut. An
-// answer whose frames never reached the device changes nothing in the note,
-// and the note holds the values the user chose however the program ended.
+// The master a cut step left muted, and what else the cut left, between
+// devices. On the device the step was cut on (its serial number, or what it
+// holds, shows that it is that one, or the user says so where nothing it
+// says settles it) what is left is asked about and the master given back,
+// where its own is still off; a recall's alone goes back unasked, with
+// words. On another device nothing is asked or written: what was left is
+// held for its own device, and given up beyond the note's room with the
+// window's word, said again at that device. At the user's word a step is
+// dropped: nothing written, nothing of it kept, and said. An answer whose
+// frames never reached the device changes nothing in the note, and the note
+// holds the values the user chose however the program ended.
 #include "features/outputs/core/OutputSteps.h"
 #include "link/PresetTransfers.h"
 #include "model/FrameBuilder.h"
@@ -19,20 +22,55 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
 
+// A muting step's first frames: the read of the master record, which its
+// mute takes the device's own from, and the mute.
+constexpr int kMuteFrames = 2;
+
+bool IsMasterBackOn(const sim::SeenFrame& f) {
+    return f.command == 0xA1 && f.group == kGroupSystem && f.channel == kRecordMaster &&
+           f.payload.size() > kMasterOnByte && f.payload[kMasterOnByte] == 1;
+}
+
+// The frames that wrote to the device since mark, by group, channel and item
+// ("" for none): a link that only reads writes nothing.
+std::string WritesSince(const sim::SimDevice& d, size_t mark) {
+    std::string writes;
+    for (const sim::SeenFrame& f : d.SeenSince(mark))
+        if (f.command == 0xA1)
+            writes += (writes.empty() ? "" : ", ") + std::to_string(f.group) + "/" +
+                      std::to_string(f.channel) + "/" + std::to_string(f.item);
+    return writes;
+}
+// The one write of a master given back alone.
+const std::string kMasterWrite =
+    std::to_string(kGroupSystem) + "/" + std::to_string(kRecordMaster) + "/0";
+
+// What a note holds of the work left (what is left to send, masters left
+// muted, sets held, steps given up) where nothing is left to send: the
+// window's data every note carries, and when it was kept, aside.
+BacklogNote WorkOf(BacklogNote n) {
+    EXPECT_TRUE(n.cut == TransferKind::None && !n.current && n.records.empty());
+    n.image.clear();
+    n.recordBytes.clear();
+    n.storedNames.clear();
+    n.origin = {};
+    return n;
+}
+
 class MutedMasterTest : public DeviceBacklogTest {
 protected:
     // The USB device reports a serial number, which tells it from any other
-    // unit of its kind whatever its marker shows (the cut table, whose
-    // device has none, tells it by its marker).
+    // unit of its kind whatever it holds.
     void SetUp() override {
         DeviceBacklogTest::SetUp();
         QuickLinkThatCannotWait();
@@ -61,133 +99,384 @@ protected:
         EXPECT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
         return note;
     }
+    std::vector<uint8_t> NoteBytes() {
+        if (session) SessionSeam(*session).FlushNote();
+        return ReadFileBytes(NotePath(NoteFolder(), 1));
+    }
     int MasterOn(const sim::SimDevice& d) const { return d.Record(kRecordMaster)[kMasterOnByte]; }
+    // The USB device's link opened, the user's word on which device it is
+    // none: the link closes unsettled, before the device's data is loaded.
+    void ConnectUnanswered() {
+        host.whichAnswer = [](const WhichDeviceQuestion&) { return WhichDevice::None; };
+        const size_t asked = host.which.size();
+        adapters.Set({});
+        pinger.answers = false;
+        Seam(*session).Opener().ConnectUsb();
+        ASSERT_TRUE(
+            PumpUntil([&] { return host.which.size() > asked && !session->Link().IsConnected(); }));
+        host.whichAnswer = nullptr;
+    }
 };
 
-// A recall cut by a lost link right after its mute, or after its first
-// read, which made memory 4 the device's current data. Another device is
-// asked nothing and nothing is written there. The device the recall muted:
-// where it shows the recall (its first read), its master goes back
-// unasked, and it is said; where it holds what it held as the recall began
-// (the mute alone reached it), nothing tells it from a unit with the same
-// data: its master is asked about, YES switches it on, NO leaves it off,
-// and it is not asked again.
-class RecallCutTest : public MutedMasterTest,
-                      public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+// A recall cut by a lost link after its mute, or after its first read too,
+// which made memory 4 the device's current data. Another device, of another
+// version, is asked nothing and nothing is written there. At the device the
+// recall muted (no serial number: what it holds tells it):
+// - where it shows the recall (its first read), its master goes back
+//   unasked, and that is said: the frame, queued before the words, reaches
+//   the device while their box is still open;
+// - where it holds what it held as the recall began (the mute alone reached
+//   it), nothing tells it from another unit with the same data: the user is
+//   asked which device it is. This: as above. Another: nothing written, the
+//   note as it was, and the next connection asks again. Drop: nothing
+//   written, the master forgotten, and said once the device's data is in;
+//   no device is asked about it again. No answer: nothing written, the note
+//   byte for byte, the link closed; the next connection asks again;
+// - where its own user switched its master on since the cut, nothing is
+//   written, and the words say its master is left as it is.
+// Each row ends with the device's next connection.
+struct RecallCut {
+    const char* name;
+    int taken;         // the recall's frames the device took
+    WhichDevice which; // the user's word, where asked
+    bool switchedOn;   // the device's master switched on since the cut
+};
 
-TEST_P(RecallCutTest, ItsMasterGoesBackOnTheDeviceThatShowsItAndElsewhereOnlyByTheUsersWord) {
-    const int taken = std::get<0>(GetParam());
-    const bool yes = std::get<1>(GetParam());
-    // Without a serial number: what the device holds tells it.
+void PrintTo(const RecallCut& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecallCutTest : public MutedMasterTest, public ::testing::WithParamInterface<RecallCut> {};
+
+TEST_P(RecallCutTest, ItsMasterGoesBackOnlyOnItsDeviceAndAtTheUsersWord) {
+    const RecallCut& c = GetParam();
+    const bool atStart = c.taken == kMuteFrames;
     hid.SetSerial(kUsbPath, "");
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
-    device.CutAfterFrames(taken);
+    device.CutAfterFrames(c.taken);
     session->Transfers().LoadDevicePreset(4);
     ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
     ASSERT_EQ(MasterOn(device), 0);
     device.CutAfterFrames(-1);
+    if (c.switchedOn) {
+        std::vector<uint8_t> master = device.Record(kRecordMaster);
+        master[kMasterOnByte] = 1;
+        device.SetRecord(kRecordMaster, master);
+    }
     const sim::DeviceMemory cut = device.Memory();
 
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
+    const size_t otherMark = other.FrameCount();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::Yes));
+    EXPECT_TRUE(host.which.empty());
     EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(WritesSince(other, otherMark), "");
     EXPECT_EQ(MemoryDifference(other.Memory(), otherStart), "");
-    ASSERT_TRUE(NoteKept());
     const BacklogNote kept = Note();
     ASSERT_EQ(kept.muted.size(), 1u);
-    EXPECT_EQ(kept.muted[0].origin.place, "/dev/hidraw3");
-
+    EXPECT_EQ(kept.muted[0].origin.place, kUsbPath);
+    EXPECT_EQ(kept.muted[0].step, (StepName{TransferKind::Recall, 4, WindowStep::None, 0}));
     ASSERT_NO_FATAL_FAILURE(Disconnect());
+    const std::vector<uint8_t> keptBytes = NoteBytes();
+
+    // The recall's words, and the frame that switches its master back on
+    // (none where it is on), as the box opens.
+    const std::string recallCut = "Recalling memory 4 (Preset 4) was cut short.";
+    const std::string givenBack =
+        recallCut +
+        " Memory 4 was not recalled: the device keeps the data it has, which the window shows. "
+        "Its master is " +
+        (c.switchedOn ? "left as the device has it." : "switched back as it was.");
+    const std::string dropped =
+        recallCut + " At your word it is dropped: no device will be asked about it again. The "
+                    "device it was cut on keeps what the cut left, its master as the cut left it.";
+    std::atomic<bool> backOn{false};
+    device.WhenFrameTaken(IsMasterBackOn, [&] { backOn = true; });
+    int loadsBefore = 0;
+    std::vector<std::string> boxes; // each word said, and whether the device's data was in
+    host.onSay = [&](const std::string& text) {
+        boxes.push_back(text + (host.loads > loadsBefore ? " [the device's data in]" : ""));
+        // The box is open: the frame queued before it reaches the device.
+        if (!c.switchedOn && text == givenBack) {
+            EXPECT_TRUE(Eventually([&] { return backOn.load(); }))
+                << "the master's frame waits for the box";
+        }
+    };
     host.said.clear();
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
-    sim::DeviceMemory want = cut;
-    if (taken > 1) {
-        EXPECT_TRUE(host.questions.empty());
-        want.records[kRecordMaster][kMasterOnByte] = 1;
-        EXPECT_EQ(host.said,
-                  std::vector<std::string>{
-                      "Recalling memory 4 (Preset 4) was cut short. Memory 4 was not recalled: "
-                      "the device keeps the data it has, which the window shows. Its master is "
-                      "switched back as it was."});
-        EXPECT_THAT(host.calls, ::testing::Contains("say warning, until closed"));
-        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+    host.whichAnswer = [&](const WhichDeviceQuestion&) { return c.which; };
+    loadsBefore = host.loads;
+    const size_t mark = device.FrameCount();
+    ::testing::internal::CaptureStderr();
+    if (c.which == WhichDevice::None) {
+        ASSERT_NO_FATAL_FAILURE(ConnectUnanswered());
     } else {
-        ASSERT_EQ(host.questions.size(), 1u);
-        const UnsentQuestion& q = host.questions[0];
-        EXPECT_FALSE(q.toSend);
-        EXPECT_EQ(q.device, UnsentQuestion::Device::Start);
-        EXPECT_EQ(q.master, UnsentQuestion::Master::OffHere);
-        want.records[kRecordMaster][kMasterOnByte] = yes ? 1 : 0;
-        EXPECT_TRUE(host.said.empty());
-        // Not asked again, whichever the answer.
-        ASSERT_NO_FATAL_FAILURE(Disconnect());
         ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
-        EXPECT_EQ(host.questions.size(), 1u);
+    }
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(host.questions.empty());
+    if (atStart) {
+        ASSERT_EQ(host.which.size(), 1u);
+        const WhichDeviceQuestion& q = host.which[0];
+        EXPECT_EQ(q.step, kept.muted[0].step);
+        EXPECT_EQ(q.keptFrom, kept.muted[0].origin);
+        EXPECT_EQ(q.here.place, kUsbPath);
+        EXPECT_TRUE(q.masterOff);
+        EXPECT_EQ(q.holds, WhichDeviceQuestion::Holds::Start);
+    } else {
+        EXPECT_TRUE(host.which.empty());
+    }
+    const bool backHere = !atStart || c.which == WhichDevice::This;
+    sim::DeviceMemory want = cut;
+    std::vector<std::string> said;
+    if (backHere) {
+        want.records[kRecordMaster][kMasterOnByte] = 1;
+        said = {givenBack + " [the device's data in]"};
+    } else if (c.which == WhichDevice::Drop) {
+        said = {dropped + " [the device's data in]"};
+    }
+    EXPECT_EQ(WritesSince(device, mark), backHere && !c.switchedOn ? kMasterWrite : "");
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
+    EXPECT_EQ(boxes, said);
+    for (const std::string& s : host.said)
+        EXPECT_NE(logged.find("lumara: " + s + "\n"), std::string::npos) << s << ": not on stderr";
+    switch (c.which) {
+    case WhichDevice::Another:
+        EXPECT_EQ(NoteDifference(WorkOf(Note()), WorkOf(kept)), "");
+        break;
+    case WhichDevice::None:
+        EXPECT_EQ(ByteDifference("the note", NoteBytes(), keptBytes), "");
+        break;
+    default:
+        EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+        break;
+    }
+
+    // The next connection: asked again only where the user did not say.
+    if (session->Link().IsConnected()) {
+        ASSERT_NO_FATAL_FAILURE(Disconnect());
+    }
+    const bool again = atStart && (c.which == WhichDevice::Another || c.which == WhichDevice::None);
+    host.whichAnswer = nullptr;
+    boxes.clear();
+    const size_t asked = host.which.size();
+    const size_t next = device.FrameCount();
+    loadsBefore = host.loads;
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+    EXPECT_EQ(host.which.size(), asked + (again ? 1 : 0));
+    EXPECT_TRUE(host.questions.empty());
+    if (again) {
+        want.records[kRecordMaster][kMasterOnByte] = 1;
+        EXPECT_EQ(boxes, std::vector<std::string>{givenBack + " [the device's data in]"});
+    } else {
+        EXPECT_EQ(WritesSince(device, next), "");
+        EXPECT_TRUE(boxes.empty());
     }
     EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
+    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(AtItsMuteAndAfterItsFirstRead, RecallCutTest,
-                         ::testing::Combine(::testing::Values(1, 2), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
-                             return std::string(std::get<0>(info.param) == 1
-                                                    ? "AtItsMute"
-                                                    : "AfterItsFirstRead") +
-                                    (std::get<1>(info.param) ? "Yes" : "No");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachPlaceAndAnswer, RecallCutTest,
+    ::testing::Values(RecallCut{"AfterItsFirstRead", kMuteFrames + 1, WhichDevice::This, false},
+                      RecallCut{"AfterItsFirstReadItsMasterSwitchedOnSince", kMuteFrames + 1,
+                                WhichDevice::This, true},
+                      RecallCut{"AtItsMuteThisDevice", kMuteFrames, WhichDevice::This, false},
+                      RecallCut{"AtItsMuteAnotherDevice", kMuteFrames, WhichDevice::Another, false},
+                      RecallCut{"AtItsMuteDropped", kMuteFrames, WhichDevice::Drop, false},
+                      RecallCut{"AtItsMuteUnanswered", kMuteFrames, WhichDevice::None, false}),
+    [](const ::testing::TestParamInfo<RecallCut>& info) { return std::string(info.param.name); });
 
-// A reset of an output's equaliser killed between its mute and its return:
-// its note keeps the reset and the master. At a start that reaches another
-// device whose master is off, the question names the reset and says that it
-// is another device, and nothing of its master; NO writes nothing there and
-// holds the reset, whole, for the device it cut. That device's next
-// connection is asked again; NO there gives its master back, which the
-// question said, so no second box says it again.
-TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevice) {
+// A reset of output 3's equaliser killed after its mute and its block,
+// before its return: its note keeps the reset and the master. The next
+// start reaches another device first: one of another version, whose own
+// user switched its master off; or a unit of the same version with its
+// factory data (output 3 as flat as the reset leaves it, but no name) and
+// its master on. Neither can be the cut device: nothing is asked there and
+// nothing written (the link only reads), and the reset is held, whole, for
+// its own device. That device's next connection asks about it; NO gives
+// its master back, which the question said, so no box says it again.
+struct OtherUnit {
+    const char* name;
+    bool factory; // else another version, its master off
+};
+
+void PrintTo(const OtherUnit& u, std::ostream* os) {
+    *os << u.name;
+}
+
+class AnotherDeviceTest : public MutedMasterTest,
+                          public ::testing::WithParamInterface<OtherUnit> {};
+
+TEST_P(AnotherDeviceTest, NothingIsAskedOrWrittenThereAndTheCutDeviceIsAskedAfter) {
+    if (GetParam().factory) {
+        other.SetVersion("VELK-FV1.00");
+        other.SetRecord(kRecordMaster, {60, 0, 0, 55, 0, 0, 1, 0});
+        otherStart = other.Memory();
+    }
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
-    device.CutAfterFrames(2, true);
+    device.CutAfterFrames(kMuteFrames + 1, true);
     steps::ResetOutputEq(session->Steps(), *data, 2);
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     ASSERT_EQ(MasterOn(device), 0);
+    const sim::DeviceMemory cut = device.Memory();
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
-    {
-        const BacklogNote note = Note();
-        EXPECT_TRUE(note.current);
-        ASSERT_EQ(note.muted.size(), 1u);
-        EXPECT_EQ(note.muted[0].masterOn, 1);
-    }
-
     const BacklogNote killed = Note();
+    EXPECT_TRUE(killed.current);
+    ASSERT_EQ(killed.muted.size(), 1u);
+    EXPECT_EQ(killed.muted[0].masterOn, 1);
+
+    const size_t otherMark = other.FrameCount();
     ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::No));
-    ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_TRUE(host.questions[0].toSend);
-    EXPECT_EQ(host.questions[0].cut, TransferKind::None);
-    EXPECT_EQ(host.questions[0].step, WindowStep::OutputEqReset);
-    EXPECT_EQ(host.questions[0].channel, 2);
-    EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Other);
-    EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::None);
+    EXPECT_TRUE(host.which.empty());
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_TRUE(host.said.empty());
+    EXPECT_EQ(WritesSince(other, otherMark), "");
     EXPECT_EQ(MemoryDifference(other.Memory(), otherStart), "");
     {
-        const BacklogNote note = Note();
-        EXPECT_FALSE(note.current);
-        ASSERT_EQ(note.muted.size(), 1u);
-        // The reset's own set, as the kill left it.
-        ASSERT_EQ(note.held.size(), 1u);
+        // The master and the reset's own set, as the kill left them.
+        BacklogNote want;
+        want.muted = killed.muted;
         BacklogNote set = killed;
         set.muted.clear();
-        EXPECT_EQ(NoteDifference(note.held[0], set), "");
+        want.held = {set};
+        EXPECT_EQ(NoteDifference(WorkOf(Note()), want), "");
     }
 
     ASSERT_NO_FATAL_FAILURE(Disconnect());
-    host.said.clear();
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
-    ASSERT_EQ(host.questions.size(), 2u);
-    EXPECT_EQ(host.questions[1].step, WindowStep::OutputEqReset);
-    EXPECT_EQ(host.questions[1].device, UnsentQuestion::Device::Its);
-    EXPECT_EQ(host.questions[1].master, UnsentQuestion::Master::GivenBack);
-    EXPECT_EQ(MasterOn(device), 1);
+    EXPECT_TRUE(host.which.empty());
+    ASSERT_EQ(host.questions.size(), 1u);
+    const UnsentQuestion& q = host.questions[0];
+    EXPECT_TRUE(q.toSend);
+    EXPECT_EQ(q.cut, TransferKind::None);
+    EXPECT_EQ(q.step, WindowStep::OutputEqReset);
+    EXPECT_EQ(q.channel, 2);
+    EXPECT_TRUE(q.master);
+    EXPECT_EQ(q.masterBefore, 1);
+    sim::DeviceMemory want = cut;
+    want.records[kRecordMaster][kMasterOnByte] = 1;
+    EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
     EXPECT_TRUE(host.said.empty());
     EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(AnotherVersionOrAFactoryUnit, AnotherDeviceTest,
+                         ::testing::Values(OtherUnit{"AnotherVersionItsMasterOff", false},
+                                           OtherUnit{"AFactoryUnitItsMasterOn", true}),
+                         [](const ::testing::TestParamInfo<OtherUnit>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A step the user drops where nothing the device says tells whether it is
+// the one the step was cut on (no serial number): nothing is written, and
+// nothing of the step is kept, said once the device's data is in (and on
+// stderr), and the device is not asked about it again; what the note holds
+// of other devices stays. The step: a reset of output 3's equaliser cut
+// after its mute, as what is left, or as a set held for its device while
+// another device was connected (each with its master); or a whole-device
+// load whose set was given up, of a note whose master has no course (the
+// given-up word its master carries), beside a set held for another device.
+enum class Dropped { Left, Held, GivenUp };
+
+struct DropCase {
+    const char* name;
+    Dropped what;
+};
+
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DropTest : public MutedMasterTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DropTest, NothingIsWrittenAndNothingOfTheStepIsKept) {
+    const Dropped what = GetParam().what;
+    hid.SetSerial(kUsbPath, "");
+    std::string words;
+    BacklogNote stays; // of other devices'
+    if (what == Dropped::GivenUp) {
+        device.SetRecord(kRecordMaster, {60, 0, 0, 55, 0, 0, 0, 0});
+        BacklogNote note = WrittenNote(TransferKind::None);
+        MutedMaster m;
+        m.origin = {1797067800, NoteLink::Usb, kUsbPath, "", "VELK-FV1.00"};
+        m.step = {TransferKind::WholeDevice, 0, WindowStep::None, 0};
+        m.marks = 0x05;
+        m.givenUp = true;
+        note.muted = {m};
+        BacklogNote set = WrittenNote(TransferKind::SceneStore, 3);
+        set.origin = {1797067000, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV2.00"};
+        note.held = {set};
+        stays.held = {set};
+        ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
+        PlugUsb();
+        StartFromTheNote();
+        words = "A whole-device file load was cut short.";
+    } else {
+        ASSERT_NO_FATAL_FAILURE(ConnectIdle());
+        device.CutAfterFrames(kMuteFrames, true);
+        steps::ResetOutputEq(session->Steps(), *data, 2);
+        ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+        ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
+        words = "The Reset EQ of output 3 was cut short.";
+        if (what == Dropped::Held) {
+            ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::No));
+            ASSERT_TRUE(host.which.empty() && host.questions.empty());
+            ASSERT_EQ(Note().held.size(), 1u);
+            ASSERT_NO_FATAL_FAILURE(Disconnect());
+        }
+    }
+    words += " At your word it is dropped: no device will be asked about it again. The device it "
+             "was cut on keeps what the cut left, its master as the cut left it.";
+    ASSERT_EQ(MasterOn(device), 0);
+    const sim::DeviceMemory cut = device.Memory();
+
+    host.whichAnswer = [](const WhichDeviceQuestion&) { return WhichDevice::Drop; };
+    int loadsWhenSaid = -1;
+    host.onSay = [&](const std::string&) { loadsWhenSaid = host.loads; };
+    const int loads = host.loads;
+    const size_t mark = device.FrameCount();
+    ::testing::internal::CaptureStderr();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(host.which.size(), 1u);
+    EXPECT_EQ(host.which[0].holds, what == Dropped::GivenUp ? WhichDeviceQuestion::Holds::NotKnown
+                                                            : WhichDeviceQuestion::Holds::Start);
+    EXPECT_TRUE(host.which[0].masterOff);
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(WritesSince(device, mark), "");
+    EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
+    EXPECT_EQ(host.said, std::vector<std::string>{words});
+    EXPECT_GT(loadsWhenSaid, loads) << "said before the device's data was in";
+    EXPECT_NE(logged.find("lumara: " + words + "\n"), std::string::npos) << "not on stderr";
+    const auto expectKept = [&] {
+        if (what == Dropped::GivenUp) {
+            EXPECT_EQ(NoteDifference(WorkOf(Note()), stays), "");
+        } else {
+            EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+        }
+    };
+    expectKept();
+
+    // Not asked about again, and nothing written.
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    host.whichAnswer = nullptr;
+    host.said.clear();
+    const size_t next = device.FrameCount();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+    EXPECT_EQ(host.which.size(), 1u);
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_TRUE(host.said.empty());
+    EXPECT_EQ(WritesSince(device, next), "");
+    EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
+    expectKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatIsLeftHeldOrGivenUp, DropTest,
+                         ::testing::Values(DropCase{"WhatIsLeft", Dropped::Left},
+                                           DropCase{"ASetHeld", Dropped::Held},
+                                           DropCase{"AStepGivenUp", Dropped::GivenUp}),
+                         [](const ::testing::TestParamInfo<DropCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A device whose transfer marker holds what no transfer writes (begun 2,
 // preset 9): a step that mutes it notes its marker as not known, and the
@@ -195,7 +484,7 @@ TEST_F(MutedMasterTest, AResetKilledBeforeItsReturnLeavesItsMasterForItsOwnDevic
 TEST_F(MutedMasterTest, AMarkerOutOfRangeLeavesANoteTheNextStartTakes) {
     device.SetRecord(kRecordTransferMarker, Record8({2, 9}));
     ASSERT_NO_FATAL_FAILURE(ConnectIdle());
-    device.CutAfterFrames(2, true);
+    device.CutAfterFrames(kMuteFrames, true);
     steps::ResetOutputEq(session->Steps(), *data, 2);
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     ASSERT_EQ(MasterOn(device), 0);
@@ -244,7 +533,7 @@ TEST_P(MutedMasterMarkerReadTest, AMarkerNotReadWholeNeitherHoldsTheLinkNorCount
     EXPECT_TRUE(host.said.empty());
     EXPECT_TRUE(host.questions.empty());
 
-    reached.CutAfterFrames(2, true);
+    reached.CutAfterFrames(kMuteFrames, true);
     steps::ResetOutputEq(session->Steps(), *data, 2);
     ASSERT_TRUE(PumpUntil([&] { return reached.CutReached(); }));
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
@@ -271,13 +560,15 @@ INSTANTIATE_TEST_SUITE_P(
 // A load cut after its mute on a device that answers every read of the
 // transfer marker without a whole record (no data, a short one, a repeat
 // request): the device is known all the same, by the rest of what it holds,
-// with or without a USB serial number. It is asked about the load as the
-// device it was cut on, its master given back: YES leaves it as the load run
-// to its end, NO as the cut left it with the master it had and the load's
-// mark ended as a finished load leaves it (the device may show the load
-// under way). Where nothing it lets be read shows the load, it holds just
-// what another unit of the step's start holds: either answer ends the
-// question here, and the load stays for a device that shows it.
+// or by its USB serial number. Where something it lets be read shows the
+// load (output 1's block), or its serial number says so, it is asked about
+// the load as the device it was cut on; where nothing shows it (after the
+// marker's begin, the name and the number, which the file leaves as the
+// device holds them), it holds just what another unit at the load's start
+// holds, and the user is asked which device it is first (this one, here).
+// Then YES leaves it as the load run to its end, NO as the cut left it with
+// the master it had, and the load's mark ended as a finished load leaves it
+// (the device may show the load under way).
 struct UnreadMarkerCut {
     const char* name;
     sim::MarkerAnswer answer;
@@ -321,11 +612,11 @@ TEST_P(UnreadMarkerTest, TheCutDeviceIsKnownOnlyByWhatItHolds) {
     const sim::DeviceMemory reference = device.Memory();
     // A whole-device file reads the music blocks first.
     const int reads = c.wholeDevice ? kMusicInputCount : 0;
-    // After the mute, past the marker's begin, the name and the number,
-    // which the file leaves as the device holds them: nothing the device
-    // lets be read shows the load. Then past output 1's block, which shows it.
-    for (const int taken : {reads + 4, reads + 11}) {
-        const bool shown = c.serial || taken > reads + 4;
+    // After the mute, past the marker's begin, the name and the number; then
+    // past the output map, the music blocks and output 1's block.
+    const int unseen = reads + kMuteFrames + 3;
+    for (const int taken : {unseen, unseen + 7}) {
+        const bool shown = c.serial || taken > unseen;
         for (const bool yes : {true, false}) {
             SCOPED_TRACE(std::string(yes ? "YES" : "NO") + " after " + std::to_string(taken));
             device.SetMemory(start);
@@ -339,39 +630,31 @@ TEST_P(UnreadMarkerTest, TheCutDeviceIsKnownOnlyByWhatItHolds) {
             host.questions.clear();
             ASSERT_NO_FATAL_FAILURE(
                 ConnectTo(false, yes ? QuestionAnswer::Yes : QuestionAnswer::No));
+            if (shown) {
+                EXPECT_TRUE(host.which.empty());
+            } else {
+                ASSERT_EQ(host.which.size(), 1u);
+                EXPECT_EQ(host.which[0].holds, WhichDeviceQuestion::Holds::Start);
+                EXPECT_TRUE(host.which[0].masterOff);
+            }
             ASSERT_EQ(host.questions.size(), 1u);
             const UnsentQuestion& q = host.questions[0];
             EXPECT_TRUE(q.toSend);
             EXPECT_FALSE(q.otherPlace || q.otherVersion);
-            EXPECT_EQ(q.device,
-                      shown ? UnsentQuestion::Device::Its : UnsentQuestion::Device::Start);
-            EXPECT_EQ(q.master, shown ? UnsentQuestion::Master::GivenBack
-                                      : UnsentQuestion::Master::MaybeBack);
+            EXPECT_TRUE(q.master);
             sim::DeviceMemory want = reference;
             if (!yes) {
-                // Its master as it had it; where the device shows the load,
-                // which may be under way there, its mark ends as a finished
+                // Its master as it had it; the load may be under way there
+                // (its marker not known): its mark ends as a finished
                 // load's, and it numbers no stored preset.
                 want = cut;
                 want.records[kRecordMaster][kMasterOnByte] = 1;
-                if (shown) {
-                    want.records[kRecordTransferMarker] =
-                        Record8({0, static_cast<uint8_t>(c.wholeDevice ? 2 : 0)});
-                    want.records[kRecordPresetSelect] = {0};
-                }
+                want.records[kRecordTransferMarker] =
+                    Record8({0, static_cast<uint8_t>(c.wholeDevice ? 2 : 0)});
+                want.records[kRecordPresetSelect] = {0};
             }
             EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
-            if (shown) {
-                EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
-            } else {
-                // Not asked again here, whichever the answer: this device may
-                // be another unit that held the same, and the load waits for a
-                // device that shows it.
-                ASSERT_NO_FATAL_FAILURE(Disconnect());
-                ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
-                EXPECT_EQ(host.questions.size(), 1u);
-                EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
-            }
+            EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
         }
     }
 }
@@ -391,18 +674,19 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-// A step whose set held for its device was given up is said once at that
-// device's next connection, though the device settles again while it is
-// said: the box runs the window's loop, in which the link is lost and the
-// device connected again.
+// A store whose set held for its device was given up (it left no master
+// muted: the step's own words say it) is said once at that device's next
+// connection, though the device settles again while it is said: the box
+// runs the window's loop, in which the link is lost and the device
+// connected again.
 TEST_F(MutedMasterTest, AStepGivenUpIsSaidOnceThoughItsDeviceSettlesAgainMeanwhile) {
-    const std::string givenUp = "A whole-device file load was cut short. What was kept to send it "
-                                "again was given up, as too much was held for other devices: this "
-                                "device keeps what the cut left.";
+    const std::string givenUp = "Storing memory 3 (Preset 3) was cut short. What was kept to send "
+                                "it again was given up, as too much was held for other devices: "
+                                "this device keeps what the cut left.";
     BacklogNote note;
     note.image.assign(kParamBlockSize, 0);
     note.givenUp.push_back({{0, NoteLink::Usb, kUsbPath, kUsbSerial, "VELK-FV1.00"},
-                            {TransferKind::WholeDevice, 0, WindowStep::None, 0},
+                            {TransferKind::SceneStore, 3, WindowStep::None, 0},
                             {}});
     ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
     StartFromTheNote();
@@ -418,16 +702,20 @@ TEST_F(MutedMasterTest, AStepGivenUpIsSaidOnceThoughItsDeviceSettlesAgainMeanwhi
         hid.SetSerial(kUsbPath, kUsbSerial);
         ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
     };
+    const size_t mark = device.FrameCount();
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(std::count(host.said.begin(), host.said.end(), givenUp), 1);
+    EXPECT_TRUE(host.which.empty());
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(WritesSince(device, mark), "");
     EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
 }
 
-// A note as the version before the last wrote it (layout 3): of each master
-// a step left muted it kept the window's as the step began, which after a
-// file's load is the file's, whatever the device's own was.
+// A note as the version before the last but two wrote it (layout 3): of
+// each master a step left muted it kept the window's as the step began,
+// which after a file's load is the file's, whatever the device's own was.
 std::string NoteOfLayout3(const BacklogNote& n) {
     std::string out = "LUMARA-UNFINISHED 3\n";
     const auto u8 = [&](unsigned v) { out.push_back(static_cast<char>(v & 0xFF)); };
@@ -440,17 +728,14 @@ std::string NoteOfLayout3(const BacklogNote& n) {
         u8(static_cast<unsigned>(t.size()));
         out += t;
     };
-    const auto device = [&](const NoteOrigin& o) {
-        u8(static_cast<unsigned>(o.link));
-        text(o.place);
-        text(o.serial);
-        text(o.version);
-    };
     const auto origin = [&](const NoteOrigin& o) {
         const uint64_t at = static_cast<uint64_t>(o.madeAt);
         u32(static_cast<uint32_t>(at));
         u32(static_cast<uint32_t>(at >> 32));
-        device(o);
+        u8(static_cast<unsigned>(o.link));
+        text(o.place);
+        text(o.serial);
+        text(o.version);
     };
     u8(static_cast<unsigned>(n.cut));
     u8(static_cast<unsigned>(n.scene));
@@ -488,25 +773,25 @@ std::string NoteOfLayout3(const BacklogNote& n) {
         u8(0);
         origin(m.origin);
     }
-    u8(static_cast<unsigned>(n.answered.size()));
-    for (const NoteOrigin& d : n.answered)
-        device(d);
+    u8(0); // the devices answered about a master not theirs: none
     u32(BacklogNoteChecksum(out, out.size()));
     return out;
 }
 
-// That note, left by a step cut after its mute on the device that shows it:
-// a file's load after the device's user had switched its master off, or a
-// recall with its master on. Its master goes on only at the user's word:
-// the question says that how the device had it before the step is not
-// known (asked about the master alone after the recall), and YES ends the
-// step as it would have ended (the load whole, the file's master on; the
-// recall's master back on), NO leaves the master off, ending the load's
-// mark as a finished load leaves it.
+// That note, left by a step cut after its mute: a file's load after the
+// device's user had switched its master off, or a recall with its master
+// on. It keeps no course: its device is known by its serial number, or,
+// without one, the user says which device it is. Its master goes on only at
+// the user's word: the question says that how the device had it before the
+// step is not known (asked about the master alone after the recall), and
+// YES ends the step as it would have ended (the load whole, the file's
+// master on; the recall's master back on), NO leaves the master off, ending
+// the load's mark as a finished load leaves it.
 struct OldNoteCut {
     const char* name;
     bool recall; // else the file's load
     bool yes;
+    bool serial = true; // the device reports a USB serial number
 };
 
 void PrintTo(const OldNoteCut& c, std::ostream* os) {
@@ -530,6 +815,7 @@ protected:
 
 TEST_P(OldNoteTest, AMasterItCannotVouchForGoesOnOnlyAtTheUsersWord) {
     const OldNoteCut& c = GetParam();
+    if (!c.serial) hid.SetSerial(kUsbPath, "");
     ASSERT_NO_FATAL_FAILURE(StartAfresh());
     if (!c.recall) {
         WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
@@ -545,7 +831,8 @@ TEST_P(OldNoteTest, AMasterItCannotVouchForGoesOnOnlyAtTheUsersWord) {
 
     device.SetMemory(before);
     ASSERT_NO_FATAL_FAILURE(StartAfresh());
-    device.CutAfterFrames(c.recall ? 1 : 4, true);
+    // A recall's mute; a load's, its marker's begin, name and number.
+    device.CutAfterFrames(c.recall ? kMuteFrames : kMuteFrames + 3, true);
     Step();
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     const sim::DeviceMemory cut = device.Memory();
@@ -558,11 +845,17 @@ TEST_P(OldNoteTest, AMasterItCannotVouchForGoesOnOnlyAtTheUsersWord) {
     StartFromTheNote();
 
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, c.yes ? QuestionAnswer::Yes : QuestionAnswer::No));
+    if (c.serial) {
+        EXPECT_TRUE(host.which.empty());
+    } else {
+        ASSERT_EQ(host.which.size(), 1u);
+        EXPECT_EQ(host.which[0].holds, WhichDeviceQuestion::Holds::NotKnown);
+    }
     ASSERT_EQ(host.questions.size(), 1u);
     const UnsentQuestion& q = host.questions[0];
     EXPECT_EQ(q.toSend, !c.recall);
     EXPECT_FALSE(q.otherPlace || q.otherVersion);
-    EXPECT_EQ(q.master, UnsentQuestion::Master::GivenBack);
+    EXPECT_TRUE(q.master);
     EXPECT_EQ(q.masterBefore, -1);
     EXPECT_EQ(q.masterAtYes, 1);
     sim::DeviceMemory want = cut;
@@ -579,28 +872,29 @@ TEST_P(OldNoteTest, AMasterItCannotVouchForGoesOnOnlyAtTheUsersWord) {
     EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(YesAndNo, OldNoteTest,
-                         ::testing::Values(OldNoteCut{"FileLoadYes", false, true},
-                                           OldNoteCut{"FileLoadNo", false, false},
-                                           OldNoteCut{"RecallYes", true, true},
-                                           OldNoteCut{"RecallNo", true, false}),
-                         [](const ::testing::TestParamInfo<OldNoteCut>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    YesAndNo, OldNoteTest,
+    ::testing::Values(OldNoteCut{"FileLoadYes", false, true},
+                      OldNoteCut{"FileLoadNo", false, false}, OldNoteCut{"RecallYes", true, true},
+                      OldNoteCut{"RecallNo", true, false},
+                      OldNoteCut{"RecallYesWithoutASerialNumber", true, true, false}),
+    [](const ::testing::TestParamInfo<OldNoteCut>& info) { return std::string(info.param.name); });
 
 // Whole-device loads cut after their mutes on one device after another
 // (the USB device, then network modules at other addresses, each with data
-// of its own), each next start reaching the next device and answering NO
-// there: what each cut left is held, whole, for its own device, and nothing
-// is said of its master there. At most kMostHeldSets sets are held: with one
-// device more than that every set is kept, and the first device's next
-// connection asks again, YES leaving it as its load run to its end. With
-// more, each NO past the room gives up the oldest set, which the window
-// says, naming the device it was kept from and the load it will not get;
-// each such device's next connection asks nothing, gives its master back
-// and says that what was kept for it was given up (six of ten devices so);
-// the next device is asked again, and YES leaves it as its load run to its
-// end. (The parameter: how many sets are given up.)
+// of its own and its master on), each next start reaching the next device:
+// holding neither what the device before held as its load began nor any of
+// the load, its master on, it cannot be that device, so nothing is asked
+// there or written, and what each cut left is held, whole, for its own device. At most
+// kMostHeldSets sets are held: with one device more than that every set is
+// kept, and the first device's next connection asks about its load, YES
+// leaving it as its load run to its end. With more, each device past the
+// room gives up the oldest set, which the window says, naming the device it
+// was kept from and the load it will not get; each such device's next
+// connection asks nothing, gives its master back and says that what was
+// kept for it was given up (six of ten devices so); the next device is
+// asked, and YES leaves it as its load run to its end. (The parameter: how
+// many sets are given up.)
 class HeldSetsTest : public MutedMasterTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
@@ -680,12 +974,21 @@ TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
                " That device will not be asked about it again: it keeps what the cut left, and is "
                "told so at its next connection.";
     };
-    // NO at device k holds the set of device k - 1, and gives up the oldest
-    // beyond the room.
-    const auto saidAtNo = [&](int k) {
+    // Device k holds the set of device k - 1, and gives up the oldest beyond
+    // the room.
+    const auto saidAt = [&](int k) {
         const int over = k - static_cast<int>(kMostHeldSets) - 1;
         return over >= 0 ? std::vector<std::string>{givenUpWords(over)}
                          : std::vector<std::string>{};
+    };
+    // Nothing asked or written at device k as it is linked.
+    const auto linkedUnasked = [&](int k) {
+        const size_t mark = Device(k).FrameCount();
+        ASSERT_NO_FATAL_FAILURE(Connect(k, QuestionAnswer::Yes));
+        EXPECT_TRUE(host.which.empty());
+        EXPECT_TRUE(host.questions.empty());
+        EXPECT_EQ(WritesSince(Device(k), mark), "");
+        EXPECT_EQ(host.said, saidAt(k));
     };
     for (int k = 0; k + 1 < devices; ++k) {
         SCOPED_TRACE("device " + std::to_string(k));
@@ -694,12 +997,10 @@ TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
         } else {
             StartFromTheNote();
             Device(k - 1).CutAfterFrames(-1);
-            ASSERT_NO_FATAL_FAILURE(Connect(k, QuestionAnswer::No));
-            ASSERT_EQ(host.questions.size(), 1u);
-            EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Other);
-            EXPECT_EQ(host.said, saidAtNo(k));
+            ASSERT_NO_FATAL_FAILURE(linkedUnasked(k));
         }
-        Device(k).CutAfterFrames(kMusicInputCount + 4, true);
+        // The reads, the mute, the marker's begin, the name and the number.
+        Device(k).CutAfterFrames(kMusicInputCount + kMuteFrames + 3, true);
         Load(k);
         ASSERT_TRUE(PumpUntil([&] { return Device(k).CutReached(); }));
         ASSERT_EQ(Device(k).Record(kRecordMaster)[kMasterOnByte], 0);
@@ -708,8 +1009,7 @@ TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     }
     StartFromTheNote();
     Device(devices - 2).CutAfterFrames(-1);
-    ASSERT_NO_FATAL_FAILURE(Connect(devices - 1, QuestionAnswer::No));
-    EXPECT_EQ(host.said, saidAtNo(devices - 1));
+    ASSERT_NO_FATAL_FAILURE(linkedUnasked(devices - 1));
     {
         const BacklogNote note = Note();
         EXPECT_EQ(note.held.size(), std::min<size_t>(kMostHeldSets, devices - 1));
@@ -726,6 +1026,7 @@ TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
         ::testing::internal::CaptureStderr();
         ASSERT_NO_FATAL_FAILURE(Connect(k, QuestionAnswer::Yes));
         const std::string logged = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(host.which.empty());
         EXPECT_TRUE(host.questions.empty());
         const std::string told = loadCut + " What was kept to send it again was given up, as too "
                                            "much was held for other devices: this device keeps "
@@ -739,14 +1040,15 @@ TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
         ended.records[kRecordPresetSelect] = {0};
         EXPECT_EQ(MemoryDifference(Device(k).Memory(), ended), "");
     }
-    // The oldest set kept: its device is asked again, and YES sends it whole.
+    // The oldest set kept: its device is asked, and YES sends it whole.
     ASSERT_NO_FATAL_FAILURE(Disconnect());
     host.said.clear();
     host.questions.clear();
     ASSERT_NO_FATAL_FAILURE(Connect(givenUp, QuestionAnswer::Yes));
+    EXPECT_TRUE(host.which.empty());
     ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Its);
-    EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::GivenBack);
+    EXPECT_EQ(host.questions[0].cut, TransferKind::WholeDevice);
+    EXPECT_TRUE(host.questions[0].master);
     EXPECT_EQ(MemoryDifference(Device(givenUp).Memory(), whole), "");
 }
 
@@ -803,8 +1105,9 @@ TEST_P(BeyondTheRoomTest, TheOldestIsGivenUpAndSaidAndTheNewestMasterGoesBack) {
     ASSERT_TRUE(SaveNoteFile(NoteFolder(), left));
     StartFromTheNote();
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    EXPECT_TRUE(host.which.empty());
     EXPECT_TRUE(host.questions.empty());
-    device.CutAfterFrames(2, true);
+    device.CutAfterFrames(kMuteFrames, true);
     steps::ResetOutputEq(session->Steps(), *data, 2);
     ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
     ASSERT_EQ(MasterOn(device), 0);
@@ -834,8 +1137,9 @@ TEST_P(BeyondTheRoomTest, TheOldestIsGivenUpAndSaidAndTheNewestMasterGoesBack) {
     EXPECT_EQ(note.held.size(), std::min(r.held, kMostHeldSets));
 
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    EXPECT_EQ(host.which.size(), 0u);
     ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(host.questions[0].master, UnsentQuestion::Master::GivenBack);
+    EXPECT_TRUE(host.questions[0].master);
     sim::DeviceMemory want = cut;
     want.records[kRecordMaster][kMasterOnByte] = 1;
     EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
@@ -896,7 +1200,7 @@ TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNo
     device.CutAfterFrames(-1);
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
     ASSERT_EQ(host.questions.size(), 2u);
-    EXPECT_EQ(host.questions[1].master, UnsentQuestion::Master::GivenBack);
+    EXPECT_TRUE(host.questions[1].master);
     sim::DeviceMemory ended = cut;
     ended.records[kRecordMaster][kMasterOnByte] = 1;
     if (cut.records.at(kRecordTransferMarker)[0] == 1) {
@@ -909,7 +1213,7 @@ TEST_P(UnreachedAnswerTest, AnAnswerWhoseFramesNeverWentOutChangesNothingInTheNo
 
 INSTANTIATE_TEST_SUITE_P(
     EitherResend, UnreachedAnswerTest,
-    ::testing::Values(CutStepAnswered{"PresetLoad", 4,
+    ::testing::Values(CutStepAnswered{"PresetLoad", kMuteFrames + 3,
                                       [](MutedMasterTest& t) {
                                           auto& u = static_cast<UnreachedAnswerTest&>(t);
                                           WithDeviceLock([] {
@@ -919,7 +1223,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           u.Session().Transfers().SendPresetToDevice(0, false,
                                                                                      nullptr);
                                       }},
-                      CutStepAnswered{"ResetOfAnOutputsEqualiser", 2,
+                      CutStepAnswered{"ResetOfAnOutputsEqualiser", kMuteFrames + 1,
                                       [](MutedMasterTest& t) {
                                           auto& u = static_cast<UnreachedAnswerTest&>(t);
                                           steps::ResetOutputEq(u.Session().Steps(), u.Data(), 2);
@@ -981,11 +1285,11 @@ INSTANTIATE_TEST_SUITE_P(EitherEnd, ValuesAtTheEndTest,
                              return std::string(info.param.name);
                          });
 
-// What is left goes aside for its own device (NO on a device reached another
-// way) while a step given up earlier still waits to be told at its own
-// device: the set held is that device's note alone, and the note of the
-// whole is one the next start reads back, the held set and the word still
-// to be told in it.
+// What is left goes aside for its own device (the user says the device now
+// connected is another) while a step given up earlier still waits to be
+// told at its own device: nothing else is asked, the set held is that
+// device's note alone, and the note of the whole is one the next start
+// reads back, the held set and the word still to be told in it.
 TEST_F(MutedMasterTest, ASetHeldWhileAStepGivenUpWaitsToBeToldIsReadBack) {
     BacklogNote left = WrittenNote(TransferKind::PresetLoad);
     left.origin = {1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
@@ -996,9 +1300,15 @@ TEST_F(MutedMasterTest, ASetHeldWhileAStepGivenUpWaitsToBeToldIsReadBack) {
     ASSERT_TRUE(SaveNoteFile(NoteFolder(), left));
     PlugUsb();
     StartFromTheNote();
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
-    ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(host.questions[0].device, UnsentQuestion::Device::Other);
+    host.whichAnswer = [](const WhichDeviceQuestion&) { return WhichDevice::Another; };
+    const size_t mark = device.FrameCount();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+    ASSERT_EQ(host.which.size(), 1u);
+    EXPECT_EQ(host.which[0].step.kind, TransferKind::PresetLoad);
+    EXPECT_EQ(host.which[0].keptFrom, left.origin);
+    EXPECT_EQ(host.which[0].holds, WhichDeviceQuestion::Holds::NotKnown);
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(WritesSince(device, mark), "");
 
     const BacklogNote note = Note();
     ASSERT_EQ(note.held.size(), 1u);
