@@ -462,7 +462,10 @@ BacklogNote CDeviceBacklog::NoteOfState() const {
     }
     // A step under way joined to what was left goes with its course.
     note.course = t ? underWay_.Data().course : left_.course;
-    note.origin = left_.stamped ? left_.origin : identity_.Now();
+    // Nothing left of the window's own (masters, held sets: each keeps its
+    // own device) says no origin: a link that writes nothing leaves the note
+    // as it was.
+    note.origin = left_.stamped ? left_.origin : NoteOrigin{};
     DeviceLockGuard lock(g_DeviceLock);
     TakeWindowData(note, cut);
     return note;

@@ -49,14 +49,17 @@ void CEditFields::MarkSince(Leftovers& left) {
     }
 }
 
-std::vector<uint8_t> DeviceImageAsKnown(const DeviceView& device, const uint8_t* window) {
+std::vector<uint8_t> DeviceImageAsKnown(const DeviceView& device, const uint8_t* window,
+                                        bool unknownAsWindow) {
     std::vector<uint8_t> image(kParamBlockSize);
     for (size_t i = 0; i < kParamBlockSize; ++i) {
         size_t in = 0;
         const int region = ViewRegionOfImage(i, &in);
         const std::vector<uint8_t>* own =
             region >= 0 ? &device.regions[static_cast<size_t>(region)] : nullptr;
-        image[i] = own && !own->empty() ? (*own)[in] : static_cast<uint8_t>(~window[i]);
+        image[i] = own && !own->empty() ? (*own)[in]
+                   : unknownAsWindow        ? window[i]
+                                            : static_cast<uint8_t>(~window[i]);
     }
     return image;
 }
@@ -65,6 +68,6 @@ void CEditFields::MarkWhatDiffers(const DeviceView& device, Leftovers& left) {
     if (left.fieldsKnown) return;
     left.fieldsKnown = true;
     if (left.Edits())
-        MarkChangedImageFields(DeviceImageAsKnown(device, ParamImage()).data(), ParamImage(),
-                               left.editMask);
+        MarkChangedImageFields(DeviceImageAsKnown(device, ParamImage(), true).data(),
+                               ParamImage(), left.editMask);
 }

@@ -17,8 +17,10 @@ class CPresetModel;
 struct DeviceView;
 
 // The current data as the device holds it, where the view knows it; a byte
-// it does not know is the window's inverted, so that it counts as changed.
-std::vector<uint8_t> DeviceImageAsKnown(const DeviceView& device, const uint8_t* window);
+// it does not know is the window's inverted, so that it counts as changed
+// (unknownAsWindow: the window's own, so that it counts as unchanged).
+std::vector<uint8_t> DeviceImageAsKnown(const DeviceView& device, const uint8_t* window,
+                                        bool unknownAsWindow = false);
 
 class CEditFields {
 public:
@@ -40,8 +42,9 @@ public:
     void MarkSince(Leftovers& left) REQUIRES(g_DeviceLock);
     // Where what is left kept no fields of its edits (a note of an earlier
     // layout): what the window's image holds that differs from the device's
-    // data, into left's mask (a byte the view does not know counts as
-    // differing); the fields are known from then on.
+    // data, into left's mask; a byte the link does not read back (the
+    // microphone's and the effect unit's blocks) stays the device's. The
+    // fields are known from then on.
     static void MarkWhatDiffers(const DeviceView& device, Leftovers& left) REQUIRES(g_DeviceLock);
 
 private:

@@ -156,7 +156,8 @@ TEST_F(DeviceBacklogTest, AStatusRequestBetweenATransfersReadsAndWritesIsNotTheT
         return !UnderWay().InFlight();
     }));
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->frames, kMusicInputCount + 1 + writes);
+    // The writes to come counted the read before the mute among them.
+    EXPECT_EQ(last->frames, kMusicInputCount + writes);
     EXPECT_LE(last->answered, last->frames);
     const std::vector<sim::SeenFrame> taken = WithoutStatus(device.SeenSince(before));
     ASSERT_EQ(taken.size(), static_cast<size_t>(last->frames));
