@@ -143,6 +143,123 @@ TEST_F(MessageBoxTest, AnswersByButtonKeyAndTimer) {
     }
 }
 
+// A choice of three shows the texts it is given, left to right, in either
+// language; its first button answers IDYES, the second IDNO, the third
+// IDCANCEL, and Enter the first. With MB_NODISMISS, Esc and the close box
+// leave it open and it is asked again, until it gives up unanswered (0);
+// without, they answer as the second button. A question of two has no third.
+TEST_F(MessageBoxTest, AChoiceOfThreeAnswersByEachOfItsButtons) {
+    struct Case {
+        unsigned type;
+        Action action;
+        int result;
+        size_t asked; // times the responder saw the box
+    };
+    const Case cases[] = {
+        {MB_CHOICE3 | MB_NODISMISS, Action::Ok, IDYES, 1},
+        {MB_CHOICE3 | MB_NODISMISS, Action::Cancel, IDNO, 1},
+        {MB_CHOICE3 | MB_NODISMISS, Action::Third, IDCANCEL, 1},
+        {MB_CHOICE3 | MB_NODISMISS, Action::Enter, IDYES, 1},
+        {MB_CHOICE3 | MB_NODISMISS, Action::Escape, 0, 4},
+        {MB_CHOICE3 | MB_NODISMISS, Action::Close, 0, 4},
+        {MB_CHOICE3, Action::Escape, IDNO, 1},
+        {MB_YESNO, Action::Third, 0, 1},
+    };
+    const QStringList choices = {QStringLiteral("This one"), QStringLiteral("Another"),
+                                 QStringLiteral("Neither")};
+    for (int language : {0, 1}) {
+        g_LanguageFlag = language;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(language) + "/" + std::to_string(c.type) + "/" +
+                         std::to_string(static_cast<int>(c.action)));
+            shown.clear();
+            answer = c.action;
+            CMessageBox box(QStringLiteral("Which?"), c.type, QString(), -3);
+            box.SetChoices(choices[0], choices[1], choices[2]);
+            EXPECT_EQ(box.DoModal(), c.result);
+            ASSERT_EQ(shown.size(), c.asked);
+            const bool choice = (c.type & 0xF) == MB_CHOICE3;
+            const QStringList yesNo =
+                language ? QStringList{QString::fromUtf8("是"), QString::fromUtf8("否")}
+                         : QStringList{QStringLiteral("YES"), QStringLiteral("NO")};
+            EXPECT_EQ(shown[0].buttons, choice ? choices : yesNo);
+            EXPECT_EQ(shown[0].autoCloseMs, 0);
+        }
+    }
+}
+
+// A choice's box is wider than a question's: its three buttons stand side
+// by side inside it, below its text, each wide enough for its words as the
+// style draws them; the text, however long, keeps its margins and fits
+// above them, in both languages.
+TEST_F(MessageBoxTest, AChoicesButtonsAndTextFitItsBox) {
+    struct Case {
+        int language;
+        const char* text;
+        const char* buttons[3];
+    };
+    const Case cases[] = {
+        {0,
+         "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from "
+         "10.10.100.254:8899 (network), VELK-FV1.00.\nThis device, 10.10.100.254:8899 (network), "
+         "VELK-FV1.00: its master is off; it holds what the device the step was cut on held as "
+         "the step began, and nothing of the step.\nUnits of this kind cannot be told apart by "
+         "what they report.\nIs this the device the step was cut on?\n(This device: then asked "
+         "what to do there. Another device: nothing is written here, and the step is kept for its "
+         "own device. Drop the step: nothing is written, and no device is asked about it again.)",
+         {"This device", "Another device", "Drop the step"}},
+        {1,
+         "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自 USB "
+         "/dev/hidraw3，VELK-FV1.00。\n此设备：USB /dev/hidraw3，VELK-FV1.00，主音量开关处于关闭"
+         "状态；它保存的数据，与操作中断的设备在操作开始时不同。\n同型号的设备，无法根据它们报告"
+         "的信息区分。\n此设备是操作中断的那台设备吗？\n（是这台设备：接着询问如何处理；另一台设"
+         "备：不向此设备写入任何数据，此操作为它自己的设备保留；放弃此操作：不写入任何数据，也不再"
+         "询问任何设备。）",
+         {"是这台设备", "另一台设备", "放弃此操作"}},
+    };
+    constexpr int kMargin = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_LanguageFlag = c.language;
+        int looked = 0;
+        CMessageBox box(QString::fromUtf8(c.text), MB_CHOICE3 | MB_NODISMISS, QString(), -3);
+        box.SetChoices(QString::fromUtf8(c.buttons[0]), QString::fromUtf8(c.buttons[1]),
+                       QString::fromUtf8(c.buttons[2]));
+        CMessageBox::SetResponder([&](const CMessageBox::Shown&) {
+            ++looked;
+            std::vector<QPushButton*> buttons;
+            for (QPushButton* b : box.findChildren<QPushButton*>())
+                if (!b->isHidden()) buttons.push_back(b);
+            std::sort(buttons.begin(), buttons.end(),
+                      [](const QPushButton* a, const QPushButton* b) { return a->x() < b->x(); });
+            EXPECT_EQ(buttons.size(), 3u);
+            const QLabel* label = box.findChild<QLabel*>();
+            EXPECT_NE(label, nullptr);
+            if (buttons.size() != 3 || !label) return Action::Ok;
+            const QRect r = label->geometry();
+            EXPECT_GE(r.left(), kMargin);
+            EXPECT_LE(r.right(), box.width() - 1 - kMargin);
+            const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, r.width(), 1000),
+                                                                 Qt::AlignHCenter, label->text());
+            EXPECT_LE(need.width(), r.width());
+            EXPECT_LE(need.height(), r.height());
+            for (size_t i = 0; i < buttons.size(); ++i) {
+                const QPushButton* b = buttons[i];
+                EXPECT_EQ(b->text(), QString::fromUtf8(c.buttons[i])) << i;
+                EXPECT_GE(b->width(), b->sizeHint().width()) << c.buttons[i];
+                EXPECT_TRUE(box.rect().contains(b->geometry())) << c.buttons[i];
+                EXPECT_LE(r.bottom(), b->y()) << c.buttons[i];
+                if (i > 0) {
+                    EXPECT_LT(buttons[i - 1]->geometry().right(), b->x()) << c.buttons[i];
+                }
+            }
+            return Action::Ok;
+        });
+        EXPECT_EQ(box.DoModal(), IDYES);
+        EXPECT_EQ(looked, 1);
+    }
+}
+
 TEST_F(MessageBoxTest, ASingleButtonIsCentred) {
     answer = Action::Ok;
     CMessageBox::SetResponder([](const CMessageBox::Shown&) {
@@ -222,6 +339,7 @@ TEST_F(MessageBoxTest, LinesBreakAtClausesAndKeepPathsWhole) {
         int language;
         const char* text;
         std::vector<const char*> whole; // each on one line
+        unsigned type = MB_YESNO;
     };
     const Case cases[] = {
         {1,
@@ -247,7 +365,19 @@ TEST_F(MessageBoxTest, LinesBreakAtClausesAndKeepPathsWhole) {
          "(serial 0483A1), VELK-FV1.00.\nThis device is reached another way: it may be another "
          "device.",
          {"/dev/hidraw3", "VELK-FV1.00."}},
+        // A choice of three, whose box is wider.
+        {1,
+         "上次输出 1 的均衡复位没有完成。\n记录于 2026-12-12 09:30，来自网络 "
+         "10.10.100.254:8899，VELK-FV1.00。\n此设备：网络 10.10.100.254:8899，VELK-FV1.00，主音量"
+         "开关处于关闭状态；它保存的数据，与操作中断的设备在操作开始时相同，没有这次操作的数据。\n"
+         "同型号的设备，无法根据它们报告的信息区分。\n此设备是操作中断的那台设备吗？\n（是这台设"
+         "备：接着询问如何处理；另一台设备：不向此设备写入任何数据，此操作为它自己的设备保留；放弃"
+         "此操作：不写入任何数据，也不再询问任何设备。）",
+         {"10.10.100.254:8899，", "同型号的设备，", "此设备是操作中断的那台设备吗？"},
+         MB_CHOICE3},
     };
+    // Words a Chinese line never ends inside.
+    const char* const kWords[] = {"操作", "设备", "数据", "主音量", "场景"};
     const auto squeezed = [](QString t) {
         return t.remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
     };
@@ -262,7 +392,7 @@ TEST_F(MessageBoxTest, LinesBreakAtClausesAndKeepPathsWhole) {
                         lines = DrawnLines(*label);
             return Action::Ok;
         });
-        CMessageBox::Show(QString::fromUtf8(c.text), MB_YESNO, -2);
+        CMessageBox::Show(QString::fromUtf8(c.text), c.type, -2);
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_GT(lines.size(), QString::fromUtf8(c.text).count(QLatin1Char('\n')) + 1)
             << "no line broke";
@@ -273,6 +403,16 @@ TEST_F(MessageBoxTest, LinesBreakAtClausesAndKeepPathsWhole) {
                 << whole << " in " << lines.join(QStringLiteral(" / ")).toStdString();
         }
         EXPECT_EQ(squeezed(lines.join(QLatin1Char('\n'))), squeezed(QString::fromUtf8(c.text)));
+        for (int i = 1; c.language && i < lines.size(); ++i) {
+            for (const char* word : kWords) {
+                const QString w = QString::fromUtf8(word);
+                for (int cut = 1; cut < w.size(); ++cut)
+                    EXPECT_FALSE(lines[i - 1].endsWith(w.left(cut)) &&
+                                 lines[i].startsWith(w.mid(cut)))
+                        << word << " broken between " << lines[i - 1].toStdString() << " and "
+                        << lines[i].toStdString();
+            }
+        }
     }
 }
 
@@ -336,7 +476,8 @@ TEST_F(MessageBoxTest, RefusedTextsAreShownInOrderOnceTheLockIsFree) {
 
 // Esc and the close box leave a question without dismissal open, on screen
 // as for a responder, which is asked again as the user would be; its
-// buttons still answer it. Without MB_NODISMISS, Esc answers NO.
+// buttons still answer it, a choice's as theirs. Without MB_NODISMISS, Esc
+// answers NO.
 TEST_F(MessageBoxTest, AQuestionWithoutDismissalStaysUntilAButtonAnswers) {
     std::vector<Action> actions = {Action::Escape, Action::Close, Action::Cancel};
     CMessageBox::SetResponder([&](const CMessageBox::Shown& s) {
@@ -350,25 +491,35 @@ TEST_F(MessageBoxTest, AQuestionWithoutDismissalStaysUntilAButtonAnswers) {
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[2].text, QStringLiteral("Send it again?"));
 
+    // On screen, a question of two (then its first button) and a choice of
+    // three (then its third).
     CMessageBox::SetResponder(nullptr);
-    for (const bool noDismiss : {true, false}) {
-        SCOPED_TRACE(noDismiss);
-        CMessageBox box(QStringLiteral("?"), MB_YESNO | (noDismiss ? MB_NODISMISS : 0), QString(),
-                        -3);
-        int stillOpen = 0;
-        QTimer::singleShot(0, &box, [&] {
-            QTest::keyClick(&box, Qt::Key_Escape);
-            QCoreApplication::processEvents();
-            stillOpen += box.isVisible();
-            box.close();
-            QCoreApplication::processEvents();
-            stillOpen += box.isVisible();
-            if (box.isVisible()) box.findChildren<QPushButton*>()[0]->click();
-        });
-        EXPECT_EQ(box.DoModal(), noDismiss ? IDYES : IDNO);
-        EXPECT_EQ(stillOpen, noDismiss ? 2 : 0);
-        EXPECT_EQ(box.testAttribute(Qt::WA_WState_Visible), false);
-    }
+    for (const unsigned type : {MB_YESNO, MB_CHOICE3})
+        for (const bool noDismiss : {true, false}) {
+            SCOPED_TRACE(std::to_string(type) + (noDismiss ? " without dismissal" : ""));
+            const bool choice = type == MB_CHOICE3;
+            CMessageBox box(QStringLiteral("?"), type | (noDismiss ? MB_NODISMISS : 0), QString(),
+                            -3);
+            box.SetChoices(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"));
+            int stillOpen = 0;
+            QTimer::singleShot(0, &box, [&] {
+                QTest::keyClick(&box, Qt::Key_Escape);
+                QCoreApplication::processEvents();
+                stillOpen += box.isVisible();
+                box.close();
+                QCoreApplication::processEvents();
+                stillOpen += box.isVisible();
+                if (!box.isVisible()) return;
+                for (QPushButton* b : box.findChildren<QPushButton*>())
+                    if (b->isVisible() && (!choice || b->text() == QStringLiteral("C"))) {
+                        b->click();
+                        return;
+                    }
+            });
+            EXPECT_EQ(box.DoModal(), !noDismiss ? IDNO : choice ? IDCANCEL : IDYES);
+            EXPECT_EQ(stillOpen, noDismiss ? 2 : 0);
+            EXPECT_EQ(box.testAttribute(Qt::WA_WState_Visible), false);
+        }
 }
 
 TEST(MessageBoxTimerTest, ABoxClosesItselfAnsweringAsItsNegativeButton) {

@@ -32,15 +32,23 @@
 // The question's line on a master the cut left off on this device.
 inline const std::string kMasterGivenBack =
     "\nThe cut left this device's master off: YES and NO both switch it back as it was.";
-// Its lines where the device holds what the cut one held as the step began,
-// and nothing of the step: the word on which device it is, and a master off
-// there, which both answers switch back as the cut device had it.
-inline const std::string kAtTheStepsStart =
-    "\nThis device holds what the device the step was cut on held as the step began, and "
-    "nothing of the step: it is that device, or another unit of the same kind with the same data.";
-inline const std::string kMasterBackAsTheCutOneHadIt =
-    "\nThis device's master is off: YES and NO both switch it back as the device the step was "
-    "cut on had it.";
+// The question on the device a step was cut on: the step sent again.
+inline const std::string kSendAgain =
+    "\nSend it to the device again?\n(NO: keep the device's data as it is)";
+// The question of which device a connection reaches, where nothing it says
+// settles it: what the device holds, and the question's end.
+inline const std::string kHoldsTheStart = "it holds what the device the step was cut on held as "
+                                          "the step began, and nothing of the step.";
+inline const std::string kHoldsOtherData = "it holds other data than the device the step was cut "
+                                           "on held as the step began.";
+inline const std::string kWhichDeviceEnd =
+    "\nUnits of this kind cannot be told apart by what they report.\nIs this the device the step "
+    "was cut on?\n(This device: then asked what to do there. Another device: nothing is written "
+    "here, and the step is kept for its own device. Drop the step: nothing is written, and no "
+    "device is asked about it again.)";
+// Its buttons.
+inline const std::vector<std::string> kWhichDeviceButtons = {"This device", "Another device",
+                                                             "Drop the step"};
 
 // Output 11's first band in a preset block: the transfer's last block.
 constexpr size_t kLastBlockBand = kOutputBlockOffset + 11 * kOutputBlockSize + 2;
@@ -232,33 +240,44 @@ protected:
     // NO as the cut left it, but with its master on.
     // mutedByCut: the cut came after the load had muted the device's outputs.
     // shown: the device holds something the load's frames wrote (see
-    // ShowsTheStep). Where it does not, it holds what the cut device held as
-    // the load began: the question says that it is that device or another
-    // unit with the same data, and both answers switch its master back as
-    // the cut device had it. The note then goes where no frame the cut device
-    // may have taken unanswered changed what it holds; where one did, the
-    // load stays for a device that shows it.
+    // ShowsTheStep). Where it does not, it holds what it held as the load
+    // began, as another unit of the kind with the same data would: the user
+    // is first asked which device it is, and says this one.
     void ExpectAnsweredAsItSays(bool yes, bool mutedByCut, bool shown = true) {
-        const std::string question =
-            "A whole-device file load was cut short.\n" + KeptFrom() +
-            (shown ? (mutedByCut ? kMasterGivenBack : "") + "\nSend it to the device again?"
-                   : kAtTheStepsStart + (mutedByCut ? kMasterBackAsTheCutOneHadIt : "") +
-                         "\nSend it to this device?") +
-            "\n(NO: keep the device's data as it is)";
-        ASSERT_FALSE(boxes.empty());
-        EXPECT_EQ(BoxTexts()[0], question);
+        const std::string step = "A whole-device file load was cut short.";
+        std::vector<std::string> asked;
+        if (!shown) asked.push_back(WhichDeviceAsked(step, mutedByCut, kHoldsTheStart));
+        asked.push_back(step + "\n" + KeptFrom() + (mutedByCut ? kMasterGivenBack : "") +
+                        kSendAgain);
         if (yes) {
             EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
         } else if (mutedByCut) {
             EXPECT_NE(MemoryDifference(device.Memory(), reference), "");
         }
-        // The question said whether the master goes back: no second box says it again.
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
+        // The question said whether the master goes back: no box says it again.
+        EXPECT_EQ(BoxTexts(), asked);
         EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
-        if (shown) {
-            EXPECT_TRUE(NoteGone());
-        }
+        EXPECT_TRUE(NoteGone());
         EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
+    }
+    // The question of which device this is, about a step (its words) kept
+    // from the simulated device's network module, which this device is too:
+    // its master off or on, and what it holds (kHoldsTheStart, ...).
+    std::string WhichDeviceAsked(const std::string& step, bool masterOff,
+                                 const std::string& holds) const {
+        return WhichDeviceAsked(step, address, "VELK-FV1.00", masterOff, holds);
+    }
+    // The same of a unit reached at `at`, reporting `version`, which kept
+    // the step and is asked.
+    static std::string WhichDeviceAsked(const std::string& step, const std::string& at,
+                                        const std::string& version, bool masterOff,
+                                        const std::string& holds) {
+        return step + "\n" + KeptFromUnit(at, version) + "\nThis device, " + at + " (network), " +
+               version + ": its master is " + (masterOff ? "off; " : "on; ") + holds +
+               kWhichDeviceEnd;
+    }
+    static std::string KeptFromUnit(const std::string& at, const std::string& version) {
+        return "Kept since <time>, from " + at + " (network), " + version + ".";
     }
     // The device holds something the load cut short wrote: it is not where
     // the load began, in what tells units apart (the marker among it).

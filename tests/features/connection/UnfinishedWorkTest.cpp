@@ -1,11 +1,13 @@
 // What the device has not had, across a close that could not wait, a kill
-// and the next start, judged by the device's whole memory against the same
-// action run to its end: a stored scene cut short and sent again (or
-// refused), the record that says which stored preset the current data is, a
-// master change alone, a full state folder, a close while the question is
-// open, two copies of the program on one state folder, a note that is no
-// note of this program, and the words of the question and of the messages
-// about a cut step.
+// and the next start, judged by the whole memory of every unit involved
+// against the same step run to its end: a stored scene cut short and sent
+// again (or refused), the record that says which stored preset the current
+// data is, a master change alone, a full state folder, a close while a
+// question is open; which device a connection reaches where nothing it says
+// settles it (this device, another one, the step dropped, no answer), on the
+// cut unit and on other units of the same kind; two copies of the program on
+// one state folder, a note that is no note of this program, and the words of
+// the questions and of the messages about a cut step.
 #include "controls/StateButton.h"
 #include "features/outputs/MasterStrip.h"
 #include "link/NoteKeeper.h"
@@ -33,65 +35,167 @@
 
 namespace {
 
+using Action = CMessageBox::Action;
+
+// Writes of the current name a unit took after its first frames.
+int NamesTaken(const sim::SimDevice& unit, size_t first) {
+    int n = 0;
+    for (const sim::SeenFrame& f : unit.SeenSince(first))
+        n += f.command == 0xA1 && f.group == kGroupSystem && f.channel == 0 && f.slot == 0;
+    return n;
+}
+
+// What a unit held before a step, and after the step ran to its end there.
+struct WholeRun {
+    sim::DeviceMemory before, after;
+};
+
 class UnfinishedWorkTest : public WholeDeviceLoadTest {
 protected:
-    // The program started again, the close given bound ms to wait: run runs
-    // once the device's data is shown, and a SIGTERM follows once the device
-    // took its first writesBeforeSignal frames.
-    int CutShort(int bound, const std::function<void()>& run) {
-        app.m_LinkEnvironment.timings.closeWaitLimit = bound;
-        // The device answers those frames and no more: the step stands at the
-        // next one until the signal, however late a loaded machine lets this
-        // thread look, and the close's bound, not the machine's speed, decides
-        // that it is cut.
-        const int exitCode = RunAndTerminate(
-            0, [] {},
-            [&] {
-                device.CutAfterFrames(static_cast<int>(writesBeforeSignal), true);
-                run();
-            },
-            [&] { device.SetSilent(true); });
-        device.CutAfterFrames(-1);
-        device.SetSilent(false);
+    // The program started again on `unit` (where LUMARA_DEVICE_ADDRESS
+    // points) and, once it shows the unit's data, `step` begun; the unit
+    // takes the step's first `frames` frames and no more, and the program is
+    // ended then (SIGTERM, the close's bound short), however late a loaded
+    // machine lets this thread look: the step is cut there, the note kept.
+    void CutOn(sim::SimDevice& unit, int frames, const std::function<void()>& step) {
+        FreshProcess();
+        unit.SetReplyDelay(0);
+        app.m_LinkEnvironment.timings.closeWaitLimit = 100;
+        bool cut = false;
+        QTimer::singleShot(0, [&] {
+            const size_t first = unit.FrameCount();
+            if (PumpUntil(
+                    [&] { return view && DataShown(view) && NamesTaken(unit, first) >= 2; }) &&
+                Settled()) {
+                // Parked meanwhile, so the step's frames come first.
+                SuspendWorker();
+                unit.CutAfterFrames(frames, true);
+                step();
+                ResumeWorker();
+                cut = PumpUntil([&] { return unit.CutReached(); });
+            }
+            kill(getpid(), SIGTERM);
+        });
+        EXPECT_EQ(RunTheProgram(), 0);
+        unit.CutAfterFrames(-1);
         app.m_LinkEnvironment.timings.closeWaitLimit = 20000;
-        return exitCode;
+        ASSERT_TRUE(cut);
+        ASSERT_TRUE(NoteKept());
+    }
+    // The Reset EQ of output 1, cut on the device right after its mute (the
+    // read of the master record, then the mute; the next frame, which would
+    // change output 1, is never taken): the device as the cut left it, its
+    // master off, the rest as the step began.
+    void CutAResetAfterItsMute(sim::DeviceMemory* left) {
+        const sim::DeviceMemory before = device.Memory();
+        ASSERT_NO_FATAL_FAILURE(CutOn(device, 2, [&] { view->Outputs().ResetOutputEq(); }));
+        *left = device.Memory();
+        sim::DeviceMemory muted = before;
+        muted.records[kRecordMaster][kMasterOnByte] = 0;
+        ASSERT_EQ(MemoryDifference(*left, muted), "");
+    }
+    // The device as a Reset EQ of output 1 is cut on in these tests: its
+    // data named "Car X", output 1's first band at +4 dB, which the Reset EQ
+    // changes.
+    void AtTheResetsStart() {
+        Rename(device, "Car X");
+        device.SetImageBytes(kOutputBlockOffset + 2, {0x80, 0x02});
+        start = device.Memory();
+    }
+    // The step run to its end on `unit` as it holds now (done: once all of
+    // it has reached the unit): the unit's memory then. The unit holds what
+    // it held before afterwards.
+    sim::DeviceMemory RunToItsEnd(sim::SimDevice& unit, const std::function<void()>& step,
+                                  const std::function<bool()>& done) {
+        const sim::DeviceMemory before = unit.Memory();
+        FreshProcess();
+        const size_t first = unit.FrameCount();
+        Start();
+        EXPECT_TRUE(PumpUntil([&] { return DataShown(view) && NamesTaken(unit, first) >= 2; }));
+        EXPECT_TRUE(Settled());
+        step();
+        EXPECT_TRUE(PumpUntil(done));
+        EXPECT_TRUE(Settled());
+        EXPECT_TRUE(NoteGone());
+        const sim::DeviceMemory after = unit.Memory();
+        Restart();
+        unit.SetMemory(before);
+        return after;
+    }
+    // The same on the device, made once per run of the tests for the memory
+    // it begins from (run: that step's own).
+    sim::DeviceMemory RunToItsEndOnce(std::optional<WholeRun>& run,
+                                      const std::function<void()>& step,
+                                      const std::function<bool()>& done) {
+        const sim::DeviceMemory before = device.Memory();
+        if (run && run->before == before) return run->after;
+        const sim::DeviceMemory after = RunToItsEnd(device, step, done);
+        if (!HasFailure()) run = WholeRun{before, after};
+        return after;
+    }
+    // The Reset EQ of output 1 run to its end on the device, its data
+    // renamed "Custom" after it as after any edit on a link.
+    sim::DeviceMemory ResetRunToItsEnd() {
+        static std::optional<WholeRun> run;
+        return RunToItsEndOnce(run, ResetOutput1(), [this] { return CurrentName() == "Custom"; });
+    }
+    std::function<void()> ResetOutput1() {
+        return [this] {
+            EXPECT_EQ(view->Data()->Editor().currentOutput, 0);
+            view->Outputs().ResetOutputEq();
+        };
+    }
+    // The program starts again as a new process would, its boxes answered by
+    // `responder`, until it shows the device's data.
+    void StartAnswering(CMessageBox::Responder responder) {
+        FreshProcess();
+        device.SetReplyDelay(0);
+        boxes.clear();
+        answer = std::move(responder);
+        Start();
+        ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }));
+        ASSERT_TRUE(Settled());
+    }
+    // Which device this is answered with `which` (of its three buttons), the
+    // question on the cut device that may follow YES or NO, other boxes OK.
+    static CMessageBox::Responder AnswerWhich(Action which, bool yes = true) {
+        return [which, yes](const CMessageBox::Shown& box) {
+            if (box.buttons.size() == 3) return which;
+            return box.buttons.size() == 2 && !yes ? Action::Cancel : Action::Ok;
+        };
     }
     // The program starts again as a new process would and is ended (a
-    // logout) while its question is open: no answer. The questions asked.
-    int StartAndEndWhileAsked() {
+    // logout) while its question of so many buttons is open; the answer
+    // given after it (given) is not taken. The questions asked.
+    int StartAndEndWhileAsked(qsizetype buttons = 2, Action given = Action::Cancel) {
         FreshProcess();
         device.SetReplyDelay(0);
         boxes.clear();
         int asked = 0;
         answer = [&](const CMessageBox::Shown& box) {
-            if (box.buttons.size() != 2) return CMessageBox::Action::Ok;
+            if (box.buttons.size() != buttons) return Action::Ok;
             ++asked;
             kill(getpid(), SIGTERM);
             EXPECT_TRUE(PumpUntil([&] { return !view || !view->calls.empty(); }));
-            return CMessageBox::Action::Cancel;
+            return given;
         };
         EXPECT_EQ(RunTheProgram(), 0);
         answer = nullptr; // it counted into this call's own
         return asked;
     }
+    // The language the program starts in from now on.
+    void Speak(const char* language) { app.Settings().Write("DspMcu", "Language", language); }
+    static void Reach(const std::string& at) { setenv("LUMARA_DEVICE_ADDRESS", at.c_str(), 1); }
     void StoreScene(int n, const char* name) {
         user.Name(QString::fromUtf8(name));
         view->Presets().LoadOrSaveScene(false, n);
     }
     std::string CurrentName() const { return FieldToString(device.Image().data(), 16); }
-    // The Reset EQ of output 1 cut right after its mute, the program ending
-    // meanwhile: the device as the cut left it, its master off.
-    void CutAResetAfterItsMute(sim::DeviceMemory* left) {
-        FreshProcess();
-        writesBeforeSignal = 1;
-        const int exitCode = CutShort(100, [&] { view->Outputs().ResetOutputEq(); });
-        ASSERT_TRUE(reachedTransfer);
-        EXPECT_EQ(exitCode, 0);
-        ASSERT_TRUE(NoteKept());
-        *left = device.Memory();
-        ASSERT_EQ(left->records.at(kRecordMaster)[kMasterOnByte], 0);
-    }
 };
+
+// The words of the Reset EQ of output 1 and of storing memory 3, cut short.
+const std::string kResetCut = "The Reset EQ of output 1 was cut short.";
+const std::string kStoreCut = "Storing memory 3 (Stage) was cut short.";
 
 // ---------------------------------------------------------------------------
 // A stored scene cut short
@@ -103,10 +207,11 @@ protected:
 // but ends its mark of a store under way as a finished store does, and
 // numbers the current data 0 where the store had already named it after the
 // stored preset it had not finished. Cut early (before the number and the
-// blocks) and late (midway through the output blocks).
+// blocks) and late (midway through the output blocks): the device shows the
+// store, and is asked about it as the one it was cut on.
 struct StoreCut {
     bool yes;
-    size_t writes; // the store's frames the device took before the signal
+    int writes; // the store's frames the device took before the signal
     const char* name;
 };
 void PrintTo(const StoreCut& c, std::ostream* os) {
@@ -132,23 +237,15 @@ TEST_P(CutStoreTest, TheNextStartSendsItAgainWithItsNamesOrEndsItsMark) {
                            reference.presets[2].begin() + kMusicBlockOffset));
     Restart();
     device.SetMemory(start);
-    FreshProcess();
 
-    writesBeforeSignal = GetParam().writes;
-    const int exitCode = CutShort(100, [&] { StoreScene(3, "Stage"); });
-    ASSERT_TRUE(reachedTransfer);
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_TRUE(NoteKept());
+    ASSERT_NO_FATAL_FAILURE(CutOn(device, GetParam().writes, [&] { StoreScene(3, "Stage"); }));
     const sim::DeviceMemory cut = device.Memory();
     ASSERT_NE(MemoryDifference(cut, reference), "");
     ASSERT_EQ(cut.records.at(kRecordTransferMarker), Record8({1, 3}));
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(GetParam().yes));
-    ASSERT_FALSE(boxes.empty());
     // The stored preset by its number and the name the note keeps for it.
-    EXPECT_EQ(BoxTexts()[0], "Storing memory 3 (Stage) was cut short.\n" + KeptFrom() +
-                                 "\nSend it to the device again?\n(NO: keep the device's data as "
-                                 "it is)");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kStoreCut + "\n" + KeptFrom() + kSendAgain});
     if (GetParam().yes) {
         EXPECT_EQ(MemoryDifference(device.Memory(), reference), "");
         EXPECT_EQ(CurrentName(), "Stage");
@@ -339,11 +436,10 @@ TEST_F(UnfinishedWorkTest, AFullStateFolderLetsTheLoadWriteAllItMust) {
 // load's writes wait for their note, the window asks whether it goes on
 // without it, NO keeps it waiting, and the program is killed then (a power
 // loss). Nothing of the load that writes reached the device, whose master
-// stays on: it holds what it held as the load began. The next start asks
-// about the cut load with no word on the master, says that the device is
-// the one it was cut on or another unit with the same data, and NO leaves
-// it as it was. No frame of the load could have changed any device: nothing
-// is held for one that shows it, and the note goes.
+// stays on: it holds what it held as the load began, as another unit of the
+// kind with the same data would. The next start asks which device it is
+// (its master on), and at this device about the cut load with no word on
+// the master; NO leaves it as it was, and the note goes.
 TEST_F(UnfinishedWorkTest, AKillWhileTheLoadWaitsForTheDiskLeavesTheDeviceUnmuted) {
     Watchdog watchdog("the program's end never returned");
     ASSERT_NO_FATAL_FAILURE(MakeFileAndReference());
@@ -382,10 +478,9 @@ TEST_F(UnfinishedWorkTest, AKillWhileTheLoadWaitsForTheDiskLeavesTheDeviceUnmute
     EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(false));
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(BoxTexts()[0],
-              "A whole-device file load was cut short.\n" + KeptFrom() + kAtTheStepsStart +
-                  "\nSend it to this device?\n(NO: keep the device's data as it is)");
+    const std::string load = "A whole-device file load was cut short.";
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{WhichDeviceAsked(load, false, kHoldsTheStart),
+                                                    load + "\n" + KeptFrom() + kSendAgain}));
     EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
     EXPECT_TRUE(NoteGone());
 }
@@ -480,18 +575,16 @@ TEST_F(UnfinishedWorkTest, ADismissedQuestionWritesNothingAndIsAskedAgain) {
     ExpectAnsweredAsItSays(true, true);
 }
 
-// NO after a load cut on one device, at a start that reaches another one
-// (another version, at another address, with factory data unlike the cut
-// one's, its master muted by its user): it holds neither what the cut
-// device held as the load began nor anything of the load. The question says
-// that it is another device and nothing of its master, which is neither
-// asked about nor switched, and NO writes nothing to it (no master, no
-// marker, no preset number), its whole memory as it was. The note keeps the
-// load, whole, and the master it muted for the first device, and no answer
-// of this one: the next start that reaches that device asks again, and NO
-// there gives the master back and ends the load's mark as a finished load
-// ends it, the question having said so.
-TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
+// A load cut on one device, then a start that reaches another one (another
+// version, at another address, with factory data unlike the cut one's, its
+// master switched off by its user): another version is another device
+// beyond doubt. Nothing is asked there and nothing written (no master, no
+// marker, no preset number), its whole memory as it was; the note keeps the
+// load, whole, and the master it muted, for the first device. The next start
+// that reaches that device asks about the load there, saying what becomes of
+// its master, and NO gives the master back and ends the load's mark as a
+// finished load ends it.
+TEST_F(UnfinishedWorkTest, AnotherVersionIsAskedNothingAndTheCutDeviceStillIs) {
     Watchdog watchdog("the program's end never returned");
     ASSERT_NO_FATAL_FAILURE(KillALoadMidway());
 
@@ -502,20 +595,9 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     ASSERT_TRUE(otherServer.Start(0));
     const sim::DeviceMemory otherBefore = other.Memory();
     ASSERT_FALSE(SameTellingData(otherBefore, start));
-    const std::string otherAddress = "127.0.0.1:" + std::to_string(otherServer.Port());
-    setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
-    FreshProcess();
-    boxes.clear();
-    answer = AnswerQuestion(false);
-    Start();
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }));
-    ASSERT_TRUE(Settled());
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                              "A whole-device file load was cut short.\n" + KeptFrom() +
-                              "\nThis device holds neither what the device the step was cut on "
-                              "held as the step began nor anything of the step: it is another "
-                              "device.\nSend it to this device?\n(NO: keep the device's data as "
-                              "it is)"});
+    Reach("127.0.0.1:" + std::to_string(otherServer.Port()));
+    ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Ok)));
+    EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(MemoryDifference(other.Memory(), otherBefore), "");
     int written = 0;
     for (const sim::SeenFrame& f : other.SeenSince(0))
@@ -531,22 +613,17 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     EXPECT_FALSE(note.current);
     ASSERT_EQ(note.muted.size(), 1u);
     EXPECT_EQ(note.muted[0].origin.place, address);
-    EXPECT_TRUE(note.answered.empty());
     ASSERT_EQ(note.held.size(), 1u);
     EXPECT_EQ(note.held[0].cut, TransferKind::WholeDevice);
     EXPECT_EQ(note.held[0].origin.place, address);
 
     Restart();
-    setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
+    Reach(address);
     ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 0);
     ASSERT_EQ(device.Record(kRecordTransferMarker), Record8({1, 3}));
     ASSERT_NO_FATAL_FAILURE(StartAgain(false));
-    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                              "A whole-device file load was cut short.\n" + KeptFrom() +
-                              "\nThe cut left this device's master off: YES and NO both switch it "
-                              "back as it was.\nSend it to the device again?\n(NO: keep the "
-                              "device's data as it is)"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"A whole-device file load was cut short.\n" +
+                                                   KeptFrom() + kMasterGivenBack + kSendAgain});
     sim::DeviceMemory ended = cut;
     ended.records[kRecordTransferMarker] = Record8({0, 6});
     ended.records[kRecordPresetSelect] = {0};
@@ -555,134 +632,214 @@ TEST_F(UnfinishedWorkTest, NoLeavesADeviceThatShowsNoCutTransferAsItIs) {
     EXPECT_TRUE(NoteGone());
 }
 
-// YES after the Reset EQ of output 1 was cut on one device, at a start that
-// reaches another one (another version, at another address, with data of
-// its own): the question says that YES does that step again there on that
-// device's own data, and YES leaves that device's whole memory as the Reset
-// EQ of output 1 run to its end there (its name, its other outputs and
-// inputs its own). The device the step was cut on keeps what the cut left.
-// The cut reached it with the mute alone: it holds what it held as the
-// step began, which a unit with the same data would hold too, so at its
-// next connection its master is asked about (YES switches it on), and it is
-// told that the step was done on another device.
-TEST_F(UnfinishedWorkTest, YesOnAnotherDeviceDoesACutStepThereOnItsOwnData) {
+// ---------------------------------------------------------------------------
+// Which device it is, where nothing it says settles it
+// ---------------------------------------------------------------------------
+
+// The visible buttons' texts, left to right.
+std::vector<std::string> ButtonTexts(const CMessageBox::Shown& box) {
+    std::vector<std::string> out;
+    for (const QString& b : box.buttons)
+        out.push_back(b.toStdString());
+    return out;
+}
+
+// The Reset EQ of output 1 cut on the device right after its mute: at the
+// next start the device holds what it held as the step began, as another
+// unit of the kind with the same data would, its master off. The user is
+// asked which device it is, in the window's language, with three buttons:
+//   - This device: then asked, as on the cut device, whether the step goes
+//     again (its master back either way); YES leaves the device as the
+//     Reset EQ run to its end.
+//   - Another device (asked in Chinese): nothing is written, the device's
+//     whole memory as the cut left it; the step stays for its own device,
+//     and the next start asks again (this device, then NO: the device's data
+//     kept, its master back).
+//   - Esc and the close box leave the question open, asked again; Drop the
+//     step then: nothing is written, its master stays off as the cut left
+//     it, the note goes and no later start asks. That is said once the
+//     device's data is in the window.
+//   - No answer (the program ends while the question is open; a Drop given
+//     after that is not taken): nothing is written, the note byte for byte.
+enum class WhichAnswer { This, Another, EscCloseThenDrop, None };
+
+struct WhichCase {
+    const char* name;
+    WhichAnswer answer;
+};
+
+void PrintTo(const WhichCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WhichDeviceTest : public UnfinishedWorkTest,
+                        public ::testing::WithParamInterface<WhichCase> {};
+
+TEST_P(WhichDeviceTest, EachAnswerWritesWhatItSays) {
     Watchdog watchdog("the program's end never returned");
-    device.SetRecord(kRecordTransferMarker, Record8({0, 5}));
-    sim::SimDevice other;
-    other.SetVersion("VELK-FV2.00");
-    Rename(other, "Other");
-    // Output 2's band 2 at -9 dB, output 1's at +4 dB (gain words 510 and 640).
-    other.SetImageBytes(kOutputBlockOffset + kOutputBlockSize * 1 + 8 + 2, {0xFE, 0x01});
-    other.SetImageBytes(kOutputBlockOffset + kOutputBlockSize * 0 + 8 + 2, {0x80, 0x02});
-    const sim::DeviceMemory otherStart = other.Memory();
-    sim::SimTcpServer otherServer{other};
-    ASSERT_TRUE(otherServer.Start(0));
-    const std::string otherAddress = "127.0.0.1:" + std::to_string(otherServer.Port());
-    const auto yesToAll = [](const CMessageBox::Shown&) { return CMessageBox::Action::Ok; };
-
-    // The Reset EQ of output 1 run to its end on the other device, the data
-    // renamed "Custom" after it as after any edit on a link.
-    setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
-    FreshProcess();
-    const size_t seen = other.FrameCount();
-    Start();
-    ASSERT_TRUE(PumpUntil([&] {
-        int names = 0;
-        for (const sim::SeenFrame& f : other.SeenSince(seen))
-            names += f.command == 0xA1 && f.group == kGroupSystem && f.channel == 0 && f.slot == 0;
-        return DataShown(view) && names >= 2;
-    }));
-    ASSERT_TRUE(Settled());
-    ASSERT_EQ(view->Data()->Editor().currentOutput, 0);
-    view->Outputs().ResetOutputEq();
-    ASSERT_TRUE(PumpUntil([&] { return FieldToString(other.Image().data(), 16) == "Custom"; }));
-    ASSERT_TRUE(Settled());
-    ASSERT_TRUE(NoteGone());
-    const sim::DeviceMemory otherReference = other.Memory();
-    ASSERT_NE(MemoryDifference(otherReference, otherStart), "");
-    Restart();
-    other.SetMemory(otherStart);
-
-    // Cut on this device right after its mute: the program ends meanwhile.
-    setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
+    const WhichAnswer given = GetParam().answer;
+    AtTheResetsStart();
+    const sim::DeviceMemory whole = given == WhichAnswer::This ? ResetRunToItsEnd() : start;
     sim::DeviceMemory cut;
     ASSERT_NO_FATAL_FAILURE(CutAResetAfterItsMute(&cut));
+    const std::vector<uint8_t> note = NoteBytes();
+    const std::string which = WhichDeviceAsked(kResetCut, true, kHoldsTheStart);
+    const std::string again = kResetCut + "\n" + KeptFrom() + kMasterGivenBack + kSendAgain;
+    sim::DeviceMemory back = cut;
+    back.records[kRecordMaster][kMasterOnByte] = 1;
 
-    // YES on the other device.
-    setenv("LUMARA_DEVICE_ADDRESS", otherAddress.c_str(), 1);
-    FreshProcess();
-    boxes.clear();
-    answer = yesToAll;
-    Start();
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view); }));
-    EXPECT_TRUE(
-        PumpUntil([&] { return MemoryDifference(other.Memory(), otherReference).empty(); }));
-    ASSERT_TRUE(Settled());
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                              "The Reset EQ of output 1 was cut short.\n" + KeptFrom() +
-                              "\nThis device holds neither what the device the step was cut on "
-                              "held as the step began nor anything of the step: it is another "
-                              "device.\nDo the same step on this device, on its own data?\n"
-                              "(Nothing else of this device changes. NO: keep the device's data "
-                              "as it is)"});
-    EXPECT_EQ(MemoryDifference(other.Memory(), otherReference), "");
-    EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());
-    Restart();
+    switch (given) {
+    case WhichAnswer::This:
+        ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Ok, true)));
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{which, again}));
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(ButtonTexts(boxes[0]), kWhichDeviceButtons);
+        EXPECT_EQ(Text(boxes[0].caption), "Prompting");
+        EXPECT_TRUE(PumpUntil([&] { return MemoryDifference(device.Memory(), whole).empty(); }))
+            << MemoryDifference(device.Memory(), whole);
+        EXPECT_TRUE(NoteGone());
+        break;
+    case WhichAnswer::Another: {
+        Speak("Chinese");
+        ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Cancel)));
+        Speak("English");
+        const std::string at = "网络 " + address + "，VELK-FV1.00";
+        EXPECT_EQ(BoxTexts(),
+                  std::vector<std::string>{
+                      "上次输出 1 的均衡复位没有完成。\n记录于 <time>，来自" + at + "。\n此设备：" +
+                      at +
+                      "，主音量开关处于关闭状态；它保存的数据，与操作中断的设备在操作开始时相同，"
+                      "没有这次操作的数据。\n同型号的设备，无法根据它们报告的信息区分。\n此设备"
+                      "是操作中断的那台设备吗？\n（是这台设备：接着询问如何处理；另一台设备：不向"
+                      "此设备写入任何数据，此操作为它自己的设备保留；放弃此操作：不写入任何数据，"
+                      "也不再询问任何设备。）"});
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(ButtonTexts(boxes[0]),
+                  (std::vector<std::string>{"是这台设备", "另一台设备", "放弃此操作"}));
+        EXPECT_EQ(Text(boxes[0].caption), "提示");
+        EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
+        // The step and its master are kept aside for their own device.
+        ASSERT_TRUE(NoteKept());
+        BacklogNote aside;
+        ASSERT_EQ(LoadNote(NoteFolder(), &aside), NoteRead::Taken);
+        EXPECT_EQ(aside.step, WindowStep::None);
+        ASSERT_EQ(aside.held.size(), 1u);
+        EXPECT_EQ(aside.held[0].step, WindowStep::OutputEqReset);
+        EXPECT_EQ(aside.held[0].origin.place, address);
+        ASSERT_EQ(aside.muted.size(), 1u);
+        EXPECT_EQ(aside.muted[0].step.window, WindowStep::OutputEqReset);
+        Restart();
+        ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Ok, false)));
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{which, again}));
+        EXPECT_EQ(MemoryDifference(device.Memory(), back), "");
+        EXPECT_TRUE(NoteGone());
+        break;
+    }
+    case WhichAnswer::EscCloseThenDrop: {
+        std::vector<Action> actions = {Action::Escape, Action::Close, Action::Third};
+        int saidWithTheData = 0;
+        ASSERT_NO_FATAL_FAILURE(StartAnswering([&](const CMessageBox::Shown& box) {
+            if (box.buttons.size() == 3 && !actions.empty()) {
+                const Action next = actions.front();
+                actions.erase(actions.begin());
+                return next;
+            }
+            // The words of the drop: the device's data has been read whole.
+            saidWithTheData += view->Count(WM_DEVICE_DATA_DONE) > 0;
+            return Action::Ok;
+        }));
+        EXPECT_EQ(BoxTexts(),
+                  (std::vector<std::string>{
+                      which, which, which,
+                      kResetCut + " At your word it is dropped: no device will be asked about it "
+                                  "again. The device it was cut on keeps what the cut left, its "
+                                  "master as the cut left it."}));
+        EXPECT_EQ(saidWithTheData, 1);
+        EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
+        EXPECT_TRUE(NoteGone());
+        Restart();
+        ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Ok)));
+        EXPECT_TRUE(BoxTexts().empty());
+        EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
+        break;
+    }
+    case WhichAnswer::None:
+        EXPECT_EQ(StartAndEndWhileAsked(3, Action::Third), 1);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{which});
+        EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
+        EXPECT_EQ(NoteBytes(), note);
+        break;
+    }
+}
 
-    // The device the step was cut on: asked about its master, and told.
-    setenv("LUMARA_DEVICE_ADDRESS", address.c_str(), 1);
-    FreshProcess();
-    boxes.clear();
-    answer = yesToAll;
-    Start();
-    ASSERT_TRUE(PumpUntil([&] { return DataShown(view) && !boxes.empty(); }));
-    ASSERT_TRUE(Settled());
+INSTANTIATE_TEST_SUITE_P(
+    EachAnswer, WhichDeviceTest,
+    ::testing::Values(WhichCase{"ThisDevice", WhichAnswer::This},
+                      WhichCase{"AnotherDevice", WhichAnswer::Another},
+                      WhichCase{"EscAndCloseThenDrop", WhichAnswer::EscCloseThenDrop},
+                      WhichCase{"NoAnswer", WhichAnswer::None}),
+    [](const ::testing::TestParamInfo<WhichCase>& info) { return std::string(info.param.name); });
+
+// A recall of memory 4 cut right after its mute: at the next start the
+// device holds what it held as the recall began, its master off, and the
+// user is asked which device it is. At this device its master goes back
+// without a further question, with the words that memory 4 was not
+// recalled; those words come after the master's frame, which the device
+// takes while they are open. Its whole memory is then as before the recall.
+TEST_F(UnfinishedWorkTest, ACutRecallsMasterGoesBackUnaskedOnThisDevice) {
+    Watchdog watchdog("the program's end never returned");
+    start = device.Memory();
+    ASSERT_NO_FATAL_FAILURE(CutOn(device, 2, [&] { view->Presets().LoadOrSaveScene(true, 4); }));
+    sim::DeviceMemory muted = start;
+    muted.records[kRecordMaster][kMasterOnByte] = 0;
+    ASSERT_EQ(MemoryDifference(device.Memory(), muted), "");
+
+    int backWhileSaid = 0;
+    ASSERT_NO_FATAL_FAILURE(StartAnswering([&](const CMessageBox::Shown& box) {
+        if (box.buttons.size() == 3) return Action::Ok;
+        EXPECT_TRUE(Eventually([&] { return device.Record(kRecordMaster)[kMasterOnByte] == 1; }));
+        ++backWhileSaid;
+        return Action::Ok;
+    }));
+    // The memory by its number alone until the device's data, which names
+    // it, is in the window.
     EXPECT_EQ(BoxTexts(),
               (std::vector<std::string>{
-                  "The Reset EQ of output 1 was cut short.\n" + KeptFrom() +
-                      "\nThis device holds what the device the step was cut on held as the step "
-                      "began, and nothing of the step: it is that device, or another unit of the "
-                      "same kind with the same data.\nThis device's master is off: YES switches "
-                      "it on, NO leaves it off.",
-                  "The Reset EQ of output 1 was cut short. At your word it was done on another "
-                  "device instead: this device keeps what the cut left."}));
-    sim::DeviceMemory ended = cut;
-    ended.records[kRecordMaster][kMasterOnByte] = 1;
-    EXPECT_EQ(MemoryDifference(device.Memory(), ended), "");
+                  WhichDeviceAsked("Recalling memory 4 was cut short.", true, kHoldsTheStart),
+                  "Recalling memory 4 (Preset 4) was cut short. Memory 4 was not recalled: the "
+                  "device keeps the data it has, which the window shows. Its master is switched "
+                  "back as it was."}));
+    EXPECT_EQ(backWhileSaid, 1);
+    EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
     EXPECT_TRUE(NoteGone());
 }
 
-// A step cut on the unit at the module's address: the Reset EQ of output 1
-// right after its mute (the next frame, which would change output 1, sent
-// and never taken), or a store of the window's settings as memory 3 once it
-// has marked the unit (a store mutes nothing). Another unit of the same kind
-// and version then stands at that address:
-//   - with factory data unlike the cut one's (its master switched off by its
-//     user): it is another device. The question says so and nothing of its
-//     master, which no answer switches; YES does the step there (the Reset
-//     EQ on its own data, the store as the store run to its end stores it),
-//     and the cut unit is told at its next connection; NO writes nothing
-//     there and holds the step for the cut unit, which is asked at its next
-//     connection as the note places it.
-//   - with the cut one's data as the step began: it is the cut unit or
-//     another with the same data. YES does the step there as on the cut unit
-//     (whose master the program then takes as given back); NO writes nothing
-//     and holds the step only where a frame of it may have changed a device,
-//     for a device that shows it: the cut unit, which shows the store; after
-//     the Reset EQ, no unit (the frame was never taken), and the cut unit,
-//     at the step's start too, is asked about its master alone.
-// No answer (the program ends while the question is open) writes nothing
-// and keeps the note byte for byte: the cut unit's next connection asks
-// about the step. Each unit is judged by its whole memory, and every box of
-// each connection by its words (the cut unit's boxes answered YES).
-enum class UnitData { Factory, AsTheStepBegan };
-enum class UnitAnswer { Yes, No, None };
+// ---------------------------------------------------------------------------
+// Units of the same kind
+// ---------------------------------------------------------------------------
 
+// A step cut on the unit at the module's address (the Reset EQ of output 1
+// right after its mute, or a store of the window's settings as memory 3 once
+// it has marked the unit, which mutes nothing); at the next start another
+// unit of the same kind and version stands at that address:
+//   - the cut one's twin, holding what it held as the step began, its master
+//     as its owner left it (off or on): it may be the cut unit, and the user
+//     is asked which device it is;
+//   - one with factory data unlike the cut one's, its master off: asked as
+//     well (the step's mute may be what left it off);
+//   - the same with its master on: it cannot be the cut unit, and nothing is
+//     asked.
+// Another device there, or no question, writes nothing: its whole memory as
+// it was, its master too. The cut unit, connected next, is asked which
+// device it is where it shows nothing of the step (the Reset EQ), not where
+// it shows it (the store); at this device YES sends the step again, NO keeps
+// its data and gives its master back.
 struct SameKindUnit {
     const char* name;
-    bool store; // else the Reset EQ
-    UnitData data;
-    UnitAnswer answer;
+    bool store;     // else the Reset EQ
+    bool twin;      // else factory data
+    bool masterOff; // the other unit's, as its owner left it
+    bool yes;       // the cut unit's answer
 };
 
 void PrintTo(const SameKindUnit& u, std::ostream* os) {
@@ -690,189 +847,129 @@ void PrintTo(const SameKindUnit& u, std::ostream* os) {
 }
 
 class SameKindUnitTest : public UnfinishedWorkTest,
-                         public ::testing::WithParamInterface<SameKindUnit> {
-protected:
-    // The Reset EQ of output 1 run to its end on a unit that holds `on`,
-    // its data renamed "Custom" after it as after any edit on a link: the
-    // unit's memory then. The unit holds `on` again afterwards.
-    sim::DeviceMemory ResetRunToItsEnd(const sim::DeviceMemory& on) {
-        device.SetMemory(on);
-        FreshProcess();
-        StartConnected();
-        EXPECT_TRUE(Settled());
-        EXPECT_EQ(view->Data()->Editor().currentOutput, 0);
-        view->Outputs().ResetOutputEq();
-        EXPECT_TRUE(PumpUntil([&] { return CurrentName() == "Custom"; }));
-        EXPECT_TRUE(Settled());
-        EXPECT_TRUE(NoteGone());
-        const sim::DeviceMemory ended = device.Memory();
-        Restart();
-        device.SetMemory(on);
-        return ended;
-    }
-};
+                         public ::testing::WithParamInterface<SameKindUnit> {};
 
-TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsPlacedByWhatItHolds) {
+TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsAskedWhereItMayBeTheCutOne) {
     Watchdog watchdog("the program's end never returned");
     const SameKindUnit& u = GetParam();
-    // Output 1's first band at +4 dB on the cut unit, and its second at -9
-    // dB on the factory unit: each unit's Reset EQ changes its own.
-    Rename(device, "Car X");
-    device.SetImageBytes(kOutputBlockOffset + 2, {0x80, 0x02});
-    start = device.Memory();
-    sim::SimDevice factory;
-    factory.TurnMasterOn(false);
-    factory.SetImageBytes(kOutputBlockOffset + kItemSize + 2, {0xFE, 0x01});
-    const sim::DeviceMemory unit = u.data == UnitData::Factory ? factory.Memory() : start;
-    ASSERT_EQ(SameTellingData(unit, start), u.data == UnitData::AsTheStepBegan);
-
-    const std::string reset = "The Reset EQ of output 1 was cut short.\n" + KeptFrom();
-    const std::string store = "Storing memory 3 (Stage) was cut short.\n" + KeptFrom();
-    const std::string other =
-        "\nThis device holds neither what the device the step was cut on held as the step began "
-        "nor anything of the step: it is another device.";
-    const std::string stepHere =
-        "\nDo the same step on this device, on its own data?\n(Nothing else of this device "
-        "changes. NO: keep the device's data as it is)";
-    const std::string sendHere = "\nSend it to this device?\n(NO: keep the device's data as it is)";
-    const std::string sendAgain =
-        "\nSend it to the device again?\n(NO: keep the device's data as it is)";
-    const std::string offHere =
-        "\nThis device's master is off: YES switches it on, NO leaves it off.";
-    const bool factoryUnit = u.data == UnitData::Factory;
-
-    // The step run to its end on the cut unit (and, for the Reset EQ, on the
-    // other unit, on its own data), then cut on the cut unit.
-    sim::DeviceMemory whole, unitWhole, cut;
+    AtTheResetsStart();
+    sim::DeviceMemory whole = start, cut;
     if (u.store) {
-        StartConnected();
-        ASSERT_TRUE(Settled());
-        StoreScene(3, "Stage");
-        ASSERT_TRUE(Settled());
-        whole = device.Memory();
-        Restart();
-        device.SetMemory(start);
-        // What the store writes on the other unit: memory 3 and its name, and
-        // the current data numbered and named as it.
-        unitWhole = unit;
-        unitWhole.presets[2] = whole.presets[2];
-        std::copy_n(whole.image.begin() + kPresetNameOffset, kPresetNameSize,
-                    unitWhole.image.begin() + kPresetNameOffset);
-        for (int record :
-             {kRecordOutputMapA, kRecordOutputMapB, kRecordPresetSelect, kRecordTransferMarker})
-            unitWhole.records[record] = whole.records.at(record);
-        FreshProcess();
-        writesBeforeSignal = 2;
-        ASSERT_EQ(CutShort(100, [&] { StoreScene(3, "Stage"); }), 0);
-        ASSERT_TRUE(reachedTransfer);
-        ASSERT_TRUE(NoteKept());
+        static std::optional<WholeRun> run;
+        whole = RunToItsEndOnce(
+            run, [&] { StoreScene(3, "Stage"); }, [] { return true; });
+        ASSERT_NO_FATAL_FAILURE(CutOn(device, 2, [&] { StoreScene(3, "Stage"); }));
         cut = device.Memory();
         ASSERT_EQ(cut.records.at(kRecordTransferMarker), Record8({1, 3}));
     } else {
-        whole = ResetRunToItsEnd(start);
-        unitWhole = factoryUnit ? ResetRunToItsEnd(unit) : whole;
-        ASSERT_NE(MemoryDifference(unitWhole, unit), "");
-        device.SetMemory(start);
+        if (u.yes) whole = ResetRunToItsEnd();
         ASSERT_NO_FATAL_FAILURE(CutAResetAfterItsMute(&cut));
-        ASSERT_TRUE(SameTellingData(cut, start));
     }
-    const std::vector<uint8_t> note = NoteBytes();
+    // Output 1's second band at -9 dB on the factory unit.
+    sim::SimDevice factory;
+    factory.SetImageBytes(kOutputBlockOffset + kItemSize + 2, {0xFE, 0x01});
+    sim::DeviceMemory unit = u.twin ? start : factory.Memory();
+    unit.records[kRecordMaster][kMasterOnByte] = u.masterOff ? 0 : 1;
+    ASSERT_EQ(SameTellingData(unit, start), u.twin);
+    const std::string step = u.store ? kStoreCut : kResetCut;
 
-    // The other unit at the address, and what its connection asks.
     device.SetMemory(unit);
-    if (u.answer == UnitAnswer::None) {
-        EXPECT_EQ(StartAndEndWhileAsked(), 1);
-    } else {
-        ASSERT_NO_FATAL_FAILURE(StartAgain(u.answer == UnitAnswer::Yes));
+    ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Cancel)));
+    std::vector<std::string> asked;
+    if (u.twin || u.masterOff)
+        asked.push_back(
+            WhichDeviceAsked(step, u.masterOff, u.twin ? kHoldsTheStart : kHoldsOtherData));
+    EXPECT_EQ(BoxTexts(), asked);
+    EXPECT_EQ(MemoryDifference(device.Memory(), unit), "");
+    EXPECT_TRUE(NoteKept());
+    Restart();
+
+    device.SetMemory(cut);
+    ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Ok, u.yes)));
+    asked.clear();
+    if (!u.store) asked.push_back(WhichDeviceAsked(step, true, kHoldsTheStart));
+    asked.push_back(step + "\n" + KeptFrom() + (u.store ? "" : kMasterGivenBack) + kSendAgain);
+    EXPECT_EQ(BoxTexts(), asked);
+    sim::DeviceMemory ended = whole;
+    if (!u.yes) {
+        ended = cut;
+        ended.records[kRecordMaster][kMasterOnByte] = 1;
     }
-    const std::string where = factoryUnit ? other : kAtTheStepsStart;
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{(u.store ? store : reset) + where +
-                                                   (u.store ? sendHere : stepHere)});
-    const bool yes = u.answer == UnitAnswer::Yes;
     // The data a step renames "Custom" after it, as after any edit on a
     // link, is renamed once the poller comes to it.
-    const sim::DeviceMemory& unitEnded = yes ? unitWhole : unit;
-    EXPECT_TRUE(PumpUntil([&] { return MemoryDifference(device.Memory(), unitEnded).empty(); }))
-        << MemoryDifference(device.Memory(), unitEnded);
-    // The note stays for the cut unit: what it is owed (told where the step
-    // was done, the step held for it or unanswered). A unit that holds the
-    // step's start may be the cut one or not, so YES there leaves it too.
-    if (u.answer == UnitAnswer::None) {
-        EXPECT_EQ(NoteBytes(), note);
-    } else {
-        EXPECT_TRUE(NoteKept());
-    }
-    if (view) Restart();
-
-    // The cut unit's next connection, its boxes answered YES.
-    device.SetMemory(cut);
-    ASSERT_NO_FATAL_FAILURE(StartAgain(true));
-    std::vector<std::string> asked;
-    sim::DeviceMemory ended = cut;
-    if (u.store) {
-        if (yes) {
-            // Told, its mark ended as a finished store's, its data numbered
-            // as no stored preset.
-            asked = {"Storing memory 3 (Stage) was cut short. At your word it was done on another "
-                     "device instead: this device keeps what the cut left. Its master is left as "
-                     "the device has it."};
-            ended.records[kRecordTransferMarker] = Record8({0, 3});
-            ended.records[kRecordPresetSelect] = {0};
-        } else if (!yes) {
-            // It shows the store: asked as its own, and YES sends it again.
-            asked = {store + sendAgain};
-            ended = whole;
-        }
-    } else if (yes) {
-        // Asked about its master alone (YES switches it on), and told.
-        asked = {reset + kAtTheStepsStart + offHere,
-                 "The Reset EQ of output 1 was cut short. At your word it was done on another "
-                 "device instead: this device keeps what the cut left."};
-        ended.records[kRecordMaster][kMasterOnByte] = 1;
-    } else if (u.answer == UnitAnswer::No && !factoryUnit) {
-        // A unit at the step's start answered NO already: its master alone is
-        // asked about, and the step stays for a device that shows it.
-        asked = {reset + kAtTheStepsStart + offHere};
-        ended.records[kRecordMaster][kMasterOnByte] = 1;
-    } else {
-        // At the step's start: the step is asked about, done on its own data
-        // at YES, and its master switched back as it had it.
-        asked = {reset + kAtTheStepsStart + kMasterBackAsTheCutOneHadIt + stepHere};
-        ended = whole;
-    }
-    // The cut Reset EQ left nothing that shows it on the cut unit, which is
-    // answered for as a unit at the step's start: the step stays for a
-    // device that shows it (its frame after the mute may have gone in). The
-    // store shows on it, which ends there.
-    EXPECT_EQ(BoxTexts(), asked);
     EXPECT_TRUE(PumpUntil([&] { return MemoryDifference(device.Memory(), ended).empty(); }))
         << MemoryDifference(device.Memory(), ended);
-    if (u.store) {
-        EXPECT_TRUE(NoteGone());
-    } else {
-        EXPECT_TRUE(NoteKept());
-    }
+    EXPECT_TRUE(NoteGone());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EachStepAndAnswer, SameKindUnitTest,
-    ::testing::Values(
-        SameKindUnit{"ResetEqFactoryUnitYes", false, UnitData::Factory, UnitAnswer::Yes},
-        SameKindUnit{"ResetEqFactoryUnitNo", false, UnitData::Factory, UnitAnswer::No},
-        SameKindUnit{"ResetEqFactoryUnitNone", false, UnitData::Factory, UnitAnswer::None},
-        SameKindUnit{"ResetEqUnitAtItsStartYes", false, UnitData::AsTheStepBegan, UnitAnswer::Yes},
-        SameKindUnit{"ResetEqUnitAtItsStartNo", false, UnitData::AsTheStepBegan, UnitAnswer::No},
-        SameKindUnit{"ResetEqUnitAtItsStartNone", false, UnitData::AsTheStepBegan,
-                     UnitAnswer::None},
-        SameKindUnit{"StoreFactoryUnitYes", true, UnitData::Factory, UnitAnswer::Yes},
-        SameKindUnit{"StoreFactoryUnitNo", true, UnitData::Factory, UnitAnswer::No},
-        SameKindUnit{"StoreFactoryUnitNone", true, UnitData::Factory, UnitAnswer::None},
-        SameKindUnit{"StoreUnitAtItsStartYes", true, UnitData::AsTheStepBegan, UnitAnswer::Yes},
-        SameKindUnit{"StoreUnitAtItsStartNo", true, UnitData::AsTheStepBegan, UnitAnswer::No},
-        SameKindUnit{"StoreUnitAtItsStartNone", true, UnitData::AsTheStepBegan, UnitAnswer::None}),
+    EachUnit, SameKindUnitTest,
+    ::testing::Values(SameKindUnit{"ResetTwinMasterOffThenYes", false, true, true, true},
+                      SameKindUnit{"ResetTwinMasterOnThenNo", false, true, false, false},
+                      SameKindUnit{"ResetOtherDataMasterOff", false, false, true, true},
+                      SameKindUnit{"ResetOtherDataMasterOnNotAsked", false, false, false, true},
+                      SameKindUnit{"StoreTwin", true, true, false, true}),
     [](const ::testing::TestParamInfo<SameKindUnit>& info) {
         return std::string(info.param.name);
     });
+
+// Two units of the kind, each at an address of its own and reporting a
+// version of its own (1.01 and 1.02), a Reset EQ of output 1 cut on each
+// right after its mute: the second at a start that reached it with the
+// first's step in the note, where nothing was asked (another version is
+// another device beyond doubt). Started in the other order, each unit is
+// asked which device it is of its own step alone, and this device, then
+// YES, leaves it as its own Reset EQ run to its end; the other unit is left
+// alone meanwhile.
+TEST_F(UnfinishedWorkTest, UnitsOfOtherVersionsAreEachAskedOfTheirOwnStepAlone) {
+    Watchdog watchdog("the program's end never returned");
+    device.SetVersion("VELK-FV1.01");
+    AtTheResetsStart();
+    sim::SimDevice second;
+    second.SetVersion("VELK-FV1.02");
+    Rename(second, "Car Y");
+    second.SetImageBytes(kOutputBlockOffset + 2, {0xFE, 0x01});
+    sim::SimTcpServer secondServer{second};
+    ASSERT_TRUE(secondServer.Start(0));
+    const std::string secondAddress = "127.0.0.1:" + std::to_string(secondServer.Port());
+    const sim::DeviceMemory firstWhole = ResetRunToItsEnd();
+    Reach(secondAddress);
+    const sim::DeviceMemory secondWhole = RunToItsEnd(second, ResetOutput1(), [&] {
+        return FieldToString(second.Image().data(), 16) == "Custom";
+    });
+
+    Reach(address);
+    sim::DeviceMemory firstCut;
+    ASSERT_NO_FATAL_FAILURE(CutAResetAfterItsMute(&firstCut));
+    Reach(secondAddress);
+    boxes.clear();
+    answer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(CutOn(second, 2, ResetOutput1()));
+    EXPECT_TRUE(BoxTexts().empty());
+    const sim::DeviceMemory secondCut = second.Memory();
+    ASSERT_EQ(secondCut.records.at(kRecordMaster)[kMasterOnByte], 0);
+
+    const auto asked = [](const std::string& at, const std::string& version) {
+        return std::vector<std::string>{
+            WhichDeviceAsked(kResetCut, at, version, true, kHoldsTheStart),
+            kResetCut + "\n" + KeptFromUnit(at, version) + kMasterGivenBack + kSendAgain};
+    };
+    ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Ok, true)));
+    EXPECT_EQ(BoxTexts(), asked(secondAddress, "VELK-FV1.02"));
+    EXPECT_TRUE(PumpUntil([&] { return MemoryDifference(second.Memory(), secondWhole).empty(); }))
+        << MemoryDifference(second.Memory(), secondWhole);
+    EXPECT_EQ(MemoryDifference(device.Memory(), firstCut), "");
+    EXPECT_TRUE(NoteKept());
+    Restart();
+
+    Reach(address);
+    ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Ok, true)));
+    EXPECT_EQ(BoxTexts(), asked(address, "VELK-FV1.01"));
+    EXPECT_TRUE(PumpUntil([&] { return MemoryDifference(device.Memory(), firstWhole).empty(); }))
+        << MemoryDifference(device.Memory(), firstWhole);
+    EXPECT_EQ(MemoryDifference(second.Memory(), secondWhole), "");
+    EXPECT_TRUE(NoteGone());
+}
 
 // ---------------------------------------------------------------------------
 // Two copies of the program on one state folder
@@ -1066,7 +1163,7 @@ TEST_F(UnfinishedWorkTest, TheFirstConnectionsTransferWindowLeavesTheStartsWarni
 }
 
 // ---------------------------------------------------------------------------
-// The question's words
+// The questions' words
 // ---------------------------------------------------------------------------
 
 // The name the window holds for stored preset n ("" none), as the device's
@@ -1077,6 +1174,40 @@ void NameStoredPreset(int n, const std::string& utf8) {
     std::copy(gbk.begin(), gbk.end(), field.begin());
     g_DeviceRecords.SetStoredPresetNameField(n, field);
 }
+
+// The window's stored presets named as a row says (memory n `name`, the
+// others none) and the language, both as they were afterwards, and the
+// times of notes read in UTC meanwhile.
+class WordsOfARow {
+public:
+    WordsOfARow() {
+        const char* const zone = std::getenv("TZ");
+        zone_ = zone ? std::optional<std::string>(zone) : std::nullopt;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~WordsOfARow() {
+        Row(0, 0, "");
+        if (zone_)
+            setenv("TZ", zone_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    WordsOfARow(const WordsOfARow&) = delete;
+    WordsOfARow& operator=(const WordsOfARow&) = delete;
+    static void Row(int chinese, int memory, const char* name) {
+        g_LanguageFlag = chinese;
+        for (int n = 1; n <= kStoredPresetCount; ++n)
+            NameStoredPreset(n, n == memory ? name : "");
+    }
+
+private:
+    std::optional<std::string> zone_;
+};
+
+const NoteOrigin kFromNetwork{1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+const NoteOrigin kFromUsb{1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
 
 // A question as a row of the table below names it: what was cut (a stored
 // preset's number with it), then only what differs from a plain question.
@@ -1097,16 +1228,8 @@ struct Asked : UnsentQuestion {
         otherVersion = true;
         return *this;
     }
-    Asked& MasterOffHere() {
-        master = Master::OffHere;
-        return *this;
-    }
     Asked& MasterGivenBack() {
-        master = Master::GivenBack;
-        return *this;
-    }
-    Asked& MasterBackThere() {
-        master = Master::MaybeBack;
+        master = true;
         return *this;
     }
     Asked& MasterAtYes(int on) {
@@ -1126,34 +1249,18 @@ struct Asked : UnsentQuestion {
         channel = itsChannel;
         return *this;
     }
-    Asked& StepHere() {
-        stepHere = true;
-        return *this;
-    }
-    Asked& NothingTells() {
-        device = Device::NotKnown;
-        return *this;
-    }
-    Asked& AtStart() {
-        device = Device::Start;
-        return *this;
-    }
-    Asked& AnotherDevice() {
-        device = Device::Other;
-        return *this;
-    }
 };
 
-// Each kind of transfer in both languages, with when and from which device
-// it was kept, and a word when the device now connected may be another; a
-// stored preset by its number and the name the window holds for it.
-TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice) {
-    const char* const zone = std::getenv("TZ");
-    const std::string oldZone = zone ? zone : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
-    const NoteOrigin network{1797067800, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
-    const NoteOrigin usb{1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
+// The question on the cut device (or, for settings changed while offline,
+// on whichever device connects), in both languages: each kind of transfer
+// and each step of the window's own, with when and from which device it was
+// kept; a stored preset by its number and the name the window holds for it;
+// a word where settings changed offline reach a device that may be another;
+// and what each answer does to a master the cut left off.
+TEST(UnsentQuestionTextTest, ItNamesTheStepWhenAndFromWhereAndTheMaster) {
+    WordsOfARow words;
+    const NoteOrigin& network = kFromNetwork;
+    const NoteOrigin& usb = kFromUsb;
     const NoteOrigin none{1797067800, NoteLink::None, "", "", ""};
     struct Case {
         int chinese;
@@ -1171,29 +1278,20 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1."
          "00。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）"},
-        {0, Asked(TransferKind::PresetLoad).From(usb).ReachedAnotherWay(),
+        {0, Asked(TransferKind::PresetLoad).From(usb),
          "A preset load was cut short.\nKept since 2026-12-12 09:30, from USB /dev/hidraw3 "
-         "(serial 0483A1), VELK-FV1.00.\nThis device is reached another way: it may be another "
-         "device.\nSend it to this device?\n(NO: keep the device's data as it is)"},
-        {1, Asked(TransferKind::PresetLoad).From(usb).ReachedAnotherWay(),
+         "(serial 0483A1), VELK-FV1.00.\nSend it to the device again?\n(NO: keep the device's "
+         "data as it is)"},
+        {1, Asked(TransferKind::PresetLoad).From(usb),
          "上次发送到设备的场景文件没有完成。\n记录于 2026-12-12 09:30，来自 USB "
-         "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式不同，可能是另一台设备！"
-         "\n是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
+         "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n是否重新把这些数据发送到设备？\n（否："
+         "保留设备现有的数据）"},
         // A stored preset named as the scene picker names it: its number,
         // and the name the window holds for it (a store's own), if any.
-        {0, Asked(TransferKind::SceneStore, 3).From(network).ReportsAnotherVersion(),
+        {0, Asked(TransferKind::SceneStore, 3).From(network),
          "Storing memory 3 (Stage) was cut short.\nKept since 2026-12-12 09:30, from "
-         "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device reports another version: it may "
-         "be another device.\nSend it to this device?\n(NO: keep the device's data as it is)",
-         "Stage"},
-        {1,
-         Asked(TransferKind::SceneStore, 3)
-             .From(network)
-             .ReachedAnotherWay()
-             .ReportsAnotherVersion(),
-         "上次存储场景3（Stage）没有完成。\n记录于 2026-12-12 09:30，来自网络 "
-         "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
-         "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）",
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nSend it to the device again?\n(NO: keep the "
+         "device's data as it is)",
          "Stage"},
         {1, Asked(TransferKind::SceneStore, 3),
          "上次存储场景3（中文名字）没有完成。\n是否重新把这些数据发送到设备？\n（否：保留设备现有的"
@@ -1210,108 +1308,34 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
         {1, Asked(TransferKind::None).From(none),
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 "
          "09:30，未连接设备。\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
-        // Settings changed offline after a link to a device that may be
-        // another one: sent to this one, or kept for theirs, as a load is.
+        // Settings changed offline after a link to a device, on one reached
+        // another way or reporting another version: a word that it may be
+        // another one.
+        {0, Asked(TransferKind::None).From(usb).ReachedAnotherWay(),
+         "Settings were changed while offline.\nKept since 2026-12-12 09:30, from USB "
+         "/dev/hidraw3 (serial 0483A1), VELK-FV1.00.\nThis device is reached another way: it may "
+         "be another device.\nSend them to the device?\n(NO: the device's data replaces them)"},
+        {1, Asked(TransferKind::None).From(usb).ReachedAnotherWay(),
+         "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 09:30，来自 USB "
+         "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式不同，可能是另一台设备！"
+         "\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
         {0, Asked(TransferKind::None).From(network).ReportsAnotherVersion(),
          "Settings were changed while offline.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
          "(network), VELK-FV1.00.\nThis device reports another version: it may be another "
-         "device.\nSend them to this device?\n(NO: keep the device's data as it is)"},
+         "device.\nSend them to the device?\n(NO: the device's data replaces them)"},
         {1, Asked(TransferKind::None).From(network).ReportsAnotherVersion(),
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备的版本不同，可能是另一台设备！\n"
-         "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
-        // The device holds what the cut one held as the step began, and
-        // nothing of the step: it is that device or another unit with the same
-        // data, and both answers switch its master back as the cut device had it.
-        {0, Asked(TransferKind::WholeDevice).From(network).MasterBackThere().AtStart(),
-         "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
-         "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device holds what the device the step was "
-         "cut on held as the step began, and nothing of the step: it is that device, or another "
-         "unit of the same kind with the same data.\nThis device's master is off: YES and NO both "
-         "switch it back as the device the step was cut on had it.\nSend it to this device?\n(NO: "
-         "keep the device's data as it is)"},
-        {1, Asked(TransferKind::WholeDevice).From(network).MasterBackThere().AtStart(),
-         "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
-         "127.0.0.1:8899，VELK-FV1.00。\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同"
-         "，且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设备！\n此设备的主"
-         "音量开关处于关闭状态：无论选择是或否，都会恢复为中断的设备在操作前的状态。\n是否把这些数"
-         "据"
-         "发送到此设备？\n（否：保留设备现有的数据）"},
-        // Where YES (a file's master at its end) and NO (the cut device's
-        // own before the step) differ.
-        {0,
-         Asked(TransferKind::PresetLoad).From(network).MasterBackThere().MasterBefore(0).AtStart(),
-         "A preset load was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
-         "(network), VELK-FV1.00.\nThis device holds what the device the step was cut on held as "
-         "the step began, and nothing of the step: it is that device, or another unit of the same "
-         "kind with the same data.\nThis device's master is off: YES switches it on, as the step "
-         "would at its end; NO leaves it off, as the device had it before the step.\nSend it to "
-         "this device?\n(NO: keep the device's data as it is)"},
-        // A note of an earlier version keeps no course: nothing the device
-        // holds tells.
-        {0,
-         Asked(TransferKind::None)
-             .From(network)
-             .MasterBackThere()
-             .OfStep(WindowStep::OutputEqReset, 0)
-             .StepHere()
-             .NothingTells(),
-         "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from "
-         "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
-         "one the step was cut on: devices of this kind share a factory address, so it may be "
-         "another unit of the same kind.\nThis device's master is off: YES and NO both switch it "
-         "back as the device the step was cut on had it.\nDo the same step on this device, on its "
-         "own data?\n(Nothing else of this device changes. NO: keep the device's data as it "
-         "is)"},
-        {1,
-         Asked(TransferKind::Recall, 4).From(network).MasterOffHere().MasterAlone().NothingTells(),
-         "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-FV1.00"
-         "。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型号的设备出厂地址相同，它可能"
-         "是另一台同型号的设备！\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选择“否”则保持"
-         "关闭。"},
-        // Nothing it holds shows the step, and no master the step left
-        // muted may be on it (a store mutes nothing; a load or a step cut
-        // before its first frame): the warning alone.
-        {0, Asked(TransferKind::SceneStore, 3).From(network).NothingTells(),
-         "Storing memory 3 (Stage) was cut short.\nKept since 2026-12-12 09:30, from "
-         "127.0.0.1:8899 (network), VELK-FV1.00.\nNothing this device holds shows that it is the "
-         "one the step was cut on: devices of this kind share a factory address, so it may be "
-         "another unit of the same kind.\nSend it to this device?\n(NO: keep the device's data "
-         "as it is)",
-         "Stage"},
-        {1, Asked(TransferKind::SceneStore, 3).From(network).NothingTells(),
-         "上次存储场景3（Stage）没有完成。\n记录于 2026-12-12 09:30，来自网络 "
-         "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
-         "号的设备出厂地址相同，它可能是另一台同型号的设备！\n是否把这些数据发送到此设备？\n（否："
-         "保留设备现有的数据）",
-         "Stage"},
-        {0, Asked(TransferKind::PresetLoad).From(network).NothingTells(),
-         "A preset load was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
-         "(network), VELK-FV1.00.\nNothing this device holds shows that it is the one the step "
-         "was cut on: devices of this kind share a factory address, so it may be another unit of "
-         "the same kind.\nSend it to this device?\n(NO: keep the device's data as it is)"},
-        {1,
-         Asked(TransferKind::None)
-             .From(network)
-             .OfStep(WindowStep::OutputEqReset, 0)
-             .StepHere()
-             .NothingTells(),
-         "上次输出 1 的均衡复位没有完成。\n记录于 2026-12-12 09:30，来自网络 "
-         "127.0.0.1:8899，VELK-FV1.00。\n此设备上没有任何数据表明它就是操作中断时的那台设备：同型"
-         "号的设备出厂地址相同，它可能是另一台同型号的设备！\n是否在此设备上用它自己的数据重做这一"
-         "步？\n（此设备的其他数据不会改变。否：保留设备现有的数据）"},
-        // Another device, which holds neither the start of the step nor
-        // anything of it: nothing is said of its master, which no answer switches.
-        {0, Asked(TransferKind::WholeDevice).From(network).AnotherDevice(),
-         "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from "
-         "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device holds neither what the device the "
-         "step was cut on held as the step began nor anything of the step: it is another "
-         "device.\nSend it to this device?\n(NO: keep the device's data as it is)"},
-        {1, Asked(TransferKind::WholeDevice).From(network).AnotherDevice(),
-         "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 "
-         "127.0.0.1:8899，VELK-FV1.00。\n此设备既没有操作中断的那台设备在操作开始时的数据，也没有"
-         "这次操作的任何数据：它是另一台设备！\n是否把这些数据发送到此设备？\n（否：保留设备现有的"
-         "数据）"},
+         "是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
+        {0, Asked(TransferKind::None).From(network).ReachedAnotherWay().ReportsAnotherVersion(),
+         "Settings were changed while offline.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
+         "(network), VELK-FV1.00.\nThis device is reached another way and reports another "
+         "version: it may be another device.\nSend them to the device?\n(NO: the device's data "
+         "replaces them)"},
+        {1, Asked(TransferKind::None).From(network).ReachedAnotherWay().ReportsAnotherVersion(),
+         "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 09:30，来自网络 "
+         "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
+         "是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
         // Each step of the window's own that mutes the master, by its name.
         {0,
          Asked(TransferKind::None).From(usb).MasterGivenBack().OfStep(WindowStep::OutputEqReset, 2),
@@ -1338,65 +1362,12 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
         {0, Asked(TransferKind::PresetLoad).OfStep(WindowStep::LockReset, 0),
          "The preset lock's reset of the outputs was cut short.\nSend it to the device "
          "again?\n(NO: keep the device's data as it is)"},
-        // A step of the window's own, all that was left, on a device that may
-        // be another one: YES does it again there, on that device's own data.
-        {0,
-         Asked(TransferKind::None)
-             .From(usb)
-             .AnotherDevice()
-             .OfStep(WindowStep::OutputEqReset, 0)
-             .StepHere(),
-         "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from USB "
-         "/dev/hidraw3 (serial 0483A1), VELK-FV1.00.\nThis device holds neither what the device "
-         "the step was cut on held as the step began nor anything of the step: it is another "
-         "device.\nDo the same step on this device, on its own data?\n(Nothing else of this "
-         "device changes. NO: keep the device's data as it is)"},
-        {1,
-         Asked(TransferKind::None)
-             .From(usb)
-             .AtStart()
-             .MasterBackThere()
-             .OfStep(WindowStep::InputBypass, 1)
-             .StepHere(),
-         "上次输入 2 的全部直通没有完成。\n记录于 2026-12-12 09:30，来自 USB "
-         "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备保存的数据与操作中断的那台设备在操作"
-         "开始时的数据相同，且没有这次操作的任何数据：它就是那台设备，或是另一台数据相同的同型号设"
-         "备"
-         "！\n此设备的主音量开关处于关闭状态：无论选择是或否，都会恢复为中断的设备在操作前的状态。"
-         "\n"
-         "是否在此设备上用它自己的数据重做这一步？\n（此设备的其他数据不会改变。否：保留设备现有的"
-         "数"
-         "据）"},
-        // A master alone, of a recall cut on a device this one holds the
-        // start of: before the device's names are read the window holds none.
-        {0, Asked(TransferKind::Recall, 4).From(network).AtStart().MasterOffHere().MasterAlone(),
-         "Recalling memory 4 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
-         "(network), VELK-FV1.00.\nThis device holds what the device the step was cut on held as "
-         "the step began, and nothing of the step: it is that device, or another unit of the same "
-         "kind with the same data.\nThis device's master is off: YES switches it on, NO leaves it "
-         "off."},
-        {1, Asked(TransferKind::Recall, 4).From(network).AtStart().MasterOffHere().MasterAlone(),
-         "上次调用场景4没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-FV1.00"
-         "。\n此设备保存的数据与操作中断的那台设备在操作开始时的数据相同，且没有这次操作的任何数据"
-         "："
-         "它就是那台设备，或是另一台数据相同的同型号设备！\n此设备的主音量开关处于关闭状态：选择“是"
-         "”"
-         "会打开它，选择“否”则保持关闭。"},
-        {0, Asked(TransferKind::Recall, 4).AtStart().MasterOffHere().MasterAlone(),
-         "Recalling memory 4 (Club) was cut short.\nThis device's master is off: YES switches it "
-         "on, NO leaves it off.",
-         "Club"},
-        {1, Asked(TransferKind::Recall, 4).AtStart().MasterOffHere().MasterAlone(),
-         "上次调用场景4（Club）没有完成。\n此设备的主音量开关处于关闭状态：选择“是”会打开它，选"
-         "择“否”则保持关闭。",
-         "Club"},
         // A note of the earlier layout: nothing known of its origin.
         {0, Asked(TransferKind::WholeDevice),
          "A whole-device file load was cut short.\nSend it to the device again?\n(NO: keep the "
          "device's data as it is)"},
-        // On the device that shows the cut step, what YES (the step's own
-        // end: a file's master) and NO (the device's own before it) do to
-        // its master, where they differ.
+        // What YES (the step's own end: a file's master) and NO (the
+        // device's own before it) do to the master, where they differ.
         {0, Asked(TransferKind::PresetLoad).From(usb).MasterGivenBack().MasterBefore(0),
          "A preset load was cut short.\nKept since 2026-12-12 09:30, from USB /dev/hidraw3 "
          "(serial 0483A1), VELK-FV1.00.\nThe cut left this device's master off: YES switches it "
@@ -1464,28 +1435,113 @@ TEST(UnsentQuestionTextTest, ItNamesTheTransferWhenAndFromWhereAndAnotherDevice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        g_LanguageFlag = c.chinese;
-        for (int n = 1; n <= kStoredPresetCount; ++n)
-            NameStoredPreset(n, n == c.q.scene ? c.memoryName : "");
+        WordsOfARow::Row(c.chinese, c.q.scene, c.memoryName);
         EXPECT_EQ(CConnectionFeature::UnsentQuestionText(c.q), c.text);
     }
-    for (int n = 1; n <= kStoredPresetCount; ++n)
-        NameStoredPreset(n, "");
-    g_LanguageFlag = 0;
-    if (zone)
-        setenv("TZ", oldZone.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
+}
+
+// The end of the question of which device this is, in Chinese.
+const std::string kWhichDeviceEndZh =
+    "\n同型号的设备，无法根据它们报告的信息区分。\n此设备是操作中断的那台设备吗？\n（是这台设备："
+    "接着询问如何处理；另一台设备：不向此设备写入任何数据，此操作为它自己的设备保留；放弃此操作："
+    "不写入任何数据，也不再询问任何设备。）";
+
+// The question of which device this is, in both languages: the step, when
+// and from which device it was kept (neither for a note of an earlier
+// version, which may not name its step either), how this device is reached
+// and its version, its master off or on, and what it holds of the step's
+// course: what the cut device held as the step began, other data, data the
+// step writes, or, for such a note, nothing kept to compare.
+TEST(WhichDeviceTextTest, ItSaysWhatTheProgramSeesOfThisDevice) {
+    WordsOfARow words;
+    using Holds = WhichDeviceQuestion::Holds;
+    const NoteOrigin usb{1797067800, NoteLink::Usb, "/dev/hidraw3", "", "VELK-FV1.00"};
+    const NoteOrigin hereNetwork{0, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
+    const NoteOrigin hereUsb{0, NoteLink::Usb, "/dev/hidraw3", "", "VELK-FV1.00"};
+    const StepName reset{TransferKind::None, 0, WindowStep::OutputEqReset, 0};
+    const StepName whole{TransferKind::WholeDevice, 0, WindowStep::None, 0};
+    struct Case {
+        int chinese;
+        StepName step;
+        NoteOrigin keptFrom, here;
+        bool masterOff;
+        Holds holds;
+        std::string text;
+        const char* memoryName = ""; // the name the window holds for the step's stored preset
+    };
+    const Case cases[] = {
+        {0, reset, kFromNetwork, hereNetwork, true, Holds::Start,
+         "The Reset EQ of output 1 was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device, 127.0.0.1:8899 (network), "
+         "VELK-FV1.00: its master is off; it holds what the device the step was cut on held as "
+         "the step began, and nothing of the step." +
+             kWhichDeviceEnd},
+        {1, reset, kFromNetwork, hereNetwork, false, Holds::Start,
+         "上次输出 1 的均衡复位没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-"
+         "FV1.00。\n此设备：网络 127.0.0.1:8899，VELK-FV1.00，主音量开关处于打开状态；它保存的数据"
+         "，与操作中断的设备在操作开始时相同，没有这次操作的数据。" +
+             kWhichDeviceEndZh},
+        {0, whole, usb, hereUsb, false, Holds::Other,
+         "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from USB "
+         "/dev/hidraw3, VELK-FV1.00.\nThis device, USB /dev/hidraw3, VELK-FV1.00: its master is "
+         "on; it holds other data than the device the step was cut on held as the step began." +
+             kWhichDeviceEnd},
+        {1, whole, usb, hereUsb, true, Holds::Other,
+         "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自 USB "
+         "/dev/hidraw3，VELK-FV1.00。\n此设备：USB /dev/hidraw3，VELK-FV1.00，主音量开关处于关闭状"
+         "态；它保存的数据，与操作中断的设备在操作开始时不同。" +
+             kWhichDeviceEndZh},
+        {0, StepName{}, NoteOrigin{}, hereNetwork, false, Holds::NotKnown,
+         "A step that muted the master was cut short.\nThis device, 127.0.0.1:8899 (network), "
+         "VELK-FV1.00: its master is on; this earlier version's note kept nothing of the device "
+         "the step was cut on to compare." +
+             kWhichDeviceEnd},
+        {1, StepName{TransferKind::Recall, 4, WindowStep::None, 0}, kFromNetwork, hereNetwork, true,
+         Holds::NotKnown,
+         "上次调用场景4（Club）没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-"
+         "FV1.00。\n此设备：网络 127.0.0.1:8899，VELK-FV1.00，主音量开关处于关闭状态；这条早期版本"
+         "的记录，没有保存可供比较的数据。" +
+             kWhichDeviceEndZh,
+         "Club"},
+        // A unit that shows the step's end, its master on (a store mutes
+        // nothing): it may have run the same step whole.
+        {0, StepName{TransferKind::SceneStore, 3, WindowStep::None, 0}, kFromNetwork, hereNetwork,
+         false, Holds::Step,
+         "Storing memory 3 (Stage) was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device, 127.0.0.1:8899 (network), "
+         "VELK-FV1.00: its master is on; it holds data the step writes." +
+             kWhichDeviceEnd,
+         "Stage"},
+        {1, whole, kFromNetwork, hereNetwork, false, Holds::Step,
+         "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，"
+         "VELK-FV1.00。\n此设备：网络 127.0.0.1:8899，VELK-FV1.00，主音量开关处于打开状态；它保存"
+         "有这次操作写入的数据。" +
+             kWhichDeviceEndZh},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WordsOfARow::Row(c.chinese, c.step.scene, c.memoryName);
+        WhichDeviceQuestion q;
+        q.step = c.step;
+        q.keptFrom = c.keptFrom;
+        q.here = c.here;
+        q.masterOff = c.masterOff;
+        q.holds = c.holds;
+        EXPECT_EQ(CConnectionFeature::WhichDeviceText(q), c.text);
+    }
 }
 
 // The messages that follow a question or stand for one, in both languages,
-// each naming the cut step: a master left as another device has it after
-// NO, a set held for another device given up (naming that device), and
-// that device told at its next connection, with its master given back or
-// without one.
-TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep) {
-    const NoteOrigin usb{1797067800, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"};
+// each naming the cut step: a step dropped at the user's word, a set held
+// for another device given up (naming that device), and that device told at
+// its next connection, with its master given back or without one; a master
+// given back after a recall, or after an earlier version did the step on
+// another device; and how a device is reached, as the question of which
+// device it is names it.
+TEST(UnsentQuestionTextTest, TheMessagesOfADroppedStepAMasterAndASetGivenUpNameTheStep) {
+    WordsOfARow words;
+    WordsOfARow::Row(0, 0, "");
+    const NoteOrigin& usb = kFromUsb;
     const NoteOrigin network{0, NoteLink::Network, "127.0.0.1:8899", "", "VELK-WV2.00"};
     const StepName whole{TransferKind::WholeDevice, 0, WindowStep::None, 0};
     const StepName reset{TransferKind::None, 0, WindowStep::OutputEqReset, 2};
@@ -1499,23 +1555,30 @@ TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep
     notKnown.step = reset;
     notKnown.masterOn = -1;
     notKnown.stepOn = 0;
-    // Done on another device instead: sent there, or done there on its own data.
+    // Done on another device at the user's word, by an earlier version.
     MutedMaster elsewhere;
     elsewhere.step = reset;
     elsewhere.sentElsewhere = true;
+    MutedMaster recall;
+    recall.step = {TransferKind::Recall, 4, WindowStep::None, 0};
     struct Case {
         int chinese;
         std::function<std::string()> words;
         const char* text;
     };
     const Case cases[] = {
-        {0, [&] { return StepOwedText(elsewhere); },
-         "The Reset EQ of output 3 was cut short. At your word it was done on another device "
-         "instead: this device keeps what the cut left."},
-        {1, [&] { return StepOwedText(givenUp); },
-         "上次发送到设备的整机场景没有完成。为其他设备保留的数据过多，重新发送所需的数据已放弃：此"
-         "设备保留中断时的数据。"},
-        {0, [&] { return StepOwedText(notKnown); }, ""},
+        {0, [&] { return DroppedText(reset); },
+         "The Reset EQ of output 3 was cut short. At your word it is dropped: no device will be "
+         "asked about it again. The device it was cut on keeps what the cut left, its master as "
+         "the cut left it."},
+        {1, [&] { return DroppedText(whole); },
+         "上次发送到设备的整机场景没有完成。按您的选择，此操作已放弃：不会再询问任何设备。中断的那"
+         "台设备保留中断时的数据，主音量开关保持中断时的状态。"},
+        // A step a note of an earlier version does not name.
+        {0, [&] { return DroppedText(offline); },
+         "A step that muted the master was cut short. At your word it is dropped: no device will "
+         "be asked about it again. The device it was cut on keeps what the cut left, its master "
+         "as the cut left it."},
         {0, [&] { return HeldGivenUpText(usb, whole); },
          "Too much is held for other devices: what was kept from USB /dev/hidraw3 (serial "
          "0483A1), VELK-FV1.00 is given up. A whole-device file load was cut short. That device "
@@ -1543,6 +1606,9 @@ TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep
          "The Reset EQ of output 3 was cut short. Its master is left as the device has it."},
         {1, [&] { return MasterGivenBackText(notKnown); },
          "上次输出 3 的均衡复位没有完成。主音量开关保持设备现有的状态。"},
+        {1, [&] { return MasterGivenBackText(recall); },
+         "上次调用场景4没有完成。场景4没有被调用：设备保留它现有的数据，即窗口显示的数据。主音量开"
+         "关已恢复原来的状态。"},
         {0, [&] { return GivenUpText(store); },
          "Storing memory 3 was cut short. What was kept to send it again was given up, as too "
          "much was held for other devices: this device keeps what the cut left."},
@@ -1574,13 +1640,18 @@ TEST(UnsentQuestionTextTest, TheMessagesOfAMasterLeftAndOfASetGivenUpNameTheStep
         {1, [&] { return MasterGivenBackText(elsewhere); },
          "上次输出 3 的均衡复位没有完成。按您的选择，它已改在另一台设备上完成：此设备保留中断时的"
          "数据。主音量开关已恢复原来的状态。"},
+        // How a device is reached, and its version.
+        {0, [&] { return DeviceText(usb); }, "USB /dev/hidraw3 (serial 0483A1), VELK-FV1.00"},
+        {1, [&] { return DeviceText(usb); }, "USB /dev/hidraw3（序列号 0483A1），VELK-FV1.00"},
+        {0, [&] { return DeviceText(network); }, "127.0.0.1:8899 (network), VELK-WV2.00"},
+        {1, [&] { return DeviceText(network); }, "网络 127.0.0.1:8899，VELK-WV2.00"},
+        {0, [&] { return DeviceText(NoteOrigin{}); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         g_LanguageFlag = c.chinese;
         EXPECT_EQ(c.words(), c.text);
     }
-    g_LanguageFlag = 0;
 }
 
 } // namespace
