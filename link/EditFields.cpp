@@ -58,8 +58,8 @@ std::vector<uint8_t> DeviceImageAsKnown(const DeviceView& device, const uint8_t*
         const std::vector<uint8_t>* own =
             region >= 0 ? &device.regions[static_cast<size_t>(region)] : nullptr;
         image[i] = own && !own->empty() ? (*own)[in]
-                   : unknownAsWindow        ? window[i]
-                                            : static_cast<uint8_t>(~window[i]);
+                   : unknownAsWindow    ? window[i]
+                                        : static_cast<uint8_t>(~window[i]);
     }
     return image;
 }
@@ -68,6 +68,6 @@ void CEditFields::MarkWhatDiffers(const DeviceView& device, Leftovers& left) {
     if (left.fieldsKnown) return;
     left.fieldsKnown = true;
     if (left.Edits())
-        MarkChangedImageFields(DeviceImageAsKnown(device, ParamImage(), true).data(),
-                               ParamImage(), left.editMask);
+        MarkChangedImageFields(DeviceImageAsKnown(device, ParamImage(), true).data(), ParamImage(),
+                               left.editMask);
 }

@@ -932,8 +932,10 @@ TEST_F(UnsentChangesTest, SentTheyGoOntoTheDevicesOwnDataFieldByFieldAndComeBack
 
     // The quick reads, what the device holds; the band's item, the device's
     // own with the field the user changed, and the data's new name; the
-    // master record and record 8, each the device's own with the fields the
-    // user changed; then the reads of every connection.
+    // master record and record 8, each read again just before its write and
+    // written as the device holds it then with the fields the user changed
+    // (its own controls may have turned it while the question was open);
+    // then the reads of every connection.
     const std::vector<std::vector<uint8_t>> reads = ConnectReads();
     std::vector<std::vector<uint8_t>> frames = {reads[0], reads[1]};
     for (const auto& f : DeviceReads())
@@ -944,7 +946,9 @@ TEST_F(UnsentChangesTest, SentTheyGoOntoTheDevicesOwnDataFieldByFieldAndComeBack
     std::vector<uint8_t> custom(16, 0);
     std::copy_n("Custom", 6, custom.begin());
     frames.push_back(RequestFrame(kWrite, 0, 9, 0, 0, custom));
+    frames.push_back(RequestFrame(kRead, 0, 9, 5, 0));
     frames.push_back(RequestFrame(kWrite, 0, 9, 5, 0, {42, 0, 0, 40, 0, 0, 1, 0}));
+    frames.push_back(RequestFrame(kRead, 0, 9, 8, 0));
     frames.push_back(RequestFrame(kWrite, 0, 9, 8, 0, {0, 2, 1, 0, 3, 0x33, 0, 0}));
     frames.insert(frames.end(), reads.begin() + 2, reads.end());
     ExpectStartsWith(Taken(), frames);

@@ -925,8 +925,8 @@ TEST_F(OfflineChangesTest, SentTheyGoOntoTheDevicesOwnDataFieldByField) {
     EXPECT_EQ(masterWhileAsked, 59);
 
     // The band's item, the device's own with the user's gain; record 52 (no
-    // stored preset) and the name; the master, the device's own with the
-    // user's volume.
+    // stored preset) and the name; the master, read again just before its
+    // write and written as the device's own with the user's volume.
     std::vector<uint8_t> item(before.image.begin() + kBand, before.image.begin() + kBand + 8);
     PutU16(item.data() + 2, 245 + 400);
     std::vector<uint8_t> master = deviceMaster;
@@ -937,7 +937,8 @@ TEST_F(OfflineChangesTest, SentTheyGoOntoTheDevicesOwnDataFieldByField) {
     NamedCustom(want);
     want.records[kRecordMaster] = master;
     ExpectSettled({RequestFrame(kWrite, 0, 4, 2, 5, item), RequestFrame(kWrite, 0, 9, 52, 0, {0}),
-                   CustomWrite(), RequestFrame(kWrite, 0, 9, 5, 0, master)},
+                   CustomWrite(), RequestFrame(kRead, 0, 9, 5, 0),
+                   RequestFrame(kWrite, 0, 9, 5, 0, master)},
                   want);
     // The device holds both edits and nothing else of the window's; the
     // window shows them from its data, with the device's own frequency.
