@@ -148,8 +148,10 @@ StepPlace CLinkSettling::Place(const StepCourse& course, const NoteOrigin& cutOn
     // the same step to its end shows that end with its master on.
     if (shown.point > 0 && (shown.point < course.changes.size() || (mutes && masterOff_)))
         return StepPlace::Its;
-    // Other data, and a master no mute of the step left off: not it.
-    if (shown.point == 0 && !shown.atStart && !masterOff_) return StepPlace::Other;
+    // Other data: where the step mutes, with a master no mute left off;
+    // where it does not (a store), without even what the step writes there.
+    if (shown.point == 0 && !shown.atStart && (mutes ? !masterOff_ : shown.written == 0))
+        return StepPlace::Other;
     return StepPlace::Ask;
 }
 

@@ -13,10 +13,11 @@
 //     same version, it shows the step under way: what one of the step's
 //     frames past the mute changed there (its course), short of the step's
 //     end, or at it with its master off where the step mutes it.
-//   - Other: another USB serial number, or another version; or its master
-//     is on and it holds neither what the cut device held as the step began
-//     nor anything of the step: it cannot be that device, and nothing is
-//     asked of it.
+//   - Other: another USB serial number, or another version; or it holds
+//     neither what the cut device held as the step began nor a point of the
+//     step, and, where the step mutes, its master is on (the mute would have
+//     left it off), or, where it does not (a store), nothing the step wrote
+//     is there either: it cannot be that device, and nothing is asked of it.
 //   - Anywhere between (a unit at the step's start, one with other data
 //     whose master is off, a note of an earlier version with no course),
 //     the user says, in a question that states what the program sees

@@ -301,11 +301,18 @@ CourseShown WhatItShows(const StepCourse& course, const ViewPrint& now) {
     if (!course.Known() || (now.known & kMustBeKnown) != kMustBeKnown) return shown;
     shown.atStart = Agree(course.start, now);
     ViewPrint at = course.start;
+    uint32_t written = 0; // the regions the step's frames changed so far
     for (size_t k = 0; k < course.changes.size(); ++k) {
         Apply(at, course.changes[k]);
+        for (const ViewChange& c : course.changes[k])
+            written |= 1u << c.region;
         // A point the step made, not one it left as it found it as far as
         // the device now lets it be seen.
         if (Agree(at, now) && Differ(at, course.start, now)) shown.point = k + 1;
+        // Its written regions alone, where both know them.
+        ViewPrint part = at;
+        part.known &= written;
+        if (Agree(part, now) && Differ(part, course.start, now)) shown.written = k + 1;
     }
     return shown;
 }

@@ -153,14 +153,18 @@ private:
 
 // What a device that holds `now` shows of a step's course: the farthest
 // point past its start it holds (where it holds just what that point holds,
-// as far as both know, and it differs from the start: 0 for none), and
-// whether it holds just what the step's device held as the step began.
+// as far as both know, and it differs from the start: 0 for none); the
+// farthest whose regions the step's frames wrote so far it holds, whatever
+// else differs (written: a device changed since elsewhere, or another unit
+// that holds the same there); and whether it holds just what the step's
+// device held as the step began.
 // Compared region by region where both know it; `now` must know the current
 // data and the stored presets' names (a read the device did not answer
 // whole leaves a record not known, which is then not compared), else it
 // shows nothing.
 struct CourseShown {
     size_t point = 0;
+    size_t written = 0;
     bool atStart = false;
 };
 CourseShown WhatItShows(const StepCourse& course, const ViewPrint& now);

@@ -182,6 +182,10 @@ const Row kRows[] = {
     // A store mutes nothing: its master is on, cut or not.
     {"PastItsFirstFrameNo", CutKind::Store, true, First::X, kThis, kNo,
      false, Holds::Step, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    // Its data changed since elsewhere: it still holds what the store wrote,
+    // and a store leaves the master on: asked, not taken for another.
+    {"PastItsFirstFrameChangedSinceNo", CutKind::Store, true, First::X, kThis, kNo,
+     true, Holds::Other, Ends::BackAsItHad, false, false, Ends::AsItWas, false, true},
     {"XAtItsStartThisYes", CutKind::Store, false, First::X, kThis, kYes,
      true, Holds::Start, Ends::Resent, false, false, Ends::AsItWas},
     {"OtherDataMasterOn", CutKind::Store, true, First::OtherDataMasterOn, kThis, kYes,

@@ -107,28 +107,30 @@ TEST_F(DeviceViewTest, WhatADeviceHoldsShowsHowFarAStepCame) {
     struct Case {
         const char* what;
         const DeviceView& now;
-        size_t point;
+        size_t point;   // just what a point of the step holds
+        size_t written; // what the step's frames wrote, whatever else differs
         bool atStart;
     };
     const Case cases[] = {
-        {"as the step began", start, 0, true},
-        {"its mute alone taken", afterMute, 0, true},
-        {"its marker taken", afterMarker, 1, false},
-        {"the whole step taken", afterBand, 2, false},
-        {"its marker taken, the marker not read now", markerNotRead, 0, true},
-        {"as it began, the marker not read now", startMarkerNotRead, 0, true},
-        {"its band but not its marker", bandOnly, 0, false},
-        {"another name as the step began", otherName, 0, false},
-        {"the whole step, another name since", otherNameAlong, 0, false},
-        {"the whole step, another output map since", otherMap, 0, false},
-        {"the whole step, its source and volume turned", knobTurned, 2, false},
-        {"its band not read now", bandNotRead, 0, false},
-        {"its band changed since", bandChangedSince, 0, false},
+        {"as the step began", start, 0, 0, true},
+        {"its mute alone taken", afterMute, 0, 0, true},
+        {"its marker taken", afterMarker, 1, 1, false},
+        {"the whole step taken", afterBand, 2, 2, false},
+        {"its marker taken, the marker not read now", markerNotRead, 0, 0, true},
+        {"as it began, the marker not read now", startMarkerNotRead, 0, 0, true},
+        {"its band but not its marker", bandOnly, 0, 0, false},
+        {"another name as the step began", otherName, 0, 0, false},
+        {"the whole step, another name since", otherNameAlong, 0, 2, false},
+        {"the whole step, another output map since", otherMap, 0, 2, false},
+        {"the whole step, its source and volume turned", knobTurned, 2, 2, false},
+        {"its band not read now", bandNotRead, 0, 0, false},
+        {"its band changed since", bandChangedSince, 0, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CourseShown shown = WhatItShows(course, PrintOf(c.now));
         EXPECT_EQ(shown.point, c.point);
+        EXPECT_EQ(shown.written, c.written);
         EXPECT_EQ(shown.atStart, c.atStart);
     }
     // Nothing known as the step began shows nothing.
