@@ -175,6 +175,43 @@ TEST_F(DeviceViewTest, AReadThatMakesAStoredPresetCurrentIsPartOfTheCourse) {
     EXPECT_TRUE(WhatItShows(recall.Course(), PrintOf(start)).atStart);
 }
 
+// The view's parts keep the numbers notes were written with: each part at
+// its own number, read where the device gives it, and no number moved (a
+// part added takes the next one). Notes of every earlier build keep their
+// courses by these numbers.
+TEST(DeviceViewParts, EachKeepsTheNumberNotesKnowItBy) {
+    struct Frozen {
+        int first, count; // numbers first .. first + count - 1
+        ViewRead read;
+        int group, index; // the first's; the others' index counts on
+    };
+    const Frozen frozen[] = {
+        {0, 1, ViewRead::Name, 0, 0},
+        {1, kMusicInputCount, ViewRead::Block, kGroupMusic, 0},
+        {5, kOutputCount, ViewRead::Block, kGroupOutput, 0},
+        {17, kStoredPresetCount, ViewRead::Name, 0, 1},
+        {23, 1, ViewRead::Record, 0, kRecordOutputMapA},
+        {24, 1, ViewRead::Record, 0, kRecordOutputMapB},
+        {25, 1, ViewRead::Record, 0, kRecordDeviceKept},
+        {26, 1, ViewRead::Record, 0, kRecordPresetSelect},
+        {27, 1, ViewRead::Record, 0, kRecordTransferMarker},
+    };
+    int seen = 0;
+    for (const Frozen& f : frozen) {
+        for (int k = 0; k < f.count; ++k) {
+            const ViewPart& part = kViewParts.at(static_cast<size_t>(f.first + k));
+            SCOPED_TRACE("region " + std::to_string(f.first + k));
+            EXPECT_EQ(static_cast<int>(part.region), f.first + k);
+            EXPECT_EQ(part.read, f.read);
+            EXPECT_EQ(part.group, f.group);
+            EXPECT_EQ(part.index, f.index + k);
+            EXPECT_EQ(ViewRegionSize(f.first + k), part.size);
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, kViewRegions);
+}
+
 // The fields of the device's data: a 16-bit value is one field, a text
 // (the lock password, a music input's name, the current data's name) one,
 // the microphone's and effect unit's items one each, any other byte its own.
