@@ -44,6 +44,10 @@ namespace {
 const BiText kNothingToOpenText{"没有连接可以打开", "No connection can be opened"};
 const BiText kSendUnsentText{"\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）",
                              "\nSend them to the device?\n(NO: the device's data replaces them)"};
+// The same on a device reached another way or of another version: this one.
+const BiText kSendUnsentHereText{
+    "\n是否把这些数据发送到此设备？\n（否：保留设备现有的数据）",
+    "\nSend them to this device?\n(NO: keep the device's data as it is)"};
 // A step the device did not get whole (named as StepWords.h names it), then the question.
 const BiText kSendAgainText{"\n是否重新把这些数据发送到设备？\n（否：保留设备现有的数据）",
                             "\nSend it to the device again?\n(NO: keep the device's data as it "
@@ -341,7 +345,9 @@ std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& questio
     // A master alone: what YES and NO do to it is the whole question.
     if (!question.toSend) return MutingStepText(step) + OriginText(question) + master;
     // Edits made without a link are sent; a cut step is sent again.
-    const BiText& ask = step == StepName{} ? kSendUnsentText : kSendAgainText;
+    const BiText& ask = !(step == StepName{})  ? kSendAgainText
+                        : question.Elsewhere() ? kSendUnsentHereText
+                                               : kSendUnsentText;
     return CutStepText(step) + OriginText(question) + master + ask.Pick();
 }
 

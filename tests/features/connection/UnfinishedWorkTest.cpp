@@ -1310,32 +1310,32 @@ TEST(UnsentQuestionTextTest, ItNamesTheStepWhenAndFromWhereAndTheMaster) {
          "09:30，未连接设备。\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
         // Settings changed offline after a link to a device, on one reached
         // another way or reporting another version: a word that it may be
-        // another one.
+        // another one, and "this device" asked.
         {0, Asked(TransferKind::None).From(usb).ReachedAnotherWay(),
          "Settings were changed while offline.\nKept since 2026-12-12 09:30, from USB "
          "/dev/hidraw3 (serial 0483A1), VELK-FV1.00.\nThis device is reached another way: it may "
-         "be another device.\nSend them to the device?\n(NO: the device's data replaces them)"},
+         "be another device.\nSend them to this device?\n(NO: keep the device's data as it is)"},
         {1, Asked(TransferKind::None).From(usb).ReachedAnotherWay(),
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 09:30，来自 USB "
          "/dev/hidraw3（序列号 0483A1），VELK-FV1.00。\n此设备的连接方式不同，可能是另一台设备！"
-         "\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
+         "\n是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
         {0, Asked(TransferKind::None).From(network).ReportsAnotherVersion(),
          "Settings were changed while offline.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
          "(network), VELK-FV1.00.\nThis device reports another version: it may be another "
-         "device.\nSend them to the device?\n(NO: the device's data replaces them)"},
+         "device.\nSend them to this device?\n(NO: keep the device's data as it is)"},
         {1, Asked(TransferKind::None).From(network).ReportsAnotherVersion(),
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备的版本不同，可能是另一台设备！\n"
-         "是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
+         "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
         {0, Asked(TransferKind::None).From(network).ReachedAnotherWay().ReportsAnotherVersion(),
          "Settings were changed while offline.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
          "(network), VELK-FV1.00.\nThis device is reached another way and reports another "
-         "version: it may be another device.\nSend them to the device?\n(NO: the device's data "
-         "replaces them)"},
+         "version: it may be another device.\nSend them to this device?\n(NO: keep the device's "
+         "data as it is)"},
         {1, Asked(TransferKind::None).From(network).ReachedAnotherWay().ReportsAnotherVersion(),
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 09:30，来自网络 "
          "127.0.0.1:8899，VELK-FV1.00。\n此设备的连接方式和版本都不同，可能是另一台设备！\n"
-         "是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
+         "是否把这些数据发送到此设备？\n（否：保留设备现有的数据）"},
         // Each step of the window's own that mutes the master, by its name.
         {0,
          Asked(TransferKind::None).From(usb).MasterGivenBack().OfStep(WindowStep::OutputEqReset, 2),

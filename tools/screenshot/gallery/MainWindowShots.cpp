@@ -253,8 +253,11 @@ const ShotRegistration kStartWarning("main-start-warning-first-connection", [](G
         [&](QWidget* box) {
             Gallery::WaitFor([transfer] { return transfer->isVisible(); }, "the transfer window");
             g.Settle(100);
-            // The heading as it first shows, whichever way it blinks now.
+            // The heading as it first shows, whichever way it blinks now, and
+            // the bar where it stands early in the reads, however far the
+            // machine's pace has taken them.
             transfer->Text()->SetTextColor(QColor(0, 0, 128));
+            transfer->Progress()->SetPos(transfer->Progress()->GetUpperRange() / 16);
             return ComposeAll(&g.Frame(), {box, transfer});
         });
     g.Device()->SetReplyDelay(0);
