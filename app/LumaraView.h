@@ -203,7 +203,7 @@ private:
                                             Built<__LINE__>(m_Session).Steps()};
     Declared<CSystemFeature, __LINE__> m_System{
         {*this, Built<__LINE__>(m_Outputs), Built<__LINE__>(m_Session).Edits(),
-         Built<__LINE__>(m_Session).UserMaster(), Built<__LINE__>(m_Session).Finder(),
+         Built<__LINE__>(m_Outputs), Built<__LINE__>(m_Session).Finder(),
          Built<__LINE__>(m_ViewSettings)},
         *this,
         *m_Data};

@@ -4,7 +4,6 @@
 #include "app/StripRow.h"
 #include "controls/StateButton.h"
 #include "model/DataDefine.h"
-#include "model/DeviceLock.h"
 #include "model/DeviceRecords.h"
 #include "model/OutputChannel.h"
 #include "model/PresetModel.h"
@@ -17,12 +16,8 @@ bool CShownPages::RefreshAllPages() {
     m_Data.SpeakerGroups().Analyse(m_Data.SpeakerTypes());
     if (!RefreshOutputPage()) return false;
     if (!m_Controls.mixPage->Refresh()) return false;
-    {
-        // A word from the device or a file outside the strip's range shows 0 dB.
-        DeviceLockGuard lock(g_DeviceLock);
-        if (!CStripRow::IsMasterVolume(g_DeviceRecords.MasterVolume()))
-            g_DeviceRecords.SetMasterVolume(CStripRow::kMasterVolumeFallback);
-    }
+    // A word from the device or a file outside the strip's range shows 0 dB.
+    m_StripRow.BringMasterVolumeIntoRange();
     m_StripRow.RefreshMasterControls();
     for (int i = 0; i < kOutputCount; ++i) {
         CStripBase* s = m_StripRow.Strip(i);

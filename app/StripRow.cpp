@@ -11,10 +11,11 @@
 #include <QWidget>
 
 void CStripRow::Create(const Links& links) {
+    m_Master = &links.outputs;
     m_LevelBar = CreateLevelBar(&m_Owner);
     m_LevelBar->SetBackgroundBitmap(739);
     m_LevelBar->SetView(&links.sender);
-    m_LevelBar->SetOutputs(&links.master, &links.outputs);
+    m_LevelBar->SetOutputs(&links.outputs, &links.outputs);
     m_LevelBar->SetChannelArray(&links.data);
     m_LevelBar->SetListButtonBitmaps(1148, 1147);
     m_LevelBar->AddListString(QStringLiteral("毫秒"));
@@ -65,6 +66,10 @@ void CStripRow::ApplyLanguage(bool chinese) {
 
 void CStripRow::ShowMasterMuted() {
     if (m_LevelBar) m_LevelBar->SetMuteCheck(true);
+}
+
+void CStripRow::BringMasterVolumeIntoRange() {
+    if (m_Master) m_Master->BringMasterVolumeIntoRange(kMasterVolumeMax, kMasterVolumeFallback);
 }
 
 void CStripRow::RefreshMasterControls() {

@@ -32,7 +32,6 @@ public:
         COutputsFeature& outputs;
         IOutputTransfers& transfers;
         IPageSender& sender;
-        IUserMaster& master; // the session's: the level bar's level and switch
     };
 
     // owner: the view, the parent of the level bar and the strips.
@@ -44,6 +43,10 @@ public:
     void ApplyLanguage(bool chinese);
     // The level bar shows the master volume (a word outside 0..66 as 60).
     void RefreshMasterControls();
+    // The master record holds what the level bar shows: a word outside 0..66
+    // (as a document, a file or the device may leave it) becomes 60, through
+    // the window's writer of the master (the outputs), unsent.
+    void BringMasterVolumeIntoRange();
     // The level bar's mute button checked, whatever the window's data says
     // (until RefreshMasterControls).
     void ShowMasterMuted();
@@ -54,6 +57,7 @@ public:
 
 private:
     QWidget& m_Owner;
+    IWindowMaster* m_Master = nullptr; // the outputs'
     CLevelBarBase* m_LevelBar = nullptr;
     CStripBase* m_Strips[kStripCount] = {};
 };

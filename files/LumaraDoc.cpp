@@ -4,6 +4,7 @@
 #include "model/DataDefine.h"
 #include "model/Globals.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -86,13 +87,19 @@ struct SysBlocks {
         rec.CopyRecord(kRecordOutputMapB, b7, 8);
         rec.CopyRecord(kRecordSourceSetup, b8, 8);
     }
+    // All but the master, which its owner alone writes: it is handed to the
+    // caller (Master).
     void Give() const {
         CDeviceRecords& rec = g_DeviceRecords;
         rec.StoreRecord(kRecordSources, b2, 8);
-        rec.StoreMasterRecord(b5, 8);
         rec.StoreRecord(kRecordOutputMapA, b6, 8);
         rec.StoreRecord(kRecordOutputMapB, b7, 8);
         rec.StoreRecord(kRecordSourceSetup, b8, 8);
+    }
+    MasterRecord Master() const {
+        MasterRecord master{};
+        std::copy(std::begin(b5), std::end(b5), master.begin());
+        return master;
     }
     std::array<SysField, 11> Fields() {
         return {{{b2, 0, 1}, // active source
@@ -155,6 +162,7 @@ bool CLumaraDoc::SerializeAllPresets(CArchive& ar) {
         SysBytes(ar, sys);
         return true;
     }
+    masterRead_.reset();
     if (!Magic(ar, g_MagicAllPresets)) return false;
     std::vector<uint8_t> presets(kStoredPresetsSize);
     std::vector<uint8_t> image(kParamBlockSize);
@@ -173,6 +181,7 @@ bool CLumaraDoc::SerializeAllPresets(CArchive& ar) {
     std::memcpy(ParamImage(), image.data(), image.size());
     TakeLockFlagFromImage();
     sys.Give();
+    masterRead_ = sys.Master();
     data_.LoadFromImage(ParamImage(), -1);
     return true;
 }

@@ -10,9 +10,11 @@
 #pragma once
 
 #include "model/DeviceLock.h"
+#include "model/DeviceRecords.h"
 #include "model/PresetModel.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CArchive;
@@ -59,6 +61,12 @@ public:
     // false when a file is refused (nothing is changed then).
     bool SerializeAllPresets(CArchive& ar);
     bool SerializePreset(CArchive& ar);
+    // The master record the last whole-device file read held (the window's
+    // own bytes where the file has none), which the read does not store:
+    // its owner alone writes it (link/MasterOwner.h), so the caller hands
+    // it to the session (ITransferCommands::TakeMasterRecord). None after a
+    // refused read.
+    const std::optional<MasterRecord>& MasterRead() const { return masterRead_; }
     // What the last write of either refused to pack (new names, the lock
     // password): the file holds the fields as they were (the password as
     // zeros), and the caller shows a message for each once it holds no lock.
@@ -73,4 +81,5 @@ private:
     CrossoverTable crossovers_ = {};
     std::string title_;
     TextFieldErrors refused_;
+    std::optional<MasterRecord> masterRead_;
 };

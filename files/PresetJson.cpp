@@ -6,6 +6,7 @@
 #include "model/TextCodec.h"
 #include "model/UserFiles.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
@@ -441,6 +442,7 @@ public:
 bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
     m_Error = PresetFileError::None;
     m_ErrorDetail.clear();
+    m_MasterRead.reset();
     if (fileBytes.size() > kMaxFileSize) return Fail(PresetFileError::TooLarge);
 
     // The parser gets a NUL-terminated copy with spare zeros behind it, so no
@@ -514,7 +516,10 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
         presetsRead = k;
     }
 
-    // The whole file is good: store it in one step.
+    // The whole file is good: store it in one step, but for the master
+    // record, which its owner alone writes: the file's bytes over the
+    // window's record, handed to the caller.
+    std::optional<MasterRecord> master;
     {
         DeviceLockGuard lock(g_DeviceLock);
         for (const Patch& p : parser.patches) {
@@ -522,7 +527,9 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
                 uint8_t* block = p.block == 0 ? ParamImage() : StoredPreset(p.block);
                 std::memcpy(block + p.at, p.bytes.data(), p.bytes.size());
             } else if (p.record == kRecordMaster) {
-                g_DeviceRecords.StoreMasterRecord(p.bytes.data(), p.bytes.size());
+                master = g_DeviceRecords.Master();
+                std::copy_n(p.bytes.begin(), std::min(p.bytes.size(), master->size()),
+                            master->begin());
             } else {
                 g_DeviceRecords.StoreRecord(static_cast<SystemRecord>(p.record), p.bytes.data(),
                                             p.bytes.size());
@@ -532,6 +539,7 @@ bool CPresetJson::Read(Kind kind, const std::string& fileBytes) {
     }
     m_Header = std::move(header);
     m_PresetsRead = presetsRead;
+    m_MasterRead = master;
     return true;
 }
 

@@ -4,8 +4,11 @@
 // XOR-scrambled by position. Plain C++ and cJSON; never Qt.
 #pragma once
 
+#include "model/DeviceRecords.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The header every file starts with. Texts are 8-bit bytes as they stand in
@@ -85,6 +88,10 @@ public:
     // The file commands. Saving reads the globals; loading checks the whole
     // file first and then replaces the image, the records and the header in
     // one step, or changes nothing. On failure Error()/ErrorText() say why.
+    // The master record is the one a load does not store: its owner alone
+    // writes it (link/MasterOwner.h), so the load hands it to its caller
+    // (MasterRead), which hands it on to the session's
+    // ITransferCommands::TakeMasterRecord, under the same lock.
     bool SavePresetFile(const std::string& path);
     bool LoadPresetFile(const std::string& path);
     bool SaveAllPresetsFile(const std::string& path);
@@ -109,6 +116,10 @@ public:
     // The presets the last file read held: 1 for a one-preset file; for a
     // whole-device file its entries, the current preset first (0 to 7).
     int PresetsRead() const { return m_PresetsRead; }
+    // The master record the last file read held: its bytes over the
+    // window's record as the read found it; none when the last read failed
+    // or the file held none.
+    const std::optional<MasterRecord>& MasterRead() const { return m_MasterRead; }
 
     PresetFileError Error() const { return m_Error; }
     // Why the last operation failed, in the language of g_LanguageFlag (UTF-8).
@@ -129,4 +140,5 @@ private:
     PresetFileError m_Error = PresetFileError::None;
     std::string m_ErrorDetail;
     int m_PresetsRead = 0;
+    std::optional<MasterRecord> m_MasterRead;
 };

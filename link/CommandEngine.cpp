@@ -1,6 +1,7 @@
 #include "link/CommandEngine.h"
 
 #include "link/LinkGlobals.h"
+#include "link/MasterOwner.h"
 #include "model/DataDefine.h"
 #include "model/DataFields.h"
 #include "model/FrameBuilder.h"
@@ -423,7 +424,7 @@ void CCommandEngine::StoreDeviceRecord(const uint8_t* payload, int n) {
         break;
     }
     case kRecordMaster:
-        g_DeviceRecords.StoreMasterRecord(payload, static_cast<size_t>(std::max(0, n)));
+        CMasterOwner::Load(CMasterOwner::LoadKey(), payload, static_cast<size_t>(std::max(0, n)));
         if (n > kMasterOnByte) deviceMasterOn_ = payload[kMasterOnByte] != 0 ? 1 : 0;
         break;
     case kRecordOutputMapA:

@@ -3,6 +3,7 @@
 #include "link/ChangeEntry.h"
 #include "link/CloseWait.h"
 #include "link/LinkEngine.h"
+#include "link/MasterOwner.h"
 #include "link/StepWords.h"
 #include "model/DataFields.h"
 #include "model/DeviceRecords.h"
@@ -520,7 +521,7 @@ void CDeviceBacklog::PutInWindow(const BacklogNote& note) {
         std::copy(name.begin(), name.end(), StoredPreset(slot) + kPresetNameOffset);
     for (const auto& [record, bytes] : note.recordBytes) {
         if (record == kRecordMaster)
-            g_DeviceRecords.StoreMasterRecord(bytes.data(), bytes.size());
+            CMasterOwner::Load(CMasterOwner::LoadKey(), bytes.data(), bytes.size());
         else
             g_DeviceRecords.StoreRecord(static_cast<SystemRecord>(record), bytes.data(),
                                         bytes.size());

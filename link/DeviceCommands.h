@@ -6,12 +6,14 @@
 //                      network module and its probe
 //   IEditCommands      an edit of the window's data, through the change entry
 //                      (queued on an open link, kept for the next one without)
-//   IUserMaster        the master record as the user set it: the one way the
-//                      window sends it (the windows that own the master's
-//                      switches: the master strip and level bar, the level
-//                      and delay page, the input lock's clearing, the
-//                      system's settings dialogs)
-//   ITransferCommands  presets and blocks sent or read whole
+//   IUserMaster        the master record as the user sets it, written and
+//                      sent: the one way the window writes it, held by the
+//                      window's one writer of the master (the outputs
+//                      feature), which the level bar, the pages and the
+//                      system's dialogs reach by typed calls
+//   ITransferCommands  presets and blocks sent or read whole, and the
+//                      master record as a document, a file or the device's
+//                      report holds it
 //   IBacklogAnswers    what the device has not had, as the window takes the
 //                      device's data
 //   IProgramEnd        the program's end: what is left delivered or kept
@@ -23,7 +25,9 @@
 // here, and what a face sends is one frame as the frame builder made it
 // (model/Packet.h), so a feature cannot mute the master or queue a frame
 // around the rules the session keeps (tools/checks/check-code keeps the
-// features and pages from including the session's parts).
+// features and pages from including the session's parts). The master's
+// bytes themselves only its owner in the session writes
+// (link/MasterOwner.h): the window reaches them through these faces alone.
 //
 // The application's main view owns the session (CDeviceSession,
 // DeviceSession.h), which hands out these faces. UI thread.
@@ -33,6 +37,7 @@
 #include "link/UpdateDisplay.h"
 #include "link/UpdateFile.h"
 #include "model/DataDefine.h"
+#include "model/DeviceRecords.h"
 #include "model/Packet.h"
 
 #include <cstdint>
@@ -115,17 +120,40 @@ public:
 };
 
 // The master record (its level, its switch, the input lock, the gate) as the
-// user set it in the window: the one way the window sends it, so that only
-// the user's own switch, or a step the session owns, turns the master off.
-// An object of its own (CUserMaster): the window's edits do not reach it by
-// a cast. It alone asks the poller for the master (MasterRecordKey).
+// user sets it in the window: each call writes the window's record through
+// its owner (link/MasterOwner.h) and asks the poller for it, or sends it at
+// once; without a link it is kept for the next connection. The one way the
+// window writes the master, so that only the user's own switch, or a step
+// the session owns, turns it off. One part of the window holds it (the
+// outputs feature); the others reach the master through that part. An
+// object of its own (CUserMaster): the window's edits do not reach it by a
+// cast. It alone asks the poller for the master (MasterRecordKey).
 class IUserMaster {
 public:
     virtual ~IUserMaster() = default;
-    // Asked of the poller (wanted false withdraws the request), or queued at
-    // once; without a link it is kept for the next connection.
-    virtual void AskUserMaster(bool wanted) = 0;
-    virtual void SendUserMaster() = 0;
+    // A level the user set: the record takes it and, as a level is meant to
+    // be heard, a master switched off goes on; asked of the poller. False,
+    // with nothing changed or asked, when the record holds the level already.
+    virtual bool SetUserMasterLevel(int level) = 0;
+    // A click on the master's switch (the level bar's mute button, the level
+    // and delay page's on button): the master takes the state other than the
+    // one the window shows, `shownOn`, whatever the record holds; asked of
+    // the poller. The new state, 1 on.
+    virtual int ClickUserMasterSwitch(bool shownOn) = 0;
+    // The advanced settings' volume word, stored as it stands (the switch
+    // left as it is, a muted master stays muted), and their input lock;
+    // the gate as the mix parameters set it. Each asked of the poller.
+    virtual void StoreUserMasterVolume(int volume) = 0;
+    virtual void SetUserInputLock(int value) = 0;
+    virtual void SetUserNoiseGate(int value) = 0;
+    // A source chosen frees a locked input: the input lock cleared and the
+    // record sent at once. False, with nothing changed or sent, when it was
+    // not set.
+    virtual bool ClearUserInputLock() = 0;
+    // A volume word outside 0..highest (as a document, a file or the device
+    // may leave it) becomes `fallback`, which the window shows for it;
+    // nothing sent.
+    virtual void BringUserMasterVolumeIntoRange(int highest, int fallback) = 0;
 };
 
 // Presets and blocks sent or read whole. What a text field could not hold
@@ -149,6 +177,11 @@ public:
     // The six stored presets read for a whole-device file; whenRead runs
     // once the last is in.
     virtual void ReadAllPresetsForFile(std::function<void()> whenRead) = 0;
+    // The master record whole as a document or a preset file holds it (the
+    // files hand it to their caller, which hands it here), or as the
+    // device's report leaves it, taken into the window's record through its
+    // owner (a named load): nothing is sent, what follows carries it.
+    virtual void TakeMasterRecord(const MasterRecord& master) = 0;
 };
 
 // What the device has not had, as the window meets it (see CDeviceBacklog).

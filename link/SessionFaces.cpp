@@ -5,6 +5,7 @@
 #include "link/LinkCloser.h"
 #include "link/LinkEngine.h"
 #include "link/LinkOpener.h"
+#include "link/MasterOwner.h"
 #include "link/PresetTransfers.h"
 
 #include <utility>
@@ -94,6 +95,10 @@ void CTransferFace::LoadDevicePreset(int preset) {
 
 void CTransferFace::ReadAllPresetsForFile(std::function<void()> whenRead) {
     transfers_.ReadAllPresetsForFile(std::move(whenRead));
+}
+
+void CTransferFace::TakeMasterRecord(const MasterRecord& master) {
+    CMasterOwner::Load(CMasterOwner::LoadKey(), master.data(), master.size());
 }
 
 // ---------------------------------------------------------------------------

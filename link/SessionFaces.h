@@ -63,6 +63,7 @@ public:
     void SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) override;
     void LoadDevicePreset(int preset) override;
     void ReadAllPresetsForFile(std::function<void()> whenRead) override;
+    void TakeMasterRecord(const MasterRecord& master) override;
 
 private:
     CPresetTransfers& transfers_;

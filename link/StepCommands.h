@@ -14,14 +14,20 @@
 //   names its record and refuses the master's), and the poller sends it only
 //   where the user's own master asked with a key no step can make
 //   (MasterRecordKey; a request of no name, SendRequest{}, does not build);
-// - tools/checks/check-code's step-master check fails a step that names the
-//   user's master, the records' master (its setters, StoreMasterRecord,
-//   kRecordMaster, the model's rules that set it) or the poller's, or that
-//   reaches the records whole or by number (StoreRecord, Record, Bytes);
+// - the master's bytes are written only by their owner in link/
+//   (CMasterOwner, MasterOwner.h): the records' master writers are private
+//   to it, the bytes read-only to everyone else (Bytes() too), and its doors
+//   take keys only the user's master, the transfer under way and the loads
+//   of the device's replies, the note and the files make; a step that
+//   writes the master does not build, whatever name it uses (a setter's
+//   name pasted together by a macro among them: tests/link/MutingStepCheck.cpp);
+// - tools/checks/check-code's step-master check, beside the compiler, fails a
+//   step that names the user's master or the window's writer of it, the
+//   records' master (its setters, StoreMasterRecord, kRecordMaster, its
+//   owner, the named load) or the poller's, or that reaches the records
+//   whole or by number (StoreRecord, Record, Bytes);
 // - the cut table (tests/link/CutStepTest.cpp) fails a step whose own end
 //   leaves the device's master other than the user's.
-// The master's setters themselves stay the window's to call by name (the
-// master strip, the settings dialogs): for a step, check-code is the guard.
 //
 // The session's face to the window's features is DeviceCommands.h; this
 // one is all a step's core/ folder includes of it. UI thread.

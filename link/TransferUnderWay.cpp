@@ -2,6 +2,7 @@
 
 #include "link/LinkEngine.h"
 #include "link/LinkIdentity.h"
+#include "link/MasterOwner.h"
 #include "model/DataFields.h"
 #include "model/DeviceRecords.h"
 #include "model/DeviceRules.h"
@@ -160,7 +161,7 @@ void CTransferUnderWay::Mute() {
         resumed_ = false;
         unmuteQueued_ = false;
     }
-    g_DeviceRecords.SetMasterOn(0);
+    CMasterOwner::SetOn(CMasterOwner::StepKey(), 0);
     const uint64_t at = QueueMasterFrame(0, true, false);
     if (fresh) muteAt_ = at;
 }
@@ -171,7 +172,7 @@ void CTransferUnderWay::Unmute(Ending ending, bool windowsMaster) {
     // The device's own not known (a note of an earlier version): it stays as
     // the device has it now, off unless something switched it on since.
     if (on < 0) on = std::max(0, e_.command.DeviceMasterOn());
-    g_DeviceRecords.SetMasterOn(on);
+    CMasterOwner::SetOn(CMasterOwner::StepKey(), on);
     QueueMasterFrame(on, false, windowsMaster);
     unmuteQueued_ = true;
 }

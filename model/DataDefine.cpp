@@ -204,13 +204,9 @@ void InitParamModel() {
     // System defaults.
     rec.sources[kSourceActiveByte] = 1;
     std::fill(rec.sources + 2, rec.sources + 8, 60);
-    PutU16(rec.master, 60);
-    rec.master[2] = 0;
-    rec.master[3] = 55;
-    rec.master[4] = 0;
-    rec.master[5] = 0;
-    rec.master[6] = 1;
-    rec.master[7] = 0;
+    // The master's start: 0 dB (60), gate 55, no input lock, on.
+    const MasterRecord master = {60, 0, 0, 55, 0, 0, 1, 0};
+    g_DeviceRecords.StoreMasterRecord(master.data(), master.size());
     rec.sourceSetup[1] = 1;
     rec.sourceSetup[2] = 0;
     rec.sourceSetup[4] = 6;

@@ -43,7 +43,7 @@ uint8_t* CDeviceRecords::Storage(int record, size_t* size) {
         bytes = bytes_.sources;
         break;
     case kRecordMaster:
-        bytes = bytes_.master;
+        bytes = bytes_.master.bytes_;
         break;
     case kRecordOutputMapA:
         bytes = bytes_.outputMapA;
@@ -88,9 +88,9 @@ void CDeviceRecords::CopyRecord(int record, uint8_t* out, size_t n) const {
 
 void CDeviceRecords::StoreRecord(SystemRecord record, const uint8_t* bytes, size_t n) {
     if (record == kRecordMaster) {
-        // A fault of the caller: whatever writes the master names it.
-        std::fprintf(stderr, "lumara: the master record stored by number was refused; it is "
-                             "stored by name (StoreMasterRecord)\n");
+        // A fault of the caller: only the master's owner writes it.
+        std::fprintf(stderr, "lumara: the master record stored by number was refused; only its "
+                             "owner writes it\n");
         return;
     }
     DeviceLockGuard lock(g_DeviceLock);
@@ -100,7 +100,7 @@ void CDeviceRecords::StoreRecord(SystemRecord record, const uint8_t* bytes, size
 
 void CDeviceRecords::StoreMasterRecord(const uint8_t* bytes, size_t n) {
     DeviceLockGuard lock(g_DeviceLock);
-    std::memcpy(bytes_.master, bytes, std::min(n, sizeof bytes_.master));
+    std::memcpy(bytes_.master.bytes_, bytes, std::min(n, sizeof bytes_.master.bytes_));
 }
 
 // ---------------------------------------------------------------------------
@@ -132,31 +132,44 @@ int CDeviceRecords::MasterVolume() const {
 
 void CDeviceRecords::SetMasterVolume(int volume) {
     DeviceLockGuard lock(g_DeviceLock);
-    PutU16(bytes_.master, static_cast<unsigned>(volume));
+    PutU16(bytes_.master.bytes_, static_cast<unsigned>(volume));
 }
 
 int CDeviceRecords::NoiseGate() const {
-    return Get(*this, &SystemRecordBytes::master, kMasterNoiseGateByte);
+    DeviceLockGuard lock(g_DeviceLock);
+    return bytes_.master[kMasterNoiseGateByte];
 }
 
 void CDeviceRecords::SetNoiseGate(int value) {
-    Put(*this, &SystemRecordBytes::master, kMasterNoiseGateByte, value);
+    DeviceLockGuard lock(g_DeviceLock);
+    bytes_.master.bytes_[kMasterNoiseGateByte] = static_cast<uint8_t>(value);
 }
 
 int CDeviceRecords::InputLock() const {
-    return Get(*this, &SystemRecordBytes::master, kMasterInputLockByte);
+    DeviceLockGuard lock(g_DeviceLock);
+    return bytes_.master[kMasterInputLockByte];
 }
 
 void CDeviceRecords::SetInputLock(int value) {
-    Put(*this, &SystemRecordBytes::master, kMasterInputLockByte, value);
+    DeviceLockGuard lock(g_DeviceLock);
+    bytes_.master.bytes_[kMasterInputLockByte] = static_cast<uint8_t>(value);
 }
 
 int CDeviceRecords::MasterOn() const {
-    return Get(*this, &SystemRecordBytes::master, kMasterOnByte);
+    DeviceLockGuard lock(g_DeviceLock);
+    return bytes_.master[kMasterOnByte];
 }
 
 void CDeviceRecords::SetMasterOn(int on) {
-    Put(*this, &SystemRecordBytes::master, kMasterOnByte, on);
+    DeviceLockGuard lock(g_DeviceLock);
+    bytes_.master.bytes_[kMasterOnByte] = static_cast<uint8_t>(on);
+}
+
+MasterRecord CDeviceRecords::Master() const {
+    DeviceLockGuard lock(g_DeviceLock);
+    MasterRecord record{};
+    std::copy(bytes_.master.bytes_, bytes_.master.bytes_ + record.size(), record.begin());
+    return record;
 }
 
 // ---------------------------------------------------------------------------

@@ -7,10 +7,13 @@
 // under the lock. Only the frame builders and the start-up defaults see the
 // bytes themselves, through Bytes(), and only while they hold the lock.
 //
-// The master record (5: its level, its switch, the input lock, the gate) is
-// never written by number: StoreRecord refuses it, so that every write of it
-// names it (StoreMasterRecord, the master's setters) and
-// tools/checks/check-code's step-master check sees who writes it.
+// The master record (5: its level, its switch, the input lock, the gate) has
+// one writer, its owner in link/ (CMasterOwner, link/MasterOwner.h), and the
+// types say so: its writers here are private and name that owner (and the
+// start-up defaults) their friend, its bytes are read-only to everyone else
+// (MasterBytes, also through Bytes()), and StoreRecord refuses it by number.
+// Code that writes the master anywhere else does not compile, whatever name
+// it uses.
 #pragma once
 
 #include "model/DeviceLock.h"
@@ -62,10 +65,29 @@ constexpr int kStatusMasterOnWord = 14; // status: the master is on
 constexpr int kDeviceVersionSize = 12;
 constexpr int kOutputMapSize = 12;
 
+// The master record whole, as a document, a preset file, the note or the
+// device's reply holds it.
+using MasterRecord = std::array<uint8_t, 8>;
+
+// Record 5's bytes as the records keep them: read by anyone who holds the
+// lock, as bytes to read (a pointer to const), never written but by the
+// records' own master writers.
+class MasterBytes {
+public:
+    MasterBytes() = default;
+    MasterBytes(const MasterBytes&) = default;
+    operator const uint8_t*() const { return bytes_; }
+
+private:
+    friend class CDeviceRecords;
+    MasterBytes& operator=(const MasterBytes&) = default;
+    uint8_t bytes_[8] = {};
+};
+
 // The records' bytes as the frames carry them.
 struct SystemRecordBytes {
     uint8_t sources[8];        // record 2
-    uint8_t master[8];         // record 5
+    MasterBytes master;        // record 5, read-only here
     uint8_t outputMapA[8];     // record 6
     uint8_t outputMapB[8];     // record 7
     uint8_t sourceSetup[8];    // record 8
@@ -94,7 +116,8 @@ using PresetNameField = std::array<uint8_t, 16>;
 
 class CDeviceRecords {
 public:
-    // The bytes, for the frame builders and the start-up defaults.
+    // The bytes, for the frame builders and the start-up defaults (the
+    // master's to read only).
     SystemRecordBytes& Bytes() REQUIRES(g_DeviceLock) { return bytes_; }
     // The bytes of a record with data of its own (2, 5..9, 52, 64, 97), to
     // read; nullptr for any other number; *size its length.
@@ -104,12 +127,9 @@ public:
     // device's replies: a copy of n bytes from the start of the record, and
     // a write of n bytes there (never past its end). The record is named
     // (SystemRecord), never a bare number; the master's is refused (said on
-    // stderr, nothing written): it is stored by name, below.
+    // stderr, nothing written): only its owner writes it (below).
     void CopyRecord(int record, uint8_t* out, size_t n) const;
     void StoreRecord(SystemRecord record, const uint8_t* bytes, size_t n);
-    // The master record whole, as a document, a preset file, the note or the
-    // device's reply holds it: n bytes from its start (never past its end).
-    void StoreMasterRecord(const uint8_t* bytes, size_t n);
 
     // Sources (record 2). Source volumes are kept per source code 0..5.
     int ActiveSource() const;
@@ -117,15 +137,12 @@ public:
     int SourceVolume(int code) const;
     void SetSourceVolume(int code, int volume);
 
-    // Master (record 5).
+    // Master (record 5), to read: its writers are its owner's (below).
     int MasterVolume() const; // the signed 16-bit word of bytes 0 and 1
-    void SetMasterVolume(int volume);
     int NoiseGate() const;
-    void SetNoiseGate(int value);
     int InputLock() const;
-    void SetInputLock(int value);
     int MasterOn() const;
-    void SetMasterOn(int on);
+    MasterRecord Master() const;
 
     // Output map (records 6 and 7): the speaker type of each output.
     int OutputType(int output) const;
@@ -194,6 +211,19 @@ public:
     void SetStoredPresetNameField(int n, const PresetNameField& field);
 
 private:
+    // The master's writers: its owner's in link/, which opens them to the
+    // user's own master, a step's mute and return, and a named load of the
+    // whole record (link/MasterOwner.h); and the start-up defaults'
+    // (InitParamModel, model/DataDefine.h). Each takes the lock itself.
+    friend class CMasterOwner;
+    friend void InitParamModel();
+    void SetMasterVolume(int volume);
+    void SetNoiseGate(int value);
+    void SetInputLock(int value);
+    void SetMasterOn(int on);
+    // n bytes from the record's start (never past its end).
+    void StoreMasterRecord(const uint8_t* bytes, size_t n);
+
     uint8_t* Storage(int record, size_t* size) REQUIRES(g_DeviceLock);
 
     SystemRecordBytes bytes_ GUARDED_BY(g_DeviceLock) = {};

@@ -1,8 +1,8 @@
 // Rules of the device's data that the windows apply, kept here so they hold
-// without a window: the master's level and switch (record 5) as the user
-// sets them, and what the model does when the device's whole data arrives.
-// The caller asks for the records to be sent (CSendRequests) and shows the
-// result.
+// without a window: what the model does when the device's whole data
+// arrives, and the records the note of unfinished work keeps. (The master's
+// level and switch as the user sets them are its owner's rules, in the user's
+// own master: link/UserMaster.h.)
 #pragma once
 
 #include "model/DeviceRecords.h"
@@ -12,17 +12,6 @@
 #include <functional>
 
 class CPresetModel;
-
-// A master level the user set: record 5 takes `level` and, as a level is
-// meant to be heard, a master switched off goes on. False, with nothing
-// changed, when the record already holds the level.
-bool SetMasterLevel(int level);
-
-// A click on the master's switch (the top bar's mute button, the level and
-// delay page's on button): the master takes the state other than the one the
-// window shows, `shownOn`, whatever the record holds. Returns the new state,
-// 1 on.
-int ClickMasterSwitch(bool shownOn);
 
 // The device's data has arrived in the image (preset `preset`, 0 the
 // device's current settings). Under the lock the model takes it: the slot

@@ -25,12 +25,11 @@ enum class PolledRecord : int {
 };
 
 // What asks the poller for the master record: made only by the user's own
-// master (link/UserMaster.h), and by the tests' seam of it.
+// master (link/UserMaster.h).
 class MasterRecordKey {
 private:
     MasterRecordKey() {}
     friend class CUserMaster;
-    friend struct MasterRecordKeySeam; // tests only
 };
 
 // A record the poller sends that anyone may ask for.

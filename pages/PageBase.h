@@ -131,8 +131,9 @@ public:
     explicit CLevelBarBase(QWidget* parent);
 
     void SetView(IPageSender* view) { m_View = view; }
-    // master: the user's own, which the level bar's switch and level set.
-    void SetOutputs(IUserMaster* master, IOutputWindows* outputs) {
+    // master: the window's writer of the user's own master, which the level
+    // bar's switch and level set.
+    void SetOutputs(IWindowMaster* master, IOutputWindows* outputs) {
         m_Master = master;
         m_Outputs = outputs;
     }
@@ -163,7 +164,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
     IPageSender* m_View = nullptr;
-    IUserMaster* m_Master = nullptr;
+    IWindowMaster* m_Master = nullptr;
     IOutputWindows* m_Outputs = nullptr;
     CPresetModel* m_Data = nullptr;
     int m_BackgroundId = 0;

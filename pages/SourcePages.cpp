@@ -16,13 +16,6 @@ int LockFlag() {
     return g_DeviceRecords.InputLock();
 }
 
-bool ClearLockFlag() {
-    DeviceLockGuard lock(g_DeviceLock);
-    if (!g_DeviceRecords.InputLock()) return false;
-    g_DeviceRecords.SetInputLock(0);
-    return true;
-}
-
 void SetActive(EditorState& editor, int s) {
     editor.activeSource = s;
     DeviceLockGuard lock(g_DeviceLock);

@@ -33,10 +33,10 @@ inline int MusicInputOf(int s) {
 // source: S/PDIF 0, Hi.Level 1, Phone 2, AUX1..AUX3 all AUX (3), off 6.
 int DeviceCode(int s);
 
-// The input lock of the master record: while set the input page edits no equaliser.
+// The input lock of the master record: while set the input page edits no
+// equaliser. A source chosen clears it through the window's writer of the
+// master (IWindowMaster::ClearMasterInputLock), which sends the record.
 int LockFlag();
-// Clears it; whether it was set (the caller then sends the master record).
-bool ClearLockFlag();
 // The active source made s: the editor's and the sources record's.
 void SetActive(EditorState& editor, int s);
 

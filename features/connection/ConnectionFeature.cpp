@@ -604,7 +604,11 @@ void CConnectionFeature::OnStoreUnderWay() {
 void CConnectionFeature::OnOutputMapLoaded(int half) {
     {
         DeviceLockGuard lock(g_DeviceLock);
-        g_DeviceRecords.SetInputLock(0);
+        // The device's data leaves no input locked: the master record as it
+        // leaves it, taken through the master's owner.
+        MasterRecord master = g_DeviceRecords.Master();
+        master[kMasterInputLockByte] = 0;
+        m_Transfers.TakeMasterRecord(master);
         const int second = g_DeviceRecords.SecondSource();
         m_Data.Sources().SetCurrent(second == 255 ? kMixSourceOff : second);
         m_Data.SpeakerTypes().Reset();
@@ -655,7 +659,11 @@ void CConnectionFeature::OnDeviceStatus() {
         if (volumes) {
             for (int c = 0; c < 6; ++c)
                 rec.SetSourceVolume(c, status[kStatusSourceVolumeFirst + c]);
-            rec.SetMasterOn(status[kStatusMasterOnWord]);
+            // The master's switch as the device reports it: the record as the
+            // report leaves it, taken through the master's owner.
+            MasterRecord master = rec.Master();
+            master[kMasterOnByte] = static_cast<uint8_t>(status[kStatusMasterOnWord]);
+            m_Transfers.TakeMasterRecord(master);
         }
         if (rec.SecondSource() != status[kStatusMixSource]) {
             rec.SetSecondSource(status[kStatusMixSource]);

@@ -3,7 +3,6 @@
 #include "controls/ControlNotify.h"
 #include "controls/SkinControl.h"
 #include "link/DeviceCommands.h"
-#include "model/DeviceRules.h"
 #include "platform/DialogUnits.h"
 #include "platform/Skin.h"
 #include "platform/UiGlobals.h"
@@ -183,8 +182,8 @@ void CMasterStrip::StepValue(bool up) {
 
 void CMasterStrip::OnOnOffButton() {
     if (m_View) m_View->StartEditGuardTimer();
-    const int on = ClickMasterSwitch(m_Mute->GetCheck() == 0);
-    if (m_Master) m_Master->AskUserMaster(true);
+    if (!m_Master) return;
+    const int on = m_Master->ClickMasterSwitch(m_Mute->GetCheck() == 0);
     SetMuteCheck(on == 0);
 }
 

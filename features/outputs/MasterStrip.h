@@ -2,8 +2,9 @@
 // 737): the volume field (hidden spin beside it), the slider 0..66, minus and
 // plus, and the master mute. The strip keeps no value of its own: it tells
 // its volume handler (the outputs feature) of a new volume and the handler
-// stores it in the master record; the mute button writes the master's on
-// byte itself and marks the record for sending.
+// stores it in the master record; the mute button's click goes to the
+// window's writer of the master (the outputs feature again), which switches
+// the master and has the record sent.
 #pragma once
 
 #include "controls/BitmapSlider.h"
@@ -62,7 +63,7 @@ public:
     void PostValue();
     void StepValue(bool up);
 
-    // The mute button (2819): the master on byte, then the button's state.
+    // The mute button (2819): the master switched, then the button's state.
     void OnOnOffButton();
 
     CNumEdit* Field() const { return m_Field; }

@@ -10,7 +10,6 @@
 #include "model/DataDefine.h"
 #include "model/DeviceLock.h"
 #include "model/DeviceRecords.h"
-#include "model/DeviceRules.h"
 #include "model/EditorState.h"
 #include "model/Equaliser.h"
 #include "model/Filter.h"
@@ -172,7 +171,34 @@ void COutputsFeature::OnMasterVolume(int v) {
     m_Sender.StartEditGuardTimer();
     if (!SetMasterLevel(v)) return;
     if (m_Controls.levelBar->IsMuteChecked()) m_Controls.levelBar->SetMuteCheck(false);
-    m_Master.AskUserMaster(true);
+}
+
+bool COutputsFeature::SetMasterLevel(int level) {
+    return m_Master.SetUserMasterLevel(level);
+}
+
+int COutputsFeature::ClickMasterSwitch(bool shownOn) {
+    return m_Master.ClickUserMasterSwitch(shownOn);
+}
+
+void COutputsFeature::StoreMasterVolume(int volume) {
+    m_Master.StoreUserMasterVolume(volume);
+}
+
+void COutputsFeature::SetMasterInputLock(int value) {
+    m_Master.SetUserInputLock(value);
+}
+
+void COutputsFeature::SetMasterNoiseGate(int value) {
+    m_Master.SetUserNoiseGate(value);
+}
+
+bool COutputsFeature::ClearMasterInputLock() {
+    return m_Master.ClearUserInputLock();
+}
+
+void COutputsFeature::BringMasterVolumeIntoRange(int highest, int fallback) {
+    m_Master.BringUserMasterVolumeIntoRange(highest, fallback);
 }
 
 void COutputsFeature::FocusMasterVolumeField() {

@@ -2,7 +2,10 @@
 // strips and the output page, a level spread over the group, a speaker type
 // chosen on a strip, the mix switches shown on the strips, the master volume,
 // the output equaliser's resets and pastes, and the left/right link that ties
-// each left output to its right partner.
+// each left output to its right partner. It is also the window's one writer
+// of the user's own master (IWindowMaster): the one part of the window that
+// holds the session's IUserMaster, through which the level bar, the level and
+// delay page, the input page and the system's dialogs write the master.
 #pragma once
 
 #include "model/DataDefine.h"
@@ -25,7 +28,10 @@ class QWidget;
 
 // The strips, the level bar, the output and mix pages and the position
 // buttons reach the outputs through the narrow interfaces it implements.
-class COutputsFeature : public IOutputWindows, public IOutputEdits, public IMixPageHost {
+class COutputsFeature : public IOutputWindows,
+                        public IOutputEdits,
+                        public IMixPageHost,
+                        public IWindowMaster {
 public:
     static constexpr int kStripCount = kOutputCount;
     static constexpr int kVisibleStrips = 10;
@@ -41,8 +47,9 @@ public:
         CStateButton* lrLinkButton = nullptr;
     };
 
-    // The session's faces it uses: its edits, the user's master (the master
-    // strip's), the copy of an equaliser, and the steps of its core/ folder.
+    // The session's faces it uses: its edits, the user's master (the window's
+    // one holder of it), the copy of an equaliser, and the steps of its
+    // core/ folder.
     struct Faces {
         IEditCommands& edits;
         IUserMaster& master;
@@ -79,6 +86,15 @@ public:
     void OnMasterVolume(int volume);
     void FocusMasterVolumeField() override;
     void SetChannelModified(int output) override;
+
+    // ---- the user's own master (IWindowMaster), each passed on to the session --------
+    bool SetMasterLevel(int level) override;
+    int ClickMasterSwitch(bool shownOn) override;
+    void StoreMasterVolume(int volume) override;
+    void SetMasterInputLock(int value) override;
+    void SetMasterNoiseGate(int value) override;
+    bool ClearMasterInputLock() override;
+    void BringMasterVolumeIntoRange(int highest, int fallback) override;
 
     // ---- speaker types ------------------------------------------------------------
     // A type chosen in a strip's popup: the model's rule for the data, the

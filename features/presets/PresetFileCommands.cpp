@@ -165,9 +165,12 @@ bool CPresetsFeature::LoadPresetFile() {
     {
         DeviceLockGuard lock(g_DeviceLock);
         loaded = m_PresetJson.LoadPresetFile(FileSystemName(*path));
-        // The edits made before are gone with the data they changed: the
-        // poller must not rename the loaded data "Custom" meanwhile.
-        if (loaded) g_RenameMarks.DataAsLoaded();
+        if (loaded) {
+            TakeFilesMaster();
+            // The edits made before are gone with the data they changed: the
+            // poller must not rename the loaded data "Custom" meanwhile.
+            g_RenameMarks.DataAsLoaded();
+        }
     }
     if (!loaded) {
         // The codec stored nothing: the image, the model and the device are as they were.
@@ -230,7 +233,10 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     {
         DeviceLockGuard lock(g_DeviceLock);
         loaded = m_PresetJson.LoadAllPresetsFile(FileSystemName(*path));
-        if (loaded) g_RenameMarks.DataAsLoaded(); // as for one preset
+        if (loaded) {
+            TakeFilesMaster();
+            g_RenameMarks.DataAsLoaded(); // as for one preset
+        }
     }
     if (!loaded) {
         SayFileError(kReadAllErrorText, m_PresetJson.ErrorText());
@@ -247,6 +253,11 @@ bool CPresetsFeature::LoadAllPresetsFile() {
     m_Features.connection.SendPresetsToDevice(presets);
     ShowTakenWholeDevice();
     return true;
+}
+
+void CPresetsFeature::TakeFilesMaster() {
+    if (const std::optional<MasterRecord>& master = m_PresetJson.MasterRead())
+        m_Transfers.TakeMasterRecord(*master);
 }
 
 void CPresetsFeature::ShowLoadedWholeDevice() {

@@ -142,6 +142,10 @@ public:
     CPresetJson& PresetJson() { return m_PresetJson; }
 
 private:
+    // The master record the file just read held, which the codec hands over
+    // instead of storing: into the window's record through the session
+    // (its owner alone writes it). Under the lock of the file's read.
+    void TakeFilesMaster();
     // The halves of a whole-device load around its transfer: the model, the
     // sources, the links, the map and the lock from the image and records;
     // then the pages and the name.

@@ -9,7 +9,6 @@
 #include "controls/StaticControls.h"
 #include "controls/core/NumValue.h"
 #include "features/connection/TransferWindow.h"
-#include "link/DeviceCommands.h"
 #include "link/LinkGlobals.h"
 #include "model/DeviceRecords.h"
 #include "model/Globals.h"
@@ -375,18 +374,16 @@ void CAdvancedSettingsDialog::OnValueChanged(int id) {
         break;
     }
     case IDC_MASTER_VOLUME:
-    case IDC_MASTER_B: {
-        // The master volume is stored as it stands, without SetMasterLevel:
-        // this dialog leaves the master switch to the top bar and the level
-        // and delay page, so a muted master stays muted.
-        DeviceLockGuard lock(g_DeviceLock);
-        if (f->id == IDC_MASTER_VOLUME)
-            g_DeviceRecords.SetMasterVolume(v);
-        else
-            g_DeviceRecords.SetInputLock(v);
-    }
-        if (IUserMaster* master = m_View ? m_View->UserMaster() : nullptr)
-            master->AskUserMaster(true);
+    case IDC_MASTER_B:
+        // The master volume is stored as it stands, not as a level the user
+        // set: this dialog leaves the master switch to the top bar and the
+        // level and delay page, so a muted master stays muted.
+        if (IWindowMaster* master = m_View ? m_View->Master() : nullptr) {
+            if (f->id == IDC_MASTER_VOLUME)
+                master->StoreMasterVolume(v);
+            else
+                master->SetMasterInputLock(v);
+        }
         break;
     case IDC_LIMITER:
         m_Levels.limiterLevel = v;

@@ -4,7 +4,6 @@
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "controls/StateButton.h"
-#include "link/DeviceCommands.h"
 #include "model/DeviceRecords.h"
 #include "model/Globals.h"
 #include "model/ModelLock.h"
@@ -188,8 +187,7 @@ void CMixParametersDialog::OnGate(int value) {
     {
         DeviceLockGuard lock(g_DeviceLock);
         if (g_DeviceRecords.NoiseGate() == value) return;
-        g_DeviceRecords.SetNoiseGate(value);
-        MasterChanged();
+        SetGate(value);
     }
     Show(kGate, value);
 }
@@ -198,12 +196,12 @@ void CMixParametersDialog::OnGateSwitch() {
     const bool on = m_Switch->GetCheck() == 0;
     m_Switch->SetCheck(on ? 1 : 0);
     DeviceLockGuard lock(g_DeviceLock);
-    g_DeviceRecords.SetNoiseGate(on ? kSwitchGate : 0);
-    MasterChanged();
+    SetGate(on ? kSwitchGate : 0);
 }
 
-void CMixParametersDialog::MasterChanged() {
-    if (IUserMaster* master = m_View ? m_View->UserMaster() : nullptr) master->AskUserMaster(true);
+void CMixParametersDialog::SetGate(int value) {
+    if (IWindowMaster* master = m_View ? m_View->Master() : nullptr)
+        master->SetMasterNoiseGate(value);
 }
 
 void CMixParametersDialog::OnTimer() {

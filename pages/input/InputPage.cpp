@@ -227,9 +227,8 @@ void CInputPage::ApplyModeAndSource(int /*hook*/) {
 void CInputPage::NotifySourceChange() {
     const int lock = source::LockFlag();
     source::TellSourceChanged(OtherPage(), lock, Editor().activeSource);
-    if (!source::ClearLockFlag()) return;
+    if (!m_Master || !m_Master->ClearMasterInputLock()) return;
     StateButton(IDC_SECOND_SOURCE)->SetCheck(0);
-    if (m_Master) m_Master->SendUserMaster();
     ApplyLockState();
 }
 

@@ -80,10 +80,10 @@ public:
     explicit CInputPage(QWidget* parent = nullptr);
     ~CInputPage() override;
 
-    // What the page asks of the program; master: the user's own, which a
-    // source lock cleared sends.
+    // What the page asks of the program; master: the window's writer of the
+    // user's own master, which a source chosen asks to free a locked input.
     void SetHosts(IPageSender* sender, ISourceSetupHost* sources, IInputTransfers* transfers,
-                  IViewMessages* messages, IUserMaster* master) {
+                  IViewMessages* messages, IWindowMaster* master) {
         SetView(sender);
         m_Sources = sources;
         m_Transfers = transfers;
@@ -183,7 +183,7 @@ private:
     skin::LanguagePixmap m_Page{383, 389};
     ISourceSetupHost* m_Sources = nullptr;
     IInputTransfers* m_Transfers = nullptr;
-    IUserMaster* m_Master = nullptr;
+    IWindowMaster* m_Master = nullptr;
     IViewMessages* m_Messages = nullptr;
 
     // The panel is a part of the page: it registers its controls here and

@@ -17,7 +17,6 @@
 #include "controls/core/SliderCore.h"
 #include "link/DeviceCommands.h"
 #include "model/DeviceRecords.h"
-#include "model/DeviceRules.h"
 #include "model/EditorState.h"
 #include "model/Globals.h"
 #include "model/LinkGroups.h"
@@ -349,17 +348,17 @@ void CLevelDelayPage::OnMasterLevel() {
 }
 
 bool CLevelDelayPage::StoreMasterLevel(int v) {
-    if (!SetMasterLevel(v)) return false;
+    // The record takes it and the poller sends it.
+    if (!m_Master || !m_Master->SetMasterLevel(v)) return false;
     StateButton(IDC_MASTER_ON)->SetCheck(1);
-    // The poller sends the master record.
-    if (m_Master) m_Master->AskUserMaster(true);
     return true;
 }
 
 void CLevelDelayPage::OnMasterOnOff() {
-    const int on = ClickMasterSwitch(StateButton(IDC_MASTER_ON)->GetCheck() != 0);
-    if (m_Master) m_Master->AskUserMaster(true);
-    StateButton(IDC_MASTER_ON)->SetCheck(on);
+    if (m_Master) {
+        const int on = m_Master->ClickMasterSwitch(StateButton(IDC_MASTER_ON)->GetCheck() != 0);
+        StateButton(IDC_MASTER_ON)->SetCheck(on);
+    }
     SelectOutput(-1);
 }
 
@@ -463,10 +462,7 @@ void CLevelDelayPage::SelectSource(int k) {
     // The input page hears of it with the values from before the change.
     const int lock = source::LockFlag();
     source::TellSourceChanged(OtherPage(), lock, Editor().activeSource);
-    if (source::ClearLockFlag()) {
-        if (m_Master) m_Master->SendUserMaster();
-        UpdateSourceButtonLooks();
-    }
+    if (m_Master && m_Master->ClearMasterInputLock()) UpdateSourceButtonLooks();
     if (k != Editor().activeSource) {
         CheckSourceButtons(k);
         source::SetActive(Editor(), k);

@@ -64,6 +64,14 @@ protected:
         });
     }
     void Press(int id) { view->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0); }
+    // The master record as the device's data or a file brings it, its volume
+    // word (and switch) given: a named load through the view's session.
+    void LoadMaster(int word, int on = -1) {
+        MasterRecord master = g_DeviceRecords.Master();
+        PutU16(master.data(), static_cast<uint16_t>(word));
+        if (on >= 0) master[kMasterOnByte] = static_cast<uint8_t>(on);
+        SessionOf(*view).Transfers().TakeMasterRecord(master);
+    }
 
     int questions = 0;
 };
@@ -160,12 +168,7 @@ TEST_F(StripsViewTest, TheMasterStripsMinusAndPlusStopAtTheirBounds) {
     };
     const Case cases[] = {{66, true, 66}, {65, true, 66}, {0, false, 0}, {1, false, 0}};
     for (const Case& c : cases) {
-        {
-            DeviceLockGuard lock(g_DeviceLock);
-            PutU16(g_DeviceRecords.Bytes().master, static_cast<unsigned>(c.from));
-            g_DeviceRecords.Bytes().master[kMasterOnByte] =
-                0; // muted: a volume change switches the master on
-        }
+        LoadMaster(c.from, 0); // muted: a volume change switches the master on
         view->StripRow().RefreshMasterControls();
         EXPECT_TRUE(strip->IsMuteChecked());
         view->Timers().Fire(CConnectionFeature::kEditGuardTimer);
@@ -191,10 +194,7 @@ TEST_F(StripsViewTest, TheMasterRecordTakesTheVolumeTheStripReported) {
     Start();
     auto* strip = dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar());
     ASSERT_NE(strip, nullptr);
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        PutU16(g_DeviceRecords.Bytes().master, 30);
-    }
+    LoadMaster(30);
     view->StripRow().RefreshMasterControls();
     strip->PlusButton()->click();
     EXPECT_EQ(strip->GetValue(), 31);
@@ -208,10 +208,7 @@ TEST_F(StripsViewTest, AMasterWordOutsideItsRangeShowsAsZeroDecibels) {
     Start();
     for (int word : {67, 600, -1, -32768, 32767}) {
         SCOPED_TRACE(word);
-        {
-            DeviceLockGuard lock(g_DeviceLock);
-            PutU16(g_DeviceRecords.Bytes().master, static_cast<uint16_t>(word));
-        }
+        LoadMaster(word);
         boxes.clear();
         ASSERT_TRUE(view->ShownPages().RefreshAllPages());
         EXPECT_EQ(g_DeviceRecords.MasterVolume(), 60);
@@ -219,10 +216,7 @@ TEST_F(StripsViewTest, AMasterWordOutsideItsRangeShowsAsZeroDecibels) {
         // Shown straight away: the strip asks nothing.
         EXPECT_TRUE(boxes.empty());
         // The status reports' refresh of the master shows 60 too.
-        {
-            DeviceLockGuard lock(g_DeviceLock);
-            PutU16(g_DeviceRecords.Bytes().master, static_cast<uint16_t>(word));
-        }
+        LoadMaster(word);
         view->StripRow().RefreshMasterControls();
         EXPECT_EQ(view->StripRow().LevelBar()->GetValue(), 60);
         EXPECT_TRUE(boxes.empty());
@@ -560,7 +554,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
     Start();
     struct Case {
         const char* what;
-        uint8_t* byte;
+        const uint8_t* byte;
         std::function<void()> act;
     };
     const Case cases[] = {
@@ -584,7 +578,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
         {"a mode page", &g_DeviceRecords.Bytes().pageTable[kModeCurrentPageByte],
          [this] { view->TopBar().OnModePageButton(2); }},
     };
-    g_DeviceRecords.SetMasterVolume(200); // as a load may leave it
+    LoadMaster(200); // as a load may leave it
     // No other thread takes the lock meanwhile: the module's probe rests.
     SessionOf(*view).Finder().StopWatchingModule(true);
     for (const Case& c : cases) {

@@ -127,10 +127,13 @@ class CheckCodeTest(unittest.TestCase):
         good = {"features/outputs/core/Steps.cpp":
                     '#include "link/StepCommands.h"\n'
                     "void Reset(IStepCommands& s) { s.SendMuted(MutingStep::Of<WindowStep::OutputEqReset>(), 0, w); }\n"
-                    "// never SendUserMaster() nor g_DeviceRecords.SetMasterOn(0): SendMuted mutes it\n",
+                    "// never ClickUserMasterSwitch() nor g_DeviceRecords.SetMasterOn(0): SendMuted mutes it\n",
                 "features/outputs/MasterStrip.cpp":
-                    "void On(IUserMaster& m) { g_DeviceRecords.SetMasterOn(0); m.SendUserMaster(); }\n",
-                "link/PresetTransfers.cpp": "g_DeviceRecords.SetMasterOn(0);\nSend(BuildSystemPacket(kRecordMaster, 0));\n"}
+                    "void On(IWindowMaster& m) { m.ClickMasterSwitch(true); }\n",
+                "features/outputs/OutputsFeature.cpp":
+                    "int Click(IUserMaster& m) { return m.ClickUserMasterSwitch(true); }\n",
+                "link/TransferUnderWay.cpp":
+                    "CMasterOwner::SetOn(CMasterOwner::StepKey(), 0);\nSend(BuildSystemPacket(kRecordMaster, 0));\n"}
         rule = "a feature's step never switches the master itself: it mutes it only through SendMuted"
         cases = [
             ({"features/outputs/core/Mute.cpp": "x();\nWithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });\n"},
@@ -141,17 +144,26 @@ class CheckCodeTest(unittest.TestCase):
              f"features/outputs/core/Mute.cpp:1: writes the records' master (kRecordMaster); {rule}"),
             ({"features/presets/core/Mute.cpp": "g_DeviceRecords.Bytes(). master[kMasterOnByte] = 0;\n"},
              f"features/presets/core/Mute.cpp:1: writes the records' master (.master); {rule}"),
-            ({"features/outputs/core/Mute.cpp": "void Mute(S& session) { session.SendUserMaster(); }\n"},
-             f"features/outputs/core/Mute.cpp:1: reaches the user's master (SendUserMaster); {rule}"),
+            ({"features/outputs/core/Mute.cpp": "void Mute(S& session) { session.ClickUserMasterSwitch(true); }\n"},
+             f"features/outputs/core/Mute.cpp:1: reaches the user's master (ClickUserMasterSwitch); {rule}"),
             ({"features/inputs/core/Mute.h": "void Mute(IUserMaster& master);\n"},
              f"features/inputs/core/Mute.h:1: reaches the user's master (IUserMaster); {rule}"),
-            ({"features/outputs/core/Mute.cpp": "master.AskUserMaster(true);\n"},
-             f"features/outputs/core/Mute.cpp:1: reaches the user's master (AskUserMaster); {rule}"),
-            # The model's rules that set the master, and the master stored whole.
-            ({"features/inputs/core/Mute.cpp": "ClickMasterSwitch(true);\n"},
+            ({"features/outputs/core/Mute.cpp": "master.StoreUserMasterVolume(0);\n"},
+             f"features/outputs/core/Mute.cpp:1: reaches the user's master (StoreUserMasterVolume); {rule}"),
+            # The window's writer of the master, and its calls.
+            ({"features/inputs/core/Mute.h": "void Mute(IWindowMaster& master);\n"},
+             f"features/inputs/core/Mute.h:1: reaches the user's master (IWindowMaster); {rule}"),
+            ({"features/presets/core/Mute.cpp": "outputs.SetMasterNoiseGate(0);\n"},
+             f"features/presets/core/Mute.cpp:1: reaches the user's master (SetMasterNoiseGate); {rule}"),
+            ({"features/inputs/core/Mute.cpp": "outputs.ClickMasterSwitch(true);\n"},
              f"features/inputs/core/Mute.cpp:1: writes the records' master (ClickMasterSwitch); {rule}"),
+            # The master stored whole, its owner, and its named load.
             ({"features/presets/core/Mute.cpp": "g_DeviceRecords.StoreMasterRecord(off, 8);\n"},
              f"features/presets/core/Mute.cpp:1: writes the records' master (StoreMasterRecord); {rule}"),
+            ({"features/outputs/core/Mute.cpp": "CMasterOwner::Load(key, off, 8);\n"},
+             f"features/outputs/core/Mute.cpp:1: writes the records' master (CMasterOwner); {rule}"),
+            ({"features/outputs/core/Mute.cpp": "transfers.TakeMasterRecord(off);\n"},
+             f"features/outputs/core/Mute.cpp:1: writes the records' master (TakeMasterRecord); {rule}"),
             # The records by number, where the master has no name; the poller's master.
             ({"features/outputs/core/Mute.cpp": "g_DeviceRecords.StoreRecord(static_cast<SystemRecord>(n), b, 8);\n"},
              f"features/outputs/core/Mute.cpp:1: reaches the records by number (StoreRecord); {rule}"),

@@ -20,7 +20,7 @@ class DialogHostDouble : public PageHostStub {
 public:
     bool IsConnected() override { return true; }
     void SendCommand(int record, int) override { sent.push_back(record); }
-    void AskUserMaster(bool wanted) override { masterMarks.push_back(wanted ? 1 : 0); }
+    void MasterAsked() override { masterMarks.push_back(1); }
 
     int Sent(int record) const {
         int n = 0;

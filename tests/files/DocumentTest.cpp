@@ -2,6 +2,7 @@
 // trips, and files that must be refused without changing anything.
 #include "files/LumaraDoc.h"
 #include "model/Archive.h"
+#include "tests/link/MasterDoors.h"
 #include "tests/model/ModelFixture.h"
 
 #include <functional>
@@ -27,6 +28,7 @@ protected:
     }
 
     std::unique_ptr<CLumaraDoc> doc;
+    ReaderCaller caller; // takes the master the document hands over
 };
 
 constexpr size_t kImageInAllFile = 20 + 30000;
@@ -70,7 +72,7 @@ TEST_F(DocumentTest, EachFileHasItsMagicAndSize) {
 }
 
 TEST_F(DocumentTest, AllPresetsFileCarriesPresetsImageAndSystemBytesAtTheirPlaces) {
-    FillModel(3);
+    FillModelAndMaster(3);
     doc->Data().LoadFromImage(ParamImage(), -1);
     const std::vector<uint8_t> file = Write(&CLumaraDoc::SerializeAllPresets);
     EXPECT_EQ(Bytes(file.data() + 20, 30000), Bytes(StoredPresets(), 30000));
@@ -103,17 +105,26 @@ TEST_F(DocumentTest, AllPresetsFileReadsBackAsWritten) {
     // Stored presets and system bytes of a pattern; the current image is the
     // model's own (a change of one output).
     const std::vector<uint8_t> defaults = Bytes(ParamImage(), kParamBlockSize);
-    FillModel(5);
+    FillModelAndMaster(5);
     std::memcpy(ParamImage(), defaults.data(), defaults.size());
     doc->Data().LoadFromImage(ParamImage(), -1);
     doc->Data().GetOut(4)->SetGain(432);
     const std::vector<uint8_t> file = Write(&CLumaraDoc::SerializeAllPresets);
     const ModelBytes written = ModelBytes::Take();
-    FillModel(9);
+    FillModelAndMaster(9);
+    const ModelBytes other = ModelBytes::Take();
     ASSERT_TRUE(Read(&CLumaraDoc::SerializeAllPresets, file));
     const ModelBytes read = ModelBytes::Take();
     EXPECT_EQ(read.image, written.image);
     EXPECT_EQ(read.presets, written.presets);
+    // The master record the document hands to its caller, which stores it:
+    // the file's bytes 0..6, the window's byte 7 (no file carries it); the
+    // read itself leaves the record as it was.
+    EXPECT_EQ(Bytes(read.sys.data() + 8, 8), Bytes(other.sys.data() + 8, 8));
+    ASSERT_TRUE(doc->MasterRead());
+    EXPECT_EQ(Bytes(doc->MasterRead()->data(), 7), Bytes(written.sys.data() + 8, 7));
+    EXPECT_EQ((*doc->MasterRead())[7], other.sys[8 + 7]);
+    caller.TakeMaster(*doc->MasterRead());
     // Every system byte the file carries, the two that sit before the source
     // volumes included, comes back to its own place: written again, the file
     // is the same.
@@ -282,7 +293,7 @@ TEST_F(DocumentTest, RefusedFilesChangeNothing) {
         {"mode as map", &CLumaraDoc::SerializeOutputMap, mode},
         {"length byte past the end", &CLumaraDoc::SerializeOutputMap, Hex("FE 41 42")},
     };
-    FillModel(7);
+    FillModelAndMaster(7);
     g_StateFlags[kFlagDataLocked] = 1;
     uint8_t crossovers[12][8];
     std::memset(doc->Crossovers(), 0x5A, sizeof doc->Crossovers());
@@ -292,6 +303,7 @@ TEST_F(DocumentTest, RefusedFilesChangeNothing) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(Read(c.reader, c.file));
         EXPECT_TRUE(ModelBytes::Take() == before);
+        EXPECT_FALSE(doc->MasterRead()) << "a refused file hands over no master";
         EXPECT_EQ(g_StateFlags[kFlagDataLocked].load(), 1);
         EXPECT_EQ(std::memcmp(crossovers, doc->Crossovers(), sizeof crossovers), 0);
     }

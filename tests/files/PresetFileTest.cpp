@@ -2,6 +2,7 @@
 // trips, and files that must be refused without touching the model.
 #include "files/PresetJson.h"
 #include "model/TextCodec.h"
+#include "tests/link/MasterDoors.h"
 #include "tests/model/ModelFixture.h"
 
 #include <cctype>
@@ -132,6 +133,8 @@ protected:
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }
 
+    ReaderCaller caller; // takes the master a reader hands over
+
 private:
     fs::path dir_;
 };
@@ -177,7 +180,7 @@ TEST_F(PresetFileTest, ScramblingKeyIsPositionInBlock) {
 
     // A whole-device file spans more than one block; undoing the key by hand
     // gives cJSON text everywhere, across the block border too.
-    FillModel(3);
+    FillModelAndMaster(3);
     std::string raw = WriteFile(true);
     ASSERT_GT(raw.size(), 2 * CPresetJson::kScrambleBlock);
     for (size_t p = 0; p < raw.size(); ++p)
@@ -251,7 +254,7 @@ TEST_F(PresetFileTest, LayoutOfBothKinds) {
 // The arrays are printed by the writer itself; the file must stay exactly
 // what cJSON prints for the tree it holds (every byte value, both kinds).
 TEST_F(PresetFileTest, WrittenTextIsWhatCJsonPrintsForIt) {
-    FillModel(3);
+    FillModelAndMaster(3);
     for (bool complete : {false, true}) {
         const std::string plain = Plain(WriteFile(complete));
         std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_Parse(plain.c_str()), cJSON_Delete);
@@ -279,13 +282,13 @@ TEST_F(PresetFileTest, UploadTimeIsLocalTimeOfSaving) {
 // ---------------------------------------------------------------------------
 
 TEST_F(PresetFileTest, OnePresetRoundTripRestoresWhatTheFileCarries) {
-    FillModel(1);
+    FillModelAndMaster(1);
     OutputBlock(7)[kOutLockMarkByte] = '!';
     const ModelBytes saved = ModelBytes::Take();
     CPresetJson writer;
     ASSERT_TRUE(writer.SavePresetFile(Path("one.jssh")));
 
-    FillModel(2);
+    FillModelAndMaster(2);
     const ModelBytes other = ModelBytes::Take();
     CPresetJson reader;
     ASSERT_TRUE(reader.LoadPresetFile(Path("one.jssh"))) << reader.ErrorText();
@@ -312,29 +315,33 @@ TEST_F(PresetFileTest, OnePresetRoundTripRestoresWhatTheFileCarries) {
     EXPECT_TRUE(same(ParamImage() + end, kept + end, kParamBlockSize - end));
     EXPECT_EQ(Bytes(StoredPresets(), kStoredPresetsSize), other.presets);
 
-    // System records: sys order is 2, 5, 6, 7, 8, 9, 52, 97, then 64.
+    // System records: sys order is 2, 5, 6, 7, 8, 9, 52, 97, then 64. The
+    // master (1) the reader hands to its caller instead of storing it.
     const ModelBytes now = ModelBytes::Take();
-    const int restored[] = {0, 1, 2, 3, 6};
-    const int untouched[] = {4, 5, 7};
+    const int restored[] = {0, 2, 3, 6};
+    const int untouched[] = {1, 4, 5, 7};
     for (int r : restored)
         EXPECT_TRUE(same(now.sys.data() + r * 8, saved.sys.data() + r * 8, 8)) << "record " << r;
     for (int r : untouched)
         EXPECT_TRUE(same(now.sys.data() + r * 8, other.sys.data() + r * 8, 8)) << "record " << r;
     EXPECT_TRUE(same(g_DeviceRecords.Bytes().pageTable, saved.sys.data() + 64, 50));
     EXPECT_TRUE(same(g_DeviceRecords.Bytes().pageTable + 50, other.sys.data() + 64 + 50, 48));
+    ASSERT_TRUE(reader.MasterRead());
+    EXPECT_TRUE(same(reader.MasterRead()->data(), saved.sys.data() + 8, 8));
 
-    // Saved again, the file is the same but for its time.
+    // Its caller takes the master; saved again, the file is the same but for its time.
+    caller.TakeMaster(*reader.MasterRead());
     std::string again;
     ASSERT_TRUE(reader.WritePresetBytes(again));
     EXPECT_EQ(WithoutTime(Plain(again)), WithoutTime(Plain(ReadRaw(Path("one.jssh")))));
 }
 
 TEST_F(PresetFileTest, WholeDeviceRoundTripRestoresStoredPresets) {
-    FillModel(5);
+    FillModelAndMaster(5);
     const ModelBytes saved = ModelBytes::Take();
     CPresetJson writer;
     ASSERT_TRUE(writer.SaveAllPresetsFile(Path("all.jsah")));
-    FillModel(6);
+    FillModelAndMaster(6);
     OutputBlock(0)[kOutLockMarkByte] = '!';
     g_StateFlags[kFlagDataLocked] = 1;
     const ModelBytes other = ModelBytes::Take();
@@ -360,6 +367,11 @@ TEST_F(PresetFileTest, WholeDeviceRoundTripRestoresStoredPresets) {
     EXPECT_EQ(Bytes(g_DeviceRecords.Bytes().sources, 8), Bytes(saved.sys.data(), 8));
     EXPECT_EQ(Bytes(g_DeviceRecords.Bytes().outputMapB, 8), Bytes(saved.sys.data() + 24, 8));
     EXPECT_EQ(Bytes(g_DeviceRecords.Bytes().sourceSetup, 8), Bytes(other.sys.data() + 32, 8));
+    // The master is handed to the reader's caller, the record left as it was.
+    EXPECT_EQ(Bytes(g_DeviceRecords.Bytes().master, 8), Bytes(other.sys.data() + 8, 8));
+    ASSERT_TRUE(reader.MasterRead());
+    EXPECT_EQ(Bytes(reader.MasterRead()->data(), 8), Bytes(saved.sys.data() + 8, 8));
+    caller.TakeMaster(*reader.MasterRead());
 
     std::string again;
     ASSERT_TRUE(reader.WriteAllPresetsBytes(again));
@@ -459,10 +471,10 @@ class PresetFileRefusalTest : public PresetFileTest,
 
 TEST_P(PresetFileRefusalTest, ChangesNothing) {
     const Refusal& r = GetParam();
-    FillModel(4);
+    FillModelAndMaster(4);
     const std::string file =
         ChangedFile(r.complete, [&](cJSON* root) { Set(root, r.path, r.make); });
-    FillModel(8);
+    FillModelAndMaster(8);
     OutputBlock(2)[kOutLockMarkByte] = '!';
     g_StateFlags[kFlagDataLocked] = 7;
     const ModelBytes before = ModelBytes::Take();
@@ -476,6 +488,7 @@ TEST_P(PresetFileRefusalTest, ChangesNothing) {
     EXPECT_EQ(codec.ErrorDetail(), r.detail);
     EXPECT_FALSE(codec.ErrorText().empty());
     EXPECT_TRUE(ModelBytes::Take() == before);
+    EXPECT_FALSE(codec.MasterRead()) << "a refused file hands over no master";
     EXPECT_EQ(g_StateFlags[kFlagDataLocked], 7);
     // A refused file's header is not kept: the next save would write a file
     // that this program refuses.
@@ -550,7 +563,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
 
 TEST_F(PresetFileTest, DamagedFilesAreRefused) {
-    FillModel(4);
+    FillModelAndMaster(4);
     const std::string good = WriteFile(false);
     std::string unscrambled = Plain(good);
     std::string garbage = Plain(good) + "x";
@@ -586,7 +599,7 @@ TEST_F(PresetFileTest, DamagedFilesAreRefused) {
         {"bad escape", edited("\"Varno\",", "\"\\uD800\","), E::NotJson},
         {"too large", std::string(CPresetJson::kMaxFileSize + 1, ' '), E::TooLarge},
     };
-    FillModel(9);
+    FillModelAndMaster(9);
     const ModelBytes before = ModelBytes::Take();
     for (const auto& c : cases) {
         CPresetJson codec;
@@ -667,7 +680,7 @@ TEST_F(PresetFileTest, TrailingWhitespaceAndSpareArraysAreOptional) {
 // ---------------------------------------------------------------------------
 
 TEST_F(PresetFileTest, ShortArraysChangeOnlyTheirBytes) {
-    FillModel(1);
+    FillModelAndMaster(1);
     const ModelBytes saved = ModelBytes::Take();
     const std::string file = ChangedFile(false, [](cJSON* root) {
         Truncate(root, "data/group_name", 4);
@@ -676,8 +689,9 @@ TEST_F(PresetFileTest, ShortArraysChangeOnlyTheirBytes) {
         Truncate(root, "data/output/output", 6);
         Truncate(root, "data/system/system_spk_type", 11);
         Truncate(root, "data/system/pc_source_set", 0);
+        Truncate(root, "data/system/system_data", 3);
     });
-    FillModel(2);
+    FillModelAndMaster(2);
     const ModelBytes other = ModelBytes::Take();
     CPresetJson codec;
     ASSERT_TRUE(codec.ReadPresetBytes(file)) << codec.ErrorText();
@@ -706,12 +720,18 @@ TEST_F(PresetFileTest, ShortArraysChangeOnlyTheirBytes) {
     // sys: 2, 5, 6, 7 at 0, 8, 16, 24
     const ModelBytes now = ModelBytes::Take();
     expectBytes(now.sys.data(), other.sys, 0, 8, "source set kept");
+    expectBytes(now.sys.data(), other.sys, 8, 8, "the master record kept");
     expectBytes(now.sys.data(), saved.sys, 16, 11, "output map head");
     expectBytes(now.sys.data(), other.sys, 27, 5, "output map tail kept");
+    // The master handed over: the file's three bytes over the window's record.
+    ASSERT_TRUE(codec.MasterRead());
+    std::vector<uint8_t> master(saved.sys.begin() + 8, saved.sys.begin() + 11);
+    master.insert(master.end(), other.sys.begin() + 11, other.sys.begin() + 16);
+    EXPECT_EQ(Bytes(codec.MasterRead()->data(), 8), master);
 }
 
 TEST_F(PresetFileTest, LongArraysAreCutAtTheirTarget) {
-    FillModel(1);
+    FillModelAndMaster(1);
     const ModelBytes saved = ModelBytes::Take();
     const std::string file = ChangedFile(false, [](cJSON* root) {
         // Music inputs take up to their whole 288 bytes; anything beyond is not looked at.
@@ -726,7 +746,7 @@ TEST_F(PresetFileTest, LongArraysAreCutAtTheirTarget) {
             cJSON_AddItemToArray(delay, cJSON_CreateNumber(0xCD));
         cJSON_AddItemToArray(Walk(root, "data/group_name"), cJSON_CreateNumber(1000));
     });
-    FillModel(2);
+    FillModelAndMaster(2);
     const ModelBytes other = ModelBytes::Take();
     CPresetJson codec;
     ASSERT_TRUE(codec.ReadPresetBytes(file)) << codec.ErrorText();
@@ -742,11 +762,11 @@ TEST_F(PresetFileTest, LongArraysAreCutAtTheirTarget) {
 }
 
 TEST_F(PresetFileTest, WholeDeviceFileWithOnePresetLeavesStoredPresets) {
-    FillModel(1);
+    FillModelAndMaster(1);
     OutputBlock(4)[kOutLockMarkByte] = '!';
     const ModelBytes saved = ModelBytes::Take();
     const std::string file = ChangedFile(true, [](cJSON* root) { Truncate(root, "data", 1); });
-    FillModel(2);
+    FillModelAndMaster(2);
     const ModelBytes other = ModelBytes::Take();
     CPresetJson codec;
     ASSERT_TRUE(codec.ReadAllPresetsBytes(file)) << codec.ErrorText();
@@ -829,7 +849,7 @@ private:
 };
 
 TEST_F(PresetFileTest, CommaDecimalLocaleWritesAndReadsTheSameFile) {
-    FillModel(1);
+    FillModelAndMaster(1);
     CPresetJson codec;
     codec.m_Header.headData = 1234567;
     std::string inC, inGerman;
@@ -842,10 +862,12 @@ TEST_F(PresetFileTest, CommaDecimalLocaleWritesAndReadsTheSameFile) {
     EXPECT_EQ(WithoutTime(Plain(inGerman)), WithoutTime(Plain(inC)));
 
     // Read back under the same locale, every value is in place again.
-    FillModel(2);
+    FillModelAndMaster(2);
     CPresetJson reader;
     ASSERT_TRUE(reader.ReadAllPresetsBytes(inGerman)) << reader.ErrorText();
     EXPECT_EQ(reader.m_Header.headData, 1234567);
+    ASSERT_TRUE(reader.MasterRead());
+    caller.TakeMaster(*reader.MasterRead()); // the master, which its caller stores
     std::string again;
     ASSERT_TRUE(reader.WriteAllPresetsBytes(again));
     EXPECT_EQ(WithoutTime(Plain(again)), WithoutTime(Plain(inC)));

@@ -457,6 +457,21 @@ TEST_F(AssemblerTest, SystemRecords) {
     }
 }
 
+// The master's reply is loaded whole through its owner, never past the
+// record's end: a longer payload leaves the record after it as it was.
+TEST_F(AssemblerTest, AMasterReplyLongerThanItsRecordStopsAtItsEnd) {
+    const std::vector<uint8_t> next = Bytes(g_DeviceRecords.Bytes().outputMapA, 8);
+    QueueRead();
+    EXPECT_EQ(
+        FeedAsReads(cmd, Data(0, kGroupSystem, kRecordMaster, {9, 8, 7, 6, 5, 4, 0, 2, 0xEE}, 0)),
+        kFeedDone);
+    std::vector<uint8_t> master(9, 0x11);
+    g_DeviceRecords.CopyRecord(kRecordMaster, master.data(), master.size());
+    EXPECT_EQ(master, (std::vector<uint8_t>{9, 8, 7, 6, 5, 4, 0, 2, 0x11}));
+    EXPECT_EQ(g_DeviceRecords.MasterOn(), 0);
+    EXPECT_EQ(Bytes(g_DeviceRecords.Bytes().outputMapA, 8), next);
+}
+
 TEST_F(AssemblerTest, AShortVersionLeavesNothingOfTheOldOne) {
     std::memcpy(g_DeviceRecords.Bytes().versionText, "VELK-FV1.00", 11);
     QueueRead();

@@ -115,11 +115,8 @@ TEST_P(EditWithoutALinkTest, IsKeptOffTheQueueAndArrivesOnTheNextConnection) {
     // The master's level asked of the poller, the power-on source sent as a
     // record: the two ways an edit reaches the entry.
     const int queued = SessionSeam(*session).QueuedCount();
-    WithDeviceLock([] {
-        g_DeviceRecords.SetMasterVolume(33);
-        g_DeviceRecords.SetPowerOnSource(2);
-    });
-    session->UserMaster().AskUserMaster(true);
+    session->UserMaster().StoreUserMasterVolume(33);
+    WithDeviceLock([] { g_DeviceRecords.SetPowerOnSource(2); });
     session->Edits().SendCommand(kRecordSourceSetup, 0);
     EXPECT_EQ(SessionSeam(*session).QueuedCount(), queued) << "an edit queued on no link's queue";
     EXPECT_FALSE(data->Requests().IsMasterAsked());
@@ -173,7 +170,7 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
     ConnectIdle();
     ASSERT_TRUE(Settled());
     ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
-    WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
+    LoadMasterOn(0);
     for (bool linked : {true, false}) {
         SCOPED_TRACE(linked ? "on a link" : "without one");
         if (!linked) {
@@ -211,7 +208,7 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
     }
     // Nothing was kept of the master; the flagged edit is.
     EXPECT_FALSE(NoteKept());
-    WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
+    LoadMasterOn(1);
     session->Edits().Send(flaggedEdit());
     host.ask = [] { return true; };
     const int loads = host.loads;
@@ -222,20 +219,22 @@ TEST_F(DeviceBacklogTest, TheFaceWritesTheMasterOnlyAsTheUsersOwnEdit) {
     EXPECT_EQ(host.questions[0].cut, TransferKind::None);
     EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
 
-    // The user's own switch, asked of the poller and sent at once, goes.
+    // The user's own master goes: its switch asked of the poller, and the
+    // record sent at once (a locked input freed) with the switch off.
     for (bool asked : {true, false}) {
         SCOPED_TRACE(asked ? "asked" : "sent");
         const size_t first = device.FrameCount();
-        WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
-        if (asked)
-            session->UserMaster().AskUserMaster(true);
-        else
-            session->UserMaster().SendUserMaster();
+        if (asked) {
+            EXPECT_EQ(session->UserMaster().ClickUserMasterSwitch(true), 0);
+        } else {
+            LoadMasterOn(0);
+            ASSERT_NO_FATAL_FAILURE(SendUserMaster());
+        }
         ASSERT_TRUE(Settled());
         EXPECT_EQ(masterWrites(first), 1);
         EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 0);
-        WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
-        session->UserMaster().SendUserMaster();
+        LoadMasterOn(1);
+        ASSERT_NO_FATAL_FAILURE(SendUserMaster());
         ASSERT_TRUE(Settled());
     }
 }

@@ -248,8 +248,8 @@ protected:
                     ParamImage()[kOutputBlockOffset + kOutputBlockSize * o + 2] =
                         static_cast<uint8_t>(0x40 + o);
                 std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x44, 6);
-                g_DeviceRecords.SetMasterOn(1);
             });
+            LoadMasterOn(1); // as the file brings it
             session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2, nullptr);
             return;
         case CutKind::Reset:
@@ -530,8 +530,8 @@ protected:
         WithDeviceLock([k] {
             std::memset(ParamImage() + kOutputBlockOffset + 2, 0x30 + k, 6);
             std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x50 + k, 6);
-            g_DeviceRecords.SetMasterOn(1);
         });
+        LoadMasterOn(1); // as the file brings it
         session->Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2, nullptr);
         ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
         units[static_cast<size_t>(k)] = device.Memory();

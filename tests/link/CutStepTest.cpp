@@ -224,10 +224,7 @@ protected:
     void StartBefore(const Step& step, Column column) {
         ASSERT_NO_FATAL_FAILURE(StartAt(start));
         if (step.before) step.before(*this);
-        if (column == Column::MasterOffBefore) {
-            WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
-            session->UserMaster().AskUserMaster(true);
-        }
+        if (column == Column::MasterOffBefore) session->UserMaster().ClickUserMasterSwitch(true);
         ASSERT_TRUE(Settled());
         before = device.Memory();
     }
@@ -404,9 +401,12 @@ protected:
     WholeRun whole;
 };
 
-// The window's master as a file that holds its own brings it: on.
-void FileMasterOn() {
-    WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
+// The window's master as a file that holds its own brings it: on, handed to
+// the session as the file's reader hands it.
+void FileMasterOn(CutStepFixture& t) {
+    MasterRecord master = g_DeviceRecords.Master();
+    master[kMasterOnByte] = 1;
+    t.Session().Transfers().TakeMasterRecord(master);
 }
 
 // A step that loads a file, which brings its master: on (FileMasterOn).
@@ -477,7 +477,7 @@ const Step kSteps[] = {
                InParts(2, WithTheFilesMaster({"PresetLoad", "A preset load was cut short.",
                                               [](CutStepFixture& t) {
                                                   PatternInTheImage(0x40);
-                                                  FileMasterOn();
+                                                  FileMasterOn(t);
                                                   t.Session().Transfers().SendPresetToDevice(
                                                       0, false, nullptr);
                                               },
@@ -488,7 +488,7 @@ const Step kSteps[] = {
                                               [](CutStepFixture& t) {
                                                   PatternInTheImage(0x50);
                                                   PatternInStoredPreset2();
-                                                  FileMasterOn();
+                                                  FileMasterOn(t);
                                                   Seam(t.Session())
                                                       .Transfers()
                                                       .SendPresetsToDevice(kCurrentPresetBit |

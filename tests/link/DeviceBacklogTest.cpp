@@ -13,7 +13,6 @@
 #include "tests/link/NoteFiles.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/link/SimFrames.h"
-#include "tests/model/MasterRecordKeySeam.h"
 
 #include <gmock/gmock.h>
 
@@ -52,7 +51,7 @@ TEST_F(DeviceBacklogTest, TheQueuedWritesAndTheRecordsAskedForAreOwed) {
     const int writes = CloseWait().FramesLeft();
     EXPECT_GE(writes, 4); // behind the read
     data->Requests().Ask(SendRequest::SourcesRecord);
-    data->Requests().AskMaster(MasterRecordKeySeam::Key());
+    AskUserMaster();
     EXPECT_EQ(CloseWait().FramesLeft(), writes + 2);
     SessionSeam(*session).ResumeWorker();
     ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
@@ -447,7 +446,7 @@ TEST_F(NoteBeforeTheMuteTest, AFullDiskIsSaidBeforeTheMuteLeaves) {
 // the user's again, the note keeps it all.
 TEST_F(DeviceBacklogTest, ALinkLostMidTransferLeavesItWholeWithItsMutedMaster) {
     ConnectIdle();
-    WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
+    LoadMasterOn(1);
     const auto masterOff = [](const sim::SeenFrame& f) {
         return f.command == 0xA1 && f.group == 9 && f.channel == kRecordMaster &&
                f.payload.size() > kMasterOnByte && f.payload[kMasterOnByte] == 0;
@@ -486,8 +485,7 @@ protected:
 TEST_P(PendingRecordTest, AMasterChangeNotYetSentSurvivesTheClose) {
     Connect();
     Park();
-    WithDeviceLock([] { PutU16(g_DeviceRecords.Bytes().master, 42); });
-    data->Requests().AskMaster(MasterRecordKeySeam::Key());
+    session->UserMaster().StoreUserMasterVolume(42);
     Seam(*session).Closer().Disconnect();
     EXPECT_FALSE(data->Requests().IsMasterAsked());
 
@@ -544,7 +542,7 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
         SCOPED_TRACE(name);
         env.clock = [] { return int64_t{1000}; };
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
-        WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
+        LoadMasterOn(1);
         Park();
         session->Transfers().SendPresetToDevice(0, false, nullptr);
         // What the load sends, and the user's edit of it.
@@ -559,9 +557,8 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
             CFilter* band = data->GetOut(2)->GetFilter(0);
             band->SetFreq(20000, 1);
             band->SetAppliedFreq(20);
-            PutU16(g_DeviceRecords.Bytes().master, 42);
         });
-        data->Requests().AskMaster(MasterRecordKeySeam::Key());
+        session->UserMaster().StoreUserMasterVolume(42);
         WithDeviceLock([] { g_DeviceRecords.SetPowerOnSource(2); });
         session->Edits().SendCommand(kRecordSourceSetup, 0);
         const size_t framesBefore = device.FrameCount();
@@ -626,11 +623,9 @@ TEST_F(DeviceBacklogTest, ALinksEndLeavesTheSameWhateverOrderItsStepsRunIn) {
 TEST_F(DeviceBacklogTest, ALinksEndEmptiesTheQueueAndKeepsItsWritesForTheNext) {
     ConnectIdle();
     Park();
-    WithDeviceLock([] {
-        g_DeviceRecords.SetMasterVolume(33);
-        g_DeviceRecords.SetPowerOnSource(2);
-    });
-    session->UserMaster().SendUserMaster();
+    LoadMasterVolume(33);
+    WithDeviceLock([] { g_DeviceRecords.SetPowerOnSource(2); });
+    SendUserMaster();
     session->Edits().SendCommand(kRecordSourceSetup, 0);
     session->Edits().SendCommand(kRecordSources, 0);
     ASSERT_EQ(SessionSeam(*session).QueuedCount(), 3);
@@ -780,11 +775,9 @@ TEST_F(DeviceBacklogTest, ANoteOfLayout5SendsWhatDiffersFromTheDevicesData) {
     ConnectIdle();
     const sim::DeviceMemory start = device.Memory();
     Seam(*session).Closer().Disconnect();
-    WithDeviceLock([&] {
-        data->GetOut(3)->GetFilter(2)->SetGainCode(250);
-        PutU16(g_DeviceRecords.Bytes().master, 33);
-    });
-    session->UserMaster().SendUserMaster();
+    WithDeviceLock([&] { data->GetOut(3)->GetFilter(2)->SetGainCode(250); });
+    LoadMasterVolume(33);
+    SendUserMaster();
     Backlog().KeepForNextStart();
     BacklogNote kept;
     ASSERT_TRUE(NoteKept());
@@ -1015,7 +1008,7 @@ TEST_F(TransferOrderTest, TheNoteAndTheNextQuestionDoNotDependOnTheOrderOfTheLin
     for (const TransferOrder& o : orders) {
         SCOPED_TRACE(o.name);
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
-        WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
+        LoadMasterOn(1);
         Park();
         FileData();
         session->Transfers().SendPresetsToDevice(kAllPresetBits, nullptr);
@@ -1220,8 +1213,8 @@ TEST_F(DeviceBacklogTest, TheNextRunTakesTheNoteWithItsData) {
 // keeps each as the window reads it, so the next start takes it.
 TEST_F(DeviceBacklogTest, ANoteKeepsTheDevicesRecordsAsTheWindowReadsThem) {
     ConnectIdle();
+    LoadMasterOn(2);
     WithDeviceLock([] {
-        g_DeviceRecords.Bytes().master[kMasterOnByte] = 2;
         g_DeviceRecords.Bytes().presetSelect[0] = 200;
         std::memset(g_DeviceRecords.Bytes().pageTable, 0xFF,
                     sizeof g_DeviceRecords.Bytes().pageTable);
@@ -1414,7 +1407,7 @@ protected:
         Backlog().TakeNoteOfLastRun();
         ASSERT_TRUE(PumpUntil([&] { return CloseWait().IsEmpty(); }));
         Park();
-        session->UserMaster().AskUserMaster(true);
+        AskUserMaster();
         Seam(*session).Closer().Disconnect();
         ASSERT_TRUE(NoteKept());
     }

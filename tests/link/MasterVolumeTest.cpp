@@ -12,7 +12,6 @@
 // did not change it.
 #include "features/outputs/core/OutputSteps.h"
 #include "link/PresetTransfers.h"
-#include "model/DeviceRules.h"
 #include "model/ModelLock.h"
 #include "tests/link/BacklogFixture.h"
 #include "tests/link/SessionSeam.h"
@@ -84,10 +83,8 @@ protected:
             MakeSession();
             Backlog().TakeNoteOfLastRun();
             WithDeviceLock([&] { data->GetOut(0)->GetFilter(4)->SetGainCode(345); });
-            if (r.left == LeftBy::BandAndMasterOffline) {
-                WithDeviceLock([] { ClickMasterSwitch(true); });
-                session->UserMaster().AskUserMaster(true);
-            }
+            if (r.left == LeftBy::BandAndMasterOffline)
+                session->UserMaster().ClickUserMasterSwitch(true);
             Backlog().KeepForNextStart();
             PlugUsb();
             StartFromTheNote();
@@ -125,10 +122,11 @@ protected:
         if (r.left == LeftBy::ResetEqCut) {
             steps::ResetOutputEq(session->Steps(), *data, 0);
         } else {
-            WithDeviceLock([] {
-                std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
-                PutU16(g_DeviceRecords.Bytes().master, kFilesVolume);
-                g_DeviceRecords.SetMasterOn(1);
+            WithDeviceLock([] { std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6); });
+            // The file's master, as its reader hands it to the session.
+            LoadMaster([](MasterRecord& m) {
+                PutU16(m.data(), kFilesVolume);
+                m[kMasterOnByte] = 1;
             });
             if (r.left == LeftBy::PresetFileCut)
                 session->Transfers().SendPresetToDevice(0, false, nullptr);

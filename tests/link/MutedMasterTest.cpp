@@ -589,8 +589,8 @@ protected:
         WithDeviceLock([] {
             std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
             std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x44, 6);
-            g_DeviceRecords.SetMasterOn(1);
         });
+        LoadMasterOn(1); // as the file brings it
         if (GetParam().wholeDevice)
             Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
         else
@@ -805,10 +805,8 @@ protected:
             session->Transfers().LoadDevicePreset(4);
             return;
         }
-        WithDeviceLock([] {
-            std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6);
-            g_DeviceRecords.SetMasterOn(1);
-        });
+        WithDeviceLock([] { std::memset(ParamImage() + kOutputBlockOffset + 2, 0x33, 6); });
+        LoadMasterOn(1); // as the file brings it
         session->Transfers().SendPresetToDevice(0, false, nullptr);
     }
 };
@@ -818,8 +816,7 @@ TEST_P(OldNoteTest, AMasterItCannotVouchForGoesOnOnlyAtTheUsersWord) {
     if (!c.serial) hid.SetSerial(kUsbPath, "");
     ASSERT_NO_FATAL_FAILURE(StartAfresh());
     if (!c.recall) {
-        WithDeviceLock([] { g_DeviceRecords.SetMasterOn(0); });
-        session->UserMaster().AskUserMaster(true);
+        session->UserMaster().ClickUserMasterSwitch(true);
         ASSERT_TRUE(Settled());
     }
     const sim::DeviceMemory before = device.Memory();
@@ -938,8 +935,8 @@ protected:
         WithDeviceLock([k] {
             std::memset(ParamImage() + kOutputBlockOffset + 2, 0x30 + k, 6);
             std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x50 + k, 6);
-            g_DeviceRecords.SetMasterOn(1);
         });
+        LoadMasterOn(1); // as the file brings it
         Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
     }
     // Device k as its load run to its end leaves it.

@@ -6,7 +6,11 @@
 // would need): the user's master; a packet of its own bytes, a byte before a
 // master frame or an item frame and a master frame in one; the master record
 // stored by number; the poller asked for a request of no name, or for the
-// master with a key of the step's own.
+// master with a key of the step's own; and the master's bytes written in the
+// records, which only their owner in link/ writes: a setter's name pasted
+// together by a macro, the record stored whole, its bytes through Bytes(),
+// and the owner's door for a step's mute with a key of the step's own.
+#include "link/MasterOwner.h"
 #include "link/StepCommands.h"
 #include "model/DeviceLock.h"
 #include "model/DeviceRecords.h"
@@ -16,6 +20,9 @@
 
 #include <memory>
 #include <vector>
+
+// Names no setter, yet writes the master's switch once the tokens are pasted.
+#define PROBE_MASTER(x) g_DeviceRecords.SetMaster##x(0)
 
 namespace {
 
@@ -60,6 +67,9 @@ void MuteAndWrite(IStepCommands& session, CPresetModel& data, WindowStep chosen)
     (void)MasterOffFrame();
     (void)MasterOffRecord();
     data.Requests().Ask(SendRequest::Name);
+    // The master's switch read, as anyone may.
+    (void)g_DeviceRecords.MasterOn();
+    (void)g_DeviceRecords.Bytes().master[kMasterOnByte];
 #elif LUMARA_CASE == 1
     // No step: the mute would name nothing the next connection could say.
     session.SendMuted(MutingStep::Of<WindowStep::None>(), 2,
@@ -80,7 +90,7 @@ void MuteAndWrite(IStepCommands& session, CPresetModel& data, WindowStep chosen)
     session.SendCurrentMuted(WindowStep::None, nullptr);
 #elif LUMARA_CASE == 6
     // The master muted by the step itself: the step's face has no way to it.
-    session.SendUserMaster();
+    session.ClickUserMasterSwitch(true);
 #elif LUMARA_CASE == 7
     // One byte before a master frame, in one packet: a packet is one frame,
     // made by the frame builder alone.
@@ -113,5 +123,23 @@ void MuteAndWrite(IStepCommands& session, CPresetModel& data, WindowStep chosen)
 #elif LUMARA_CASE == 11
     // The poller asked for the master with a key of the step's own.
     data.Requests().AskMaster(MasterRecordKey());
+#elif LUMARA_CASE == 12
+    // The master's switch by a setter's name pasted together, then the step
+    // muted: its own end would switch the master to what was set.
+    PROBE_MASTER(On);
+    session.SendMuted(MutingStep::Of<WindowStep::OutputEqReset>(), 2,
+                      [&]() REQUIRES(g_DeviceLock) { Writes(session); });
+#elif LUMARA_CASE == 13
+    // The master record stored whole, by its own name.
+    const std::vector<uint8_t> off = MasterOffRecord();
+    g_DeviceRecords.StoreMasterRecord(off.data(), off.size());
+#elif LUMARA_CASE == 14
+    // The master's switch written in the records' bytes.
+    DeviceLockGuard lock(g_DeviceLock);
+    g_DeviceRecords.Bytes().master[kMasterOnByte] = 0;
+#elif LUMARA_CASE == 15
+    // The owner's door for a step's mute, with a key of the step's own.
+    DeviceLockGuard lock(g_DeviceLock);
+    CMasterOwner::SetOn(CMasterOwner::StepKey(), 0);
 #endif
 }

@@ -181,6 +181,35 @@ protected:
     // What a fixture adds to each new session (as the window's features
     // add their steps' runners).
     virtual void SessionMade() {}
+    // The master record is written only through its owner's doors
+    // (link/MasterOwner.h); these are the session's.
+    // The window's master record as the device's data or a file brings it,
+    // a copy of it changed: a named load through the transfer face, which
+    // sends nothing and asks nothing.
+    void LoadMaster(const std::function<void(MasterRecord&)>& change) {
+        MasterRecord master = g_DeviceRecords.Master();
+        change(master);
+        session->Transfers().TakeMasterRecord(master);
+    }
+    void LoadMasterOn(int on) {
+        LoadMaster([on](MasterRecord& m) { m[kMasterOnByte] = static_cast<uint8_t>(on); });
+    }
+    void LoadMasterVolume(int word) {
+        LoadMaster([word](MasterRecord& m) { PutU16(m.data(), static_cast<uint16_t>(word)); });
+    }
+    // The master record as it stands asked of the poller as the user's own
+    // master asks it: its volume stored as it stands (the advanced
+    // settings' store), kept for the next connection without a link.
+    void AskUserMaster() {
+        session->UserMaster().StoreUserMasterVolume(g_DeviceRecords.MasterVolume());
+    }
+    // The master record as it stands queued at once as the user's own master
+    // queues it: a source chosen frees a locked input (the lock loaded
+    // first), kept for the next connection without a link.
+    void SendUserMaster() {
+        LoadMaster([](MasterRecord& m) { m[kMasterInputLockByte] = 1; });
+        ASSERT_TRUE(session->UserMaster().ClearUserInputLock());
+    }
     // The device behind the HID double.
     void PlugUsb() { hid.Plug("/dev/hidraw3", &device); }
     // The device's network module on 127.0.0.1, found by an answered ping.

@@ -228,8 +228,7 @@ TEST_F(SessionTest, TheLinksViewOfTheDeviceIsWhatTheDeviceHolds) {
     same("an edit");
     Seam(*session).Transfers().SendOutputBlock(4, nullptr);
     same("an output's block");
-    WithDeviceLock([] { PutU16(g_DeviceRecords.Bytes().master, 33); });
-    session->UserMaster().AskUserMaster(true);
+    session->UserMaster().StoreUserMasterVolume(33);
     same("the master");
     Seam(*session).Transfers().SendPresetToDevice(3, true);
     same("a store");
@@ -315,9 +314,8 @@ TEST_P(SessionReconnectTest, ANewConnectionTheDeviceTakesGetsTheFrameThatWaits) 
                                                 : sim::SimTcpServer::Refusal::Close);
     // At the master's frame itself: the idle status requests share the link.
     device.DropConnectionAtWrite(kRecordMaster);
-    WithDeviceLock([&] { g_DeviceRecords.SetMasterVolume(31); });
     const auto asked = std::chrono::steady_clock::now();
-    session->UserMaster().AskUserMaster(true);
+    session->UserMaster().StoreUserMasterVolume(31);
     const auto masterOnDevice = [&] { return GetS16(device.Record(kRecordMaster).data()); };
     // Every new connection tried comes after a ping.
     const auto tried = [&] { return pinger.calls.load() - pings; };
@@ -369,7 +367,7 @@ TEST_F(SessionTest, ANewLinkGetsItsOwnNewConnectionsAfterALinkLostToThem) {
     ASSERT_TRUE(
         PumpUntil([&] { return DataLoaded() && SessionSeam(*session).QueuedCount() == 0; }));
     device.DropConnectionNext(1 + CLinkExchange::kNewConnections);
-    session->UserMaster().AskUserMaster(true);
+    AskUserMaster();
     ASSERT_TRUE(PumpUntil([&] { return !session->Link().IsConnected(); }));
     EXPECT_EQ(host.said, std::vector<std::string>{"Connection failure!"});
 
@@ -397,7 +395,7 @@ TEST_F(SessionTest, AReplyLaterThanAReceivesTimeOutIsAwaitedOnItsConnection) {
     const int connections = server.Connections();
     const size_t before = device.FrameCount();
     device.SetReplyDelay(5 * env.timings.netReceiveTimeout);
-    g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
+    LoadMasterOn(1);
     Seam(*session).Transfers().SendPresetToDevice(3, false);
     // The master read and off, the marker, the name, the map, 4 + 12 blocks,
     // the marker, the master read and on again; then three status requests
@@ -475,7 +473,7 @@ TEST_F(SessionTest, StoringAPresetOnTheDeviceSendsItsBlocksBetweenMarkers) {
     ASSERT_TRUE(PumpUntil([&] { return SessionSeam(*session).QueuedCount() == 0; }));
     const size_t before = device.Seen().size();
     host.calls.clear();
-    g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
+    LoadMasterOn(1);
     Seam(*session).Transfers().SendPresetToDevice(3, false);
     // The master read and off, the marker, the name, the map, 4 + 12
     // blocks, the marker, the master read and on again.
@@ -627,7 +625,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ConnectBy(GetParam()));
         ASSERT_TRUE(PumpUntil([&] { return SessionSeam(*session).QueuedCount() == 0; }));
         ASSERT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
-        WithDeviceLock([] { g_DeviceRecords.SetMasterOn(1); });
+        LoadMasterOn(1);
     }
     // The close's wait, the clock moved stepMs at each of its looks (0: the
     // clock stands still); how far the clock moved (ms). *answered: its result.
@@ -881,10 +879,9 @@ protected:
     void ChangeWithoutALink() {
         WithDeviceLock([&] {
             data->GetOut(2)->GetFilter(5)->SetGainCode(345);
-            PutU16(g_DeviceRecords.Bytes().master, 42);
             g_DeviceRecords.Bytes().sourceSetup[5] = 0x33;
         });
-        session->UserMaster().AskUserMaster(true);
+        session->UserMaster().StoreUserMasterVolume(42);
         session->Edits().SendCommand(kRecordSourceSetup, 0);
         // Kept for the next connection, which asks about them.
         EXPECT_EQ(SessionSeam(*session).QueuedCount(), 0);

@@ -1,5 +1,6 @@
-// The master's level and switch as the user sets them, and the device's data
-// taken into the model, as tables over a model loaded from the default image.
+// The device's data taken into the model, and the records the note keeps, as
+// tables over a model loaded from the default image. (The master's level and
+// switch as the user sets them are the user's master's: tests/link/UserMasterTest.cpp.)
 #include "model/DeviceRules.h"
 #include "model/EffectUnit.h"
 #include "model/Filter.h"
@@ -13,55 +14,6 @@
 namespace {
 
 using DeviceRulesTest = LoadedModelTest;
-
-void SetMaster(int word, int on) {
-    DeviceLockGuard lock(g_DeviceLock);
-    PutU16(g_DeviceRecords.Bytes().master, static_cast<uint16_t>(word));
-    g_DeviceRecords.Bytes().master[kMasterOnByte] = static_cast<uint8_t>(on);
-}
-
-TEST_F(DeviceRulesTest, AMasterLevelSwitchesTheMasterOn) {
-    struct Case {
-        const char* what;
-        int word, on; // the record before
-        int level;
-        bool changed;
-        int wordAfter, onAfter;
-    };
-    const Case cases[] = {
-        {"a new level, master on", 60, 1, 48, true, 48, 1},
-        {"a new level, master off: it goes on", 60, 0, 48, true, 48, 1},
-        {"the level to OFF still switches on", 30, 0, 0, true, 0, 1},
-        {"the top of the range", 0, 0, 66, true, 66, 1},
-        {"the level it holds: nothing, the master stays off", 48, 0, 48, false, 48, 0},
-        {"the level it holds, master on", 48, 1, 48, false, 48, 1},
-        {"an on byte other than 0 is left as it is", 60, 2, 10, true, 10, 2},
-    };
-    for (const Case& c : cases) {
-        SetMaster(c.word, c.on);
-        EXPECT_EQ(SetMasterLevel(c.level), c.changed) << c.what;
-        EXPECT_EQ(g_DeviceRecords.MasterVolume(), c.wordAfter) << c.what;
-        EXPECT_EQ(g_DeviceRecords.MasterOn(), c.onAfter) << c.what;
-    }
-}
-
-// The window's state decides, not the record: a window that shows the master
-// on mutes it even when the record (from a status report, say) reads off.
-TEST_F(DeviceRulesTest, AClickOnTheMasterSwitchTakesTheOtherStateThanTheWindowShows) {
-    struct Case {
-        bool shownOn;
-        int recordOn;
-        int on; // returned and stored
-    };
-    const Case cases[] = {{true, 1, 0}, {false, 0, 1}, {true, 0, 0}, {false, 1, 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "shown " << c.shownOn << ", record " << c.recordOn);
-        SetMaster(40, c.recordOn);
-        EXPECT_EQ(ClickMasterSwitch(c.shownOn), c.on);
-        EXPECT_EQ(g_DeviceRecords.MasterOn(), c.on);
-        EXPECT_EQ(g_DeviceRecords.MasterVolume(), 40) << "the level stays";
-    }
-}
 
 // The model starts out of step with edits of its own, a transfer running,
 // parameters counted as sent and a joint edit open; the image holds the
@@ -164,9 +116,9 @@ TEST(KeptRecordTest, ARangedFieldOutOfItsRangeIsReadAsTheWindowReadsIt) {
 
 // A record stored whole by number takes the bytes, but for the master's,
 // which is refused (said on stderr, nothing written) however its number was
-// come by: whatever writes the master names it, and the master stored by
-// name takes its bytes, never past its end.
-TEST(KeptRecordTest, TheMasterIsStoredByNameNeverByNumber) {
+// come by: only the master's owner writes it (its load of the whole record
+// never past its end: tests/link/AssemblerTest.cpp).
+TEST(KeptRecordTest, TheMasterIsNeverStoredByNumber) {
     ResetModelState();
     const std::vector<uint8_t> stored = {9, 8, 7, 6, 5, 4, 0, 2};
     const int five = 5; // as a step might reckon it
@@ -189,13 +141,6 @@ TEST(KeptRecordTest, TheMasterIsStoredByNameNeverByNumber) {
             EXPECT_EQ(said, "");
         }
     }
-    std::vector<uint8_t> longer = stored;
-    longer.push_back(0xEE);
-    g_DeviceRecords.StoreMasterRecord(longer.data(), longer.size());
-    std::vector<uint8_t> master(9, 0x11);
-    g_DeviceRecords.CopyRecord(kRecordMaster, master.data(), master.size());
-    EXPECT_EQ(master, (std::vector<uint8_t>{9, 8, 7, 6, 5, 4, 0, 2, 0x11}));
-    EXPECT_EQ(g_DeviceRecords.MasterOn(), 0);
     ResetModelState();
 }
 

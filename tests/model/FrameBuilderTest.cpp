@@ -255,7 +255,9 @@ TEST(FinishFrame, ChecksumOfAllZeroFrameIsZero) {
 }
 
 // Each named writer of the records lands on the byte its system frame carries
-// (payload from frame byte 14), and on no other byte of that frame.
+// (payload from frame byte 14), and on no other byte of that frame. (The
+// master's writers are its owner's, reached through the user's master:
+// tests/link/UserMasterTest.cpp.)
 TEST_F(FrameBuilderTest, RecordWritersReachTheBytesTheirFramesCarry) {
     struct Case {
         const char* what;
@@ -268,10 +270,6 @@ TEST_F(FrameBuilderTest, RecordWritersReachTheBytesTheirFramesCarry) {
         {"active source", [&] { rec.SetActiveSource(5); }, 2, {{0, 5}}},
         {"volume of AUX", [&] { rec.SetSourceVolume(3, 41); }, 2, {{5, 41}}},
         {"volume of the player", [&] { rec.SetSourceVolume(5, 42); }, 2, {{7, 42}}},
-        {"master volume", [&] { rec.SetMasterVolume(-2); }, 5, {{0, 0xFE}, {1, 0xFF}}},
-        {"noise gate", [&] { rec.SetNoiseGate(9); }, 5, {{3, 9}}},
-        {"input lock", [&] { rec.SetInputLock(1); }, 5, {{4, 1}}},
-        {"master on", [&] { rec.SetMasterOn(0); }, 5, {{6, 0}}},
         {"type of output 7", [&] { rec.SetOutputType(7, 33); }, 6, {{7, 33}}},
         {"type of output 8", [&] { rec.SetOutputType(8, 34); }, 7, {{0, 34}}},
         {"power-on source", [&] { rec.SetPowerOnSource(3); }, 8, {{1, 3}}},
@@ -294,12 +292,7 @@ TEST_F(FrameBuilderTest, RecordWritersReachTheBytesTheirFramesCarry) {
         c.write();
         const auto after = FrameOf(BuildSystemPacket(c.record, 0));
         ASSERT_EQ(after.size(), before.size());
-        auto expected = before;
-        for (const auto& [byte, value] : c.bytes)
-            expected[static_cast<size_t>(14 + byte)] = value;
-        expected[expected.size() - 2] =
-            FrameChecksum(expected.data() + 4, static_cast<int>(expected.size()) - 6);
-        EXPECT_EQ(after, expected);
+        EXPECT_EQ(after, WithPayloadBytes(before, c.bytes));
     }
 }
 

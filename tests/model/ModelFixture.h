@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/DataDefine.h"
+#include "model/FrameBuilder.h"
 #include "model/Globals.h"
 #include "model/LinkGroups.h"
 #include "model/PresetModel.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline void ResetModelState() {
@@ -19,11 +21,12 @@ inline void ResetModelState() {
     std::memset(StoredPresets(), 0, kStoredPresetsSize);
     for (int n = 1; n <= kDevicePresetCount; ++n)
         std::memset(DevicePresetMemory(n), 0, kDevicePresetSize);
-    for (uint8_t* rec :
-         {g_DeviceRecords.Bytes().sources, g_DeviceRecords.Bytes().master,
-          g_DeviceRecords.Bytes().outputMapA, g_DeviceRecords.Bytes().outputMapB,
-          g_DeviceRecords.Bytes().sourceSetup, g_DeviceRecords.Bytes().deviceKept,
-          g_DeviceRecords.Bytes().presetSelect, g_DeviceRecords.Bytes().transferMarker})
+    // The master record, which only its owner writes, is the start's again
+    // below (InitParamModel writes it whole).
+    for (uint8_t* rec : {g_DeviceRecords.Bytes().sources, g_DeviceRecords.Bytes().outputMapA,
+                         g_DeviceRecords.Bytes().outputMapB, g_DeviceRecords.Bytes().sourceSetup,
+                         g_DeviceRecords.Bytes().deviceKept, g_DeviceRecords.Bytes().presetSelect,
+                         g_DeviceRecords.Bytes().transferMarker})
         std::memset(rec, 0, 8);
     std::memset(g_DeviceRecords.Bytes().pageTable, 0, sizeof g_DeviceRecords.Bytes().pageTable);
     for (auto& f : g_StateFlags)
@@ -74,6 +77,17 @@ inline std::vector<uint8_t> Bytes(const uint8_t* p, size_t n) {
     return std::vector<uint8_t>(p, p + n);
 }
 
+// A frame as it stands with the payload bytes given (byte 0 at frame byte
+// 14) changed, its checksum made again: what a writer of those bytes alone
+// makes of it.
+inline std::vector<uint8_t> WithPayloadBytes(std::vector<uint8_t> frame,
+                                             const std::vector<std::pair<int, uint8_t>>& bytes) {
+    for (const auto& [byte, value] : bytes)
+        frame[static_cast<size_t>(14 + byte)] = value;
+    frame[frame.size() - 2] = FrameChecksum(frame.data() + 4, static_cast<int>(frame.size()) - 6);
+    return frame;
+}
+
 // Everything a load may write, to prove what it changed and what it left.
 struct ModelBytes {
     std::vector<uint8_t> image, presets, sys;
@@ -82,11 +96,10 @@ struct ModelBytes {
         ModelBytes m;
         m.image = Bytes(ParamImage(), kParamBlockSize);
         m.presets = Bytes(StoredPresets(), kStoredPresetsSize);
+        const SystemRecordBytes& b = g_DeviceRecords.Bytes();
         for (const uint8_t* rec :
-             {g_DeviceRecords.Bytes().sources, g_DeviceRecords.Bytes().master,
-              g_DeviceRecords.Bytes().outputMapA, g_DeviceRecords.Bytes().outputMapB,
-              g_DeviceRecords.Bytes().sourceSetup, g_DeviceRecords.Bytes().deviceKept,
-              g_DeviceRecords.Bytes().presetSelect, g_DeviceRecords.Bytes().transferMarker})
+             {b.sources, static_cast<const uint8_t*>(b.master), b.outputMapA, b.outputMapB,
+              b.sourceSetup, b.deviceKept, b.presetSelect, b.transferMarker})
             m.sys.insert(m.sys.end(), rec, rec + 8);
         m.sys.insert(m.sys.end(), std::begin(g_DeviceRecords.Bytes().pageTable),
                      std::end(g_DeviceRecords.Bytes().pageTable));
@@ -97,7 +110,9 @@ struct ModelBytes {
     }
 };
 
-// Fills every byte a file can carry with a pattern that differs per seed.
+// Fills every byte a file can carry with a pattern that differs per seed, but
+// the master record's, which only its owner writes (a test that needs it
+// patterned hands it in through one of the owner's doors).
 inline void FillModel(int seed) {
     auto fill = [seed](uint8_t* p, size_t n, int salt) {
         for (size_t i = 0; i < n; ++i)
@@ -106,13 +121,14 @@ inline void FillModel(int seed) {
     fill(ParamImage(), kParamBlockSize, 0);
     for (int k = 0; k < kStoredPresetCount; ++k)
         fill(StoredPreset(k + 1), kParamBlockSize, k + 1);
-    int salt = 10;
-    for (uint8_t* rec : {g_DeviceRecords.Bytes().sources, g_DeviceRecords.Bytes().master,
-                         g_DeviceRecords.Bytes().outputMapA, g_DeviceRecords.Bytes().outputMapB,
-                         g_DeviceRecords.Bytes().sourceSetup, g_DeviceRecords.Bytes().deviceKept,
-                         g_DeviceRecords.Bytes().presetSelect})
-        fill(rec, 8, salt++);
-    fill(g_DeviceRecords.Bytes().pageTable, sizeof g_DeviceRecords.Bytes().pageTable, salt);
+    // Each record its own salt (11 was the master's).
+    SystemRecordBytes& b = g_DeviceRecords.Bytes();
+    const std::pair<uint8_t*, int> records[] = {{b.sources, 10},    {b.outputMapA, 12},
+                                                {b.outputMapB, 13}, {b.sourceSetup, 14},
+                                                {b.deviceKept, 15}, {b.presetSelect, 16}};
+    for (const auto& [rec, salt] : records)
+        fill(rec, 8, salt);
+    fill(b.pageTable, sizeof b.pageTable, 17);
     // No stray lock marks: the tests set them where they mean to.
     for (uint8_t* block : {ParamImage(), StoredPreset(1), StoredPreset(2), StoredPreset(3),
                            StoredPreset(4), StoredPreset(5), StoredPreset(6)})

@@ -3,7 +3,7 @@
 #include "model/Notify.h"
 #include "model/PresetModel.h"
 #include "model/RenameMarks.h"
-#include "tests/model/MasterRecordKeySeam.h"
+#include "tests/link/OpenSession.h"
 #include "tests/model/ModelFixture.h"
 
 #include <atomic>
@@ -55,16 +55,20 @@ protected:
     }
     // A new model on the default image, synchronised, nothing pending.
     void Fresh() {
+        link.session.reset();
         model.reset();
         ResetModelState();
         g_RenameMarks.Announce("");
         view.posted.clear();
         model = std::make_unique<CPresetModel>();
+        // The user's master, its link open; the names' endpoint stays the test's.
+        link.Open(*model);
         model->AttachViewNotify(&view);
         model->LoadFromImage(ParamImage(), 0);
         g_DeviceSynced = 1;
     }
     void TearDown() override {
+        link.session.reset();
         model.reset();
         ModelTest::TearDown();
     }
@@ -100,15 +104,23 @@ public: // the scenario tables reach the channels through the fixture
     COutputChannel& Out(int i) { return *model->GetOut(i); }
     CMusicInput& Music(int i) { return *model->GetMusic(i); }
     CSendRequests& Requests() { return model->Requests(); }
-    // A request of the poller's, the master's among them (as the user's own
-    // master asks it).
+    // A request of the poller's, the master's among them as the user's own
+    // master asks it (anyone may withdraw it).
     void Ask(PolledRecord r, bool wanted = true) {
-        if (r == PolledRecord::Master)
-            Requests().AskMaster(MasterRecordKeySeam::Key(), wanted);
+        if (r == PolledRecord::Master && wanted)
+            AskMasterAsTheUser();
+        else if (r == PolledRecord::Master)
+            Requests().WithdrawMaster();
         else
             Requests().Ask(r == PolledRecord::Sources ? SendRequest::SourcesRecord
                                                       : SendRequest::Name,
                            wanted);
+    }
+    // Only the user's own master asks for the master record: the session's,
+    // which stores the volume as it stands (as the advanced settings do),
+    // and so asks the poller for it.
+    void AskMasterAsTheUser() {
+        link.session->UserMaster().StoreUserMasterVolume(g_DeviceRecords.MasterVolume());
     }
     bool IsAsked(PolledRecord r) const {
         const CSendRequests& asked = model->Requests();
@@ -120,6 +132,7 @@ public: // the scenario tables reach the channels through the fixture
 protected:
     RecordingView view;
     std::unique_ptr<CPresetModel> model;
+    OpenSession link; // a session over the model, for its user's master
 };
 
 using Strings = std::vector<std::string>;

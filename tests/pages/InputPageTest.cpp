@@ -3,6 +3,7 @@
 // 1-way / 2-way option, the source strip, and the messages from elsewhere
 // with indexes out of range.
 #include "controls/PngButton.h"
+#include "tests/link/MasterDoors.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/pages/InputPageTestSupport.h"
 
@@ -74,7 +75,7 @@ TEST_F(InputPageTest, AModeRemapsTheActiveSourceAndHidesWhatItLacks) {
 }
 
 TEST_F(InputPageTest, ALockedInputIsFreedByTheFirstChoiceMasterBeforeSource) {
-    g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 1;
+    ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterInputLockByte] = 1; });
     Button(CInputPage::IDC_SECOND_SOURCE)->SetCheck(1);
     page->ApplyLockState();
     EXPECT_FALSE(page->Eq().EqEditable());
@@ -92,7 +93,7 @@ TEST_F(InputPageTest, ALockedInputIsFreedByTheFirstChoiceMasterBeforeSource) {
 
     // A mode choice on a locked input: master first as well, even with the
     // source unchanged.
-    g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 1;
+    ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterInputLockByte] = 1; });
     page->ApplyLockState();
     host.calls.clear();
     page->OnModeButton(1);
@@ -292,9 +293,9 @@ TEST_F(InputPageTest, SourcesFromOtherWindowsAreTakenAndOutOfRangeOnesIgnored) {
 
     // From the level and delay page: the lock was cleared there, the page
     // shows it; the source it left is unchecked.
-    g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 1;
+    ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterInputLockByte] = 1; });
     page->ApplyLockState();
-    g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 0;
+    ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterInputLockByte] = 0; });
     source::SetActive(Editor(), 1);
     page->OnSourceChanged(1, 3);
     EXPECT_TRUE(page->Eq().EqEditable());
@@ -346,7 +347,7 @@ TEST_F(InputPageTest, ThePairedLevelPageHearsWithTheValuesFromBefore) {
     auto level = std::make_unique<LevelPage>(nullptr);
     source::Pair(*page, *level);
     EXPECT_EQ(page->OtherPage(), level.get());
-    g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 1;
+    ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterInputLockByte] = 1; });
     page->OnSourceButton(3);
     QApplication::processEvents();
     // With the values from before the change.

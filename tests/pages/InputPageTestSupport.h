@@ -65,9 +65,6 @@ public:
         platform::DeliverPostedMessages(&queue, WM_DEVICE_STATUS);
     }
     void ShowSourceSetup() override { Record("source setup shown"); }
-    void AskUserMaster(bool wanted) override {
-        Record("master changed " + std::to_string(wanted ? 1 : 0));
-    }
 };
 
 // Chooses from the second-source menu without showing it, recording which

@@ -8,6 +8,7 @@
 #include "model/FrameBuilder.h"
 #include "model/SpeakerGroups.h"
 #include "pages/leveldelay/LevelDelayPage.h"
+#include "tests/link/MasterDoors.h"
 #include "tests/pages/InputPageTestSupport.h"
 
 #include <QFontMetrics>
@@ -76,7 +77,7 @@ protected:
 TEST_F(LevelDelayTest, ASourceButtonSendsMasterBeforeSourceAndTellsTheInputPage) {
     InputPageDouble input;
     source::Pair(input, *page);
-    g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 1;
+    ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterInputLockByte] = 1; });
     page->UpdateSourceButtonLooks();
     Command(Page::kSourceButton + 3);
     EXPECT_EQ(Commands(), (std::vector<int>{kRecordMaster, kRecordSources}));
@@ -92,7 +93,7 @@ TEST_F(LevelDelayTest, ASourceButtonSendsMasterBeforeSourceAndTellsTheInputPage)
 
     // The active source again: with the lock set only the master record goes.
     host.calls.clear();
-    g_DeviceRecords.Bytes().master[kMasterInputLockByte] = 1;
+    ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterInputLockByte] = 1; });
     Command(Page::kSourceButton + 3);
     EXPECT_EQ(Commands(), std::vector<int>{kRecordMaster});
     host.calls.clear();
@@ -184,7 +185,7 @@ TEST_F(LevelDelayTest, OutputsAndMasterSwitchOnWithALevel) {
     EXPECT_EQ(Out(1).GetPolarity(), 1);
 
     // The master slider while the master is off: on, marked, nothing queued.
-    g_DeviceRecords.Bytes().master[kMasterOnByte] = 0;
+    ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterOnByte] = 0; });
     page->Refresh();
     page->Slider(Page::IDC_MASTER_SLIDER)->SetValue(50);
     platform::SendMessage(page.get(), WM_SLIDER_MOVING, Page::IDC_MASTER_SLIDER, 0);

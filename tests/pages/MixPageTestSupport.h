@@ -40,7 +40,7 @@ public:
     }
     void RequestOutput(int output) override { requested.push_back(output); }
     void RequestDataResync() override { ++resyncs; }
-    void AskUserMaster(bool wanted) override { masterMarks.push_back(wanted ? 1 : 0); }
+    void MasterAsked() override { masterMarks.push_back(1); }
 
     bool connected = false;
     std::vector<std::tuple<int, int, int>> switches; // output, source, level

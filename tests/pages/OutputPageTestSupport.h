@@ -31,6 +31,7 @@
 #include "pages/output/PositionButtons.h"
 #include "platform/UiGlobals.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/link/OpenSession.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/pages/PageHostStub.h"
 #include "tools/sim/SimDevice.h"
@@ -112,10 +113,10 @@ public:
         Record("command " + std::to_string(record));
         if (session) session->Edits().SendCommand(record, index);
     }
-    void SendUserMaster() override {
-        Record("command " + std::to_string(kRecordMaster));
-        if (session) session->UserMaster().SendUserMaster();
-    }
+    // The window's writer of the master: the master record sent at once, as
+    // a system command; asked of the poller.
+    void MasterSent() override { Record("command " + std::to_string(kRecordMaster)); }
+    void MasterAsked() override { Record("master changed 1"); }
     void SendOutputBlock(int output) override {
         Record("block " + std::to_string(output));
         if (session) Seam(*session).Transfers().SendOutputBlock(output);
@@ -207,25 +208,13 @@ inline const QString kDataException =
     QStringLiteral("Data exception, do you want to restore the default data?");
 
 // A device session that counts as connected (no worker runs): the frames a
-// page queues stay in its command engine.
-struct ConnectedSession {
-    LinkEnvironment env;
-    sim::SimHidBackend hid;
-    AdaptersDouble adapters;
-    PingerDouble pinger;
-    CMemorySettingsGroup marks;
-    RecordingView notify;
-    std::unique_ptr<CDeviceSession> session;
-
+// page queues stay in its command engine; the host's senders and its writer
+// of the master reach it.
+struct ConnectedSession : OpenSession {
     void Open(CPresetModel& data, RecordingHost& host) {
-        env.hid = &hid;
-        env.adapters = &adapters;
-        env.pinger = &pinger;
-        env.watchHotplug = false;
-        session = std::make_unique<CDeviceSession>(
-            data, marks, notify, [] {}, env);
-        SessionSeam(*session).SetConnected(true);
+        OpenSession::Open(data, true);
         host.session = session.get();
+        host.Use(session.get());
         g_DeviceSynced = 1;
     }
 };

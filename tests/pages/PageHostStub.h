@@ -1,15 +1,16 @@
 // The program around pages tested alone: every host interface a page, strip
-// or dialog is given, each operation doing nothing. Each test's host derives
-// from it, records what it is about, and is handed to the window as each of
-// its hosts.
+// or dialog is given, each operation doing nothing but the master's, which
+// the window's writer of it passes on to a session's user master as in the
+// program (WindowMasterDouble). Each test's host derives from it, records
+// what it is about, and is handed to the window as each of its hosts.
 #pragma once
 
-#include "link/DeviceCommands.h"
 #include "pages/PageHost.h"
+#include "tests/pages/WindowMasterDouble.h"
 
 class PageHostStub : public IPageSender,
                      public IViewMessages,
-                     public IUserMaster,
+                     public WindowMasterDouble,
                      public IOutputWindows,
                      public IOutputEdits,
                      public IOutputTransfers,
@@ -20,8 +21,6 @@ class PageHostStub : public IPageSender,
 public:
     bool IsConnected() override { return false; }
     void SendCommand(int, int) override {}
-    void AskUserMaster(bool) override {}
-    void SendUserMaster() override {}
     void RequestDataResync() override {}
     void StartEditGuardTimer() override {}
     void FlushViewMessages() override {}
@@ -46,7 +45,7 @@ public:
     void BypassInputEq(int, int) override {}
     void ShowSourceSetup() override {}
     void MarkSourceChanged(int) override {}
-    IUserMaster* UserMaster() override { return this; }
+    IWindowMaster* Master() override { return this; }
     int LineSetting() override { return 1; }
     void SetLineSetting(int) override {}
     void AdvancedDialogShown(QWidget*) override {}

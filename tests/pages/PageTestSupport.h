@@ -59,9 +59,7 @@ public:
     IMixPageView* MixPageWindow() override { return &mix; }
     void SelectOutput(int n) override { calls.push_back("SelectOutput " + std::to_string(n)); }
     void RepaintStrips() override { calls.push_back("RepaintStrips"); }
-    void AskUserMaster(bool wanted) override {
-        calls.push_back("AskUserMaster " + std::to_string(wanted ? 1 : 0));
-    }
+    void MasterAsked() override { calls.push_back("MasterAsked"); }
     void RequestDataResync() override { calls.push_back("RequestDataResync"); }
 
     bool connected = true;

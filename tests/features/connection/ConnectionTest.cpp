@@ -16,6 +16,7 @@
 #include "pages/output/OutputPage.h"
 #include "tests/app/DeviceTestSupport.h"
 #include "tests/app/ViewSeam.h"
+#include "tests/link/MasterDoors.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QFocusEvent>
@@ -641,7 +642,8 @@ TEST_F(DeviceTest, ConnectedSendersQueueTheirFramesTogether) {
     StartConnected();
     SuspendWorker();
     ASSERT_EQ(Seam(*view).QueuedCount(), 0);
-    g_DeviceRecords.Bytes().master[6] = 1;
+    // The master on, as the device's data brings it.
+    ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterOnByte] = 1; });
     Seam(*view).Transfers().SendMuted(WindowStep::OutputEqReset, 0,
                                       [&] { EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0); });
     EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);

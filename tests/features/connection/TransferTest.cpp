@@ -17,6 +17,7 @@
 #include "model/SpeakerTypes.h"
 #include "tests/app/DeviceTestSupport.h"
 #include "tests/app/ViewSeam.h"
+#include "tests/link/MasterDoors.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QFile>
@@ -145,7 +146,8 @@ protected:
         SuspendWorker();
         ASSERT_EQ(Seam(*view).QueuedCount(), 0);
         seenBefore = device.Seen().size();
-        g_DeviceRecords.Bytes().master[6] = 1;
+        // The master on, as the device's data brings it.
+        ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterOnByte] = 1; });
     }
     // Lets the worker send the queue and waits until the device has taken
     // every queued frame, byte for byte and in order, and the transfer ended.

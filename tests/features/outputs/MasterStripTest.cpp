@@ -1,8 +1,10 @@
 // The master-volume strip: its field, slider, minus and plus at their bounds,
-// the mute button on the master record, and the keys that lead on to the
-// output page.
+// the mute button on the master record (through the window's writer of the
+// master, which passes it to a user's master as the outputs feature does), and
+// the keys that lead on to the output page.
 #include "features/outputs/MasterStrip.h"
 #include "tests/controls/SkinTestSupport.h"
+#include "tests/link/MasterDoors.h"
 #include "tests/pages/PageTestSupport.h"
 
 #include <QKeyEvent>
@@ -13,7 +15,7 @@ class MasterStripTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_LanguageFlag = 0;
-        g_DeviceRecords.Bytes().master[kMasterOnByte] = 1;
+        MasterOn(1);
         strip = new CMasterStrip(&parent);
         strip->SetView(&host);
         strip->SetVolumeHandler([this](int volume) { volumes.push_back(volume); });
@@ -25,7 +27,11 @@ protected:
         strip->setGeometry(830, 29, 438, 31);
         parent.Clear();
     }
-    void TearDown() override { g_DeviceRecords.Bytes().master[kMasterOnByte] = 1; }
+    void TearDown() override { MasterOn(1); }
+    // The master's switch as the device's reply brings it.
+    static void MasterOn(uint8_t on) {
+        ChangeMasterAsTheDeviceReplies([on](MasterRecord& m) { m[kMasterOnByte] = on; });
+    }
 
     // The volumes reported since the last call, once the queued calls have run.
     std::vector<int> TakeVolumes() {

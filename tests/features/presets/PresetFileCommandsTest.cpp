@@ -144,8 +144,13 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileSavedAndLoadedRestoresTheImageAndRe
     EXPECT_NE(savedFolderSetting, QDir::toNativeSeparators(saved).toStdString());
     const int keptGain = view->Data()->GetOut(3)->GetFilter(5)->GetGainCode();
 
-    // The settings change (and reach the device); the file comes back under another title.
+    // The settings change (and reach the device), the master's volume too;
+    // the file comes back under another title.
+    const int fileVolume = g_DeviceRecords.MasterVolume();
+    view->Outputs().StoreMasterVolume(fileVolume == 40 ? 41 : 40);
     ChangeOutput3(keptGain == 300 ? 310 : 300);
+    ASSERT_TRUE(Settled());
+    ASSERT_NE(GetS16(device.Record(5).data()), fileVolume);
     ASSERT_NE(ImageFileBytes(), kept);
     ASSERT_TRUE(QFile::copy(file, loaded + QStringLiteral("/Late set.jssh")));
     Mark();
@@ -164,6 +169,8 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileSavedAndLoadedRestoresTheImageAndRe
     std::fill(want.begin(), want.begin() + 16, 0);
     EXPECT_EQ(now, want);
     EXPECT_EQ(view->Data()->GetOut(3)->GetFilter(5)->GetGainCode(), keptGain);
+    // The file's master, which its reader handed to the session.
+    EXPECT_EQ(g_DeviceRecords.MasterVolume(), fileVolume);
     EXPECT_EQ(Caption(CTopBar::IDC_PRESET_NAME), "Late set");
     EXPECT_EQ(Text(view->TopBar().PresetNameEdit()->text()), "Late set");
     EXPECT_FALSE(view->LockPanel()->isVisibleTo(view));
@@ -177,6 +184,7 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileSavedAndLoadedRestoresTheImageAndRe
     EXPECT_TRUE(std::equal(onDevice.begin() + 16, onDevice.end(), want.begin() + 16));
     EXPECT_EQ(FieldToString(device.Image().data(), 16), "Late set");
     EXPECT_EQ(device.Record(5)[6], 1);
+    EXPECT_EQ(GetS16(device.Record(5).data()), fileVolume);
     EXPECT_TRUE(boxes.empty());
 }
 

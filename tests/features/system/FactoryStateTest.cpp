@@ -76,8 +76,7 @@ protected:
         // The input page on each source with a music input.
         {
             CInputPage input;
-            input.SetHosts(view, &view->Sources(), &view->Inputs(), view,
-                           &SessionOf(*view).UserMaster());
+            input.SetHosts(view, &view->Sources(), &view->Inputs(), view, &view->Outputs());
             input.SetDataModel(view->Data());
             input.ApplyModeAndSource(0);
             input.show();
@@ -90,7 +89,7 @@ protected:
         {
             CLevelDelayPage levels;
             levels.SetView(view);
-            levels.SetMaster(&SessionOf(*view).UserMaster());
+            levels.SetMaster(&view->Outputs());
             levels.SetChannelArray(view->Data());
             levels.Refresh();
             levels.UpdateInputArea();

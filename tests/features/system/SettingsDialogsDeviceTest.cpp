@@ -117,10 +117,8 @@ TEST_F(SettingsDialogDeviceTest,
     }
     dlg.Edit(CAdvancedSettingsDialog::IDC_MASTER_VOLUME)->SetValue(48);
     dlg.SendMessage(WM_COMMAND, CAdvancedSettingsDialog::IDC_MASTER_VOLUME, 0);
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        master.assign(g_DeviceRecords.Bytes().master, g_DeviceRecords.Bytes().master + 8);
-    }
+    const MasterRecord record = g_DeviceRecords.Master();
+    master.assign(record.begin(), record.end());
     EXPECT_EQ(sources[0], 3);
     EXPECT_EQ(GetS16(master.data()), 48);
     ASSERT_TRUE(Settled());

@@ -19,6 +19,7 @@
 #include "platform/Skin.h"
 #include "tests/app/PresetTestSupport.h"
 #include "tests/controls/SkinTestSupport.h"
+#include "tests/link/MasterDoors.h"
 #include "tests/pages/PageHostStub.h"
 
 #include <QCheckBox>
@@ -460,7 +461,7 @@ TEST_F(PanelTest, LanguageSwitchGivesTheButtonsTheNewLanguagesPicturesAtOnce) {
 class AdvancedHost : public PageHostStub {
 public:
     void SendCommand(int record, int index) override { commands.emplace_back(record, index); }
-    void AskUserMaster(bool wanted) override { master.push_back(wanted ? 1 : 0); }
+    void MasterAsked() override { master.push_back(1); }
     void MarkSourceChanged(int flag) override { source.push_back(flag); }
     int LineSetting() override { return line; }
     void SetLineSetting(int value) override {
@@ -502,7 +503,7 @@ protected:
             g_DeviceIpAddress = "127.0.0.1";
             std::copy(g_DeviceRecords.Bytes().sources, g_DeviceRecords.Bytes().sources + 8,
                       saved2_);
-            std::copy(g_DeviceRecords.Bytes().master, g_DeviceRecords.Bytes().master + 8, saved5_);
+            saved5_ = g_DeviceRecords.Master();
             std::copy(g_LinkKey, g_LinkKey + 12, savedKeys_);
         }
         dlg = std::make_unique<MenuAnswer>(&host);
@@ -514,9 +515,9 @@ protected:
             DeviceLockGuard lock(g_DeviceLock);
             g_DeviceIpAddress = savedAddress_;
             std::copy(saved2_, saved2_ + 8, g_DeviceRecords.Bytes().sources);
-            std::copy(saved5_, saved5_ + 8, g_DeviceRecords.Bytes().master);
             std::copy(savedKeys_, savedKeys_ + 12, g_LinkKey);
         }
+        TakeMasterAsTheDeviceReplies(saved5_);
         DialogTest::TearDown();
     }
 
@@ -526,7 +527,8 @@ protected:
 
 private:
     std::string savedAddress_;
-    uint8_t saved2_[8] = {}, saved5_[8] = {};
+    uint8_t saved2_[8] = {};
+    MasterRecord saved5_ = {};
     int savedKeys_[12] = {};
 };
 
@@ -618,9 +620,9 @@ TEST_F(AdvancedTest, RefreshShowsTheGlobalsAndResetsTheLinkMarks) {
         DeviceLockGuard lock(g_DeviceLock);
         g_DeviceRecords.Bytes().sources[0] = 2;
         g_DeviceRecords.Bytes().sources[2] = 50;
-        PutU16(g_DeviceRecords.Bytes().master, 54);
         g_DeviceIpAddress = "127.0.0.3";
     }
+    ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { PutU16(m.data(), 54); });
     host.port = 1234;
     host.line = 1;
     dlg->show();
@@ -691,11 +693,10 @@ TEST_F(AdvancedTest, AMasterVolumeEnteredHereLeavesTheMasterSwitchAsItIs) {
     dlg->show();
     for (uint8_t on : {0, 1}) {
         SCOPED_TRACE(int(on));
-        {
-            DeviceLockGuard lock(g_DeviceLock);
-            PutU16(g_DeviceRecords.Bytes().master, 60);
-            g_DeviceRecords.Bytes().master[kMasterOnByte] = on;
-        }
+        ChangeMasterAsTheDeviceReplies([on](MasterRecord& m) {
+            PutU16(m.data(), 60);
+            m[kMasterOnByte] = on;
+        });
         host.master.clear();
         dlg->Edit(CAdvancedSettingsDialog::IDC_MASTER_VOLUME)->SetValue(30);
         dlg->SendMessage(WM_COMMAND, CAdvancedSettingsDialog::IDC_MASTER_VOLUME, 0);

@@ -17,6 +17,7 @@
 #include "platform/UiGlobals.h"
 #include "tests/controls/ControlPage.h"
 #include "tests/features/DialogTestSupport.h"
+#include "tests/link/MasterDoors.h"
 #include "tests/model/ModelFixture.h"
 #include "tests/platform/GuiTestSupport.h"
 
@@ -306,11 +307,9 @@ TEST_F(MixParametersTest, OpensWithTheRecordsAndShowsThemAgainOnARefresh) {
     EXPECT_TRUE(dialog->AttenuationEdit()->isVisible());
     EXPECT_FALSE(dialog->LevelEdit()->isVisible());
     EXPECT_FALSE(dialog->TimeEdit()->isVisible());
-    // A refresh shows the records as they stand now.
-    WithDeviceLock([] {
-        g_DeviceRecords.Bytes().sourceSetup[6] = 30;
-        g_DeviceRecords.Bytes().master[3] = 80;
-    });
+    // A refresh shows the records as they stand now (the device's replies).
+    WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 30; });
+    ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterNoiseGateByte] = 80; });
     dialog->Refresh();
     EXPECT_EQ(Text(dialog->AttenuationEdit()), "70%");
     EXPECT_EQ(Text(dialog->GateEdit()), "-40dBu");

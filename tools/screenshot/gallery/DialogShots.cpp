@@ -116,7 +116,8 @@ const ShotRegistration kNothing("message-no-connection", [](Gallery& g) {
 // was connected (the master's change here); NO takes the device's data.
 const ShotRegistration kUnsent("message-unsent-changes", [](Gallery& g) {
     g.GoOffline();
-    SessionOf(g.View()).UserMaster().AskUserMaster(true);
+    // The master's volume stored as it stands, as the advanced settings do.
+    g.View().Outputs().StoreMasterVolume(g_DeviceRecords.MasterVolume());
     QImage picture = g.WhileModal([&g] { g.GoOnline(); });
     return Pose{nullptr, {}, picture, {}};
 });

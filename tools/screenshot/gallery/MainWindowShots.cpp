@@ -272,7 +272,8 @@ const ShotRegistration kStartWarning("main-start-warning-first-connection", [](G
 // device's data.
 const ShotRegistration kUnsentQuestion("main-unsent-question", [](Gallery& g) {
     g.GoOffline();
-    SessionOf(g.View()).UserMaster().AskUserMaster(true);
+    // The master's volume stored as it stands, as the advanced settings do.
+    g.View().Outputs().StoreMasterVolume(g_DeviceRecords.MasterVolume());
     QImage picture = g.WhileModal([&g] { g.GoOnline(); },
                                   [&g](QWidget* box) { return ComposeAll(&g.Frame(), {box}); });
     return Pose{nullptr, {}, picture, {}};

@@ -18,7 +18,7 @@ namespace {
 const ShotRegistration kInputPage("input-page", [](Gallery& g) {
     auto* page = new CInputPage;
     page->SetHosts(&g.View(), &g.View().Sources(), &g.View().Inputs(), &g.View(),
-                   &SessionOf(g.View()).UserMaster());
+                   &g.View().Outputs());
     page->SetDataModel(g.View().Data());
     page->ApplyModeAndSource(0);
     page->show();
@@ -34,7 +34,7 @@ namespace {
 Pose LevelDelayPage(Gallery& g) {
     auto* page = new CLevelDelayPage;
     page->SetView(&g.View());
-    page->SetMaster(&SessionOf(g.View()).UserMaster());
+    page->SetMaster(&g.View().Outputs());
     page->SetChannelArray(g.View().Data());
     CPresetModel& data = *g.View().Data();
     data.SpeakerGroups().Analyse(data.SpeakerTypes());
@@ -58,7 +58,8 @@ struct PageLevels {
 };
 constexpr int kShownInputs[2] = {1, 3};
 
-PageLevels ShowLevels(CPresetModel& data, const PageLevels& levels) {
+PageLevels ShowLevels(Gallery& g, const PageLevels& levels) {
+    CPresetModel& data = *g.View().Data();
     PageLevels before{};
     WithDeviceLock([&]() REQUIRES(g_DeviceLock) {
         for (int i = 0; i < 2; ++i) {
@@ -76,8 +77,12 @@ PageLevels ShowLevels(CPresetModel& data, const PageLevels& levels) {
             out->SetBasicDirty(dirty);
         }
     });
-    before.master = g_DeviceRecords.MasterVolume();
-    g_DeviceRecords.SetMasterVolume(levels.master);
+    // The master's volume as the device's data brings it: a named load of
+    // the record through its owner, which sends nothing.
+    MasterRecord master = g_DeviceRecords.Master();
+    before.master = GetS16(master.data());
+    PutU16(master.data(), static_cast<unsigned>(levels.master));
+    SessionOf(g.View()).Transfers().TakeMasterRecord(master);
     return before;
 }
 
@@ -85,12 +90,11 @@ PageLevels ShowLevels(CPresetModel& data, const PageLevels& levels) {
 // the inputs at -59.9 and -25.5 dB, the outputs at -59.9 dB, off, -10.0 and
 // 0.0 dB. Everything is put back.
 const ShotRegistration kLevelDelayLevels("level-delay-page-levels", [](Gallery& g) {
-    CPresetModel& data = *g.View().Data();
-    const PageLevels kept = ShowLevels(data, {1, {1, 345}, {1, 0, 500, 600}});
+    const PageLevels kept = ShowLevels(g, {1, {1, 345}, {1, 0, 500, 600}});
     Pose pose = LevelDelayPage(g);
-    pose.undo = [&data, kept, leave = pose.undo] {
+    pose.undo = [&g, kept, leave = pose.undo] {
         leave();
-        ShowLevels(data, kept);
+        ShowLevels(g, kept);
     };
     return pose;
 });
