@@ -218,14 +218,18 @@ std::string QuestionMasterText(const UnsentQuestion& q) {
     return off + (q.masterAtYes ? kYesOnText : kYesOffText).Pick();
 }
 
-std::string KeptFromText(const NoteOrigin& o) {
+namespace {
+
+// How a device is reached in the words given (from it, or of it), with its
+// serial number and version.
+std::string ReachedText(const NoteOrigin& o, const BiText& network, const BiText& usb) {
     std::string text;
     switch (o.link) {
     case NoteLink::Network:
-        text = WithText(kFromNetworkText, o.place);
+        text = WithText(network, o.place);
         break;
     case NoteLink::Usb:
-        text = WithText(kFromUsbText, o.place);
+        text = WithText(usb, o.place);
         if (!o.serial.empty()) text += WithText(kSerialText, o.serial);
         break;
     case NoteLink::None:
@@ -235,21 +239,14 @@ std::string KeptFromText(const NoteOrigin& o) {
     return text;
 }
 
+} // namespace
+
+std::string KeptFromText(const NoteOrigin& o) {
+    return ReachedText(o, kFromNetworkText, kFromUsbText);
+}
+
 std::string DeviceText(const NoteOrigin& o) {
-    std::string text;
-    switch (o.link) {
-    case NoteLink::Network:
-        text = WithText(kNetworkText, o.place);
-        break;
-    case NoteLink::Usb:
-        text = WithText(kUsbText, o.place);
-        if (!o.serial.empty()) text += WithText(kSerialText, o.serial);
-        break;
-    case NoteLink::None:
-        return {};
-    }
-    if (!o.version.empty()) text += (g_LanguageFlag.load() ? "，" : ", ") + o.version;
-    return text;
+    return ReachedText(o, kNetworkText, kUsbText);
 }
 
 std::string HeldGivenUpText(const NoteOrigin& origin, const StepName& step) {
