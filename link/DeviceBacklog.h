@@ -116,6 +116,11 @@ public:
     // ---- what is left, as the tests read it ----------------------------------------
     const Leftovers& Left() const { return left_; }
     const CHeldSets& Held() const { return heldSets_; }
+    // The note's keeper: what it was asked to keep and what the disk holds.
+    const CNoteKeeper& Keeper() const { return keeper_; }
+    // Until the note on disk is what this run asked for last, within the
+    // timings' bound.
+    bool FlushNote();
     // The note of what is left and under way is asked of the keeper (or its
     // removal, when nothing is); unchanged state writes nothing.
     void SaveNote() override;
@@ -139,9 +144,6 @@ public:
     CDiskWait& DiskWait() { return diskWait_; }
 
 private:
-    // The tests' seam (tests/link/SessionSeam.h) flushes the note.
-    friend class SessionSeam;
-
     // ---- for the settling of a link (LinkSettling.h) --------------------------------
     // What is left goes aside for its own device, whole with its data (the
     // window's now), among the held sets, and nothing is left for this link's.
@@ -152,10 +154,6 @@ private:
     // What was left before an answer none of whose frames reached the
     // device, and the note on disk then, are so again.
     void TakeBack(const Leftovers& left, const std::optional<std::string>& noteBytes) override;
-    // Until the note on disk is what this run asked for last, within the
-    // timings' bound.
-    bool FlushNote();
-
     // A note's data into the window.
     void PutInWindow(const BacklogNote& note);
 

@@ -157,9 +157,6 @@ public:
     StepPlace Place(const StepCourse& course, const NoteOrigin& cutOn, bool mutes) const;
 
 private:
-    // The tests' seam (tests/link/SessionSeam.h).
-    friend class SessionSeam;
-
     // A step cut short, as what is left, a held set, a master left muted or
     // a step given up keeps it: the items of one step share its course and
     // its device.

@@ -85,8 +85,8 @@ public:
     bool FlushNote() { return s_.backlog_.FlushNote(); }
     // The note's writer: the last request asked, and the last one settled
     // (its note on disk, or its write failed).
-    uint64_t NoteAsked() const { return s_.backlog_.keeper_.Asked(); }
-    uint64_t NoteSettled() const { return s_.backlog_.keeper_.Settled(); }
+    uint64_t NoteAsked() const { return s_.backlog_.Keeper().Asked(); }
+    uint64_t NoteSettled() const { return s_.backlog_.Keeper().Settled(); }
     // The note of what is left built now and handed to its writer, as after
     // an edit made without a link.
     void KeepNote() { s_.backlog_.SaveNote(); }
