@@ -114,8 +114,8 @@ Leftovers LeftoversOf(const BacklogNote& note) {
 CDeviceBacklog::CDeviceBacklog(CLinkEngine& engine, CLinkIdentity& identity, CChangeEntry& entry,
                                CTransferUnderWay& underWay, CPresetTransfers& transfers,
                                CCloseWait& closeWait)
-    : e_(engine), identity_(identity), entry_(entry), underWay_(underWay), transfers_(transfers),
-      closeWait_(closeWait), heldSets_(engine, underWay), editFields_(engine.model),
+    : e_(engine), identity_(identity), entry_(entry), underWay_(underWay), closeWait_(closeWait),
+      heldSets_(engine, underWay), editFields_(engine.model),
       // On a writer's thread: the frames a note held go once it is on disk;
       // a note that could not be written is said on the UI thread first.
       keeper_([&engine](uint64_t ticket) { engine.command.Pass(ticket); },

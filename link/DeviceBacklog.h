@@ -183,7 +183,6 @@ private:
     CLinkIdentity& identity_;
     CChangeEntry& entry_;
     CTransferUnderWay& underWay_;
-    CPresetTransfers& transfers_;
     CCloseWait& closeWait_;
     Leftovers left_;
     // What was left for other devices, each whole with its data, until its
