@@ -224,7 +224,15 @@ TEST_F(SessionTest, TheLinksViewOfTheDeviceIsWhatTheDeviceHolds) {
         EXPECT_EQ(view.records, held.records);
     };
     same("as read at the connection");
+    // The poller sends an edit on a pass of its own, which may come after
+    // the queue was seen empty: the view is judged once the device took it.
+    const size_t before = device.FrameCount();
     WithDeviceLock([&] { data->GetOut(2)->GetFilter(5)->SetGainCode(300); });
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& f : WithoutStatus(device.SeenSince(before)))
+            if (f.group == 4 && f.channel == 2 && f.item == 5) return true;
+        return false;
+    }));
     same("an edit");
     Seam(*session).Transfers().SendOutputBlock(4, nullptr);
     same("an output's block");
