@@ -150,6 +150,11 @@ void CMessageBox::InitDialog() {
     ok_->show();
     cancel_->show();
     third_->setVisible(IsChoice());
+    // The default button, which Enter presses and the box opens with the focus on.
+    const bool second = (type_ & MB_DEFBUTTON2) != 0;
+    ok_->setDefault(!second);
+    cancel_->setDefault(second);
+    (second ? cancel_ : ok_)->setFocus();
     if (type_ & kIconBits) return;
     const bool cn = g_LanguageFlag.load() != 0;
     auto centre = [this](QPushButton* b) { b->move((width() - b->width()) / 2, b->y()); };
@@ -248,7 +253,7 @@ void CMessageBox::OnThird() {
 void CMessageBox::OnEnter() {
     // Enter presses the default button; a box whose OK is hidden has only its
     // Quit button to press.
-    if (!ok_->isHidden())
+    if (!ok_->isHidden() && !cancel_->isDefault())
         OnOk();
     else
         OnCancel();

@@ -27,6 +27,9 @@
 constexpr int MB_OK = 0;
 constexpr int MB_CHOICE3 = 3;
 constexpr int MB_YESNO = 4;
+// The second button is the default: Enter presses it, and it has the focus
+// as the box opens (a choice whose first button writes, whose second does not).
+constexpr int MB_DEFBUTTON2 = 0x100;
 constexpr int MB_NODISMISS = 0x8000;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

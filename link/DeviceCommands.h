@@ -195,6 +195,10 @@ public:
     // The device's data is in the window: a master a cut step left muted on
     // it goes back (true when one did), and nothing is left to send.
     virtual bool GiveBackMasterAfterData() = 0;
+    // Then, once the window shows that data, what the device is owed to
+    // hear is said (a step given up or dropped, a master given back): the
+    // words speak of what the window shows.
+    virtual void SayWhatTheDeviceIsOwed() = 0;
     virtual void ForgetWhatWasLeft() = 0;
     // The device's reports of its state wait (a question open, a transfer).
     virtual bool DeviceReportsMustWait() const = 0;

@@ -45,6 +45,10 @@ public:
     // to differ where either side knows nothing.
     bool OtherPlace(const NoteOrigin& o) const;
     bool OtherVersion(const NoteOrigin& o) const;
+    // This link's device reports the version the note's did, both known.
+    bool SameVersion(const NoteOrigin& o) const {
+        return !o.version.empty() && !version_.empty() && o.version == version_;
+    }
     // Reached the same way, reporting the same version: the note's device,
     // as far as the link can tell.
     bool SameDevice(const NoteOrigin& o) const {

@@ -74,6 +74,7 @@ bool MutesTheMaster(TransferKind kind) {
 
 void CLinkSettling::BeginLink() {
     ++linkNumber_;
+    owedWords_.clear();
     deviceRead_ = false;
     here_ = ViewPrint{};
     masterOff_ = false;
@@ -126,15 +127,19 @@ void CLinkSettling::OnDeviceRead() {
     deviceRead_ = true;
     masterOff_ = g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
     DeviceLockGuard lock(g_DeviceLock);
-    here_ = PrintOf(e_.command.View());
+    const DeviceView& view = e_.command.View();
+    here_ = PrintOf(view);
+    for (int n = 1; n <= kStoredPresetCount; ++n) {
+        const std::vector<uint8_t>& name = view.regions[kViewStoredName + n - 1];
+        hereNames_[static_cast<size_t>(n - 1)] = FieldToString(name.data(), name.size());
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Which device it is
 // ---------------------------------------------------------------------------
 
-StepPlace CLinkSettling::Place(const StepCourse& course, const NoteOrigin& cutOn,
-                               bool mutes) const {
+StepPlace CLinkSettling::Place(const StepCourse& course, const NoteOrigin& cutOn) const {
     if (identity_.SameSerial(cutOn)) return StepPlace::Its;
     if (identity_.OtherSerial(cutOn) || identity_.OtherVersion(cutOn)) return StepPlace::Other;
     for (const auto& [step, its] : said_)
@@ -143,14 +148,15 @@ StepPlace CLinkSettling::Place(const StepCourse& course, const NoteOrigin& cutOn
     if (!deviceRead_) return StepPlace::Other;
     if (!course.Known()) return StepPlace::Ask;
     const CourseShown shown = WhatItShows(course, here_);
-    // Under way: a point of the step short of its end, or, where the step
-    // mutes, any point with the master the mute left off. A unit that ran
-    // the same step to its end shows that end with its master on.
-    if (shown.point > 0 && (shown.point < course.changes.size() || (mutes && masterOff_)))
+    // Under way: a point of the step past its start and short of its end,
+    // which only a device the step was cut on holds. Its end is not: a unit
+    // that ran the same step whole holds it too, its master switched off
+    // since by its owner or not.
+    if (shown.point > 0 && !shown.AtEnd(course) && identity_.SameVersion(cutOn))
         return StepPlace::Its;
-    // Other data: where the step mutes, with a master no mute left off;
-    // where it does not (a store), without even what the step writes there.
-    if (shown.point == 0 && !shown.atStart && (mutes ? !masterOff_ : shown.written == 0))
+    // Neither the step's start nor any part as a frame of the step wrote it,
+    // its master on: nothing of the step, and no mute, was ever there.
+    if (shown.point == 0 && !shown.atStart && shown.written == 0 && !masterOff_)
         return StepPlace::Other;
     return StepPlace::Ask;
 }
@@ -159,7 +165,7 @@ StepPlace CLinkSettling::LeftPlace() const {
     // A step never sent to a device (it found no link) is the window's own,
     // as settings changed offline are.
     if (!CutStepLeft() || left_.origin.link == NoteLink::None) return StepPlace::Its;
-    return Place(left_.course, left_.origin, MutesTheMaster(left_.cut.kind));
+    return Place(left_.course, left_.origin);
 }
 
 std::vector<CLinkSettling::CutStep> CLinkSettling::CutSteps() const {
@@ -191,13 +197,40 @@ WhichDeviceQuestion CLinkSettling::WhichQuestion(const CutStep& step) const {
     q.here = identity_.Now();
     q.here.madeAt = 0;
     q.masterOff = masterOff_;
+    // A recall's memory as this device names it, as the words after the
+    // answer name it once the device's data is in the window.
+    if (step.step.kind == TransferKind::Recall && step.step.scene >= 1 &&
+        step.step.scene <= kStoredPresetCount)
+        q.memoryName = hereNames_[static_cast<size_t>(step.step.scene - 1)];
     if (step.course.Known()) {
         const CourseShown shown = WhatItShows(step.course, here_);
-        q.holds = shown.point > 0 ? WhichDeviceQuestion::Holds::Step
-                  : shown.atStart ? WhichDeviceQuestion::Holds::Start
-                                  : WhichDeviceQuestion::Holds::Other;
+        q.holds = shown.atStart                          ? WhichDeviceQuestion::Holds::Start
+                  : shown.AtEnd(step.course)             ? WhichDeviceQuestion::Holds::End
+                  : shown.point > 0 || shown.written > 0 ? WhichDeviceQuestion::Holds::Step
+                                                         : WhichDeviceQuestion::Holds::Other;
     }
+    q.then = AfterThis(step);
     return q;
+}
+
+WhichDeviceQuestion::Then CLinkSettling::AfterThis(const CutStep& step) const {
+    const auto ofIt = [&step](const StepCourse& course, const NoteOrigin& origin) {
+        return course == step.course && SameDeviceAs(origin, step.origin);
+    };
+    // Something to send there (the step's own data, or settings changed
+    // offline, which go to whichever device connects): the question on it.
+    if (left_.ToSend() && (!CutStepLeft() || ofIt(left_.course, left_.origin)))
+        return WhichDeviceQuestion::Then::Asked;
+    for (const BacklogNote& set : held_.Sets())
+        if (ofIt(set.course, set.origin)) return WhichDeviceQuestion::Then::Asked;
+    // Its master alone: back unasked where it is off, unless how the device
+    // had it before the step is not known and the step's end switches it on.
+    for (const MutedMaster& m : underWay_.LeftMuted()) {
+        if (!ofIt(m.course, m.origin) || !masterOff_) continue;
+        return m.masterOn < 0 && m.stepOn == 1 ? WhichDeviceQuestion::Then::Asked
+                                               : WhichDeviceQuestion::Then::MasterBack;
+    }
+    return WhichDeviceQuestion::Then::Ended;
 }
 
 CLinkSettling::Settled CLinkSettling::AskWhichDevice() {
@@ -254,8 +287,7 @@ void CLinkSettling::DropTheStep(const CutStep& step) {
 int CLinkSettling::MasterOfThisDevice() const {
     const std::vector<MutedMaster>& muted = underWay_.LeftMuted();
     for (size_t i = muted.size(); i-- > 0;)
-        if (Place(muted[i].course, muted[i].origin, true) == StepPlace::Its)
-            return static_cast<int>(i);
+        if (Place(muted[i].course, muted[i].origin) == StepPlace::Its) return static_cast<int>(i);
     return -1;
 }
 
@@ -265,8 +297,7 @@ void CLinkSettling::BringBackWhatIsHeldHere() {
     if (left_.ToSend() && LeftPlace() == StepPlace::Its) return;
     const std::vector<BacklogNote>& sets = held_.Sets();
     for (size_t i = sets.size(); i-- > 0;) {
-        if (Place(sets[i].course, sets[i].origin, MutesTheMaster(sets[i].cut)) != StepPlace::Its)
-            continue;
+        if (Place(sets[i].course, sets[i].origin) != StepPlace::Its) continue;
         const BacklogNote set = held_.Take(i);
         // What is left of another device's goes aside for it, with its data.
         if (left_.ToSend()) backlog_.HoldForItsDevice();
@@ -375,8 +406,7 @@ CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refu
     // This device's steps given up are told once its data is in.
     toTell_.clear();
     for (const GivenUpStep& g : held_.GivenUp())
-        if (Place(g.course, g.device, MutesTheMaster(g.step.kind)) == StepPlace::Its)
-            toTell_.push_back(g);
+        if (Place(g.course, g.device) == StepPlace::Its) toTell_.push_back(g);
     if (left_.ToSend() && LeftPlace() != StepPlace::Its) {
         // Another device's step: nothing asked or written here; it goes
         // aside for its own device, and the window takes this one's data.
@@ -603,9 +633,8 @@ bool CLinkSettling::AfterTheDevicesData() {
         DeviceLockGuard lock(g_DeviceLock);
         underWay_.GiveBackResumed(giveBackEnding_);
     }
-    // Each step given up of this device's, told once: taken out before the
-    // first is said, as a box runs the window's loop, in which this device
-    // may settle again.
+    // Each step given up of this device's, told once: taken out now, as the
+    // words that say it are made.
     std::vector<std::string> words;
     if (!toTell_.empty()) {
         for (const GivenUpStep& g : held_.TakeGivenUp(std::exchange(toTell_, {})))
@@ -616,9 +645,15 @@ bool CLinkSettling::AfterTheDevicesData() {
         words.push_back(w());
     if (const std::optional<MutedMaster> m = std::exchange(givenBack_, std::nullopt))
         words.push_back(MasterGivenBackText(*m));
-    for (const std::string& w : words)
-        SayOwed(e_, w);
+    owedWords_.insert(owedWords_.end(), words.begin(), words.end());
     return gaveBack;
+}
+
+void CLinkSettling::SayWhatIsOwed() {
+    // Taken out before the first is said: a box runs the window's loop, in
+    // which this device may settle again.
+    for (const std::string& w : std::exchange(owedWords_, {}))
+        SayOwed(e_, w);
 }
 
 // ---------------------------------------------------------------------------

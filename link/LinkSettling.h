@@ -48,6 +48,7 @@
 #include "model/DataDefine.h"
 #include "model/DeviceView.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -129,9 +130,11 @@ public:
     };
     Settled AskAndApplyTheAnswer(TextFieldErrors* refused);
     // The device's data is in the window: a master the answer gives back
-    // goes back now (true), and then this device is told what it is owed
-    // (a step given up or dropped, a master given back).
+    // goes back now (true), and what this device is owed to hear (a step
+    // given up or dropped, a master given back) is made into words.
     bool AfterTheDevicesData();
+    // Once the window shows the device's data, those words are said.
+    void SayWhatIsOwed();
 
     // ---- what the backlog asks ------------------------------------------------------
     // The question is open, or this link has yet to settle.
@@ -154,7 +157,7 @@ public:
     // Where this link's device stands to a step's (its course, the device
     // it was cut on, whether it mutes the master), once what the device
     // holds is read.
-    StepPlace Place(const StepCourse& course, const NoteOrigin& cutOn, bool mutes) const;
+    StepPlace Place(const StepCourse& course, const NoteOrigin& cutOn) const;
 
 private:
     // A step cut short, as what is left, a held set, a master left muted or
@@ -166,9 +169,7 @@ private:
         StepName step;
         bool mutes = true;
     };
-    StepPlace Place(const CutStep& step) const {
-        return Place(step.course, step.origin, step.mutes);
-    }
+    StepPlace Place(const CutStep& step) const { return Place(step.course, step.origin); }
     // Where what is left stands (settings changed offline, or a step never
     // sent to a device, are the window's own: Its).
     StepPlace LeftPlace() const;
@@ -179,6 +180,8 @@ private:
     // step (none where one is this device's beyond doubt).
     Settled AskWhichDevice();
     WhichDeviceQuestion WhichQuestion(const CutStep& step) const;
+    // What the answer "This device" leads to for that step on this device.
+    WhichDeviceQuestion::Then AfterThis(const CutStep& step) const;
     // The user dropped the step: what is left of it, its held sets, its
     // masters and its word given up are forgotten, and that is said.
     void DropTheStep(const CutStep& step);
@@ -238,7 +241,8 @@ private:
     bool settling_ = false;   // this link has yet to settle what was left
     bool deviceRead_ = false; // what the device holds was read on this link
     ViewPrint here_;          // and what it holds then
-    bool masterOff_ = false;  // and its status said its master is off
+    std::array<std::string, kStoredPresetCount> hereNames_; // its memories' names then
+    bool masterOff_ = false;                                // and its status said its master is off
     // What the user said of steps on this link: this device's, or another's.
     std::vector<std::pair<CutStep, bool>> said_;
     // After the device's data: a master to give back (and how, and whether
@@ -248,5 +252,6 @@ private:
     std::optional<MutedMaster> givenBack_;
     std::vector<GivenUpStep> toTell_;
     std::vector<std::function<std::string()>> toSay_;
+    std::vector<std::string> owedWords_; // made, to be said once the window shows the data
     std::optional<AnswerUnderWay> answer_;
 };

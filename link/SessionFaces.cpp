@@ -130,6 +130,10 @@ bool CAnswersFace::GiveBackMasterAfterData() {
     return backlog_.Settling().AfterTheDevicesData();
 }
 
+void CAnswersFace::SayWhatTheDeviceIsOwed() {
+    backlog_.Settling().SayWhatIsOwed();
+}
+
 void CAnswersFace::ForgetWhatWasLeft() {
     backlog_.ForgetWhatWasLeft();
 }

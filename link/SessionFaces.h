@@ -77,6 +77,7 @@ public:
 
     NoteOfLastRun TakeNoteOfLastRun(const std::function<void()>& show) override;
     bool GiveBackMasterAfterData() override;
+    void SayWhatTheDeviceIsOwed() override;
     void ForgetWhatWasLeft() override;
     bool DeviceReportsMustWait() const override;
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // What the link engine talks to. The program leaves everything at its
@@ -88,11 +89,22 @@ struct WhichDeviceQuestion {
     StepName step;          // the step cut short
     NoteOrigin keptFrom;    // when, and from which device, it was kept
     NoteOrigin here;        // how this device is reached, and its version
-    bool masterOff = false; // this device's master
+    bool masterOff = false; // this device's master, as its status last said
+    // The name this device holds for the memory a recall made current (it
+    // names the step as the words after the answer do; nullopt for other
+    // steps, "" for a memory without a name).
+    std::optional<std::string> memoryName;
     // What this device holds of the step's course: what the cut device held
-    // as the step began; data the step writes; neither; or, for a note of
-    // an earlier version, nothing is known to compare.
-    enum class Holds { Start, Step, Other, NotKnown } holds = Holds::NotKnown;
+    // as the step began; just what the step leaves at its end (as a unit
+    // that ran it whole does); some of what the step writes, among other
+    // data; neither; or, for a note of an earlier version, nothing is known
+    // to compare.
+    enum class Holds { Start, End, Step, Other, NotKnown } holds = Holds::NotKnown;
+    // What "This device" leads to: the question on what is left there; its
+    // master switched back as it was, and nothing more asked (a cut recall);
+    // the step ended there with nothing more asked, its master left as the
+    // device has it.
+    enum class Then { Asked, MasterBack, Ended } then = Then::Asked;
 };
 // This device is the one the step was cut on (what was left is then asked
 // about as on it), another one (nothing is written here and the step is

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -134,8 +135,8 @@ std::string WithNumber(const BiText& text, int n) {
 // window holds it now (the name a store writes, or the device's as read on
 // this run's link); without one, the number alone, as the picker shows a
 // memory it knows no name of.
-std::string MemoryWords(int n) {
-    const std::string name = g_DeviceRecords.StoredPresetName(n);
+std::string MemoryWords(int n, const std::optional<std::string>& named) {
+    const std::string name = named ? *named : g_DeviceRecords.StoredPresetName(n);
     char out[128];
     if (name.empty())
         std::snprintf(out, sizeof out, kMemoryText.Pick(), n);
@@ -158,7 +159,7 @@ std::string WithText(const BiText& text, const std::string& value) {
     return out;
 }
 
-std::string CutStepText(const StepName& step) {
+std::string CutStepText(const StepName& step, const std::optional<std::string>& memoryName) {
     switch (step.window) {
     case WindowStep::OutputEqReset:
         return WithNumber(kOutputEqResetText, step.channel + 1);
@@ -182,18 +183,18 @@ std::string CutStepText(const StepName& step) {
     case TransferKind::WholeDevice:
         return kWholeDeviceText.Pick();
     case TransferKind::SceneStore:
-        return WithText(kSceneStoreText, MemoryWords(step.scene));
+        return WithText(kSceneStoreText, MemoryWords(step.scene, memoryName));
     case TransferKind::Recall:
-        return WithText(kRecallText, MemoryWords(step.scene));
+        return WithText(kRecallText, MemoryWords(step.scene, memoryName));
     case TransferKind::None:
         break;
     }
     return kOfflineText.Pick();
 }
 
-std::string MutingStepText(const StepName& step) {
+std::string MutingStepText(const StepName& step, const std::optional<std::string>& memoryName) {
     // A note of an earlier layout does not name its step.
-    return step == StepName{} ? kMutingStepText.Pick() : CutStepText(step);
+    return step == StepName{} ? kMutingStepText.Pick() : CutStepText(step, memoryName);
 }
 
 std::string MasterGivenBackText(const MutedMaster& master) {

@@ -10,6 +10,7 @@
 #include "link/SessionHost.h"
 #include "model/Globals.h"
 
+#include <optional>
 #include <string>
 
 // "A preset load was cut short.", "The Reset EQ of output 3 was cut short."
@@ -19,8 +20,10 @@
 // number and the name the window holds for it when the words are made
 // ("Recalling memory 4 (Stage) was cut short."): the note keeps the number
 // only, and the window holds the name a store writes and, once the device's
-// data is read, the device's; without a name, the number alone.
-std::string CutStepText(const StepName& step);
+// data is read, the device's; without a name, the number alone. A name
+// given (memoryName) is the one the words use instead.
+std::string CutStepText(const StepName& step,
+                        const std::optional<std::string>& memoryName = std::nullopt);
 
 // text in the shown language with value in its one %s, however long.
 std::string WithText(const BiText& text, const std::string& value);
@@ -28,7 +31,8 @@ std::string WithText(const BiText& text, const std::string& value);
 // The step that muted a master: as CutStepText names it, or, for one
 // without a name (a note of an earlier version), "A step that muted the
 // master was cut short.".
-std::string MutingStepText(const StepName& step);
+std::string MutingStepText(const StepName& step,
+                           const std::optional<std::string>& memoryName = std::nullopt);
 
 // What the device a step muted is told once its master is back without a
 // question about it: which step was cut; for a recall, that its memory was

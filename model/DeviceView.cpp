@@ -301,18 +301,21 @@ CourseShown WhatItShows(const StepCourse& course, const ViewPrint& now) {
     if (!course.Known() || (now.known & kMustBeKnown) != kMustBeKnown) return shown;
     shown.atStart = Agree(course.start, now);
     ViewPrint at = course.start;
-    uint32_t written = 0; // the regions the step's frames changed so far
+    uint32_t written = 0; // the parts the device holds as a frame of the step wrote them
     for (size_t k = 0; k < course.changes.size(); ++k) {
         Apply(at, course.changes[k]);
-        for (const ViewChange& c : course.changes[k])
-            written |= 1u << c.region;
+        for (const ViewChange& c : course.changes[k]) {
+            const uint32_t bit = 1u << c.region;
+            const bool asBegun =
+                (course.start.known & bit) && course.start.hash[c.region] == c.hash;
+            if (c.known && (now.known & bit) && now.hash[c.region] == c.hash && !asBegun)
+                written |= bit;
+        }
         // A point the step made, not one it left as it found it as far as
         // the device now lets it be seen.
         if (Agree(at, now) && Differ(at, course.start, now)) shown.point = k + 1;
-        // Its written regions alone, where both know them.
-        ViewPrint part = at;
-        part.known &= written;
-        if (Agree(part, now) && Differ(part, course.start, now)) shown.written = k + 1;
     }
+    for (; written != 0; written &= written - 1)
+        ++shown.written;
     return shown;
 }

@@ -153,11 +153,11 @@ private:
 
 // What a device that holds `now` shows of a step's course: the farthest
 // point past its start it holds (where it holds just what that point holds,
-// as far as both know, and it differs from the start: 0 for none); the
-// farthest whose regions the step's frames wrote so far it holds, whatever
-// else differs (written: a device changed since elsewhere, or another unit
-// that holds the same there); and whether it holds just what the step's
-// device held as the step began.
+// as far as both know, and it differs from the start: 0 for none); how many
+// of its parts hold just what one of the step's frames wrote there, unlike
+// what the step began from, whatever else differs (written: a device
+// changed since elsewhere, or another unit that holds the same there); and
+// whether it holds just what the step's device held as the step began.
 // Compared region by region where both know it; `now` must know the current
 // data and the stored presets' names (a read the device did not answer
 // whole leaves a record not known, which is then not compared), else it
@@ -166,5 +166,9 @@ struct CourseShown {
     size_t point = 0;
     size_t written = 0;
     bool atStart = false;
+    // The point is the step's last: all it does is done.
+    bool AtEnd(const StepCourse& course) const {
+        return point > 0 && point == course.changes.size();
+    }
 };
 CourseShown WhatItShows(const StepCourse& course, const ViewPrint& now);

@@ -72,7 +72,11 @@ const BiText kMasterOnHereText{"主音量开关处于打开状态；", "its mast
 const BiText kHoldsStartText{"它保存的数据，与操作中断的设备在操作开始时相同，没有这次操作的数据。",
                              "it holds what the device the step was cut on held as the step "
                              "began, and nothing of the step."};
-const BiText kHoldsStepText{"它保存有这次操作写入的数据。", "it holds data the step writes."};
+const BiText kHoldsEndText{"它保存的数据与这次操作完成时相同，完整执行过这次操作的设备也是如此。",
+                           "it holds just what the step leaves at its end, as a unit that ran it "
+                           "whole does."};
+const BiText kHoldsStepText{"它保存有这次操作写入的部分数据，也有其他数据。",
+                            "it holds some of what the step writes, among other data."};
 const BiText kHoldsOtherText{"它保存的数据，与操作中断的设备在操作开始时不同。",
                              "it holds other data than the device the step was cut on held as "
                              "the step began."};
@@ -80,13 +84,36 @@ const BiText kHoldsNotKnownText{"这条早期版本的记录，没有保存可�
                                 "this earlier version's note kept nothing of the device the step "
                                 "was cut on to compare."};
 const BiText kWhichDeviceText{
-    "\n同型号的设备，无法根据它们报告的信息区分。\n此设备是操作中断的那台设备吗？\n"
-    "（是这台设备：接着询问如何处理；另一台设备：不向此设备写入任何数据，"
-    "此操作为它自己的设备保留；放弃此操作：不写入任何数据，也不再询问任何设备。）",
+    "\n同型号的设备，无法根据它们报告的信息区分。\n此设备是操作中断的那台设备吗？\n",
     "\nUnits of this kind cannot be told apart by what they report.\nIs this the device the "
-    "step was cut on?\n(This device: then asked what to do there. Another device: nothing is "
-    "written here, and the step is kept for its own device. Drop the step: nothing is written, "
-    "and no device is asked about it again.)"};
+    "step was cut on?\n"};
+// What each button does, on the last line: This device leads to the question
+// on what is left, or gives a master alone back, or ends the step; where
+// this device's master is off, Another device and Drop the step leave it so.
+const BiText kHelpOpen{"（", "("};
+const BiText kHelpClose{"）", ")"};
+const BiText kThisAskedHelp{"是这台设备：接着询问如何处理；",
+                            "This device: then asked what to do there. "};
+const BiText kThisMasterBackHelp{"是这台设备：它的主音量开关恢复原来的状态，不写入其他数据；",
+                                 "This device: its master is switched back as it was, and "
+                                 "nothing else is written. "};
+const BiText kThisEndedHelp{"是这台设备：此操作在这台设备上结束，主音量开关保持设备现有的状态；",
+                            "This device: the step is ended there, its master left as the device "
+                            "has it. "};
+const BiText kAnotherHelp{"另一台设备：不向此设备写入任何数据，此操作为它自己的设备保留；",
+                          "Another device: nothing is written here, and the step is kept for its "
+                          "own device. "};
+const BiText kAnotherOffHelp{
+    "另一台设备：不向此设备写入任何数据，它的主音量开关保持关闭，此操作为它自己的设备保留；",
+    "Another device: nothing is written here, its master stays off, and the step is kept for "
+    "its own device. "};
+const BiText kDropHelp{"放弃此操作：不写入任何数据，也不再询问任何设备。",
+                       "Drop the step: nothing is written, and no device is asked about it "
+                       "again."};
+const BiText kDropOffHelp{
+    "放弃此操作：不写入任何数据，此设备的主音量开关保持关闭，也不再询问任何设备。",
+    "Drop the step: nothing is written, this device's master stays off, "
+    "and no device is asked about it again."};
 const BiText kThisDeviceButton{"是这台设备", "This device"};
 const BiText kAnotherDeviceButton{"另一台设备", "Another device"};
 const BiText kDropButton{"放弃此操作", "Drop the step"};
@@ -352,12 +379,16 @@ std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& questio
 }
 
 std::string CConnectionFeature::WhichDeviceText(const WhichDeviceQuestion& question) {
-    std::string text = MutingStepText(question.step) + KeptText(question.keptFrom);
+    std::string text =
+        MutingStepText(question.step, question.memoryName) + KeptText(question.keptFrom);
     text += WithText(kThisDeviceText, DeviceText(question.here));
     text += (question.masterOff ? kMasterOffHereText : kMasterOnHereText).Pick();
     switch (question.holds) {
     case WhichDeviceQuestion::Holds::Start:
         text += kHoldsStartText.Pick();
+        break;
+    case WhichDeviceQuestion::Holds::End:
+        text += kHoldsEndText.Pick();
         break;
     case WhichDeviceQuestion::Holds::Step:
         text += kHoldsStepText.Pick();
@@ -369,7 +400,27 @@ std::string CConnectionFeature::WhichDeviceText(const WhichDeviceQuestion& quest
         text += kHoldsNotKnownText.Pick();
         break;
     }
-    return text + kWhichDeviceText.Pick();
+    text += kWhichDeviceText.Pick();
+    text += kHelpOpen.Pick();
+    switch (question.then) {
+    case WhichDeviceQuestion::Then::Asked:
+        text += kThisAskedHelp.Pick();
+        break;
+    case WhichDeviceQuestion::Then::MasterBack:
+        text += kThisMasterBackHelp.Pick();
+        break;
+    case WhichDeviceQuestion::Then::Ended:
+        text += kThisEndedHelp.Pick();
+        break;
+    }
+    text += (question.masterOff ? kAnotherOffHelp : kAnotherHelp).Pick();
+    text += (question.masterOff ? kDropOffHelp : kDropHelp).Pick();
+    return text + kHelpClose.Pick();
+}
+
+unsigned CConnectionFeature::WhichDeviceBoxType() {
+    // Enter, and the focus as it opens, take the answer that writes nothing.
+    return MB_CHOICE3 | MB_DEFBUTTON2 | MB_NODISMISS;
 }
 
 std::array<std::string, 3> CConnectionFeature::WhichDeviceButtons() {
@@ -409,7 +460,7 @@ WhichDevice CConnectionFeature::AskWhichDevice(const WhichDeviceQuestion& questi
     // Each button decides: Esc and the close box are none of them. The
     // program's close still ends it, unanswered: nothing is decided.
     QWidget* waits = WindowThatWaits();
-    CMessageBox box(QString::fromStdString(WhichDeviceText(question)), MB_CHOICE3 | MB_NODISMISS,
+    CMessageBox box(QString::fromStdString(WhichDeviceText(question)), WhichDeviceBoxType(),
                     QString::fromUtf8(g_ProductTitle), chinese ? -2 : -3,
                     waits ? waits->window() : nullptr);
     const std::array<std::string, 3> buttons = WhichDeviceButtons();
@@ -555,6 +606,8 @@ void CConnectionFeature::OnDeviceDataLoaded(int preset) {
     m_Host.ShowLoadedSettings();
     // The window shows the device's data: nothing waits to be sent.
     m_Answers.ForgetWhatWasLeft();
+    // What the device is owed to hear speaks of the data the window shows now.
+    m_Answers.SayWhatTheDeviceIsOwed();
 }
 
 void CConnectionFeature::ShowLoadedPresetName() {

@@ -205,6 +205,9 @@ public:
     // Its text and its buttons, left to right, in the window's language.
     static std::string WhichDeviceText(const WhichDeviceQuestion& question);
     static std::array<std::string, 3> WhichDeviceButtons();
+    // Its box: three buttons, the second ("Another device", which writes
+    // nothing) the default, no answer but a button.
+    static unsigned WhichDeviceBoxType();
     // What the start found of the note's place and of a note an earlier run
     // left (its lines whole, in the window's language: NoteKeeper.h): said on
     // stderr and in the window's first message.

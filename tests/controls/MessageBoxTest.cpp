@@ -145,7 +145,8 @@ TEST_F(MessageBoxTest, AnswersByButtonKeyAndTimer) {
 
 // A choice of three shows the texts it is given, left to right, in either
 // language; its first button answers IDYES, the second IDNO, the third
-// IDCANCEL, and Enter the first. With MB_NODISMISS, Esc and the close box
+// IDCANCEL, and Enter the first, or the second with MB_DEFBUTTON2 (with it
+// every button still answers as its own). With MB_NODISMISS, Esc and the close box
 // leave it open and it is asked again, until it gives up unanswered (0);
 // without, they answer as the second button. A question of two has no third.
 TEST_F(MessageBoxTest, AChoiceOfThreeAnswersByEachOfItsButtons) {
@@ -160,6 +161,10 @@ TEST_F(MessageBoxTest, AChoiceOfThreeAnswersByEachOfItsButtons) {
         {MB_CHOICE3 | MB_NODISMISS, Action::Cancel, IDNO, 1},
         {MB_CHOICE3 | MB_NODISMISS, Action::Third, IDCANCEL, 1},
         {MB_CHOICE3 | MB_NODISMISS, Action::Enter, IDYES, 1},
+        {MB_CHOICE3 | MB_DEFBUTTON2 | MB_NODISMISS, Action::Enter, IDNO, 1},
+        {MB_CHOICE3 | MB_DEFBUTTON2 | MB_NODISMISS, Action::Ok, IDYES, 1},
+        {MB_CHOICE3 | MB_DEFBUTTON2 | MB_NODISMISS, Action::Third, IDCANCEL, 1},
+        {MB_YESNO | MB_DEFBUTTON2, Action::Enter, IDNO, 1},
         {MB_CHOICE3 | MB_NODISMISS, Action::Escape, 0, 4},
         {MB_CHOICE3 | MB_NODISMISS, Action::Close, 0, 4},
         {MB_CHOICE3, Action::Escape, IDNO, 1},
@@ -520,6 +525,50 @@ TEST_F(MessageBoxTest, AQuestionWithoutDismissalStaysUntilAButtonAnswers) {
             EXPECT_EQ(stillOpen, noDismiss ? 2 : 0);
             EXPECT_EQ(box.testAttribute(Qt::WA_WState_Visible), false);
         }
+}
+
+// On screen, a box whose second button is the default opens with the focus
+// on it, and Return, Enter and the space bar there answer as it does; a box
+// without the flag answers Return as its first. Return pressed on the box
+// itself (the focus taken away) presses the default all the same.
+TEST_F(MessageBoxTest, OnScreenReturnPressesTheDefaultButton) {
+    CMessageBox::SetResponder(nullptr);
+    struct Case {
+        unsigned type;
+        Qt::Key key;
+        bool onTheBox; // the key to the box, not to the button with the focus
+        int result;
+        const char* focused; // the button with the focus as the box opens
+    };
+    const Case cases[] = {
+        {MB_CHOICE3 | MB_DEFBUTTON2 | MB_NODISMISS, Qt::Key_Return, false, IDNO, "B"},
+        {MB_CHOICE3 | MB_DEFBUTTON2 | MB_NODISMISS, Qt::Key_Enter, false, IDNO, "B"},
+        {MB_CHOICE3 | MB_DEFBUTTON2 | MB_NODISMISS, Qt::Key_Space, false, IDNO, "B"},
+        {MB_CHOICE3 | MB_DEFBUTTON2 | MB_NODISMISS, Qt::Key_Return, true, IDNO, "B"},
+        {MB_CHOICE3 | MB_NODISMISS, Qt::Key_Return, false, IDYES, "A"},
+        {MB_YESNO | MB_DEFBUTTON2, Qt::Key_Return, false, IDNO, "NO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.key) +
+                     (c.onTheBox ? " on the box" : ""));
+        CMessageBox box(QStringLiteral("?"), c.type, QString(), -3);
+        box.SetChoices(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"));
+        QString focused;
+        QTimer::singleShot(0, &box, [&] {
+            QWidget* focus = box.focusWidget();
+            if (auto* b = qobject_cast<QPushButton*>(focus)) focused = b->text();
+            if (c.onTheBox) {
+                if (focus) focus->clearFocus();
+                QTest::keyClick(&box, c.key);
+            } else {
+                QTest::keyClick(focus ? focus : &box, c.key);
+            }
+            // A key that pressed nothing leaves the box open: it goes unanswered.
+            if (box.isVisible()) box.Withdraw();
+        });
+        EXPECT_EQ(box.DoModal(), c.result);
+        EXPECT_EQ(focused, QString::fromUtf8(c.focused));
+    }
 }
 
 TEST(MessageBoxTimerTest, ABoxClosesItselfAnsweringAsItsNegativeButton) {

@@ -1,23 +1,28 @@
 // Which unit a cut step belongs to. Units of one kind share an address and
 // a version, and two with the same data look alike: the program decides
-// alone only where the device says so beyond doubt, and asks the user
+// alone only where no other unit could hold the same, and asks the user
 // anywhere between. Each row cuts one step on unit X (data of its own, its
 // master on) by a kill, lets one unit connect first (X itself, or another,
 // as the row says), answers what it is asked, and then connects X, answering
 // This and YES to whatever X is asked. Each row is judged by what each unit
 // is asked and by the whole memory of each at the end:
 //   - beyond doubt X's (the note's USB serial, or a point of the step past
-//     its mute with X's master off, or a store short of its end): no
-//     question of which device, the question on the cut device at once;
-//   - beyond doubt another's (another serial, another version, or other
-//     data with the master on): nothing asked, nothing written there;
-//   - anywhere between (a unit at the step's start, master on or off; other
-//     data with the master off; a note of an earlier version, which keeps
-//     no course): the which-device question, whose answer This repairs that
+//     its start and short of its end, with X's version): no question of
+//     which device, the question on the cut device at once;
+//   - beyond doubt another's (another serial, another version, or neither
+//     the step's start nor any part as a frame of the step wrote it, with
+//     the master on): nothing asked, nothing written there;
+//   - anywhere between (a unit at the step's start, master on or off; one
+//     that ran the step whole, its master switched off since by its owner
+//     or on; some of what the step writes among other data, X changed
+//     elsewhere since and its master switched on among them; other data
+//     with the master off; a note of an earlier version, which keeps no
+//     course): the which-device question, whose answer This repairs that
 //     unit (and ends the step, X keeping what the cut left), Another leaves
 //     it untouched and X repaired later, Drop leaves every unit as it is
 //     with the step said dropped, and none leaves the note byte for byte.
-// The whole runs the rows compare with are made once per step.
+// Every row runs and says its own verdict, whatever an earlier one did; the
+// whole runs the rows compare with are made once per step.
 #include "features/outputs/core/OutputSteps.h"
 #include "link/PresetTransfers.h"
 #include "model/ModelLock.h"
@@ -30,6 +35,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -65,6 +71,8 @@ enum class First {
     TwinOtherVersion,   // the same, reporting another version
     TwinMasterOff,      // a unit holding X's start, the same version, no serial
     TwinMasterOn,       // the same, its master on
+    RanWholeMasterOff,  // a unit that ran the same step whole, its master switched off since
+    RanWholeMasterOn,   // the same, its master on
     OtherDataMasterOff, // factory data, the same version, its master off
     OtherDataMasterOn,  // the same, its master on
 };
@@ -78,10 +86,19 @@ enum class Ends {
 
 const char* const kOtherVersion = "VELK-FV2.00";
 
+// How X stands after the cut, before anyone connects.
+enum class XSince {
+    AsCut,           // as the cut left it
+    ChangedSince,    // its data changed elsewhere, where the step never wrote
+    ChangedMasterOn, // that, and its master switched on by another client
+    EarlierNote,     // as cut, the note as an earlier version wrote it: no course
+};
+
 struct Row {
     const char* name;
     CutKind step;
-    bool pastMute;         // the cut left X past its mute (a store: past its first frame)
+    bool pastMute; // the cut left X past its mute (a store: past its first frame)
+    XSince x;
     First first;           // who connects first
     WhichDevice which;     // the answer at the which-device question
     QuestionAnswer answer; // the answer at the question on the device taken for the cut one
@@ -95,9 +112,9 @@ struct Row {
     bool xAsksWhich;
     bool xAsksStep;
     Ends xEnds;
-    bool earlierNote = false; // the note as an earlier version wrote it: no course
-    bool changedSince =
-        false; // X's data changed elsewhere after the cut, where the step never wrote
+    // X's data named "Custom" as the step begins, as the window names edited
+    // data: a unit that ran a Reset EQ whole then holds just its end.
+    bool custom = false;
 };
 
 using Holds = WhichDeviceQuestion::Holds;
@@ -107,88 +124,127 @@ constexpr auto kDrop = WhichDevice::Drop;
 constexpr auto kNoWord = WhichDevice::None;
 constexpr auto kYes = QuestionAnswer::Yes;
 constexpr auto kNo = QuestionAnswer::No;
+constexpr auto kCut = XSince::AsCut;
+constexpr auto kChanged = XSince::ChangedSince;
+constexpr auto kChangedOn = XSince::ChangedMasterOn;
+constexpr auto kEarlier = XSince::EarlierNote;
 
 // clang-format off
 const Row kRows[] = {
     // A Reset EQ cut at its mute: X holds its start, master off.
-    {"XBySerialYes", CutKind::Reset, false, First::XBySerial, kThis, kYes,
+    {"XBySerialYes", CutKind::Reset, false, kCut, First::XBySerial, kThis, kYes,
      false, Holds::Start, Ends::Resent, false, false, Ends::AsItWas},
-    {"XBySerialNo", CutKind::Reset, false, First::XBySerial, kThis, kNo,
+    {"XBySerialNo", CutKind::Reset, false, kCut, First::XBySerial, kThis, kNo,
      false, Holds::Start, Ends::BackAsItHad, false, false, Ends::AsItWas},
-    {"TwinOtherSerial", CutKind::Reset, false, First::TwinOtherSerial, kThis, kYes,
+    {"TwinOtherSerial", CutKind::Reset, false, kCut, First::TwinOtherSerial, kThis, kYes,
      false, Holds::Start, Ends::AsItWas, false, true, Ends::Resent},
-    {"TwinOtherVersion", CutKind::Reset, false, First::TwinOtherVersion, kThis, kYes,
+    {"TwinOtherVersion", CutKind::Reset, false, kCut, First::TwinOtherVersion, kThis, kYes,
      false, Holds::Start, Ends::AsItWas, true, true, Ends::Resent},
-    {"XAtItsStartThisYes", CutKind::Reset, false, First::X, kThis, kYes,
+    {"XAtItsStartThisYes", CutKind::Reset, false, kCut, First::X, kThis, kYes,
      true, Holds::Start, Ends::Resent, false, false, Ends::AsItWas},
-    {"XAtItsStartThisNo", CutKind::Reset, false, First::X, kThis, kNo,
+    {"XAtItsStartThisNo", CutKind::Reset, false, kCut, First::X, kThis, kNo,
      true, Holds::Start, Ends::BackAsItHad, false, false, Ends::AsItWas},
-    {"TwinMasterOffThisYes", CutKind::Reset, false, First::TwinMasterOff, kThis, kYes,
+    {"TwinMasterOffThisYes", CutKind::Reset, false, kCut, First::TwinMasterOff, kThis, kYes,
      true, Holds::Start, Ends::Resent, false, false, Ends::AsItWas},
-    {"TwinMasterOffAnother", CutKind::Reset, false, First::TwinMasterOff, kAnother, kYes,
+    {"TwinMasterOffAnother", CutKind::Reset, false, kCut, First::TwinMasterOff, kAnother, kYes,
      true, Holds::Start, Ends::AsItWas, true, true, Ends::Resent},
-    {"TwinMasterOffDrop", CutKind::Reset, false, First::TwinMasterOff, kDrop, kYes,
+    {"TwinMasterOffDrop", CutKind::Reset, false, kCut, First::TwinMasterOff, kDrop, kYes,
      true, Holds::Start, Ends::AsItWas, false, false, Ends::AsItWas},
-    {"TwinMasterOffNoWord", CutKind::Reset, false, First::TwinMasterOff, kNoWord, kYes,
+    {"TwinMasterOffNoWord", CutKind::Reset, false, kCut, First::TwinMasterOff, kNoWord, kYes,
      true, Holds::Start, Ends::AsItWas, true, true, Ends::Resent},
-    {"TwinMasterOnThisNo", CutKind::Reset, false, First::TwinMasterOn, kThis, kNo,
+    {"TwinMasterOnThisNo", CutKind::Reset, false, kCut, First::TwinMasterOn, kThis, kNo,
      true, Holds::Start, Ends::AsItWas, false, false, Ends::AsItWas},
-    {"TwinMasterOnAnother", CutKind::Reset, false, First::TwinMasterOn, kAnother, kYes,
+    {"TwinMasterOnAnother", CutKind::Reset, false, kCut, First::TwinMasterOn, kAnother, kYes,
      true, Holds::Start, Ends::AsItWas, true, true, Ends::Resent},
-    {"OtherDataMasterOffAnother", CutKind::Reset, false, First::OtherDataMasterOff, kAnother,
-     kYes, true, Holds::Other, Ends::AsItWas, true, true, Ends::Resent},
-    {"OtherDataMasterOffDrop", CutKind::Reset, false, First::OtherDataMasterOff, kDrop, kYes,
-     true, Holds::Other, Ends::AsItWas, false, false, Ends::AsItWas},
-    {"OtherDataMasterOn", CutKind::Reset, false, First::OtherDataMasterOn, kThis, kYes,
-     false, Holds::Other, Ends::AsItWas, true, true, Ends::Resent},
-    {"EarlierNoteOtherDataMasterOnAnother", CutKind::Reset, false, First::OtherDataMasterOn,
-     kAnother, kYes, true, Holds::NotKnown, Ends::AsItWas, true, true, Ends::Resent, true},
-    // Past its mute: X shows the step.
-    {"PastMuteYes", CutKind::Reset, true, First::X, kThis, kYes,
-     false, Holds::Step, Ends::Resent, false, false, Ends::AsItWas},
-    {"PastMuteNo", CutKind::Reset, true, First::X, kThis, kNo,
-     false, Holds::Step, Ends::BackAsItHad, false, false, Ends::AsItWas},
-    {"PastMuteChangedSinceNo", CutKind::Reset, true, First::X, kThis, kNo,
-     true, Holds::Other, Ends::BackAsItHad, false, false, Ends::AsItWas, false, true},
-    {"PastMuteOtherDataMasterOff", CutKind::Reset, true, First::OtherDataMasterOff, kAnother,
-     kYes, true, Holds::Other, Ends::AsItWas, false, true, Ends::Resent},
+    // A unit that ran the same Reset EQ whole holds its end (renamed
+    // "Custom" after it, as edited data is, or named so already): muted by
+    // its owner since, or not, it may be X, and is asked.
+    {"RanWholeMasterOffAnother", CutKind::Reset, false, kCut, First::RanWholeMasterOff, kAnother,
+     kYes, true, Holds::Step, Ends::AsItWas, true, true, Ends::Resent},
+    {"RanWholeMasterOnAnother", CutKind::Reset, false, kCut, First::RanWholeMasterOn, kAnother,
+     kYes, true, Holds::Step, Ends::AsItWas, true, true, Ends::Resent},
+    {"CustomRanWholeMasterOffAnother", CutKind::Reset, false, kCut, First::RanWholeMasterOff,
+     kAnother, kYes, true, Holds::End, Ends::AsItWas, true, true, Ends::Resent, true},
+    {"CustomRanWholeMasterOffThisNo", CutKind::Reset, false, kCut, First::RanWholeMasterOff, kThis,
+     kNo, true, Holds::End, Ends::BackAsItHad, false, false, Ends::AsItWas, true},
+    {"CustomRanWholeMasterOnDrop", CutKind::Reset, false, kCut, First::RanWholeMasterOn, kDrop,
+     kYes, true, Holds::End, Ends::AsItWas, false, false, Ends::AsItWas, true},
+    // Factory data holds output 3 flat, as the Reset EQ writes it.
+    {"OtherDataMasterOffAnother", CutKind::Reset, false, kCut, First::OtherDataMasterOff, kAnother,
+     kYes, true, Holds::Step, Ends::AsItWas, true, true, Ends::Resent},
+    {"OtherDataMasterOffDrop", CutKind::Reset, false, kCut, First::OtherDataMasterOff, kDrop, kYes,
+     true, Holds::Step, Ends::AsItWas, false, false, Ends::AsItWas},
+    {"OtherDataMasterOnAnother", CutKind::Reset, false, kCut, First::OtherDataMasterOn, kAnother,
+     kYes, true, Holds::Step, Ends::AsItWas, true, true, Ends::Resent},
+    {"EarlierNoteOtherDataMasterOnAnother", CutKind::Reset, false, kEarlier,
+     First::OtherDataMasterOn, kAnother, kYes, true, Holds::NotKnown, Ends::AsItWas, true, true,
+     Ends::Resent},
+    // Past its mute: X holds the Reset EQ's one write, its end, its master
+    // off, as a unit that ran it whole and was muted since would.
+    {"PastMuteYes", CutKind::Reset, true, kCut, First::X, kThis, kYes,
+     true, Holds::End, Ends::Resent, false, false, Ends::AsItWas},
+    {"PastMuteNo", CutKind::Reset, true, kCut, First::X, kThis, kNo,
+     true, Holds::End, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    {"CustomPastMuteAnother", CutKind::Reset, true, kCut, First::X, kAnother, kYes,
+     true, Holds::End, Ends::AsItWas, false, false, Ends::AsItWas, true},
+    {"PastMuteChangedSinceNo", CutKind::Reset, true, kChanged, First::X, kThis, kNo,
+     true, Holds::Step, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    {"PastMuteChangedMasterOnNo", CutKind::Reset, true, kChangedOn, First::X, kThis, kNo,
+     true, Holds::Step, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    {"PastMuteOtherDataMasterOff", CutKind::Reset, true, kCut, First::OtherDataMasterOff, kAnother,
+     kYes, true, Holds::Step, Ends::AsItWas, true, true, Ends::Resent},
 
     // A whole-device file: reads first, then its mute; cut in its middle.
-    {"PastMuteYes", CutKind::Load, true, First::X, kThis, kYes,
+    {"PastMuteYes", CutKind::Load, true, kCut, First::X, kThis, kYes,
      false, Holds::Step, Ends::Resent, false, false, Ends::AsItWas},
-    {"PastMuteChangedSinceNo", CutKind::Load, true, First::X, kThis, kNo,
-     true, Holds::Other, Ends::BackAsItHad, false, false, Ends::AsItWas, false, true},
-    {"TwinMasterOffThisYes", CutKind::Load, false, First::TwinMasterOff, kThis, kYes,
+    {"PastMuteChangedSinceNo", CutKind::Load, true, kChanged, First::X, kThis, kNo,
+     true, Holds::Step, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    // Changed by another client since, its master switched on there: it
+    // still holds what the load wrote, and is asked.
+    {"PastMuteChangedMasterOnNo", CutKind::Load, true, kChangedOn, First::X, kThis, kNo,
+     true, Holds::Step, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    {"PastMuteChangedMasterOnYes", CutKind::Load, true, kChangedOn, First::X, kThis, kYes,
+     true, Holds::Step, Ends::Resent, false, false, Ends::AsItWas},
+    {"TwinMasterOffThisYes", CutKind::Load, false, kCut, First::TwinMasterOff, kThis, kYes,
      true, Holds::Start, Ends::Resent, false, false, Ends::AsItWas},
-    {"OtherDataMasterOn", CutKind::Load, true, First::OtherDataMasterOn, kThis, kYes,
-     false, Holds::Other, Ends::AsItWas, false, true, Ends::Resent},
-    {"EarlierNoteXThisNo", CutKind::Load, true, First::X, kThis, kNo,
-     true, Holds::NotKnown, Ends::BackAsItHad, false, false, Ends::AsItWas, true},
+    {"RanWholeMasterOffAnother", CutKind::Load, true, kCut, First::RanWholeMasterOff, kAnother,
+     kYes, true, Holds::End, Ends::AsItWas, false, true, Ends::Resent},
+    {"OtherDataMasterOnAnother", CutKind::Load, true, kCut, First::OtherDataMasterOn, kAnother,
+     kYes, true, Holds::Step, Ends::AsItWas, false, true, Ends::Resent},
+    {"EarlierNoteXThisNo", CutKind::Load, true, kEarlier, First::X, kThis, kNo,
+     true, Holds::NotKnown, Ends::BackAsItHad, false, false, Ends::AsItWas},
 
-    // A recall: its master alone, given back without a question on its device.
-    {"XBySerial", CutKind::Recall, false, First::XBySerial, kThis, kYes,
+    // A recall: its master alone, given back without a further question on
+    // its device. Past its mute X holds the recalled memory but for the
+    // recall's last frame, a point no other unit holds; one that recalled it
+    // whole holds its end.
+    {"XBySerial", CutKind::Recall, false, kCut, First::XBySerial, kThis, kYes,
      false, Holds::Start, Ends::BackAsItHad, false, false, Ends::AsItWas},
-    {"PastMute", CutKind::Recall, true, First::X, kThis, kYes,
+    {"PastMute", CutKind::Recall, true, kCut, First::X, kThis, kYes,
      false, Holds::Step, Ends::BackAsItHad, false, false, Ends::AsItWas},
-    {"TwinMasterOffThis", CutKind::Recall, false, First::TwinMasterOff, kThis, kYes,
+    {"TwinMasterOffThis", CutKind::Recall, false, kCut, First::TwinMasterOff, kThis, kYes,
      true, Holds::Start, Ends::BackAsItHad, false, false, Ends::AsItWas},
-    {"TwinMasterOffAnother", CutKind::Recall, false, First::TwinMasterOff, kAnother, kYes,
+    {"TwinMasterOffAnother", CutKind::Recall, false, kCut, First::TwinMasterOff, kAnother, kYes,
      true, Holds::Start, Ends::AsItWas, true, false, Ends::BackAsItHad},
-    {"TwinMasterOffDrop", CutKind::Recall, false, First::TwinMasterOff, kDrop, kYes,
+    {"TwinMasterOffDrop", CutKind::Recall, false, kCut, First::TwinMasterOff, kDrop, kYes,
      true, Holds::Start, Ends::AsItWas, false, false, Ends::AsItWas},
-    {"TwinMasterOnThis", CutKind::Recall, false, First::TwinMasterOn, kThis, kYes,
+    {"TwinMasterOnThis", CutKind::Recall, false, kCut, First::TwinMasterOn, kThis, kYes,
      true, Holds::Start, Ends::AsItWas, false, false, Ends::AsItWas},
+    {"RanWholeMasterOffAnother", CutKind::Recall, false, kCut, First::RanWholeMasterOff, kAnother,
+     kYes, true, Holds::End, Ends::AsItWas, true, false, Ends::BackAsItHad},
 
     // A store mutes nothing: its master is on, cut or not.
-    {"PastItsFirstFrameNo", CutKind::Store, true, First::X, kThis, kNo,
+    {"PastItsFirstFrameNo", CutKind::Store, true, kCut, First::X, kThis, kNo,
      false, Holds::Step, Ends::BackAsItHad, false, false, Ends::AsItWas},
     // Its data changed since elsewhere: it still holds what the store wrote,
-    // and a store leaves the master on: asked, not taken for another.
-    {"PastItsFirstFrameChangedSinceNo", CutKind::Store, true, First::X, kThis, kNo,
-     true, Holds::Other, Ends::BackAsItHad, false, false, Ends::AsItWas, false, true},
-    {"XAtItsStartThisYes", CutKind::Store, false, First::X, kThis, kYes,
+    // and is asked, not taken for another.
+    {"PastItsFirstFrameChangedSinceNo", CutKind::Store, true, kChanged, First::X, kThis, kNo,
+     true, Holds::Step, Ends::BackAsItHad, false, false, Ends::AsItWas},
+    {"XAtItsStartThisYes", CutKind::Store, false, kCut, First::X, kThis, kYes,
      true, Holds::Start, Ends::Resent, false, false, Ends::AsItWas},
-    {"OtherDataMasterOn", CutKind::Store, true, First::OtherDataMasterOn, kThis, kYes,
+    {"RanWholeMasterOnAnother", CutKind::Store, true, kCut, First::RanWholeMasterOn, kAnother,
+     kYes, true, Holds::End, Ends::AsItWas, false, true, Ends::Resent},
+    {"OtherDataMasterOn", CutKind::Store, true, kCut, First::OtherDataMasterOn, kThis, kYes,
      false, Holds::Other, Ends::AsItWas, false, true, Ends::Resent},
 };
 // clang-format on
@@ -234,7 +290,7 @@ protected:
             device.SetStoredPresetBytes(n, kOutputBlockOffset + 2,
                                         {static_cast<uint8_t>(0x10 * n)});
         device.SetRecord(kRecordTransferMarker, Record8({0, 5}));
-        xStart = device.Memory();
+        baseStart = device.Memory();
     }
 
     // The step, on the window's data: a file's (a pattern in the current
@@ -279,8 +335,14 @@ protected:
     }
 
     // X with the step run to its end by a fresh start: what the rows'
-    // "Resent" compares with, once per step.
+    // "Resent" compares with, and a unit that ran the step whole holds; once
+    // per step.
     void RunWholeOnX() {
+        for (const auto& [start, whole] : wholes)
+            if (start == xStart) {
+                xWhole = whole;
+                return;
+            }
         device.SetMemory(xStart);
         ASSERT_NO_FATAL_FAILURE(StartAfresh());
         Step();
@@ -288,6 +350,7 @@ protected:
         ASSERT_TRUE(Settled());
         ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }));
         xWhole = device.Memory();
+        wholes.emplace_back(xStart, xWhole);
     }
     // A unit as it comes first.
     sim::DeviceMemory FirstStart(First first) const {
@@ -297,6 +360,11 @@ protected:
         case First::XBySerial:
             return xCut;
         case First::TwinMasterOn:
+            return u;
+        case First::RanWholeMasterOff:
+        case First::RanWholeMasterOn:
+            u = xWhole;
+            u.records[kRecordMaster][kMasterOnByte] = first == First::RanWholeMasterOn ? 1 : 0;
             return u;
         case First::TwinOtherSerial:
         case First::TwinOtherVersion:
@@ -325,7 +393,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
         xCut = device.Memory();
         SessionSeam(*session).FlushNote();
-        if (row.earlierNote) {
+        if (row.x == XSince::EarlierNote) {
             BacklogNote note;
             ASSERT_EQ(LoadNote(NoteFolder(), &note), NoteRead::Taken);
             note.course = StepCourse{};
@@ -333,7 +401,7 @@ protected:
                 m.course = StepCourse{};
             ASSERT_TRUE(SaveNoteFile(NoteFolder(), note));
         }
-        if (row.changedSince) {
+        if (row.x == XSince::ChangedSince || row.x == XSince::ChangedMasterOn) {
             // Elsewhere than the step writes: output 8's band, and for a file
             // (which writes every output) the current name.
             if (GetParam() == CutKind::Load)
@@ -341,6 +409,7 @@ protected:
             else
                 xCut.image[kOutputBlockOffset + kOutputBlockSize * 7 + 8 * 2 + 2] ^= 0x11;
         }
+        if (row.x == XSince::ChangedMasterOn) xCut.records[kRecordMaster][kMasterOnByte] = 1;
         StartFromTheNote();
         device.CutAfterFrames(-1);
     }
@@ -356,7 +425,11 @@ protected:
                 PumpUntil([&] { return !host.which.empty() && !session->Link().IsConnected(); }));
             return;
         }
-        ASSERT_TRUE(PumpUntil([&] { return host.loads > loads; }));
+        // The device's data in the window, or the link gone without it,
+        // which is said at once.
+        ASSERT_TRUE(
+            PumpUntil([&] { return host.loads > loads || !session->Link().IsConnected(); }));
+        ASSERT_GT(host.loads, loads) << "the link ended before the device's data was shown";
         ASSERT_TRUE(Settled());
     }
     // What a unit holds at the end, as the row says.
@@ -387,18 +460,29 @@ protected:
 
     void RunRow(const Row& row);
 
-    sim::DeviceMemory xStart, xWhole, xCut;
+    sim::DeviceMemory baseStart, xStart, xWhole, xCut;
+    // The whole runs made so far, by the memory each began from.
+    std::vector<std::pair<sim::DeviceMemory, sim::DeviceMemory>> wholes;
 };
 
 void CutDeviceTest::RunRow(const Row& row) {
+    xStart = baseStart;
+    if (row.custom) {
+        device.SetMemory(baseStart);
+        device.SetImageBytes(kPresetNameOffset, {'C', 'u', 's', 't', 'o', 'm', 0});
+        xStart = device.Memory();
+    }
+    ASSERT_NO_FATAL_FAILURE(RunWholeOnX());
     ASSERT_NO_FATAL_FAILURE(CutOnX(row));
     const std::vector<uint8_t> noteBefore = ReadFileBytes(NotePath(NoteFolder(), 1));
     // The cut X: its master off where the mute reached it, and the step's own
     // frames past the mute where the row cut there.
     if (StepMutes(GetParam())) {
-        ASSERT_EQ(MasterOnIn(xCut), 0);
+        ASSERT_EQ(MasterOnIn(xCut), row.x == XSince::ChangedMasterOn ? 1 : 0);
     }
-    ASSERT_EQ(SameTellingData(xCut, xStart), !row.pastMute);
+    if (row.x != XSince::ChangedSince && row.x != XSince::ChangedMasterOn) {
+        ASSERT_EQ(SameTellingData(xCut, xStart), !row.pastMute);
+    }
 
     // The first unit.
     const sim::DeviceMemory firstStart = FirstStart(row.first);
@@ -410,7 +494,7 @@ void CutDeviceTest::RunRow(const Row& row) {
     const size_t framesBefore = device.FrameCount();
     ASSERT_NO_FATAL_FAILURE(Connect(row.which, row.answer));
     if (row.asksWhich) {
-        ASSERT_EQ(host.which.size(), 1u);
+        ASSERT_EQ(host.which.size(), 1u) << "not asked which device it is";
         const WhichDeviceQuestion& q = host.which[0];
         EXPECT_EQ(q.holds, row.holds);
         EXPECT_EQ(q.masterOff, MasterOnIn(firstStart) == 0);
@@ -418,7 +502,7 @@ void CutDeviceTest::RunRow(const Row& row) {
         EXPECT_EQ(q.keptFrom.version, "VELK-FV1.00");
         EXPECT_EQ(q.here.place, "/dev/hidraw3");
     } else {
-        EXPECT_TRUE(host.which.empty());
+        EXPECT_TRUE(host.which.empty()) << "asked which device it is, beyond doubt";
     }
     // The question on the unit taken for the cut one: after This, or beyond
     // doubt; never for a recall, whose master goes back alone.
@@ -460,21 +544,46 @@ void CutDeviceTest::RunRow(const Row& row) {
     EXPECT_EQ(host.which.size() - whichAsked, row.xAsksWhich ? 1u : 0u);
     EXPECT_EQ(host.questions.size() - asked, row.xAsksStep ? 1u : 0u);
     EXPECT_EQ(MemoryDifference(device.Memory(), Expected(row.xEnds, xCut)), "");
-    // Nothing is left for any unit.
-    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+    // Nothing is left for any unit: what is left to write has gone (Settled),
+    // and the note, once its last write is through, is gone.
+    EXPECT_FALSE(NoteKept()) << "the note still keeps work for some unit";
+}
+
+// The failures reported so far in the running test.
+int FailuresSoFar() {
+    const ::testing::TestResult* result =
+        ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        failed += result->GetTestPartResult(i).failed();
+    return failed;
 }
 
 TEST_P(CutDeviceTest, EachUnitIsAskedAndEndsAsTheRuleSays) {
-    if (GetParam() != CutKind::Recall) {
-        ASSERT_NO_FATAL_FAILURE(RunWholeOnX());
-    }
+    // Each row runs whatever the rows before it did, and says its verdict: a
+    // wait that ended without its event, or a fatal failure, ends its own
+    // row only (each row begins with a fresh start).
+    std::vector<std::string> failed;
+    int rows = 0;
     for (const Row& row : kRows) {
         if (row.step != GetParam()) continue;
-        SCOPED_TRACE(row.name);
-        host = HostDouble{};
-        RunRow(row);
-        if (HasFatalFailure()) return;
+        ++rows;
+        const int before = FailuresSoFar();
+        {
+            SCOPED_TRACE(row.name);
+            host = HostDouble{};
+            try {
+                RunRow(row);
+            } catch (const ::testing::AssertionException&) {
+                // Reported already; the next row goes on.
+            }
+        }
+        const bool passed = FailuresSoFar() == before;
+        std::printf("[ %s ] %s %s\n", passed ? "ROW OK    " : "ROW FAILED", KindName(GetParam()),
+                    row.name);
+        if (!passed) failed.push_back(row.name);
     }
+    EXPECT_THAT(failed, ::testing::IsEmpty()) << failed.size() << " of " << rows << " rows failed";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, CutDeviceTest,

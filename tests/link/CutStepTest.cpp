@@ -2,11 +2,13 @@
 // window runs (a feature's step, features/*/core, or the session's
 // transfer), cut after its frames (by a lost link, by the program's end, by
 // a kill), and the next connection to the same device answered YES and NO.
-// Where the device shows the step under way it is the step's beyond doubt;
-// where it holds what it held as the step began (a cut before or at the
-// step's mute), nothing tells it from another unit with the same data: the
-// user is first asked which device it is, told what it holds and whether
-// its master is off, and says this one. Then the step is asked about once,
+// Where the device shows the step under way (a point past its start and
+// short of its end) it is the step's beyond doubt; where it holds what it
+// held as the step began (a cut before or at the step's mute), or just what
+// the step's frames leave (a cut before its master's return), nothing tells
+// it from another unit with the same data: the user is first asked which
+// device it is, told what it holds and whether its master is off, and says
+// this one. Then the step is asked about once,
 // in the program's words, with what each answer does to the master the cut
 // left off (a recall asks nothing: its master goes back unasked, and the
 // device is told so); the simulated device's whole memory is then the step
@@ -27,9 +29,8 @@
 // of another version that holds just what the cut device holds, or a
 // factory unit of the same version with its master on. Neither is asked
 // about the step nor written to (a factory unit that holds just what the
-// step leaves is asked which device it is, and said to be another one;
-// one that holds only the data the step writes holds other data besides,
-// and is not asked); the cut
+// step leaves, or some of what it writes among other data, is asked which
+// device it is, and said to be another one); the cut
 // device is then asked as above. The step run whole, which rows compare
 // with, is made once per step and master and kept for the rows that follow
 // in the same process.
@@ -57,6 +58,9 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -155,22 +159,61 @@ bool IsMasterWrite(const sim::SeenFrame& f) {
 }
 
 // The step run to its end, with the user's master on or off before it: what
-// it leaves on the device, and its frames (not the rename of edited data
-// that may follow it), which of them is its mute (0 for a step that mutes
-// nothing) and which its last write but the master's return.
+// it leaves on the device, what the device held as its master's return came
+// (its last frame: all its other frames taken, not the rename of edited data
+// that may follow it; a store's whole memory), its frames, which of them is
+// its mute (0 for a step that mutes nothing) and which its last write but
+// the master's return.
 struct WholeRun {
     sim::DeviceMemory memory;
+    sim::DeviceMemory end;
     size_t frames = 0;
     size_t muteAt = 0;
     size_t lastWrite = 0;
     std::vector<sim::SeenFrame> seen; // its frames as the device took them
 };
 
-// A unit that holds `memory`, of the same version, its master on, holds
-// just what the step run to its end leaves (as a unit that ran it whole
-// does): nothing tells it from the cut device once the step ran there.
-bool ShowsTheStepsEnd(const sim::DeviceMemory& memory, const WholeRun& run) {
-    return SameTellingData(memory, run.memory);
+// A unit that holds `memory` holds just what the step's frames leave (as a
+// unit that ran it whole does, and the cut device past its last write):
+// nothing tells it from the cut device.
+bool ShowsTheStepsEnd(const sim::DeviceMemory& memory, const WholeRun& run,
+                      const sim::DeviceMemory& before) {
+    return SameTellingData(memory, run.end) && !SameTellingData(run.end, before);
+}
+
+// A frame writes that part of what tells units apart on the device: the
+// name of the current data or of a stored preset, a block of the current
+// data, a record.
+bool Writes(const sim::SeenFrame& f, const ViewPart& part) {
+    if (f.command != kCmdWrite) return false;
+    switch (part.read) {
+    case ViewRead::Name:
+        return f.group == kGroupSystem && f.channel == kRecordPresetName && f.slot == part.index;
+    case ViewRead::Block:
+        return f.slot == 0 && f.group == part.group && f.channel == part.index;
+    case ViewRead::Record:
+        return f.group == kGroupSystem && f.channel == part.index;
+    }
+    return false;
+}
+
+// A unit that holds `memory` holds a part of what tells units apart as a
+// frame of the step wrote it there, unlike the step's start: some of what
+// the step writes, whatever else it holds. (What a recall's read makes
+// current is no frame's write: the device copies it from a memory whose
+// blocks no read shows.)
+bool HoldsSomeOfTheStep(const sim::DeviceMemory& memory, const WholeRun& run,
+                        const sim::DeviceMemory& before) {
+    for (const ViewPart& part : kViewParts) {
+        const std::vector<uint8_t> written = TellingPart(run.end, part);
+        const bool byTheStep =
+            std::any_of(run.seen.begin(), run.seen.end(),
+                        [&part](const sim::SeenFrame& f) { return Writes(f, part); });
+        if (byTheStep && written != TellingPart(before, part) &&
+            TellingPart(memory, part) == written)
+            return true;
+    }
+    return false;
 }
 
 // Made once per step and master, whichever rows of a run ask for it.
@@ -242,6 +285,20 @@ protected:
         // before the first look at it.
         ASSERT_NO_FATAL_FAILURE(Park());
         const size_t from = device.FrameCount();
+        // The device as the master's return comes, all else of the step
+        // taken (the return changes nothing that tells units apart).
+        auto atReturn = std::make_shared<std::optional<sim::DeviceMemory>>();
+        auto returnLock = std::make_shared<std::mutex>();
+        if (step.mutes) {
+            auto masters = std::make_shared<int>(0);
+            device.WhenFrameTaken(
+                [masters](const sim::SeenFrame& f) { return IsMasterWrite(f) && ++*masters == 2; },
+                [this, atReturn, returnLock] {
+                    const sim::DeviceMemory m = device.Memory();
+                    std::lock_guard<std::mutex> l(*returnLock);
+                    *atReturn = m;
+                });
+        }
         step.run(*this);
         size_t frames = 0;
         if (const auto t = UnderWay().InFlight()) frames = static_cast<size_t>(t->frames);
@@ -254,6 +311,13 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return !NoteKept(); }));
         WholeRun run;
         run.memory = device.Memory();
+        device.WhenFrameTaken({}, {});
+        {
+            std::lock_guard<std::mutex> l(*returnLock);
+            ASSERT_TRUE(!step.mutes || atReturn->has_value())
+                << step.name << "'s master return was never taken";
+            run.end = step.mutes ? **atReturn : run.memory;
+        }
         run.frames = frames;
         // Its frames went as a step the session owns, which mutes the master
         // itself (and notes the step before its mute leaves); a step that
@@ -353,19 +417,20 @@ protected:
         other.SetVersion(anotherVersion ? kOtherVersion : kVersion);
         const sim::DeviceMemory unit = anotherVersion ? cutMemory : factory;
         other.SetMemory(unit);
-        // Where a factory unit holds just what the step leaves, nothing
-        // tells it from the cut device once the step ran to its end there:
-        // the user is asked, and says it is another one. One that only
-        // holds the data the step writes (a reset to flat data) holds other
-        // data besides, its master on: it is not asked.
-        const bool asked = !anotherVersion && ShowsTheStepsEnd(factory, whole);
+        // Where a factory unit holds just what the step leaves, or some of
+        // what it writes (a reset to flat data) among other data, nothing
+        // tells it from the cut device, changed since and switched on by
+        // another client: the user is asked, and says it is another one.
+        const bool end = ShowsTheStepsEnd(factory, whole, before);
+        const bool asked = !anotherVersion && (end || HoldsSomeOfTheStep(factory, whole, before));
         host.whichAnswer = [](const WhichDeviceQuestion&) { return WhichDevice::Another; };
         const size_t from = other.FrameCount();
         ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::Yes));
         host.whichAnswer = nullptr;
         if (asked) {
             ASSERT_EQ(host.which.size(), 1u);
-            EXPECT_EQ(host.which[0].holds, WhichDeviceQuestion::Holds::Step);
+            EXPECT_EQ(host.which[0].holds,
+                      end ? WhichDeviceQuestion::Holds::End : WhichDeviceQuestion::Holds::Step);
             EXPECT_FALSE(host.which[0].masterOff);
         } else {
             EXPECT_TRUE(host.which.empty()) << "asked which device the other unit is";
@@ -649,15 +714,20 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                 step.mutes &&
                 (at.taken > whole.muteAt || (at.taken == whole.muteAt && at.cut != Cut::LostLink) ||
                  (at.taken + 1 >= whole.muteAt && at.cut == Cut::Kill));
-            // Where the device holds what it held as the step began, nothing
-            // tells it from another unit with the same data: the user says
-            // it is this one, told what it holds and whether its master is off.
+            // Where the device holds what it held as the step began, or just
+            // what the step's frames leave (cut before its master's
+            // return), nothing tells it from another unit with the same
+            // data (one that ran the step whole and was muted since): the
+            // user says it is this one, told what it holds and whether its
+            // master is off.
             const bool atStart = SameTellingData(cutMemory, before);
+            const bool atEnd = ShowsTheStepsEnd(cutMemory, whole, before);
             const bool somethingLeft = step.yes != Resend::Nothing || kept;
-            if (atStart && somethingLeft) {
+            if ((atStart || atEnd) && somethingLeft) {
                 ASSERT_EQ(host.which.size(), 1u);
                 const WhichDeviceQuestion& w = host.which[0];
-                EXPECT_EQ(w.holds, WhichDeviceQuestion::Holds::Start);
+                EXPECT_EQ(w.holds, atStart ? WhichDeviceQuestion::Holds::Start
+                                           : WhichDeviceQuestion::Holds::End);
                 EXPECT_EQ(w.masterOff, masterLeft);
                 EXPECT_EQ(DeviceText(w.here), DeviceText(w.keptFrom));
                 // Before the step itself is asked about.

@@ -35,7 +35,7 @@ inline void PrintTo(WhichDevice w, std::ostream* os) {
 }
 
 inline void PrintTo(WhichDeviceQuestion::Holds h, std::ostream* os) {
-    link_printers::PrintName(h, {"Start", "Step", "Other", "NotKnown"}, os);
+    link_printers::PrintName(h, {"Start", "End", "Step", "Other", "NotKnown"}, os);
 }
 
 inline void PrintTo(TransferKind k, std::ostream* os) {

@@ -288,12 +288,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A reset of output 3's equaliser killed after its mute and its block,
 // before its return: its note keeps the reset and the master. The next
 // start reaches another device first: one of another version, whose own
-// user switched its master off; or a unit of the same version with its
-// factory data (output 3 as flat as the reset leaves it, but no name) and
-// its master on. Neither can be the cut device: nothing is asked there and
-// nothing written (the link only reads), and the reset is held, whole, for
-// its own device. That device's next connection asks about it; NO gives
-// its master back, which the question said, so no box says it again.
+// user switched its master off, which cannot be the cut device, and is
+// asked nothing; or a unit of the same version with its factory data
+// (output 3 as flat as the reset leaves it, but no name) and its master on,
+// which the cut device, changed and switched on since, could be: the user
+// is asked, and says it is another. Nothing is written there (the link only
+// reads), and the reset is held, whole, for its own device. That device's
+// next connection (its USB serial number the note's) asks about it; NO
+// gives its master back, which the question said, so no box says it again.
 struct OtherUnit {
     const char* name;
     bool factory; // else another version, its master off
@@ -325,8 +327,17 @@ TEST_P(AnotherDeviceTest, NothingIsAskedOrWrittenThereAndTheCutDeviceIsAskedAfte
     EXPECT_EQ(killed.muted[0].masterOn, 1);
 
     const size_t otherMark = other.FrameCount();
+    host.whichAnswer = [](const WhichDeviceQuestion&) { return WhichDevice::Another; };
     ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::No));
-    EXPECT_TRUE(host.which.empty());
+    host.whichAnswer = nullptr;
+    if (GetParam().factory) {
+        ASSERT_EQ(host.which.size(), 1u);
+        EXPECT_EQ(host.which[0].holds, WhichDeviceQuestion::Holds::Step);
+        EXPECT_FALSE(host.which[0].masterOff);
+    } else {
+        EXPECT_TRUE(host.which.empty());
+    }
+    host.which.clear();
     EXPECT_TRUE(host.questions.empty());
     EXPECT_TRUE(host.said.empty());
     EXPECT_EQ(WritesSince(other, otherMark), "");
@@ -559,13 +570,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A load cut after its mute on a device that answers every read of the
 // transfer marker without a whole record (no data, a short one, a repeat
-// request): the device is known all the same, by the rest of what it holds,
-// or by its USB serial number. Where something it lets be read shows the
-// load (output 1's block), or its serial number says so, it is asked about
-// the load as the device it was cut on; where nothing shows it (after the
-// marker's begin, the name and the number, which the file leaves as the
-// device holds them), it holds just what another unit at the load's start
-// holds, and the user is asked which device it is first (this one, here).
+// request): the marker, which the load's last frames write, tells nothing.
+// Where its serial number says so, it is asked about the load as the device
+// it was cut on. Otherwise the user is asked which device it is first (this
+// one, here): where nothing shows the load (after the marker's begin, the
+// name and the number, which the file leaves as the device holds them), it
+// holds just what another unit at the load's start holds; past output 1's
+// block, the load's one write that changes what it lets be read, it holds
+// all it lets be seen of the load's end, as a unit that ran the load whole
+// and was muted since would.
 // Then YES leaves it as the load run to its end, NO as the cut left it with
 // the master it had, and the load's mark ended as a finished load leaves it
 // (the device may show the load under way).
@@ -616,7 +629,7 @@ TEST_P(UnreadMarkerTest, TheCutDeviceIsKnownOnlyByWhatItHolds) {
     // past the output map, the music blocks and output 1's block.
     const int unseen = reads + kMuteFrames + 3;
     for (const int taken : {unseen, unseen + 7}) {
-        const bool shown = c.serial || taken > unseen;
+        const bool shown = c.serial;
         for (const bool yes : {true, false}) {
             SCOPED_TRACE(std::string(yes ? "YES" : "NO") + " after " + std::to_string(taken));
             device.SetMemory(start);
@@ -634,7 +647,8 @@ TEST_P(UnreadMarkerTest, TheCutDeviceIsKnownOnlyByWhatItHolds) {
                 EXPECT_TRUE(host.which.empty());
             } else {
                 ASSERT_EQ(host.which.size(), 1u);
-                EXPECT_EQ(host.which[0].holds, WhichDeviceQuestion::Holds::Start);
+                EXPECT_EQ(host.which[0].holds, taken > unseen ? WhichDeviceQuestion::Holds::End
+                                                              : WhichDeviceQuestion::Holds::Start);
                 EXPECT_TRUE(host.which[0].masterOff);
             }
             ASSERT_EQ(host.questions.size(), 1u);

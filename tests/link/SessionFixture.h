@@ -173,6 +173,7 @@ protected:
         host.load = [this](int preset) {
             TakeDeviceData(*data, preset, [this] { session->Answers().GiveBackMasterAfterData(); });
             Seam(*session).Backlog().ForgetWhatWasLeft();
+            session->Answers().SayWhatTheDeviceIsOwed();
         };
         host.rename = [this] { data->Requests().Ask(SendRequest::Name); };
         session->Attach();

@@ -108,7 +108,7 @@ TEST_F(DeviceViewTest, WhatADeviceHoldsShowsHowFarAStepCame) {
         const char* what;
         const DeviceView& now;
         size_t point;   // just what a point of the step holds
-        size_t written; // what the step's frames wrote, whatever else differs
+        size_t written; // parts as the step's frames wrote them, whatever else differs
         bool atStart;
     };
     const Case cases[] = {
@@ -118,7 +118,7 @@ TEST_F(DeviceViewTest, WhatADeviceHoldsShowsHowFarAStepCame) {
         {"the whole step taken", afterBand, 2, 2, false},
         {"its marker taken, the marker not read now", markerNotRead, 0, 0, true},
         {"as it began, the marker not read now", startMarkerNotRead, 0, 0, true},
-        {"its band but not its marker", bandOnly, 0, 0, false},
+        {"its band but not its marker", bandOnly, 0, 1, false},
         {"another name as the step began", otherName, 0, 0, false},
         {"the whole step, another name since", otherNameAlong, 0, 2, false},
         {"the whole step, another output map since", otherMap, 0, 2, false},

@@ -41,11 +41,26 @@ inline const std::string kHoldsTheStart = "it holds what the device the step was
                                           "the step began, and nothing of the step.";
 inline const std::string kHoldsOtherData = "it holds other data than the device the step was cut "
                                            "on held as the step began.";
-inline const std::string kWhichDeviceEnd =
-    "\nUnits of this kind cannot be told apart by what they report.\nIs this the device the step "
-    "was cut on?\n(This device: then asked what to do there. Another device: nothing is written "
-    "here, and the step is kept for its own device. Drop the step: nothing is written, and no "
-    "device is asked about it again.)";
+inline const std::string kHoldsSomeOfTheStep =
+    "it holds some of what the step writes, among other data.";
+inline const std::string kHoldsTheEnd =
+    "it holds just what the step leaves at its end, as a unit that ran it whole does.";
+// What "This device" leads to, as the question's last line says it.
+inline const std::string kThenAsked = "This device: then asked what to do there. ";
+inline const std::string kThenMasterBack =
+    "This device: its master is switched back as it was, and nothing else is written. ";
+// Its end, where this device's master is off (Another and Drop leave it so) or on.
+inline std::string WhichDeviceEnd(bool masterOff, const std::string& then = kThenAsked) {
+    return "\nUnits of this kind cannot be told apart by what they report.\nIs this the device "
+           "the step was cut on?\n(" +
+           then +
+           (masterOff ? "Another device: nothing is written here, its master stays off, and the "
+                        "step is kept for its own device. Drop the step: nothing is written, this "
+                        "device's master stays off, and no device is asked about it again.)"
+                      : "Another device: nothing is written here, and the step is kept for its own "
+                        "device. Drop the step: nothing is written, and no device is asked about "
+                        "it again.)");
+}
 // Its buttons.
 inline const std::vector<std::string> kWhichDeviceButtons = {"This device", "Another device",
                                                              "Drop the step"};
@@ -263,18 +278,19 @@ protected:
     // The question of which device this is, about a step (its words) kept
     // from the simulated device's network module, which this device is too:
     // its master off or on, and what it holds (kHoldsTheStart, ...).
-    std::string WhichDeviceAsked(const std::string& step, bool masterOff,
-                                 const std::string& holds) const {
-        return WhichDeviceAsked(step, address, "VELK-FV1.00", masterOff, holds);
+    std::string WhichDeviceAsked(const std::string& step, bool masterOff, const std::string& holds,
+                                 const std::string& then = kThenAsked) const {
+        return WhichDeviceAsked(step, address, "VELK-FV1.00", masterOff, holds, then);
     }
     // The same of a unit reached at `at`, reporting `version`, which kept
     // the step and is asked.
     static std::string WhichDeviceAsked(const std::string& step, const std::string& at,
                                         const std::string& version, bool masterOff,
-                                        const std::string& holds) {
+                                        const std::string& holds,
+                                        const std::string& then = kThenAsked) {
         return step + "\n" + KeptFromUnit(at, version) + "\nThis device, " + at + " (network), " +
                version + ": its master is " + (masterOff ? "off; " : "on; ") + holds +
-               kWhichDeviceEnd;
+               WhichDeviceEnd(masterOff, then);
     }
     static std::string KeptFromUnit(const std::string& at, const std::string& version) {
         return "Kept since <time>, from " + at + " (network), " + version + ".";

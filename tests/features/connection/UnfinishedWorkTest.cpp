@@ -191,6 +191,27 @@ protected:
         view->Presets().LoadOrSaveScene(false, n);
     }
     std::string CurrentName() const { return FieldToString(device.Image().data(), 16); }
+    // What the window shows of the device's data that differs from what
+    // the device holds: its name, its master's volume and switch ("" where
+    // the window shows just what the device holds).
+    std::string WindowDiffersFromTheDevice() const {
+        std::string differs;
+        const std::string name = CurrentName();
+        if (Caption(CTopBar::IDC_PRESET_NAME) != name)
+            differs += "the name shown is \"" + Caption(CTopBar::IDC_PRESET_NAME) +
+                       "\", the device's \"" + name + "\"; ";
+        const std::vector<uint8_t> master = device.Record(kRecordMaster);
+        auto* strip = dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar());
+        if (!strip) return differs + "no master strip";
+        if (strip->GetValue() != GetS16(master.data()))
+            differs += "the volume shown is " + std::to_string(strip->GetValue()) +
+                       ", the device's " + std::to_string(GetS16(master.data())) + "; ";
+        if (strip->MuteButton()->GetCheck() != (master[kMasterOnByte] == 0 ? 1 : 0))
+            differs += std::string("the master shown is ") +
+                       (strip->MuteButton()->GetCheck() ? "muted" : "on") + ", the device's " +
+                       (master[kMasterOnByte] ? "on" : "off");
+        return differs;
+    }
 };
 
 // The words of the Reset EQ of output 1 and of storing memory 3, cut short.
@@ -704,15 +725,15 @@ TEST_P(WhichDeviceTest, EachAnswerWritesWhatItSays) {
         ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Cancel)));
         Speak("English");
         const std::string at = "网络 " + address + "，VELK-FV1.00";
-        EXPECT_EQ(BoxTexts(),
-                  std::vector<std::string>{
-                      "上次输出 1 的均衡复位没有完成。\n记录于 <time>，来自" + at + "。\n此设备：" +
-                      at +
-                      "，主音量开关处于关闭状态；它保存的数据，与操作中断的设备在操作开始时相同，"
-                      "没有这次操作的数据。\n同型号的设备，无法根据它们报告的信息区分。\n此设备"
-                      "是操作中断的那台设备吗？\n（是这台设备：接着询问如何处理；另一台设备：不向"
-                      "此设备写入任何数据，此操作为它自己的设备保留；放弃此操作：不写入任何数据，"
-                      "也不再询问任何设备。）"});
+        EXPECT_EQ(
+            BoxTexts(),
+            std::vector<std::string>{
+                "上次输出 1 的均衡复位没有完成。\n记录于 <time>，来自" + at + "。\n此设备：" + at +
+                "，主音量开关处于关闭状态；它保存的数据，与操作中断的设备在操作开始时相同，"
+                "没有这次操作的数据。\n同型号的设备，无法根据它们报告的信息区分。\n此设备"
+                "是操作中断的那台设备吗？\n（是这台设备：接着询问如何处理；另一台设备：不向"
+                "此设备写入任何数据，它的主音量开关保持关闭，此操作为它自己的设备保留；放弃"
+                "此操作：不写入任何数据，此设备的主音量开关保持关闭，也不再询问任何设备。）"});
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(ButtonTexts(boxes[0]),
                   (std::vector<std::string>{"是这台设备", "另一台设备", "放弃此操作"}));
@@ -736,6 +757,14 @@ TEST_P(WhichDeviceTest, EachAnswerWritesWhatItSays) {
         break;
     }
     case WhichAnswer::EscCloseThenDrop: {
+        // A remote turned the device's volume since the cut: the window, which
+        // held the note's data while the question was open, shows the
+        // device's by the time the drop is said.
+        std::vector<uint8_t> master = device.Record(kRecordMaster);
+        master[0] = 40;
+        master[1] = 0;
+        device.SetRecord(kRecordMaster, master);
+        cut = device.Memory();
         std::vector<Action> actions = {Action::Escape, Action::Close, Action::Third};
         int saidWithTheData = 0;
         ASSERT_NO_FATAL_FAILURE(StartAnswering([&](const CMessageBox::Shown& box) {
@@ -744,8 +773,10 @@ TEST_P(WhichDeviceTest, EachAnswerWritesWhatItSays) {
                 actions.erase(actions.begin());
                 return next;
             }
-            // The words of the drop: the device's data has been read whole.
+            // The words of the drop: the device's data has been read whole,
+            // and the window shows it.
             saidWithTheData += view->Count(WM_DEVICE_DATA_DONE) > 0;
+            EXPECT_EQ(WindowDiffersFromTheDevice(), "");
             return Action::Ok;
         }));
         EXPECT_EQ(BoxTexts(),
@@ -785,9 +816,15 @@ INSTANTIATE_TEST_SUITE_P(
 // user is asked which device it is. At this device its master goes back
 // without a further question, with the words that memory 4 was not
 // recalled; those words come after the master's frame, which the device
-// takes while they are open. Its whole memory is then as before the recall.
+// takes while they are open, and after the window shows the device's data
+// (its name, its master's volume and switch on), which they say it shows.
+// Its whole memory is then as before the recall.
 TEST_F(UnfinishedWorkTest, ACutRecallsMasterGoesBackUnaskedOnThisDevice) {
     Watchdog watchdog("the program's end never returned");
+    // A name and a volume of the device's own, which the window shows once
+    // the device's data is in, before any word about it.
+    Rename(device, "Car X");
+    device.SetRecord(kRecordMaster, {40, 0, 0, 55, 0, 0, 1, 0});
     start = device.Memory();
     ASSERT_NO_FATAL_FAILURE(CutOn(device, 2, [&] { view->Presets().LoadOrSaveScene(true, 4); }));
     sim::DeviceMemory muted = start;
@@ -798,14 +835,16 @@ TEST_F(UnfinishedWorkTest, ACutRecallsMasterGoesBackUnaskedOnThisDevice) {
     ASSERT_NO_FATAL_FAILURE(StartAnswering([&](const CMessageBox::Shown& box) {
         if (box.buttons.size() == 3) return Action::Ok;
         EXPECT_TRUE(Eventually([&] { return device.Record(kRecordMaster)[kMasterOnByte] == 1; }));
+        EXPECT_EQ(WindowDiffersFromTheDevice(), "");
         ++backWhileSaid;
         return Action::Ok;
     }));
-    // The memory by its number alone until the device's data, which names
-    // it, is in the window.
+    // The memory as the device names it, in the question as in the words
+    // after it.
     EXPECT_EQ(BoxTexts(),
               (std::vector<std::string>{
-                  WhichDeviceAsked("Recalling memory 4 was cut short.", true, kHoldsTheStart),
+                  WhichDeviceAsked("Recalling memory 4 (Preset 4) was cut short.", true,
+                                   kHoldsTheStart, kThenMasterBack),
                   "Recalling memory 4 (Preset 4) was cut short. Memory 4 was not recalled: the "
                   "device keeps the data it has, which the window shows. Its master is switched "
                   "back as it was."}));
@@ -830,16 +869,18 @@ TEST_F(UnfinishedWorkTest, ACutRecallsMasterGoesBackUnaskedOnThisDevice) {
 //   - the same with its master on: it cannot be the cut unit, and nothing is
 //     asked.
 // Another device there, or no question, writes nothing: its whole memory as
-// it was, its master too. The cut unit, connected next, is asked which
+// it was, its master too; so does a user who takes every box's default
+// (Return), which is Another device. The cut unit, connected next, is asked which
 // device it is where it shows nothing of the step (the Reset EQ), not where
 // it shows it (the store); at this device YES sends the step again, NO keeps
 // its data and gives its master back.
 struct SameKindUnit {
     const char* name;
-    bool store;     // else the Reset EQ
-    bool twin;      // else factory data
-    bool masterOff; // the other unit's, as its owner left it
-    bool yes;       // the cut unit's answer
+    bool store;         // else the Reset EQ
+    bool twin;          // else factory data
+    bool masterOff;     // the other unit's, as its owner left it
+    bool yes;           // the cut unit's answer
+    bool enter = false; // the other unit's boxes answered with Return, else Another device
 };
 
 void PrintTo(const SameKindUnit& u, std::ostream* os) {
@@ -874,14 +915,18 @@ TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsAskedWhereItMayBeTheCutOne) {
     const std::string step = u.store ? kStoreCut : kResetCut;
 
     device.SetMemory(unit);
-    ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Cancel)));
+    ASSERT_NO_FATAL_FAILURE(StartAnswering(
+        u.enter ? CMessageBox::Responder([](const CMessageBox::Shown&) { return Action::Enter; })
+                : AnswerWhich(Action::Cancel)));
     std::vector<std::string> asked;
     if (u.twin || u.masterOff)
         asked.push_back(
             WhichDeviceAsked(step, u.masterOff, u.twin ? kHoldsTheStart : kHoldsOtherData));
-    EXPECT_EQ(BoxTexts(), asked);
-    EXPECT_EQ(MemoryDifference(device.Memory(), unit), "");
-    EXPECT_TRUE(NoteKept());
+    // What the cut unit is asked and holds follows from this: a wrong
+    // outcome here ends the test at once.
+    ASSERT_EQ(BoxTexts(), asked);
+    ASSERT_EQ(MemoryDifference(device.Memory(), unit), "");
+    ASSERT_TRUE(NoteKept()) << "the step is no longer kept for the unit it was cut on";
     Restart();
 
     device.SetMemory(cut);
@@ -889,7 +934,7 @@ TEST_P(SameKindUnitTest, AnotherUnitAtTheAddressIsAskedWhereItMayBeTheCutOne) {
     asked.clear();
     if (!u.store) asked.push_back(WhichDeviceAsked(step, true, kHoldsTheStart));
     asked.push_back(step + "\n" + KeptFrom() + (u.store ? "" : kMasterGivenBack) + kSendAgain);
-    EXPECT_EQ(BoxTexts(), asked);
+    ASSERT_EQ(BoxTexts(), asked);
     sim::DeviceMemory ended = whole;
     if (!u.yes) {
         ended = cut;
@@ -908,6 +953,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SameKindUnit{"ResetTwinMasterOnThenNo", false, true, false, false},
                       SameKindUnit{"ResetOtherDataMasterOff", false, false, true, true},
                       SameKindUnit{"ResetOtherDataMasterOnNotAsked", false, false, false, true},
+                      SameKindUnit{"ResetTwinMasterOffReturn", false, true, true, true, true},
+                      SameKindUnit{"ResetOtherDataMasterOffReturn", false, false, true, false,
+                                   true},
                       SameKindUnit{"StoreTwin", true, true, false, true}),
     [](const ::testing::TestParamInfo<SameKindUnit>& info) {
         return std::string(info.param.name);
@@ -1440,26 +1488,40 @@ TEST(UnsentQuestionTextTest, ItNamesTheStepWhenAndFromWhereAndTheMaster) {
     }
 }
 
-// The end of the question of which device this is, in Chinese.
-const std::string kWhichDeviceEndZh =
-    "\n同型号的设备，无法根据它们报告的信息区分。\n此设备是操作中断的那台设备吗？\n（是这台设备："
-    "接着询问如何处理；另一台设备：不向此设备写入任何数据，此操作为它自己的设备保留；放弃此操作："
-    "不写入任何数据，也不再询问任何设备。）";
+// The end of the question of which device this is, in Chinese: what "This
+// device" leads to, and, where this device's master is off, that Another
+// and Drop leave it so.
+const std::string kThenAskedZh = "是这台设备：接着询问如何处理；";
+std::string WhichDeviceEndZh(bool masterOff, const std::string& then = kThenAskedZh) {
+    return "\n同型号的设备，无法根据它们报告的信息区分。\n此设备是操作中断的那台设备吗？\n（" +
+           then +
+           (masterOff ? "另一台设备：不向此设备写入任何数据，它的主音量开关保持关闭，此操作为它"
+                        "自己的设备保留；放弃此操作：不写入任何数据，此设备的主音量开关保持关闭，"
+                        "也不再询问任何设备。）"
+                      : "另一台设备：不向此设备写入任何数据，此操作为它自己的设备保留；放弃此操"
+                        "作：不写入任何数据，也不再询问任何设备。）");
+}
 
-// The question of which device this is, in both languages: the step, when
-// and from which device it was kept (neither for a note of an earlier
-// version, which may not name its step either), how this device is reached
-// and its version, its master off or on, and what it holds of the step's
-// course: what the cut device held as the step began, other data, data the
-// step writes, or, for such a note, nothing kept to compare.
+// The question of which device this is, in both languages: the step (a
+// recall's memory as this device names it), when and from which device it
+// was kept (neither for a note of an earlier version, which may not name its
+// step either), how this device is reached and its version, its master off
+// or on, and what it holds of the step's course: what the cut device held as
+// the step began, the step's end, some of what the step writes among other
+// data, other data, or, for such a note, nothing kept to compare; then what
+// each button does: This device leads to the question there, gives a master
+// alone back, or ends the step; Another and Drop leave a master that is off
+// so.
 TEST(WhichDeviceTextTest, ItSaysWhatTheProgramSeesOfThisDevice) {
     WordsOfARow words;
     using Holds = WhichDeviceQuestion::Holds;
+    using Then = WhichDeviceQuestion::Then;
     const NoteOrigin usb{1797067800, NoteLink::Usb, "/dev/hidraw3", "", "VELK-FV1.00"};
     const NoteOrigin hereNetwork{0, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV1.00"};
     const NoteOrigin hereUsb{0, NoteLink::Usb, "/dev/hidraw3", "", "VELK-FV1.00"};
     const StepName reset{TransferKind::None, 0, WindowStep::OutputEqReset, 0};
     const StepName whole{TransferKind::WholeDevice, 0, WindowStep::None, 0};
+    const StepName recall{TransferKind::Recall, 4, WindowStep::None, 0};
     struct Case {
         int chinese;
         StepName step;
@@ -1468,6 +1530,8 @@ TEST(WhichDeviceTextTest, ItSaysWhatTheProgramSeesOfThisDevice) {
         Holds holds;
         std::string text;
         const char* memoryName = ""; // the name the window holds for the step's stored preset
+        Then then = Then::Asked;
+        std::optional<std::string> hereName = std::nullopt; // the name this device holds
     };
     const Case cases[] = {
         {0, reset, kFromNetwork, hereNetwork, true, Holds::Start,
@@ -1475,48 +1539,73 @@ TEST(WhichDeviceTextTest, ItSaysWhatTheProgramSeesOfThisDevice) {
          "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device, 127.0.0.1:8899 (network), "
          "VELK-FV1.00: its master is off; it holds what the device the step was cut on held as "
          "the step began, and nothing of the step." +
-             kWhichDeviceEnd},
+             WhichDeviceEnd(true)},
         {1, reset, kFromNetwork, hereNetwork, false, Holds::Start,
          "上次输出 1 的均衡复位没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-"
          "FV1.00。\n此设备：网络 127.0.0.1:8899，VELK-FV1.00，主音量开关处于打开状态；它保存的数据"
          "，与操作中断的设备在操作开始时相同，没有这次操作的数据。" +
-             kWhichDeviceEndZh},
+             WhichDeviceEndZh(false)},
         {0, whole, usb, hereUsb, false, Holds::Other,
          "A whole-device file load was cut short.\nKept since 2026-12-12 09:30, from USB "
          "/dev/hidraw3, VELK-FV1.00.\nThis device, USB /dev/hidraw3, VELK-FV1.00: its master is "
          "on; it holds other data than the device the step was cut on held as the step began." +
-             kWhichDeviceEnd},
+             WhichDeviceEnd(false)},
         {1, whole, usb, hereUsb, true, Holds::Other,
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自 USB "
          "/dev/hidraw3，VELK-FV1.00。\n此设备：USB /dev/hidraw3，VELK-FV1.00，主音量开关处于关闭状"
          "态；它保存的数据，与操作中断的设备在操作开始时不同。" +
-             kWhichDeviceEndZh},
+             WhichDeviceEndZh(true)},
         {0, StepName{}, NoteOrigin{}, hereNetwork, false, Holds::NotKnown,
          "A step that muted the master was cut short.\nThis device, 127.0.0.1:8899 (network), "
          "VELK-FV1.00: its master is on; this earlier version's note kept nothing of the device "
          "the step was cut on to compare." +
-             kWhichDeviceEnd},
-        {1, StepName{TransferKind::Recall, 4, WindowStep::None, 0}, kFromNetwork, hereNetwork, true,
-         Holds::NotKnown,
-         "上次调用场景4（Club）没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-"
+             WhichDeviceEnd(false, "This device: the step is ended there, its master left as the "
+                                   "device has it. "),
+         "", Then::Ended},
+        // A recall's memory as this device names it, not as the window does;
+        // This device gives its master back and asks nothing more.
+        {1, recall, kFromNetwork, hereNetwork, true, Holds::NotKnown,
+         "上次调用场景4（Stage）没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-"
          "FV1.00。\n此设备：网络 127.0.0.1:8899，VELK-FV1.00，主音量开关处于关闭状态；这条早期版本"
          "的记录，没有保存可供比较的数据。" +
-             kWhichDeviceEndZh,
-         "Club"},
-        // A unit that shows the step's end, its master on (a store mutes
-        // nothing): it may have run the same step whole.
+             WhichDeviceEndZh(true, "是这台设备：它的主音量开关恢复原来的状态，不写入其他数据；"),
+         "Club", Then::MasterBack, "Stage"},
+        {0, recall, kFromNetwork, hereNetwork, true, Holds::End,
+         "Recalling memory 4 (Preset 4) was cut short.\nKept since 2026-12-12 09:30, from "
+         "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device, 127.0.0.1:8899 (network), "
+         "VELK-FV1.00: its master is off; it holds just what the step leaves at its end, as a "
+         "unit that ran it whole does." +
+             WhichDeviceEnd(true, kThenMasterBack),
+         "", Then::MasterBack, "Preset 4"},
+        // A memory this device holds without a name: its number alone.
+        {0, recall, kFromNetwork, hereNetwork, false, Holds::Start,
+         "Recalling memory 4 was cut short.\nKept since 2026-12-12 09:30, from 127.0.0.1:8899 "
+         "(network), VELK-FV1.00.\nThis device, 127.0.0.1:8899 (network), VELK-FV1.00: its master "
+         "is on; it holds what the device the step was cut on held as the step began, and nothing "
+         "of the step." +
+             WhichDeviceEnd(false, "This device: the step is ended there, its master left as the "
+                                   "device has it. "),
+         "Club", Then::Ended, ""},
+        // A unit that holds some of what the store wrote, among other data,
+        // its master on (a store mutes nothing).
         {0, StepName{TransferKind::SceneStore, 3, WindowStep::None, 0}, kFromNetwork, hereNetwork,
          false, Holds::Step,
          "Storing memory 3 (Stage) was cut short.\nKept since 2026-12-12 09:30, from "
          "127.0.0.1:8899 (network), VELK-FV1.00.\nThis device, 127.0.0.1:8899 (network), "
-         "VELK-FV1.00: its master is on; it holds data the step writes." +
-             kWhichDeviceEnd,
+         "VELK-FV1.00: its master is on; it holds some of what the step writes, among other "
+         "data." +
+             WhichDeviceEnd(false),
          "Stage"},
-        {1, whole, kFromNetwork, hereNetwork, false, Holds::Step,
+        {1, whole, kFromNetwork, hereNetwork, true, Holds::Step,
          "上次发送到设备的整机场景没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，"
-         "VELK-FV1.00。\n此设备：网络 127.0.0.1:8899，VELK-FV1.00，主音量开关处于打开状态；它保存"
-         "有这次操作写入的数据。" +
-             kWhichDeviceEndZh},
+         "VELK-FV1.00。\n此设备：网络 127.0.0.1:8899，VELK-FV1.00，主音量开关处于关闭状态；它保存"
+         "有这次操作写入的部分数据，也有其他数据。" +
+             WhichDeviceEndZh(true)},
+        {1, reset, kFromNetwork, hereNetwork, true, Holds::End,
+         "上次输出 1 的均衡复位没有完成。\n记录于 2026-12-12 09:30，来自网络 127.0.0.1:8899，VELK-"
+         "FV1.00。\n此设备：网络 127.0.0.1:8899，VELK-FV1.00，主音量开关处于关闭状态；它保存的数据"
+         "与这次操作完成时相同，完整执行过这次操作的设备也是如此。" +
+             WhichDeviceEndZh(true)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -1527,6 +1616,8 @@ TEST(WhichDeviceTextTest, ItSaysWhatTheProgramSeesOfThisDevice) {
         q.here = c.here;
         q.masterOff = c.masterOff;
         q.holds = c.holds;
+        q.then = c.then;
+        q.memoryName = c.hereName;
         EXPECT_EQ(CConnectionFeature::WhichDeviceText(q), c.text);
     }
 }

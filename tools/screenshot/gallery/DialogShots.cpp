@@ -151,7 +151,7 @@ Pose WhichDeviceShot(Gallery& g, const WhichDeviceQuestion& q) {
     QImage picture = g.WhileModal([&q] {
         const int chinese = g_LanguageFlag.load() ? 1 : 0;
         CMessageBox box(QString::fromStdString(CConnectionFeature::WhichDeviceText(q)),
-                        MB_CHOICE3 | MB_NODISMISS, QString::fromUtf8(g_ProductTitle),
+                        CConnectionFeature::WhichDeviceBoxType(), QString::fromUtf8(g_ProductTitle),
                         chinese ? -2 : -3);
         const std::array<std::string, 3> buttons = CConnectionFeature::WhichDeviceButtons();
         box.SetChoices(QString::fromStdString(buttons[0]), QString::fromStdString(buttons[1]),
