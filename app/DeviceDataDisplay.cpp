@@ -41,9 +41,9 @@ void CDeviceDataDisplay::ShowMapLinksAndSource() {
     m_Features.sources.ShowDeviceSource();
 }
 
-void CDeviceDataDisplay::ShowDeviceMasterOff(bool off) {
+void CDeviceDataDisplay::ShowDevicesMasterSwitch(std::optional<bool> off) {
     if (off)
-        m_StripRow.ShowMasterMuted();
+        m_StripRow.ShowMasterMuted(*off);
     else
         m_StripRow.RefreshMasterControls();
 }

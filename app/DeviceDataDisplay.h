@@ -39,7 +39,7 @@ public:
     void ShowMapCaptions(int first, int last) override;
     void ShowMapLinksAndSource() override;
     void ShowDeviceStatus(bool source, bool volumes, bool mixSource) override;
-    void ShowDeviceMasterOff(bool off) override;
+    void ShowDevicesMasterSwitch(std::optional<bool> off) override;
 
 private:
     CStripRow& m_StripRow;

@@ -64,8 +64,8 @@ void CStripRow::ApplyLanguage(bool chinese) {
     }
 }
 
-void CStripRow::ShowMasterMuted() {
-    if (m_LevelBar) m_LevelBar->SetMuteCheck(true);
+void CStripRow::ShowMasterMuted(bool muted) {
+    if (m_LevelBar) m_LevelBar->SetMuteCheck(muted);
 }
 
 void CStripRow::BringMasterVolumeIntoRange() {

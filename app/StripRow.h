@@ -47,9 +47,9 @@ public:
     // (as a document, a file or the device may leave it) becomes 60, through
     // the window's writer of the master (the outputs), unsent.
     void BringMasterVolumeIntoRange();
-    // The level bar's mute button checked, whatever the window's data says
-    // (until RefreshMasterControls).
-    void ShowMasterMuted();
+    // The level bar's mute button checked or not, whatever the window's data
+    // says (until RefreshMasterControls).
+    void ShowMasterMuted(bool muted);
 
     CLevelBarBase* LevelBar() const { return m_LevelBar; }
     CStripBase* Strip(int i) const { return i >= 0 && i < kStripCount ? m_Strips[i] : nullptr; }

@@ -123,9 +123,13 @@ void CLinkSettling::QueueDeviceReads() {
     e_.command.SetAnsweredMessageOfLast(WM_DEVICE_STATE_READ);
 }
 
+void CLinkSettling::ReadMasterNow() {
+    masterOff_ = g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
+}
+
 void CLinkSettling::OnDeviceRead() {
     deviceRead_ = true;
-    masterOff_ = g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
+    ReadMasterNow();
     DeviceLockGuard lock(g_DeviceLock);
     const DeviceView& view = e_.command.View();
     here_ = PrintOf(view);
@@ -239,6 +243,7 @@ CLinkSettling::Settled CLinkSettling::AskWhichDevice() {
     for (const CutStep& s : steps)
         if (Place(s) == StepPlace::Its) return Settled::Go;
     for (const CutStep& s : steps) {
+        ReadMasterNow();
         if (Place(s) != StepPlace::Ask) continue;
         const unsigned link = linkNumber_;
         asking_ = true;
@@ -246,6 +251,7 @@ CLinkSettling::Settled CLinkSettling::AskWhichDevice() {
             e_.host ? e_.host->AskWhichDevice(WhichQuestion(s)) : WhichDevice::Another;
         asking_ = false;
         if (!entry_.IsOpen() || link != linkNumber_ || closeWait_.IsClosing()) return Settled::Wait;
+        ReadMasterNow();
         switch (answer) {
         case WhichDevice::None:
             // No answer decides nothing: the next connection asks again.
@@ -366,6 +372,8 @@ std::optional<QuestionAnswer> CLinkSettling::AskTheUser(const UnsentQuestion& qu
     asking_ = false;
     // The link went while the user decided (another may have come).
     if (!entry_.IsOpen() || link != linkNumber_ || closeWait_.IsClosing()) return std::nullopt;
+    // What the answer does to the master is done to the master of now.
+    ReadMasterNow();
     // No answer decides nothing: the next connection asks again.
     if (answer == QuestionAnswer::None) settling_ = true;
     return answer;
@@ -374,6 +382,7 @@ std::optional<QuestionAnswer> CLinkSettling::AskTheUser(const UnsentQuestion& qu
 CLinkSettling::Settled CLinkSettling::MasterAlone(int master) {
     settling_ = false;
     if (master < 0) return Settled::Go;
+    ReadMasterNow();
     const MutedMaster& m = underWay_.LeftMuted()[static_cast<size_t>(master)];
     // The device that shows the step: it ends as a finished one ends and
     // its master goes back once the device's data is in, with words; where
@@ -416,6 +425,7 @@ CLinkSettling::Settled CLinkSettling::AskAndApplyTheAnswer(TextFieldErrors* refu
     if (!left_.ToSend()) return MasterAlone(master);
 
     const bool step = CutStepLeft();
+    ReadMasterNow();
     // The user decides before the device's data replaces the window's.
     const UnsentQuestion question = Question(master);
     const std::optional<QuestionAnswer> asked = AskTheUser(question);

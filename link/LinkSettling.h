@@ -179,6 +179,10 @@ private:
     // Where nothing this device says settles a step, the user says, step by
     // step (none where one is this device's beyond doubt).
     Settled AskWhichDevice();
+    // The device's master as its status reports it now: a question and what
+    // its answer does speak of the master of that moment (a remote may
+    // switch it while a question is open).
+    void ReadMasterNow();
     WhichDeviceQuestion WhichQuestion(const CutStep& step) const;
     // What the answer "This device" leads to for that step on this device.
     WhichDeviceQuestion::Then AfterThis(const CutStep& step) const;
@@ -242,7 +246,7 @@ private:
     bool deviceRead_ = false; // what the device holds was read on this link
     ViewPrint here_;          // and what it holds then
     std::array<std::string, kStoredPresetCount> hereNames_; // its memories' names then
-    bool masterOff_ = false;                                // and its status said its master is off
+    bool masterOff_ = false; // its status says its master is off (ReadMasterNow)
     // What the user said of steps on this link: this device's, or another's.
     std::vector<std::pair<CutStep, bool>> said_;
     // After the device's data: a master to give back (and how, and whether

@@ -436,12 +436,29 @@ void CConnectionFeature::SayAtStart(const std::string& said) {
                        [this, said] { Say(said.c_str(), SayCaption::Warning, SayClose::ByUser); });
 }
 
+namespace {
+
+// The device's master as its status last reported it.
+bool DevicesMasterOff() {
+    return g_DeviceRecords.Status()[kStatusMasterOnWord] == 0;
+}
+
+} // namespace
+
+int CConnectionFeature::AskShowingDevicesMaster(CMessageBox& box) {
+    // The window behind the question holds what was left to send; its
+    // master's switch is the device's, which a remote may turn meanwhile.
+    m_ShowingDevicesMaster = true;
+    m_Host.ShowDevicesMasterSwitch(DevicesMasterOff());
+    QWidget* waits = WindowThatWaits();
+    const int answer = waits ? box.DoModalBesideClose(*waits) : box.DoModal();
+    m_ShowingDevicesMaster = false;
+    m_Host.ShowDevicesMasterSwitch(std::nullopt);
+    return answer;
+}
+
 QuestionAnswer CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& question) {
     const int chinese = g_LanguageFlag.load() ? 1 : 0;
-    // The window behind the question shows the device's master as the
-    // question speaks of it: off.
-    const bool masterOff = !question.toSend || question.master;
-    if (masterOff) m_Host.ShowDeviceMasterOff(true);
     // Either answer writes to the device: Esc and the close box are neither.
     // The program's close still ends it, unanswered: nothing is written and
     // the next start asks again.
@@ -449,14 +466,11 @@ QuestionAnswer CConnectionFeature::AskToSendUnsentChanges(const UnsentQuestion& 
     CMessageBox box(QString::fromStdString(UnsentQuestionText(question)), MB_YESNO | MB_NODISMISS,
                     QString::fromUtf8(g_ProductTitle), chinese ? -2 : -3,
                     waits ? waits->window() : nullptr);
-    const int answer = waits ? box.DoModalBesideClose(*waits) : box.DoModal();
-    if (masterOff) m_Host.ShowDeviceMasterOff(false);
-    return AnswerOf(answer);
+    return AnswerOf(AskShowingDevicesMaster(box));
 }
 
 WhichDevice CConnectionFeature::AskWhichDevice(const WhichDeviceQuestion& question) {
     const int chinese = g_LanguageFlag.load() ? 1 : 0;
-    if (question.masterOff) m_Host.ShowDeviceMasterOff(true);
     // Each button decides: Esc and the close box are none of them. The
     // program's close still ends it, unanswered: nothing is decided.
     QWidget* waits = WindowThatWaits();
@@ -466,8 +480,7 @@ WhichDevice CConnectionFeature::AskWhichDevice(const WhichDeviceQuestion& questi
     const std::array<std::string, 3> buttons = WhichDeviceButtons();
     box.SetChoices(QString::fromStdString(buttons[0]), QString::fromStdString(buttons[1]),
                    QString::fromStdString(buttons[2]));
-    const int answer = waits ? box.DoModalBesideClose(*waits) : box.DoModal();
-    if (question.masterOff) m_Host.ShowDeviceMasterOff(false);
+    const int answer = AskShowingDevicesMaster(box);
     switch (answer) {
     case IDYES:
         return WhichDevice::This;
@@ -688,6 +701,9 @@ void CConnectionFeature::ApplySpeakerTypesToOutputs() {
 // ---------------------------------------------------------------------------
 
 void CConnectionFeature::OnDeviceStatus() {
+    // While a question of the connection is open, its master's switch shows
+    // what the device reports now, whatever else waits.
+    if (m_ShowingDevicesMaster) m_Host.ShowDevicesMasterSwitch(DevicesMasterOff());
     // While the user is changing these controls, or deciding about settings
     // the device has not had, or a transfer writes the window's data, the
     // device's report waits.

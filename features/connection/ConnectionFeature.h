@@ -22,6 +22,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace platform {
 class TimerMap;
@@ -59,9 +60,10 @@ public:
     // The device's status records changed the input source, the volumes or
     // the mix source.
     virtual void ShowDeviceStatus(bool source, bool volumes, bool mixSource) = 0;
-    // While a question speaks of the connected device's master as off, the
-    // level bar shows it muted (off); then as the window's data has it again.
-    virtual void ShowDeviceMasterOff(bool off) = 0;
+    // While a question of a new connection is open, the level bar's switch
+    // shows the device's master as the device last reported it (off: muted),
+    // whatever the window's data says; then (nullopt) the window's again.
+    virtual void ShowDevicesMasterSwitch(std::optional<bool> off) = 0;
 };
 
 class CConnectionFeature : public ISessionHost, public IOutputTransfers {
@@ -231,6 +233,9 @@ private:
     // one the transfer window stands over), the program's close excepted,
     // which ends them first; null while there is none.
     QWidget* WindowThatWaits() const;
+    // Runs a question of a new connection (its box's answer): meanwhile the
+    // level bar's switch shows the device's master as it reports it.
+    int AskShowingDevicesMaster(CMessageBox& box);
 
     void Step(ShutdownStep step, bool flag) {
         if (m_ObserveStep) m_ObserveStep(step, flag);
@@ -252,6 +257,9 @@ private:
     StepObserver m_ObserveStep;
     bool m_ShutDown = false;
     bool m_EndWaitNow = false;
+    // A question of a new connection is open: the level bar's switch follows
+    // the device's reports of its master (ShowDevicesMasterSwitch).
+    bool m_ShowingDevicesMaster = false;
     // The question of a transfer that waits for the disk, while it is open.
     CMessageBox* m_DiskQuestion = nullptr;
     // Set by StartEditGuard, cleared when its timer fires.

@@ -853,6 +853,55 @@ TEST_F(UnfinishedWorkTest, ACutRecallsMasterGoesBackUnaskedOnThisDevice) {
     EXPECT_TRUE(NoteGone());
 }
 
+// A Reset EQ cut right after its mute: at the next start the device holds
+// its start, its master off, and is asked which device it is. While that
+// question is open a remote switches the device's master on: the level bar
+// behind the question, which showed it muted, shows it on once the device
+// reports it; the question after This device says nothing of a master the
+// cut left off, and its NO leaves the master on, as the device has it, and
+// writes nothing else; the window then says the master is left so.
+TEST_F(UnfinishedWorkTest, AMasterSwitchedOnWhileAQuestionIsOpenIsWhatTheWindowAndWordsSay) {
+    Watchdog watchdog("the program's end never returned");
+    AtTheResetsStart();
+    sim::DeviceMemory cut;
+    ASSERT_NO_FATAL_FAILURE(CutAResetAfterItsMute(&cut));
+    const auto shownMuted = [this] {
+        auto* strip = dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar());
+        return strip && strip->MuteButton()->GetCheck() != 0;
+    };
+    bool mutedAtFirst = false, onOnceReported = false, onDuringTheNext = false;
+    ASSERT_NO_FATAL_FAILURE(StartAnswering([&](const CMessageBox::Shown& box) {
+        if (box.buttons.size() == 3) {
+            mutedAtFirst = shownMuted();
+            device.TurnMasterOn(true);
+            // A report of the device's status that says so has come, and the
+            // window has taken one after it (reports come again and again
+            // while a question is open): it shows the master on by then.
+            int taken = 0;
+            if (PumpUntil([&] {
+                    if (!taken && g_DeviceRecords.Status()[kStatusMasterOnWord] != 0)
+                        taken = view->Count(WM_DEVICE_STATUS) + 1;
+                    return taken && view->Count(WM_DEVICE_STATUS) > taken;
+                }))
+                onOnceReported = !shownMuted();
+            return Action::Ok;
+        }
+        onDuringTheNext = !shownMuted();
+        return box.buttons.size() == 2 ? Action::Cancel : Action::Ok;
+    }));
+    EXPECT_TRUE(mutedAtFirst);
+    EXPECT_TRUE(onOnceReported);
+    EXPECT_TRUE(onDuringTheNext);
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{WhichDeviceAsked(kResetCut, true, kHoldsTheStart),
+                                        kResetCut + "\n" + KeptFrom() + kSendAgain,
+                                        kResetCut + " Its master is left as the device has it."}));
+    sim::DeviceMemory on = cut;
+    on.records[kRecordMaster][kMasterOnByte] = 1;
+    EXPECT_EQ(MemoryDifference(device.Memory(), on), "");
+    EXPECT_TRUE(NoteGone());
+}
+
 // ---------------------------------------------------------------------------
 // Units of the same kind
 // ---------------------------------------------------------------------------
