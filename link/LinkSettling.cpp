@@ -352,6 +352,7 @@ UnsentQuestion CLinkSettling::Question(int master) const {
         // the device is reached another way or reports another version.
         q.otherPlace = identity_.OtherPlace(q.origin);
         q.otherVersion = identity_.OtherVersion(q.origin);
+        q.fieldsNotKnown = left_.Edits() && !left_.fieldsKnown;
     }
     // What each answer switches this device's master to, where it is off:
     // the step's own end (YES) or as its device had it before the step (NO).

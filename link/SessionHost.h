@@ -72,6 +72,10 @@ struct UnsentQuestion {
     // (-1: not known, and NO leaves it off).
     int masterAtYes = 1;
     int masterBefore = 1;
+    // Settings changed offline, kept by an earlier version's note, which did
+    // not keep which fields were changed: YES sends all the window holds
+    // unlike the device's data, and the records kept with them whole.
+    bool fieldsNotKnown = false;
     // Reached another way, or another version: settings changed offline go
     // to a device that may be another one.
     bool Elsewhere() const { return otherPlace || otherVersion; }

@@ -59,6 +59,14 @@ const BiText kOtherPlaceText{"\n此设备的连接方式不同，可能是另一
                              "\nThis device is reached another way: it may be another device."};
 const BiText kOtherVersionText{"\n此设备的版本不同，可能是另一台设备！",
                                "\nThis device reports another version: it may be another device."};
+// Settings changed offline that an earlier version's note kept without the
+// fields changed: what YES sends, before the question.
+const BiText kFieldsNotKnownText{
+    "\n这条早期版本的记录没有保存修改了哪些设置：选择“是”会发送窗口中与设备不同的全部数据"
+    "（名称、音乐输入和输出），以及与它们一起保存的其他设置（整条发送）。",
+    "\nThis earlier version's note does not say which settings were changed: YES sends all the "
+    "window holds unlike the device (the name, the music inputs and the outputs), and the other "
+    "settings kept with them whole."};
 const BiText kOtherBothText{"\n此设备的连接方式和版本都不同，可能是另一台设备！",
                             "\nThis device is reached another way and reports another version: it "
                             "may be another device."};
@@ -375,7 +383,8 @@ std::string CConnectionFeature::UnsentQuestionText(const UnsentQuestion& questio
     const BiText& ask = !(step == StepName{})  ? kSendAgainText
                         : question.Elsewhere() ? kSendUnsentHereText
                                                : kSendUnsentText;
-    return CutStepText(step) + OriginText(question) + master + ask.Pick();
+    const std::string fields = question.fieldsNotKnown ? kFieldsNotKnownText.Pick() : "";
+    return CutStepText(step) + OriginText(question) + master + fields + ask.Pick();
 }
 
 std::string CConnectionFeature::WhichDeviceText(const WhichDeviceQuestion& question) {

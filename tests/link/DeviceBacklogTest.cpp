@@ -766,7 +766,8 @@ std::string NoteOfLayout5(BacklogNote n) {
 }
 
 // That note, of an output band's gain and the master's volume changed
-// offline: YES at the next start sends what the window holds unlike the
+// offline: the question says that the note does not say which fields were
+// changed; YES at the next start sends what the window holds unlike the
 // device's data, field by field (the master record whole, as the window
 // holds it). Both edits reach the device, and nothing else of it changes but
 // the name edited data takes.
@@ -797,6 +798,8 @@ TEST_F(DeviceBacklogTest, ANoteOfLayout5SendsWhatDiffersFromTheDevicesData) {
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(host.questions[0].cut, TransferKind::None);
+    // The question says it does not know which fields were changed.
+    EXPECT_TRUE(host.questions[0].fieldsNotKnown);
     EXPECT_EQ(GetU16(device.Image().data() + kGain), 650);
     EXPECT_EQ(GetS16(device.Record(kRecordMaster).data()), 33);
     sim::DeviceMemory want = start;

@@ -1341,6 +1341,10 @@ struct Asked : UnsentQuestion {
         toSend = false;
         return *this;
     }
+    Asked& FieldsNotKnown() {
+        fieldsNotKnown = true;
+        return *this;
+    }
     Asked& OfStep(WindowStep which, int itsChannel) {
         step = which;
         channel = itsChannel;
@@ -1405,6 +1409,20 @@ TEST(UnsentQuestionTextTest, ItNamesTheStepWhenAndFromWhereAndTheMaster) {
         {1, Asked(TransferKind::None).From(none),
          "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 "
          "09:30，未连接设备。\n是否把这些数据发送到设备？\n（否：使用设备的数据，这些修改将丢失）"},
+        // An earlier version's note, which kept no fields of the settings
+        // changed: what YES sends, before it is asked.
+        {0, Asked(TransferKind::None).From(none).FieldsNotKnown(),
+         "Settings were changed while offline.\nKept since 2026-12-12 09:30, without a "
+         "device.\nThis earlier version's note does not say which settings were changed: YES "
+         "sends all the window holds unlike the device (the name, the music inputs and the "
+         "outputs), and the other settings kept with them whole.\nSend them to the device?\n(NO: "
+         "the device's data replaces them)"},
+        {1, Asked(TransferKind::None).From(none).FieldsNotKnown(),
+         "未连接设备时修改的数据还没有发送到设备。\n记录于 2026-12-12 09:30，未连接设备。\n这条早期"
+         "版本的记录没有保存修改了哪些设置：选择“是”会发送窗口中与设备不同的全部数据（名称、音乐输"
+         "入和输出），以及与它们一起保存的其他设置（整条发送）。\n是否把这些数据发送到设备？\n（否"
+         "："
+         "使用设备的数据，这些修改将丢失）"},
         // Settings changed offline after a link to a device, on one reached
         // another way or reporting another version: a word that it may be
         // another one, and "this device" asked.
