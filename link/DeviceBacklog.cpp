@@ -441,7 +441,11 @@ BacklogNote CDeviceBacklog::NoteOfState() const {
     note.storedSlots = cut.storedSlots;
     note.master = cut.master;
     note.records = left_.records;
-    note.muted = underWay_.NotGivenBack();
+    // Masters given up whose word the window has not shown yet come first,
+    // the oldest.
+    note.muted = givingUp_;
+    const std::vector<MutedMaster> kept = underWay_.NotGivenBack();
+    note.muted.insert(note.muted.end(), kept.begin(), kept.end());
     note.held = heldSets_.Sets();
     note.givenUp = heldSets_.GivenUp();
     if (note.IsEmpty()) return note;
@@ -496,16 +500,28 @@ void CDeviceBacklog::KeepWithinTheNotesRoom() {
     // One more than the program keeps, or a note of a build that keeps more:
     // the oldest go, each given up with the window's word.
     heldSets_.KeepWithinTheNotesRoom();
-    const std::vector<MutedMaster>& left = underWay_.LeftMuted();
+    GiveUpMastersBeyondTheRoom();
+}
+
+void CDeviceBacklog::GiveUpMastersBeyondTheRoom() {
+    const std::vector<MutedMaster> left = underWay_.LeftMuted();
     const size_t all = underWay_.NotGivenBack().size();
-    if (all > kMostMutedMasters) {
-        // The step under way, the newest, is never among them.
-        const size_t over = std::min(all - kMostMutedMasters, left.size());
-        for (size_t i = 0; i < over; ++i) {
-            e_.WarnAfterThisCall(MasterGivenUpText(left[i]));
-        }
-        underWay_.SetLeftMuted({left.begin() + static_cast<long>(over), left.end()});
-    }
+    if (all <= kMostMutedMasters) return;
+    // The step under way, the newest, is never among them.
+    const size_t over = std::min(all - kMostMutedMasters, left.size());
+    const std::vector<MutedMaster> givenUp(left.begin(), left.begin() + static_cast<long>(over));
+    underWay_.SetLeftMuted({left.begin() + static_cast<long>(over), left.end()});
+    // Each stays in the note until the window has shown its word: a kill or
+    // a close before that leaves it to the next start, which says it.
+    givingUp_.insert(givingUp_.end(), givenUp.begin(), givenUp.end());
+    for (const MutedMaster& m : givenUp)
+        e_.WarnAfterThisCall(MasterGivenUpText(m), [this, m] {
+            const auto at = std::find(givingUp_.begin(), givingUp_.end(), m);
+            if (at == givingUp_.end()) return;
+            givingUp_.erase(at);
+            ownSinceTaken_ = true;
+            SaveNote();
+        });
 }
 
 void CDeviceBacklog::PutInWindow(const BacklogNote& note) {
@@ -550,6 +566,10 @@ CDeviceBacklog::NoteOfLastRun CDeviceBacklog::TakeNoteOfLastRun(const std::funct
             out.shown = true;
         }
     }
+    // Masters beyond the room (a word of their giving up the window did not
+    // show before the last run ended, or a build that keeps more) are given
+    // up now, and said.
+    GiveUpMastersBeyondTheRoom();
     // What the user changes without a device is told from what the window
     // starts with.
     DeviceLockGuard lock(g_DeviceLock);

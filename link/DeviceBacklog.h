@@ -178,6 +178,9 @@ private:
     // beyond it the oldest sets held and masters left muted are given up,
     // each said, naming its device and step.
     void KeepWithinTheNotesRoom();
+    // The masters' part of it: each given up stays in the note until the
+    // window has shown its word.
+    void GiveUpMastersBeyondTheRoom();
 
     CLinkEngine& e_;
     CLinkIdentity& identity_;
@@ -194,6 +197,9 @@ private:
     bool editsOnLink_ = false;  // an open link of the device's data (no firmware link)
     // Something of this run's own since the note of the last run was taken.
     bool ownSinceTaken_ = false;
+    // Masters left muted given up beyond the note's room whose word the
+    // window has not shown yet: the note keeps them until it has.
+    std::vector<MutedMaster> givingUp_;
     // The note of edits made without a link is to be written.
     bool editsToKeep_ = false;
     // The fields of the user's edits without a link.

@@ -35,22 +35,26 @@ void CLinkEngine::Say(const char* text, SayCaption caption, SayClose close) {
     if (host) host->Say(text, caption, close);
 }
 
-void CLinkEngine::WarnAfterThisCall(const std::string& text) {
+void CLinkEngine::WarnAfterThisCall(const std::string& text, std::function<void()> afterShown) {
     std::fprintf(stderr, "lumara: %s\n", text.c_str());
-    SayAfterThisCall(text);
+    SayAfterThisCall(text, {}, std::move(afterShown));
 }
 
-void CLinkEngine::SayAfterThisCall(const std::string& text, std::function<void()> whileShown) {
+void CLinkEngine::SayAfterThisCall(const std::string& text, std::function<void()> whileShown,
+                                   std::function<void()> afterShown) {
     ISessionHost* const sayer = host;
     if (text.empty() || !sayer) return;
     if (defer) {
-        defer(0, [this, sayer, text, whileShown = std::move(whileShown)] {
+        defer(0, [this, sayer, text, whileShown = std::move(whileShown),
+                  afterShown = std::move(afterShown)] {
             if (whileShown) defer(0, whileShown);
-            sayer->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
+            if (sayer->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser) && afterShown)
+                afterShown();
         });
     } else {
-        sayer->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
+        const bool shown = sayer->Say(text.c_str(), SayCaption::Warning, SayClose::ByUser);
         if (whileShown) whileShown();
+        if (shown && afterShown) afterShown();
     }
 }
 

@@ -44,11 +44,13 @@ public:
     // A warning the user closes, said once the call under way is through:
     // never a box in the middle of a transfer or of a connection's
     // settling. whileShown (if any) runs once the box is up (at once after
-    // it without the owner's timer).
-    void SayAfterThisCall(const std::string& text, std::function<void()> whileShown = {});
+    // it without the owner's timer); afterShown once the user has closed
+    // it, only where the window showed it.
+    void SayAfterThisCall(const std::string& text, std::function<void()> whileShown = {},
+                          std::function<void()> afterShown = {});
     // Such a warning of work given up, on stderr too (whoever reads the log
     // later learns of it).
-    void WarnAfterThisCall(const std::string& text);
+    void WarnAfterThisCall(const std::string& text, std::function<void()> afterShown = {});
     // The failure text of the current connection kind.
     void ShowConnectionFailure();
     // Its words, for the link that is open now (or was last opened).

@@ -131,8 +131,9 @@ public:
     // A link has closed (kind 1 USB, 2 network): what the window shows of
     // the link's data goes (progress, preset name, transfer window).
     virtual void ClearLinkDisplay(int kind) = 0;
-    // A message under its caption, closing as asked.
-    virtual void Say(const char* text, SayCaption caption, SayClose close) = 0;
+    // A message under its caption, closing as asked: true where the window
+    // showed it (not while it closes: then it goes to stderr alone).
+    virtual bool Say(const char* text, SayCaption caption, SayClose close) = 0;
     // The transfer window: shown (modal 1: the user waits for it), or hidden.
     virtual void ShowTransfer(int modal) = 0;
     virtual void HideTransfer() = 0;

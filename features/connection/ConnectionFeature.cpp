@@ -314,9 +314,9 @@ void CConnectionFeature::ClearLinkDisplay(int /*kind*/) {
     m_Controls.presetNameButton->SetCheck(0);
 }
 
-void CConnectionFeature::Say(const char* text, SayCaption caption, SayClose close) {
+bool CConnectionFeature::Say(const char* text, SayCaption caption, SayClose close) {
     // A window that is closing says nothing more of its link.
-    if (m_ShutDown) return;
+    if (m_ShutDown) return false;
     // The message box's third value picks the caption: a time of 2000 (prompt)
     // or 2001 (warning) closes the box by itself, a caption code of the
     // language keeps it open.
@@ -325,7 +325,9 @@ void CConnectionFeature::Say(const char* text, SayCaption caption, SayClose clos
     const int code = close == SayClose::ByItself ? (warning ? 2001 : 2000)
                      : warning                   ? (cn ? -4 : -5)
                                                  : (cn ? -2 : -3);
-    ShowMessageBox(nullptr, text, g_ProductTitle, MB_OK, g_LanguageFlag.load(), code);
+    // A box of one button answers OK once closed, by the user or by itself;
+    // one the program's close kept from the screen answers 0.
+    return ShowMessageBox(nullptr, text, g_ProductTitle, MB_OK, g_LanguageFlag.load(), code) != 0;
 }
 
 namespace {

@@ -191,7 +191,7 @@ public:
     // ---- ISessionHost ------------------------------------------------------
     void ShowLinkState(bool connected) override { SetLinkStatusDisplay(connected ? 1 : 0); }
     void ClearLinkDisplay(int kind) override;
-    void Say(const char* text, SayCaption caption, SayClose close) override;
+    bool Say(const char* text, SayCaption caption, SayClose close) override;
     void ShowTransfer(int modal) override;
     void HideTransfer() override;
     void ShowPresetTransfer() override;

@@ -1070,13 +1070,14 @@ INSTANTIATE_TEST_SUITE_P(AllKeptOneAndSixGivenUp, HeldSetsTest, ::testing::Value
                          });
 
 // Masters left muted on other devices, as many as the note keeps (or, in a
-// note of a build that keeps more, one more, and one set more held for
-// other devices than this build keeps), then a reset of an output's
-// equaliser on this device cut after its mute: the note keeps this
-// device's master, the newest, and gives up the oldest beyond its room,
-// which the window says, naming the device whose master is not switched
-// back and the step that muted it (and a set held beyond the room, as when
-// one more is held). This device's next connection gives its master back.
+// note of a build that keeps more, one more, given up as the start takes
+// the note, and one set more held for other devices than this build keeps),
+// then a reset of an output's equaliser on this device cut after its mute:
+// the note keeps this device's master, the newest, and gives up the oldest
+// beyond its room, which the window says, naming the device whose master is
+// not switched back and the step that muted it (and a set held beyond the
+// room, as when one more is held). This device's next connection gives its
+// master back.
 struct BeyondTheRoom {
     const char* name;
     size_t muted; // masters left muted on other devices, oldest first
@@ -1124,21 +1125,28 @@ TEST_P(BeyondTheRoomTest, TheOldestIsGivenUpAndSaidAndTheNewestMasterGoesBack) {
     ASSERT_EQ(MasterOn(device), 0);
     const sim::DeviceMemory cut = device.Memory();
 
+    // Masters beyond the room as the note is taken, at the start; then the
+    // sets beyond it as this run writes its note, and the oldest master
+    // left once the cut's master is kept.
     std::vector<std::string> said;
-    for (size_t k = kMostHeldSets; k < r.held; ++k)
-        said.push_back("Too much is held for other devices: what was kept from 127.0.0.1:" +
-                       std::to_string(150 + k - kMostHeldSets) +
-                       " (network), VELK-FV2.00 is given up. A whole-device file load was cut "
-                       "short. That device will not be asked about it again: it keeps what the cut "
-                       "left, and is told so at its next connection.");
-    const size_t givenUp = r.muted + 1 - kMostMutedMasters;
-    for (size_t k = 0; k < givenUp; ++k)
+    const auto masterGivenUp = [&said](size_t k) {
         said.push_back("Too many masters left muted are kept for other devices: the one kept from "
                        "127.0.0.1:" +
                        std::to_string(100 + k) +
                        " (network), VELK-FV2.00 is given up. The Reset EQ of output 1 was cut "
                        "short. That device's master is not switched back at its next connection: "
                        "switch it on there.");
+    };
+    const size_t givenUp = r.muted + 1 - kMostMutedMasters;
+    for (size_t k = 0; k + 1 < givenUp; ++k)
+        masterGivenUp(k);
+    for (size_t k = kMostHeldSets; k < r.held; ++k)
+        said.push_back("Too much is held for other devices: what was kept from 127.0.0.1:" +
+                       std::to_string(150 + k - kMostHeldSets) +
+                       " (network), VELK-FV2.00 is given up. A whole-device file load was cut "
+                       "short. That device will not be asked about it again: it keeps what the cut "
+                       "left, and is told so at its next connection.");
+    masterGivenUp(givenUp - 1);
     EXPECT_EQ(host.said, said);
     ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
     const BacklogNote note = Note();
@@ -1164,6 +1172,45 @@ INSTANTIATE_TEST_SUITE_P(NewestAndFromAnotherBuild, BeyondTheRoomTest,
                          [](const ::testing::TestParamInfo<BeyondTheRoom>& info) {
                              return std::string(info.param.name);
                          });
+
+// Masters left muted on other devices, as many as the note keeps, then a
+// reset cut after its mute on this device: the oldest is given up, and its
+// word is said, but the window does not show it (the program closes as it
+// comes) before the program ends. The note keeps that master until the
+// window has shown its word: the next start says it at once, before any
+// connection, and only then does the note let the master go.
+TEST_F(BeyondTheRoomTest, AGiveUpTheWindowDidNotShowIsSaidAtTheNextStart) {
+    BacklogNote left = WrittenNote(TransferKind::None);
+    left.origin = Module(0);
+    for (size_t k = 0; k < kMostMutedMasters; ++k) {
+        MutedMaster m;
+        m.origin = Module(k);
+        m.origin.madeAt = 1797067800 + static_cast<int64_t>(k);
+        m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 0};
+        left.muted.push_back(m);
+    }
+    NewProcess();
+    ASSERT_TRUE(SaveNoteFile(NoteFolder(), left));
+    StartFromTheNote();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
+    host.shows = false;
+    device.CutAfterFrames(kMuteFrames, true);
+    steps::ResetOutputEq(session->Steps(), *data, 2);
+    ASSERT_TRUE(PumpUntil([&] { return device.CutReached(); }));
+    const std::string givenUp =
+        "Too many masters left muted are kept for other devices: the one kept from "
+        "127.0.0.1:100 (network), VELK-FV2.00 is given up. The Reset EQ of output 1 was cut short. "
+        "That device's master is not switched back at its next connection: switch it on there.";
+    EXPECT_EQ(host.said, std::vector<std::string>{givenUp});
+    EXPECT_EQ(Note().muted.size(), kMostMutedMasters + 1);
+
+    ASSERT_NO_FATAL_FAILURE(StartAfterAKill());
+    EXPECT_EQ(host.said, std::vector<std::string>{givenUp});
+    const BacklogNote note = Note();
+    ASSERT_EQ(note.muted.size(), kMostMutedMasters);
+    EXPECT_EQ(note.muted.front().origin.place, Module(1).place);
+    EXPECT_EQ(note.muted.back().origin.place, "/dev/hidraw3");
+}
 
 // The link drops as YES is answered, before a frame of the answer has gone
 // out: the note on disk stays byte for byte (whether the answer would have

@@ -32,12 +32,13 @@ public:
         calls.push_back(connected ? "link up" : "link down");
     }
     void ClearLinkDisplay(int kind) override { calls.push_back("clear " + std::to_string(kind)); }
-    void Say(const char* text, SayCaption caption, SayClose close) override {
+    bool Say(const char* text, SayCaption caption, SayClose close) override {
         if (onSay) onSay(text);
         said.push_back(text);
         calls.push_back(std::string("say ") +
                         (caption == SayCaption::Warning ? "warning" : "prompt") +
                         (close == SayClose::ByItself ? ", closing by itself" : ", until closed"));
+        return shows;
     }
     void ShowTransfer(int modal) override { calls.push_back("transfer " + std::to_string(modal)); }
     void HideTransfer() override { calls.push_back("hide transfer"); }
@@ -87,6 +88,7 @@ public:
     std::function<void()> rename;           // the window's answer to a "Custom" name
     std::function<QuestionAnswer()> goWithoutNote; // the answer when the disk is late (none: None)
     std::function<void(const std::string&)> onSay; // runs as a message is said
+    bool shows = true; // a message said is shown (false: as while the program closes)
     std::function<WhichDevice(const WhichDeviceQuestion&)> whichAnswer; // none: This
     std::vector<WhichDeviceQuestion> which; // what each question of which device said
     std::vector<std::string> calls;

@@ -73,7 +73,10 @@ class QuietHost : public ISessionHost {
 public:
     void ShowLinkState(bool) override {}
     void ClearLinkDisplay(int) override {}
-    void Say(const char* text, SayCaption, SayClose) override { said = text; }
+    bool Say(const char* text, SayCaption, SayClose) override {
+        said = text;
+        return true;
+    }
     void ShowTransfer(int) override {}
     void HideTransfer() override {}
     void ShowPresetTransfer() override {}
