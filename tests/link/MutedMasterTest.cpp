@@ -904,9 +904,21 @@ INSTANTIATE_TEST_SUITE_P(
 // was kept from and the load it will not get; each such device's next
 // connection asks nothing, gives its master back and says that what was
 // kept for it was given up (six of ten devices so); the next device is
-// asked, and YES leaves it as its load run to its end. (The parameter: how
-// many sets are given up.)
-class HeldSetsTest : public MutedMasterTest, public ::testing::WithParamInterface<int> {
+// asked, and YES leaves it as its load run to its end. Stores of the
+// window's settings, each device's as a memory of its own, cut past their
+// first frame, mute nothing: a store's set given up leaves no master to say
+// it, and its device, which shows the store under way, is told so by itself.
+struct HeldCase {
+    const char* name;
+    int givenUp; // sets given up
+    bool store;  // stores, else whole-device loads
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeldSetsTest : public MutedMasterTest, public ::testing::WithParamInterface<HeldCase> {
 protected:
     void SetUp() override {
         MutedMasterTest::SetUp();
@@ -926,7 +938,7 @@ protected:
         MutedMasterTest::TearDown();
     }
     // The devices: one more than the sets held, and those given up.
-    static int Devices() { return static_cast<int>(kMostHeldSets) + 1 + GetParam(); }
+    static int Devices() { return static_cast<int>(kMostHeldSets) + 1 + GetParam().givenUp; }
     sim::SimDevice& Device(int k) { return k == 0 ? device : *modules[static_cast<size_t>(k - 1)]; }
     std::string Address(int k) const {
         return "127.0.0.1:" + std::to_string(servers[static_cast<size_t>(k - 1)]->Port());
@@ -944,14 +956,27 @@ protected:
         Backlog().TakeNoteOfLastRun();
         ASSERT_NO_FATAL_FAILURE(Connect(k, QuestionAnswer::No));
     }
-    // The window's data of device k's file, and its load.
+    // The window's data of device k's file, and its load; or the window's
+    // settings, stored as memory 3.
     void Load(int k) {
         WithDeviceLock([k] {
             std::memset(ParamImage() + kOutputBlockOffset + 2, 0x30 + k, 6);
             std::memset(StoredPreset(2) + kOutputBlockOffset + 2, 0x50 + k, 6);
         });
+        if (GetParam().store) {
+            Seam(*session).Transfers().SendPresetToDevice(Memory(k), true);
+            return;
+        }
         LoadMasterOn(1); // as the file brings it
         Seam(*session).Transfers().SendPresetsToDevice(kCurrentPresetBit | 1u << 2);
+    }
+    // The memory device k's store writes: each device's its own (their
+    // marks of a store under way alike, no unit could be told from another).
+    static int Memory(int k) { return k % kStoredPresetCount + 1; }
+    // The frames device k takes of its step before the cut: a load's reads,
+    // its mute, the marker's begin, the name and the number; a store's first.
+    static int Taken() {
+        return GetParam().store ? 1 : kMusicInputCount + kMuteFrames + 3;
     }
     // Device k as its load run to its end leaves it.
     sim::DeviceMemory LoadedWhole(int k) {
@@ -972,16 +997,25 @@ protected:
 
 TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     const int devices = Devices();
-    const int givenUp = GetParam();
+    const int givenUp = GetParam().givenUp;
+    const bool store = GetParam().store;
     const sim::DeviceMemory whole = LoadedWhole(givenUp);
     std::vector<sim::DeviceMemory> cut;
-    const std::string loadCut = "A whole-device file load was cut short.";
+    // The step's words, of device k's step: a memory named as the window
+    // holds it then (no name while a link settles, the device's once its
+    // data is in).
+    const auto loadCut = [store](int k, bool named) {
+        const std::string memory = std::to_string(Memory(k));
+        return store ? "Storing memory " + memory + (named ? " (Preset " + memory + ")" : "") +
+                           " was cut short."
+                     : std::string("A whole-device file load was cut short.");
+    };
     // What the window says as device k's set is given up.
     const auto givenUpWords = [&](int k) {
         const std::string from =
             k == 0 ? "USB /dev/hidraw3 (serial 0483A1)" : Address(k) + " (network)";
         return "Too much is held for other devices: what was kept from " + from +
-               ", VELK-FV1.00 is given up. " + loadCut +
+               ", VELK-FV1.00 is given up. " + loadCut(k, false) +
                " That device will not be asked about it again: it keeps what the cut left, and is "
                "told so at its next connection.";
     };
@@ -1010,11 +1044,10 @@ TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
             Device(k - 1).CutAfterFrames(-1);
             ASSERT_NO_FATAL_FAILURE(linkedUnasked(k));
         }
-        // The reads, the mute, the marker's begin, the name and the number.
-        Device(k).CutAfterFrames(kMusicInputCount + kMuteFrames + 3, true);
+        Device(k).CutAfterFrames(Taken(), true);
         Load(k);
         ASSERT_TRUE(PumpUntil([&] { return Device(k).CutReached(); }));
-        ASSERT_EQ(Device(k).Record(kRecordMaster)[kMasterOnByte], 0);
+        ASSERT_EQ(Device(k).Record(kRecordMaster)[kMasterOnByte], store ? 1 : 0);
         cut.push_back(Device(k).Memory());
         SessionSeam(*session).FlushNote();
     }
@@ -1022,13 +1055,21 @@ TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     Device(devices - 2).CutAfterFrames(-1);
     ASSERT_NO_FATAL_FAILURE(linkedUnasked(devices - 1));
     {
+        // A load's set given up marks its master; a store's is kept as a
+        // step to tell its device.
         const BacklogNote note = Note();
         EXPECT_EQ(note.held.size(), std::min<size_t>(kMostHeldSets, devices - 1));
-        ASSERT_GE(note.muted.size(), static_cast<size_t>(givenUp));
-        for (int k = 0; k < givenUp; ++k)
-            EXPECT_TRUE(note.muted[static_cast<size_t>(k)].givenUp) << k;
+        if (store) {
+            EXPECT_TRUE(note.muted.empty());
+            EXPECT_EQ(note.givenUp.size(), static_cast<size_t>(givenUp));
+        } else {
+            ASSERT_GE(note.muted.size(), static_cast<size_t>(givenUp));
+            for (int k = 0; k < givenUp; ++k)
+                EXPECT_TRUE(note.muted[static_cast<size_t>(k)].givenUp) << k;
+        }
     }
-    // Each device whose set was given up: its master back, unasked, and said.
+    // Each device whose set was given up: its master back, unasked, and said
+    // (a store's device: said, nothing written).
     for (int k = 0; k < givenUp; ++k) {
         SCOPED_TRACE("given up at device " + std::to_string(k));
         ASSERT_NO_FATAL_FAILURE(Disconnect());
@@ -1039,16 +1080,18 @@ TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
         const std::string logged = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(host.which.empty());
         EXPECT_TRUE(host.questions.empty());
-        const std::string told = loadCut + " What was kept to send it again was given up, as too "
-                                           "much was held for other devices: this device keeps "
-                                           "what the cut left. Its master is switched back as it "
-                                           "was.";
+        const std::string told = loadCut(k, true) +
+                                 " What was kept to send it again was given up, as too much was "
+                                 "held for other devices: this device keeps what the cut left." +
+                                 (store ? "" : " Its master is switched back as it was.");
         EXPECT_EQ(host.said, std::vector<std::string>{told});
         EXPECT_NE(logged.find(told), std::string::npos) << "not on stderr";
         sim::DeviceMemory ended = cut[static_cast<size_t>(k)];
-        ended.records[kRecordMaster][kMasterOnByte] = 1;
-        ended.records[kRecordTransferMarker] = Record8({0, 2});
-        ended.records[kRecordPresetSelect] = {0};
+        if (!store) {
+            ended.records[kRecordMaster][kMasterOnByte] = 1;
+            ended.records[kRecordTransferMarker] = Record8({0, 2});
+            ended.records[kRecordPresetSelect] = {0};
+        }
         EXPECT_EQ(MemoryDifference(Device(k).Memory(), ended), "");
     }
     // The oldest set kept: its device is asked, and YES sends it whole.
@@ -1058,15 +1101,18 @@ TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     ASSERT_NO_FATAL_FAILURE(Connect(givenUp, QuestionAnswer::Yes));
     EXPECT_TRUE(host.which.empty());
     ASSERT_EQ(host.questions.size(), 1u);
-    EXPECT_EQ(host.questions[0].cut, TransferKind::WholeDevice);
-    EXPECT_TRUE(host.questions[0].master);
+    EXPECT_EQ(host.questions[0].cut, store ? TransferKind::SceneStore : TransferKind::WholeDevice);
+    EXPECT_EQ(host.questions[0].master, !store);
     EXPECT_EQ(MemoryDifference(Device(givenUp).Memory(), whole), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKeptOneAndSixGivenUp, HeldSetsTest, ::testing::Values(0, 1, 6),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("AllKept")
-                                                    : std::to_string(info.param) + "GivenUp";
+INSTANTIATE_TEST_SUITE_P(LoadsAndStores, HeldSetsTest,
+                         ::testing::Values(HeldCase{"AllKept", 0, false},
+                                           HeldCase{"1GivenUp", 1, false},
+                                           HeldCase{"6GivenUp", 6, false},
+                                           HeldCase{"Stores1GivenUp", 1, true}),
+                         [](const ::testing::TestParamInfo<HeldCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 // Masters left muted on other devices, as many as the note keeps (or, in a
