@@ -61,11 +61,6 @@ bool ShowsUnderWay(uint8_t marks) {
     return false;
 }
 
-// A step of this kind switches the master off while it writes (all but a store).
-bool MutesTheMaster(TransferKind kind) {
-    return kind != TransferKind::SceneStore;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -180,14 +175,11 @@ std::vector<CLinkSettling::CutStep> CLinkSettling::CutSteps() const {
         steps.push_back(std::move(s));
     };
     if (left_.ToSend() && CutStepLeft() && left_.origin.link != NoteLink::None)
-        add({left_.course, left_.origin, NameOf(left_.cut), MutesTheMaster(left_.cut.kind)});
+        add({left_.course, left_.origin, NameOf(left_.cut)});
     for (const MutedMaster& m : underWay_.LeftMuted())
-        add({m.course, m.origin, m.step, true});
+        add({m.course, m.origin, m.step});
     for (const BacklogNote& set : held_.Sets())
-        add({set.course,
-             set.origin,
-             {set.cut, set.scene, set.step, set.channel},
-             MutesTheMaster(set.cut)});
+        add({set.course, set.origin, {set.cut, set.scene, set.step, set.channel}});
     std::stable_sort(steps.begin(), steps.end(), [](const CutStep& a, const CutStep& b) {
         return a.origin.madeAt > b.origin.madeAt;
     });

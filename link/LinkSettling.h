@@ -7,25 +7,25 @@
 // Over the network nothing a device says proves which unit it is: every
 // unit of this kind has the same factory address, and two units with the
 // same data look alike. So the program places a step's device alone only
-// where the device says so beyond doubt, after the link has read what it
+// where no other unit could hold the same, after the link has read what it
 // holds (DeviceView.h) and its status:
 //   - Its: the device's USB serial number is the note's; or, reporting the
-//     same version, it shows the step under way: what one of the step's
-//     frames past the mute changed there (its course), short of the step's
-//     end, or at it with its master off where the step mutes it.
+//     note's version, it holds a point of the step's course strictly inside
+//     it: past its start, short of its end (a unit that ran the same step
+//     whole holds its end, muted by its owner since or not).
 //   - Other: another USB serial number, or another version; or it holds
-//     neither what the cut device held as the step began nor a point of the
-//     step, and, where the step mutes, its master is on (the mute would have
-//     left it off), or, where it does not (a store), nothing the step wrote
-//     is there either: it cannot be that device, and nothing is asked of it.
-//   - Anywhere between (a unit at the step's start, one with other data
-//     whose master is off, a note of an earlier version with no course),
-//     the user says, in a question that states what the program sees
-//     (WhichDeviceQuestion): this device (then as Its), another one (Other
-//     for this link: nothing written, the work kept for its own device and
-//     asked about again at the next connection that may be it), or drop the
-//     step (nothing written, the work and the master it muted forgotten,
-//     and said).
+//     neither what the cut device held as the step began nor any part as a
+//     frame of the step wrote it, and its master is on: nothing of the step,
+//     and no mute, was ever there.
+//   - Anywhere between (a unit at the step's start or at its end, some of
+//     the step among other data, the cut device changed since by another
+//     client among them, other data whose master is off, a note of an
+//     earlier version with no course), the user says, in a question that
+//     states what the program sees (WhichDeviceQuestion): this device (then
+//     as Its), another one (Other for this link: nothing written, the work
+//     kept for its own device and asked about again at the next connection
+//     that may be it), or drop the step (nothing written, the work and the
+//     master it muted forgotten, and said).
 // A step never sent to a device (a transfer that found no link) and
 // settings changed while offline are the window's own, and go to whichever
 // device connects.
@@ -35,8 +35,10 @@
 // it), NO keeps the device's data, the step's mark ended as a finished
 // step's and its master given back as the device had it. A master alone
 // goes back unasked there, once the device's data is in. A master is given
-// back only where the device's is off: one switched on since stays on. On
-// another device nothing is written: what is left goes aside for its own.
+// back only where the device's is off as its status reports it at that
+// moment: one switched on since stays on. On another device nothing is
+// written: what is left goes aside for its own. What a device is owed to
+// hear is said once the window shows its data.
 //
 // The backlog owns it and hands it the parts it uses. UI thread.
 #pragma once
@@ -155,8 +157,7 @@ public:
     bool OnLinkClosed();
 
     // Where this link's device stands to a step's (its course, the device
-    // it was cut on, whether it mutes the master), once what the device
-    // holds is read.
+    // it was cut on), once what the device holds and its status are read.
     StepPlace Place(const StepCourse& course, const NoteOrigin& cutOn) const;
 
 private:
@@ -167,7 +168,6 @@ private:
         StepCourse course;
         NoteOrigin origin;
         StepName step;
-        bool mutes = true;
     };
     StepPlace Place(const CutStep& step) const { return Place(step.course, step.origin); }
     // Where what is left stands (settings changed offline, or a step never
