@@ -187,14 +187,46 @@ const ShotRegistration kWhichOther("message-which-device-other-data", [](Gallery
 });
 
 // A recall that a note of an earlier version kept, over USB: nothing kept
-// to compare; this device's master is on.
+// to compare; this device's master is on, so This device only ends the step.
 const ShotRegistration kWhichNotKnown("message-which-device-not-known", [](Gallery& g) {
     WhichDeviceQuestion q;
     q.step = {TransferKind::Recall, 4, WindowStep::None, 0};
     q.keptFrom = {1797067800, NoteLink::Usb, "/dev/hidraw3", "", "VELK-FV1.00"};
     q.here = {0, NoteLink::Usb, "/dev/hidraw3", "", "VELK-FV1.00"};
+    q.then = WhichDeviceQuestion::Then::Ended;
     return WhichDeviceShot(g, q);
 });
+
+// A Reset EQ cut; this device holds its end, its master off, as a unit that
+// ran it whole and was muted by its owner since would.
+const ShotRegistration kWhichAtEnd("message-which-device-at-end", [](Gallery& g) {
+    WhichDeviceQuestion q = ResetCutAtItsMute();
+    q.holds = WhichDeviceQuestion::Holds::End;
+    return WhichDeviceShot(g, q);
+});
+
+// A recall of memory 4, as this device names it, cut at its mute: This
+// device switches its master back and asks nothing more.
+const ShotRegistration kWhichRecall("message-which-device-recall", [](Gallery& g) {
+    WhichDeviceQuestion q = ResetCutAtItsMute();
+    q.step = {TransferKind::Recall, 4, WindowStep::None, 0};
+    q.memoryName = "Preset 4";
+    q.then = WhichDeviceQuestion::Then::MasterBack;
+    return WhichDeviceShot(g, q);
+});
+
+// A whole-device file load cut; this device, its master switched on again,
+// holds some of what the load writes among other data (the cut unit changed
+// since by another client may).
+const ShotRegistration kWhichSomeOfTheStep("message-which-device-some-of-the-step",
+                                           [](Gallery& g) {
+                                               WhichDeviceQuestion q = ResetCutAtItsMute();
+                                               q.step = {TransferKind::WholeDevice, 0,
+                                                         WindowStep::None, 0};
+                                               q.masterOff = false;
+                                               q.holds = WhichDeviceQuestion::Holds::Step;
+                                               return WhichDeviceShot(g, q);
+                                           });
 
 // The question on the device a file's load was cut on, after its user had
 // switched its master off: YES switches it on as the file has it, NO leaves
@@ -219,6 +251,15 @@ const ShotRegistration kMasterNotKnown("message-master-not-known", [](Gallery& g
     q.master = true;
     q.masterAtYes = 1;
     q.masterBefore = -1;
+    return QuestionShot(g, q);
+});
+
+// Settings changed while offline that an earlier version's note kept,
+// without the fields changed: the question says what YES sends.
+const ShotRegistration kUnsentChangesEarlier("message-unsent-changes-earlier-note", [](Gallery& g) {
+    UnsentQuestion q;
+    q.origin = {1797067800, NoteLink::None, "", "", ""};
+    q.fieldsNotKnown = true;
     return QuestionShot(g, q);
 });
 
