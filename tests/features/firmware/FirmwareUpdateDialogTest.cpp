@@ -29,6 +29,7 @@
 
 #include <gmock/gmock.h>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -60,9 +61,27 @@ public:
         ++popups;
         return choice;
     }
+    // With lateTipMs set, each status text reaches the dialog so long after
+    // the link set it, in the order set: as on a loaded machine, where the
+    // events queued behind a text (the retry's end) may run before it.
+    void ShowTip(const std::string& text) override {
+        if (lateTipMs < 0) return CFirmwareUpdateDialog::ShowTip(text);
+        QMetaObject::invokeMethod(
+            this,
+            [this, text] {
+                lateTips.push_back(text);
+                QTimer::singleShot(lateTipMs, this, [this] {
+                    CFirmwareUpdateDialog::ShowTip(lateTips.front());
+                    lateTips.pop_front();
+                });
+            },
+            Qt::QueuedConnection);
+    }
     std::vector<std::pair<std::string, int>> items;
     int popups = 0;
     int choice = 0;
+    int lateTipMs = -1;
+    std::deque<std::string> lateTips;
 };
 
 class FirmwareUpdateDialogTest : public SessionTest {
@@ -546,7 +565,7 @@ TEST_F(FirmwareUpdateDialogTest, AStepWhoseConnectionIsClosedOrResetGoesOutAgain
         } else {
             EXPECT_THAT(host.said,
                         ElementsAre("The firmware update failed", "Connection failure!"));
-            EXPECT_EQ(TipText(), "The firmware update failed");
+            ASSERT_TRUE(PumpAll([&] { return TipText() == "The firmware update failed"; }));
             // Sent twice, then the update ends; nothing after it.
             EXPECT_EQ(std::count(steps.begin(), steps.end(), c.step), 2);
             EXPECT_EQ(steps.back(), c.step);
@@ -567,8 +586,10 @@ TEST_F(FirmwareUpdateDialogTest, AFailedFirstConnectionIsRetriedUntilTheDeviceCo
     dialog->StartOverUsb("/dev/hidraw3"); // not there yet
     EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 1);
     EXPECT_TRUE(dialog->RetryThread().IsTimerRunning());
-    ASSERT_TRUE(PumpAll([&] { return dialog->RetryThread().Ticks() >= 3; }));
-    EXPECT_EQ(TipText(), "Connected Usb");
+    // A tick is counted on the retry thread before the dialog has made its
+    // attempt, and the attempt's text shows a turn of the loop later.
+    ASSERT_TRUE(PumpAll(
+        [&] { return dialog->RetryThread().Ticks() >= 3 && TipText() == "Connected Usb"; }));
     PlugUsb();
     ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
     EXPECT_FALSE(dialog->RetryThread().IsTimerRunning());
@@ -578,14 +599,18 @@ TEST_F(FirmwareUpdateDialogTest, AFailedFirstConnectionIsRetriedUntilTheDeviceCo
 
 TEST_F(FirmwareUpdateDialogTest, WhenEveryRetryFailsTheLastOneSaysSo) {
     struct Case {
+        const char* name;
         bool network;
+        bool lateTips; // the status texts reach the dialog after the retry has ended
         std::vector<std::string> said;
     } cases[] = {
-        {false, {"Connection failure!", "The firmware update failed!"}},
-        {true, {"Connection failure!", "The firmware update failed"}},
+        {"USB", false, false, {"Connection failure!", "The firmware update failed!"}},
+        {"USB, texts late", false, true, {"Connection failure!", "The firmware update failed!"}},
+        {"network", true, false, {"Connection failure!", "The firmware update failed"}},
+        {"network, texts late", true, true, {"Connection failure!", "The firmware update failed"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.network);
+        SCOPED_TRACE(c.name);
         if (c.network) {
             OfferNetwork();
             pinger.answers = false; // the module never answers
@@ -593,6 +618,7 @@ TEST_F(FirmwareUpdateDialogTest, WhenEveryRetryFailsTheLastOneSaysSo) {
         MakeSession();
         if (c.network) Seam(*session).SetModuleReachable(true);
         Open();
+        if (c.lateTips) dialog->lateTipMs = 300;
         host.said.clear();
         if (c.network)
             dialog->StartOverNetwork();
@@ -600,10 +626,16 @@ TEST_F(FirmwareUpdateDialogTest, WhenEveryRetryFailsTheLastOneSaysSo) {
             dialog->StartOverUsb("/dev/hidraw3");
         ASSERT_TRUE(PumpAll([&] { return host.said.size() >= 2; }));
         EXPECT_EQ(host.said, c.said);
-        ASSERT_TRUE(PumpAll([&] { return g_StateFlags[kFlagUpdateRetryRunning].load() == 0; }));
+        // The retry's end and its text are two events: the end clears the
+        // flag and queues the text (USB), or the last attempt queues the
+        // text before the end (network). The dialog shows the text a turn
+        // of its loop later: the wait is for both.
+        ASSERT_TRUE(PumpAll([&] {
+            return g_StateFlags[kFlagUpdateRetryRunning].load() == 0 &&
+                   TipText() == "The firmware update failed";
+        }));
         EXPECT_EQ(dialog->RetryThread().Ticks(), 21);
         EXPECT_FALSE(dialog->RetryThread().IsTimerRunning());
-        EXPECT_EQ(TipText(), "The firmware update failed");
         EXPECT_EQ(server.Connections(), 0)
             << "no connection is tried while the module does not answer";
         dialog.reset();
