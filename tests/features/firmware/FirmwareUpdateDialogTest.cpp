@@ -29,9 +29,11 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <thread>
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -581,20 +583,37 @@ TEST_F(FirmwareUpdateDialogTest, AStepWhoseConnectionIsClosedOrResetGoesOutAgain
 // Retrying
 // ---------------------------------------------------------------------------
 
+// The device comes after a few attempts have failed. Late: once the dialog
+// has made its first attempt, its thread does not run for longer than the
+// whole retry lasts, as on a loaded machine; the retry has not spent its
+// attempts meanwhile, and the device that comes then is still found.
 TEST_F(FirmwareUpdateDialogTest, AFailedFirstConnectionIsRetriedUntilTheDeviceComes) {
-    Open();
-    dialog->StartOverUsb("/dev/hidraw3"); // not there yet
-    EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 1);
-    EXPECT_TRUE(dialog->RetryThread().IsTimerRunning());
-    // A tick is counted on the retry thread before the dialog has made its
-    // attempt, and the attempt's text shows a turn of the loop later.
-    ASSERT_TRUE(PumpAll(
-        [&] { return dialog->RetryThread().Ticks() >= 3 && TipText() == "Connected Usb"; }));
-    PlugUsb();
-    ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
-    EXPECT_FALSE(dialog->RetryThread().IsTimerRunning());
-    EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
-    EXPECT_LT(dialog->RetryThread().Ticks(), 21);
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "the dialog late" : "the dialog on time");
+        MakeSession();
+        Open();
+        dialog->StartOverUsb("/dev/hidraw3"); // not there yet
+        EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 1);
+        EXPECT_TRUE(dialog->RetryThread().IsTimerRunning());
+        if (late) {
+            ASSERT_TRUE(PumpAll([&] { return TipText() == "Connected Usb"; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(
+                (CUpdateRetryThread::kLastTick + 2) * env.timings.firmware.retryInterval));
+        }
+        // A tick is counted on the retry thread before the dialog has made
+        // its attempt, and the attempt's text shows a turn of the loop later.
+        ASSERT_TRUE(PumpAll(
+            [&] { return dialog->RetryThread().Ticks() >= 3 && TipText() == "Connected Usb"; }));
+        PlugUsb();
+        ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
+        EXPECT_FALSE(dialog->RetryThread().IsTimerRunning());
+        EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
+        EXPECT_LT(dialog->RetryThread().Ticks(), 21);
+        dialog.reset();
+        session.reset();
+        hid.Unplug("/dev/hidraw3");
+        host.said.clear();
+    }
 }
 
 TEST_F(FirmwareUpdateDialogTest, WhenEveryRetryFailsTheLastOneSaysSo) {
@@ -770,9 +789,14 @@ TEST_F(FirmwareUpdateDialogTest, ADialogDestroyedMidUpdateIsNeverReachedAgain) {
 // The retry thread
 // ---------------------------------------------------------------------------
 
+// The test takes each tick as the dialog does, and late: two intervals after
+// it was handed over. No tick is handed over before the one before it was
+// taken, however late that was.
 TEST(UpDataThreadTest, ItTicksTwentyOneTimesThenStopsAndAStopCancelsTheCheck) {
     std::mutex m;
     std::vector<std::tuple<int, int, bool>> delivered;
+    int taken = 0;                // ticks the test has taken
+    std::vector<int> takenAtEach; // how many were taken when each tick was handed over
     const auto deliveredCount = [&] {
         std::lock_guard<std::mutex> lock(m);
         return delivered.size();
@@ -791,14 +815,27 @@ TEST(UpDataThreadTest, ItTicksTwentyOneTimesThenStopsAndAStopCancelsTheCheck) {
         [&](int run, int tick, bool ready) {
             std::lock_guard<std::mutex> lock(m);
             delivered.emplace_back(run, tick, ready);
+            takenAtEach.push_back(taken);
         });
-    const int run = thread.StartTimer(5);
-    ASSERT_TRUE(Eventually([&] { return !thread.IsTimerRunning() && deliveredCount() >= 21; }));
+    constexpr int kIntervalMs = 5;
+    const int run = thread.StartTimer(kIntervalMs);
+    for (int tick = 0; tick <= CUpdateRetryThread::kLastTick; ++tick) {
+        ASSERT_TRUE(Eventually([&] { return deliveredCount() > static_cast<size_t>(tick); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * kIntervalMs));
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ++taken;
+        }
+        thread.Taken(run, tick);
+    }
+    ASSERT_TRUE(Eventually([&] { return !thread.IsTimerRunning(); }));
     {
         std::lock_guard<std::mutex> lock(m);
         ASSERT_EQ(delivered.size(), 21u);
-        for (int i = 0; i < 21; ++i)
+        for (int i = 0; i < 21; ++i) {
             EXPECT_EQ(delivered[static_cast<size_t>(i)], std::make_tuple(run, i, true));
+            EXPECT_EQ(takenAtEach[static_cast<size_t>(i)], i);
+        }
         delivered.clear();
     }
     // A check that waits ends once the run is stopped, and says so.
