@@ -605,9 +605,12 @@ TEST_F(FirmwareUpdateDialogTest, AFailedFirstConnectionIsRetriedUntilTheDeviceCo
         ASSERT_TRUE(PumpAll(
             [&] { return dialog->RetryThread().Ticks() >= 3 && TipText() == "Connected Usb"; }));
         PlugUsb();
-        ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
+        // The retry's result is handled a turn of the loop after the
+        // attempt that connected: the update may be through before it.
+        ASSERT_TRUE(PumpAll([&] {
+            return Said("Update successfully") && g_StateFlags[kFlagUpdateRetryRunning].load() == 0;
+        }));
         EXPECT_FALSE(dialog->RetryThread().IsTimerRunning());
-        EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
         EXPECT_LT(dialog->RetryThread().Ticks(), 21);
         dialog.reset();
         session.reset();
