@@ -316,6 +316,8 @@ void CFirmwareUpdateDialog::StartOver(int kind, const std::string& path) {
 // ---------------------------------------------------------------------------
 
 void CFirmwareUpdateDialog::OnRetryTick(int run, int tick, bool ready) {
+    // The next interval is timed from now, when this thread has come to it.
+    m_Retry->Taken(run, tick);
     // A tick of an earlier run, or one that comes after the run ended.
     if (m_Ended || run != m_Retry->Run() || !g_StateFlags[kFlagUpdateRetryRunning].load() ||
         g_StateFlags[kFlagFirmwareMode].load())

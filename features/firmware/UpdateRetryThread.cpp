@@ -25,6 +25,15 @@ int CUpdateRetryThread::StartTimer(int ms) {
     return run;
 }
 
+void CUpdateRetryThread::Taken(int run, int tick) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (run != handedRun_ || tick != handedTick_) return;
+        handedTick_ = -1;
+    }
+    changed_.notify_all();
+}
+
 void CUpdateRetryThread::StopTimer() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -61,10 +70,15 @@ void CUpdateRetryThread::Loop() {
         // last one too, before this thread runs again.
         ticks_ = tick + 1;
         if (tick >= kLastTick) running_ = false; // the last attempt: no more ticks
+        handedRun_ = run;
+        handedTick_ = tick;
         lock.unlock();
         const bool ready =
             check_ ? check_([this, run] { return stoppedRun_.load() >= run; }) : true;
         if (deliver_) deliver_(run, tick, ready);
         lock.lock();
+        changed_.wait(lock, [&] {
+            return quit_ || !running_.load() || run_.load() != run || handedTick_ < 0;
+        });
     }
 }

@@ -4,7 +4,10 @@
 // ping), never the link's state, and hands the attempt to the dialog with a
 // queued call; the dialog makes the attempt on its own thread and stops the
 // timer when it succeeds. After the last tick the timer stops by itself.
-// Nothing here waits for the dialog's thread.
+// The next interval begins once the dialog has taken the tick (Taken): a
+// dialog's thread that runs late finds one tick waiting, never a backlog
+// that would spend the attempts back to back, before a device that is on
+// its way has come. The dialog never waits for this thread.
 #pragma once
 
 #include <atomic>
@@ -29,6 +32,8 @@ public:
 
     // A new run: tick counter 0, first tick after one interval. Returns the run's number.
     int StartTimer(int ms);
+    // The dialog has taken this tick of this run: the next interval begins.
+    void Taken(int run, int tick);
     // Stops the ticks; a check in progress is cancelled. Does not wait.
     void StopTimer();
     bool IsTimerRunning() const { return running_.load(); }
@@ -49,6 +54,8 @@ private:
     std::atomic<int> ticks_{0};
     std::atomic<int> stoppedRun_{0}; // the checks of this run and earlier ones are cancelled
     int intervalMs_ = 500;
+    int handedRun_ = 0;   // the tick handed to the dialog and not taken yet
+    int handedTick_ = -1; // -1: none
     bool quit_ = false;
     std::thread thread_;
 };

@@ -29,8 +29,11 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <thread>
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -60,9 +63,27 @@ public:
         ++popups;
         return choice;
     }
+    // With lateTipMs set, each status text reaches the dialog so long after
+    // the link set it, in the order set: as on a loaded machine, where the
+    // events queued behind a text (the retry's end) may run before it.
+    void ShowTip(const std::string& text) override {
+        if (lateTipMs < 0) return CFirmwareUpdateDialog::ShowTip(text);
+        QMetaObject::invokeMethod(
+            this,
+            [this, text] {
+                lateTips.push_back(text);
+                QTimer::singleShot(lateTipMs, this, [this] {
+                    CFirmwareUpdateDialog::ShowTip(lateTips.front());
+                    lateTips.pop_front();
+                });
+            },
+            Qt::QueuedConnection);
+    }
     std::vector<std::pair<std::string, int>> items;
     int popups = 0;
     int choice = 0;
+    int lateTipMs = -1;
+    std::deque<std::string> lateTips;
 };
 
 class FirmwareUpdateDialogTest : public SessionTest {
@@ -546,7 +567,7 @@ TEST_F(FirmwareUpdateDialogTest, AStepWhoseConnectionIsClosedOrResetGoesOutAgain
         } else {
             EXPECT_THAT(host.said,
                         ElementsAre("The firmware update failed", "Connection failure!"));
-            EXPECT_EQ(TipText(), "The firmware update failed");
+            ASSERT_TRUE(PumpAll([&] { return TipText() == "The firmware update failed"; }));
             // Sent twice, then the update ends; nothing after it.
             EXPECT_EQ(std::count(steps.begin(), steps.end(), c.step), 2);
             EXPECT_EQ(steps.back(), c.step);
@@ -562,30 +583,56 @@ TEST_F(FirmwareUpdateDialogTest, AStepWhoseConnectionIsClosedOrResetGoesOutAgain
 // Retrying
 // ---------------------------------------------------------------------------
 
+// The device comes after a few attempts have failed. Late: once the dialog
+// has made its first attempt, its thread does not run for longer than the
+// whole retry lasts, as on a loaded machine; the retry has not spent its
+// attempts meanwhile, and the device that comes then is still found.
 TEST_F(FirmwareUpdateDialogTest, AFailedFirstConnectionIsRetriedUntilTheDeviceComes) {
-    Open();
-    dialog->StartOverUsb("/dev/hidraw3"); // not there yet
-    EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 1);
-    EXPECT_TRUE(dialog->RetryThread().IsTimerRunning());
-    ASSERT_TRUE(PumpAll([&] { return dialog->RetryThread().Ticks() >= 3; }));
-    EXPECT_EQ(TipText(), "Connected Usb");
-    PlugUsb();
-    ASSERT_TRUE(PumpAll([&] { return Said("Update successfully"); }));
-    EXPECT_FALSE(dialog->RetryThread().IsTimerRunning());
-    EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 0);
-    EXPECT_LT(dialog->RetryThread().Ticks(), 21);
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "the dialog late" : "the dialog on time");
+        MakeSession();
+        Open();
+        dialog->StartOverUsb("/dev/hidraw3"); // not there yet
+        EXPECT_EQ(g_StateFlags[kFlagUpdateRetryRunning].load(), 1);
+        EXPECT_TRUE(dialog->RetryThread().IsTimerRunning());
+        if (late) {
+            ASSERT_TRUE(PumpAll([&] { return TipText() == "Connected Usb"; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(
+                (CUpdateRetryThread::kLastTick + 2) * env.timings.firmware.retryInterval));
+        }
+        // A tick is counted on the retry thread before the dialog has made
+        // its attempt, and the attempt's text shows a turn of the loop later.
+        ASSERT_TRUE(PumpAll(
+            [&] { return dialog->RetryThread().Ticks() >= 3 && TipText() == "Connected Usb"; }));
+        PlugUsb();
+        // The retry's result is handled a turn of the loop after the
+        // attempt that connected: the update may be through before it.
+        ASSERT_TRUE(PumpAll([&] {
+            return Said("Update successfully") && g_StateFlags[kFlagUpdateRetryRunning].load() == 0;
+        }));
+        EXPECT_FALSE(dialog->RetryThread().IsTimerRunning());
+        EXPECT_LT(dialog->RetryThread().Ticks(), 21);
+        dialog.reset();
+        session.reset();
+        hid.Unplug("/dev/hidraw3");
+        host.said.clear();
+    }
 }
 
 TEST_F(FirmwareUpdateDialogTest, WhenEveryRetryFailsTheLastOneSaysSo) {
     struct Case {
+        const char* name;
         bool network;
+        bool lateTips; // the status texts reach the dialog after the retry has ended
         std::vector<std::string> said;
     } cases[] = {
-        {false, {"Connection failure!", "The firmware update failed!"}},
-        {true, {"Connection failure!", "The firmware update failed"}},
+        {"USB", false, false, {"Connection failure!", "The firmware update failed!"}},
+        {"USB, texts late", false, true, {"Connection failure!", "The firmware update failed!"}},
+        {"network", true, false, {"Connection failure!", "The firmware update failed"}},
+        {"network, texts late", true, true, {"Connection failure!", "The firmware update failed"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.network);
+        SCOPED_TRACE(c.name);
         if (c.network) {
             OfferNetwork();
             pinger.answers = false; // the module never answers
@@ -593,6 +640,7 @@ TEST_F(FirmwareUpdateDialogTest, WhenEveryRetryFailsTheLastOneSaysSo) {
         MakeSession();
         if (c.network) Seam(*session).SetModuleReachable(true);
         Open();
+        if (c.lateTips) dialog->lateTipMs = 300;
         host.said.clear();
         if (c.network)
             dialog->StartOverNetwork();
@@ -600,10 +648,16 @@ TEST_F(FirmwareUpdateDialogTest, WhenEveryRetryFailsTheLastOneSaysSo) {
             dialog->StartOverUsb("/dev/hidraw3");
         ASSERT_TRUE(PumpAll([&] { return host.said.size() >= 2; }));
         EXPECT_EQ(host.said, c.said);
-        ASSERT_TRUE(PumpAll([&] { return g_StateFlags[kFlagUpdateRetryRunning].load() == 0; }));
+        // The retry's end and its text are two events: the end clears the
+        // flag and queues the text (USB), or the last attempt queues the
+        // text before the end (network). The dialog shows the text a turn
+        // of its loop later: the wait is for both.
+        ASSERT_TRUE(PumpAll([&] {
+            return g_StateFlags[kFlagUpdateRetryRunning].load() == 0 &&
+                   TipText() == "The firmware update failed";
+        }));
         EXPECT_EQ(dialog->RetryThread().Ticks(), 21);
         EXPECT_FALSE(dialog->RetryThread().IsTimerRunning());
-        EXPECT_EQ(TipText(), "The firmware update failed");
         EXPECT_EQ(server.Connections(), 0)
             << "no connection is tried while the module does not answer";
         dialog.reset();
@@ -738,9 +792,14 @@ TEST_F(FirmwareUpdateDialogTest, ADialogDestroyedMidUpdateIsNeverReachedAgain) {
 // The retry thread
 // ---------------------------------------------------------------------------
 
+// The test takes each tick as the dialog does, and late: two intervals after
+// it was handed over. No tick is handed over before the one before it was
+// taken, however late that was.
 TEST(UpDataThreadTest, ItTicksTwentyOneTimesThenStopsAndAStopCancelsTheCheck) {
     std::mutex m;
     std::vector<std::tuple<int, int, bool>> delivered;
+    int taken = 0;                // ticks the test has taken
+    std::vector<int> takenAtEach; // how many were taken when each tick was handed over
     const auto deliveredCount = [&] {
         std::lock_guard<std::mutex> lock(m);
         return delivered.size();
@@ -759,14 +818,27 @@ TEST(UpDataThreadTest, ItTicksTwentyOneTimesThenStopsAndAStopCancelsTheCheck) {
         [&](int run, int tick, bool ready) {
             std::lock_guard<std::mutex> lock(m);
             delivered.emplace_back(run, tick, ready);
+            takenAtEach.push_back(taken);
         });
-    const int run = thread.StartTimer(5);
-    ASSERT_TRUE(Eventually([&] { return !thread.IsTimerRunning() && deliveredCount() >= 21; }));
+    constexpr int kIntervalMs = 5;
+    const int run = thread.StartTimer(kIntervalMs);
+    for (int tick = 0; tick <= CUpdateRetryThread::kLastTick; ++tick) {
+        ASSERT_TRUE(Eventually([&] { return deliveredCount() > static_cast<size_t>(tick); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * kIntervalMs));
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ++taken;
+        }
+        thread.Taken(run, tick);
+    }
+    ASSERT_TRUE(Eventually([&] { return !thread.IsTimerRunning(); }));
     {
         std::lock_guard<std::mutex> lock(m);
         ASSERT_EQ(delivered.size(), 21u);
-        for (int i = 0; i < 21; ++i)
+        for (int i = 0; i < 21; ++i) {
             EXPECT_EQ(delivered[static_cast<size_t>(i)], std::make_tuple(run, i, true));
+            EXPECT_EQ(takenAtEach[static_cast<size_t>(i)], i);
+        }
         delivered.clear();
     }
     // A check that waits ends once the run is stopped, and says so.
