@@ -975,9 +975,7 @@ protected:
     static int Memory(int k) { return k % kStoredPresetCount + 1; }
     // The frames device k takes of its step before the cut: a load's reads,
     // its mute, the marker's begin, the name and the number; a store's first.
-    static int Taken() {
-        return GetParam().store ? 1 : kMusicInputCount + kMuteFrames + 3;
-    }
+    static int Taken() { return GetParam().store ? 1 : kMusicInputCount + kMuteFrames + 3; }
     // Device k as its load run to its end leaves it.
     sim::DeviceMemory LoadedWhole(int k) {
         const sim::DeviceMemory start = Device(k).Memory();
@@ -1106,14 +1104,11 @@ TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
     EXPECT_EQ(MemoryDifference(Device(givenUp).Memory(), whole), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(LoadsAndStores, HeldSetsTest,
-                         ::testing::Values(HeldCase{"AllKept", 0, false},
-                                           HeldCase{"1GivenUp", 1, false},
-                                           HeldCase{"6GivenUp", 6, false},
-                                           HeldCase{"Stores1GivenUp", 1, true}),
-                         [](const ::testing::TestParamInfo<HeldCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    LoadsAndStores, HeldSetsTest,
+    ::testing::Values(HeldCase{"AllKept", 0, false}, HeldCase{"1GivenUp", 1, false},
+                      HeldCase{"6GivenUp", 6, false}, HeldCase{"Stores1GivenUp", 1, true}),
+    [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
 
 // Masters left muted on other devices, as many as the note keeps (or, in a
 // note of a build that keeps more, one more, given up as the start takes

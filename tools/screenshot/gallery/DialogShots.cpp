@@ -218,15 +218,13 @@ const ShotRegistration kWhichRecall("message-which-device-recall", [](Gallery& g
 // A whole-device file load cut; this device, its master switched on again,
 // holds some of what the load writes among other data (the cut unit changed
 // since by another client may).
-const ShotRegistration kWhichSomeOfTheStep("message-which-device-some-of-the-step",
-                                           [](Gallery& g) {
-                                               WhichDeviceQuestion q = ResetCutAtItsMute();
-                                               q.step = {TransferKind::WholeDevice, 0,
-                                                         WindowStep::None, 0};
-                                               q.masterOff = false;
-                                               q.holds = WhichDeviceQuestion::Holds::Step;
-                                               return WhichDeviceShot(g, q);
-                                           });
+const ShotRegistration kWhichSomeOfTheStep("message-which-device-some-of-the-step", [](Gallery& g) {
+    WhichDeviceQuestion q = ResetCutAtItsMute();
+    q.step = {TransferKind::WholeDevice, 0, WindowStep::None, 0};
+    q.masterOff = false;
+    q.holds = WhichDeviceQuestion::Holds::Step;
+    return WhichDeviceShot(g, q);
+});
 
 // The question on the device a file's load was cut on, after its user had
 // switched its master off: YES switches it on as the file has it, NO leaves
