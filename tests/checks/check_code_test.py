@@ -285,6 +285,28 @@ class CheckCodeTest(unittest.TestCase):
         self.expect("root", good, {"Globals.h": "1\n"}, "Globals.h: a source file at the repository's root")
         self.expect("root", good, {"main.cpp": "int main() {}\n"}, "main.cpp: a source file at the repository's root")
 
+    def test_a_generated_file_in_git_fails(self):
+        # A developer's ctest run at the root leaves its log there, untracked:
+        # the check passes. The same log tracked fails it (.gitignore without
+        # Testing/, as the tree had it), as does a file .gitignore keeps out
+        # that was added all the same.
+        root = self.tree({"CMakeLists.txt": "project(x)\n", "model/A.h": "", ".gitignore": "/shots/\n"})
+        git = ["git", "-C", root, "-c", "core.autocrlf=false"]
+        subprocess.run(git + ["init", "-q"], check=True)
+        subprocess.run(git + ["add", "-A"], check=True)
+        made = {"Testing/Temporary/LastTest.log": "Start testing\n", "shots/main-en.png": "png\n"}
+        for path, text in made.items():
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as f:
+                f.write(text)
+        self.assertEqual(run(root, "generated"), (0, ""))
+        subprocess.run(git + ["add", "-f", *made], check=True)
+        code, out = run(root, "generated")
+        self.assertEqual(code, 1, out)
+        self.assertEqual(out.splitlines(), [
+            "Testing/Temporary/LastTest.log: a file a build or a test run makes is in git; remove it (git rm --cached)",
+            "shots/main-en.png: a file .gitignore keeps out is in git; remove it (git rm --cached)"])
+
     def test_the_command_says_what_its_checks_find(self):
         # The command itself, every check at once: its lines and status are
         # those of the checks run one by one, on a faulty tree and a clean one;

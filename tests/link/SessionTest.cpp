@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -209,13 +210,33 @@ DeviceView ViewOfMemory(const sim::DeviceMemory& m) {
 // file, a recall (whose blocks the device makes current and sends back).
 TEST_F(SessionTest, TheLinksViewOfTheDeviceIsWhatTheDeviceHolds) {
     ConnectUsb();
+    // Everything the window's change made the program send has been taken
+    // and answered. Much of it the poller sends on passes of its own, after
+    // the queue was seen empty: an edit's item, then the name it makes
+    // "Custom" (announced to the window, whose answer asks for the name once
+    // more, and after a store first says the data is no stored preset), the
+    // master record asked of it. So: the poller has no change, rename or
+    // record left to send; no frame is queued or unanswered and no transfer
+    // under way; no message waits whose answer sends more (the "Custom"
+    // announcement, the device's data read, which the window takes and whose
+    // muted master it gives back). Looked at in the order a change passes
+    // from one to the next (the poller takes a change, queues its frame and
+    // posts its message at once), so that none is missed on its way.
+    const auto allTaken = [&] {
+        return !data->HasPendingChanges() && !data->IsRenamePending() &&
+               !data->Requests().AnyAsked() && SessionSeam(*session).QueuedCount() == 0 &&
+               !SessionSeam(*session).UnderWay().InFlight() &&
+               !notify.Waits(WM_PRESET_NAME_CUSTOM) && !notify.Waits(WM_DEVICE_DATA_DONE);
+    };
     const auto same = [&](const char* what) {
         SCOPED_TRACE(what);
-        ASSERT_TRUE(PumpUntil([&] {
-            return SessionSeam(*session).QueuedCount() == 0 &&
-                   !SessionSeam(*session).UnderWay().InFlight();
-        }));
+        ASSERT_TRUE(PumpUntil(allTaken));
         const DeviceView view = SessionSeam(*session).View();
+        // The device is read a while after the view: a frame the program
+        // still had to send when the view was read would reach the device
+        // meanwhile, and a judgement made too early fails (as it did at every
+        // run before the wait above waited for all of them).
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const DeviceView held = ViewOfMemory(device.Memory());
         for (int r = 0; r < kViewRegions; ++r) {
             SCOPED_TRACE(r);
@@ -224,15 +245,7 @@ TEST_F(SessionTest, TheLinksViewOfTheDeviceIsWhatTheDeviceHolds) {
         EXPECT_EQ(view.records, held.records);
     };
     same("as read at the connection");
-    // The poller sends an edit on a pass of its own, which may come after
-    // the queue was seen empty: the view is judged once the device took it.
-    const size_t before = device.FrameCount();
     WithDeviceLock([&] { data->GetOut(2)->GetFilter(5)->SetGainCode(300); });
-    ASSERT_TRUE(PumpUntil([&] {
-        for (const auto& f : WithoutStatus(device.SeenSince(before)))
-            if (f.group == 4 && f.channel == 2 && f.item == 5) return true;
-        return false;
-    }));
     same("an edit");
     Seam(*session).Transfers().SendOutputBlock(4, nullptr);
     same("an output's block");
