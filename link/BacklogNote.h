@@ -7,21 +7,14 @@
 // the transfer writes, the names of stored presets it writes without their data, the system records
 // the window keeps), and when and with which device it was made.
 //
-// Each running copy of the program keeps a note of its own, at a place its
-// keeper holds while it runs (NoteKeeper.h).
-//
-// The file is written whole beside its place and renamed over it, never
-// through a link at its place, with the user's own mode (0600); a reader
-// finds either the old note or the new one. A note that cannot be read (its
-// mode, an I/O error), or is none of this program's (another program's
-// file, a cut one, one the program could not have written, a link), is set
-// aside (".bad") and said, each in its own words.
+// This is what a note holds and its bytes, which say nothing of files: the
+// note's file (where each running copy keeps its note, how it is read and
+// set aside, how it is written whole) is NoteFile.h's, which uses this and
+// is used by nothing here.
 #pragma once
 
-#include "link/NoteFile.h"
 #include "model/DataDefine.h"
 #include "model/DeviceView.h"
-#include "model/UserFiles.h"
 
 #include <array>
 #include <cstdint>

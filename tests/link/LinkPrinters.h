@@ -5,6 +5,7 @@
 #include "link/BacklogNote.h"
 #include "link/HidTransport.h"
 #include "link/LinkSettling.h"
+#include "link/NoteFile.h"
 #include "link/SessionHost.h"
 #include "link/TransferUnderWay.h"
 #include "link/UpdateFile.h"
