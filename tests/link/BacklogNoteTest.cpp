@@ -4,6 +4,7 @@
 // fuzzer's seeds are whole notes of every kind and broken ones.
 #include "link/BacklogNote.h"
 #include "model/Globals.h"
+#include "tests/link/NoteFaults.h"
 #include "tests/link/NoteFiles.h"
 #include "tools/fuzz/backlognote/NoteInput.h"
 

@@ -19,6 +19,7 @@
 #include "tests/features/connection/CloseTestSupport.h"
 #include "tests/link/NoteFiles.h"
 #include "tests/link/SessionSeam.h"
+#include "tests/model/FileFaults.h"
 
 #include <QApplication>
 #include <QFile>
