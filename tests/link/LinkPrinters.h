@@ -54,6 +54,10 @@ inline void PrintTo(NoteLink l, std::ostream* os) {
     link_printers::PrintName(l, {"None", "Usb", "Network"}, os);
 }
 
+inline void PrintTo(OwedWord w, std::ostream* os) {
+    link_printers::PrintName(w, {"None", "GivenUp", "DoneElsewhere"}, os);
+}
+
 inline void PrintTo(NoteRead r, std::ostream* os) {
     link_printers::PrintName(r, {"None", "Taken", "SetAside", "Unreadable"}, os);
 }

@@ -255,7 +255,7 @@ const ShotRegistration kGivenUpHere("message-given-up-here", [](Gallery& g) {
     return WarningShot(g, [] {
         MutedMaster m;
         m.step = {TransferKind::WholeDevice, 0, WindowStep::None, 0};
-        m.givenUp = true;
+        m.owed = OwedWord::GivenUp;
         return MasterGivenBackText(m);
     });
 });
@@ -266,7 +266,7 @@ const ShotRegistration kDoneElsewhere("message-done-elsewhere", [](Gallery& g) {
     return WarningShot(g, [] {
         MutedMaster m;
         m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 0};
-        m.sentElsewhere = true;
+        m.owed = OwedWord::DoneElsewhere;
         return MasterGivenBackText(m);
     });
 });
