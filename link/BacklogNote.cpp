@@ -358,8 +358,7 @@ std::string MutedMasterDifference(const MutedMaster& got, const MutedMaster& wan
     if (got.marks != want.marks) return "the presets its step marks";
     if (!(got.course == want.course)) return "its step's course";
     if (!(got.step == want.step)) return "its step";
-    if (got.sentElsewhere != want.sentElsewhere) return "whether its step went elsewhere";
-    if (got.givenUp != want.givenUp) return "whether its step was given up";
+    if (got.owed != want.owed) return "the word its device is owed";
     return {};
 }
 
@@ -549,7 +548,8 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
         const MutedMaster& m = note.muted[i];
         w.U8(static_cast<unsigned>(m.stepOn));
         WriteStepName(w, m.step);
-        w.U8(m.sentElsewhere ? 1 : 0);
+        // Whether an earlier version did its step on another device.
+        w.U8(m.owed == OwedWord::DoneElsewhere ? 1 : 0);
     }
     const size_t held = std::min(note.held.size(), kMostInAList);
     w.U8(static_cast<unsigned>(held));
@@ -561,7 +561,7 @@ std::string EncodeBacklogNote(const BacklogNote& note) {
     // Layout 5.
     w.U8(note.edits ? 1 : 0);
     for (size_t i = 0; i < muted; ++i)
-        w.U8(note.muted[i].givenUp ? 1 : 0);
+        w.U8(note.muted[i].owed == OwedWord::GivenUp ? 1 : 0);
     const size_t givenUp = std::min(note.givenUp.size(), kMostInAList);
     w.U8(static_cast<unsigned>(givenUp));
     for (size_t i = 0; i < givenUp; ++i) {
@@ -708,7 +708,9 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             if (!r.U8(stepOn) || !ReadStepName(r, m.step) || !r.U8(elsewhere) || elsewhere > 1)
                 return false;
             m.stepOn = static_cast<int>(stepOn);
-            m.sentElsewhere = elsewhere != 0;
+            // Done on another device at the user's word, which no version
+            // since does: owed as a word at its own device.
+            if (elsewhere != 0) m.owed = OwedWord::DoneElsewhere;
         }
         if (!r.U8(held)) return false;
         for (unsigned i = 0; i < held; ++i) {
@@ -734,7 +736,9 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
         for (MutedMaster& m : n.muted) {
             unsigned up = 0;
             if (!r.U8(up) || up > 1) return false;
-            m.givenUp = up != 0;
+            // Done elsewhere says why its device keeps what the cut left,
+            // whatever was given up after.
+            if (up != 0 && m.owed == OwedWord::None) m.owed = OwedWord::GivenUp;
         }
         if (!r.U8(givenUp)) return false;
         for (unsigned i = 0; i < givenUp; ++i) {
@@ -763,7 +767,7 @@ bool DecodeBacklogNote(const std::string& bytes, BacklogNote* note) {
             unsigned answered = 0;
             ViewPrint sentTo;
             if (!ReadCourse(r, m.course) || !r.U8(answered) || answered > 1 ||
-                !ReadPrint(r, sentTo) || (sentTo.known != 0 && !m.sentElsewhere))
+                !ReadPrint(r, sentTo) || (sentTo.known != 0 && m.owed != OwedWord::DoneElsewhere))
                 return false;
         }
         for (GivenUpStep& g : n.givenUp)

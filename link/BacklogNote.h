@@ -7,21 +7,14 @@
 // the transfer writes, the names of stored presets it writes without their data, the system records
 // the window keeps), and when and with which device it was made.
 //
-// Each running copy of the program keeps a note of its own, at a place its
-// keeper holds while it runs (NoteKeeper.h).
-//
-// The file is written whole beside its place and renamed over it, never
-// through a link at its place, with the user's own mode (0600); a reader
-// finds either the old note or the new one. A note that cannot be read (its
-// mode, an I/O error), or is none of this program's (another program's
-// file, a cut one, one the program could not have written, a link), is set
-// aside (".bad") and said, each in its own words.
+// This is what a note holds and its bytes, which say nothing of files: the
+// note's file (where each running copy keeps its note, how it is read and
+// set aside, how it is written whole) is NoteFile.h's, which uses this and
+// is used by nothing here.
 #pragma once
 
-#include "link/NoteFile.h"
 #include "model/DataDefine.h"
 #include "model/DeviceView.h"
-#include "model/UserFiles.h"
 
 #include <array>
 #include <cstdint>
@@ -111,19 +104,28 @@ uint8_t MarkedPresets(TransferKind kind, int scene, bool current, uint8_t stored
 // device only as part of the file). A note of an earlier version (layouts 1
 // to 3) kept only the window's, so the device's own is not known there
 // (masterOn -1): nothing switches it on without the user's word. A step
-// whose data an earlier version sent to another device at the user's word
-// (sentElsewhere), or whose data held for its device was given up (givenUp:
-// too much was held for other devices), is ended on its own device, where
-// the words given with its master say so.
+// whose data held for its device was given up (too much was held for other
+// devices), or which an earlier version did on another device at the user's
+// word, is ended on its own device, where the words given with its master
+// say so (owed).
+//
+// What its device is told with its master back, beyond the step's name,
+// whatever the question (if any) said there.
+enum class OwedWord : uint8_t {
+    None,
+    GivenUp, // its data, held for its device, was given up
+    // An earlier version did its step on another device at the user's word
+    // (this one does no step elsewhere: only a note of layouts 4 to 6 says so).
+    DoneElsewhere,
+};
 struct MutedMaster {
-    int masterOn = 1;           // 0 or 1: the device's, as the step began; -1: not known
-    int stepOn = 1;             // 0 or 1: what the step's own end switches it to
-    NoteOrigin origin;          // the device it muted
-    uint8_t marks = 0;          // MarkedPresets of the step
-    StepName step;              // the step that muted it
-    bool sentElsewhere = false; // its data went to another device at the user's word
-    bool givenUp = false;       // its data, held for its device, was given up
-    StepCourse course;          // not known before layout 6
+    int masterOn = 1;               // 0 or 1: the device's, as the step began; -1: not known
+    int stepOn = 1;                 // 0 or 1: what the step's own end switches it to
+    NoteOrigin origin;              // the device it muted
+    uint8_t marks = 0;              // MarkedPresets of the step
+    StepName step;                  // the step that muted it
+    OwedWord owed = OwedWord::None; // said at its device with its master
+    StepCourse course;              // not known before layout 6
     // What it goes back to alone: the device's own, where not known as the
     // step's end leaves it.
     int BackTo() const { return masterOn < 0 ? stepOn : masterOn; }
@@ -132,7 +134,7 @@ struct MutedMaster {
 // A set held for another device that was given up, kept until that device's
 // next connection says so: the device (how reached, its version; no time)
 // and the step it will not get again. Only for a device none of whose
-// masters is left muted: a muted master of its own says it (givenUp).
+// masters is left muted: a muted master of its own says it (OwedWord).
 struct GivenUpStep {
     NoteOrigin device;
     StepName step;

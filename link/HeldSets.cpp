@@ -52,8 +52,10 @@ void CHeldSets::GiveUpOldest() {
     std::vector<MutedMaster> muted = underWay_.LeftMuted();
     bool told = false;
     for (MutedMaster& m : muted)
-        if (SameDeviceAs(m.origin, set.origin) && m.step == step && m.course == set.course)
-            told = m.givenUp = true;
+        if (SameDeviceAs(m.origin, set.origin) && m.step == step && m.course == set.course) {
+            if (m.owed == OwedWord::None) m.owed = OwedWord::GivenUp;
+            told = true;
+        }
     underWay_.SetLeftMuted(std::move(muted));
     // Past the note's room the oldest word goes (KeepWithinTheNotesRoom).
     if (!told) givenUp_.push_back({DeviceOf(set.origin), step, set.course});

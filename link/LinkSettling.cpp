@@ -606,7 +606,7 @@ void CLinkSettling::EndCutStepHere(size_t index, bool say, CTransferUnderWay::En
     EndMarkUnderWay(m.marks, (m.marks & 1u) != 0 || m.step.kind == TransferKind::SceneStore);
     // A step given up, or done on another device, is told whatever the
     // question said of its master.
-    const bool tell = say || m.givenUp || m.sentElsewhere;
+    const bool tell = say || m.owed != OwedWord::None;
     if (masterOff_) {
         underWay_.Resume(index);
         giveBack_ = true;

@@ -18,8 +18,18 @@ namespace {
 const BiText kNotAFolderText{"此处是一个文件，应为文件夹",
                              "a file stands where a folder should be"};
 
-// A NoteReadFault's errno << 8 | its step + 1; 0: none.
-std::atomic<int> g_ReadFault{0};
+// The calls a test set for every read of a note, or none: the system's.
+std::atomic<INoteReadCalls*> g_NoteReadCalls{nullptr};
+
+int OpenNoteFile(const char* path, int flags) {
+    INoteReadCalls* calls = g_NoteReadCalls.load();
+    return calls ? calls->Open(path, flags) : open(path, flags);
+}
+
+ssize_t ReadNoteFile(int fd, void* buffer, size_t size) {
+    INoteReadCalls* calls = g_NoteReadCalls.load();
+    return calls ? calls->Read(fd, buffer, size) : read(fd, buffer, size);
+}
 
 void Say(std::string* why, const std::string& text) {
     if (why) *why = text;
@@ -98,16 +108,9 @@ void RemoveNote(const NotePlace& place) {
 }
 
 NoteRead ReadNote(const std::string& path, BacklogNote* note, std::string* why) {
-    const int fault = g_ReadFault.load();
-    const auto faultAt = [fault](NoteReadStep step) {
-        return (fault & 0xFF) == static_cast<int>(step) + 1 ? fault >> 8 : 0;
-    };
     // Only a regular file, opened without waiting on anything else.
-    int fd = -1;
-    if (const int error = faultAt(NoteReadStep::Open))
-        errno = error;
-    else
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    const int fd =
+        OpenNoteFile(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) return NoteRead::None;
@@ -128,13 +131,8 @@ NoteRead ReadNote(const std::string& path, BacklogNote* note, std::string* why) 
     const bool regular = readError == 0 && S_ISREG(st.st_mode);
     if (regular) {
         char buf[8192];
-        int readFault = faultAt(NoteReadStep::Read); // the first read only
         for (;;) {
-            ssize_t n = -1;
-            if (readFault != 0)
-                errno = std::exchange(readFault, 0);
-            else
-                n = read(fd, buf, sizeof buf);
+            const ssize_t n = ReadNoteFile(fd, buf, sizeof buf);
             if (n > 0) {
                 bytes.append(buf, static_cast<size_t>(n));
                 if (bytes.size() > kLongestNote) break;
@@ -160,9 +158,6 @@ NoteRead ReadNote(const std::string& path, BacklogNote* note, std::string* why) 
     return NoteRead::SetAside;
 }
 
-NoteReadFault::NoteReadFault(NoteReadStep step, int error)
-    : previous_(g_ReadFault.exchange(error << 8 | (static_cast<int>(step) + 1))) {}
-
-NoteReadFault::~NoteReadFault() {
-    g_ReadFault.store(previous_);
+void SetNoteReadCalls(INoteReadCalls* calls) {
+    g_NoteReadCalls.store(calls);
 }

@@ -7,8 +7,11 @@
 
 #include "model/UserFiles.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
+
+#include <sys/types.h>
 
 struct BacklogNote;
 
@@ -22,20 +25,20 @@ enum class NoteRead {
                 // renamed ".bad" too, the reason in the system's words
 };
 
-// For tests: while one lives, every read of a note meets that errno (EACCES,
-// EIO, ...) at that step, as if the system had said so, and goes on as it
-// would then.
-enum class NoteReadStep { Open, Read };
-class NoteReadFault {
+// The system's calls a read of a note makes: its open and its reads, each
+// answering as its system call does (-1 with errno). The program makes the
+// system's own; a test sets calls that answer as a note it may not open or
+// a disk that fails would (tests/link/NoteFaults.h), once, for the rest of
+// its run.
+class INoteReadCalls {
 public:
-    NoteReadFault(NoteReadStep step, int error);
-    ~NoteReadFault();
-    NoteReadFault(const NoteReadFault&) = delete;
-    NoteReadFault& operator=(const NoteReadFault&) = delete;
-
-private:
-    int previous_;
+    virtual ~INoteReadCalls() = default;
+    virtual int Open(const char* path, int flags) = 0;
+    virtual ssize_t Read(int fd, void* buffer, std::size_t size) = 0;
 };
+// The calls every read of a note makes from then on (nullptr: the system's
+// own). They are not freed.
+void SetNoteReadCalls(INoteReadCalls* calls);
 
 // The note files of a folder: running copies keep theirs side by side, at
 // places 1 (kNoteFileName) to kNotePlaces (kNoteFileName-k); which place is

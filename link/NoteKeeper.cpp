@@ -1,5 +1,6 @@
 #include "link/NoteKeeper.h"
 
+#include "link/NoteFile.h"
 #include "model/Globals.h"
 #include "model/UserFiles.h"
 

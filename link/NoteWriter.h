@@ -27,6 +27,7 @@
 #pragma once
 
 #include "link/BacklogNote.h"
+#include "link/NoteFile.h"
 
 #include <chrono>
 #include <cstdint>

@@ -201,8 +201,9 @@ std::string MasterGivenBackText(const MutedMaster& master) {
     const std::string cut = MutingStepText(master.step);
     const std::string back =
         master.masterOn < 0 ? kMasterAsItIsText.Pick() : kMasterBackText.Pick();
-    if (master.sentElsewhere) return Then(Then(cut, kSentElsewhereText.Pick()), back);
-    if (master.givenUp) return Then(Then(cut, kGivenUpHereText.Pick()), back);
+    if (master.owed == OwedWord::DoneElsewhere)
+        return Then(Then(cut, kSentElsewhereText.Pick()), back);
+    if (master.owed == OwedWord::GivenUp) return Then(Then(cut, kGivenUpHereText.Pick()), back);
     if (master.step.kind == TransferKind::Recall)
         return Then(Then(cut, WithNumber(kNotRecalledText, master.step.scene)), back);
     return Then(cut, back);

@@ -1,15 +1,11 @@
 #include "model/UserFiles.h"
 
-#include "model/DeviceLock.h"
 #include "model/Globals.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
+#include <cstdio>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -273,63 +269,38 @@ bool RoomFor(const std::string& target, bool followLinks, std::optional<unsigned
     return true;
 }
 
-// The fault a test set: 0 for none, else the errno shifted left by 8 bits
-// over the step's number plus one (one word, so a write never sees half of it).
-std::atomic<int> g_WriteFault{0};
+// The calls a test set for every write, or none: the system's.
+std::atomic<IFileWriteCalls*> g_WriteCalls{nullptr};
 
-// The errno a test makes step fail with, or 0.
-int FaultAt(WriteStep step) {
-    const int fault = g_WriteFault.load();
-    return (fault & 0xFF) == static_cast<int>(step) + 1 ? fault >> 8 : 0;
+int CallCreate(const char* path, int flags, unsigned mode) {
+    IFileWriteCalls* calls = g_WriteCalls.load();
+    return calls ? calls->Create(path, flags, mode) : open(path, flags, mode);
 }
-
-// A test's FileSyncHold: while held, a write waits before its sync (the
-// file's or the folder's, as at says), unless it was let go by the number of
-// its coming.
-struct SyncHold {
-    CMutex mutex;
-    std::condition_variable_any released;
-    bool held GUARDED_BY(mutex) = false;
-    WriteStep at GUARDED_BY(mutex) = WriteStep::Sync;
-    int waiting GUARDED_BY(mutex) = 0;
-    int came GUARDED_BY(mutex) = 0;
-    std::vector<int> letGo GUARDED_BY(mutex);
-};
-SyncHold g_SyncHold;
-
-// A test's FileSyncDelay: ms more for every sync.
-std::atomic<int> g_SyncDelayMs{0};
-
-void WaitWhileSyncHeld(WriteStep step) {
-    MutexGuard lock(g_SyncHold.mutex);
-    if (!g_SyncHold.held || g_SyncHold.at != step) return;
-    const int number = ++g_SyncHold.came;
-    ++g_SyncHold.waiting;
-    while (g_SyncHold.held && std::find(g_SyncHold.letGo.begin(), g_SyncHold.letGo.end(), number) ==
-                                  g_SyncHold.letGo.end())
-        g_SyncHold.released.wait(lock);
-    --g_SyncHold.waiting;
+ssize_t CallWrite(int fd, const void* data, size_t size) {
+    IFileWriteCalls* calls = g_WriteCalls.load();
+    return calls ? calls->Write(fd, data, size) : write(fd, data, size);
 }
-
-void WaitAsASlowDisk() {
-    if (const int ms = g_SyncDelayMs.load(); ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+int CallSync(int fd) {
+    IFileWriteCalls* calls = g_WriteCalls.load();
+    return calls ? calls->Sync(fd) : fsync(fd);
 }
-
-// Runs a system call of step (0 on success, -1 with errno) unless a test
-// makes the step fail: the errno it failed with, or 0.
-template <typename Call> int Run(WriteStep step, Call call) {
-    if (const int fault = FaultAt(step)) return fault;
-    return call() == 0 ? 0 : errno;
+int CallClose(int fd) {
+    IFileWriteCalls* calls = g_WriteCalls.load();
+    return calls ? calls->Close(fd) : close(fd);
+}
+int CallRename(const char* from, const char* to) {
+    IFileWriteCalls* calls = g_WriteCalls.load();
+    return calls ? calls->Rename(from, to) : rename(from, to);
+}
+int CallSyncFolder(int folder) {
+    IFileWriteCalls* calls = g_WriteCalls.load();
+    return calls ? calls->SyncFolder(folder) : fsync(folder);
 }
 
 // Writes all of bytes to fd: the errno it failed with, or 0.
 int WriteAll(int fd, const std::string& bytes) {
-    const int fault = FaultAt(WriteStep::Write);
-    // A disk that fills up does so part of the way through.
-    const size_t end = fault ? bytes.size() / 2 : bytes.size();
-    for (size_t done = 0; done < end;) {
-        const ssize_t n = write(fd, bytes.data() + done, end - done);
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = CallWrite(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0)
             done += static_cast<size_t>(n);
         else if (n == 0)
@@ -337,7 +308,7 @@ int WriteAll(int fd, const std::string& bytes) {
         else if (errno != EINTR)
             return errno;
     }
-    return fault;
+    return 0;
 }
 
 // False, with why naming the path and saying the reason.
@@ -354,55 +325,8 @@ std::optional<std::string> WritableTarget(const std::string& path, std::string& 
     return target;
 }
 
-FileWriteFault::FileWriteFault(WriteStep step, int error)
-    : previous_(g_WriteFault.exchange(error << 8 | (static_cast<int>(step) + 1))) {}
-
-FileWriteFault::~FileWriteFault() {
-    g_WriteFault.store(previous_);
-}
-
-FileSyncHold::FileSyncHold(WriteStep at) {
-    MutexGuard lock(g_SyncHold.mutex);
-    g_SyncHold.held = true;
-    g_SyncHold.at = at;
-    g_SyncHold.came = 0;
-    g_SyncHold.letGo.clear();
-}
-
-FileSyncHold::~FileSyncHold() {
-    Release();
-}
-
-int FileSyncHold::Waiting() const {
-    MutexGuard lock(g_SyncHold.mutex);
-    return g_SyncHold.waiting;
-}
-
-int FileSyncHold::Came() const {
-    MutexGuard lock(g_SyncHold.mutex);
-    return g_SyncHold.came;
-}
-
-void FileSyncHold::LetGo(int n) {
-    {
-        MutexGuard lock(g_SyncHold.mutex);
-        g_SyncHold.letGo.push_back(n);
-    }
-    g_SyncHold.released.notify_all();
-}
-
-void FileSyncHold::Release() {
-    {
-        MutexGuard lock(g_SyncHold.mutex);
-        g_SyncHold.held = false;
-    }
-    g_SyncHold.released.notify_all();
-}
-
-FileSyncDelay::FileSyncDelay(int ms) : previous_(g_SyncDelayMs.exchange(ms)) {}
-
-FileSyncDelay::~FileSyncDelay() {
-    g_SyncDelayMs.store(previous_);
+void SetFileWriteCalls(IFileWriteCalls* calls) {
+    g_WriteCalls.store(calls);
 }
 
 std::optional<PreparedFile> PrepareFileWhole(const std::string& path, const std::string& bytes,
@@ -429,11 +353,11 @@ std::optional<PreparedFile> PrepareFileWhole(const std::string& path, const std:
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int fd = -1;
-    int error = FaultAt(WriteStep::Create);
+    int error = 0;
     for (int attempt = 0; attempt < 100 && fd < 0 && error == 0; ++attempt) {
         temp = target + ".~" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  options.mode ? 0600 : 0666);
+        fd = CallCreate(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        options.mode ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) error = errno;
     }
     if (fd < 0) {
@@ -448,13 +372,8 @@ std::optional<PreparedFile> PrepareFileWhole(const std::string& path, const std:
     else if (oldMode)
         (void)fchmod(fd, *oldMode);
     if (error == 0) error = WriteAll(fd, bytes);
-    if (error == 0) {
-        WaitWhileSyncHeld(WriteStep::Sync);
-        WaitAsASlowDisk();
-        error = Run(WriteStep::Sync, [&] { return fsync(fd); });
-    }
-    int closed = close(fd) == 0 ? 0 : errno;
-    if (const int fault = FaultAt(WriteStep::Close)) closed = fault;
+    if (error == 0) error = CallSync(fd) == 0 ? 0 : errno;
+    const int closed = CallClose(fd) == 0 ? 0 : errno;
     if (error == 0) error = closed;
     if (error != 0) {
         unlink(temp.c_str());
@@ -470,7 +389,7 @@ PreparedFile::~PreparedFile() {
 
 bool PreparedFile::PutInPlace(std::string& why) {
     const std::string temp = std::exchange(temp_, std::string());
-    const int error = Run(WriteStep::Rename, [&] { return rename(temp.c_str(), target_.c_str()); });
+    const int error = CallRename(temp.c_str(), target_.c_str()) == 0 ? 0 : errno;
     if (error == 0) return true;
     unlink(temp.c_str());
     return WriteFailed(why, target_, FileReason::OfErrno(error).Words());
@@ -481,9 +400,7 @@ bool PreparedFile::SyncFolder(std::string& why) {
     // read cannot be synced, and some file systems sync no folder (EINVAL).
     const int folder = open(ParentFolder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return true;
-    WaitWhileSyncHeld(WriteStep::SyncFolder);
-    WaitAsASlowDisk();
-    const int error = Run(WriteStep::SyncFolder, [&] { return fsync(folder); });
+    const int error = CallSyncFolder(folder) == 0 ? 0 : errno;
     close(folder);
     if (error != 0 && error != EINVAL) {
         FileReason reason = FileReason::OfErrno(error);

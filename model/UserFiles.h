@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+#include <sys/types.h>
+
 enum class FileReadError {
     None,
     CannotOpen, // not there, or not allowed
@@ -140,62 +142,27 @@ std::optional<PreparedFile> PrepareFileWhole(const std::string& path, const std:
                                              std::string& why,
                                              const FileWriteOptions& options = {});
 
-// ReplaceFileWhole's steps, in their order. Close is where a network file
-// system hands over the last of the data (there is no buffer of the
-// program's own to flush): it may report what could not be stored.
-enum class WriteStep { Create, Write, Sync, Close, Rename, SyncFolder };
-
-// For tests of every layer: while one lives, every write of a file whole in
-// the program fails at that step with that errno (ENOSPC, EIO, EACCES, ...), as
-// if the system had said so, and goes on as it would then. A Write fault
-// lets half of the bytes through first; a Close fault closes the file.
-class FileWriteFault {
+// The system's calls a write of a file whole makes, in their order: the new
+// file made beside its place (open with O_CREAT | O_EXCL), written, synced,
+// closed (where a network file system hands over the last of the data, as
+// there is no buffer of the program's own to flush: it may report what
+// could not be stored), renamed over its place, and its folder synced. Each
+// answers as its system call does (-1 with errno). The program makes the
+// system's own; a test sets calls that answer as a failing, full or hanging
+// disk would (tests/model/FileFaults.h), once, for the rest of its run.
+class IFileWriteCalls {
 public:
-    FileWriteFault(WriteStep step, int error);
-    ~FileWriteFault();
-    FileWriteFault(const FileWriteFault&) = delete;
-    FileWriteFault& operator=(const FileWriteFault&) = delete;
-
-private:
-    int previous_;
+    virtual ~IFileWriteCalls() = default;
+    virtual int Create(const char* path, int flags, unsigned mode) = 0;
+    virtual ssize_t Write(int fd, const void* data, std::size_t size) = 0;
+    virtual int Sync(int fd) = 0;
+    virtual int Close(int fd) = 0;
+    virtual int Rename(const char* from, const char* to) = 0;
+    virtual int SyncFolder(int folder) = 0;
 };
-
-// For tests of every layer: while one lives, every write of a file whole in
-// the program (ReplaceFileWhole, PrepareFileWhole) waits before its file's
-// sync (at Sync) or its folder's (at SyncFolder) until Release (or its end),
-// as a hung disk or a network home folder holds it, on whichever thread
-// writes. One at a time.
-class FileSyncHold {
-public:
-    explicit FileSyncHold(WriteStep at = WriteStep::Sync);
-    ~FileSyncHold();
-    FileSyncHold(const FileSyncHold&) = delete;
-    FileSyncHold& operator=(const FileSyncHold&) = delete;
-
-    // How many writes wait at their sync now, and how many came to it since
-    // the hold began.
-    int Waiting() const;
-    int Came() const;
-    // Lets the write that came to its sync n-th (1: the first) go on, now
-    // or once it comes.
-    void LetGo(int n);
-    // Lets every write that waits, and every one to come, go on.
-    void Release();
-};
-
-// For tests of every layer: while one lives, every sync of a write of a file
-// whole (ReplaceFileWhole, PrepareFileWhole: the file's, then its folder's)
-// takes ms longer, as on a slow disk.
-class FileSyncDelay {
-public:
-    explicit FileSyncDelay(int ms);
-    ~FileSyncDelay();
-    FileSyncDelay(const FileSyncDelay&) = delete;
-    FileSyncDelay& operator=(const FileSyncDelay&) = delete;
-
-private:
-    int previous_;
-};
+// The calls every write of a file whole makes from then on, on whichever
+// thread writes (nullptr: the system's own). They are not freed.
+void SetFileWriteCalls(IFileWriteCalls* calls);
 
 // The folder a path's last name lies in ("." for a bare name).
 std::string ParentFolder(const std::string& path);

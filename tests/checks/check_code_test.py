@@ -234,6 +234,65 @@ class CheckCodeTest(unittest.TestCase):
             with self.subTest(needle=needle):
                 self.expect("session-face", good, bad, needle)
 
+    def test_an_include_cycle_between_the_modules_of_one_folder_fails(self):
+        # The note's format below its file: the file's module uses the
+        # format's, which includes nothing of the file's. Modules of two
+        # folders that use each other are no cycle of one folder.
+        good = {"link/BacklogNote.h": '#pragma once\n#include "model/DeviceView.h"\n',
+                "link/BacklogNote.cpp": '#include "link/BacklogNote.h"\n',
+                "link/NoteFile.h": '#pragma once\n#include "model/UserFiles.h"\n',
+                "link/NoteFile.cpp": '#include "link/NoteFile.h"\n\n#include "link/BacklogNote.h"\n',
+                "link/NoteKeeper.cpp": '#include "link/NoteFile.h"\n#include "link/BacklogNote.h"\n',
+                "features/outputs/Strip.cpp": '#include "features/presets/Picker.h"\n',
+                "features/presets/Picker.cpp": '#include "features/outputs/Strip.h"\n',
+                "features/outputs/Strip.h": "", "features/presets/Picker.h": "",
+                "model/DeviceView.h": "", "model/UserFiles.h": ""}
+        cases = [
+            # The format's header including the file's, whose code uses the format.
+            ({"link/BacklogNote.h": '#pragma once\n#include "link/NoteFile.h"\n#include "model/DeviceView.h"\n'},
+             "link/BacklogNote.h:2: an include cycle between the modules of link/: link/BacklogNote.h:2 includes"
+             " link/NoteFile.h, and link/NoteFile.cpp:3 includes link/BacklogNote.h (link/BacklogNote,"
+             " link/NoteFile)"),
+            # Round three modules, through code and a header alone.
+            ({"link/HeldSets.h": '#pragma once\n#include "link/DiskWait.h"\n', "link/DiskWait.h": "#pragma once\n",
+              "link/DiskWait.cpp": '#include "link/DiskWait.h"\n#include "link/StepWords.h"\n',
+              "link/StepWords.h": '#pragma once\n#include "link/HeldSets.h"\n'},
+             "link/DiskWait.cpp:2: an include cycle between the modules of link/: link/DiskWait.cpp:2 includes"
+             " link/StepWords.h, and link/StepWords.h:2 includes link/HeldSets.h, and link/HeldSets.h:2 includes"
+             " link/DiskWait.h (link/DiskWait, link/HeldSets, link/StepWords)"),
+            # Two code files of a folder's subfolder.
+            ({"features/outputs/core/Steps.cpp": '#include "features/outputs/core/Words.h"\n',
+              "features/outputs/core/Words.cpp": '#include "features/outputs/core/Steps.h"\n'},
+             "features/outputs/core/Steps.cpp:1: an include cycle between the modules of features/outputs/core/"),
+        ]
+        for bad, needle in cases:
+            with self.subTest(needle=needle):
+                self.expect("include-cycles", good, bad, needle)
+
+    def test_a_known_include_cycle_passes_while_it_is_one_as_listed(self):
+        # A cycle the tree had when the check came is listed until broken:
+        # listed whole, another module joining it fails, and so does the
+        # listing once it is broken.
+        known = [{"controls/Graph", "controls/GraphPainter"}]
+        cycle = {"controls/Graph.h": '#include "controls/GraphPainter.h"\n',
+                 "controls/GraphPainter.cpp": '#include "controls/Graph.h"\n'}
+
+        def found(files):
+            return list(CHECKER.check_include_cycles(self.tree(files), known))
+
+        self.assertEqual(found(cycle), [])
+        joined = found({**cycle, "controls/GraphPainter.h": '#include "controls/Legend.h"\n',
+                        "controls/Legend.cpp": '#include "controls/Graph.h"\n'})
+        self.assertEqual(len(joined), 2, joined)
+        self.assertIn("an include cycle between the modules of controls/", joined[0])
+        self.assertIn("(controls/Graph, controls/GraphPainter, controls/Legend)", joined[0])
+        self.assertIn("controls/Graph, controls/GraphPainter is listed as known but is no longer one", joined[1])
+        broken = found({**cycle, "controls/GraphPainter.cpp": '#include "controls/GraphPainter.h"\n'})
+        self.assertEqual(len(broken), 1, broken)
+        self.assertIn("take it off KNOWN_CYCLES", broken[0])
+        # A listing of modules the tree does not have says nothing.
+        self.assertEqual(found({"model/A.h": ""}), [])
+
     def test_a_state_flag_indexed_by_a_number_fails(self):
         good = {"app/A.cpp": "g_StateFlags[kFlagFirmwareMode] = 1; // not g_StateFlags[4]\n"}
         self.expect("state-flags", good, {"tests/app/T.cpp": "EXPECT_EQ(g_StateFlags[ 29].load(), 1);\n"},

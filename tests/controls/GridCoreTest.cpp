@@ -7,6 +7,7 @@
 #include "controls/core/GridPrintLayout.h"
 #include "controls/core/GridTextFile.h"
 #include "model/UserFiles.h"
+#include "tests/model/FileFaults.h"
 #include "tests/model/UnusualPaths.h"
 
 #include <gmock/gmock.h>

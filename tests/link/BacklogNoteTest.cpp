@@ -4,6 +4,7 @@
 // fuzzer's seeds are whole notes of every kind and broken ones.
 #include "link/BacklogNote.h"
 #include "model/Globals.h"
+#include "tests/link/NoteFaults.h"
 #include "tests/link/NoteFiles.h"
 #include "tools/fuzz/backlognote/NoteInput.h"
 
@@ -140,7 +141,7 @@ TEST(BacklogNoteRead, ANoteTheProgramCouldNotHaveWrittenIsSetAside) {
     edited.origin = reset.origin;
     MuteOnItsDevice(edited);
     edited.muted[0].masterOn = -1;
-    edited.muted[0].givenUp = true;
+    edited.muted[0].owed = OwedWord::GivenUp;
     edited.givenUp = {{{0, NoteLink::Network, "127.0.0.1:8899", "", "VELK-WV2.00"},
                        {TransferKind::SceneStore, 3, WindowStep::None, 0},
                        {}}};
@@ -292,8 +293,7 @@ TEST(BacklogNoteRead, ANoteOfTheLayoutBeforeStepNamesIsTaken) {
         EXPECT_EQ(m.stepOn, 1);
         EXPECT_EQ(m.masterOn, -1);
         EXPECT_EQ(m.step, StepName{});
-        EXPECT_FALSE(m.sentElsewhere);
-        EXPECT_FALSE(m.givenUp);
+        EXPECT_EQ(m.owed, OwedWord::None);
     }
     EXPECT_TRUE(note.held.empty());
     EXPECT_EQ(note.step, WindowStep::None);
@@ -304,7 +304,9 @@ TEST(BacklogNoteRead, ANoteOfTheLayoutBeforeStepNamesIsTaken) {
 // it): its masters' own on states are the devices', its held sets (notes of
 // that layout) are taken, the current preset of a step of the window's own
 // is the step's own write, as a whole-device load's is the load's, and
-// nothing was given up.
+// nothing was given up. Its first master's step the version did on another
+// device at the user's word: owed as a word at its own device, and so
+// written again.
 TEST(BacklogNoteRead, ANoteOfTheLayoutBeforeEditsWereMarkedIsTaken) {
     const std::string bytes = SeedNote("valid-layout-4-steps-named-and-held");
     ASSERT_EQ(bytes.compare(0, 20, "LUMARA-UNFINISHED 4\n"), 0);
@@ -313,9 +315,9 @@ TEST(BacklogNoteRead, ANoteOfTheLayoutBeforeEditsWereMarkedIsTaken) {
     ASSERT_EQ(note.muted.size(), 2u);
     EXPECT_EQ(note.muted[0].masterOn, 0);
     EXPECT_EQ(note.muted[0].stepOn, 1);
-    EXPECT_TRUE(note.muted[0].sentElsewhere);
+    EXPECT_EQ(note.muted[0].owed, OwedWord::DoneElsewhere);
     EXPECT_EQ(note.muted[1].masterOn, 1);
-    EXPECT_FALSE(note.muted[0].givenUp || note.muted[1].givenUp);
+    EXPECT_EQ(note.muted[1].owed, OwedWord::None);
     EXPECT_EQ(note.step, WindowStep::OutputEqReset);
     EXPECT_TRUE(note.current && !note.edits);
     ASSERT_EQ(note.held.size(), 1u);

@@ -5,6 +5,7 @@
 #include "link/BacklogNote.h"
 #include "link/HidTransport.h"
 #include "link/LinkSettling.h"
+#include "link/NoteFile.h"
 #include "link/SessionHost.h"
 #include "link/TransferUnderWay.h"
 #include "link/UpdateFile.h"
@@ -51,6 +52,10 @@ inline void PrintTo(WindowStep s, std::ostream* os) {
 
 inline void PrintTo(NoteLink l, std::ostream* os) {
     link_printers::PrintName(l, {"None", "Usb", "Network"}, os);
+}
+
+inline void PrintTo(OwedWord w, std::ostream* os) {
+    link_printers::PrintName(w, {"None", "GivenUp", "DoneElsewhere"}, os);
 }
 
 inline void PrintTo(NoteRead r, std::ostream* os) {

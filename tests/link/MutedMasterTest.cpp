@@ -411,7 +411,7 @@ TEST_P(DropTest, NothingIsWrittenAndNothingOfTheStepIsKept) {
         m.origin = {1797067800, NoteLink::Usb, kUsbPath, "", "VELK-FV1.00"};
         m.step = {TransferKind::WholeDevice, 0, WindowStep::None, 0};
         m.marks = 0x05;
-        m.givenUp = true;
+        m.owed = OwedWord::GivenUp;
         note.muted = {m};
         BacklogNote set = WrittenNote(TransferKind::SceneStore, 3);
         set.origin = {1797067000, NoteLink::Network, "127.0.0.1:8899", "", "VELK-FV2.00"};
@@ -724,6 +724,74 @@ TEST_F(MutedMasterTest, AStepGivenUpIsSaidOnceThoughItsDeviceSettlesAgainMeanwhi
     EXPECT_TRUE(host.which.empty());
     EXPECT_TRUE(host.questions.empty());
     EXPECT_EQ(WritesSince(device, mark), "");
+    EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
+}
+
+// A note of one master left muted as the version before the last wrote it
+// (layout 5), its step done on another device at the user's word: the bytes
+// of that note in this layout without what layout 6 adds (after the note's
+// own fields, whether the step writes the master, a held set's start
+// answered, an empty course, no fields of edits or records; after the
+// master's, its course, start answered and where its step went: eleven
+// bytes each), and the master's byte that says its step went elsewhere set
+// (the fifth before the end: then no sets held, the mark of edits, whether
+// the master's data was given up, no steps given up).
+std::string DoneElsewhereInLayout5(const BacklogNote& n) {
+    EXPECT_TRUE(n.muted.size() == 1 && n.muted[0].owed == OwedWord::None && n.held.empty() &&
+                n.givenUp.empty() && !n.master && !n.course.Known() && n.editMask.empty() &&
+                n.recordMasks.empty());
+    std::string bytes = EncodeBacklogNote(n);
+    bytes.resize(bytes.size() - 4 - 11 - 11);
+    bytes.replace(0, 20, "LUMARA-UNFINISHED 5\n");
+    bytes[bytes.size() - 5] = 1;
+    const uint32_t sum = BacklogNoteChecksum(bytes, bytes.size());
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>(sum >> (8 * i)));
+    return bytes;
+}
+
+// That master, of a reset of output 3's equaliser cut on the USB device: at
+// another device nothing is said or written, and the note, written again in
+// this layout meanwhile, keeps the word; at its own device (its serial
+// number) its master goes back unasked, and the device is told that the step
+// was done elsewhere and that it keeps what the cut left, once.
+TEST_F(MutedMasterTest, AStepAnEarlierVersionDidElsewhereIsToldAtItsDeviceWithItsMaster) {
+    device.SetRecord(kRecordMaster, {60, 0, 0, 55, 0, 0, 0, 0});
+    BacklogNote note = WrittenNote(TransferKind::None);
+    MutedMaster m;
+    m.origin = {1797067800, NoteLink::Usb, kUsbPath, kUsbSerial, "VELK-FV1.00"};
+    m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 2};
+    note.muted = {m};
+    const std::string old = DoneElsewhereInLayout5(note);
+    BacklogNote asRead;
+    ASSERT_TRUE(DecodeBacklogNote(old, &asRead));
+    note.muted[0].owed = OwedWord::DoneElsewhere;
+    ASSERT_EQ(NoteDifference(asRead, note), "");
+    ASSERT_TRUE(WriteNote(FirstNotePlace(NoteFolder()), old));
+    StartFromTheNote();
+
+    const size_t otherMark = other.FrameCount();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(true, QuestionAnswer::Yes));
+    EXPECT_TRUE(host.which.empty() && host.questions.empty() && host.said.empty());
+    EXPECT_EQ(WritesSince(other, otherMark), "");
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    const std::vector<uint8_t> rewritten = NoteBytes();
+    ASSERT_GE(rewritten.size(), 20u);
+    EXPECT_EQ(std::string(rewritten.begin(), rewritten.begin() + 20), "LUMARA-UNFINISHED 6\n");
+    ASSERT_EQ(Note().muted.size(), 1u);
+    EXPECT_EQ(Note().muted[0].owed, OwedWord::DoneElsewhere);
+
+    StartFromTheNote();
+    const std::string words = "The Reset EQ of output 3 was cut short. At your word it was done on "
+                              "another device instead: this device keeps what the cut left. Its "
+                              "master is switched back as it was.";
+    const size_t mark = device.FrameCount();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::Yes));
+    EXPECT_TRUE(host.which.empty());
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(host.said, std::vector<std::string>{words});
+    EXPECT_EQ(WritesSince(device, mark), kMasterWrite);
+    EXPECT_EQ(MasterOn(device), 1);
     EXPECT_TRUE(PumpUntil([&] { return !NoteKept(); }));
 }
 
@@ -1063,7 +1131,7 @@ TEST_P(HeldSetsTest, EachSetGivenUpIsSaidInTheWindowAndAtItsDevice) {
         } else {
             ASSERT_GE(note.muted.size(), static_cast<size_t>(givenUp));
             for (int k = 0; k < givenUp; ++k)
-                EXPECT_TRUE(note.muted[static_cast<size_t>(k)].givenUp) << k;
+                EXPECT_EQ(note.muted[static_cast<size_t>(k)].owed, OwedWord::GivenUp) << k;
         }
     }
     // Each device whose set was given up: its master back, unasked, and said

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/BacklogNote.h"
+#include "link/NoteFile.h"
 #include "link/NoteKeeper.h"
 #include "model/DeviceRecords.h"
 #include "tests/link/ByteDifference.h"

@@ -7,6 +7,7 @@
 #include "model/UserFiles.h"
 #include "tests/link/SessionFixture.h"
 #include "tests/link/SessionSeam.h"
+#include "tests/model/FileFaults.h"
 
 #include <gmock/gmock.h>
 

@@ -6,6 +6,7 @@
 #include "model/Globals.h"
 #include "model/UserFiles.h"
 #include "tests/link/EventWait.h"
+#include "tests/model/FileFaults.h"
 #include "tests/model/UnusualPaths.h"
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include "model/Globals.h"
 #include "model/UserFiles.h"
 #include "tests/controls/grid/GridPrintRecorder.h"
+#include "tests/model/FileFaults.h"
 #include "tests/platform/GuiTestSupport.h"
 
 #include <QAction>

@@ -16,6 +16,7 @@
 #include "tests/app/ViewSeam.h"
 #include "tests/features/connection/CloseTestSupport.h"
 #include "tests/link/SessionSeam.h"
+#include "tests/model/FileFaults.h"
 
 #include <QApplication>
 #include <QFocusEvent>

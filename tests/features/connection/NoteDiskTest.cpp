@@ -14,6 +14,7 @@
 #include "tests/link/NoteFiles.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/link/SimFrames.h"
+#include "tests/model/FileFaults.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -23,6 +23,7 @@
 #include "tests/features/connection/OfflineEdits.h"
 #include "tests/link/LinkTestSupport.h"
 #include "tests/link/SessionSeam.h"
+#include "tests/model/FileFaults.h"
 #include "tests/platform/ScriptedFileChooser.h"
 #include "tools/sim/SimServer.h"
 

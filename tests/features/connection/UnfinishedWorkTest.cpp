@@ -19,6 +19,7 @@
 #include "tests/features/connection/CloseTestSupport.h"
 #include "tests/link/NoteFiles.h"
 #include "tests/link/SessionSeam.h"
+#include "tests/model/FileFaults.h"
 
 #include <QApplication>
 #include <QFile>
@@ -1707,7 +1708,7 @@ TEST(UnsentQuestionTextTest, TheMessagesOfADroppedStepAMasterAndASetGivenUpNameT
     const StepName offline{};
     MutedMaster givenUp;
     givenUp.step = whole;
-    givenUp.givenUp = true;
+    givenUp.owed = OwedWord::GivenUp;
     // Of a note of an earlier version: how the device had it is not known.
     MutedMaster notKnown;
     notKnown.step = reset;
@@ -1716,7 +1717,7 @@ TEST(UnsentQuestionTextTest, TheMessagesOfADroppedStepAMasterAndASetGivenUpNameT
     // Done on another device at the user's word, by an earlier version.
     MutedMaster elsewhere;
     elsewhere.step = reset;
-    elsewhere.sentElsewhere = true;
+    elsewhere.owed = OwedWord::DoneElsewhere;
     MutedMaster recall;
     recall.step = {TransferKind::Recall, 4, WindowStep::None, 0};
     struct Case {

@@ -15,6 +15,7 @@
 #include "tests/app/PresetTestSupport.h"
 #include "tests/app/ViewSeam.h"
 #include "tests/link/SessionSeam.h"
+#include "tests/model/FileFaults.h"
 #include "tests/model/ModelFixture.h"
 
 #include <QDir>

@@ -159,7 +159,7 @@ BacklogNote StepsNamedAndHeld() {
     MutedMaster m = Muted(0, n.origin, 0);
     m.stepOn = 1;
     m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 3};
-    m.sentElsewhere = true;
+    m.owed = OwedWord::DoneElsewhere;
     MutedMaster recall = Muted(1, n.origin, 0);
     recall.step = {TransferKind::Recall, 4, WindowStep::None, 0};
     n.muted = {m, recall};
@@ -181,7 +181,7 @@ BacklogNote EditedAndGivenUp() {
     MutedMaster whole =
         Muted(1, {1797067700, NoteLink::Usb, "/dev/hidraw3", "0483A1", "VELK-FV1.00"}, 0x25);
     whole.step = {TransferKind::WholeDevice, 0, WindowStep::None, 0};
-    whole.givenUp = true;
+    whole.owed = OwedWord::GivenUp;
     n.muted.push_back(whole);
     n.givenUp = {{{0, NoteLink::Network, "192.0.2.20:8899", "", "VELK-WV2.00"},
                   {TransferKind::SceneStore, 3, WindowStep::None, 0},

@@ -294,7 +294,7 @@ const ShotRegistration kGivenUpHere("message-given-up-here", [](Gallery& g) {
     return WarningShot(g, [] {
         MutedMaster m;
         m.step = {TransferKind::WholeDevice, 0, WindowStep::None, 0};
-        m.givenUp = true;
+        m.owed = OwedWord::GivenUp;
         return MasterGivenBackText(m);
     });
 });
@@ -305,7 +305,7 @@ const ShotRegistration kDoneElsewhere("message-done-elsewhere", [](Gallery& g) {
     return WarningShot(g, [] {
         MutedMaster m;
         m.step = {TransferKind::None, 0, WindowStep::OutputEqReset, 0};
-        m.sentElsewhere = true;
+        m.owed = OwedWord::DoneElsewhere;
         return MasterGivenBackText(m);
     });
 });
