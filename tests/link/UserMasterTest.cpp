@@ -67,6 +67,17 @@ protected:
     OpenSession link;
 };
 
+// The start-up defaults leave the master to its owner: a master muted as
+// the device's reply brought it stays muted whoever runs them (a step's
+// code among them would otherwise switch it on, the record stored whole).
+TEST_F(UserMasterTest, TheStartUpDefaultsLeaveTheMasterAsItsOwnerLeftIt) {
+    Load(30, 0);
+    const MasterRecord before = g_DeviceRecords.Master();
+    InitParamModel();
+    EXPECT_EQ(g_DeviceRecords.Master(), before);
+    EXPECT_EQ(g_DeviceRecords.MasterOn(), 0);
+}
+
 TEST_F(UserMasterTest, ALevelTheUserSetsSwitchesTheMasterOn) {
     struct Case {
         const char* what;

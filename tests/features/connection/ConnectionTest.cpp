@@ -242,6 +242,22 @@ TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingI
     EXPECT_EQ(WithoutStatus(device.Seen()).size(), before);
 }
 
+// The device's data leaves no input locked: the window takes the device's
+// master record, its input lock cleared once the output map is in, and
+// sends none of it back.
+TEST_F(DeviceTest, TheDevicesDataLeavesNoInputLockedAndSendsNoMaster) {
+    std::vector<uint8_t> master = device.Record(kRecordMaster);
+    PutU16(master.data(), 42);
+    master[kMasterInputLockByte] = 1;
+    device.SetRecord(kRecordMaster, master);
+    StartConnected();
+    EXPECT_EQ(g_DeviceRecords.MasterVolume(), 42);
+    EXPECT_EQ(g_DeviceRecords.InputLock(), 0);
+    for (const sim::SeenFrame& f : device.Seen())
+        EXPECT_FALSE(f.command == kWrite && f.group == kGroupSystem && f.channel == kRecordMaster);
+    EXPECT_EQ(device.Record(kRecordMaster), master);
+}
+
 TEST_F(DeviceTest, TheViewHearsOfTheDevicesStatusWhenItChanges) {
     StartConnected();
     // The first after connecting. The worker may read several more before a
