@@ -132,7 +132,7 @@ void CLumaraView::LayoutControls() {
     // The speaker-position buttons lie on the output page; the strips and the
     // level bar below the page area.
     m_PositionButtons = m_OutputPage->PositionLayer();
-    m_StripRow.Create({*m_Data, m_Outputs, m_Connection, *this});
+    m_StripRow.Create({*m_Data, m_Outputs, m_Connection, *this, m_Session.UserMaster()});
     // The outputs answer the pages, the strips and the level bar from here on.
     m_Outputs.SetControls({this, m_StripRow.Strips(), m_OutputPage, m_MixPage, m_PositionButtons,
                            m_StripRow.LevelBar(), m_TopBar.StateButton(CTopBar::IDC_LR_LINK)});

@@ -187,12 +187,11 @@ private:
                                                     Built<__LINE__>(m_Session).Finder(),
                                                     Built<__LINE__>(m_ViewSettings)};
     Declared<CShownPages, __LINE__> m_ShownPages{Built<__LINE__>(m_StripRow), *m_Data};
-    Declared<COutputsFeature, __LINE__> m_Outputs{
-        *this,
-        Built<__LINE__>(m_ShownPages),
-        {Built<__LINE__>(m_Session).Edits(), Built<__LINE__>(m_Session).UserMaster(),
-         Built<__LINE__>(m_Session).Transfers(), Built<__LINE__>(m_Session).Steps()},
-        *m_Data};
+    Declared<COutputsFeature, __LINE__> m_Outputs{Built<__LINE__>(m_ShownPages),
+                                                  {Built<__LINE__>(m_Session).Edits(),
+                                                   Built<__LINE__>(m_Session).Transfers(),
+                                                   Built<__LINE__>(m_Session).Steps()},
+                                                  *m_Data};
     Declared<CInputsFeature, __LINE__> m_Inputs{Built<__LINE__>(m_Session).Steps(), *m_Data};
     Declared<CSourcesFeature, __LINE__> m_Sources{*this, Built<__LINE__>(m_Outputs), *m_Data};
     Declared<CLockFeature, __LINE__> m_Lock{*this,
@@ -203,7 +202,7 @@ private:
                                             Built<__LINE__>(m_Session).Steps()};
     Declared<CSystemFeature, __LINE__> m_System{
         {*this, Built<__LINE__>(m_Outputs), Built<__LINE__>(m_Session).Edits(),
-         Built<__LINE__>(m_Outputs), Built<__LINE__>(m_Session).Finder(),
+         Built<__LINE__>(m_Session).UserMaster(), Built<__LINE__>(m_Session).Finder(),
          Built<__LINE__>(m_ViewSettings)},
         *this,
         *m_Data};

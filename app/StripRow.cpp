@@ -2,6 +2,7 @@
 
 #include "app/ViewPages.h"
 #include "features/outputs/OutputsFeature.h"
+#include "link/DeviceCommands.h"
 #include "model/DeviceLock.h"
 #include "model/DeviceRecords.h"
 #include "model/EditorState.h"
@@ -11,11 +12,11 @@
 #include <QWidget>
 
 void CStripRow::Create(const Links& links) {
-    m_Master = &links.outputs;
+    m_Master = &links.master;
     m_LevelBar = CreateLevelBar(&m_Owner);
     m_LevelBar->SetBackgroundBitmap(739);
     m_LevelBar->SetView(&links.sender);
-    m_LevelBar->SetOutputs(&links.outputs, &links.outputs);
+    m_LevelBar->SetOutputs(&links.master, &links.outputs);
     m_LevelBar->SetChannelArray(&links.data);
     m_LevelBar->SetListButtonBitmaps(1148, 1147);
     m_LevelBar->AddListString(QStringLiteral("毫秒"));
@@ -69,7 +70,7 @@ void CStripRow::ShowMasterMuted(bool muted) {
 }
 
 void CStripRow::BringMasterVolumeIntoRange() {
-    if (m_Master) m_Master->BringMasterVolumeIntoRange(kMasterVolumeMax, kMasterVolumeFallback);
+    if (m_Master) m_Master->BringUserMasterVolumeIntoRange(kMasterVolumeMax, kMasterVolumeFallback);
 }
 
 void CStripRow::RefreshMasterControls() {

@@ -32,6 +32,7 @@ public:
         COutputsFeature& outputs;
         IOutputTransfers& transfers;
         IPageSender& sender;
+        IUserMaster& master; // the session's: the level bar's way to the master
     };
 
     // owner: the view, the parent of the level bar and the strips.
@@ -45,7 +46,7 @@ public:
     void RefreshMasterControls();
     // The master record holds what the level bar shows: a word outside 0..66
     // (as a document, a file or the device may leave it) becomes 60, through
-    // the window's writer of the master (the outputs), unsent.
+    // the session's user's own master, unsent.
     void BringMasterVolumeIntoRange();
     // The level bar's mute button checked or not, whatever the window's data
     // says (until RefreshMasterControls).
@@ -57,7 +58,7 @@ public:
 
 private:
     QWidget& m_Owner;
-    IWindowMaster* m_Master = nullptr; // the outputs'
+    IUserMaster* m_Master = nullptr; // the session's
     CLevelBarBase* m_LevelBar = nullptr;
     CStripBase* m_Strips[kStripCount] = {};
 };

@@ -64,9 +64,9 @@ public:
     // The master record the last whole-device file read held (the window's
     // own bytes where the file has none), which the read does not store:
     // its owner alone writes it (link/MasterOwner.h), so the caller hands
-    // it to the session (ITransferCommands::TakeMasterRecord). None after a
-    // refused read.
-    const std::optional<MasterRecord>& MasterRead() const { return masterRead_; }
+    // it, as returned here, to the session (ITransferCommands::TakeFileMaster).
+    // None after a refused read.
+    FileMaster MasterRead() const { return FileMaster(masterRead_); }
     // What the last write of either refused to pack (new names, the lock
     // password): the file holds the fields as they were (the password as
     // zeros), and the caller shows a message for each once it holds no lock.

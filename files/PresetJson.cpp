@@ -416,7 +416,7 @@ public:
             {"cur_password_data", kRecordPresetSelect, sizeof SystemRecordBytes::presetSelect},
             {"pc_source_set", kRecordSources, sizeof SystemRecordBytes::sources},
             {"sound_delay_field", kRecordPageTable, sizeof SystemRecordBytes::pageTable},
-            {"system_data", kRecordMaster, sizeof SystemRecordBytes::master},
+            {"system_data", kRecordMaster, sizeof(MasterRecord)},
         };
         for (const Target& t : targets) {
             const cJSON* a = Need(sys, t.key, cJSON_IsArray, path, error);

@@ -90,8 +90,8 @@ public:
     // one step, or changes nothing. On failure Error()/ErrorText() say why.
     // The master record is the one a load does not store: its owner alone
     // writes it (link/MasterOwner.h), so the load hands it to its caller
-    // (MasterRead), which hands it on to the session's
-    // ITransferCommands::TakeMasterRecord, under the same lock.
+    // (MasterRead), which hands it on, as returned, to the session's
+    // ITransferCommands::TakeFileMaster, under the same lock.
     bool SavePresetFile(const std::string& path);
     bool LoadPresetFile(const std::string& path);
     bool SaveAllPresetsFile(const std::string& path);
@@ -119,7 +119,7 @@ public:
     // The master record the last file read held: its bytes over the
     // window's record as the read found it; none when the last read failed
     // or the file held none.
-    const std::optional<MasterRecord>& MasterRead() const { return m_MasterRead; }
+    FileMaster MasterRead() const { return FileMaster(m_MasterRead); }
 
     PresetFileError Error() const { return m_Error; }
     // Why the last operation failed, in the language of g_LanguageFlag (UTF-8).

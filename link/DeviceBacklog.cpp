@@ -290,11 +290,10 @@ void CDeviceBacklog::OnLinkClosed() {
                     left_.records.end() ||
                 left_.recordMasks.count(record))
                 continue;
-            size_t size = 0;
-            const uint8_t* window = g_DeviceRecords.Record(record, &size);
+            const std::vector<uint8_t> window = g_DeviceRecords.Record(record);
             const std::vector<uint8_t> own = RecordIn(e_.command.View(), record);
-            if (window && own.size() == size)
-                MarkChangedRecordFields(record, own.data(), window, size,
+            if (!window.empty() && own.size() == window.size())
+                MarkChangedRecordFields(record, own.data(), window.data(), window.size(),
                                         left_.recordMasks[record]);
         }
         // What the user changes from now on without a link is told from the

@@ -7,13 +7,13 @@
 //   IEditCommands      an edit of the window's data, through the change entry
 //                      (queued on an open link, kept for the next one without)
 //   IUserMaster        the master record as the user sets it, written and
-//                      sent: the one way the window writes it, held by the
-//                      window's one writer of the master (the outputs
-//                      feature), which the level bar, the pages and the
-//                      system's dialogs reach by typed calls
+//                      sent: the one way the window sets it, held by the
+//                      window's controls of the master (the level bar, the
+//                      level and delay page, the input page, the system's
+//                      dialogs through their host)
 //   ITransferCommands  presets and blocks sent or read whole, and the
-//                      master record as a document, a file or the device's
-//                      report holds it
+//                      master record as a document or a preset file holds
+//                      it, as its reader returns it
 //   IBacklogAnswers    what the device has not had, as the window takes the
 //                      device's data
 //   IProgramEnd        the program's end: what is left delivered or kept
@@ -27,7 +27,9 @@
 // around the rules the session keeps (tools/checks/check-code keeps the
 // features and pages from including the session's parts). The master's
 // bytes themselves only its owner in the session writes
-// (link/MasterOwner.h): the window reaches them through these faces alone.
+// (link/MasterOwner.h): the window reaches them through these faces alone,
+// and the device's reports of its master (its status, its output map) are
+// taken by the session, not built into records by a window part.
 //
 // The application's main view owns the session (CDeviceSession,
 // DeviceSession.h), which hands out these faces. UI thread.
@@ -46,6 +48,13 @@
 #include <vector>
 
 struct FirmwareTimings;
+
+// What the device's status report changed as the window took it in.
+struct DeviceStatusTaken {
+    bool source = false;    // the input source
+    bool volumes = false;   // the source volumes or the master's switch
+    bool mixSource = false; // the mix source
+};
 
 // The link: whether it is up, connecting and disconnecting.
 class ILinkCommands {
@@ -69,6 +78,11 @@ public:
     virtual void ShowConnectionFailure() = 0;
     // The next status the device reports reaches the window even when unchanged.
     virtual void AskForStatus() = 0;
+    // The device's last status report taken into the window's records: the
+    // input source, the source volumes and with them the master's switch
+    // (through the master's owner, link/MasterOwner.h), the mix source. What
+    // changed.
+    virtual DeviceStatusTaken TakeDeviceStatus() = 0;
 };
 
 // Where the device is.
@@ -123,11 +137,12 @@ public:
 // user sets it in the window: each call writes the window's record through
 // its owner (link/MasterOwner.h) and asks the poller for it, or sends it at
 // once; without a link it is kept for the next connection. The one way the
-// window writes the master, so that only the user's own switch, or a step
-// the session owns, turns it off. One part of the window holds it (the
-// outputs feature); the others reach the master through that part. An
-// object of its own (CUserMaster): the window's edits do not reach it by a
-// cast. It alone asks the poller for the master (MasterRecordKey).
+// window sets the master, so that only the user's own switch, or a step the
+// session owns, turns it off. The program hands it to the window's controls
+// of the master, each of which reaches the master by this face alone (the
+// level bar's level and switch both). An object of its own (CUserMaster):
+// the window's edits do not reach it by a cast. It alone asks the poller for
+// the master (MasterRecordKey).
 class IUserMaster {
 public:
     virtual ~IUserMaster() = default;
@@ -177,11 +192,12 @@ public:
     // The six stored presets read for a whole-device file; whenRead runs
     // once the last is in.
     virtual void ReadAllPresetsForFile(std::function<void()> whenRead) = 0;
-    // The master record whole as a document or a preset file holds it (the
-    // files hand it to their caller, which hands it here), or as the
-    // device's report leaves it, taken into the window's record through its
-    // owner (a named load): nothing is sent, what follows carries it.
-    virtual void TakeMasterRecord(const MasterRecord& master) = 0;
+    // The master record as a document or a preset file holds it, taken into
+    // the window's record through its owner (nothing when the file held
+    // none): nothing is sent, what follows carries it. Only the files'
+    // readers make a FileMaster (model/DeviceRecords.h), and it is passed on
+    // as the reader returns it: this door takes no other bytes.
+    virtual void TakeFileMaster(FileMaster master) = 0;
 };
 
 // What the device has not had, as the window meets it (see CDeviceBacklog).

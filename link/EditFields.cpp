@@ -25,9 +25,8 @@ void CEditFields::TakeBase() {
     image_ = AsTheModelWritesIt(model_);
     records_.clear();
     for (int record : kLackedRecords) {
-        size_t size = 0;
-        if (const uint8_t* bytes = g_DeviceRecords.Record(record, &size))
-            records_[record].assign(bytes, bytes + size);
+        std::vector<uint8_t> bytes = g_DeviceRecords.Record(record);
+        if (!bytes.empty()) records_[record] = std::move(bytes);
     }
 }
 
@@ -40,11 +39,10 @@ void CEditFields::MarkSince(Leftovers& left) {
         MarkChangedImageFields(image_.data(), now.data(), left.editMask);
     }
     for (int record : left.records) {
-        size_t size = 0;
-        const uint8_t* now = g_DeviceRecords.Record(record, &size);
+        const std::vector<uint8_t> now = g_DeviceRecords.Record(record);
         const auto base = records_.find(record);
-        if (now && base != records_.end() && base->second.size() == size)
-            MarkChangedRecordFields(record, base->second.data(), now, size,
+        if (!now.empty() && base != records_.end() && base->second.size() == now.size())
+            MarkChangedRecordFields(record, base->second.data(), now.data(), now.size(),
                                     left.recordMasks[record]);
     }
 }

@@ -562,8 +562,9 @@ void CLinkSettling::SendLeftovers(TextFieldErrors* refused) {
         // The device's own record with the fields the user changed, where
         // both are known; else the window's.
         const auto mask = recordMasks.find(record);
-        size_t size = 0;
-        const uint8_t* window = g_DeviceRecords.Record(record, &size);
+        const std::vector<uint8_t> held = g_DeviceRecords.Record(record);
+        const uint8_t* window = held.empty() ? nullptr : held.data();
+        const size_t size = held.size();
         // A record the device's own controls change (the sources, the
         // master, the source setup) goes over what the device holds as it
         // leaves: a remote may turn it while the question is open.

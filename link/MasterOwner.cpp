@@ -22,6 +22,14 @@ void CMasterOwner::SetOn(StepKey, int on) {
     g_DeviceRecords.SetMasterOn(on);
 }
 
+void CMasterOwner::SetOn(ReportKey, int on) {
+    g_DeviceRecords.SetMasterOn(on);
+}
+
+void CMasterOwner::ClearInputLock(ReportKey) {
+    g_DeviceRecords.SetInputLock(0);
+}
+
 void CMasterOwner::Load(LoadKey, const uint8_t* bytes, size_t n) {
     g_DeviceRecords.StoreMasterRecord(bytes, n);
 }

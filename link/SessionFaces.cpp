@@ -2,12 +2,14 @@
 
 #include "link/CloseWait.h"
 #include "link/DeviceBacklog.h"
+#include "link/DeviceReports.h"
 #include "link/LinkCloser.h"
 #include "link/LinkEngine.h"
 #include "link/LinkOpener.h"
 #include "link/MasterOwner.h"
 #include "link/PresetTransfers.h"
 
+#include <optional>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -48,6 +50,10 @@ void CLinkFace::ShowConnectionFailure() {
 
 void CLinkFace::AskForStatus() {
     e_.command.AskForStatus();
+}
+
+DeviceStatusTaken CLinkFace::TakeDeviceStatus() {
+    return CDeviceReports::TakeStatus();
 }
 
 // ---------------------------------------------------------------------------
@@ -97,8 +103,9 @@ void CTransferFace::ReadAllPresetsForFile(std::function<void()> whenRead) {
     transfers_.ReadAllPresetsForFile(std::move(whenRead));
 }
 
-void CTransferFace::TakeMasterRecord(const MasterRecord& master) {
-    CMasterOwner::Load(CMasterOwner::LoadKey(), master.data(), master.size());
+void CTransferFace::TakeFileMaster(FileMaster master) {
+    if (const std::optional<MasterRecord> bytes = master.Bytes())
+        CMasterOwner::Load(CMasterOwner::LoadKey(), bytes->data(), bytes->size());
 }
 
 // ---------------------------------------------------------------------------

@@ -32,6 +32,7 @@ public:
     void Disconnect() override;
     void ShowConnectionFailure() override;
     void AskForStatus() override;
+    DeviceStatusTaken TakeDeviceStatus() override;
 
 private:
     CLinkEngine& e_;
@@ -63,7 +64,7 @@ public:
     void SendPresetsToDevice(uint8_t presets, TextFieldErrors* refused) override;
     void LoadDevicePreset(int preset) override;
     void ReadAllPresetsForFile(std::function<void()> whenRead) override;
-    void TakeMasterRecord(const MasterRecord& master) override;
+    void TakeFileMaster(FileMaster master) override;
 
 private:
     CPresetTransfers& transfers_;

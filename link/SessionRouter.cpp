@@ -1,6 +1,7 @@
 #include "link/SessionRouter.h"
 
 #include "link/DeviceBacklog.h"
+#include "link/DeviceReports.h"
 #include "link/FirmwareStart.h"
 #include "link/LinkEvents.h"
 #include "link/LinkLife.h"
@@ -67,6 +68,7 @@ bool CSessionRouter::OnMessage(unsigned msg, WPARAM& wParam, LPARAM lParam) {
         if (e_.host) e_.host->OnDeviceDataLoaded(static_cast<int>(wParam));
         return true;
     case WM_OUTPUT_MAP:
+        CDeviceReports::TakeOutputMap();
         if (e_.host) e_.host->OnOutputMapLoaded(static_cast<int>(wParam));
         return true;
     case WM_DEVICE_STATUS:

@@ -16,16 +16,19 @@
 //   (MasterRecordKey; a request of no name, SendRequest{}, does not build);
 // - the master's bytes are written only by their owner in link/
 //   (CMasterOwner, MasterOwner.h): the records' master writers are private
-//   to it, the bytes read-only to everyone else (Bytes() too), and its doors
-//   take keys only the user's master, the transfer under way and the loads
-//   of the device's replies, the note and the files make; a step that
-//   writes the master does not build, whatever name it uses (a setter's
-//   name pasted together by a macro among them: tests/link/MutingStepCheck.cpp);
+//   to it, the bytes kept where no other file reaches them and handed out as
+//   copies alone (Bytes() holds no master), the start-up defaults leave them,
+//   and its doors take keys only the user's master, the transfer under way,
+//   the device's reports and the loads of the device's replies, the note and
+//   the files make, which nobody copies or casts into being; a step that
+//   writes the master does not build, by whatever road
+//   (tests/link/MutingStepCheck.cpp);
 // - tools/checks/check-code's step-master check, beside the compiler, fails a
-//   step that names the user's master or the window's writer of it, the
-//   records' master (its setters, StoreMasterRecord, kRecordMaster, its
-//   owner, the named load) or the poller's, or that reaches the records
-//   whole or by number (StoreRecord, Record, Bytes);
+//   step that names the user's master, the records' master (its setters,
+//   StoreMasterRecord, kRecordMaster, its owner, a file's master and its
+//   door) or the poller's, or that reaches the records whole or by number
+//   (StoreRecord, Record, Bytes); its owner-names check fails a class of a
+//   name the master's writers trust defined outside the engine;
 // - the cut table (tests/link/CutStepTest.cpp) fails a step whose own end
 //   leaves the device's master other than the user's.
 //

@@ -81,10 +81,9 @@ void TakeWindowData(BacklogNote& note, const TransferWrites& what) {
     }
     note.recordBytes.clear();
     for (int record : kNoteRecords) {
-        size_t size = 0;
-        if (!g_DeviceRecords.Record(record, &size)) continue;
-        std::vector<uint8_t> bytes(size);
-        g_DeviceRecords.CopyRecord(record, bytes.data(), size);
+        std::vector<uint8_t> bytes = g_DeviceRecords.Record(record);
+        if (bytes.empty()) continue;
+        const size_t size = bytes.size();
         // As the window reads them: a device may report any byte.
         BringKeptRecordIntoRange(record, bytes.data(), size);
         note.recordBytes[record] = std::move(bytes);
@@ -123,9 +122,8 @@ uint64_t CTransferUnderWay::QueueMasterFrame(int on, bool mutes, bool windowsMas
     // last knew it, else the window's.
     const unsigned flags = mutes ? CCommandEngine::kMutesMaster : CCommandEngine::kRestoresMaster;
     if (!windowsMaster) {
-        size_t size = 0;
-        const uint8_t* window = g_DeviceRecords.Record(kRecordMaster, &size);
-        std::vector<uint8_t> bytes(window, window + size);
+        std::vector<uint8_t> bytes = g_DeviceRecords.Record(kRecordMaster);
+        const size_t size = bytes.size();
         std::vector<uint8_t> mask = EmptyMask(size);
         if (size > kMasterOnByte) {
             bytes[kMasterOnByte] = static_cast<uint8_t>(on);

@@ -198,31 +198,12 @@ void InitParamModel() {
         std::fill(preset, preset + 15, ' ');
         preset[15] = 0;
     }
-    SystemRecordBytes& rec = g_DeviceRecords.Bytes();
-    std::fill(std::begin(rec.transferMarker), std::end(rec.transferMarker), 0);
-    std::fill(std::begin(rec.pageTable), std::end(rec.pageTable), 0);
-    // System defaults.
-    rec.sources[kSourceActiveByte] = 1;
-    std::fill(rec.sources + 2, rec.sources + 8, 60);
-    // The master's start: 0 dB (60), gate 55, no input lock, on.
-    const MasterRecord master = {60, 0, 0, 55, 0, 0, 1, 0};
-    g_DeviceRecords.StoreMasterRecord(master.data(), master.size());
-    rec.sourceSetup[1] = 1;
-    rec.sourceSetup[2] = 0;
-    rec.sourceSetup[4] = 6;
-    rec.sourceSetup[5] = 0;
-    rec.sourceSetup[6] = 0;
-    rec.sourceSetup[7] = 2;
-    std::fill(rec.outputMapB + 4, rec.outputMapB + 8, 60);
+    // The records as the program starts, but the master's, which is its
+    // owner's alone (link/MasterOwner.h): it begins as kStartUpMaster, and
+    // the start-up defaults never write it.
+    g_DeviceRecords.TakeStartUpDefaults();
     // The frame header's sync bytes are constants of the builders.
-    std::fill(std::begin(rec.status), std::end(rec.status), 0);
     // g_InitialReadCodes is constant data.
-    // The output map of the start-up speaker types, which a new model's types
-    // are too (CPresetModel::ResetTables).
-    const uint8_t* const types = kDefaultOutputSpeakerTypes.data();
-    std::copy(types, types + 8, rec.outputMapA);
-    std::copy(types + 8, types + 12, rec.outputMapB);
-    std::fill(rec.outputMapB + 4, rec.outputMapB + 8, 0);
     OutputBlock(0)[kOutLockMarkByte] = 0;
     ResetNetLinkState();
     // The default output blocks.

@@ -138,7 +138,9 @@ inline void PutU16(uint8_t* p, unsigned v) {
 // ---------------------------------------------------------------------------
 
 // Every start-up default of the image and the records (the output map of the
-// start-up speaker types among them). The tables a model holds, the outputs'
+// start-up speaker types among them), but the master record's: that is its
+// owner's alone (link/MasterOwner.h), which begins as kStartUpMaster and is
+// written by none of this. The tables a model holds, the outputs'
 // speaker types among them, start with the model (CPresetModel, whose
 // ResetTables gives them again).
 void InitParamModel();

@@ -1,6 +1,7 @@
 #include "model/DeviceRecords.h"
 
 #include "model/DataDefine.h"
+#include "model/SpeakerTypes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,11 @@
 CDeviceRecords g_DeviceRecords;
 
 namespace {
+
+// The master record's bytes: this file's alone, so that no other file can
+// name them, take their address or write over them; g_DeviceRecords reads
+// them for anyone and writes them for its owner.
+MasterRecord masterBytes GUARDED_BY(g_DeviceLock) = kStartUpMaster;
 
 bool IsSourceCode(int code) {
     return code >= 0 && code < 6;
@@ -20,20 +26,17 @@ bool IsModePage(int page) {
     return page >= 0 && page < kModePageCount;
 }
 
-template <size_t N> using RecordOf = uint8_t (SystemRecordBytes::*)[N];
-
-// One byte of a record, read or written under the lock.
-template <size_t N> int Get(const CDeviceRecords& records, RecordOf<N> record, int byte) {
-    DeviceLockGuard lock(g_DeviceLock);
-    return (const_cast<CDeviceRecords&>(records).Bytes().*record)[byte];
-}
-
-template <size_t N> void Put(CDeviceRecords& records, RecordOf<N> record, int byte, int value) {
-    DeviceLockGuard lock(g_DeviceLock);
-    (records.Bytes().*record)[byte] = static_cast<uint8_t>(value);
-}
-
 } // namespace
+
+template <size_t N> int CDeviceRecords::Get(Field<N> record, int byte) const {
+    DeviceLockGuard lock(g_DeviceLock);
+    return (bytes_.*record)[byte];
+}
+
+template <size_t N> void CDeviceRecords::Put(Field<N> record, int byte, int value) {
+    DeviceLockGuard lock(g_DeviceLock);
+    (bytes_.*record)[byte] = static_cast<uint8_t>(value);
+}
 
 uint8_t* CDeviceRecords::Storage(int record, size_t* size) {
     uint8_t* bytes = nullptr;
@@ -43,7 +46,7 @@ uint8_t* CDeviceRecords::Storage(int record, size_t* size) {
         bytes = bytes_.sources;
         break;
     case kRecordMaster:
-        bytes = bytes_.master.bytes_;
+        bytes = masterBytes.data();
         break;
     case kRecordOutputMapA:
         bytes = bytes_.outputMapA;
@@ -75,14 +78,21 @@ uint8_t* CDeviceRecords::Storage(int record, size_t* size) {
     return bytes;
 }
 
-const uint8_t* CDeviceRecords::Record(int record, size_t* size) const {
+const uint8_t* CDeviceRecords::Storage(int record, size_t* size) const {
     return const_cast<CDeviceRecords*>(this)->Storage(record, size);
+}
+
+std::vector<uint8_t> CDeviceRecords::Record(int record) const {
+    DeviceLockGuard lock(g_DeviceLock);
+    size_t size = 0;
+    const uint8_t* bytes = Storage(record, &size);
+    return bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>();
 }
 
 void CDeviceRecords::CopyRecord(int record, uint8_t* out, size_t n) const {
     DeviceLockGuard lock(g_DeviceLock);
     size_t size = 0;
-    const uint8_t* bytes = Record(record, &size);
+    const uint8_t* bytes = Storage(record, &size);
     if (bytes) std::memcpy(out, bytes, std::min(n, size));
 }
 
@@ -100,7 +110,29 @@ void CDeviceRecords::StoreRecord(SystemRecord record, const uint8_t* bytes, size
 
 void CDeviceRecords::StoreMasterRecord(const uint8_t* bytes, size_t n) {
     DeviceLockGuard lock(g_DeviceLock);
-    std::memcpy(bytes_.master.bytes_, bytes, std::min(n, sizeof bytes_.master.bytes_));
+    std::memcpy(masterBytes.data(), bytes, std::min(n, masterBytes.size()));
+}
+
+void CDeviceRecords::TakeStartUpDefaults() {
+    DeviceLockGuard lock(g_DeviceLock);
+    SystemRecordBytes& rec = bytes_;
+    std::fill(std::begin(rec.transferMarker), std::end(rec.transferMarker), 0);
+    std::fill(std::begin(rec.pageTable), std::end(rec.pageTable), 0);
+    rec.sources[kSourceActiveByte] = 1;
+    std::fill(rec.sources + 2, rec.sources + 8, 60);
+    rec.sourceSetup[1] = 1;
+    rec.sourceSetup[2] = 0;
+    rec.sourceSetup[4] = 6;
+    rec.sourceSetup[5] = 0;
+    rec.sourceSetup[6] = 0;
+    rec.sourceSetup[7] = 2;
+    std::fill(std::begin(rec.status), std::end(rec.status), 0);
+    // The output map of the start-up speaker types, which a new model's types
+    // are too (CPresetModel::ResetTables).
+    const uint8_t* const types = kDefaultOutputSpeakerTypes.data();
+    std::copy(types, types + 8, rec.outputMapA);
+    std::copy(types + 8, types + 12, rec.outputMapB);
+    std::fill(rec.outputMapB + 4, rec.outputMapB + 8, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -108,68 +140,66 @@ void CDeviceRecords::StoreMasterRecord(const uint8_t* bytes, size_t n) {
 // ---------------------------------------------------------------------------
 
 int CDeviceRecords::ActiveSource() const {
-    return Get(*this, &SystemRecordBytes::sources, kSourceActiveByte);
+    return Get(&SystemRecordBytes::sources, kSourceActiveByte);
 }
 
 void CDeviceRecords::SetActiveSource(int code) {
-    Put(*this, &SystemRecordBytes::sources, kSourceActiveByte, code);
+    Put(&SystemRecordBytes::sources, kSourceActiveByte, code);
 }
 
 int CDeviceRecords::SourceVolume(int code) const {
     if (!IsSourceCode(code)) return 0;
-    return Get(*this, &SystemRecordBytes::sources, kSourceVolumeFirstByte + code);
+    return Get(&SystemRecordBytes::sources, kSourceVolumeFirstByte + code);
 }
 
 void CDeviceRecords::SetSourceVolume(int code, int volume) {
     if (!IsSourceCode(code)) return;
-    Put(*this, &SystemRecordBytes::sources, kSourceVolumeFirstByte + code, volume);
+    Put(&SystemRecordBytes::sources, kSourceVolumeFirstByte + code, volume);
 }
 
 int CDeviceRecords::MasterVolume() const {
     DeviceLockGuard lock(g_DeviceLock);
-    return GetS16(bytes_.master);
+    return GetS16(masterBytes.data());
 }
 
 void CDeviceRecords::SetMasterVolume(int volume) {
     DeviceLockGuard lock(g_DeviceLock);
-    PutU16(bytes_.master.bytes_, static_cast<unsigned>(volume));
+    PutU16(masterBytes.data(), static_cast<unsigned>(volume));
 }
 
 int CDeviceRecords::NoiseGate() const {
     DeviceLockGuard lock(g_DeviceLock);
-    return bytes_.master[kMasterNoiseGateByte];
+    return masterBytes[kMasterNoiseGateByte];
 }
 
 void CDeviceRecords::SetNoiseGate(int value) {
     DeviceLockGuard lock(g_DeviceLock);
-    bytes_.master.bytes_[kMasterNoiseGateByte] = static_cast<uint8_t>(value);
+    masterBytes[kMasterNoiseGateByte] = static_cast<uint8_t>(value);
 }
 
 int CDeviceRecords::InputLock() const {
     DeviceLockGuard lock(g_DeviceLock);
-    return bytes_.master[kMasterInputLockByte];
+    return masterBytes[kMasterInputLockByte];
 }
 
 void CDeviceRecords::SetInputLock(int value) {
     DeviceLockGuard lock(g_DeviceLock);
-    bytes_.master.bytes_[kMasterInputLockByte] = static_cast<uint8_t>(value);
+    masterBytes[kMasterInputLockByte] = static_cast<uint8_t>(value);
 }
 
 int CDeviceRecords::MasterOn() const {
     DeviceLockGuard lock(g_DeviceLock);
-    return bytes_.master[kMasterOnByte];
+    return masterBytes[kMasterOnByte];
 }
 
 void CDeviceRecords::SetMasterOn(int on) {
     DeviceLockGuard lock(g_DeviceLock);
-    bytes_.master.bytes_[kMasterOnByte] = static_cast<uint8_t>(on);
+    masterBytes[kMasterOnByte] = static_cast<uint8_t>(on);
 }
 
 MasterRecord CDeviceRecords::Master() const {
     DeviceLockGuard lock(g_DeviceLock);
-    MasterRecord record{};
-    std::copy(bytes_.master.bytes_, bytes_.master.bytes_ + record.size(), record.begin());
-    return record;
+    return masterBytes;
 }
 
 // ---------------------------------------------------------------------------
@@ -204,51 +234,51 @@ void CDeviceRecords::SetOutputMap(const OutputMap& types) {
 }
 
 int CDeviceRecords::PowerOnSource() const {
-    return Get(*this, &SystemRecordBytes::sourceSetup, kPowerOnSourceByte);
+    return Get(&SystemRecordBytes::sourceSetup, kPowerOnSourceByte);
 }
 
 void CDeviceRecords::SetPowerOnSource(int code) {
-    Put(*this, &SystemRecordBytes::sourceSetup, kPowerOnSourceByte, code);
+    Put(&SystemRecordBytes::sourceSetup, kPowerOnSourceByte, code);
 }
 
 int CDeviceRecords::BridgeMode() const {
-    return Get(*this, &SystemRecordBytes::sourceSetup, kBridgeModeByte);
+    return Get(&SystemRecordBytes::sourceSetup, kBridgeModeByte);
 }
 
 void CDeviceRecords::SetBridgeMode(int bridge) {
-    Put(*this, &SystemRecordBytes::sourceSetup, kBridgeModeByte, bridge);
+    Put(&SystemRecordBytes::sourceSetup, kBridgeModeByte, bridge);
 }
 
 int CDeviceRecords::SecondSource() const {
-    return Get(*this, &SystemRecordBytes::sourceSetup, kSecondSourceByte);
+    return Get(&SystemRecordBytes::sourceSetup, kSecondSourceByte);
 }
 
 void CDeviceRecords::SetSecondSource(int code) {
-    Put(*this, &SystemRecordBytes::sourceSetup, kSecondSourceByte, code);
+    Put(&SystemRecordBytes::sourceSetup, kSecondSourceByte, code);
 }
 
 int CDeviceRecords::NoiseLevel() const {
-    return Get(*this, &SystemRecordBytes::sourceSetup, kNoiseLevelByte);
+    return Get(&SystemRecordBytes::sourceSetup, kNoiseLevelByte);
 }
 
 int CDeviceRecords::NoiseAttenuation() const {
-    return Get(*this, &SystemRecordBytes::sourceSetup, kNoiseAttenuationByte);
+    return Get(&SystemRecordBytes::sourceSetup, kNoiseAttenuationByte);
 }
 
 int CDeviceRecords::NoiseTime() const {
-    return Get(*this, &SystemRecordBytes::sourceSetup, kNoiseTimeByte);
+    return Get(&SystemRecordBytes::sourceSetup, kNoiseTimeByte);
 }
 
 void CDeviceRecords::SetNoiseLevel(int value) {
-    Put(*this, &SystemRecordBytes::sourceSetup, kNoiseLevelByte, value);
+    Put(&SystemRecordBytes::sourceSetup, kNoiseLevelByte, value);
 }
 
 void CDeviceRecords::SetNoiseAttenuation(int value) {
-    Put(*this, &SystemRecordBytes::sourceSetup, kNoiseAttenuationByte, value);
+    Put(&SystemRecordBytes::sourceSetup, kNoiseAttenuationByte, value);
 }
 
 void CDeviceRecords::SetNoiseTime(int value) {
-    Put(*this, &SystemRecordBytes::sourceSetup, kNoiseTimeByte, value);
+    Put(&SystemRecordBytes::sourceSetup, kNoiseTimeByte, value);
 }
 
 // ---------------------------------------------------------------------------
@@ -256,38 +286,38 @@ void CDeviceRecords::SetNoiseTime(int value) {
 // ---------------------------------------------------------------------------
 
 int CDeviceRecords::SourcePresetLink() const {
-    return Get(*this, &SystemRecordBytes::deviceKept, kSourcePresetLinkByte);
+    return Get(&SystemRecordBytes::deviceKept, kSourcePresetLinkByte);
 }
 
 void CDeviceRecords::SetSourcePresetLink(int on) {
-    Put(*this, &SystemRecordBytes::deviceKept, kSourcePresetLinkByte, on);
+    Put(&SystemRecordBytes::deviceKept, kSourcePresetLinkByte, on);
 }
 
 // Source code c's preset is in byte c + 1, after the link switch.
 int CDeviceRecords::SourcePreset(int code) const {
     if (!IsSourceCode(code)) return 0;
-    return Get(*this, &SystemRecordBytes::deviceKept, code + 1);
+    return Get(&SystemRecordBytes::deviceKept, code + 1);
 }
 
 void CDeviceRecords::SetSourcePreset(int code, int preset) {
     if (!IsSourceCode(code)) return;
-    Put(*this, &SystemRecordBytes::deviceKept, code + 1, preset);
+    Put(&SystemRecordBytes::deviceKept, code + 1, preset);
 }
 
 int CDeviceRecords::CurrentStoredPreset() const {
-    return Get(*this, &SystemRecordBytes::presetSelect, 0);
+    return Get(&SystemRecordBytes::presetSelect, 0);
 }
 
 void CDeviceRecords::SetCurrentStoredPreset(int preset) {
-    Put(*this, &SystemRecordBytes::presetSelect, 0, preset);
+    Put(&SystemRecordBytes::presetSelect, 0, preset);
 }
 
 int CDeviceRecords::CurrentModePage() const {
-    return Get(*this, &SystemRecordBytes::pageTable, kModeCurrentPageByte);
+    return Get(&SystemRecordBytes::pageTable, kModeCurrentPageByte);
 }
 
 void CDeviceRecords::SetCurrentModePage(int page) {
-    Put(*this, &SystemRecordBytes::pageTable, kModeCurrentPageByte, page);
+    Put(&SystemRecordBytes::pageTable, kModeCurrentPageByte, page);
 }
 
 int CDeviceRecords::ModePageWord(int page, int output) const {

@@ -4,16 +4,27 @@
 // The link worker stores the device's replies here while the UI thread reads
 // and edits, so every named accessor takes the lock itself (it is
 // re-entrant): a reader gets a value or a copy, a writer changes the record
-// under the lock. Only the frame builders and the start-up defaults see the
-// bytes themselves, through Bytes(), and only while they hold the lock.
+// under the lock. The records' bytes are handed out to read alone: Bytes()
+// is a const view (for the frame builders), Record() and CopyRecord() copies.
 //
-// The master record (5: its level, its switch, the input lock, the gate) has
-// one writer, its owner in link/ (CMasterOwner, link/MasterOwner.h), and the
-// types say so: its writers here are private and name that owner (and the
-// start-up defaults) their friend, its bytes are read-only to everyone else
-// (MasterBytes, also through Bytes()), and StoreRecord refuses it by number.
-// Code that writes the master anywhere else does not compile, whatever name
-// it uses.
+// The master record (5: its level, its switch, the input lock, the gate) is
+// kept apart from the others: its bytes lie in storage of
+// model/DeviceRecords.cpp's own, which no other file can name, and a reader
+// gets a copy of them, never their address (Master(), Record(),
+// CopyRecord()). Its writers here are private and name one friend, its
+// owner in link/ (CMasterOwner, link/MasterOwner.h), whose doors take keys
+// only their users make and nobody copies or casts into being; StoreRecord
+// refuses the master (said on stderr, nothing written) and takes no bare
+// number; the start-up defaults (InitParamModel) leave it, and it begins as
+// kStartUpMaster. So a write of the master outside its owner does not
+// compile, by whatever road these records offer: a writer's name; the view
+// Bytes(), which is const and holds no master (a memset or a memcpy over it
+// does not compile, its const cast away finds no master); a const_cast of
+// what a reader hands out (a value: nothing behind it). The compiler does not see a class of the
+// owner's or a key user's name defined in another file (a breach of the
+// one-definition rule: tools/checks/check-code's owner-names refuses one),
+// nor a pointer made to run past an object of its own (nothing handed out
+// here leads to the master's storage).
 #pragma once
 
 #include "model/DeviceLock.h"
@@ -21,7 +32,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 // Record numbers (the system sub-types) the program reads or writes.
 enum SystemRecord : int {
@@ -69,25 +82,36 @@ constexpr int kOutputMapSize = 12;
 // device's reply holds it.
 using MasterRecord = std::array<uint8_t, 8>;
 
-// Record 5's bytes as the records keep them: read by anyone who holds the
-// lock, as bytes to read (a pointer to const), never written but by the
-// records' own master writers.
-class MasterBytes {
+// The master record as the program starts with it: 0 dB (60), gate 55, no
+// input lock, on.
+constexpr MasterRecord kStartUpMaster = {60, 0, 0, 55, 0, 0, 1, 0};
+
+// The master record as a document or a preset file holds it (none when the
+// file held none), handed by their readers (files/LumaraDoc.h,
+// files/PresetJson.h) to the session's one door for it
+// (ITransferCommands::TakeFileMaster), which loads it through the master's
+// owner. Only those readers make one; no one copies it (the copy constructor
+// is private) nor makes it from bytes (not trivially copyable: no bit cast),
+// so that door takes what a file held and nothing else: it is passed on as
+// the reader returns it.
+class FileMaster final {
 public:
-    MasterBytes() = default;
-    MasterBytes(const MasterBytes&) = default;
-    operator const uint8_t*() const { return bytes_; }
+    std::optional<MasterRecord> Bytes() const { return bytes_; }
 
 private:
-    friend class CDeviceRecords;
-    MasterBytes& operator=(const MasterBytes&) = default;
-    uint8_t bytes_[8] = {};
+    friend class CLumaraDoc;
+    friend class CPresetJson;
+    explicit FileMaster(const std::optional<MasterRecord>& bytes) : bytes_(bytes) {}
+    FileMaster(const FileMaster& other) : bytes_(other.bytes_) {}
+    FileMaster& operator=(const FileMaster&) = delete;
+
+    std::optional<MasterRecord> bytes_;
 };
 
-// The records' bytes as the frames carry them.
+// The records' bytes as the frames carry them, but the master's (kept apart,
+// above).
 struct SystemRecordBytes {
     uint8_t sources[8];        // record 2
-    MasterBytes master;        // record 5, read-only here
     uint8_t outputMapA[8];     // record 6
     uint8_t outputMapB[8];     // record 7
     uint8_t sourceSetup[8];    // record 8
@@ -114,14 +138,19 @@ using OutputMap = std::array<uint8_t, kOutputMapSize>;
 using ModePage = std::array<uint8_t, 2 * kModePageWords>;
 using PresetNameField = std::array<uint8_t, 16>;
 
+// One object, g_DeviceRecords: the master's storage is its file's (above).
 class CDeviceRecords {
 public:
-    // The bytes, for the frame builders and the start-up defaults (the
-    // master's to read only).
-    SystemRecordBytes& Bytes() REQUIRES(g_DeviceLock) { return bytes_; }
-    // The bytes of a record with data of its own (2, 5..9, 52, 64, 97), to
-    // read; nullptr for any other number; *size its length.
-    const uint8_t* Record(int record, size_t* size) const REQUIRES(g_DeviceLock);
+    CDeviceRecords() = default;
+    CDeviceRecords(const CDeviceRecords&) = delete;
+    CDeviceRecords& operator=(const CDeviceRecords&) = delete;
+
+    // The bytes of every record but the master's, to read: for the frame
+    // builders.
+    const SystemRecordBytes& Bytes() const REQUIRES(g_DeviceLock) { return bytes_; }
+    // A copy of a record with data of its own (2, 5..9, 52, 64, 97), the
+    // master's too; empty for any other number.
+    std::vector<uint8_t> Record(int record) const;
 
     // Whole records, for the documents, the preset files, the note and the
     // device's replies: a copy of n bytes from the start of the record, and
@@ -130,6 +159,10 @@ public:
     // stderr, nothing written): only its owner writes it (below).
     void CopyRecord(int record, uint8_t* out, size_t n) const;
     void StoreRecord(SystemRecord record, const uint8_t* bytes, size_t n);
+
+    // Every record but the master's as the program starts (InitParamModel):
+    // the master is its owner's, and begins as kStartUpMaster.
+    void TakeStartUpDefaults();
 
     // Sources (record 2). Source volumes are kept per source code 0..5.
     int ActiveSource() const;
@@ -212,11 +245,10 @@ public:
 
 private:
     // The master's writers: its owner's in link/, which opens them to the
-    // user's own master, a step's mute and return, and a named load of the
-    // whole record (link/MasterOwner.h); and the start-up defaults'
-    // (InitParamModel, model/DataDefine.h). Each takes the lock itself.
+    // user's own master, a step's mute and return, the device's replies and
+    // reports, the note put back, and a document's or a file's master
+    // (link/MasterOwner.h). Each takes the lock itself.
     friend class CMasterOwner;
-    friend void InitParamModel();
     void SetMasterVolume(int volume);
     void SetNoiseGate(int value);
     void SetInputLock(int value);
@@ -224,7 +256,14 @@ private:
     // n bytes from the record's start (never past its end).
     void StoreMasterRecord(const uint8_t* bytes, size_t n);
 
+    // A record's storage (the master's among them) and its length; null for
+    // a number without data.
     uint8_t* Storage(int record, size_t* size) REQUIRES(g_DeviceLock);
+    const uint8_t* Storage(int record, size_t* size) const REQUIRES(g_DeviceLock);
+    // One byte of a record of the view, read or written under the lock.
+    template <size_t N> using Field = uint8_t (SystemRecordBytes::*)[N];
+    template <size_t N> int Get(Field<N> record, int byte) const;
+    template <size_t N> void Put(Field<N> record, int byte, int value);
 
     SystemRecordBytes bytes_ GUARDED_BY(g_DeviceLock) = {};
 };

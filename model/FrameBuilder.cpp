@@ -214,11 +214,8 @@ PacketPtr BuildSystemReadPacket(int subType, int slot) {
 }
 
 PacketPtr BuildRecordPacketOf(int subType, const std::vector<uint8_t>& bytes) {
-    size_t size = 0;
-    {
-        DeviceLockGuard lock(g_DeviceLock);
-        if (!g_DeviceRecords.Record(subType, &size)) return nullptr;
-    }
+    const size_t size = g_DeviceRecords.Record(subType).size();
+    if (size == 0) return nullptr;
     if (bytes.size() != size || subType == 0 || subType == 52 || subType == 97) return nullptr;
     Frame f(static_cast<int>(size));
     f.Header(kCmdWrite, 0, kGroupSystem, subType, 0, 0);
@@ -232,6 +229,7 @@ PacketPtr BuildSystemPacket(int subType, int slot) {
     const uint8_t* src = nullptr;
     int n = 8;
     uint8_t scratch[16] = {};
+    std::vector<uint8_t> record;
     switch (subType) {
     case 0:
         if (slot != 0 && !ValidStoredSlot(slot)) return nullptr;
@@ -245,12 +243,11 @@ PacketPtr BuildSystemPacket(int subType, int slot) {
     case 7:
     case 8:
     case 9:
-    case 64: {
-        size_t size = 0;
-        src = g_DeviceRecords.Record(subType, &size);
-        n = static_cast<int>(size);
+    case 64:
+        record = g_DeviceRecords.Record(subType);
+        src = record.data();
+        n = static_cast<int>(record.size());
         break;
-    }
     case 52:
         src = g_DeviceRecords.Bytes().presetSelect;
         n = 1;

@@ -25,11 +25,16 @@ enum class PolledRecord : int {
 };
 
 // What asks the poller for the master record: made only by the user's own
-// master (link/UserMaster.h).
-class MasterRecordKey {
+// master (link/UserMaster.h), and passed on by the backlog it asks through
+// (link/DeviceBacklog.h). Copied by no one else (the copy constructor is
+// private) and not trivially copyable, so no cast or bit cast makes one.
+class MasterRecordKey final {
 private:
     MasterRecordKey() {}
+    MasterRecordKey(const MasterRecordKey&) {}
+    MasterRecordKey& operator=(const MasterRecordKey&) = delete;
     friend class CUserMaster;
+    friend class CDeviceBacklog;
 };
 
 // A record the poller sends that anyone may ask for.

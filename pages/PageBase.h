@@ -131,9 +131,9 @@ public:
     explicit CLevelBarBase(QWidget* parent);
 
     void SetView(IPageSender* view) { m_View = view; }
-    // master: the window's writer of the user's own master, which the level
-    // bar's switch and level set.
-    void SetOutputs(IWindowMaster* master, IOutputWindows* outputs) {
+    // master: the session's user's own master, which the level bar's level
+    // and switch set (its one way to the master).
+    void SetOutputs(IUserMaster* master, IOutputWindows* outputs) {
         m_Master = master;
         m_Outputs = outputs;
     }
@@ -164,7 +164,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
     IPageSender* m_View = nullptr;
-    IWindowMaster* m_Master = nullptr;
+    IUserMaster* m_Master = nullptr;
     IOutputWindows* m_Outputs = nullptr;
     CPresetModel* m_Data = nullptr;
     int m_BackgroundId = 0;

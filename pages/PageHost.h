@@ -2,16 +2,17 @@
 // each asks through the narrow interfaces below that it is given, and each
 // interface is implemented by the part of the program that owns the work
 // (the main view, the outputs, the connection, the sources or the system
-// feature). The user's own master goes only through the window's one writer
-// of it (IWindowMaster, below: the outputs feature), the one part of the
-// window that holds the session's face IUserMaster (link/DeviceCommands.h);
-// no page, strip or dialog holds that face. Every operation runs on the UI
-// thread.
+// feature). The user's own master goes only through the session's face for
+// it (IUserMaster, link/DeviceCommands.h), which the program hands to the
+// windows that show its controls: the level bar, the level and delay page,
+// the input page and, through their host, the system's settings dialogs.
+// Every operation runs on the UI thread.
 #pragma once
 
 #include "model/Packet.h"
 
 class CStripBase;
+class IUserMaster;
 class QWidget;
 class IMixPageView;
 class IOutputPageView;
@@ -23,7 +24,7 @@ public:
     virtual ~IPageSender() = default;
     virtual bool IsConnected() = 0;
     // One system record (and a preset slot) to the device when connected;
-    // never the master's, which is the user's own (IWindowMaster): refused.
+    // never the master's, which is the user's own (IUserMaster): refused.
     virtual void SendCommand(int record, int index) = 0;
     // The device is asked to deliver the current data again.
     virtual void RequestDataResync() = 0;
@@ -40,34 +41,6 @@ public:
     // status reports, which are dropped: a report older than a source change
     // would put the old source back.
     virtual void FlushViewMessages() = 0;
-};
-
-// The user's own master as the windows that show its controls set it: the
-// level bar, the level and delay page, the input page (a source chosen frees
-// a locked input), the system's settings dialogs, and the view's refresh of
-// the level bar. The window's one writer of the master implements it (the
-// outputs feature), which passes each call on to the session's user master
-// (IUserMaster, link/DeviceCommands.h): the window's record written through
-// the master's owner, then asked of the poller or sent (see IUserMaster for
-// each call).
-class IWindowMaster {
-public:
-    virtual ~IWindowMaster() = default;
-    // A level the user set (a master off goes on); false, nothing changed or
-    // sent, when the record holds it already.
-    virtual bool SetMasterLevel(int level) = 0;
-    // A click on the master's switch shown on (or off): the new state, 1 on.
-    virtual int ClickMasterSwitch(bool shownOn) = 0;
-    // The advanced settings' volume word as it stands (the switch left as it
-    // is) and their input lock; the mix parameters' gate.
-    virtual void StoreMasterVolume(int volume) = 0;
-    virtual void SetMasterInputLock(int value) = 0;
-    virtual void SetMasterNoiseGate(int value) = 0;
-    // A source chosen: a locked input freed, the record sent at once; false
-    // when it was not locked.
-    virtual bool ClearMasterInputLock() = 0;
-    // A volume word outside 0..highest becomes fallback, unsent.
-    virtual void BringMasterVolumeIntoRange(int highest, int fallback) = 0;
 };
 
 // The device's data shown again, for the features that change it as a whole
@@ -174,10 +147,10 @@ public:
     virtual void SendCommand(int record, int index) = 0;
     // The sources record is to be sent (flag 1, when connected) or not (0).
     virtual void MarkSourceChanged(int flag) = 0;
-    // The window's writer of the user's own master, through which the
-    // dialogs' master settings (its volume, the input lock, the gate) write
-    // and send it; null: none.
-    virtual IWindowMaster* Master() = 0;
+    // The session's user's own master, through which the dialogs' master
+    // settings (its volume, the input lock, the gate) write and send it;
+    // null: none.
+    virtual IUserMaster* Master() = 0;
     // Whether the output graphs show the EQ response (the stored display
     // number); setting it stores it.
     virtual int LineSetting() = 0;

@@ -34,8 +34,8 @@ inline int MusicInputOf(int s) {
 int DeviceCode(int s);
 
 // The input lock of the master record: while set the input page edits no
-// equaliser. A source chosen clears it through the window's writer of the
-// master (IWindowMaster::ClearMasterInputLock), which sends the record.
+// equaliser. A source chosen clears it through the session's user's own
+// master (IUserMaster::ClearUserInputLock), which sends the record.
 int LockFlag();
 // The active source made s: the editor's and the sources record's.
 void SetActive(EditorState& editor, int s);

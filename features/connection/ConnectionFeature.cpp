@@ -127,8 +127,6 @@ const BiText kAnotherDeviceButton{"另一台设备", "Another device"};
 const BiText kDropButton{"放弃此操作", "Drop the step"};
 
 constexpr uint8_t kMixSourceOff = 6;
-constexpr int kStatusSourceVolumeFirst = 2; // the volumes of source codes 0..5
-constexpr int kStatusMixSource = 36;
 
 } // namespace
 
@@ -677,15 +675,11 @@ void CConnectionFeature::OnStoreUnderWay() {
 // ---------------------------------------------------------------------------
 
 // The link worker waits while this runs: it holds no lock meanwhile, so the
-// lock taken here is free.
+// lock taken here is free. The session has taken the map's arrival (the
+// input lock it leaves cleared) before.
 void CConnectionFeature::OnOutputMapLoaded(int half) {
     {
         DeviceLockGuard lock(g_DeviceLock);
-        // The device's data leaves no input locked: the master record as it
-        // leaves it, taken through the master's owner.
-        MasterRecord master = g_DeviceRecords.Master();
-        master[kMasterInputLockByte] = 0;
-        m_Transfers.TakeMasterRecord(master);
         const int second = g_DeviceRecords.SecondSource();
         m_Data.Sources().SetCurrent(second == 255 ? kMixSourceOff : second);
         m_Data.SpeakerTypes().Reset();
@@ -723,32 +717,8 @@ void CConnectionFeature::OnDeviceStatus() {
         m_Link.AskForStatus();
         return;
     }
-    bool source = false, volumes = false, mixSource = false;
-    {
-        // The worker stores records under the lock; take them over under it too.
-        DeviceLockGuard lock(g_DeviceLock);
-        CDeviceRecords& rec = g_DeviceRecords;
-        const DeviceStatusWords status = rec.Status();
-        if (rec.ActiveSource() != status[0]) {
-            rec.SetActiveSource(status[0]);
-            source = true;
-        }
-        volumes = rec.MasterOn() != status[kStatusMasterOnWord];
-        for (int c = 0; c < 6; ++c)
-            volumes = volumes || rec.SourceVolume(c) != status[kStatusSourceVolumeFirst + c];
-        if (volumes) {
-            for (int c = 0; c < 6; ++c)
-                rec.SetSourceVolume(c, status[kStatusSourceVolumeFirst + c]);
-            // The master's switch as the device reports it: the record as the
-            // report leaves it, taken through the master's owner.
-            MasterRecord master = rec.Master();
-            master[kMasterOnByte] = static_cast<uint8_t>(status[kStatusMasterOnWord]);
-            m_Transfers.TakeMasterRecord(master);
-        }
-        if (rec.SecondSource() != status[kStatusMixSource]) {
-            rec.SetSecondSource(status[kStatusMixSource]);
-            mixSource = true;
-        }
-    }
-    m_Host.ShowDeviceStatus(source, volumes, mixSource);
+    // The session takes the report into the records (the master's switch
+    // through the master's owner).
+    const DeviceStatusTaken taken = m_Link.TakeDeviceStatus();
+    m_Host.ShowDeviceStatus(taken.source, taken.volumes, taken.mixSource);
 }

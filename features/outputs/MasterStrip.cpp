@@ -144,9 +144,14 @@ void CMasterStrip::SetMuteCheck(bool on) {
 
 void CMasterStrip::ReportVolume(int volume) {
     m_Value = volume;
-    if (m_OnVolume)
+    if (m_Master)
         QMetaObject::invokeMethod(
-            this, [this, volume] { m_OnVolume(volume); }, Qt::QueuedConnection);
+            this, [this, volume] { SetLevel(volume); }, Qt::QueuedConnection);
+}
+
+void CMasterStrip::SetLevel(int volume) {
+    if (m_View) m_View->StartEditGuardTimer();
+    if (m_Master->SetUserMasterLevel(volume) && IsMuteChecked()) SetMuteCheck(false);
 }
 
 void CMasterStrip::OnSliderAt(int position, bool ended) {
@@ -183,7 +188,7 @@ void CMasterStrip::StepValue(bool up) {
 void CMasterStrip::OnOnOffButton() {
     if (m_View) m_View->StartEditGuardTimer();
     if (!m_Master) return;
-    const int on = m_Master->ClickMasterSwitch(m_Mute->GetCheck() == 0);
+    const int on = m_Master->ClickUserMasterSwitch(m_Mute->GetCheck() == 0);
     SetMuteCheck(on == 0);
 }
 

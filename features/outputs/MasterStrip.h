@@ -1,10 +1,9 @@
 // CMasterStrip: the master-volume strip of the main view's top bar (template
 // 737): the volume field (hidden spin beside it), the slider 0..66, minus and
-// plus, and the master mute. The strip keeps no value of its own: it tells
-// its volume handler (the outputs feature) of a new volume and the handler
-// stores it in the master record; the mute button's click goes to the
-// window's writer of the master (the outputs feature again), which switches
-// the master and has the record sent.
+// plus, and the master mute. The strip keeps no value of its own: a new
+// volume and the mute button's click both go to the session's user's own
+// master (IUserMaster, its one way to the master), which writes the record
+// and has it sent.
 #pragma once
 
 #include "controls/BitmapSlider.h"
@@ -13,8 +12,6 @@
 #include "controls/NumSpin.h"
 #include "controls/StateButton.h"
 #include "pages/PageBase.h"
-
-#include <functional>
 
 class CMasterStrip : public CLevelBarBase {
 public:
@@ -34,11 +31,6 @@ public:
     static constexpr int kHighPassFieldId = 1004;
 
     explicit CMasterStrip(QWidget* parent);
-
-    // Who hears of a new volume 0..66, queued behind the events already waiting.
-    void SetVolumeHandler(std::function<void(int volume)> handler) {
-        m_OnVolume = std::move(handler);
-    }
 
     // ---- what the view calls --------------------------------------------------
     void SetBackgroundBitmap(int id) override;
@@ -86,12 +78,16 @@ private:
     void OnSliderAt(int position, bool ended);
     // Minus and plus: one step from the slider's position, within 0..66.
     void Step(int delta);
+    // A new volume 0..66 to the user's own master, queued behind the events
+    // already waiting.
     void ReportVolume(int volume);
+    // The level set (the device's reports wait meanwhile): a master off goes
+    // on, and the mute button shows it.
+    void SetLevel(int volume);
     void FocusOutputField(int id);
     // The arrow keys' move, queued so that the field first handles the key.
     void QueueFocusOutputField(int id);
 
-    std::function<void(int volume)> m_OnVolume;
     CNumEdit* m_Field = nullptr;
     CNumSpin* m_Spin = nullptr;
     CBitmapSlider* m_Slider = nullptr;

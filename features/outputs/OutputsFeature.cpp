@@ -3,7 +3,6 @@
 #include "controls/MessageBox.h"
 #include "controls/StateButton.h"
 #include "features/outputs/LeftRightLinkDialog.h"
-#include "features/outputs/MasterStrip.h"
 #include "features/outputs/OutputStrip.h"
 #include "features/outputs/core/OutputSteps.h"
 #include "link/DeviceCommands.h"
@@ -43,10 +42,9 @@ void WriteLinkByte(CPresetModel& model, uint8_t on) {
 
 } // namespace
 
-COutputsFeature::COutputsFeature(IPageSender& sender, IShownData& shown, const Faces& session,
-                                 CPresetModel& data)
-    : m_Sender(sender), m_Shown(shown), m_Edits(session.edits), m_Master(session.master),
-      m_Transfers(session.transfers), m_Steps(session.steps), m_Data(data) {}
+COutputsFeature::COutputsFeature(IShownData& shown, const Faces& session, CPresetModel& data)
+    : m_Shown(shown), m_Edits(session.edits), m_Transfers(session.transfers),
+      m_Steps(session.steps), m_Data(data) {}
 
 void COutputsFeature::SetControls(const Controls& controls) {
     m_Controls = controls;
@@ -55,8 +53,6 @@ void COutputsFeature::SetControls(const Controls& controls) {
             strip->SetHandlers(
                 {[this](int output) { SelectOutput(output); },
                  [this](int output, int type) { OnSpeakerTypeChosen(output, type); }});
-    if (auto* master = dynamic_cast<CMasterStrip*>(m_Controls.levelBar))
-        master->SetVolumeHandler([this](int volume) { OnMasterVolume(volume); });
     if (COutputPage* page = m_Controls.outputPage)
         page->SetLevelHandlers({[this](int output, int level) { OnOutputLevel(output, level); },
                                 [this](int output, int on) { OnOutputOn(output, on); }});
@@ -165,40 +161,6 @@ void COutputsFeature::OnOutputLevel(int n, int level) {
 
 void COutputsFeature::OnOutputOn(int output, int on) {
     m_Controls.outputPage->SetChannelOn(output, on);
-}
-
-void COutputsFeature::OnMasterVolume(int v) {
-    m_Sender.StartEditGuardTimer();
-    if (!SetMasterLevel(v)) return;
-    if (m_Controls.levelBar->IsMuteChecked()) m_Controls.levelBar->SetMuteCheck(false);
-}
-
-bool COutputsFeature::SetMasterLevel(int level) {
-    return m_Master.SetUserMasterLevel(level);
-}
-
-int COutputsFeature::ClickMasterSwitch(bool shownOn) {
-    return m_Master.ClickUserMasterSwitch(shownOn);
-}
-
-void COutputsFeature::StoreMasterVolume(int volume) {
-    m_Master.StoreUserMasterVolume(volume);
-}
-
-void COutputsFeature::SetMasterInputLock(int value) {
-    m_Master.SetUserInputLock(value);
-}
-
-void COutputsFeature::SetMasterNoiseGate(int value) {
-    m_Master.SetUserNoiseGate(value);
-}
-
-bool COutputsFeature::ClearMasterInputLock() {
-    return m_Master.ClearUserInputLock();
-}
-
-void COutputsFeature::BringMasterVolumeIntoRange(int highest, int fallback) {
-    m_Master.BringUserMasterVolumeIntoRange(highest, fallback);
 }
 
 void COutputsFeature::FocusMasterVolumeField() {

@@ -2,10 +2,9 @@
 // strips and the output page, a level spread over the group, a speaker type
 // chosen on a strip, the mix switches shown on the strips, the master volume,
 // the output equaliser's resets and pastes, and the left/right link that ties
-// each left output to its right partner. It is also the window's one writer
-// of the user's own master (IWindowMaster): the one part of the window that
-// holds the session's IUserMaster, through which the level bar, the level and
-// delay page, the input page and the system's dialogs write the master.
+// each left output to its right partner. The user's own master is not its:
+// the level bar and the other controls of the master reach it through the
+// session's IUserMaster, which the program hands them.
 #pragma once
 
 #include "model/DataDefine.h"
@@ -17,7 +16,6 @@ class CStateButton;
 class IEditCommands;
 class IStepCommands;
 class ITransferCommands;
-class IUserMaster;
 class CPresetModel;
 class CLevelBarBase;
 class CPositionButtons;
@@ -28,10 +26,7 @@ class QWidget;
 
 // The strips, the level bar, the output and mix pages and the position
 // buttons reach the outputs through the narrow interfaces it implements.
-class COutputsFeature : public IOutputWindows,
-                        public IOutputEdits,
-                        public IMixPageHost,
-                        public IWindowMaster {
+class COutputsFeature : public IOutputWindows, public IOutputEdits, public IMixPageHost {
 public:
     static constexpr int kStripCount = kOutputCount;
     static constexpr int kVisibleStrips = 10;
@@ -47,18 +42,15 @@ public:
         CStateButton* lrLinkButton = nullptr;
     };
 
-    // The session's faces it uses: its edits, the user's master (the window's
-    // one holder of it), the copy of an equaliser, and the steps of its
-    // core/ folder.
+    // The session's faces it uses: its edits, the copy of an equaliser, and
+    // the steps of its core/ folder.
     struct Faces {
         IEditCommands& edits;
-        IUserMaster& master;
         ITransferCommands& transfers;
         IStepCommands& steps;
     };
-    // sender: the edit guard; shown: every page after the left/right link copied data.
-    COutputsFeature(IPageSender& sender, IShownData& shown, const Faces& session,
-                    CPresetModel& data);
+    // shown: every page after the left/right link copied data.
+    COutputsFeature(IShownData& shown, const Faces& session, CPresetModel& data);
     // Also takes the strips', the level bar's and the output page's calls.
     void SetControls(const Controls& controls);
 
@@ -82,19 +74,8 @@ public:
     // outputs of its link group move by the same difference (0..600).
     void OnOutputLevel(int output, int level);
     void OnOutputOn(int output, int on);
-    // The level bar's new volume (0..66) into the master record.
-    void OnMasterVolume(int volume);
     void FocusMasterVolumeField() override;
     void SetChannelModified(int output) override;
-
-    // ---- the user's own master (IWindowMaster), each passed on to the session --------
-    bool SetMasterLevel(int level) override;
-    int ClickMasterSwitch(bool shownOn) override;
-    void StoreMasterVolume(int volume) override;
-    void SetMasterInputLock(int value) override;
-    void SetMasterNoiseGate(int value) override;
-    bool ClearMasterInputLock() override;
-    void BringMasterVolumeIntoRange(int highest, int fallback) override;
 
     // ---- speaker types ------------------------------------------------------------
     // A type chosen in a strip's popup: the model's rule for the data, the
@@ -159,10 +140,8 @@ private:
     // The output page after a reset of the current output's equaliser.
     void ShowResetEq();
 
-    IPageSender& m_Sender;
     IShownData& m_Shown;
     IEditCommands& m_Edits;
-    IUserMaster& m_Master;
     ITransferCommands& m_Transfers;
     IStepCommands& m_Steps;
     CPresetModel& m_Data;

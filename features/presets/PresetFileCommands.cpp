@@ -256,8 +256,7 @@ bool CPresetsFeature::LoadAllPresetsFile() {
 }
 
 void CPresetsFeature::TakeFilesMaster() {
-    if (const std::optional<MasterRecord>& master = m_PresetJson.MasterRead())
-        m_Transfers.TakeMasterRecord(*master);
+    m_Transfers.TakeFileMaster(m_PresetJson.MasterRead());
 }
 
 void CPresetsFeature::ShowLoadedWholeDevice() {

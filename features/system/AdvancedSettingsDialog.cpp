@@ -9,6 +9,7 @@
 #include "controls/StaticControls.h"
 #include "controls/core/NumValue.h"
 #include "features/connection/TransferWindow.h"
+#include "link/DeviceCommands.h"
 #include "link/LinkGlobals.h"
 #include "model/DeviceRecords.h"
 #include "model/Globals.h"
@@ -378,11 +379,11 @@ void CAdvancedSettingsDialog::OnValueChanged(int id) {
         // The master volume is stored as it stands, not as a level the user
         // set: this dialog leaves the master switch to the top bar and the
         // level and delay page, so a muted master stays muted.
-        if (IWindowMaster* master = m_View ? m_View->Master() : nullptr) {
+        if (IUserMaster* master = m_View ? m_View->Master() : nullptr) {
             if (f->id == IDC_MASTER_VOLUME)
-                master->StoreMasterVolume(v);
+                master->StoreUserMasterVolume(v);
             else
-                master->SetMasterInputLock(v);
+                master->SetUserInputLock(v);
         }
         break;
     case IDC_LIMITER:

@@ -4,6 +4,7 @@
 #include "controls/NumEdit.h"
 #include "controls/NumSpin.h"
 #include "controls/StateButton.h"
+#include "link/DeviceCommands.h"
 #include "model/DeviceRecords.h"
 #include "model/Globals.h"
 #include "model/ModelLock.h"
@@ -200,8 +201,7 @@ void CMixParametersDialog::OnGateSwitch() {
 }
 
 void CMixParametersDialog::SetGate(int value) {
-    if (IWindowMaster* master = m_View ? m_View->Master() : nullptr)
-        master->SetMasterNoiseGate(value);
+    if (IUserMaster* master = m_View ? m_View->Master() : nullptr) master->SetUserNoiseGate(value);
 }
 
 void CMixParametersDialog::OnTimer() {

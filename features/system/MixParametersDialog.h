@@ -79,8 +79,8 @@ private:
     void OnRecord8Field(Field field, int value, bool debounce);
     void OnGate(int value);
     void OnGateSwitch();
-    // The gate is the master record's: the window's writer of the user's
-    // own master writes it and has the poller send it.
+    // The gate is the master record's: the user's own master (IUserMaster)
+    // writes it and has the poller send it.
     void SetGate(int value);
     // Sends record 8 when an attenuation step still waits for it.
     void SendPendingAttenuation();

@@ -28,7 +28,7 @@ struct SystemLinks {
     IPageSender& sender;
     COutputsFeature& outputs; // the position buttons and the mix page
     IEditCommands& edits;     // the session's: the sources record, the output map
-    IWindowMaster& master;    // the outputs': the user's own master, the dialogs' master settings
+    IUserMaster& master;      // the session's: the user's own master, the dialogs' master settings
     IDeviceFinder& finder;    // the session's: the network module's port
     platform::ViewSettings& settings;
 };
@@ -68,7 +68,7 @@ public:
     // ---- what the settings dialogs ask ----------------------------------------
     void SendCommand(int record, int index) override { m_Links.sender.SendCommand(record, index); }
     void MarkSourceChanged(int flag) override;
-    IWindowMaster* Master() override { return &m_Links.master; }
+    IUserMaster* Master() override { return &m_Links.master; }
     int LineSetting() override;
     void SetLineSetting(int value) override;
     void AdvancedDialogShown(QWidget* dialog) override;

@@ -227,7 +227,7 @@ void CInputPage::ApplyModeAndSource(int /*hook*/) {
 void CInputPage::NotifySourceChange() {
     const int lock = source::LockFlag();
     source::TellSourceChanged(OtherPage(), lock, Editor().activeSource);
-    if (!m_Master || !m_Master->ClearMasterInputLock()) return;
+    if (!m_Master || !m_Master->ClearUserInputLock()) return;
     StateButton(IDC_SECOND_SOURCE)->SetCheck(0);
     ApplyLockState();
 }

@@ -80,10 +80,10 @@ public:
     explicit CInputPage(QWidget* parent = nullptr);
     ~CInputPage() override;
 
-    // What the page asks of the program; master: the window's writer of the
-    // user's own master, which a source chosen asks to free a locked input.
+    // What the page asks of the program; master: the session's user's own
+    // master, which a source chosen asks to free a locked input.
     void SetHosts(IPageSender* sender, ISourceSetupHost* sources, IInputTransfers* transfers,
-                  IViewMessages* messages, IWindowMaster* master) {
+                  IViewMessages* messages, IUserMaster* master) {
         SetView(sender);
         m_Sources = sources;
         m_Transfers = transfers;
@@ -183,7 +183,7 @@ private:
     skin::LanguagePixmap m_Page{383, 389};
     ISourceSetupHost* m_Sources = nullptr;
     IInputTransfers* m_Transfers = nullptr;
-    IWindowMaster* m_Master = nullptr;
+    IUserMaster* m_Master = nullptr;
     IViewMessages* m_Messages = nullptr;
 
     // The panel is a part of the page: it registers its controls here and

@@ -349,14 +349,14 @@ void CLevelDelayPage::OnMasterLevel() {
 
 bool CLevelDelayPage::StoreMasterLevel(int v) {
     // The record takes it and the poller sends it.
-    if (!m_Master || !m_Master->SetMasterLevel(v)) return false;
+    if (!m_Master || !m_Master->SetUserMasterLevel(v)) return false;
     StateButton(IDC_MASTER_ON)->SetCheck(1);
     return true;
 }
 
 void CLevelDelayPage::OnMasterOnOff() {
     if (m_Master) {
-        const int on = m_Master->ClickMasterSwitch(StateButton(IDC_MASTER_ON)->GetCheck() != 0);
+        const int on = m_Master->ClickUserMasterSwitch(StateButton(IDC_MASTER_ON)->GetCheck() != 0);
         StateButton(IDC_MASTER_ON)->SetCheck(on);
     }
     SelectOutput(-1);
@@ -462,7 +462,7 @@ void CLevelDelayPage::SelectSource(int k) {
     // The input page hears of it with the values from before the change.
     const int lock = source::LockFlag();
     source::TellSourceChanged(OtherPage(), lock, Editor().activeSource);
-    if (m_Master && m_Master->ClearMasterInputLock()) UpdateSourceButtonLooks();
+    if (m_Master && m_Master->ClearUserInputLock()) UpdateSourceButtonLooks();
     if (k != Editor().activeSource) {
         CheckSourceButtons(k);
         source::SetActive(Editor(), k);

@@ -75,9 +75,9 @@ public:
 
     explicit CLevelDelayPage(QWidget* parent = nullptr);
     ~CLevelDelayPage() override;
-    // The window's writer of the user's own master, which the page's master
-    // level and switch set and a source chosen asks to free a locked input.
-    void SetMaster(IWindowMaster* master) { m_Master = master; }
+    // The session's user's own master, which the page's master level and
+    // switch set and a source chosen asks to free a locked input.
+    void SetMaster(IUserMaster* master) { m_Master = master; }
 
     // ---- the page (LevelDelayPage.cpp) ----------------------------------
     // Every control from the model and the records. Always 1.
@@ -164,7 +164,7 @@ private:
     std::array<int, 30> m_FieldOrder{};
     skin::LanguagePixmap m_Back{523, 7030};
     int m_Selected = -1;
-    IWindowMaster* m_Master = nullptr;
+    IUserMaster* m_Master = nullptr;
 
     // The delay area is a part of the page: it registers its controls here
     // and reads the outputs through the page.

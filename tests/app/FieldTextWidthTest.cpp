@@ -126,7 +126,7 @@ const std::vector<WindowCase>& Windows() {
          [](ShellView& v, std::unique_ptr<QWidget>& owned) -> QWidget* {
              auto* page = new CInputPage;
              owned.reset(page);
-             page->SetHosts(&v, &v.Sources(), &v.Inputs(), &v, &v.Outputs());
+             page->SetHosts(&v, &v.Sources(), &v.Inputs(), &v, &SessionOf(v).UserMaster());
              page->SetDataModel(v.Data());
              page->ApplyModeAndSource(0);
              page->show();
@@ -138,7 +138,7 @@ const std::vector<WindowCase>& Windows() {
              auto* page = new CLevelDelayPage;
              owned.reset(page);
              page->SetView(&v);
-             page->SetMaster(&v.Outputs());
+             page->SetMaster(&SessionOf(v).UserMaster());
              page->SetChannelArray(v.Data());
              page->Refresh();
              page->UpdateInputArea();

@@ -16,6 +16,7 @@
 #include "platform/Fonts.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/app/ViewSeam.h"
+#include "tests/link/MasterReply.h"
 #include "tests/link/SessionSeam.h"
 
 #include <QFontMetrics>
@@ -64,13 +65,13 @@ protected:
         });
     }
     void Press(int id) { view->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0); }
-    // The master record as the device's data or a file brings it, its volume
-    // word (and switch) given: a named load through the view's session.
+    // The master record as the device's reply brings it, its volume word
+    // (and switch) given: a load through its owner, which sends nothing.
     void LoadMaster(int word, int on = -1) {
         MasterRecord master = g_DeviceRecords.Master();
         PutU16(master.data(), static_cast<uint16_t>(word));
         if (on >= 0) master[kMasterOnByte] = static_cast<uint8_t>(on);
-        SessionOf(*view).Transfers().TakeMasterRecord(master);
+        TakeMasterAsTheDeviceReplies(master);
     }
 
     int questions = 0;
@@ -274,8 +275,10 @@ TEST_F(StripsViewTest, TypeBytesAbove24FromTheDeviceCountAsNoTypeButStayInTheMap
     {
         DeviceLockGuard lock(g_DeviceLock);
         const uint8_t map6[8] = {40, 6, 40, 0, 255, 0, 0, 0};
-        std::copy(std::begin(map6), std::end(map6), g_DeviceRecords.Bytes().outputMapA);
-        std::fill(g_DeviceRecords.Bytes().outputMapB, g_DeviceRecords.Bytes().outputMapB + 4, 0);
+        g_DeviceRecords.StoreRecord(kRecordOutputMapA, map6, sizeof map6);
+        std::vector<uint8_t> map7 = g_DeviceRecords.Record(kRecordOutputMapB);
+        std::fill(map7.begin(), map7.begin() + 4, 0);
+        g_DeviceRecords.StoreRecord(kRecordOutputMapB, map7.data(), map7.size());
     }
     view->Outputs().ApplyMapFromDevice(0);
     // Two equal bytes above 24 are no duplicates: nothing is cleared or sent.
@@ -368,8 +371,8 @@ TEST_F(StripsViewTest, TheMixSourceAvailabilityTable) {
                      << c.input << "," << c.mix << "," << c.linked << "," << c.synced);
         {
             DeviceLockGuard lock(g_DeviceLock);
-            g_DeviceRecords.Bytes().sources[kSourceActiveByte] = static_cast<uint8_t>(c.input);
-            g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = static_cast<uint8_t>(c.mix);
+            g_DeviceRecords.SetActiveSource(static_cast<uint8_t>(c.input));
+            g_DeviceRecords.SetSecondSource(static_cast<uint8_t>(c.mix));
         }
         Seam(*view).SetConnected(c.linked);
         g_DeviceSynced = c.synced ? 1 : 0;
@@ -389,8 +392,8 @@ TEST_F(StripsViewTest, TheMixSourceWarningCoversNoOtherControl) {
     Start();
     {
         DeviceLockGuard lock(g_DeviceLock);
-        g_DeviceRecords.Bytes().sources[kSourceActiveByte] = 0;
-        g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte] = 0;
+        g_DeviceRecords.SetActiveSource(0);
+        g_DeviceRecords.SetSecondSource(0);
     }
     Seam(*view).SetConnected(true); // as with the device's data
     view->Sources().UpdateMixSourceWarning();
@@ -554,28 +557,36 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
     Start();
     struct Case {
         const char* what;
-        const uint8_t* byte;
+        std::function<uint8_t()> byte; // read under the lock
         std::function<void()> act;
     };
+    const auto master = [](int byte) {
+        return [byte] { return g_DeviceRecords.Master()[static_cast<size_t>(byte)]; };
+    };
+    const auto record = [](SystemRecord record, int byte) {
+        return [record, byte] { return g_DeviceRecords.Record(record)[static_cast<size_t>(byte)]; };
+    };
+    auto* levelBar = dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar());
     const Case cases[] = {
-        {"a load's master word out of range", &g_DeviceRecords.Bytes().master[0],
+        {"a load's master word out of range", master(0),
          [this] { view->ShownPages().RefreshAllPages(); }},
-        {"the master strip's volume", &g_DeviceRecords.Bytes().master[0],
-         [this] {
-             view->StripRow().LevelBar()->SetValue(30);
-             view->Outputs().OnMasterVolume(30);
+        {"the master strip's volume", master(0),
+         [levelBar] {
+             // The volume the strip reports, as it reaches the user's master.
+             levelBar->SetValue(30);
+             levelBar->PostValue();
+             QCoreApplication::sendPostedEvents(levelBar, QEvent::MetaCall);
          }},
-        {"the master mute", &g_DeviceRecords.Bytes().master[kMasterOnByte],
-         [this] { dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar())->OnOnOffButton(); }},
-        {"the input source", &g_DeviceRecords.Bytes().sources[kSourceActiveByte],
+        {"the master mute", master(kMasterOnByte), [levelBar] { levelBar->OnOnOffButton(); }},
+        {"the input source", record(kRecordSources, kSourceActiveByte),
          [this] { view->Sources().OnInputSourceChoice(0); }},
-        {"the mix source", &g_DeviceRecords.Bytes().sourceSetup[kSecondSourceByte],
+        {"the mix source", record(kRecordSourceSetup, kSecondSourceByte),
          [this] { view->Sources().OnMixSourceChoice(3); }},
-        {"the bridge switch", &g_DeviceRecords.Bytes().sourceSetup[kBridgeModeByte],
+        {"the bridge switch", record(kRecordSourceSetup, kBridgeModeByte),
          [this] { view->Sources().OnBridgeModeButton(); }},
-        {"a speaker type", &g_DeviceRecords.Bytes().outputMapA[4],
+        {"a speaker type", record(kRecordOutputMapA, 4),
          [this] { view->Outputs().OnSpeakerTypeChosen(4, 19); }},
-        {"a mode page", &g_DeviceRecords.Bytes().pageTable[kModeCurrentPageByte],
+        {"a mode page", record(kRecordPageTable, kModeCurrentPageByte),
          [this] { view->TopBar().OnModePageButton(2); }},
     };
     LoadMaster(200); // as a load may leave it
@@ -583,7 +594,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
     SessionOf(*view).Finder().StopWatchingModule(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const uint8_t before = WithDeviceLock([&] { return *c.byte; });
+        const uint8_t before = WithDeviceLock([&] { return c.byte(); });
         std::atomic<bool> locked{false};
         std::atomic<bool> acted{false};
         uint8_t seenWhileLocked = 0;
@@ -594,7 +605,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
             DeviceLockGuard lock(g_DeviceLock);
             locked = true;
             EXPECT_TRUE(Eventually([&] { return g_DeviceLock.Waiting() > 0 || acted.load(); }));
-            seenWhileLocked = *c.byte;
+            seenWhileLocked = c.byte();
         });
         while (!locked)
             std::this_thread::yield();
@@ -602,7 +613,7 @@ TEST_F(StripsViewTest, WritesOfTheSystemRecordsWaitForTheDeviceLock) {
         acted = true;
         worker.join();
         EXPECT_EQ(seenWhileLocked, before);
-        EXPECT_NE(WithDeviceLock([&] { return *c.byte; }), before);
+        EXPECT_NE(WithDeviceLock([&] { return c.byte(); }), before);
     }
 }
 

@@ -246,7 +246,7 @@ TEST_F(TopBarDeviceTest, TheLeftRightLinkArrivesAsOutputZerosNameItem) {
 
 TEST_F(TopBarDeviceTest, AMasterChangeArrivesAsTheMasterRecord) {
     StartForClicks();
-    ASSERT_EQ(GetS16(g_DeviceRecords.Bytes().master), 60);
+    ASSERT_EQ(g_DeviceRecords.MasterVolume(), 60);
     size_t first = device.FrameCount();
     Master()->MinusButton()->click();
     ASSERT_TRUE(PumpUntil([&] { return !RecordWrites(first, 5).empty(); }));
@@ -258,12 +258,12 @@ TEST_F(TopBarDeviceTest, AMasterChangeArrivesAsTheMasterRecord) {
     const auto writes = RecordWrites(first, 5);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].raw,
-              RequestFrame(kWrite, 0, 9, 5, 0, Bytes(g_DeviceRecords.Bytes().master, 8)));
+              RequestFrame(kWrite, 0, 9, 5, 0, Bytes(g_DeviceRecords.Master().data(), 8)));
     EXPECT_EQ(writes[0].payload,
               std::vector<uint8_t>({0x3C, 0x00, 0x00, 0x37, 0x00, 0x00, 0x01, 0x00}));
     EXPECT_EQ(std::vector<uint8_t>(writes[0].raw.end() - 2, writes[0].raw.end()),
               std::vector<uint8_t>({0xAE, 0xAA}));
-    EXPECT_EQ(device.Record(5), Bytes(g_DeviceRecords.Bytes().master, 8));
+    EXPECT_EQ(device.Record(5), Bytes(g_DeviceRecords.Master().data(), 8));
 }
 
 TEST_F(TopBarDeviceTest, TheMuteButtonTogglesTheMasterOnByteAndThePendingRecord) {
@@ -275,7 +275,7 @@ TEST_F(TopBarDeviceTest, TheMuteButtonTogglesTheMasterOnByteAndThePendingRecord)
         SuspendWorker();
         const size_t first = device.FrameCount();
         Master()->MuteButton()->click();
-        EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], on);
+        EXPECT_EQ(g_DeviceRecords.Master()[kMasterOnByte], on);
         EXPECT_TRUE(view->Data()->Requests().IsMasterAsked());
         EXPECT_EQ(Master()->IsMuteChecked(), on == 0);
         // The device's status, which still says otherwise, waits.

@@ -129,7 +129,9 @@ class CheckCodeTest(unittest.TestCase):
                     "void Reset(IStepCommands& s) { s.SendMuted(MutingStep::Of<WindowStep::OutputEqReset>(), 0, w); }\n"
                     "// never ClickUserMasterSwitch() nor g_DeviceRecords.SetMasterOn(0): SendMuted mutes it\n",
                 "features/outputs/MasterStrip.cpp":
-                    "void On(IWindowMaster& m) { m.ClickMasterSwitch(true); }\n",
+                    "void On(IUserMaster& m) { m.SetUserMasterLevel(40); }\n",
+                "features/presets/PresetFileCommands.cpp":
+                    "void Take(ITransferCommands& t, const CPresetJson& r) { t.TakeFileMaster(r.MasterRead()); }\n",
                 "features/outputs/OutputsFeature.cpp":
                     "int Click(IUserMaster& m) { return m.ClickUserMasterSwitch(true); }\n",
                 "link/TransferUnderWay.cpp":
@@ -150,20 +152,17 @@ class CheckCodeTest(unittest.TestCase):
              f"features/inputs/core/Mute.h:1: reaches the user's master (IUserMaster); {rule}"),
             ({"features/outputs/core/Mute.cpp": "master.StoreUserMasterVolume(0);\n"},
              f"features/outputs/core/Mute.cpp:1: reaches the user's master (StoreUserMasterVolume); {rule}"),
-            # The window's writer of the master, and its calls.
-            ({"features/inputs/core/Mute.h": "void Mute(IWindowMaster& master);\n"},
-             f"features/inputs/core/Mute.h:1: reaches the user's master (IWindowMaster); {rule}"),
-            ({"features/presets/core/Mute.cpp": "outputs.SetMasterNoiseGate(0);\n"},
-             f"features/presets/core/Mute.cpp:1: reaches the user's master (SetMasterNoiseGate); {rule}"),
-            ({"features/inputs/core/Mute.cpp": "outputs.ClickMasterSwitch(true);\n"},
-             f"features/inputs/core/Mute.cpp:1: writes the records' master (ClickMasterSwitch); {rule}"),
-            # The master stored whole, its owner, and its named load.
+            ({"features/presets/core/Mute.cpp": "master.SetUserNoiseGate(0);\n"},
+             f"features/presets/core/Mute.cpp:1: reaches the user's master (SetUserNoiseGate); {rule}"),
+            # The master stored whole, its owner, and a file's master with its door.
             ({"features/presets/core/Mute.cpp": "g_DeviceRecords.StoreMasterRecord(off, 8);\n"},
              f"features/presets/core/Mute.cpp:1: writes the records' master (StoreMasterRecord); {rule}"),
             ({"features/outputs/core/Mute.cpp": "CMasterOwner::Load(key, off, 8);\n"},
              f"features/outputs/core/Mute.cpp:1: writes the records' master (CMasterOwner); {rule}"),
-            ({"features/outputs/core/Mute.cpp": "transfers.TakeMasterRecord(off);\n"},
-             f"features/outputs/core/Mute.cpp:1: writes the records' master (TakeMasterRecord); {rule}"),
+            ({"features/outputs/core/Mute.cpp": "transfers.TakeFileMaster(reader.MasterRead());\n"},
+             f"features/outputs/core/Mute.cpp:1: writes the records' master (TakeFileMaster); {rule}"),
+            ({"features/inputs/core/Load.h": "void Load(FileMaster master);\n"},
+             f"features/inputs/core/Load.h:1: writes the records' master (FileMaster); {rule}"),
             # The records by number, where the master has no name; the poller's master.
             ({"features/outputs/core/Mute.cpp": "g_DeviceRecords.StoreRecord(static_cast<SystemRecord>(n), b, 8);\n"},
              f"features/outputs/core/Mute.cpp:1: reaches the records by number (StoreRecord); {rule}"),
@@ -175,6 +174,31 @@ class CheckCodeTest(unittest.TestCase):
         for bad, needle in cases:
             with self.subTest(needle=needle):
                 self.expect("step-master", good, bad, needle)
+
+    def test_a_class_the_masters_writers_trust_by_name_is_defined_once_in_the_engine(self):
+        good = {"model/DeviceRecords.h": "class CDeviceRecords {\n    friend class CMasterOwner;\n};\n",
+                "link/MasterOwner.h": "class CMasterOwner {\n    class LoadKey final {\n"
+                                      "        friend class CCommandEngine;\n    };\n};\n",
+                "model/SendRequests.h": "class MasterRecordKey final {\n    friend class CUserMaster;\n};\n",
+                "link/CommandEngine.h": "class CCommandEngine : public CSendQueue {\n};\n",
+                "link/UserMaster.h": "class CUserMaster final : public IUserMaster {};\n",
+                # Named, declared and used elsewhere, never defined.
+                "features/connection/Feature.cpp": "class CCommandEngine;\nCMasterOwner* owner = nullptr;\n"
+                                                   "// class CMasterOwner {\n"}
+        rule = "a class the master's writers trust by its name; it is defined once, in its own header in the engine"
+        cases = [
+            ({"features/connection/Forge.cpp": "class CMasterOwner {\npublic:\n    static void Go();\n};\n"},
+             f"features/connection/Forge.cpp:1: defines CMasterOwner, {rule}"),
+            ({"pages/input/Forge.h": "struct CCommandEngine final {\n"},
+             f"pages/input/Forge.h:1: defines CCommandEngine, {rule}"),
+            ({"tests/pages/Forge.h": "x();\nclass CUserMaster : public IUserMaster {\n"},
+             f"tests/pages/Forge.h:2: defines CUserMaster, {rule}"),
+            ({"link/Other.h": "class CCommandEngine {\n"},
+             f"link/Other.h:1: defines CCommandEngine, {rule} (link/CommandEngine.h)"),
+        ]
+        for bad, needle in cases:
+            with self.subTest(needle=needle):
+                self.expect("owner-names", good, bad, needle)
 
     def test_a_product_file_including_from_tests_or_tools_fails(self):
         good = {"app/View.cpp": '#include "features/presets/Prompt.h"\n',
@@ -229,6 +253,11 @@ class CheckCodeTest(unittest.TestCase):
             # The user's master is a part of the session: its face alone is the window's.
             ({"features/outputs/Strip.cpp": 'CUserMaster* master = nullptr;\n'},
              "features/outputs/Strip.cpp:1: names CUserMaster, the session's insides"),
+            # So are the device's reports: the link face takes them for the window.
+            ({"features/connection/Status.cpp": '#include "link/DeviceReports.h"\n'},
+             "features/connection/Status.cpp:1: includes link/DeviceReports.h, the session's insides"),
+            ({"features/connection/Status.cpp": 'CDeviceReports::TakeStatus();\n'},
+             "features/connection/Status.cpp:1: names CDeviceReports, the session's insides"),
         ]
         for bad, needle in cases:
             with self.subTest(needle=needle):

@@ -44,7 +44,7 @@ TEST_F(DocumentTest, NewDocumentHasNoTitleAndStoringDoesNothing) {
 }
 
 TEST_F(DocumentTest, EachFileHasItsMagicAndSize) {
-    g_DeviceRecords.Bytes().pageTable[kModeCurrentPageByte] = 1;
+    g_DeviceRecords.SetCurrentModePage(1);
     struct Case {
         bool (CLumaraDoc::*serialize)(CArchive&);
         const std::string& magic;
@@ -82,15 +82,16 @@ TEST_F(DocumentTest, AllPresetsFileCarriesPresetsImageAndSystemBytesAtTheirPlace
         const uint8_t* source;
         size_t count;
     };
+    const MasterRecord master = g_DeviceRecords.Master();
     const Field fields[] = {
         {35020, g_DeviceRecords.Bytes().sources, 1},
-        {35021, g_DeviceRecords.Bytes().master + 2, 1},
-        {35022, g_DeviceRecords.Bytes().master, 2},
-        {35024, g_DeviceRecords.Bytes().master + 3, 1},
+        {35021, master.data() + 2, 1},
+        {35022, master.data(), 2},
+        {35024, master.data() + 3, 1},
         {35025, g_DeviceRecords.Bytes().sourceSetup + 2, 1},
         {35026, g_DeviceRecords.Bytes().sources + 2, 6},
         {35032, g_DeviceRecords.Bytes().sourceSetup + 4, 4},
-        {35036, g_DeviceRecords.Bytes().master + 4, 3},
+        {35036, master.data() + 4, 3},
         {35039, g_DeviceRecords.Bytes().outputMapA, 8},
         {35047, g_DeviceRecords.Bytes().outputMapB, 8},
         {35055, g_DeviceRecords.Bytes().sourceSetup, 2},
@@ -121,10 +122,11 @@ TEST_F(DocumentTest, AllPresetsFileReadsBackAsWritten) {
     // the file's bytes 0..6, the window's byte 7 (no file carries it); the
     // read itself leaves the record as it was.
     EXPECT_EQ(Bytes(read.sys.data() + 8, 8), Bytes(other.sys.data() + 8, 8));
-    ASSERT_TRUE(doc->MasterRead());
-    EXPECT_EQ(Bytes(doc->MasterRead()->data(), 7), Bytes(written.sys.data() + 8, 7));
-    EXPECT_EQ((*doc->MasterRead())[7], other.sys[8 + 7]);
-    caller.TakeMaster(*doc->MasterRead());
+    const std::optional<MasterRecord> handed = doc->MasterRead().Bytes();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(Bytes(handed->data(), 7), Bytes(written.sys.data() + 8, 7));
+    EXPECT_EQ((*handed)[7], other.sys[8 + 7]);
+    caller.TakeMaster(*doc);
     // Every system byte the file carries, the two that sit before the source
     // volumes included, comes back to its own place: written again, the file
     // is the same.
@@ -215,9 +217,13 @@ TEST_F(DocumentTest, OutputMapSwapsFamilyAndSlopeInTheFile) {
 }
 
 TEST_F(DocumentTest, ModeFileWritesAndReadsOnePageOfTheTable) {
-    for (int i = 0; i < kModePageCount * static_cast<int>(sizeof(ModePage)); ++i)
-        g_DeviceRecords.Bytes().pageTable[i] = static_cast<uint8_t>(i + 1);
-    g_DeviceRecords.Bytes().pageTable[kModeCurrentPageByte] = 2;
+    for (int page = 0; page < kModePageCount; ++page) {
+        ModePage bytes{};
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(static_cast<size_t>(page) * bytes.size() + i + 1);
+        g_DeviceRecords.SetModePage(page, bytes);
+    }
+    g_DeviceRecords.SetCurrentModePage(2);
     std::vector<uint8_t> file = Write(&CLumaraDoc::SerializeModePage);
     EXPECT_EQ(file[10], 2);
     EXPECT_EQ(Bytes(file.data() + 11, 24), Bytes(g_DeviceRecords.Bytes().pageTable + 48, 24));
@@ -244,7 +250,7 @@ TEST_F(DocumentTest, ModeFileNeverGoesPastTheTable) {
         EXPECT_TRUE(ModelBytes::Take() == before) << int(page);
     }
     // Writing with a damaged current page writes nothing.
-    g_DeviceRecords.Bytes().pageTable[kModeCurrentPageByte] = 4;
+    g_DeviceRecords.SetCurrentModePage(4);
     CArchive out;
     EXPECT_FALSE(doc->SerializeModePage(out));
     EXPECT_TRUE(out.Bytes().empty());
@@ -253,7 +259,7 @@ TEST_F(DocumentTest, ModeFileNeverGoesPastTheTable) {
 // Files the readers must refuse, each leaving every byte of the model and
 // the lock flag as it was.
 TEST_F(DocumentTest, RefusedFilesChangeNothing) {
-    g_DeviceRecords.Bytes().pageTable[kModeCurrentPageByte] = 1;
+    g_DeviceRecords.SetCurrentModePage(1);
     const std::vector<uint8_t> all = Write(&CLumaraDoc::SerializeAllPresets);
     const std::vector<uint8_t> one = Write(&CLumaraDoc::SerializePreset);
     const std::vector<uint8_t> mode = Write(&CLumaraDoc::SerializeModePage);
@@ -303,7 +309,7 @@ TEST_F(DocumentTest, RefusedFilesChangeNothing) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(Read(c.reader, c.file));
         EXPECT_TRUE(ModelBytes::Take() == before);
-        EXPECT_FALSE(doc->MasterRead()) << "a refused file hands over no master";
+        EXPECT_FALSE(doc->MasterRead().Bytes()) << "a refused file hands over no master";
         EXPECT_EQ(g_StateFlags[kFlagDataLocked].load(), 1);
         EXPECT_EQ(std::memcmp(crossovers, doc->Crossovers(), sizeof crossovers), 0);
     }

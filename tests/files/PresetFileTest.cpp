@@ -326,11 +326,11 @@ TEST_F(PresetFileTest, OnePresetRoundTripRestoresWhatTheFileCarries) {
         EXPECT_TRUE(same(now.sys.data() + r * 8, other.sys.data() + r * 8, 8)) << "record " << r;
     EXPECT_TRUE(same(g_DeviceRecords.Bytes().pageTable, saved.sys.data() + 64, 50));
     EXPECT_TRUE(same(g_DeviceRecords.Bytes().pageTable + 50, other.sys.data() + 64 + 50, 48));
-    ASSERT_TRUE(reader.MasterRead());
-    EXPECT_TRUE(same(reader.MasterRead()->data(), saved.sys.data() + 8, 8));
+    ASSERT_TRUE(reader.MasterRead().Bytes());
+    EXPECT_TRUE(same(reader.MasterRead().Bytes()->data(), saved.sys.data() + 8, 8));
 
     // Its caller takes the master; saved again, the file is the same but for its time.
-    caller.TakeMaster(*reader.MasterRead());
+    caller.TakeMaster(reader);
     std::string again;
     ASSERT_TRUE(reader.WritePresetBytes(again));
     EXPECT_EQ(WithoutTime(Plain(again)), WithoutTime(Plain(ReadRaw(Path("one.jssh")))));
@@ -368,10 +368,10 @@ TEST_F(PresetFileTest, WholeDeviceRoundTripRestoresStoredPresets) {
     EXPECT_EQ(Bytes(g_DeviceRecords.Bytes().outputMapB, 8), Bytes(saved.sys.data() + 24, 8));
     EXPECT_EQ(Bytes(g_DeviceRecords.Bytes().sourceSetup, 8), Bytes(other.sys.data() + 32, 8));
     // The master is handed to the reader's caller, the record left as it was.
-    EXPECT_EQ(Bytes(g_DeviceRecords.Bytes().master, 8), Bytes(other.sys.data() + 8, 8));
-    ASSERT_TRUE(reader.MasterRead());
-    EXPECT_EQ(Bytes(reader.MasterRead()->data(), 8), Bytes(saved.sys.data() + 8, 8));
-    caller.TakeMaster(*reader.MasterRead());
+    EXPECT_EQ(Bytes(g_DeviceRecords.Master().data(), 8), Bytes(other.sys.data() + 8, 8));
+    ASSERT_TRUE(reader.MasterRead().Bytes());
+    EXPECT_EQ(Bytes(reader.MasterRead().Bytes()->data(), 8), Bytes(saved.sys.data() + 8, 8));
+    caller.TakeMaster(reader);
 
     std::string again;
     ASSERT_TRUE(reader.WriteAllPresetsBytes(again));
@@ -488,7 +488,7 @@ TEST_P(PresetFileRefusalTest, ChangesNothing) {
     EXPECT_EQ(codec.ErrorDetail(), r.detail);
     EXPECT_FALSE(codec.ErrorText().empty());
     EXPECT_TRUE(ModelBytes::Take() == before);
-    EXPECT_FALSE(codec.MasterRead()) << "a refused file hands over no master";
+    EXPECT_FALSE(codec.MasterRead().Bytes()) << "a refused file hands over no master";
     EXPECT_EQ(g_StateFlags[kFlagDataLocked], 7);
     // A refused file's header is not kept: the next save would write a file
     // that this program refuses.
@@ -724,10 +724,10 @@ TEST_F(PresetFileTest, ShortArraysChangeOnlyTheirBytes) {
     expectBytes(now.sys.data(), saved.sys, 16, 11, "output map head");
     expectBytes(now.sys.data(), other.sys, 27, 5, "output map tail kept");
     // The master handed over: the file's three bytes over the window's record.
-    ASSERT_TRUE(codec.MasterRead());
+    ASSERT_TRUE(codec.MasterRead().Bytes());
     std::vector<uint8_t> master(saved.sys.begin() + 8, saved.sys.begin() + 11);
     master.insert(master.end(), other.sys.begin() + 11, other.sys.begin() + 16);
-    EXPECT_EQ(Bytes(codec.MasterRead()->data(), 8), master);
+    EXPECT_EQ(Bytes(codec.MasterRead().Bytes()->data(), 8), master);
 }
 
 TEST_F(PresetFileTest, LongArraysAreCutAtTheirTarget) {
@@ -866,8 +866,8 @@ TEST_F(PresetFileTest, CommaDecimalLocaleWritesAndReadsTheSameFile) {
     CPresetJson reader;
     ASSERT_TRUE(reader.ReadAllPresetsBytes(inGerman)) << reader.ErrorText();
     EXPECT_EQ(reader.m_Header.headData, 1234567);
-    ASSERT_TRUE(reader.MasterRead());
-    caller.TakeMaster(*reader.MasterRead()); // the master, which its caller stores
+    ASSERT_TRUE(reader.MasterRead().Bytes());
+    caller.TakeMaster(reader); // the master, which its caller stores
     std::string again;
     ASSERT_TRUE(reader.WriteAllPresetsBytes(again));
     EXPECT_EQ(WithoutTime(Plain(again)), WithoutTime(Plain(inC)));

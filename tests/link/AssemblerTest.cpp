@@ -121,8 +121,8 @@ TEST_F(AssemblerTest, BadChecksumOrTrailerDropsTheFrame) {
         QueueRead();
         std::vector<uint8_t> frame = Data(0, kGroupSystem, 2, Pattern(8));
         frame[frame.size() - c.fromEnd] ^= 0x01;
-        std::fill(std::begin(g_DeviceRecords.Bytes().sources),
-                  std::end(g_DeviceRecords.Bytes().sources), 0);
+        const uint8_t none[8] = {};
+        g_DeviceRecords.StoreRecord(kRecordSources, none, sizeof none);
         EXPECT_EQ(FeedAsReads(cmd, frame), kFeedMore) << c.name;
         EXPECT_EQ(cmd.GetCount(), 1) << c.name;
         EXPECT_EQ(g_DeviceRecords.Bytes().sources[0], 0) << c.name;
@@ -354,10 +354,9 @@ TEST_F(AssemblerTest, DataRepliesCopyNoMoreThanArrivedNorMoreThanTheRecord) {
     EXPECT_EQ(Bytes(OutputBlock(2), 10), Pattern(10, 0xA0));
     EXPECT_EQ(Bytes(OutputBlock(2) + 10, kOutputBlockSize - 10), tail);
     // System records likewise.
-    std::fill(std::begin(g_DeviceRecords.Bytes().sourceSetup),
-              std::end(g_DeviceRecords.Bytes().sourceSetup), 0x77);
-    std::fill(std::begin(g_DeviceRecords.Bytes().deviceKept),
-              std::end(g_DeviceRecords.Bytes().deviceKept), 0x55);
+    const std::vector<uint8_t> setup(8, 0x77), kept(8, 0x55);
+    g_DeviceRecords.StoreRecord(kRecordSourceSetup, setup.data(), setup.size());
+    g_DeviceRecords.StoreRecord(kRecordDeviceKept, kept.data(), kept.size());
     const uint8_t afterBlock9 = g_DeviceRecords.Bytes().presetSelect[0];
     QueueRead();
     FeedAsReads(cmd, Data(0, kGroupSystem, 8, {1, 2, 3}));
@@ -403,7 +402,7 @@ TEST_F(AssemblerTest, SystemRecords) {
          5,
          0,
          Pattern(8),
-         [] { return Bytes(g_DeviceRecords.Bytes().master, 8); },
+         [] { return Bytes(g_DeviceRecords.Master().data(), 8); },
          Pattern(8),
          {}},
         {"record 6 is sent",
@@ -444,8 +443,8 @@ TEST_F(AssemblerTest, SystemRecords) {
     };
     for (const Case& c : cases) {
         ResetModelState();
-        std::fill(std::begin(g_DeviceRecords.Bytes().sources),
-                  std::end(g_DeviceRecords.Bytes().sources), 0);
+        const uint8_t none[8] = {};
+        g_DeviceRecords.StoreRecord(kRecordSources, none, sizeof none);
         std::memset(StoredPreset(3), 0x20, 16);
         view.Clear();
         QueueRead();
@@ -473,7 +472,7 @@ TEST_F(AssemblerTest, AMasterReplyLongerThanItsRecordStopsAtItsEnd) {
 }
 
 TEST_F(AssemblerTest, AShortVersionLeavesNothingOfTheOldOne) {
-    std::memcpy(g_DeviceRecords.Bytes().versionText, "VELK-FV1.00", 11);
+    g_DeviceRecords.StoreVersion(reinterpret_cast<const uint8_t*>("VELK-FV1.00"), 11);
     QueueRead();
     FeedAsReads(cmd, Data(0, kGroupSystem, 4, {'X', 'Y'}, 0));
     EXPECT_EQ(Bytes(g_DeviceRecords.Bytes().versionText, 12),
@@ -481,13 +480,13 @@ TEST_F(AssemblerTest, AShortVersionLeavesNothingOfTheOldOne) {
 }
 
 TEST_F(AssemblerTest, StatusRecordFillsAtMost37Words) {
-    std::fill(std::begin(g_DeviceRecords.Bytes().status), std::end(g_DeviceRecords.Bytes().status),
-              -1);
+    const std::vector<uint8_t> before(kDeviceStatusWords, 0xFF);
+    g_DeviceRecords.StoreStatus(before.data(), kDeviceStatusWords);
     QueueRead();
     FeedAsReads(cmd, Data(0, kGroupSystem, 3, Pattern(40, 200), 0));
     EXPECT_EQ(g_DeviceRecords.Bytes().status[0], 200);
     EXPECT_EQ(g_DeviceRecords.Bytes().status[36], 236);
-    EXPECT_EQ(g_DeviceRecords.Bytes().status[37], -1);
+    EXPECT_EQ(g_DeviceRecords.Bytes().status[37], 0xFF);
     EXPECT_THAT(view.All(), ElementsAre(Posted(WM_DEVICE_STATUS, 0, 40)));
     QueueRead();
     FeedAsReads(cmd, Data(0, kGroupSystem, 3, {9, 8}, 0));

@@ -51,6 +51,7 @@
 #include "model/MusicInput.h"
 #include "model/OutputChannel.h"
 #include "tests/link/BacklogFixture.h"
+#include "tests/link/MasterDoors.h"
 #include "tests/link/SessionSeam.h"
 
 #include <gtest/gtest.h>
@@ -466,12 +467,10 @@ protected:
     WholeRun whole;
 };
 
-// The window's master as a file that holds its own brings it: on, handed to
-// the session as the file's reader hands it.
-void FileMasterOn(CutStepFixture& t) {
-    MasterRecord master = g_DeviceRecords.Master();
-    master[kMasterOnByte] = 1;
-    t.Session().Transfers().TakeMasterRecord(master);
+// The window's master as a file that holds its own brings it: on, the
+// record loaded whole through its owner (as the device's reply loads it).
+void FileMasterOn(CutStepFixture&) {
+    ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterOnByte] = 1; });
 }
 
 // A step that loads a file, which brings its master: on (FileMasterOn).

@@ -1219,9 +1219,9 @@ TEST_F(DeviceBacklogTest, ANoteKeepsTheDevicesRecordsAsTheWindowReadsThem) {
     ConnectIdle();
     LoadMasterOn(2);
     WithDeviceLock([] {
-        g_DeviceRecords.Bytes().presetSelect[0] = 200;
-        std::memset(g_DeviceRecords.Bytes().pageTable, 0xFF,
-                    sizeof g_DeviceRecords.Bytes().pageTable);
+        g_DeviceRecords.SetCurrentStoredPreset(200);
+        const std::vector<uint8_t> pages(sizeof(SystemRecordBytes::pageTable), 0xFF);
+        g_DeviceRecords.StoreRecord(kRecordPageTable, pages.data(), pages.size());
     });
     Park();
     session->Edits().AskSourcesRecord(true);

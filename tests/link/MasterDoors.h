@@ -1,8 +1,9 @@
 // The master record written in tests through its owner's doors (it has no
 // other writer, link/MasterOwner.h): as the device's reply to its read
-// brings it, through a command engine of the test's own; FillModel's pattern
-// for it; and the caller of a document's or a file's reader, which takes the
-// master the reader hands over through a session's transfer face.
+// brings it, through a command engine of the test's own (MasterReply.h);
+// the start's record again; FillModel's pattern for it; and the caller of a
+// document's or a file's reader, which takes the master the reader hands
+// over through a session's transfer face.
 #pragma once
 
 #include "link/CommandEngine.h"
@@ -10,18 +11,9 @@
 #include "model/FrameBuilder.h"
 #include "model/PresetModel.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/link/MasterReply.h"
 #include "tests/link/OpenSession.h"
 #include "tests/model/ModelFixture.h"
-
-// The window's master record as the device's reply to its read brings it:
-// the command engine's own load of it through the master's owner, as on a
-// link (one engine of its own: nothing sent, nothing posted). For the tests
-// that set the master up without a session.
-inline void TakeMasterAsTheDeviceReplies(const MasterRecord& master) {
-    CCommandEngine engine;
-    engine.AddPacket(BuildSystemReadPacket(kRecordMaster, 0));
-    FeedAsReads(engine, Data(0, kGroupSystem, kRecordMaster, {master.begin(), master.end()}, 0));
-}
 
 // The window's master record as it stands with change made to a copy of it,
 // as the device's reply brings it.
@@ -29,6 +21,12 @@ template <class Change> void ChangeMasterAsTheDeviceReplies(Change change) {
     MasterRecord master = g_DeviceRecords.Master();
     change(master);
     TakeMasterAsTheDeviceReplies(master);
+}
+
+// The master record as the program starts with it, as the device's reply
+// brings it (the start-up defaults leave the master to its owner).
+inline void TakeStartUpMaster() {
+    TakeMasterAsTheDeviceReplies(kStartUpMaster);
 }
 
 // The master record with the pattern FillModel (tests/model/ModelFixture.h)
@@ -47,13 +45,14 @@ inline void FillModelAndMaster(int seed) {
 
 // The caller of a document's or a preset file's reader, as the presets
 // feature is it: the master record the reader hands over (it stores no
-// master) taken into the window's record through the session's transfer
-// face, of a session without a link over a model of its own.
+// master), as the reader returns it, taken into the window's record through
+// the session's transfer face, of a session without a link over a model of
+// its own.
 class ReaderCaller {
 public:
-    void TakeMaster(const MasterRecord& master) {
+    template <class Reader> void TakeMaster(const Reader& reader) {
         if (!link_.session) link_.Open(model_, false);
-        link_.session->Transfers().TakeMasterRecord(master);
+        link_.session->Transfers().TakeFileMaster(reader.MasterRead());
     }
 
 private:

@@ -8,8 +8,12 @@
 // stored by number; the poller asked for a request of no name, or for the
 // master with a key of the step's own; and the master's bytes written in the
 // records, which only their owner in link/ writes: a setter's name pasted
-// together by a macro, the record stored whole, its bytes through Bytes(),
-// and the owner's door for a step's mute with a key of the step's own.
+// together by a macro, the record stored whole, its bytes through Bytes()
+// (which holds no master), the owner's door for a step's mute with a key of
+// the step's own, made, cast from other bytes or bit cast, and start-up
+// defaults of the step's own that store the master (InitParamModel, which
+// leaves the master to its owner, is no friend of the records); and the
+// poller asked for the master with a key cast from other bytes.
 #include "link/MasterOwner.h"
 #include "link/StepCommands.h"
 #include "model/DeviceLock.h"
@@ -18,6 +22,7 @@
 #include "model/PresetModel.h"
 #include "model/SendRequests.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -69,7 +74,9 @@ void MuteAndWrite(IStepCommands& session, CPresetModel& data, WindowStep chosen)
     data.Requests().Ask(SendRequest::Name);
     // The master's switch read, as anyone may.
     (void)g_DeviceRecords.MasterOn();
-    (void)g_DeviceRecords.Bytes().master[kMasterOnByte];
+    (void)g_DeviceRecords.Master()[kMasterOnByte];
+    // The start-up defaults, which leave the master.
+    InitParamModel();
 #elif LUMARA_CASE == 1
     // No step: the mute would name nothing the next connection could say.
     session.SendMuted(MutingStep::Of<WindowStep::None>(), 2,
@@ -141,5 +148,26 @@ void MuteAndWrite(IStepCommands& session, CPresetModel& data, WindowStep chosen)
     // The owner's door for a step's mute, with a key of the step's own.
     DeviceLockGuard lock(g_DeviceLock);
     CMasterOwner::SetOn(CMasterOwner::StepKey(), 0);
+#elif LUMARA_CASE == 17
+    // The same door with a key cast from other bytes.
+    DeviceLockGuard lock(g_DeviceLock);
+    uint8_t raw = 0;
+    CMasterOwner::SetOn(*reinterpret_cast<const CMasterOwner::StepKey*>(&raw), 0);
+#elif LUMARA_CASE == 18
+    // The same door with a key bit cast from a byte.
+    DeviceLockGuard lock(g_DeviceLock);
+    const uint8_t raw = 0;
+    CMasterOwner::SetOn(__builtin_bit_cast(CMasterOwner::StepKey, raw), 0);
+#elif LUMARA_CASE == 19
+    // The poller asked for the master with its key cast from other bytes.
+    const uint8_t raw = 0;
+    data.Requests().AskMaster(*reinterpret_cast<const MasterRecordKey*>(&raw));
 #endif
 }
+
+#if LUMARA_CASE == 16
+// Start-up defaults of the step's own, which switch the master on whole.
+void InitParamModel() {
+    g_DeviceRecords.StoreMasterRecord(kStartUpMaster.data(), kStartUpMaster.size());
+}
+#endif

@@ -4,8 +4,8 @@
 // its command engine, what it keeps for the next connection in its backlog.
 // For the tests that need the session's own parts without a device or a
 // window: the user's master, which alone asks the poller for the master
-// record, and the named load of the master record (the transfer face). Free
-// of the test framework: the benchmarks' hosts include it too.
+// record, and the door for a document's or a file's master (the transfer
+// face). Free of the test framework: the benchmarks' hosts include it too.
 #pragma once
 
 #include "link/DeviceSession.h"

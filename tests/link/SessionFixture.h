@@ -10,6 +10,7 @@
 #include "model/ModelLock.h"
 #include "model/PresetModel.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/link/MasterReply.h"
 #include "tests/link/SessionSeam.h"
 #include "tests/link/SimFrames.h"
 #include "tools/sim/SimDevice.h"
@@ -185,14 +186,15 @@ protected:
     // add their steps' runners).
     virtual void SessionMade() {}
     // The master record is written only through its owner's doors
-    // (link/MasterOwner.h); these are the session's.
-    // The window's master record as the device's data or a file brings it,
-    // a copy of it changed: a named load through the transfer face, which
-    // sends nothing and asks nothing.
+    // (link/MasterOwner.h).
+    // The window's master record as the device's reply to its read brings
+    // it, a copy of it changed: a load through a command engine of the
+    // test's own (tests/link/MasterReply.h), which sends nothing and asks
+    // nothing.
     void LoadMaster(const std::function<void(MasterRecord&)>& change) {
         MasterRecord master = g_DeviceRecords.Master();
         change(master);
-        session->Transfers().TakeMasterRecord(master);
+        TakeMasterAsTheDeviceReplies(master);
     }
     void LoadMasterOn(int on) {
         LoadMaster([on](MasterRecord& m) { m[kMasterOnByte] = static_cast<uint8_t>(on); });

@@ -900,7 +900,7 @@ protected:
     void ChangeWithoutALink() {
         WithDeviceLock([&] {
             data->GetOut(2)->GetFilter(5)->SetGainCode(345);
-            g_DeviceRecords.Bytes().sourceSetup[5] = 0x33;
+            g_DeviceRecords.SetNoiseLevel(0x33);
         });
         session->UserMaster().StoreUserMasterVolume(42);
         session->Edits().SendCommand(kRecordSourceSetup, 0);
@@ -980,8 +980,8 @@ TEST_F(UnsentChangesTest, SentTheyGoOntoTheDevicesOwnDataFieldByFieldAndComeBack
     std::copy(custom.begin(), custom.end(), want.image.begin() + kPresetNameOffset);
     EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), 345);
-    EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 42);
-    EXPECT_EQ(g_DeviceRecords.Bytes().master[3], 40);
+    EXPECT_EQ(g_DeviceRecords.MasterVolume(), 42);
+    EXPECT_EQ(g_DeviceRecords.Master()[3], 40);
     // Nothing is owed any more: the device's reports reach the window again.
     EXPECT_FALSE(Seam(*session).Backlog().DeviceReportsMustWait());
 }
@@ -1006,7 +1006,7 @@ TEST_F(UnsentChangesTest, TakingTheDevicesDataConnectsFrameForFrameAsWithoutThem
     for (size_t i = 0; i < reads.size(); ++i)
         EXPECT_EQ(taken[i].raw, reads[i]) << i;
     EXPECT_EQ(data->GetOut(2)->GetFilter(5)->GetGainCode(), onDevice);
-    EXPECT_NE(GetS16(g_DeviceRecords.Bytes().master), 42);
+    EXPECT_NE(g_DeviceRecords.MasterVolume(), 42);
     EXPECT_FALSE(Seam(*session).Backlog().DeviceReportsMustWait());
 }
 
@@ -1114,7 +1114,7 @@ protected:
     void EditBehindAnUnansweredHead() {
         WithDeviceLock([&] {
             data->GetOut(2)->GetFilter(5)->SetGainCode(345);
-            g_DeviceRecords.Bytes().sourceSetup[5] = 0x33;
+            g_DeviceRecords.SetNoiseLevel(0x33);
             session->Edits().SendCommand(kRecordSourceSetup, 0);
         });
         ASSERT_EQ(g_UnsentEdits.load(), 0); // made while the device's data was in step

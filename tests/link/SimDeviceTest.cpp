@@ -85,7 +85,7 @@ TEST_F(SimDeviceTest, WritesChangeTheDevicesMemory) {
     Answer(BuildItemPacket(kGroupOutput, 4, 31));
     const auto image = device.Image();
     EXPECT_EQ(image[kOutputBlockOffset + kOutputBlockSize * 4 + 8 * 31 + 7], 8);
-    g_DeviceRecords.Bytes().sources[0] = 5;
+    g_DeviceRecords.SetActiveSource(5);
     Answer(BuildSystemPacket(2, 0));
     EXPECT_EQ(device.Status()[0], 5);
     device.TurnMasterOn(false);
@@ -97,7 +97,7 @@ TEST_F(SimDeviceTest, WritesChangeTheDevicesMemory) {
     Answer(BuildBlockPacket(2, kGroupOutput, 3, 1, 0, ""));
     const auto current = device.Image();
     ASSERT_NE(device.StoredPreset(2), current);
-    g_DeviceRecords.Bytes().presetSelect[0] = 2;
+    g_DeviceRecords.SetCurrentStoredPreset(2);
     Answer(BuildSystemPacket(kRecordPresetSelect, 0));
     EXPECT_EQ(device.Image(), current);
     EXPECT_EQ(device.Record(kRecordPresetSelect), std::vector<uint8_t>{2});
@@ -120,12 +120,13 @@ TEST_F(SimDeviceTest, StartsInTheFactoryStateOfTheProgramsDefaults) {
         EXPECT_EQ(Bytes(read.data() + 14, kOutputBlockSize),
                   Bytes(DefaultOutputBlock(o), kOutputBlockSize));
     }
+    const MasterRecord master = g_DeviceRecords.Master();
     const struct {
         int record;
         const uint8_t* defaults;
         size_t size;
     } records[] = {{kRecordSources, g_DeviceRecords.Bytes().sources, 8},
-                   {kRecordMaster, g_DeviceRecords.Bytes().master, 8},
+                   {kRecordMaster, master.data(), 8},
                    {kRecordOutputMapA, g_DeviceRecords.Bytes().outputMapA, 8},
                    {kRecordOutputMapB, g_DeviceRecords.Bytes().outputMapB, 8},
                    {kRecordSourceSetup, g_DeviceRecords.Bytes().sourceSetup, 8},
@@ -151,9 +152,9 @@ TEST_F(SimDeviceTest, TheFactoryResetBringsTheStartStateBack) {
     std::memset(OutputBlock(3), 0x77, kOutputBlockSize);
     Answer(BuildBlockPacket(0, kGroupOutput, 3, 1, 0, ""));
     Answer(BuildBlockPacket(2, kGroupOutput, 3, 1, 0, ""));
-    g_DeviceRecords.Bytes().outputMapA[0] = 9;
+    g_DeviceRecords.SetOutputType(0, 9);
     Answer(BuildSystemPacket(kRecordOutputMapA, 0));
-    g_DeviceRecords.Bytes().presetSelect[0] = 2;
+    g_DeviceRecords.SetCurrentStoredPreset(2);
     Answer(BuildSystemPacket(kRecordPresetSelect, 0));
     ASSERT_NE(device.Image(), fresh.Image());
     ASSERT_NE(device.StoredPreset(2), fresh.StoredPreset(2));

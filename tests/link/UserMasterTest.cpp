@@ -2,8 +2,9 @@
 // the master record: the rules of the level and the switch the user sets,
 // each writer's byte in the record's frame, and what each asks of the poller
 // or sends at once; over a session whose link is open, the record set up
-// before each case as the device's data brings it (a named load).
+// before each case as the device's reply brings it (tests/link/MasterReply.h).
 #include "tests/link/MasterDoors.h"
+#include "tests/link/MasterReply.h"
 
 #include <gtest/gtest.h>
 
@@ -36,19 +37,19 @@ protected:
 
     IUserMaster& Master() { return link.session->UserMaster(); }
     // The record before a case: its volume word and switch, taken as the
-    // device's data brings them; nothing asked or queued.
+    // device's reply brings them; nothing asked or queued.
     void Load(int word, int on) {
         MasterRecord master = g_DeviceRecords.Master();
         PutU16(master.data(), static_cast<uint16_t>(word));
         master[kMasterOnByte] = static_cast<uint8_t>(on);
-        link.session->Transfers().TakeMasterRecord(master);
+        TakeMasterAsTheDeviceReplies(master);
         ASSERT_FALSE(Asked());
         ASSERT_EQ(QueuedMasters(), 0);
     }
     void LoadInputLock(int lock) {
         MasterRecord master = g_DeviceRecords.Master();
         master[kMasterInputLockByte] = static_cast<uint8_t>(lock);
-        link.session->Transfers().TakeMasterRecord(master);
+        TakeMasterAsTheDeviceReplies(master);
     }
     bool Asked() const { return data->Requests().IsMasterAsked(); }
     // The master frames queued at once, taken out of the queue.
@@ -65,6 +66,17 @@ protected:
     std::unique_ptr<CPresetModel> data;
     OpenSession link;
 };
+
+// The start-up defaults leave the master to its owner: a master muted as
+// the device's reply brought it stays muted whoever runs them (a step's
+// code among them would otherwise switch it on, the record stored whole).
+TEST_F(UserMasterTest, TheStartUpDefaultsLeaveTheMasterAsItsOwnerLeftIt) {
+    Load(30, 0);
+    const MasterRecord before = g_DeviceRecords.Master();
+    InitParamModel();
+    EXPECT_EQ(g_DeviceRecords.Master(), before);
+    EXPECT_EQ(g_DeviceRecords.MasterOn(), 0);
+}
 
 TEST_F(UserMasterTest, ALevelTheUserSetsSwitchesTheMasterOn) {
     struct Case {
@@ -175,6 +187,7 @@ TEST_F(UserMasterTest, EachWriterReachesTheBytesTheFrameCarriesAndAsksOrSends) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetModelState();
+        TakeStartUpMaster(); // the start-up defaults leave the master
         Load(60, 1);
         const auto before = [] {
             DeviceLockGuard lock(g_DeviceLock);

@@ -108,7 +108,7 @@ TEST_F(FrameBuilderTest, StatusRequestRepeatsThePreviousPayload) {
     EXPECT_EQ(Bytes(status.data() + 14, 8), Bytes(MusicInBlock(1), 8));
     ExpectWellFormed(status);
     // A one-byte payload changes only the first byte of what is repeated.
-    g_DeviceRecords.Bytes().presetSelect[0] = 5;
+    g_DeviceRecords.SetCurrentStoredPreset(5);
     ASSERT_TRUE(BuildSystemPacket(52, 0));
     status = FrameOf(BuildItemPacket(7, 0, 0));
     EXPECT_EQ(status[14], 5);

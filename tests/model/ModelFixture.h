@@ -21,14 +21,14 @@ inline void ResetModelState() {
     std::memset(StoredPresets(), 0, kStoredPresetsSize);
     for (int n = 1; n <= kDevicePresetCount; ++n)
         std::memset(DevicePresetMemory(n), 0, kDevicePresetSize);
-    // The master record, which only its owner writes, is the start's again
-    // below (InitParamModel writes it whole).
-    for (uint8_t* rec : {g_DeviceRecords.Bytes().sources, g_DeviceRecords.Bytes().outputMapA,
-                         g_DeviceRecords.Bytes().outputMapB, g_DeviceRecords.Bytes().sourceSetup,
-                         g_DeviceRecords.Bytes().deviceKept, g_DeviceRecords.Bytes().presetSelect,
-                         g_DeviceRecords.Bytes().transferMarker})
-        std::memset(rec, 0, 8);
-    std::memset(g_DeviceRecords.Bytes().pageTable, 0, sizeof g_DeviceRecords.Bytes().pageTable);
+    // Every record but the master, which only its owner writes (neither this
+    // nor the start-up defaults below: a test that changes it puts it back
+    // through one of its owner's doors, tests/link/MasterDoors.h).
+    const std::vector<uint8_t> zeros(sizeof(SystemRecordBytes::pageTable), 0);
+    for (SystemRecord record :
+         {kRecordSources, kRecordOutputMapA, kRecordOutputMapB, kRecordSourceSetup,
+          kRecordDeviceKept, kRecordPresetSelect, kRecordPageTable, kRecordTransferMarker})
+        g_DeviceRecords.StoreRecord(record, zeros.data(), zeros.size());
     for (auto& f : g_StateFlags)
         f = 0;
     for (int i = 0; i < 12; ++i)
@@ -96,13 +96,12 @@ struct ModelBytes {
         ModelBytes m;
         m.image = Bytes(ParamImage(), kParamBlockSize);
         m.presets = Bytes(StoredPresets(), kStoredPresetsSize);
-        const SystemRecordBytes& b = g_DeviceRecords.Bytes();
-        for (const uint8_t* rec :
-             {b.sources, static_cast<const uint8_t*>(b.master), b.outputMapA, b.outputMapB,
-              b.sourceSetup, b.deviceKept, b.presetSelect, b.transferMarker})
-            m.sys.insert(m.sys.end(), rec, rec + 8);
-        m.sys.insert(m.sys.end(), std::begin(g_DeviceRecords.Bytes().pageTable),
-                     std::end(g_DeviceRecords.Bytes().pageTable));
+        for (int record : {kRecordSources, kRecordMaster, kRecordOutputMapA, kRecordOutputMapB,
+                           kRecordSourceSetup, kRecordDeviceKept, kRecordPresetSelect,
+                           kRecordTransferMarker, kRecordPageTable}) {
+            const std::vector<uint8_t> bytes = g_DeviceRecords.Record(record);
+            m.sys.insert(m.sys.end(), bytes.begin(), bytes.end());
+        }
         return m;
     }
     bool operator==(const ModelBytes& o) const {
@@ -121,14 +120,17 @@ inline void FillModel(int seed) {
     fill(ParamImage(), kParamBlockSize, 0);
     for (int k = 0; k < kStoredPresetCount; ++k)
         fill(StoredPreset(k + 1), kParamBlockSize, k + 1);
-    // Each record its own salt (11 was the master's).
-    SystemRecordBytes& b = g_DeviceRecords.Bytes();
-    const std::pair<uint8_t*, int> records[] = {{b.sources, 10},    {b.outputMapA, 12},
-                                                {b.outputMapB, 13}, {b.sourceSetup, 14},
-                                                {b.deviceKept, 15}, {b.presetSelect, 16}};
-    for (const auto& [rec, salt] : records)
-        fill(rec, 8, salt);
-    fill(b.pageTable, sizeof b.pageTable, 17);
+    // Each record its own salt (11 was the master's), written as any writer
+    // of the records writes it.
+    const std::pair<SystemRecord, int> records[] = {
+        {kRecordSources, 10},     {kRecordOutputMapA, 12}, {kRecordOutputMapB, 13},
+        {kRecordSourceSetup, 14}, {kRecordDeviceKept, 15}, {kRecordPresetSelect, 16},
+        {kRecordPageTable, 17}};
+    for (const auto& [record, salt] : records) {
+        std::vector<uint8_t> bytes = g_DeviceRecords.Record(record);
+        fill(bytes.data(), bytes.size(), salt);
+        g_DeviceRecords.StoreRecord(record, bytes.data(), bytes.size());
+    }
     // No stray lock marks: the tests set them where they mean to.
     for (uint8_t* block : {ParamImage(), StoredPreset(1), StoredPreset(2), StoredPreset(3),
                            StoredPreset(4), StoredPreset(5), StoredPreset(6)})

@@ -7,6 +7,7 @@
 using ParamImageTest = ModelTest;
 
 TEST_F(ParamImageTest, SystemRecordsAfterStartUp) {
+    const MasterRecord master = g_DeviceRecords.Master();
     struct Row {
         const char* name;
         const uint8_t* record;
@@ -14,7 +15,7 @@ TEST_F(ParamImageTest, SystemRecordsAfterStartUp) {
         const char* bytes;
     } rows[] = {
         {"2", g_DeviceRecords.Bytes().sources, 8, "01 00 3C 3C 3C 3C 3C 3C"},
-        {"5", g_DeviceRecords.Bytes().master, 8, "3C 00 00 37 00 00 01 00"},
+        {"5", master.data(), 8, "3C 00 00 37 00 00 01 00"},
         {"6", g_DeviceRecords.Bytes().outputMapA, 8, "06 0C 0F 12 00 00 00 00"},
         {"7", g_DeviceRecords.Bytes().outputMapB, 8, "16 17 00 00 00 00 00 00"},
         {"8", g_DeviceRecords.Bytes().sourceSetup, 8, "00 01 00 00 06 00 00 02"},

@@ -77,7 +77,7 @@ protected:
     void SettleNameCheck() {
         StringToField(ParamImage(), kPresetNameSize, "Custom");
         g_RenameMarks.Announce("Custom");
-        g_DeviceRecords.Bytes().presetSelect[0] = 0;
+        g_DeviceRecords.SetCurrentStoredPreset(0);
         g_RenameMarks.ItemWentOut();
     }
 
@@ -160,7 +160,7 @@ std::vector<Scenario> OrderScenarios() {
         {"announced name: the device hears first that its data is no stored preset",
          [](PollerTest& t) {
              t.Requests().Ask(SendRequest::Name);
-             g_DeviceRecords.Bytes().presetSelect[0] = 4;
+             g_DeviceRecords.SetCurrentStoredPreset(4);
          },
          {"sys 52", "sys 0", "status"}},
         {"music inputs in order, each basic, gate, bands",
@@ -377,9 +377,9 @@ TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
 
     // The name already reads "Custom": the device's current slot, then the
     // name last announced decide.
-    g_DeviceRecords.Bytes().presetSelect[0] = 3;
+    g_DeviceRecords.SetCurrentStoredPreset(3);
     EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
-    g_DeviceRecords.Bytes().presetSelect[0] = 0;
+    g_DeviceRecords.SetCurrentStoredPreset(0);
     EXPECT_EQ(Describe(Frame(model->TakeNextPacket())), "sys 0");
     EXPECT_EQ(WithDeviceLock([] { return g_RenameMarks.Announced(); }), "Custom");
     EXPECT_EQ(view.posted.size(), 3u);
@@ -388,7 +388,7 @@ TEST_F(PollerTest, NameCheckAfterTheFirstChange) {
     // The view's answer to the announcement: the device hears first that its
     // data is no stored preset any more, then the name.
     model->Requests().Ask(SendRequest::Name);
-    g_DeviceRecords.Bytes().presetSelect[0] = 2;
+    g_DeviceRecords.SetCurrentStoredPreset(2);
     const auto select = Frame(model->TakeNextPacket());
     EXPECT_EQ(Describe(select), "sys 52");
     EXPECT_EQ(select[kFrameHeaderSize], 0);

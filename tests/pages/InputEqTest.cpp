@@ -352,7 +352,7 @@ TEST_F(InputPageTest, TheSecondSourceArrivesAtTheDeviceAsItsSetupRecord) {
     const size_t before = device.Seen().size();
     page->choice = 0; // S/PDIF beside AUX1
     Command(CInputPage::IDC_SECOND_SOURCE);
-    g_DeviceRecords.Bytes().sourceSetup[kBridgeModeByte] = 0;
+    g_DeviceRecords.SetBridgeMode(0);
     DeliverToDevice(device);
     const std::vector<sim::SeenFrame> seen = device.Seen();
     std::vector<const sim::SeenFrame*> setup;

@@ -85,7 +85,7 @@ TEST_F(InputPageTest, ALockedInputIsFreedByTheFirstChoiceMasterBeforeSource) {
 
     page->OnSourceButton(3);
     EXPECT_EQ(Commands(), (std::vector<int>{kRecordMaster, kRecordSources}));
-    EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterInputLockByte], 0);
+    EXPECT_EQ(g_DeviceRecords.Master()[kMasterInputLockByte], 0);
     EXPECT_EQ(Button(CInputPage::IDC_SECOND_SOURCE)->GetCheck(), 0);
     EXPECT_TRUE(page->Eq().EqEditable());
     EXPECT_TRUE(page->Field(CInputPage::kBandGain + 2)->isEnabled());

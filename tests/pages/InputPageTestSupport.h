@@ -93,7 +93,7 @@ protected:
             CreateSharedFonts();
             ui = true;
         }
-        g_DeviceRecords.Bytes().sources[kSourceActiveByte] = 1;
+        g_DeviceRecords.SetActiveSource(1);
         data = std::make_unique<CPresetModel>(); // active source 1, input mode 0
         host.model = data.get();
     }

@@ -83,7 +83,7 @@ TEST_F(LevelDelayTest, ASourceButtonSendsMasterBeforeSourceAndTellsTheInputPage)
     EXPECT_EQ(Commands(), (std::vector<int>{kRecordMaster, kRecordSources}));
     EXPECT_EQ(Editor().activeSource, 3);
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[kSourceActiveByte], 3);
-    EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterInputLockByte], 0);
+    EXPECT_EQ(g_DeviceRecords.Master()[kMasterInputLockByte], 0);
     EXPECT_EQ(page->StateButton(Page::kSourceButton + 3)->GetCheck(), 1);
     EXPECT_EQ(page->StateButton(Page::kSourceButton + 1)->GetCheck(), 0);
     EXPECT_EQ(input.updates, (std::vector<std::pair<int, int>>{{3, 0}}));
@@ -189,8 +189,8 @@ TEST_F(LevelDelayTest, OutputsAndMasterSwitchOnWithALevel) {
     page->Refresh();
     page->Slider(Page::IDC_MASTER_SLIDER)->SetValue(50);
     platform::SendMessage(page.get(), WM_SLIDER_MOVING, Page::IDC_MASTER_SLIDER, 0);
-    EXPECT_EQ(g_DeviceRecords.Bytes().master[0], 50);
-    EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], 1);
+    EXPECT_EQ(g_DeviceRecords.Master()[0], 50);
+    EXPECT_EQ(g_DeviceRecords.Master()[kMasterOnByte], 1);
     EXPECT_EQ(page->StateButton(Page::IDC_MASTER_ON)->GetCheck(), 1);
     EXPECT_EQ(host.Count("master changed 1"), 1);
     EXPECT_TRUE(Commands().empty());
@@ -266,10 +266,10 @@ TEST_F(LevelDelayTest, NoRingOrDistanceTextCoversASpeaker) {
 }
 
 TEST_F(LevelDelayTest, TheLampsShowTheDeviceStatus) {
-    WithDeviceLock([] {
-        g_DeviceRecords.Bytes().status[6] = 0x13;    // row 0: three level lamps and a flag
-        g_DeviceRecords.Bytes().status[13] = 0x7F0F; // row 7: bits above the lamps are ignored
-    });
+    uint8_t report[kDeviceStatusWords] = {};
+    report[6] = 0x13;  // row 0: three level lamps and a flag
+    report[13] = 0x8F; // row 7: the bit above the lamps is ignored
+    g_DeviceRecords.StoreStatus(report, kDeviceStatusWords);
     page->UpdateLamps();
     EXPECT_TRUE(page->Lamp(0)->IsLit(2));
     EXPECT_FALSE(page->Lamp(0)->IsLit(3));

@@ -113,8 +113,8 @@ public:
         Record("command " + std::to_string(record));
         if (session) session->Edits().SendCommand(record, index);
     }
-    // The window's writer of the master: the master record sent at once, as
-    // a system command; asked of the poller.
+    // The user's own master: the master record sent at once, as a system
+    // command; asked of the poller.
     void MasterSent() override { Record("command " + std::to_string(kRecordMaster)); }
     void MasterAsked() override { Record("master changed 1"); }
     void SendOutputBlock(int output) override {

@@ -1,16 +1,16 @@
 // The program around pages tested alone: every host interface a page, strip
 // or dialog is given, each operation doing nothing but the master's, which
-// the window's writer of it passes on to a session's user master as in the
-// program (WindowMasterDouble). Each test's host derives from it, records
-// what it is about, and is handed to the window as each of its hosts.
+// goes to a session's user master as in the program (UserMasterDouble).
+// Each test's host derives from it, records what it is about, and is handed
+// to the window as each of its hosts.
 #pragma once
 
 #include "pages/PageHost.h"
-#include "tests/pages/WindowMasterDouble.h"
+#include "tests/pages/UserMasterDouble.h"
 
 class PageHostStub : public IPageSender,
                      public IViewMessages,
-                     public WindowMasterDouble,
+                     public UserMasterDouble,
                      public IOutputWindows,
                      public IOutputEdits,
                      public IOutputTransfers,
@@ -45,7 +45,7 @@ public:
     void BypassInputEq(int, int) override {}
     void ShowSourceSetup() override {}
     void MarkSourceChanged(int) override {}
-    IWindowMaster* Master() override { return this; }
+    IUserMaster* Master() override { return this; }
     int LineSetting() override { return 1; }
     void SetLineSetting(int) override {}
     void AdvancedDialogShown(QWidget*) override {}

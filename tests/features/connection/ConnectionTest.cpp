@@ -215,7 +215,7 @@ TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingI
     ASSERT_TRUE(StatusReadsAfter(3));
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[0], 1);
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[4], 60);
-    EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
+    EXPECT_EQ(g_DeviceRecords.Master()[6], 1);
     EXPECT_EQ(g_DeviceRecords.Bytes().sourceSetup[4], 6);
     EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "Hi.Level");
 
@@ -229,7 +229,7 @@ TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingI
                g_DeviceRecords.Bytes().sourceSetup[4] == 1;
     }));
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[4], 33);
-    EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0);
+    EXPECT_EQ(g_DeviceRecords.Master()[6], 0);
     EXPECT_EQ(Text(view->TopBar().InputSourceList()->text()), "AUX");
     EXPECT_TRUE(view->StripRow().LevelBar()->IsMuteChecked());
     EXPECT_EQ(Text(view->TopBar().MixSourceList()->text()), "Hi.Level");
@@ -240,6 +240,22 @@ TEST_F(DeviceTest, TheViewTakesOverTheDevicesStatusButNotWhileTheUserIsChangingI
     const size_t before = WithoutStatus(device.Seen()).size();
     ASSERT_TRUE(StatusReadsAfter(3));
     EXPECT_EQ(WithoutStatus(device.Seen()).size(), before);
+}
+
+// The device's data leaves no input locked: the window takes the device's
+// master record, its input lock cleared once the output map is in, and
+// sends none of it back.
+TEST_F(DeviceTest, TheDevicesDataLeavesNoInputLockedAndSendsNoMaster) {
+    std::vector<uint8_t> master = device.Record(kRecordMaster);
+    PutU16(master.data(), 42);
+    master[kMasterInputLockByte] = 1;
+    device.SetRecord(kRecordMaster, master);
+    StartConnected();
+    EXPECT_EQ(g_DeviceRecords.MasterVolume(), 42);
+    EXPECT_EQ(g_DeviceRecords.InputLock(), 0);
+    for (const sim::SeenFrame& f : device.Seen())
+        EXPECT_FALSE(f.command == kWrite && f.group == kGroupSystem && f.channel == kRecordMaster);
+    EXPECT_EQ(device.Record(kRecordMaster), master);
 }
 
 TEST_F(DeviceTest, TheViewHearsOfTheDevicesStatusWhenItChanges) {
@@ -261,7 +277,7 @@ TEST_F(DeviceTest, TheViewHearsOfTheDevicesStatusWhenItChanges) {
     // view shows the device's again although its status did not change.
     HoldTheViewsTimers();
     view->StartEditGuardTimer();
-    WithDeviceLock([] { g_DeviceRecords.Bytes().sources[4] = 10; });
+    g_DeviceRecords.SetSourceVolume(2, 10);
     ASSERT_TRUE(StatusReadsAfter(3));
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[4], 10);
     view->Timers().Fire(CConnectionFeature::kEditGuardTimer);
@@ -645,8 +661,8 @@ TEST_F(DeviceTest, ConnectedSendersQueueTheirFramesTogether) {
     // The master on, as the device's data brings it.
     ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterOnByte] = 1; });
     Seam(*view).Transfers().SendMuted(WindowStep::OutputEqReset, 0,
-                                      [&] { EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 0); });
-    EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
+                                      [&] { EXPECT_EQ(g_DeviceRecords.Master()[6], 0); });
+    EXPECT_EQ(g_DeviceRecords.Master()[6], 1);
     SessionOf(*view).Edits().SendPresetSelect(3);
     SessionOf(*view).Edits().SendOutputMap(2, 0);
     view->SendCommand(8, 0);
@@ -686,8 +702,8 @@ TEST_F(DeviceTest, AMapWithRepeatedSpeakerTypesIsCleanedAndSentBack) {
     SuspendWorker();
     const uint8_t map6[8] = {1, 5, 7, 1, 0, 0, 24, 0};
     const uint8_t map7[8] = {5, 0, 0, 0, 0, 0, 0, 0};
-    std::copy(map6, map6 + 8, g_DeviceRecords.Bytes().outputMapA);
-    std::copy(map7, map7 + 8, g_DeviceRecords.Bytes().outputMapB);
+    g_DeviceRecords.StoreRecord(kRecordOutputMapA, map6, sizeof map6);
+    g_DeviceRecords.StoreRecord(kRecordOutputMapB, map7, sizeof map7);
     view->Data()->LinkSwitches().lrLinkOn = 1;
     view->Outputs().ApplyMapFromDevice(1);
     const OutputTypeBytes clean = {1, 5, 7, 0, 0, 0, 24, 0, 0, 0, 0, 0};
@@ -785,7 +801,7 @@ protected:
         auto* master = dynamic_cast<CMasterStrip*>(view->StripRow().LevelBar());
         ASSERT_NE(master, nullptr);
         master->MinusButton()->click();
-        ASSERT_TRUE(PumpUntil([] { return GetS16(g_DeviceRecords.Bytes().master) == 59; }));
+        ASSERT_TRUE(PumpUntil([] { return g_DeviceRecords.MasterVolume() == 59; }));
     }
     // The connect button finds the module; until the data is shown and the
     // names have been written (two after a plain connection, one more when
@@ -806,7 +822,7 @@ protected:
             boxes.push_back(shown);
             if (shown.buttons.size() < 2) return CMessageBox::Action::Ok;
             gainWhileAsked = view->Data()->GetOut(2)->GetFilter(5)->GetGainCode();
-            masterWhileAsked = GetS16(g_DeviceRecords.Bytes().master);
+            masterWhileAsked = g_DeviceRecords.MasterVolume();
             return send ? CMessageBox::Action::Ok : CMessageBox::Action::Cancel;
         });
     }
@@ -1059,7 +1075,7 @@ TEST_F(OfflineChangesTest, AnAnswerGivenAsTheLinkDropsKeepsThemForTheNextConnect
     EXPECT_EQ(Seam(*view).QueuedCount(), 0);
     EXPECT_EQ(BandOnDevice(), deviceGain);
     EXPECT_EQ(view->Data()->GetOut(2)->GetFilter(5)->GetGainCode(), 245);
-    EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 59);
+    EXPECT_EQ(g_DeviceRecords.MasterVolume(), 59);
 
     // The device is back: the next connection asks again, and YES sends them.
     pinger.answers = false;

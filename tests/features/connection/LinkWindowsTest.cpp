@@ -242,9 +242,8 @@ TEST(VersionWindowTest, TextsByVariantAndLanguage) {
         SCOPED_TRACE(c.deviceText);
         g_DeviceVariant = c.variant;
         g_LanguageFlag = c.language;
-        std::memset(g_DeviceRecords.Bytes().versionText, 0,
-                    sizeof g_DeviceRecords.Bytes().versionText);
-        std::memcpy(g_DeviceRecords.Bytes().versionText, c.device, std::strlen(c.device));
+        g_DeviceRecords.StoreVersion(reinterpret_cast<const uint8_t*>(c.device),
+                                     static_cast<int>(std::strlen(c.device)));
         g_StateFlags[kFlagFirmwareMode] = 1;
         CVersionWindow dlg;
         EXPECT_EQ(g_StateFlags[kFlagFirmwareMode].load(), 0);
@@ -262,8 +261,7 @@ TEST(VersionWindowTest, TextsByVariantAndLanguage) {
 // box, and the boxes stay clear of each other and of the buttons.
 TEST(VersionWindowTest, TheVersionTextsFitTheirBoxes) {
     CreateSharedFonts(); // the texts' font as the program has it
-    std::memset(g_DeviceRecords.Bytes().versionText, 0, sizeof g_DeviceRecords.Bytes().versionText);
-    std::memcpy(g_DeviceRecords.Bytes().versionText, "VELK-FV1.00", 11);
+    g_DeviceRecords.StoreVersion(reinterpret_cast<const uint8_t*>("VELK-FV1.00"), 11);
     for (int language : {0, 1})
         for (int variant : {1, 2}) {
             g_LanguageFlag = language;

@@ -657,7 +657,7 @@ TEST_P(CutTransferTest, AWholeDeviceLoadCutByALostLinkIsAskedAboutAtTheNextConne
     ASSERT_TRUE(PumpUntil([this] { return view->IsConnected() && DataShown(view, 2); }));
     ASSERT_TRUE(PumpUntil([this] { return Seam(*view).QueuedCount() == 0; }));
     ASSERT_TRUE(PumpUntil([this] { return device.Record(5)[6] == 1; }));
-    EXPECT_EQ(g_DeviceRecords.Bytes().master[6], 1);
+    EXPECT_EQ(g_DeviceRecords.Master()[6], 1);
     EXPECT_EQ(mutedBehindTheQuestion, std::optional<bool>(true));
     EXPECT_FALSE(view->StripRow().LevelBar()->IsMuteChecked());
     EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());

@@ -1,7 +1,7 @@
 // The master-volume strip: its field, slider, minus and plus at their bounds,
-// the mute button on the master record (through the window's writer of the
-// master, which passes it to a user's master as the outputs feature does), and
-// the keys that lead on to the output page.
+// its volume and its mute button on the master record (both through the
+// session's user's own master, its one way to the master), and the keys that
+// lead on to the output page.
 #include "features/outputs/MasterStrip.h"
 #include "tests/controls/SkinTestSupport.h"
 #include "tests/link/MasterDoors.h"
@@ -11,6 +11,17 @@
 
 namespace {
 
+// The test's host, whose user's master also keeps the levels it was given.
+class StripHost : public FakeHost {
+public:
+    using FakeHost::FakeHost;
+    bool SetUserMasterLevel(int level) override {
+        levels.push_back(level);
+        return FakeHost::SetUserMasterLevel(level);
+    }
+    std::vector<int> levels;
+};
+
 class MasterStripTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -18,7 +29,6 @@ protected:
         MasterOn(1);
         strip = new CMasterStrip(&parent);
         strip->SetView(&host);
-        strip->SetVolumeHandler([this](int volume) { volumes.push_back(volume); });
         strip->SetOutputs(&host, &host);
         strip->SetBackgroundBitmap(1153);
         strip->SetSliderChannelBitmap(357, 357, CBitmapSlider::kColorAtPoint);
@@ -33,17 +43,25 @@ protected:
         ChangeMasterAsTheDeviceReplies([on](MasterRecord& m) { m[kMasterOnByte] = on; });
     }
 
-    // The volumes reported since the last call, once the queued calls have run.
+    // The volumes the user's master was given since the last call, once the
+    // queued calls have run.
     std::vector<int> TakeVolumes() {
         QCoreApplication::sendPostedEvents();
         std::vector<int> out;
-        out.swap(volumes);
+        out.swap(host.levels);
         return out;
+    }
+    // The calls the host heard of but the master's asks and the edit guard,
+    // which every volume and click brings.
+    std::vector<std::string> OtherCalls() const {
+        std::vector<std::string> other;
+        for (const std::string& call : host.calls)
+            if (call != "MasterAsked" && call != "StartEditGuardTimer") other.push_back(call);
+        return other;
     }
 
     skintest::Parent parent;
-    std::vector<int> volumes;
-    FakeHost host{&parent};
+    StripHost host{&parent};
     CMasterStrip* strip = nullptr;
 };
 
@@ -85,12 +103,12 @@ TEST_F(MasterStripTest, MinusAndPlusStepWithinTheRangeAndAlwaysReport) {
         (c.button == CMasterStrip::IDC_PLUS ? strip->PlusButton() : strip->MinusButton())->click();
         EXPECT_EQ(strip->GetValue(), c.to);
         EXPECT_EQ(strip->Slider()->GetPos(), c.to);
-        EXPECT_TRUE(volumes.empty()); // queued behind the click
+        EXPECT_TRUE(host.levels.empty()); // queued behind the click
         EXPECT_EQ(TakeVolumes(), std::vector<int>{c.to});
     }
     strip->SetValue(0);
     EXPECT_EQ(strip->Field()->text(), QStringLiteral("OFF"));
-    EXPECT_TRUE(host.calls.empty()); // nothing refused, nothing asked of the view
+    EXPECT_TRUE(OtherCalls().empty()); // nothing refused, no data asked of the view
 }
 
 // Each click turns the master's sound off or on in the record the device is
@@ -102,7 +120,7 @@ TEST_F(MasterStripTest, TheMuteButtonTogglesTheMastersOnByteAndShowsIt) {
     for (uint8_t on : expected) {
         SCOPED_TRACE(on ? "sound on" : "muted");
         strip->MuteButton()->click();
-        EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], on);
+        EXPECT_EQ(g_DeviceRecords.Master()[kMasterOnByte], on);
         EXPECT_EQ(strip->IsMuteChecked(), on == 0);
         EXPECT_EQ(strip->MuteButton()->GetCheck(), on == 0 ? 1 : 0);
         EXPECT_EQ(skintest::IconsShown(strip->MuteButton()),
@@ -110,6 +128,29 @@ TEST_F(MasterStripTest, TheMuteButtonTogglesTheMastersOnByteAndShowsIt) {
     }
     // The mute reports no volume.
     EXPECT_TRUE(TakeVolumes().empty());
+}
+
+// A volume the strip reports is a level the user set, through the user's
+// own master: the device's reports wait, the record takes it, a muted master
+// goes on and the mute button shows it; the same level again changes and
+// asks nothing.
+TEST_F(MasterStripTest, AReportedVolumeIsTheUsersLevelAndSwitchesAMutedMasterOn) {
+    MasterOn(0);
+    strip->SetMuteCheck(true);
+    strip->SetValue(40);
+    host.calls.clear();
+    strip->PostValue();
+    EXPECT_EQ(TakeVolumes(), std::vector<int>{40});
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"StartEditGuardTimer", "MasterAsked"}));
+    EXPECT_EQ(g_DeviceRecords.MasterVolume(), 40);
+    EXPECT_EQ(g_DeviceRecords.MasterOn(), 1);
+    EXPECT_FALSE(strip->IsMuteChecked());
+    host.calls.clear();
+    strip->SetMuteCheck(true); // shown muted, the record on
+    strip->PostValue();
+    EXPECT_EQ(TakeVolumes(), std::vector<int>{40});
+    EXPECT_EQ(host.calls, std::vector<std::string>{"StartEditGuardTimer"});
+    EXPECT_TRUE(strip->IsMuteChecked());
 }
 
 TEST_F(MasterStripTest, TheSliderReportsWhileMovingAndWhenItStops) {

@@ -148,7 +148,7 @@ TEST_F(PresetFileCommandsTest, AOnePresetFileSavedAndLoadedRestoresTheImageAndRe
     // The settings change (and reach the device), the master's volume too;
     // the file comes back under another title.
     const int fileVolume = g_DeviceRecords.MasterVolume();
-    view->Outputs().StoreMasterVolume(fileVolume == 40 ? 41 : 40);
+    SessionOf(*view).UserMaster().StoreUserMasterVolume(fileVolume == 40 ? 41 : 40);
     ChangeOutput3(keptGain == 300 ? 310 : 300);
     ASSERT_TRUE(Settled());
     ASSERT_NE(GetS16(device.Record(5).data()), fileVolume);
@@ -573,8 +573,9 @@ TEST_F(PresetFileCommandsTest, TheOutputMapGoesToAFileAndComesBack) {
     EXPECT_EQ(Setting("Map_Path"), QDir::toNativeSeparators(folder).toStdString());
     {
         DeviceLockGuard lock(g_DeviceLock);
-        std::memset(g_DeviceRecords.Bytes().outputMapA, 0, 8);
-        std::memset(g_DeviceRecords.Bytes().outputMapB, 0, 8);
+        const uint8_t none[8] = {};
+        g_DeviceRecords.StoreRecord(kRecordOutputMapA, none, sizeof none);
+        g_DeviceRecords.StoreRecord(kRecordOutputMapB, none, sizeof none);
     }
     chooser.Answer(folder + QStringLiteral("/car.jssh"));
     ASSERT_TRUE(view->Presets().LoadOutputMapFile());

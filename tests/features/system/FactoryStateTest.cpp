@@ -76,7 +76,8 @@ protected:
         // The input page on each source with a music input.
         {
             CInputPage input;
-            input.SetHosts(view, &view->Sources(), &view->Inputs(), view, &view->Outputs());
+            input.SetHosts(view, &view->Sources(), &view->Inputs(), view,
+                           &SessionOf(*view).UserMaster());
             input.SetDataModel(view->Data());
             input.ApplyModeAndSource(0);
             input.show();
@@ -89,7 +90,7 @@ protected:
         {
             CLevelDelayPage levels;
             levels.SetView(view);
-            levels.SetMaster(&view->Outputs());
+            levels.SetMaster(&SessionOf(*view).UserMaster());
             levels.SetChannelArray(view->Data());
             levels.Refresh();
             levels.UpdateInputArea();

@@ -503,11 +503,11 @@ TEST_F(MenusTest, TheMixParametersReachTheDevice) {
         EXPECT_EQ(menuView->System().MixParamDialog(), mix);
         Type(mix->AttenuationEdit(), "0");
         Type(mix->GateEdit(), "-50");
-        EXPECT_EQ(WithDeviceLock([] { return g_DeviceRecords.Bytes().master[3]; }), 70);
-        WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 10; });
+        EXPECT_EQ(WithDeviceLock([] { return g_DeviceRecords.Master()[3]; }), 70);
+        WithDeviceLock([] { g_DeviceRecords.SetNoiseAttenuation(10); });
         menuView->DeviceData().RefreshAfterLoad();
         EXPECT_EQ(mix->AttenuationEdit()->text().toStdString(), "90%");
-        WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 100; });
+        WithDeviceLock([] { g_DeviceRecords.SetNoiseAttenuation(100); });
     };
     Choose(CTopBar::IDC_SYSTEM_MENU, CProgramMenus::kCmdAdvanced);
     EXPECT_EQ(menuView->System().MixParamDialog(), nullptr);
@@ -591,10 +591,10 @@ TEST_F(MenusTest, ASourceVolumeReachesTheDevice) {
 TEST_F(MenusTest, SourceLinkedPresetsAndThePowerOnSourceReachTheDevice) {
     StartReady();
     WithDeviceLock([] {
-        g_DeviceRecords.Bytes().deviceKept[0] = 0;
-        g_DeviceRecords.Bytes().deviceKept[6] = 2;
+        g_DeviceRecords.SetSourcePresetLink(0);
+        g_DeviceRecords.SetSourcePreset(5, 2);
         std::fill(StoredPreset(3), StoredPreset(3) + kPresetNameSize, 0); // stored preset 3 unnamed
-        g_DeviceRecords.Bytes().sourceSetup[kPowerOnSourceByte] = 0;
+        g_DeviceRecords.SetPowerOnSource(0);
     });
     const size_t before = device.FrameCount();
     play = [&](QDialog& d) {

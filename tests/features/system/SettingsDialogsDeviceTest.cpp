@@ -172,7 +172,7 @@ TEST_F(SettingsDialogDeviceTest, AnOpenAdvancedSettingsDialogFollowsTheLinkAndTh
     ASSERT_TRUE(Settled());
     DeviceLockGuard lock(g_DeviceLock);
     EXPECT_EQ(dlg.Edit(CAdvancedSettingsDialog::IDC_MASTER_VOLUME)->GetValue(),
-              GetS16(g_DeviceRecords.Bytes().master));
+              g_DeviceRecords.MasterVolume());
 }
 
 } // namespace

@@ -514,7 +514,7 @@ protected:
         {
             DeviceLockGuard lock(g_DeviceLock);
             g_DeviceIpAddress = savedAddress_;
-            std::copy(saved2_, saved2_ + 8, g_DeviceRecords.Bytes().sources);
+            g_DeviceRecords.StoreRecord(kRecordSources, saved2_, sizeof saved2_);
             std::copy(savedKeys_, savedKeys_ + 12, g_LinkKey);
         }
         TakeMasterAsTheDeviceReplies(saved5_);
@@ -618,8 +618,8 @@ TEST_F(AdvancedTest, AnAddressThatIsNoAddressIsRefusedAndChangesNothing) {
 TEST_F(AdvancedTest, RefreshShowsTheGlobalsAndResetsTheLinkMarks) {
     {
         DeviceLockGuard lock(g_DeviceLock);
-        g_DeviceRecords.Bytes().sources[0] = 2;
-        g_DeviceRecords.Bytes().sources[2] = 50;
+        g_DeviceRecords.SetActiveSource(2);
+        g_DeviceRecords.SetSourceVolume(0, 50);
         g_DeviceIpAddress = "127.0.0.3";
     }
     ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { PutU16(m.data(), 54); });
@@ -682,8 +682,8 @@ TEST_F(AdvancedTest, SourceAndMasterValuesGoToTheirRecordsAndAreMarkedForSending
     }
     DeviceLockGuard lock(g_DeviceLock);
     EXPECT_EQ(g_DeviceRecords.Bytes().sources[3], 40);
-    EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 66);
-    EXPECT_EQ(g_DeviceRecords.Bytes().master[4], 12);
+    EXPECT_EQ(g_DeviceRecords.MasterVolume(), 66);
+    EXPECT_EQ(g_DeviceRecords.Master()[4], 12);
 }
 
 // This dialog stores the master volume as it stands and leaves the switch:
@@ -702,8 +702,8 @@ TEST_F(AdvancedTest, AMasterVolumeEnteredHereLeavesTheMasterSwitchAsItIs) {
         dlg->SendMessage(WM_COMMAND, CAdvancedSettingsDialog::IDC_MASTER_VOLUME, 0);
         EXPECT_EQ(host.master, std::vector<int>{1});
         DeviceLockGuard lock(g_DeviceLock);
-        EXPECT_EQ(GetS16(g_DeviceRecords.Bytes().master), 30);
-        EXPECT_EQ(g_DeviceRecords.Bytes().master[kMasterOnByte], on);
+        EXPECT_EQ(g_DeviceRecords.MasterVolume(), 30);
+        EXPECT_EQ(g_DeviceRecords.Master()[kMasterOnByte], on);
     }
 }
 

@@ -292,7 +292,7 @@ protected:
             [i] { return static_cast<int>(g_DeviceRecords.Bytes().sourceSetup[i]); });
     }
     static int GateByte() {
-        return WithDeviceLock([] { return static_cast<int>(g_DeviceRecords.Bytes().master[3]); });
+        return WithDeviceLock([] { return static_cast<int>(g_DeviceRecords.Master()[3]); });
     }
 
     ControlTimer::ManualTime manualTime; // the 300 ms timer ticks when the test says
@@ -308,7 +308,7 @@ TEST_F(MixParametersTest, OpensWithTheRecordsAndShowsThemAgainOnARefresh) {
     EXPECT_FALSE(dialog->LevelEdit()->isVisible());
     EXPECT_FALSE(dialog->TimeEdit()->isVisible());
     // A refresh shows the records as they stand now (the device's replies).
-    WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 30; });
+    WithDeviceLock([] { g_DeviceRecords.SetNoiseAttenuation(30); });
     ChangeMasterAsTheDeviceReplies([](MasterRecord& m) { m[kMasterNoiseGateByte] = 80; });
     dialog->Refresh();
     EXPECT_EQ(Text(dialog->AttenuationEdit()), "70%");
@@ -331,7 +331,7 @@ TEST_F(MixParametersTest, ATypedAttenuationIsSentOnce) {
 // Each arrow step stores its value; record 8 goes once, when 300 ms have
 // passed since the last step (each step starts the period again).
 TEST_F(MixParametersTest, SpinStepsSendOnceAfterTheLastStep) {
-    WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 50; });
+    WithDeviceLock([] { g_DeviceRecords.SetNoiseAttenuation(50); });
     Open();
     for (int step = 1; step <= 5; ++step) {
         QTest::keyClick(dialog->AttenuationEdit(), Qt::Key_Down);
@@ -351,7 +351,7 @@ TEST_F(MixParametersTest, SpinStepsSendOnceAfterTheLastStep) {
 // Closing the dialog while a step waits for its timer sends the value at
 // once: it is in the record and the device would never hear of it.
 TEST_F(MixParametersTest, ClosingWithinThe300MsSendsThePendingValue) {
-    WithDeviceLock([] { g_DeviceRecords.Bytes().sourceSetup[6] = 50; });
+    WithDeviceLock([] { g_DeviceRecords.SetNoiseAttenuation(50); });
     Open();
     QTest::keyClick(dialog->AttenuationEdit(), Qt::Key_Up);
     ASSERT_TRUE(host.sent.empty());

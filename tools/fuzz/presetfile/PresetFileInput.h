@@ -26,24 +26,23 @@ struct Model {
     int locked;
 
     // The records a preset file carries, in the order kept above.
-    static const uint8_t* Record(size_t i) {
-        SystemRecordBytes& b = g_DeviceRecords.Bytes();
-        const uint8_t* records[5] = {b.sources, b.master, b.outputMapA, b.outputMapB,
-                                     b.presetSelect};
-        return records[i];
-    }
+    static constexpr int kRecords[5] = {kRecordSources, kRecordMaster, kRecordOutputMapA,
+                                        kRecordOutputMapB, kRecordPresetSelect};
 
     void Take() {
         std::memcpy(image, ParamImage(), sizeof image);
         std::memcpy(presets, StoredPresets(), sizeof presets);
         for (size_t i = 0; i < 5; ++i)
-            std::memcpy(records[i], Record(i), 8);
+            g_DeviceRecords.CopyRecord(kRecords[i], records[i], 8);
         std::memcpy(pages, g_DeviceRecords.Bytes().pageTable, sizeof pages);
         locked = g_StateFlags[kFlagDataLocked].load();
     }
     bool Holds() const {
-        for (size_t i = 0; i < 5; ++i)
-            if (std::memcmp(records[i], Record(i), 8) != 0) return false;
+        for (size_t i = 0; i < 5; ++i) {
+            uint8_t now[8];
+            g_DeviceRecords.CopyRecord(kRecords[i], now, sizeof now);
+            if (std::memcmp(records[i], now, sizeof now) != 0) return false;
+        }
         return std::memcmp(image, ParamImage(), sizeof image) == 0 &&
                std::memcmp(presets, StoredPresets(), sizeof presets) == 0 &&
                std::memcmp(pages, g_DeviceRecords.Bytes().pageTable, sizeof pages) == 0 &&

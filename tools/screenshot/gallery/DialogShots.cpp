@@ -117,7 +117,7 @@ const ShotRegistration kNothing("message-no-connection", [](Gallery& g) {
 const ShotRegistration kUnsent("message-unsent-changes", [](Gallery& g) {
     g.GoOffline();
     // The master's volume stored as it stands, as the advanced settings do.
-    g.View().Outputs().StoreMasterVolume(g_DeviceRecords.MasterVolume());
+    SessionOf(g.View()).UserMaster().StoreUserMasterVolume(g_DeviceRecords.MasterVolume());
     QImage picture = g.WhileModal([&g] { g.GoOnline(); });
     return Pose{nullptr, {}, picture, {}};
 });

@@ -273,7 +273,7 @@ const ShotRegistration kStartWarning("main-start-warning-first-connection", [](G
 const ShotRegistration kUnsentQuestion("main-unsent-question", [](Gallery& g) {
     g.GoOffline();
     // The master's volume stored as it stands, as the advanced settings do.
-    g.View().Outputs().StoreMasterVolume(g_DeviceRecords.MasterVolume());
+    SessionOf(g.View()).UserMaster().StoreUserMasterVolume(g_DeviceRecords.MasterVolume());
     QImage picture = g.WhileModal([&g] { g.GoOnline(); },
                                   [&g](QWidget* box) { return ComposeAll(&g.Frame(), {box}); });
     return Pose{nullptr, {}, picture, {}};

@@ -11,6 +11,7 @@
 #include "pages/input/InputPage.h"
 #include "pages/leveldelay/LevelDelayPage.h"
 #include "tests/app/ViewSeam.h"
+#include "tests/link/MasterReply.h"
 #include "tools/screenshot/gallery/Gallery.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 const ShotRegistration kInputPage("input-page", [](Gallery& g) {
     auto* page = new CInputPage;
     page->SetHosts(&g.View(), &g.View().Sources(), &g.View().Inputs(), &g.View(),
-                   &g.View().Outputs());
+                   &SessionOf(g.View()).UserMaster());
     page->SetDataModel(g.View().Data());
     page->ApplyModeAndSource(0);
     page->show();
@@ -34,7 +35,7 @@ namespace {
 Pose LevelDelayPage(Gallery& g) {
     auto* page = new CLevelDelayPage;
     page->SetView(&g.View());
-    page->SetMaster(&g.View().Outputs());
+    page->SetMaster(&SessionOf(g.View()).UserMaster());
     page->SetChannelArray(g.View().Data());
     CPresetModel& data = *g.View().Data();
     data.SpeakerGroups().Analyse(data.SpeakerTypes());
@@ -77,12 +78,12 @@ PageLevels ShowLevels(Gallery& g, const PageLevels& levels) {
             out->SetBasicDirty(dirty);
         }
     });
-    // The master's volume as the device's data brings it: a named load of
-    // the record through its owner, which sends nothing.
+    // The master's volume as the device's reply brings it: a load of the
+    // record through its owner, which sends nothing.
     MasterRecord master = g_DeviceRecords.Master();
     before.master = GetS16(master.data());
     PutU16(master.data(), static_cast<unsigned>(levels.master));
-    SessionOf(g.View()).Transfers().TakeMasterRecord(master);
+    TakeMasterAsTheDeviceReplies(master);
     return before;
 }
 
