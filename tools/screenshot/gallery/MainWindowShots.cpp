@@ -255,10 +255,18 @@ const ShotRegistration kStartWarning("main-start-warning-first-connection", [](G
             g.Settle(100);
             // The heading as it first shows, whichever way it blinks now, and
             // the bar where it stands early in the reads, however far the
-            // machine's pace has taken them.
+            // machine's pace has taken them. The link worker moves the bar
+            // from its own thread as replies come: a picture it moved while
+            // drawn is drawn again.
             transfer->Text()->SetTextColor(QColor(0, 0, 128));
-            transfer->Progress()->SetPos(transfer->Progress()->GetUpperRange() / 16);
-            return ComposeAll(&g.Frame(), {box, transfer});
+            CGradientProgressCtrl* bar = transfer->Progress();
+            QImage shot;
+            do {
+                bar->SetRange(0, 16);
+                bar->SetPos(1);
+                shot = ComposeAll(&g.Frame(), {box, transfer});
+            } while (bar->GetUpperRange() != 16 || bar->GetPos() != 1);
+            return shot;
         });
     g.Device()->SetReplyDelay(0);
     Gallery::WaitFor([&g, transfer] { return g.View().IsConnected() && !transfer->isVisible(); },
