@@ -421,8 +421,12 @@ protected:
         const int loads = host.loads;
         ASSERT_TRUE(Seam(*session).Opener().ConnectUsb());
         if (which == WhichDevice::None) {
-            ASSERT_TRUE(
-                PumpUntil([&] { return !host.which.empty() && !session->Link().IsConnected(); }));
+            // Data taken without the user's word ends the wait too: it never closes then.
+            ASSERT_TRUE(PumpUntil([&] {
+                return host.loads > loads ||
+                       (!host.which.empty() && !session->Link().IsConnected());
+            }));
+            ASSERT_EQ(host.loads, loads) << "the device's data was taken without the user's word";
             return;
         }
         // The device's data in the window, or the link gone without it,

@@ -766,7 +766,8 @@ TEST_P(CutStepTest, CutAfterItsFramesTheNextConnectionEndsItAsTheAnswerSays) {
                             : " Its master is left as the device has it.");
             if (step.yes == Resend::Nothing) {
                 EXPECT_TRUE(host.questions.empty());
-                EXPECT_EQ(host.said,
+                // Untold, the master stays owed and the note with it.
+                ASSERT_EQ(host.said,
                           kept ? std::vector<std::string>{told} : std::vector<std::string>{});
             } else {
                 // Asked once, naming the step cut, and what each answer does

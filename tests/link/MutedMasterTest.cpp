@@ -109,11 +109,16 @@ protected:
     void ConnectUnanswered() {
         host.whichAnswer = [](const WhichDeviceQuestion&) { return WhichDevice::None; };
         const size_t asked = host.which.size();
+        const int loads = host.loads;
         adapters.Set({});
         pinger.answers = false;
         Seam(*session).Opener().ConnectUsb();
-        ASSERT_TRUE(
-            PumpUntil([&] { return host.which.size() > asked && !session->Link().IsConnected(); }));
+        // Data taken without the user's word ends the wait too: it never closes then.
+        ASSERT_TRUE(PumpUntil([&] {
+            return host.loads > loads ||
+                   (host.which.size() > asked && !session->Link().IsConnected());
+        }));
+        ASSERT_EQ(host.loads, loads) << "the device's data was taken without the user's word";
         host.whichAnswer = nullptr;
     }
 };
@@ -235,7 +240,8 @@ TEST_P(RecallCutTest, ItsMasterGoesBackOnlyOnItsDeviceAndAtTheUsersWord) {
     }
     EXPECT_EQ(WritesSince(device, mark), backHere && !c.switchedOn ? kMasterWrite : "");
     EXPECT_EQ(MemoryDifference(device.Memory(), want), "");
-    EXPECT_EQ(boxes, said);
+    // A word unsaid is still owed, and the note with it.
+    ASSERT_EQ(boxes, said);
     for (const std::string& s : host.said)
         EXPECT_NE(logged.find("lumara: " + s + "\n"), std::string::npos) << s << ": not on stderr";
     switch (c.which) {
@@ -265,7 +271,7 @@ TEST_P(RecallCutTest, ItsMasterGoesBackOnlyOnItsDeviceAndAtTheUsersWord) {
     EXPECT_TRUE(host.questions.empty());
     if (again) {
         want.records[kRecordMaster][kMasterOnByte] = 1;
-        EXPECT_EQ(boxes, std::vector<std::string>{givenBack + " [the device's data in]"});
+        ASSERT_EQ(boxes, std::vector<std::string>{givenBack + " [the device's data in]"});
     } else {
         EXPECT_EQ(WritesSince(device, next), "");
         EXPECT_TRUE(boxes.empty());
@@ -455,7 +461,8 @@ TEST_P(DropTest, NothingIsWrittenAndNothingOfTheStepIsKept) {
     EXPECT_TRUE(host.questions.empty());
     EXPECT_EQ(WritesSince(device, mark), "");
     EXPECT_EQ(MemoryDifference(device.Memory(), cut), "");
-    EXPECT_EQ(host.said, std::vector<std::string>{words});
+    // Unsaid, the drop was not done: the note stays.
+    ASSERT_EQ(host.said, std::vector<std::string>{words});
     EXPECT_GT(loadsWhenSaid, loads) << "said before the device's data was in";
     EXPECT_NE(logged.find("lumara: " + words + "\n"), std::string::npos) << "not on stderr";
     const auto expectKept = [&] {
@@ -720,7 +727,8 @@ TEST_F(MutedMasterTest, AStepGivenUpIsSaidOnceThoughItsDeviceSettlesAgainMeanwhi
     ASSERT_NO_FATAL_FAILURE(ConnectTo(false, QuestionAnswer::No));
     ASSERT_TRUE(Settled());
     EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(std::count(host.said.begin(), host.said.end(), givenUp), 1);
+    // Unsaid, the step stays owed and the note with it: no wait for its end.
+    ASSERT_EQ(std::count(host.said.begin(), host.said.end(), givenUp), 1);
     EXPECT_TRUE(host.which.empty());
     EXPECT_TRUE(host.questions.empty());
     EXPECT_EQ(WritesSince(device, mark), "");

@@ -269,8 +269,9 @@ protected:
         } else if (mutedByCut) {
             EXPECT_NE(MemoryDifference(device.Memory(), reference), "");
         }
-        // The question said whether the master goes back: no box says it again.
-        EXPECT_EQ(BoxTexts(), asked);
+        // The question said whether the master goes back: no box says it
+        // again. A question unasked leaves the note: no wait for it then.
+        ASSERT_EQ(BoxTexts(), asked);
         EXPECT_EQ(device.Record(kRecordMaster)[kMasterOnByte], 1);
         EXPECT_TRUE(NoteGone());
         EXPECT_FALSE(Seam(*view).Backlog().DeviceReportsMustWait());

@@ -166,20 +166,39 @@ protected:
         };
     }
     // The program starts again as a new process would and is ended (a
-    // logout) while its question of so many buttons is open; the answer
-    // given after it (given) is not taken. The questions asked.
+    // logout) while its question of so many buttons, its first box, is open;
+    // the answer given after it (given) is not taken. The questions asked.
+    // Another box first, or the device's data shown unasked, ends it as
+    // well: the question would never come.
     int StartAndEndWhileAsked(qsizetype buttons = 2, Action given = Action::Cancel) {
         FreshProcess();
         device.SetReplyDelay(0);
         boxes.clear();
         int asked = 0;
-        answer = [&](const CMessageBox::Shown& box) {
-            if (box.buttons.size() != buttons) return Action::Ok;
-            ++asked;
+        bool ended = false;
+        const auto end = [&] {
+            ended = true;
             kill(getpid(), SIGTERM);
+        };
+        answer = [&](const CMessageBox::Shown& box) {
+            if (box.buttons.size() != buttons) {
+                if (ended || boxes.size() > 1) return Action::Ok;
+                ADD_FAILURE() << "a box of " << box.buttons.size() << " buttons came first, not "
+                              << "the question of " << buttons;
+            } else {
+                ++asked;
+            }
+            end();
             EXPECT_TRUE(PumpUntil([&] { return !view || !view->calls.empty(); }));
             return given;
         };
+        QTimer::singleShot(0, [&] {
+            const Waited waited = PumpUntil([&] { return ended || (view && DataShown(view)); });
+            if (ended) return;
+            ADD_FAILURE() << (waited ? "the device's data was shown, the question never asked"
+                                     : "neither the question nor the device's data came");
+            end();
+        });
         EXPECT_EQ(RunTheProgram(), 0);
         answer = nullptr; // it counted into this call's own
         return asked;
@@ -501,7 +520,7 @@ TEST_F(UnfinishedWorkTest, AKillWhileTheLoadWaitsForTheDiskLeavesTheDeviceUnmute
 
     ASSERT_NO_FATAL_FAILURE(StartAgain(false));
     const std::string load = "A whole-device file load was cut short.";
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{WhichDeviceAsked(load, false, kHoldsTheStart),
+    ASSERT_EQ(BoxTexts(), (std::vector<std::string>{WhichDeviceAsked(load, false, kHoldsTheStart),
                                                     load + "\n" + KeptFrom() + kSendAgain}));
     EXPECT_EQ(MemoryDifference(device.Memory(), start), "");
     EXPECT_TRUE(NoteGone());
@@ -713,7 +732,7 @@ TEST_P(WhichDeviceTest, EachAnswerWritesWhatItSays) {
     switch (given) {
     case WhichAnswer::This:
         ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Ok, true)));
-        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{which, again}));
+        ASSERT_EQ(BoxTexts(), (std::vector<std::string>{which, again}));
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(ButtonTexts(boxes[0]), kWhichDeviceButtons);
         EXPECT_EQ(Text(boxes[0].caption), "Prompting");
@@ -752,7 +771,7 @@ TEST_P(WhichDeviceTest, EachAnswerWritesWhatItSays) {
         EXPECT_EQ(aside.muted[0].step.window, WindowStep::OutputEqReset);
         Restart();
         ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Ok, false)));
-        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{which, again}));
+        ASSERT_EQ(BoxTexts(), (std::vector<std::string>{which, again}));
         EXPECT_EQ(MemoryDifference(device.Memory(), back), "");
         EXPECT_TRUE(NoteGone());
         break;
@@ -780,7 +799,7 @@ TEST_P(WhichDeviceTest, EachAnswerWritesWhatItSays) {
             EXPECT_EQ(WindowDiffersFromTheDevice(), "");
             return Action::Ok;
         }));
-        EXPECT_EQ(BoxTexts(),
+        ASSERT_EQ(BoxTexts(),
                   (std::vector<std::string>{
                       which, which, which,
                       kResetCut + " At your word it is dropped: no device will be asked about it "
@@ -842,7 +861,7 @@ TEST_F(UnfinishedWorkTest, ACutRecallsMasterGoesBackUnaskedOnThisDevice) {
     }));
     // The memory as the device names it, in the question as in the words
     // after it.
-    EXPECT_EQ(BoxTexts(),
+    ASSERT_EQ(BoxTexts(),
               (std::vector<std::string>{
                   WhichDeviceAsked("Recalling memory 4 (Preset 4) was cut short.", true,
                                    kHoldsTheStart, kThenMasterBack),
@@ -893,7 +912,7 @@ TEST_F(UnfinishedWorkTest, AMasterSwitchedOnWhileAQuestionIsOpenIsWhatTheWindowA
     EXPECT_TRUE(mutedAtFirst);
     EXPECT_TRUE(onOnceReported);
     EXPECT_TRUE(onDuringTheNext);
-    EXPECT_EQ(BoxTexts(),
+    ASSERT_EQ(BoxTexts(),
               (std::vector<std::string>{WhichDeviceAsked(kResetCut, true, kHoldsTheStart),
                                         kResetCut + "\n" + KeptFrom() + kSendAgain,
                                         kResetCut + " Its master is left as the device has it."}));
@@ -1053,7 +1072,7 @@ TEST_F(UnfinishedWorkTest, UnitsOfOtherVersionsAreEachAskedOfTheirOwnStepAlone) 
             kResetCut + "\n" + KeptFromUnit(at, version) + kMasterGivenBack + kSendAgain};
     };
     ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Ok, true)));
-    EXPECT_EQ(BoxTexts(), asked(secondAddress, "VELK-FV1.02"));
+    ASSERT_EQ(BoxTexts(), asked(secondAddress, "VELK-FV1.02"));
     EXPECT_TRUE(PumpUntil([&] { return MemoryDifference(second.Memory(), secondWhole).empty(); }))
         << MemoryDifference(second.Memory(), secondWhole);
     EXPECT_EQ(MemoryDifference(device.Memory(), firstCut), "");
@@ -1062,7 +1081,7 @@ TEST_F(UnfinishedWorkTest, UnitsOfOtherVersionsAreEachAskedOfTheirOwnStepAlone) 
 
     Reach(address);
     ASSERT_NO_FATAL_FAILURE(StartAnswering(AnswerWhich(Action::Ok, true)));
-    EXPECT_EQ(BoxTexts(), asked(address, "VELK-FV1.01"));
+    ASSERT_EQ(BoxTexts(), asked(address, "VELK-FV1.01"));
     EXPECT_TRUE(PumpUntil([&] { return MemoryDifference(device.Memory(), firstWhole).empty(); }))
         << MemoryDifference(device.Memory(), firstWhole);
     EXPECT_EQ(MemoryDifference(second.Memory(), secondWhole), "");
