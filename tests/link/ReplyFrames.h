@@ -32,7 +32,10 @@ inline std::vector<uint8_t> ReplyFrame(uint8_t code, int slot, int group, int ch
                               0,
                               static_cast<uint8_t>(payload.size() & 0xFF),
                               static_cast<uint8_t>(payload.size() >> 8)};
-    f.insert(f.end(), payload.begin(), payload.end());
+    // Byte by byte: gcc 12 takes a range insert after the braced head, once
+    // inlined in an optimised build, for a copy out of bounds.
+    for (uint8_t b : payload)
+        f.push_back(b);
     uint8_t x = 0;
     for (size_t i = 4; i < f.size(); ++i)
         x ^= f[i];
